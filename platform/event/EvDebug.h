@@ -1,0 +1,14 @@
+#pragma once
+
+// The event library's debug log. Lines are captured by the simulation (tests
+// read them back) and echoed to stderr when ORA_DEBUG_STDERR is set.
+class EvDebug {
+public:
+    virtual ~EvDebug() = default;
+
+    void Debug(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void DebugLvl(const char* tag, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void Error(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    static int getLogId();
+};

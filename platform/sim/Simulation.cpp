@@ -1,0 +1,211 @@
+#include "sim/Simulation.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+std::string CallRecord::ToString() const
+{
+    std::string out = name + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += args[i];
+    }
+    return out + ")";
+}
+
+std::string Hex(unsigned long long value)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", value);
+    return buf;
+}
+
+Simulation& Simulation::Get()
+{
+    static Simulation* instance = new Simulation();  // never destroyed: stand-ins may record during exit
+    return *instance;
+}
+
+void Simulation::Reset()
+{
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_calls.clear();
+        m_counts.clear();
+        m_faults.clear();
+        m_logs.clear();
+        hooks = m_resets;
+    }
+    for (auto& hook : hooks)
+        hook();
+}
+
+bool Simulation::Call(const std::string& name, const std::vector<std::string>& args, long long* answer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_calls.push_back({name, args});
+    if (m_echo)
+        *m_echo << "  > " << m_calls.back().ToString() << std::endl;
+    const int occurrence = ++m_counts[name];
+    for (const auto& fault : m_faults) {
+        if (fault.name == name && (fault.nth == 0 || fault.nth == occurrence)) {
+            if (answer)
+                *answer = fault.answer;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Simulation::Fail(const std::string& name, int nth, long long answer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_faults.push_back({name, nth, answer});
+}
+
+void Simulation::ClearFaults()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+std::vector<CallRecord> Simulation::Calls() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_calls;
+}
+
+std::vector<CallRecord> Simulation::CallsTo(const std::string& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<CallRecord> out;
+    for (const auto& call : m_calls)
+        if (call.name == name)
+            out.push_back(call);
+    return out;
+}
+
+size_t Simulation::Count(const std::string& name) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto it = m_counts.find(name);
+    return it == m_counts.end() ? 0 : static_cast<size_t>(it->second);
+}
+
+void Simulation::Log(const LogLine& line)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_logs.push_back(line);
+    if (m_echo && m_echoLogs)
+        *m_echo << "    " << line.tag << ": " << line.text << std::endl;
+}
+
+std::vector<LogLine> Simulation::Logs() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_logs;
+}
+
+bool Simulation::HasLog(const std::string& fragment) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const auto& line : m_logs)
+        if (line.text.find(fragment) != std::string::npos)
+            return true;
+    return false;
+}
+
+void Simulation::SetEcho(std::ostream* out, bool logs)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_echo = out;
+    m_echoLogs = logs;
+}
+
+void Simulation::RegisterReset(std::function<void()> hook)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_resets.push_back(std::move(hook));
+}
+
+void Simulation::RegisterSection(const std::string& section, std::function<void(const Section&)> loader)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_sections[section] = std::move(loader);
+}
+
+namespace {
+std::string Trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return "";
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+}  // namespace
+
+std::string Simulation::LoadScenarioText(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::string current;
+    Section values;
+    int lineNo = 0;
+    std::vector<std::pair<std::string, Section>> parsed;
+    auto flush = [&]() {
+        if (!current.empty())
+            parsed.emplace_back(current, values);
+        values.clear();
+    };
+    while (std::getline(in, line)) {
+        ++lineNo;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        line = Trimmed(line);
+        if (line.empty())
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                return "line " + std::to_string(lineNo) + ": unterminated section header";
+            flush();
+            current = Trimmed(line.substr(1, line.size() - 2));
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || current.empty())
+            return "line " + std::to_string(lineNo) + ": expected key = value inside a section";
+        values[Trimmed(line.substr(0, eq))] = Trimmed(line.substr(eq + 1));
+    }
+    flush();
+    std::map<std::string, std::function<void(const Section&)>> sections;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        sections = m_sections;
+    }
+    for (const auto& entry : parsed)
+        if (!sections.count(entry.first))
+            return "unknown section [" + entry.first + "]";
+    for (const auto& entry : parsed)
+        sections[entry.first](entry.second);
+    return "";
+}
+
+std::string Simulation::LoadScenario(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return "cannot open " + path;
+    std::stringstream text;
+    text << in.rdbuf();
+    return LoadScenarioText(text.str());
+}
+
+}  // namespace sim

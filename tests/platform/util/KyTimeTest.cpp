@@ -1,0 +1,31 @@
+#include "support/SimFixture.h"
+#include "util/CXqError.h"
+#include "util/FXErrorUtil.h"
+#include "util/KyTime.h"
+
+class UtilCoreTest : public SimFixture {};
+
+TEST_F(UtilCoreTest, VirtualSleepAdvancesTheClockAtOnce)
+{
+    KyVirtualClock::Enable(1000000);
+    const int64_t before = KyGetTimeMs();
+    KyMilliSleep(120000);
+    EXPECT_EQ(KyGetTimeMs() - before, 120000);
+    EXPECT_EQ(KyGetTime(), (1000000 + 120000) / 1000);
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 120000);
+}
+
+TEST_F(UtilCoreTest, ErrorErrNoKeepsLocationAndMessage)
+{
+    const CXqError error = FXErrorUtil::ErrorErrNo(FXCodeLocation("F.cpp", "int F()", 42), 1627, "%s", "100% done.");
+    EXPECT_TRUE(error.IsError());
+    ASSERT_NE(error.Detail(), nullptr);
+    EXPECT_EQ(error.Detail()->message, "100% done.");
+    EXPECT_EQ(error.Detail()->line, 42);
+    EXPECT_NE(error.AsString().find("1627"), std::string::npos);
+    CXqError copy;
+    copy = error;
+    EXPECT_EQ(copy.Detail(), error.Detail());
+    EXPECT_FALSE(CXqError::Success().IsError());
+    EXPECT_EQ(CXqError::Success().AsString(), "");
+}

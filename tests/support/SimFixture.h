@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sim/Simulation.h"
+
+// Every test starts from a fresh simulation, a real clock and its own
+// temporary directory, which is removed afterwards.
+class SimFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    sim::Simulation& Sim() { return sim::Simulation::Get(); }
+    const std::string& TempDir() const { return m_tempDir; }
+    // Names of the recorded calls, in order, optionally only those starting with `prefix`.
+    std::vector<std::string> CallNames(const std::string& prefix = "") const;
+
+private:
+    std::string m_tempDir;
+};
