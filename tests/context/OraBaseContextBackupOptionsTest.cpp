@@ -62,7 +62,7 @@ TEST_P(BackupOptionsTest, DerivesBitsAndOptions)
     EXPECT_EQ(ctx->GetOptions(), c.options) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BackupOptionsTest, ::testing::ValuesIn(c_optionCases));
+INSTANTIATE_TEST_SUITE_P(Table, BackupOptionsTest, ::testing::ValuesIn(c_optionCases), CaseName());
 
 TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 {
@@ -260,7 +260,7 @@ TEST_P(StreamsTest, ChoosesTheCount)
     EXPECT_EQ(ctx->logStreamCalls, c.logCalls) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StreamsTest, ::testing::ValuesIn(c_streamCases));
+INSTANTIATE_TEST_SUITE_P(Table, StreamsTest, ::testing::ValuesIn(c_streamCases), CaseName());
 
 TEST_F(ContextFixture, StreamFailureLeavesTheCount)
 {
