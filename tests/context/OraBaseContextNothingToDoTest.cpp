@@ -66,6 +66,7 @@ TEST_F(NothingToDoTest, BackupWithoutPhaseFailsReported)
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Invalid job phase type received.");
     EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
     EXPECT_FALSE(goAhead);
 }
 
@@ -179,6 +180,7 @@ TEST_F(NothingToDoTest, RestoreWithoutPhaseFailsReported)
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Did not get either CTRL OR DATA PHASE for phase value.");
     EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
 }
 
 TEST_F(NothingToDoTest, ControlFilePhase)
