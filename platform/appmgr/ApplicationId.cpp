@@ -123,15 +123,13 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
         AppMgrSetError(err, "ApplicationId::getSubclient", "subclient not found");
         return nullptr;
     }
+    // Every database served by an Oracle agent carries the Oracle properties.
     switch (AppTypeOf(*sc)) {
-    case 22:
-    case 80:
-    case 61:
-    case 79:
-        return new OracleBackpack(sc->id);
     case 128:
         return new DocumentumSubclient(sc->id);
-    default:
+    case 135:
         return new Subclient(sc->id);
+    default:
+        return new OracleBackpack(sc->id);
     }
 }

@@ -25,8 +25,8 @@ public:
     Instance* getInstance(CXqError* err = nullptr);
     // The subclient's client object, or null. Owned by this object.
     KYClient* getClient(CXqError* err = nullptr);
-    // A new subclient object (OracleBackpack or DocumentumSubclient by application
-    // type), or null. The caller owns it.
+    // A new subclient object, or null; the caller owns it. A DocumentumSubclient
+    // for type 128, a plain Subclient for SAP HANA (135), else an OracleBackpack.
     Subclient* getSubclient(CXqError* err = nullptr) const;
 
 private:

@@ -145,6 +145,18 @@ TEST_F(AppMgrTest, ApplicationIdFindsSubclientAndClient)
     EXPECT_NE(dynamic_cast<DocumentumSubclient*>(dctm.get()), nullptr);
     EXPECT_EQ(dynamic_cast<OracleBackpack*>(dctm.get()), nullptr);
 
+    struct Kind {
+        int appType;
+        bool oracle;
+    } kinds[] = {{22, true}, {80, true}, {61, true}, {104, true}, {2, true}, {135, false}};
+    for (const Kind& k : kinds) {
+        am().AddInstance(40 + k.appType, 2, k.appType, "K");
+        am().AddSubclient(400 + k.appType, 40 + k.appType);
+        std::unique_ptr<Subclient> made(ApplicationId(0, 400 + k.appType).getSubclient());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(dynamic_cast<OracleBackpack*>(made.get()) != nullptr, k.oracle) << k.appType;
+    }
+
     Sim().Fail("ApplicationId::getInstance");
     EXPECT_EQ(appId.getInstance(), nullptr);
 }
