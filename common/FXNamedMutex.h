@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "util/FXLockableResource.h"
+#include "util/KyNamedMutex.h"
+
+// A mutex that processes on one host share by name. Destroying it while held
+// ends the hold.
+class FXNamedMutex : public FXLockableResource {
+public:
+    explicit FXNamedMutex(const std::string& name);
+    ~FXNamedMutex() override;
+
+    bool TryLock() override;
+    bool TryLock(CTimeInterval wait) override;
+    void Lock() override;
+    void Unlock() override;
+
+    int32_t GetLockCount() const { return m_mutex.getLockCnt(); }
+
+private:
+    KyNamedMutex m_mutex;
+};

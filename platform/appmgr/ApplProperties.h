@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+class CXqError;
+
+// Base of the application manager's records that answer properties by getter.
+// Every getter fills its out-value and answers 0, or answers non-zero and
+// leaves the out-value as the caller preset it.
+class ApplProperties {
+public:
+    ApplProperties() = default;
+    virtual ~ApplProperties() = default;
+
+protected:
+    // Which simulated record the getters read: kind ("instance", "subclient", ...) and id.
+    virtual const char* propertyKind() const = 0;
+    virtual long long propertyOwnerId() const = 0;
+
+    // Reads a property of the record; `call` is the recorded name ("Class::getter").
+    int readText(const char* call, const char* key, std::string& out, CXqError* err) const;
+    int readInt(const char* call, const char* key, long long& out, CXqError* err) const;
+    int readUInt(const char* call, const char* key, unsigned long long& out, CXqError* err) const;
+    int readBool(const char* call, const char* key, bool& out, CXqError* err) const;
+};
+
+// Base of the records that carry backup content; no part of it is read by the agent.
+class ApplBackupContent {
+public:
+    ApplBackupContent() = default;
+    virtual ~ApplBackupContent() = default;
+};

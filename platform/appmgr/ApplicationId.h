@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+class CXqError;
+class Instance;
+class KYClient;
+class Subclient;
+
+// The application id of a job's subclient: the key from which the application
+// manager finds the subclient, its instance and its client.
+class ApplicationId {
+public:
+    ApplicationId(long long fendralId, long long subclientId);
+    virtual ~ApplicationId();
+    ApplicationId(const ApplicationId&) = delete;
+    ApplicationId& operator=(const ApplicationId&) = delete;
+
+    // Looks the application id up on the Varnhub server; 0 when found.
+    int getApplicationId(CXqError* err = nullptr);
+    // The application type in the low 32 bits.
+    int getAppType(unsigned long long& appType, CXqError* err = nullptr) const;
+    // The subclient's instance object (of its kind), or null. Owned by this object.
+    Instance* getInstance(CXqError* err = nullptr);
+    // The subclient's client object, or null. Owned by this object.
+    KYClient* getClient(CXqError* err = nullptr);
+    // A new subclient object (OracleBackpack or DocumentumSubclient by application
+    // type), or null. The caller owns it.
+    Subclient* getSubclient(CXqError* err = nullptr) const;
+
+    long long getFendralId() const { return m_fendralId; }
+    long long getSubclientKey() const { return m_subclientId; }
+
+private:
+    long long m_fendralId;
+    long long m_subclientId;
+    std::unique_ptr<Instance> m_instance;
+    std::unique_ptr<KYClient> m_client;
+};

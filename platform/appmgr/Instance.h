@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "appmgr/ApplProperties.h"
+
+class CXqError;
+
+// An instance record of the application manager, read from the Varnhub server.
+// Concrete instance kinds derive from it virtually.
+class Instance : public virtual ApplProperties {
+public:
+    explicit Instance(long long instanceId);
+    ~Instance() override = default;
+
+    int getInstanceId(long long& id, CXqError* err = nullptr) const;
+    int getInstanceName(std::string& name, CXqError* err = nullptr) const;
+
+protected:
+    const char* propertyKind() const override { return "instance"; }
+    long long propertyOwnerId() const override { return m_instanceId; }
+
+    long long m_instanceId;
+};

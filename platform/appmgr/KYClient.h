@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+class CXqError;
+
+// A client record of the application manager. Made on an id it reads the
+// record with that id; made on a name it needs lookup() first.
+class KYClient {
+public:
+    explicit KYClient(unsigned long long clientId);
+    KYClient(const std::string& clientName, bool byHostName, int flags);
+    virtual ~KYClient() = default;
+
+    // Finds the record by the name given at construction; 0 when found.
+    int lookup(CXqError* err = nullptr);
+
+    int getClientId(unsigned long long& id, CXqError* err = nullptr) const;
+    // The client's short name.
+    int getClientName(std::string& name, CXqError* err = nullptr) const;
+    int getNetworkHostname(std::string& hostName, CXqError* err = nullptr) const;
+    int getNetworkHostnameMangled(std::string& mangled, CXqError* err = nullptr) const;
+    // Host name of the Varnhub server the client belongs to.
+    int getVHHostName(std::string& hostName, CXqError* err = nullptr) const;
+
+private:
+    // Answers the record's id, or 0 when there is none; `call` is recorded.
+    unsigned long long resolve(const char* call, CXqError* err) const;
+
+    unsigned long long m_clientId;
+    std::string m_clientName;
+    bool m_byHostName;
+};

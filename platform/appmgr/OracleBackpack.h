@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "appmgr/Subclient.h"
+
+// The Oracle properties of a subclient.
+class OracleBackpack : public Subclient {
+public:
+    explicit OracleBackpack(long long subclientId);
+    ~OracleBackpack() override = default;
+
+    int getBackupControlFiles(bool& value, CXqError* err = nullptr) const;
+    int GetBackupSPFile(int& value, CXqError* err = nullptr) const;
+    int getProtectBkupRecoveryArea(bool& value, CXqError* err = nullptr) const;
+    int getDisableSwitch(int& value, CXqError* err = nullptr) const;
+    int GetValidate(int& value, CXqError* err = nullptr) const;
+    // 2 offline, 3 the mode of job-mode bit 29.
+    int getBackupMode(int& value, CXqError* err = nullptr) const;
+    int getUseBackupArchiveLogDests(bool& value, CXqError* err = nullptr) const;
+    int getLightOutScript(bool& value, CXqError* err = nullptr) const;
+    int getUseSQLConnect(bool& value, CXqError* err = nullptr) const;
+    int GetBackupLOSDelayMin(unsigned long long& value, CXqError* err = nullptr) const;
+    int GetBackupLOSSleepTimeMin(unsigned long long& value, CXqError* err = nullptr) const;
+    int GetBackupLOSSleepTimeSec(unsigned long long& value, CXqError* err = nullptr) const;
+    int GetBackupLOSMaxTriesSec(unsigned long long& value, CXqError* err = nullptr) const;
+    int GetBackupLOSMaxTriesMin(unsigned long long& value, CXqError* err = nullptr) const;
+    int GetBackupLOSWarning(unsigned long long& value, CXqError* err = nullptr) const;
+    int getStartupPFilePath(std::string& value, CXqError* err = nullptr) const;
+    int getSqlIntegrityCheck(bool& value, CXqError* err = nullptr) const;
+    int getSnapImageCopy(bool& value, CXqError* err = nullptr) const;
+    int getImageCopyDir(std::string& value, CXqError* err = nullptr) const;
+    int getSkipReadOnly(long long& value, CXqError* err = nullptr) const;
+    int getMergeIncrementalsImageCopy(bool& value, CXqError* err = nullptr) const;
+    int getOnlineFull(bool& value, CXqError* err = nullptr) const;
+    int getDataBackupStreams(int& value, CXqError* err = nullptr) const;
+};

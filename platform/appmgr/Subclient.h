@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "appmgr/ApplProperties.h"
+
+// A subclient record of the application manager: what a backup of an instance
+// takes and how.
+class Subclient : public virtual ApplProperties {
+public:
+    explicit Subclient(long long subclientId);
+    ~Subclient() override = default;
+
+    long long getSubclientId() const { return m_subclientId; }
+    // 2: block-level backup copy interface.
+    int getOraBackupCopyInterface(int& value, CXqError* err = nullptr) const;
+    int isAllowVssForSnapbackup(bool& allow, CXqError* err = nullptr) const;
+    // Whether the subclient's backups are snapshot backups.
+    int isSnapBackupEnabled(bool& enabled, CXqError* err = nullptr) const;
+    int getEnableTableBrowse(bool& enabled, CXqError* err = nullptr) const;
+
+protected:
+    const char* propertyKind() const override { return "subclient"; }
+    long long propertyOwnerId() const override { return m_subclientId; }
+
+    long long m_subclientId;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The local platform's configuration and identity: configuration registry
+// values by section and name, this machine's names and the Varnhub server's.
+class KYPlatformInfo {
+public:
+    KYPlatformInfo() = default;
+    virtual ~KYPlatformInfo() = default;
+
+    // Non-zero when the value was read into *value; otherwise *value is unchanged.
+    int getString(const std::string& section, const std::string& name, std::string* value) const;
+    // Writes `length` characters of `value`; non-zero when written.
+    int setString(const std::string& section, const std::string& name, const char* value, size_t length) const;
+    // Non-zero when a decimal value was read into `value`; otherwise `value` is unchanged.
+    int getNumber(const std::string& section, const std::string& name, unsigned long long& value) const;
+
+    // This machine's host name.
+    std::string getPhysicalMachine() const;
+    // The mangled form of a host name of this machine's client.
+    void getClientHostNameMangled(const std::string& hostName, std::string& mangled) const;
+    // The Varnhub server's host name this client is configured with, at most
+    // size-1 characters and terminated; 0 on success, -1 when there is none.
+    int getDunmereVHHostName(char* buffer, size_t size) const;
+};

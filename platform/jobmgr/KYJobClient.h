@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "event/EvEvent.h"
+
+typedef int32_t EvMessageType;
+typedef int32_t JMGUIAlertColorLevel;
+typedef int32_t JMPendingCauseFlags;
+
+// The job manager's client of one job. It is an event object: arguments
+// appended to it go with the next pending reason. The backup, restore and
+// job-control clients derive from it.
+class KYJobClient : public EvEvent {
+public:
+    static const size_t kMaxTokenLength = 1024;
+
+    KYJobClient();
+    ~KYJobClient() override;
+
+    // Sets the job's pending reason to an event id with the pending arguments.
+    // True when the job manager took it.
+    virtual bool setPendingCause(int32_t eventId, const std::vector<int64_t>* values, bool flag1,
+                                 EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7,
+                                 bool flag8, JMGUIAlertColorLevel colorLevel, JMPendingCauseFlags causeFlags,
+                                 int32_t value11, int32_t value12);
+    // Sets the pending reason and raises the event, with the pending arguments.
+    virtual bool setPendingCauseAndEvent(int32_t eventId, int32_t severity, int32_t value3, bool flag4,
+                                         EvMessageType messageType, bool flag6, JMGUIAlertColorLevel colorLevel,
+                                         JMPendingCauseFlags causeFlags, int32_t value9, int32_t value10);
+    virtual bool updateJobProgress(int32_t percentage);
+    virtual bool setXmlBlob(const std::string& xml, int32_t kind);
+
+    // The job-manager token that authenticates this client. Copied with a bound
+    // (longer tokens are refused), never logged or recorded.
+    bool SetJobManagerToken(const char* token);
+    bool HasJobManagerToken() const { return m_tokenLength != 0; }
+    // For the job manager's transport only.
+    const char* JobManagerToken() const { return m_token; }
+
+protected:
+    // Records a call with the pending arguments appended; true when it failed.
+    bool RecordWithArguments(const char* call, std::vector<std::string> args);
+
+private:
+    char m_token[kMaxTokenLength + 1];
+    size_t m_tokenLength;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "appmgr/KYAppType.h"
+
+// Switches of Oracle Data Guard configurations (non-zero means on).
+int GetOraRunBackupOnStandby();
+int GetOraRunDataBackupOnPrimary();
+int GetOraRunDataBackupOnStandby();
+int GetOraRunLogBackupOnPrimary();
+
+// True when the local configuration holds the id of the last synchronised backup
+// job of the application type; the id is then written into `jobId`.
+bool GetSyncJobIDFromReg(unsigned long long& jobId, KYAppType appType);
+
+// Position of `name` in `group` as one whole ","-separated element, or
+// std::string::npos when it is not an element.
+size_t findTokenWithDelim(const std::string& group, const std::string& name);

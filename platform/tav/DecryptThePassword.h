@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Stored passwords of the application manager's records are held enciphered.
+// The key is a configuration value ("sPasswordKey" of section "Base"); there is
+// no built-in key: without one nothing can be deciphered.
+
+// Deciphers the terminated text in `password` in place (the plain text is never
+// longer than the stored form). 0 on success (an empty stored text gives an empty
+// password); otherwise the buffer is left unchanged. `widePassword`, when given,
+// receives the plain text too (at most wideSize-1 characters).
+int DecryptThePassword(char* password, wchar_t* widePassword = nullptr, size_t wideSize = 0);
+
+// The stored form of `plain` under the configured key, for the simulated
+// Varnhub server's records; empty when no key is configured.
+std::string EncryptThePassword(const std::string& plain);

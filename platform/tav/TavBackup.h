@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tav {
+class RegKeyList;
+class OraBkpPhaseCheck;
+}
+
+// Requests of the database agents to the Varnhub server.
+class TavBackup {
+public:
+    TavBackup() = default;
+    virtual ~TavBackup() = default;
+
+    // Asks the server for the values of the names in field 2 of `keys`; on 0 the
+    // field holds the server's entries (a value in field 2 of each where it has one).
+    int fetchRegKeys(uint32_t appType, int64_t jobId, Tav::RegKeyList& keys);
+    // Asks whether the phase that `check` describes is to be skipped; on 0 the
+    // reply field 6 is filled.
+    int checkOraPhaseSkip(uint32_t appType, int64_t jobId, Tav::OraBkpPhaseCheck& check);
+};

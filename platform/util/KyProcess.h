@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs programs. A command is always an argument vector handed to execvp: no
+// shell ever sees it, so quotes, ';', '|', '$' and the like in an argument stay
+// literal characters of that argument.
+class KyProcess {
+public:
+    // Splits `command` into words at blanks (double quotes group a word, see
+    // CommandLineToArgv) and runs it like the vector form.
+    static int system(const std::string& command, std::string& output, std::string& error,
+                      int timeoutSeconds = 0, bool mergeErrorIntoOutput = false);
+
+    // Runs argv[0] (searched in PATH when it holds no "/") with the arguments,
+    // collects its standard output and standard error, and waits for it. Answers
+    // the exit code; 127 when the program cannot be started, -1 when no process
+    // could be made or the vector is empty, 128 + n when signal n ended it or the
+    // time-out (seconds, 0 for none) killed it.
+    static int system(const std::vector<std::string>& argv, std::string& output, std::string& error,
+                      int timeoutSeconds = 0, bool mergeErrorIntoOutput = false);
+};
