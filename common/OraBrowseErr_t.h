@@ -10,8 +10,8 @@
 
 // The browse-failure payload sent to the requesting agent (message 0x12000016).
 struct OraBrowseErr_t {
-    static const size_t kBlockSize = 16;
-    static const size_t kMaxErrorText = 4096;
+    static constexpr size_t kBlockSize = 16;
+    static constexpr size_t kMaxErrorText = 4096;
 
     OraBrowseErr_t() { Clear(); }
     void Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }

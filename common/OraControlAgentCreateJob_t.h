@@ -11,8 +11,8 @@
 // The control agent's failure reply to a job creation (message 0x1200002c).
 // Kind 1 means invalid media parameters.
 struct OraControlAgentCreateJob_t {
-    static const size_t kBlockSize = 24;
-    static const size_t kMaxErrorText = 4096;
+    static constexpr size_t kBlockSize = 24;
+    static constexpr size_t kMaxErrorText = 4096;
 
     OraControlAgentCreateJob_t() { Clear(); }
     void Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }

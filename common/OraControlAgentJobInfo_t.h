@@ -12,8 +12,8 @@
 // the command id is a reference to the caller's text; on the wire it is sent by
 // value through Encode/Decode.
 struct OraControlAgentJobInfo_t {
-    static const size_t kBlockSize = 72;
-    static const size_t kMaxCommandId = 512;
+    static constexpr size_t kBlockSize = 72;
+    static constexpr size_t kMaxCommandId = 512;
 
     OraControlAgentJobInfo_t() { Clear(); }
     void Clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }

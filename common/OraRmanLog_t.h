@@ -7,7 +7,7 @@
 
 // The payload of the RMAN-log messages 0x12000009 and 0x1200000a: eight zero bytes.
 struct OraRmanLog_t {
-    static const size_t kBlockSize = 8;
+    static constexpr size_t kBlockSize = 8;
 
     OraRmanLog_t() : m_value(0) {}
 

@@ -52,8 +52,7 @@ public:
     static EvEvent* m_event;
 
 private:
-    bool HasSomethingToReport() const;
-    void ReportAtConstruction();
+    void ReportAtConstruction(bool somethingToReport);
 
     bool m_isError;
     std::string m_errorText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CXqError;
@@ -19,8 +20,8 @@ protected:
 
     // Reads a property of the record; `call` is the recorded name ("Class::getter").
     int readText(const char* call, const char* key, std::string& out, CXqError* err) const;
-    int readInt(const char* call, const char* key, long long& out, CXqError* err) const;
-    int readUInt(const char* call, const char* key, unsigned long long& out, CXqError* err) const;
+    int readInt(const char* call, const char* key, int64_t& out, CXqError* err) const;
+    int readUInt(const char* call, const char* key, uint64_t& out, CXqError* err) const;
     int readBool(const char* call, const char* key, bool& out, CXqError* err) const;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class CXqError;
@@ -19,7 +20,7 @@ public:
     // Looks the application id up on the Varnhub server; 0 when found.
     int getApplicationId(CXqError* err = nullptr);
     // The application type in the low 32 bits.
-    int getAppType(unsigned long long& appType, CXqError* err = nullptr) const;
+    int getAppType(uint64_t& appType, CXqError* err = nullptr) const;
     // The subclient's instance object (of its kind), or null. Owned by this object.
     Instance* getInstance(CXqError* err = nullptr);
     // The subclient's client object, or null. Owned by this object.

@@ -9,5 +9,5 @@ public:
     explicit DocumentumInstance(long long instanceId);
     ~DocumentumInstance() override = default;
     // Id of the client that hosts the repository's database.
-    int getDbClientId(unsigned int& clientId, CXqError* err = nullptr) const;
+    int getDbClientId(uint32_t& clientId, CXqError* err = nullptr) const;
 };

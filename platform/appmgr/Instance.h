@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "appmgr/ApplProperties.h"
@@ -13,7 +14,7 @@ public:
     explicit Instance(long long instanceId);
     ~Instance() override = default;
 
-    int getInstanceId(long long& id, CXqError* err = nullptr) const;
+    int getInstanceId(int64_t& id, CXqError* err = nullptr) const;
     int getInstanceName(std::string& name, CXqError* err = nullptr) const;
 
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "appmgr/AdaptersBase.h"
@@ -14,5 +15,5 @@ public:
     // Answers 1 and fills `instanceId` when the client has an instance of that
     // type and name, 0 when it has none, a negative value when the query failed.
     int getInstanceId(unsigned long long clientId, KYAppType appType, const std::string& instanceName,
-                      long long& instanceId, CXqError* err = nullptr);
+                      int64_t& instanceId, CXqError* err = nullptr);
 };

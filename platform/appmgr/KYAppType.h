@@ -5,4 +5,4 @@
 typedef int KYAppType;
 
 // What the application manager answers for an integer property nobody set.
-const long long KY_DEFAULT_INT_PROP_VALUE = -1;
+const int KY_DEFAULT_INT_PROP_VALUE = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CXqError;
@@ -15,7 +16,7 @@ public:
     // Finds the record by the name given at construction; 0 when found.
     int lookup(CXqError* err = nullptr);
 
-    int getClientId(unsigned long long& id, CXqError* err = nullptr) const;
+    int getClientId(uint64_t& id, CXqError* err = nullptr) const;
     // The client's short name.
     int getClientName(std::string& name, CXqError* err = nullptr) const;
     int getNetworkHostname(std::string& hostName, CXqError* err = nullptr) const;

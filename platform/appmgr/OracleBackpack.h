@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "appmgr/Subclient.h"
 
-// The Oracle properties of a subclient.
+// The Oracle properties of a subclient. Each getter reads the subclient
+// property named like the getter without its get/Get prefix, first letter
+// lower-cased (getBackupMode: "backupMode").
 class OracleBackpack : public Subclient {
 public:
     explicit OracleBackpack(long long subclientId);
@@ -20,17 +23,17 @@ public:
     int getUseBackupArchiveLogDests(bool& value, CXqError* err = nullptr) const;
     int getLightOutScript(bool& value, CXqError* err = nullptr) const;
     int getUseSQLConnect(bool& value, CXqError* err = nullptr) const;
-    int GetBackupLOSDelayMin(unsigned long long& value, CXqError* err = nullptr) const;
-    int GetBackupLOSSleepTimeMin(unsigned long long& value, CXqError* err = nullptr) const;
-    int GetBackupLOSSleepTimeSec(unsigned long long& value, CXqError* err = nullptr) const;
-    int GetBackupLOSMaxTriesSec(unsigned long long& value, CXqError* err = nullptr) const;
-    int GetBackupLOSMaxTriesMin(unsigned long long& value, CXqError* err = nullptr) const;
-    int GetBackupLOSWarning(unsigned long long& value, CXqError* err = nullptr) const;
+    int GetBackupLOSDelayMin(uint64_t& value, CXqError* err = nullptr) const;
+    int GetBackupLOSSleepTimeMin(uint64_t& value, CXqError* err = nullptr) const;
+    int GetBackupLOSSleepTimeSec(uint64_t& value, CXqError* err = nullptr) const;
+    int GetBackupLOSMaxTriesSec(uint64_t& value, CXqError* err = nullptr) const;
+    int GetBackupLOSMaxTriesMin(uint64_t& value, CXqError* err = nullptr) const;
+    int GetBackupLOSWarning(uint64_t& value, CXqError* err = nullptr) const;
     int getStartupPFilePath(std::string& value, CXqError* err = nullptr) const;
     int getSqlIntegrityCheck(bool& value, CXqError* err = nullptr) const;
     int getSnapImageCopy(bool& value, CXqError* err = nullptr) const;
     int getImageCopyDir(std::string& value, CXqError* err = nullptr) const;
-    int getSkipReadOnly(long long& value, CXqError* err = nullptr) const;
+    int getSkipReadOnly(int& value, CXqError* err = nullptr) const;
     int getMergeIncrementalsImageCopy(bool& value, CXqError* err = nullptr) const;
     int getOnlineFull(bool& value, CXqError* err = nullptr) const;
     int getDataBackupStreams(int& value, CXqError* err = nullptr) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "appmgr/ApplProperties.h"
@@ -14,7 +15,7 @@ public:
     // Whether the database is a container database.
     int getCDBInstance(bool& isCdb, CXqError* err = nullptr) const;
     // The instance's 64-bit backup setting, carried for the agent executables.
-    int getBackupSetting(unsigned long long& value, CXqError* err = nullptr) const;
+    int getBackupSetting(uint64_t& value, CXqError* err = nullptr) const;
     // Role text of a database whose instances run in mixed primary and standby roles; else empty.
     int getDatabaseRole(std::string& role, CXqError* err = nullptr) const;
     // DB_UNIQUE_NAME of the database.

@@ -67,9 +67,10 @@ public:
     void SetEvent(EvEvent* event) { m_event = event; }
     EvEvent* GetEvent() const { return m_event; }
 
-    // Copies at most kJMTokenSize-1 characters; a longer token is cut.
-    void SetJMToken(const char* token);
-    void SetJMToken(const std::string& token) { SetJMToken(token.c_str()); }
+    // Keeps a token of at most kJMTokenSize-1 characters. A longer (or null)
+    // token is refused: the record then holds no token and the answer is false.
+    bool SetJMToken(const char* token);
+    bool SetJMToken(const std::string& token) { return SetJMToken(token.c_str()); }
     std::string GetJMToken() const { return m_jmToken; }
 
     void SetStreams(int streams) { m_streams = streams; }

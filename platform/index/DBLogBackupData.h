@@ -44,8 +44,8 @@ private:
 // Reads back what a writer stored.
 class DBLogBackupDataReader : public DBLogBackupInterface {
 public:
-    explicit DBLogBackupDataReader(const std::string& directory);
-    CXqError readMetadata(const std::string& fileName, std::string& content);
+    explicit DBLogBackupDataReader(const std::string& directory) : m_directory(directory) {}
+    const std::string& getDirectory() const { return m_directory; }
 
 private:
     std::string m_directory;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The local platform's configuration and identity: configuration registry
@@ -15,7 +16,7 @@ public:
     // Writes `length` characters of `value`; non-zero when written.
     int setString(const std::string& section, const std::string& name, const char* value, size_t length) const;
     // Non-zero when a decimal value was read into `value`; otherwise `value` is unchanged.
-    int getNumber(const std::string& section, const std::string& name, unsigned long long& value) const;
+    int getNumber(const std::string& section, const std::string& name, uint64_t& value) const;
 
     // This machine's host name.
     std::string getPhysicalMachine() const;

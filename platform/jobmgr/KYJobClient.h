@@ -15,7 +15,7 @@ typedef int32_t JMPendingCauseFlags;
 // job-control clients derive from it.
 class KYJobClient : public EvEvent {
 public:
-    static const size_t kMaxTokenLength = 1024;
+    static constexpr size_t kMaxTokenLength = 1024;
 
     KYJobClient();
     ~KYJobClient() override;

@@ -124,5 +124,6 @@ public:
     struct Impl;
 
 private:
+    friend struct CNMessageAccess;
     std::unique_ptr<Impl> m_impl;
 };

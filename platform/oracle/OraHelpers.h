@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "appmgr/KYAppType.h"
@@ -13,7 +14,7 @@ int GetOraRunLogBackupOnPrimary();
 
 // True when the local configuration holds the id of the last synchronised backup
 // job of the application type; the id is then written into `jobId`.
-bool GetSyncJobIDFromReg(unsigned long long& jobId, KYAppType appType);
+bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType);
 
 // Position of `name` in `group` as one whole ","-separated element, or
 // std::string::npos when it is not an element.

@@ -48,7 +48,7 @@ class SimArchiveManager {
 public:
     static SimArchiveManager& Get();
 
-    // Adds a file; answers it for further changes.
+    // Adds a file; the answer stays valid until the next AddFile.
     SimArchiveFile& AddFile(const SimArchiveFile& file);
     SimArchiveFile& AddFile(int64_t id, int64_t jobId, int32_t dataType, const std::string& name);
     void SetCopyPrecedence(int64_t storagePolicyId, int64_t copyId, int64_t precedence);

@@ -14,7 +14,8 @@
 //                 (srcFendralId, srcAppType, subclientId, srcClientId,
 //                 srcInstanceId, destClientId, destInstanceId, copyPrecedence,
 //                 browseFromTime, browseToTime, backupSetId, taskId)
-//   [taskoption]  job = 1234, id = 0x4cbc8bb3, value = 4   (a list: value = a|b|c)
+//   [taskoption]  job = 1234, id = 0x4cbc8bb3, value = 4
+//                 (a text list: list = true, value = a|b|c)
 //                 or job = 1234, group = 2, number = 57, value = true
 //   [taskpath]    job = 1234, kind = 1, path = /TS1
 namespace sim {

@@ -19,7 +19,7 @@ inline int _strfscmp(const char* a, const char* b)
 // The calling thread's id, reduced to 32 bits.
 inline int32_t GetCurrentThreadId()
 {
-    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(reinterpret_cast<void*>(pthread_self())));
+    return static_cast<int32_t>(static_cast<uint64_t>(pthread_self()));
 }
 
 // String helpers of the utility library.

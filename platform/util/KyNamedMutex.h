@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "util/KyLockFile.h"
+
 // A host-wide mutex shared by name between processes: an flock on a file in an
 // owner-only lock directory ($ORA_LOCK_DIR, default <tmp>/oralocks-<uid>). The
 // kernel releases it when the holder dies. Levels nest within one object; the
 // last unlock releases the lock, and destroying a held mutex releases it too.
-// One object is meant for one thread.
+// One object serves one thread; two objects of one name exclude each other.
 class KyNamedMutex {
 public:
     explicit KyNamedMutex(const char* name);
@@ -21,20 +23,13 @@ public:
     bool lock(uint32_t waitMs);
     // Releases one level; false when nothing was held.
     bool unlock();
-    int32_t getLockCnt() const { return m_lockCnt; }
+    int32_t getLockCnt() const { return m_file.Count(); }
 
-    // The lock file that the name maps to (empty when the directory is unusable).
-    const std::string& Path() const { return m_path; }
-    // The lock directory in use: $ORA_LOCK_DIR or the default, created owner-only.
-    static std::string LockDirectory();
-    // The file name a lock name maps to: safe characters kept, others hex-escaped.
-    static std::string FileNameFor(const std::string& kind, const std::string& name);
+    const std::string& GetName() const { return m_name; }
+    // The lock file the name maps to (empty when the lock directory is unusable).
+    const std::string& Path() const { return m_file.Path(); }
 
 private:
-    bool Acquire(bool wait, uint32_t waitMs);
-
     std::string m_name;
-    std::string m_path;
-    int m_fd;
-    int32_t m_lockCnt;
+    KyLockFile m_file;
 };

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
-// A host-wide binary semaphore shared by name between processes, on the same
-// lock files as KyNamedMutex (its own name space). Released by the kernel when
-// the holder dies; destroying a held semaphore releases it.
+#include "util/KyLockFile.h"
+
+// A host-wide binary semaphore shared by name between processes, on lock files
+// of its own name space beside KyNamedMutex's. Released by the kernel when the
+// holder dies; destroying a held semaphore releases it.
 class KyNamedSemaphore {
 public:
     explicit KyNamedSemaphore(const char* name);
@@ -16,12 +18,10 @@ public:
     bool lock();
     bool lock(uint32_t waitMs);
     bool unlock();
-    int32_t getLockCnt() const { return m_lockCnt; }
+    int32_t getLockCnt() const { return m_file.Count(); }
+    const std::string& Path() const { return m_file.Path(); }
 
 private:
-    bool Acquire(bool wait, uint32_t waitMs);
-
-    std::string m_path;
-    int m_fd;
-    int32_t m_lockCnt;
+    std::string m_name;
+    KyLockFile m_file;
 };

@@ -1,0 +1,164 @@
+#include "common/TAVError.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "event/EvEvent.h"
+#include "jobmgr/KYJobClient.h"
+
+namespace {
+
+const char* const kSendTag = "TAVError::SendMsg";
+const int32_t kTextEventId = 0x48000097;
+const EvMessageType kMessageType = 300;
+const int32_t kPendingSeverity = 9;
+const size_t kTagSize = 1024;
+
+const char* YesNo(bool value)
+{
+    return value ? "TRUE" : "FALSE";
+}
+
+}  // namespace
+
+KYJobClient* TAVError::m_jobObject = nullptr;
+EvEvent* TAVError::m_event = nullptr;
+
+TAVError::TAVError() : TAVError(false) {}
+
+TAVError::TAVError(bool isError)
+    : m_isError(isError), m_alreadySent(false), m_setJPR(false), m_line(0)
+{
+}
+
+TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause)
+    : m_isError(true),
+      m_errorText(std::move(errorText)),
+      m_causeText(cause.AsString()),
+      m_alreadySent(false),
+      m_setJPR(setJPR),
+      m_operation(std::move(operation)),
+      m_line(line)
+{
+    ReportAtConstruction(!m_errorText.empty());
+}
+
+TAVError::TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message,
+                   std::string errorText, CXqError cause)
+    : m_isError(true),
+      m_errorText(std::move(errorText)),
+      m_causeText(cause.AsString()),
+      m_alreadySent(false),
+      m_setJPR(setJPR),
+      m_operation(std::move(operation)),
+      m_line(line)
+{
+    m_message = message;
+    // In the message form only the message decides; its text is for the log.
+    ReportAtConstruction(m_message.GetMessageID() != 0);
+}
+
+TAVError::TAVError(const TAVError& other, bool setJPR)
+    : m_isError(other.m_isError),
+      m_errorText(other.m_errorText),
+      m_causeText(other.m_causeText),
+      m_alreadySent(other.m_alreadySent),
+      m_setJPR(setJPR || other.m_setJPR),
+      m_message(other.m_message),
+      m_line(0)
+{
+    // A copy carries a failure upwards; only a message never raised before is
+    // raised here.
+    if (m_setJPR && !m_alreadySent && m_message.GetMessageID() != 0) {
+        SendMsg();
+        Dump();
+        m_alreadySent = true;
+    }
+}
+
+TAVError& TAVError::operator=(const TAVError& other)
+{
+    if (this == &other)
+        return *this;
+    m_isError = other.m_isError;
+    m_errorText = other.m_errorText;
+    m_causeText = other.m_causeText;
+    m_alreadySent = other.m_alreadySent;
+    m_setJPR = other.m_setJPR;
+    m_message = other.m_message;
+    m_operation = other.m_operation;
+    m_line = other.m_line;
+    return *this;
+}
+
+TAVError::~TAVError() {}
+
+TAVError TAVError::Success()
+{
+    return TAVError(false);
+}
+
+void TAVError::ReportAtConstruction(bool somethingToReport)
+{
+    if (!somethingToReport)
+        return;
+    if (m_setJPR) {
+        SendMsg();
+        Dump();
+        m_alreadySent = true;
+    } else {
+        Dump();
+    }
+}
+
+void TAVError::SendMsg()
+{
+    EvEvent event;
+    const unsigned long long jobId = event.getJobId();
+    const int32_t messageId = m_message.GetMessageID();
+
+    if (m_jobObject) {
+        event.Debug(kSendTag, "setting JPR for jobId %llu", jobId);
+        if (messageId != 0) {
+            m_jobObject->AppendArguments(m_message.GetArguments());
+            m_jobObject->setPendingCauseAndEvent(messageId, kPendingSeverity, 0, false, kMessageType, false, 0, 0,
+                                                 0, 0);
+        } else if (!m_errorText.empty()) {
+            m_jobObject->addArgument(m_errorText.c_str(), EV_ARG_STRING);
+            m_jobObject->setPendingCause(kTextEventId, nullptr, false, kMessageType, 0, 0, 0, false, 0, 0, 0, 0);
+        }
+        return;
+    }
+
+    event.Debug(kSendTag, "no job object, setting event for jobId %llu", jobId);
+    if (messageId != 0) {
+        event.AppendArguments(m_message.GetArguments());
+        event.MajorEvent(messageId, event.getJobId(), 0);
+    } else if (!m_errorText.empty()) {
+        event.addArgument(m_errorText.c_str(), EV_ARG_STRING);
+        event.MajorEvent(kTextEventId, 0, 0);
+    }
+}
+
+void TAVError::Dump()
+{
+    if (!m_isError)
+        return;
+    char tag[kTagSize] = {0};
+    std::snprintf(tag, sizeof(tag), "%s(%d)", m_operation.c_str(), m_line);
+    EvEvent event;
+    event.Debug(tag, "errMsg=[%s]", m_errorText.c_str());
+    event.Debug(tag, "IsSetJPR = [%s]", YesNo(m_setJPR));
+    event.Debug(tag, "IsAlreadySent = [%s]", YesNo(m_alreadySent));
+    event.Debug(tag, "Error with Stack[%s]", m_causeText.c_str());
+}
+
+void TAVError::SetJobObject(KYJobClient* jobObject)
+{
+    m_jobObject = jobObject;
+}
+
+void TAVError::SetEvent(EvEvent* event)
+{
+    m_event = event;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdarg>
+
+#include "event/CLogWriterInterface.h"
+
+// Lines through the process-wide log writer: written only when the writer's
+// level is at least the line's (-1 error, 0 information, higher more detail).
+namespace ctxlog {
+
+inline void Writer(int level, const char* signature, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+inline void Writer(int level, const char* signature, int line, const char* format, ...)
+{
+    if (!g_ptrLogWriter || g_ptrLogWriter->GetLogLevel() < level)
+        return;
+    va_list args;
+    va_start(args, format);
+    g_ptrLogWriter->WriteV(level, signature, line, format, args);
+    va_end(args);
+}
+
+}  // namespace ctxlog

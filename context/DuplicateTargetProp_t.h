@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include "common/OraExport.h"
+
+// The target of a duplicate-database restore. The connect password is held
+// deciphered; a "/" user means operating-system authentication.
+struct ORA_EXPORT DuplicateTargetProp_t {
+    DuplicateTargetProp_t();
+    ~DuplicateTargetProp_t();
+
+    std::string m_targetName;
+    std::string m_connectUser;
+    std::string m_connectPassword;
+    std::string m_service;
+    std::string m_sid;
+    bool m_detailsGiven;
+    int m_backupRole;  // 2 SYSBACKUP, any other value SYSDBA
+};

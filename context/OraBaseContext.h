@@ -1,0 +1,423 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/CloneSnapParameters.h"
+#include "common/OraExport.h"
+#include "common/TAVError.h"
+#include "context/DuplicateTargetProp_t.h"
+#include "context/OraBaseContextPrivate.h"
+#include "context/OracleRstRenameInfo.h"
+#include "context/TableRestoreOptions.h"
+#include "dbcontext/DbContext.h"
+
+class CKyNetwork;
+class EvEvent;
+class KyNamedMutex;
+class DocumentumInstance;
+class DocumentumSubclient;
+class EvBkpTask;
+class EvRstTask;
+class Instance;
+class KYClient;
+class KYJobClient;
+class OracleBackpack;
+class OracleInstance;
+class SAPHANAInstance;
+class SAPInstance;
+class Subclient;
+struct OracleProp_t;
+
+// The per-job database context: one per agent run, created by the context
+// factory as one of the concrete contexts and held behind a shared pointer.
+// It loads the job's records from the Varnhub server once (Initialize), then
+// prepares the job (PrepareBaseContext and the concrete PrepareContext) and
+// answers whether a phase has anything to do.
+class ORA_EXPORT OraBaseContext : public DbContext {
+public:
+    // Job-mode bits (bit numbers; 0 the least significant).
+    enum : unsigned long long {
+        eJmBackup = 1ULL << 0,
+        eJmRestore = 1ULL << 1,
+        eJmListing = 1ULL << 2,
+        eJmRun = 1ULL << 3,
+        eJmIndexBrowse = 1ULL << 5,
+        eJmListObjects = 1ULL << 7,
+        eJmLightOut = 1ULL << 8,
+        eJmQueryLevel = 1ULL << 9,
+        eJmCrossCheck = 1ULL << 10,
+        eJmDiscover = 1ULL << 11,
+        eJmDbStatus = 1ULL << 12,
+        eJmOffline = 1ULL << 13,
+        eJmLightOutSql = 1ULL << 14,
+        eJmDataPhase = 1ULL << 15,
+        eJmLogsPhase = 1ULL << 16,
+        eJmCtrlRestorePhase = 1ULL << 17,
+        eJmDataRestorePhase = 1ULL << 18,
+        eJmTableRestore = 1ULL << 19,
+        eJmCommandTool = 1ULL << 20,
+        eJmSnapshot = 1ULL << 21,
+        eJmSnapClone = 1ULL << 22,
+        eJmVss = 1ULL << 23,
+        eJmPreview = 1ULL << 24,
+        eJmSnapToTape = 1ULL << 25,
+        eJmTableBrowse = 1ULL << 26,
+        eJmBackupMode3 = 1ULL << 29,
+        eJmCommandLine = 1ULL << 30,
+        eJmCloneCleanup = 1ULL << 32,
+        eJmExecutableMode = 1ULL << 35,
+        eJmOscDiskBackup = 1ULL << 36,
+        eJmRacNonCtrlBrowse = 1ULL << 37,
+    };
+    // Context option bits (GetOptions).
+    enum : unsigned long long {
+        eOptRestoreOption = 0x8,
+        eOptCommandToolFlag = 0x10,
+        eOptTaskScript = 0x20,
+        eOptCustomScript = 0x40,
+        eOptNoSnapIndexFile = 0x2000,
+        eOptSnapIntegrityCheck = 0x4000,
+    };
+    // Point-in-time partial-restore flags; no operation of the library sets one.
+    enum PITRestore { ePITNone = 0 };
+
+    OraBaseContext();
+    ~OraBaseContext() override;
+
+    // Virtual operations, in slot order.
+    bool AllocateContextPrivate() override;
+    Instance* GetInstance() override;
+    // GetDBLogBackupReaderPtr and InitializeIndexRequestObj: the base's own.
+    // The cached OSC script operations; their bodies come with the OSC cache.
+    virtual int PopulateContextFromOSCBackupCache() = 0;
+    virtual int PopulateOSCBackupCacheFromContext(const std::string& rmanScript) = 0;
+    virtual int PopulateOSCSubclient() = 0;
+    virtual TAVError Initialize(ContextInitType_t initType);
+    virtual TAVError PrepareContext() = 0;
+    virtual TAVError PrepareBaseContext();
+    virtual TAVError GetTotalDataStreams(int& streams) = 0;
+    virtual TAVError CheckIfNothingToBackup(bool& goAhead);
+    virtual TAVError CheckIfNothingToRestore(bool& goAhead);
+    virtual TAVError GetRestoreStreams() = 0;
+    virtual std::string GetObjectListToBrowse() = 0;
+    virtual TAVError LoadInstance() = 0;
+    virtual TAVError GetTotalLogStreams(int& streams) = 0;
+    virtual TAVError CheckForOfflineByDefault();
+    virtual void CheckDctmRestoreInstances(unsigned long& dstInstanceId);
+    virtual TAVError FetchBackupOptions();
+
+    // Initialisation.
+    int SetJobModes();
+    int ReadClientHooks();
+    TAVError InitTaskObj();
+    TAVError InitAppMgrObjects();
+    TAVError SyncRegKeysFromVarnhubToClient();
+
+    // Server-side objects and client names.
+    void CreateInstanceObject();
+    void CreateSubClientObject();
+    TAVError InitAppMgrForCrossCheckORCloneClean();
+    TAVError ResolveClientName();
+    TAVError InitAppMgrForBackup();
+
+    // Backup side.
+    TAVError LoadLightOutBackupOptions();
+    TAVError LockLightOutMutex();
+    TAVError UnLockLightOutMutex();
+    TAVError GetBackupStreams();
+    void InitSnapIndexType();
+    TAVError InitializeBkpRestart();
+    TAVError GetLastArchFileNameOfJob();
+
+    // Nothing-to-do decisions.
+    TAVError CheckIfNothingToDo(bool& goAhead);
+
+    // Restore side and the client command line.
+    TAVError InitAppMgrForRestore();
+    TAVError QueryBackupPiecesForMirrorlane();
+    TAVError CheckForUserSelectionBasedRestore();
+    TAVError FindRestoreInstances();
+    TAVError FetchRestoreOptions();
+    TAVError LoadRmanCatalogProp();
+    TAVError FillCommandLineArgs();
+
+    // Typed views of the instance and subclient objects: null when there is
+    // none or when it is of another kind.
+    OracleInstance* GetOracleInstance();
+    SAPInstance* GetSAPOracleInstance();
+    DocumentumInstance* GetDctmInstance();
+    SAPHANAInstance* GetHanaInstance();
+    OracleBackpack* GetOracleBackpack();
+    DocumentumSubclient* GetDctmSubclient();
+
+    bool IsRacNonCtrlBrowse() const { return (GetJobMode() & eJmRacNonCtrlBrowse) != 0; }
+    bool AllocateOracleProp();
+    OracleProp_t* GetOracleProp() { return m_oraProp; }
+
+    // Context fields.
+    void SetCopyPrec(int copyPrec) { m_copyPrec = copyPrec; }
+    EvRstTask* GetRstTask() { return m_rstTask; }
+    void SetRstTask(EvRstTask* task) { m_rstTask = task; }
+    EvBkpTask* GetBkpTask() { return m_bkpTask; }
+    bool IsInitialized() const { return m_initialized; }
+    void SetDstClientId(long id) { m_dstClientId = id; }
+    long GetDstInstanceId() const { return m_dstInstanceId; }
+    OracleInstance* GetDstInstance() { return m_dstInstance; }
+    int GetBkpLevel() const { return m_backupLevel; }
+    void SetBkpLevel(int level) { m_backupLevel = level; }
+    CKyNetwork* GetNwConn() { return m_nwConn; }
+    void SetGUISeqNum(long long seq) { m_guiSeqNum = seq; }
+    const char* GetClientCommandLine() const { return m_clientCmdLine; }
+    bool IsCustomScript() const { return m_customScript; }
+    bool IsLightOutBackup() const { return m_lightOutBackup; }
+    bool IsLightOutMutexHeld() const { return m_lightOutMutex != nullptr; }
+    std::string GetRegSectionName() const { return m_regSectionName; }
+    const std::string& GetOraObjNameList() const { return m_oraObjNameList; }
+    const std::string& GetTaskScriptText() const { return m_taskScriptText; }
+    std::string GetInstallInstanceName() const { return m_installInstanceName; }
+    void SetInstallInstanceName(const std::string& name) { m_installInstanceName = name; }
+    bool IsCmdToolFlagOption() const { return m_cmdToolFlagOption; }
+    bool IsRmanNoCatalog() const { return m_rmanNoCatalog; }
+    int GetOraBkpMode() const { return m_oraBkpMode; }
+    void SetOraBkpMode(int mode) { m_oraBkpMode = mode; }
+    bool IsBackupCtrlFiles() const { return m_backupCtrlFiles; }
+    bool IsBackupSPFile() const { return m_backupSPFile; }
+    bool IsDisableLogSwitch() const { return m_disableLogSwitch; }
+    bool IsValidate() const { return m_validate; }
+    bool IsMergeIncrementals() const { return m_mergeIncrementals; }
+    bool IsDataRestoreGoAhead() const { return m_dataRestoreGoAhead; }
+    int GetSelOnlineLogStreams() const { return m_selOnlineLogStreams; }
+    void SetSelOnlineLogStreams(int streams) { m_selOnlineLogStreams = streams; }
+    int GetSelOnlineLogArchGroupId() const { return m_selOnlineLogArchGroupId; }
+    void SetSelOnlineLogArchGroupId(int id) { m_selOnlineLogArchGroupId = id; }
+    int GetInstanceBackupValue() const { return m_instanceBackupValue; }
+    std::string GetArchFileBkpDate() const { return m_archFileBkpDate; }
+    void SetArchFileBkpDate(const std::string& date) { m_archFileBkpDate = date; }
+    std::string GetLastArchFileName() const { return m_lastArchFileName; }
+    void SetLastArchFileName(const std::string& name) { m_lastArchFileName = name; }
+    std::string GetFirstArchFileName() const { return m_firstArchFileName; }
+    unsigned long long GetDBID() const { return m_dbId; }
+    int GetRacInstanceId() const { return m_racInstanceId; }
+    void SetRacInstanceId(int id) { m_racInstanceId = id; }
+    void SetRacInstTokenId(unsigned long id) { m_racInstTokenId = id; }
+    unsigned long GetRacClientId() const { return m_racClientId; }
+    void SetRacClientId(unsigned long id) { m_racClientId = id; }
+    bool IsContainerDatabase() const { return m_isCdb; }
+    void SetLastCrossCheckScript() { m_lastCrossCheckScript = true; }
+    KYJobClient* GetJobObject() { return m_jobObject; }
+    bool GetRestartMode() const { return m_restartMode; }
+    void SetRestartMode(bool restart) { m_restartMode = restart; }
+    bool IsDuplicate() const { return m_duplicate; }
+    bool IsSnapDataRestoreAsked() const { return m_snapDataRestoreAsked; }
+    bool IsSnapRecoverAsked() const { return m_snapRecoverAsked; }
+    TableRestoreOptions* GetTableRestoreOptions() { return m_tableRestoreOptions; }
+    DuplicateTargetProp_t* GetDupTargetProp() { return m_dupTargetProp; }
+    unsigned long GetOptions() const { return m_options; }
+    void SetOptions(unsigned long options) { m_options = options; }
+    long long GetUtcOffset() const { return m_utcOffset; }
+    bool IsRevert() const { return m_revert; }
+    int GetSnapshotKind() const { return m_snapshotKind; }
+    CloneSnapParameters& GetCloneSnapParameters() { return m_cloneSnapParams; }
+    int GetBackupUserRole() const { return m_backupUserRole; }
+    void SetBackupUserRole(int role) { m_backupUserRole = role; }
+    void SetCrossCheckScriptFile(const std::string& file) { m_crossCheckScriptFile = file; }
+    unsigned long GetBackupCompletionTime() const { return m_backupCompletionTime; }
+    void SetBackupCompletionTime(unsigned long time) { m_backupCompletionTime = time; }
+    std::string GetCtrlFileBackupPiece() const { return m_ctrlFileBackupPiece; }
+    void SetCtrlFileBackupPiece(const std::string& piece) { m_ctrlFileBackupPiece = piece; }
+    unsigned long long GetDataSize() const { return m_dataSize; }
+    void SetDataSize(unsigned long long size) { m_dataSize = size; }
+    unsigned long long GetMaxSize() const { return m_maxSize; }
+    void SetMaxSize(unsigned long long size) { m_maxSize = size; }
+
+    // Private-record accessors. Those marked * answer false or an empty text
+    // without a record; the others need it (the factory creates it first).
+    bool IsBlockLevelBackup() const;  // *
+    void SetBlockLevelBackup(bool value) { Priv().m_blockLevelBackup = value; }
+    bool IsDriverLessBlockLevelBackup() const { return Priv().m_driverLessBlockLevelBackup; }
+    void SetDriverLessBlockLevelBackup(bool value) { Priv().m_driverLessBlockLevelBackup = value; }
+    bool IsVSAAppAwareBackup() const;  // *
+    void SetVSAAppAwareBackup(bool value) { Priv().m_vsaAppAwareBackup = value; }
+    std::string GetLightOutArguments() const;  // *
+    bool GetWalletAuthentication() const { return Priv().m_walletAuthentication; }
+    void SetWalletAuthentication(bool value) { Priv().m_walletAuthentication = value; }
+    int GetSnapshotCopyPrecToUse() const { return Priv().m_snapshotCopyPrecToUse; }
+    void SetSnapshotCopyPrecToUse(int value) { Priv().m_snapshotCopyPrecToUse = value; }
+    bool IsSyncRestore() const { return Priv().m_syncRestore; }
+    void SetSyncRestoreFlag(bool value) { Priv().m_syncRestore = value; }
+    bool IsOpenReadOnly() const { return Priv().m_openReadOnly; }
+    void SetOpenReadOnlyFlag(bool value) { Priv().m_openReadOnly = value; }
+    std::vector<ArchFileListByTimeElement_t>& GetArchFileListForSync() { return Priv().m_archFileListForSync; }
+    void AddArchFileListForSync(const ArchFileListByTimeElement_t& element) { Priv().m_archFileListForSync.push_back(element); }
+    unsigned long long GetLastSyncJobID() const { return Priv().m_lastSyncJobId; }
+    void SetLastSyncJobID(unsigned long long id) { Priv().m_lastSyncJobId = id; }
+    unsigned long long GetCurSyncJobID() const { return Priv().m_curSyncJobId; }
+    void SetCurSyncJobID(unsigned long long id) { Priv().m_curSyncJobId = id; }
+    bool IsMirrorlaneRestore() const;  // *
+    void SetMirrorlaneFlag(bool value) { Priv().m_mirrorlaneRestore = value; }
+    bool IsStandBySync() const { return Priv().m_standBySync; }
+    void SetIsStandBySync(bool value) { Priv().m_standBySync = value; }
+    bool IsStandByCtrlFile() const { return Priv().m_standByCtrlFile; }
+    void SetStandByCtrlFile(bool value) { Priv().m_standByCtrlFile = value; }
+    bool IsBaseLineJobForSync() const { return Priv().m_baseLineJobForSync; }
+    void SetIsBaseLineJobForSync(bool value) { Priv().m_baseLineJobForSync = value; }
+    long long GetBaseLineJobIDForSync() const { return Priv().m_baseLineJobIdForSync; }
+    void SetBaseLineJobIDForSync(long long id) { Priv().m_baseLineJobIdForSync = id; }
+    unsigned long GetLastSyncJobTime() const { return Priv().m_lastSyncJobTime; }
+    void SetLastSyncJobTime(unsigned long time) { Priv().m_lastSyncJobTime = time; }
+    unsigned long GetCurSyncJobTime() const { return Priv().m_curSyncJobTime; }
+    void SetCurSyncJobTime(unsigned long time) { Priv().m_curSyncJobTime = time; }
+    bool IsBkpRecoveryArea() const { return Priv().m_bkpRecoveryArea; }
+    void SetBkpRecoveryArea(bool value) { Priv().m_bkpRecoveryArea = value; }
+    bool IsImageCopyBkp() const;  // *
+    void SetImageCopyBkp(bool value) { Priv().m_imageCopyBkp = value; }
+    std::string GetImageCopyDir() const;  // *
+    void SetImageCopyDir(const std::string& dir) { Priv().m_imageCopyDir = dir; }
+    std::string GetImageCopyTag() const;  // *
+    void SetImageCopyTag(const std::string& tag) { Priv().m_imageCopyTag = tag; }
+    std::string GetImageCopyDbContentXml() const;  // *
+    int IsPITPartialRestore() const { return Priv().m_pitPartialRestoreFlags; }
+    void AddPITPartialRestoreFlag(PITRestore flag) { Priv().m_pitPartialRestoreFlags |= flag; }
+    std::string& GetAuxStringLocation() { return Priv().m_auxStringLocation; }
+    unsigned long long GetExtendedRestoreOptions() const { return Priv().m_extendedRestoreOptions; }
+    OracleRstRenameInfoListPtr GetRestoreRenameInfoListPtr() const { return Priv().m_renameInfoList; }
+    void SetListenerHostname(const char* host) { Priv().m_listenerHostname = host ? host : ""; }
+    std::string& GetListenerHostname() { return Priv().m_listenerHostname; }
+    void SetListenerPort(int port) { Priv().m_listenerPort = port; }
+    void SetListenerPort(const char* port);
+    int GetListenerPort() const { return Priv().m_listenerPort; }
+    bool IsCrossInstanceRestore() const { return Priv().m_crossInstanceRestore; }
+    void SetCrossInstanceRestore(bool value) { Priv().m_crossInstanceRestore = value; }
+    bool IsUseKySessionServerMode() const { return Priv().m_kySessionServerMode; }
+    void SetKySessionServerMode(bool value) { Priv().m_kySessionServerMode = value; }
+    void SetCompatible(const std::string& value) { Priv().m_compatible = value; }
+    const std::string& GetCompatible() const { return Priv().m_compatible; }
+    bool GetForceRestore() const { return Priv().m_forceRestore; }
+    void SetForceRestore(bool value) { Priv().m_forceRestore = value; }
+    std::string GetJobResultsDirectory() const { return Priv().m_jobResultsDirectory; }
+    void SetJobResultsDirectory(const std::string& dir) { Priv().m_jobResultsDirectory = dir; }
+    void SetBkpIndexMangledQH(const std::string& host) { Priv().m_bkpIndexMangledQH = host; }
+    std::string GetBkpIndexMangledQH();
+    int GetImageCopyBkpForXport() const { return Priv().m_imageCopyBkpForXport; }
+    void SetImageCopyBkpForXport(int value) { Priv().m_imageCopyBkpForXport = value; }
+    bool IsCDMBkp() const { return Priv().m_cdmBkp; }
+    void SetCDMBkp(bool value);
+    bool IsCloudDBInstance() const { return Priv().m_cloudDBInstance; }
+    void SetCloudDBInstance(bool value) { Priv().m_cloudDBInstance = value; }
+    bool IsBLBVolumeLevelRestore() const { return Priv().m_blbVolumeLevelRestore; }
+    void SetBLBVolumeLevelRestore(bool value) { Priv().m_blbVolumeLevelRestore = value; }
+    unsigned int GetReplicationId() const { return Priv().m_replicationId; }
+    void SetReplicationId(unsigned int id) { Priv().m_replicationId = id; }
+    unsigned long long GetSubTaskId() const { return Priv().m_subTaskId; }
+    void SetSubTaskId(unsigned long long id, bool keepJobId);
+    bool IsObjStoreSnapBackup() const { return Priv().m_objStoreSnapBackup; }
+    void SetObjStoreSnapBackup() { Priv().m_objStoreSnapBackup = true; }
+    bool IsUseIndexingV2() const { return Priv().m_useIndexingV2; }
+    void SetOraBaseEnv(const std::string& value) { Priv().m_oraBaseEnv = value; }
+    std::string& GetOraBaseEnv() { return Priv().m_oraBaseEnv; }
+    unsigned long GetNumOfLogsThreshold() const { return Priv().m_numOfLogsThreshold; }
+    void SetNumOfLogsThreshold(unsigned long value) { Priv().m_numOfLogsThreshold = value; }
+    unsigned long GetLogSpaceThreshold() const { return Priv().m_logSpaceThreshold; }
+    void SetLogSpaceThreshold(unsigned long value) { Priv().m_logSpaceThreshold = value; }
+    int GetStandbySkipReadOnly() const { return Priv().m_standbySkipReadOnly; }
+    void SetStandbySkipReadOnly(int value) { Priv().m_standbySkipReadOnly = value; }
+
+    bool IsMirrorlaneIncrementalRestore() const;
+    bool IsMirrorlaneBaselineRestore() const;
+    bool IsOracleAppType() const;
+    bool IsPDBClone() const;
+    void SetOSCDiskBackup() { AddJobMode(eJmOscDiskBackup); }
+    bool GetOSCDiskBackup() const { return (GetJobMode() & eJmOscDiskBackup) != 0; }
+    OraBaseContextPrivate* GetContextPrivate() { return m_ctxPrivate; }
+
+protected:
+    OraBaseContextPrivate& Priv() { return *m_ctxPrivate; }
+    const OraBaseContextPrivate& Priv() const { return *m_ctxPrivate; }
+    // Records the local host's offset from UTC in seconds (east positive).
+    void RecordUtcOffset();
+
+    // Every log line of the context goes to the job's event object; a context
+    // used before the factory set one logs to a private event object instead.
+    EvEvent& Ev() const;
+
+    int m_copyPrec;
+    EvRstTask* m_rstTask;
+    bool m_initialized;
+    OracleProp_t* m_oraProp;
+    Subclient* m_subclient;
+    long m_dstClientId;
+    long m_dstInstanceId;
+    KYClient* m_dstClient;
+    OracleInstance* m_dstInstance;
+    int m_backupLevel;
+    CKyNetwork* m_nwConn;
+    long long m_guiSeqNum;
+    char m_clientCmdLine[1024];
+    bool m_customScript;
+    KyNamedMutex* m_lightOutMutex;  // set only while the lock is held
+    bool m_restoreObjectsLoaded;
+    std::string m_regSectionName;
+    std::string m_oraObjNameList;
+    std::string m_taskScriptText;
+    std::string m_installInstanceName;
+    bool m_cmdToolFlagOption;
+    bool m_rmanNoCatalog;
+    int m_oraBkpMode;
+    bool m_backupCtrlFiles;
+    bool m_backupSPFile;
+    bool m_disableLogSwitch;
+    bool m_validate;
+    bool m_dataRestoreGoAhead;
+    int m_selOnlineLogStreams;
+    int m_selOnlineLogArchGroupId;
+    int m_instanceBackupValue;
+    std::string m_archFileBkpDate;
+    std::string m_lastArchFileName;
+    std::string m_firstArchFileName;
+    unsigned long long m_dbId;
+    int m_racInstanceId;
+    unsigned long m_racInstTokenId;
+    unsigned long m_racClientId;
+    bool m_isCdb;
+    bool m_lastCrossCheckScript;
+    KYJobClient* m_jobObject;
+    EvBkpTask* m_bkpTask;
+    bool m_restartMode;
+    bool m_lightOutBackup;
+    bool m_duplicate;
+    bool m_datafileRestore;
+    TableRestoreOptions* m_tableRestoreOptions;
+    bool m_snapDataRestoreAsked;
+    std::string m_rollbackSegments;
+    DuplicateTargetProp_t* m_dupTargetProp;
+    unsigned long m_options;
+    long long m_utcOffset;
+    bool m_revert;
+    bool m_snapRestoreFound;
+    bool m_restoreDataAsked;
+    bool m_snapRecoverAsked;
+    int m_snapshotKind;
+    long long m_snapDataJobTime;
+    bool m_traditionalLogInSnapCycle;
+    std::vector<long long> m_snapFendralIds;
+    std::vector<long long> m_snapJobIds;
+    CloneSnapParameters m_cloneSnapParams;
+    std::vector<std::string> m_tablespaceGraph;
+    std::vector<std::string> m_tableFilterPaths;
+    int m_backupUserRole;
+    std::string m_crossCheckScriptFile;
+    unsigned long m_backupCompletionTime;
+    std::string m_ctrlFileBackupPiece;
+    unsigned long long m_dataSize;
+    unsigned long long m_maxSize;
+    bool m_mergeIncrementals;
+    OraBaseContextPrivate* m_ctxPrivate;
+
+private:
+    mutable std::unique_ptr<EvEvent> m_fallbackEvent;
+
+    OraBaseContext(const OraBaseContext&) = delete;
+    OraBaseContext& operator=(const OraBaseContext&) = delete;
+};

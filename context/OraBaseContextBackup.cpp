@@ -1,0 +1,460 @@
+#include "context/OraBaseContext.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include "appmgr/KYAppType.h"
+#include "appmgr/OracleBackpack.h"
+#include "appmgr/OracleInstance.h"
+#include "armgr/ArMgrClientAPI.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvBkpTask.h"
+#include "oracle/OraHelpers.h"
+#include "registry/Registry.h"
+#include "util/KyNamedMutex.h"
+#include "util/KyTime.h"
+
+namespace {
+
+// Backup task options.
+const int32_t c_optGroupCmdTool = 5;
+const int32_t c_optCmdToolFlag = 36;
+const uint32_t c_optTaskScript = 0x405d3654;
+const uint32_t c_optCustomScript = 0x7dbbb1a6;
+const uint32_t c_optLogsToBackup = 0x7738e6af;
+const uint32_t c_optUseArchLogDests = 0x69d5934e;
+const uint32_t c_optBaseLineForSync = 0x52d4a197;
+
+const char* const c_imageCopyXportKeyPrefix = "sIMAGECOPY_WITH_XPORT_FOR_";
+const char* const c_disableBlockTrackingKey = "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING";
+const char* const c_resumeColdBackupKey = "sORARESUMECOLDBACKUP";
+const char* const c_objListBrowseOnly = "B O";
+
+const int32_t c_evLightOutLockFailed = 0x1200007d;
+
+const KYAppType c_appTypeOracle = 22;
+const KYAppType c_appTypeRac = 80;
+const KYAppType c_appTypeSapHana = 135;
+
+bool BeginsWithY(const char* value)
+{
+    return value[0] == 'y' || value[0] == 'Y';
+}
+
+}  // namespace
+
+TAVError OraBaseContext::FetchBackupOptions()
+{
+    static const char* const tag = "OraBaseContext::FetchBackupOptions";
+    static const char* const sig = "TAVError OraBaseContext::FetchBackupOptions()";
+    static const char* const op = "FetchBackupOptions";
+
+    Ev().DebugLvl(tag, 3, "basic options from sub-client and task mgr");
+    AllocateOracleProp();
+
+    if ((GetJobMode() & eJmCommandTool) && m_bkpTask) {
+        bool flagOption = false;
+        m_bkpTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, flagOption);
+        m_cmdToolFlagOption = flagOption;
+        if (m_cmdToolFlagOption)
+            m_options |= eOptCommandToolFlag;
+        std::string script;
+        m_bkpTask->getStringOption(c_optTaskScript, script);
+        m_taskScriptText = script;
+        if (!m_taskScriptText.empty()) {
+            m_oraProp->m_lightOutParams = m_taskScriptText;
+            m_options |= eOptTaskScript;
+        }
+    }
+
+    if (GetAppType() == c_appTypeSapHana)
+        return TAVError::Success();
+
+    OracleInstance* instance = GetOracleInstance();
+    if (!instance)
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Instance object of the job is not an Oracle instance"));
+    OracleBackpack* subclient = GetOracleBackpack();
+    if (!subclient)
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("Sub-client object of the job is not an Oracle sub-client"));
+
+    int32_t customScript = 0;
+    if (m_bkpTask)
+        m_bkpTask->getIntOption(c_optCustomScript, customScript);
+    m_customScript = customScript != 0;
+    if (m_customScript) {
+        m_options |= eOptCustomScript;
+        Ev().Debug(tag, "Custom Script");
+    }
+
+    uint64_t backupSetting = 0;
+    instance->getBackupSetting(backupSetting);
+    m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
+
+    bool flag = m_backupCtrlFiles;
+    subclient->getBackupControlFiles(flag);
+    m_backupCtrlFiles = flag;
+    int value = 0;
+    subclient->GetBackupSPFile(value);
+    m_backupSPFile = value != 0;
+    flag = false;
+    subclient->getProtectBkupRecoveryArea(flag);
+    Priv().m_bkpRecoveryArea = flag;
+    value = 0;
+    subclient->getDisableSwitch(value);
+    m_disableLogSwitch = value != 0;
+    value = 0;
+    subclient->GetValidate(value);
+    m_validate = value != 0;
+    subclient->getBackupMode(m_oraBkpMode);
+    Ev().DebugLvl(tag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
+    if (m_oraBkpMode == 2)
+        AddJobMode(eJmOffline);
+    else if (m_oraBkpMode == 3)
+        AddJobMode(eJmBackupMode3);
+
+    if (m_disableLogSwitch && (GetJobMode() & eJmLogsPhase)) {
+        uint64_t logsToBackup = 0;
+        if (m_bkpTask)
+            m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup);
+        if (logsToBackup == 0)
+            logsToBackup = 7;
+        bool useArchLogDests = false;
+        if (m_bkpTask)
+            m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests);
+        if (!useArchLogDests)
+            subclient->getUseBackupArchiveLogDests(useArchLogDests);
+        if (useArchLogDests && logsToBackup == 7)
+            logsToBackup = 6;
+        if (logsToBackup <= 6 && m_oraBkpMode == 0) {
+            m_disableLogSwitch = false;
+            Ev().DebugLvl(tag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
+        }
+    }
+
+    flag = false;
+    subclient->getEnableTableBrowse(flag);
+    if (flag)
+        AddJobMode(eJmTableBrowse);
+
+    if (GetJobMode() & eJmDiscover) {
+        flag = false;
+        subclient->isSnapBackupEnabled(flag);
+        if (flag)
+            AddJobMode(eJmSnapshot);
+        if (IsCDMBkp())
+            AddJobMode(eJmSnapshot);
+    }
+
+    if ((GetJobMode() & eJmBackup) && (GetJobMode() & eJmSnapshot)) {
+        flag = false;
+        subclient->isAllowVssForSnapbackup(flag);
+        if (flag) {
+            Ev().Debug(tag, "Doing VSS backup");
+            AddJobMode(eJmVss);
+        } else {
+            Ev().Debug(tag, "VSS not set");
+        }
+    }
+
+    if (GetJobMode() & eJmDataPhase) {
+        flag = m_lightOutBackup;
+        subclient->getLightOutScript(flag);
+        m_lightOutBackup = flag;
+        if (!m_lightOutBackup)
+            CheckForOfflineByDefault();
+        if (m_lightOutBackup) {
+            TAVError err = LoadLightOutBackupOptions();
+            if (err.IsError())
+                return TAVError(err, false);
+        }
+    }
+
+    if (GetJobMode() & eJmLogsPhase) {
+        flag = false;
+        if (m_bkpTask)
+            m_bkpTask->getBoolOption(c_optBaseLineForSync, flag);
+        Priv().m_baseLineJobForSync = flag;
+        if (flag) {
+            Ev().Debug(tag, "Base line Job for Mirrorlane = [TRUE]");
+            m_instanceBackupValue = 1;
+        }
+    }
+
+    if (GetJobMode() & eJmSnapshot) {
+        flag = false;
+        subclient->getSqlIntegrityCheck(flag);
+        if (flag)
+            m_options |= eOptSnapIntegrityCheck;
+        else
+            Ev().Debug(tag, "Skipping snap validate as Oracle Integrity check not selected");
+
+        flag = false;
+        subclient->getSnapImageCopy(flag);
+        if (flag) {
+            Priv().m_imageCopyBkp = true;
+            std::string dir;
+            subclient->getImageCopyDir(dir);
+            Priv().m_imageCopyDir = dir;
+            ctxlog::Writer(0, sig, __LINE__, "this is image copy backup at %s", dir.c_str());
+        }
+
+        if (IsImageCopyBkp()) {
+            std::string dbName;
+            if (GetAppType() == c_appTypeRac)
+                instance->getDBUniqueName(dbName);
+            else
+                instance->getInstanceName(dbName);
+            boost::algorithm::to_upper(dbName);
+            const std::string key = c_imageCopyXportKeyPrefix + dbName;
+            char xport[36];
+            std::memset(xport, 0, sizeof(xport));
+            if (GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) == 0) {
+                ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", key.c_str(), xport);
+                if (xport[0] != '\0') {
+                    // Decimal like atoi, but a number beyond the int range is
+                    // not taken rather than overflowing.
+                    errno = 0;
+                    const long parsed = std::strtol(xport, nullptr, 10);
+                    if (errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX) {
+                        Priv().m_imageCopyBkpForXport = static_cast<int>(parsed);
+                        ctxlog::Writer(0, sig, __LINE__, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
+                    }
+                }
+            }
+        }
+
+        int copyInterface = 0;
+        subclient->getOraBackupCopyInterface(copyInterface);
+        if (copyInterface == 2) {
+            Priv().m_blockLevelBackup = true;
+            Ev().Debug(tag, "This is block level backup enabeld sub-client");
+            char disable[1024];
+            std::memset(disable, 0, sizeof(disable));
+            if (GetRegistryItemValue(c_disableBlockTrackingKey, disable, sizeof(disable), nullptr, false,
+                                     m_regSectionName.c_str()) == 0 &&
+                BeginsWithY(disable)) {
+                ctxlog::Writer(0, sig, __LINE__,
+                               "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
+                               "process turned on");
+                Priv().m_blockLevelBackup = false;
+            }
+        }
+    }
+
+    if ((GetJobMode() & eJmDataPhase) && !(GetJobMode() & eJmDiscover) && GetOraRunDataBackupOnStandby() != 0) {
+        std::string role;
+        instance->getDatabaseRole(role);
+        int skipReadOnly = static_cast<int>(KY_DEFAULT_INT_PROP_VALUE);
+        subclient->getSkipReadOnly(skipReadOnly);
+        if (skipReadOnly != 0 && !role.empty()) {
+            Priv().m_standbySkipReadOnly = skipReadOnly;
+            m_oraObjNameList = c_objListBrowseOnly;
+            RemoveJobMode(eJmIndexBrowse);
+        }
+    }
+
+    if (GetAppType() == c_appTypeOracle || GetAppType() == c_appTypeRac) {
+        flag = m_mergeIncrementals;
+        subclient->getMergeIncrementalsImageCopy(flag);
+        m_mergeIncrementals = flag;
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::LoadLightOutBackupOptions()
+{
+    AddJobMode(eJmLightOut);
+    OracleBackpack* subclient = GetOracleBackpack();
+    if (!subclient)
+        return ctxfail::Text(true, "LoadLightOutBackupOptions", "TAVError OraBaseContext::LoadLightOutBackupOptions()",
+                             __LINE__, MakeString("Sub-client object of the job is not an Oracle sub-client"));
+    bool useSql = false;
+    subclient->getUseSQLConnect(useSql);
+    if (useSql)
+        AddJobMode(eJmLightOutSql);
+
+    uint64_t values[6] = {0, 0, 0, 0, 0, 0};
+    subclient->GetBackupLOSDelayMin(values[0]);
+    subclient->GetBackupLOSSleepTimeMin(values[1]);
+    subclient->GetBackupLOSSleepTimeSec(values[2]);
+    subclient->GetBackupLOSMaxTriesSec(values[3]);
+    subclient->GetBackupLOSMaxTriesMin(values[4]);
+    subclient->GetBackupLOSWarning(values[5]);
+    char arguments[128];
+    std::snprintf(arguments, sizeof(arguments), "%ld;%ld;%ld;%ld;%ld;%ld", static_cast<long>(values[0]),
+                  static_cast<long>(values[1]), static_cast<long>(values[2]), static_cast<long>(values[3]),
+                  static_cast<long>(values[4]), static_cast<long>(values[5]));
+    Priv().m_lightOutArguments = arguments;
+
+    AllocateOracleProp();
+    std::string pfile;
+    subclient->getStartupPFilePath(pfile);
+    m_oraProp->m_pfilePath = pfile;
+    Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", pfile.c_str());
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::LockLightOutMutex()
+{
+    static const char* const tag = "OraBaseContext::LockLightOutMutex";
+    static const char* const sig = "TAVError OraBaseContext::LockLightOutMutex()";
+    static const char* const op = "LockLightOutMutex";
+
+    if (m_lightOutMutex)
+        return TAVError::Success();
+    if (!m_instance)
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("No instance object to name the light-out lock after"));
+
+    std::string instanceName;
+    m_instance->getInstanceName(instanceName);
+    char name[1024];
+    const int length = std::snprintf(name, sizeof(name), "%s.%u.%s.%ld", m_clientName.c_str(), GetClientId(),
+                                     instanceName.c_str(), GetInstanceId());
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(name))
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("Light-out lock name of %d characters is longer than %d", length,
+                                        static_cast<int>(sizeof(name) - 1)));
+
+    KyNamedMutex* mutex = new KyNamedMutex(name);
+    errno = 0;
+    if (!mutex->lock(0u)) {
+        const int errorCode = errno;
+        Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", name,
+                   static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
+        // Never taken, so never released: the context forgets it at once.
+        delete mutex;
+        EvMessageContainer message;
+        message.SetMessageID(c_evLightOutLockFailed, true);
+        return ctxfail::Message(true, op, sig, __LINE__, message,
+                                "Mutext lock failed for lightout backup, will have to wait for already running job to "
+                                "complete");
+    }
+    m_lightOutMutex = mutex;
+    Ev().Debug(tag, "Locked mutex %s", name);
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::GetBackupStreams()
+{
+    static const char* const tag = "OraBaseContext::GetBackupStreams";
+    static const char* const sig = "TAVError OraBaseContext::GetBackupStreams()";
+    int streams = 0;
+    Ev().DebugLvl(tag, 6, "Enter");
+    const unsigned long long mode = GetJobMode();
+
+    if (mode & eJmCommandTool) {
+        TAVError err = (mode & eJmDataPhase) ? GetTotalDataStreams(streams) : GetTotalLogStreams(streams);
+        if (err.IsError())
+            return TAVError(err, false);
+        SetStreams(streams);
+        return TAVError::Success();
+    }
+
+    if (mode & eJmDataPhase) {
+        TAVError err = GetTotalDataStreams(streams);
+        if (err.IsError())
+            return TAVError(err, false);
+        SetStreams(streams);
+        ctxlog::Writer(6, sig, __LINE__, "m_streamsToUse :%d", streams);
+        return TAVError::Success();
+    }
+
+    if (mode & eJmLogsPhase) {
+        const bool notRac = GetAppType() != c_appTypeRac;
+        if (notRac && m_backupLevel == 1 && ((mode & eJmPreview) || m_customScript) && m_selOnlineLogStreams <= 0) {
+            OracleBackpack* subclient = GetOracleBackpack();
+            bool onlineFull = false;
+            if (subclient)
+                subclient->getOnlineFull(onlineFull);
+            if (onlineFull)
+                subclient->getDataBackupStreams(m_selOnlineLogStreams);
+        }
+        if (notRac && m_selOnlineLogStreams != 0) {
+            Ev().DebugLvl(tag, 6, "selOnline streams = %d", m_selOnlineLogStreams);
+            streams = m_selOnlineLogStreams;
+        } else {
+            TAVError err = GetTotalLogStreams(streams);
+            if (err.IsError())
+                return TAVError(err, false);
+        }
+        SetStreams(streams);
+        ctxlog::Writer(6, sig, __LINE__, "m_streamsToUse :%d", streams);
+        return TAVError::Success();
+    }
+    return TAVError::Success();
+}
+
+void OraBaseContext::InitSnapIndexType()
+{
+    static const char* const sig = "void OraBaseContext::InitSnapIndexType()";
+    if (!(GetJobMode() & eJmSnapshot))
+        return;
+    ctxlog::Writer(2, sig, __LINE__, "m_backupLevel = [%d]", m_backupLevel);
+    if ((GetJobMode() & eJmTableBrowse) || m_backupLevel != 2)
+        return;
+
+    GetArchFileListByTimeArgs_t query;
+    query.m_appId = static_cast<int32_t>(GetSubclientId());
+    query.m_instanceId = static_cast<int32_t>(GetInstanceId());
+    query.m_appType = static_cast<int32_t>(GetAppType());
+    query.m_clientId = static_cast<int32_t>(GetClientId());
+    query.m_dataType = 6;
+    query.m_beforeTime = KyGetTime();
+    query.m_value12 = -1;
+    query.m_copyPrecedence = 0;
+    GetArchFileListByTimeRet_t answer;
+    ArMgrClientAPI archiveManager;
+    const int result = archiveManager.getArchFileListByTime(&query, &answer);
+
+    if (answer.m_files.empty()) {
+        if (result == 1)
+            ctxlog::Writer(0, sig, __LINE__, " no arch files found for appId %d time %ld copy %d", query.m_appId,
+                           static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+        else if (result != 0)
+            ctxlog::Writer(0, sig, __LINE__, "getArchFileListByTIme return error %d for appId %d time %ld copy %d",
+                           result, query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+        m_options |= eOptNoSnapIndexFile;
+        return;
+    }
+    const ArchFileListByTimeElement_t& first = answer.m_files.front();
+    ctxlog::Writer(0, sig, __LINE__,
+                   "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
+                   "%d  original snapjob %d copy precedence %d",
+                   first.m_archFileId, first.m_name.c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
+                   first.m_sourceSnapJob, query.m_copyPrecedence);
+}
+
+TAVError OraBaseContext::InitializeBkpRestart()
+{
+    static const char* const tag = "OraBaseContext::InitializeBkpRestart";
+    Ev().DebugLvl(tag, 3, "checking if its restarted job");
+    const unsigned long long mode = GetJobMode();
+    if ((mode & eJmPreview) || !(mode & eJmBackup)) {
+        Ev().DebugLvl(tag, 3, " this is preview/just browse, need not check for restart ");
+        m_restartMode = false;
+        return TAVError::Success();
+    }
+    if (mode & eJmOffline) {
+        m_restartMode = false;
+        if (!(mode & eJmLightOut)) {
+            char value[128];
+            std::memset(value, 0, sizeof(value));
+            if (GetRegistryItemValue(c_resumeColdBackupKey, value, sizeof(value), nullptr, false,
+                                     m_regSectionName.c_str()) == 0 &&
+                BeginsWithY(value))
+                m_restartMode = true;
+        }
+        Ev().Debug(tag, "For Offline backup, restartMode=%s", m_restartMode ? "TRUE" : "FALSE");
+    }
+    return TAVError::Success();
+}

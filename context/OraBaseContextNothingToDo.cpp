@@ -1,0 +1,296 @@
+#include "context/OraBaseContext.h"
+
+#include <vector>
+
+#include "armgr/ArMgrClientAPI.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "jobmgr/KYJobClient.h"
+#include "tav/OraBkpPhaseCheck.h"
+#include "tav/TavBackup.h"
+
+namespace {
+
+// Tav::OraBkpPhaseCheck (22/261) fields: number, tag, check value.
+const uint32_t c_phaseCheckClass = 0x1691aad6;
+struct PhaseField {
+    uint32_t field, tag, check;
+};
+const PhaseField c_phaseField = {1, 1, 0x5b097b};
+const PhaseField c_subclientField = {2, 2, 0xa4b486};
+const PhaseField c_jobIdField = {3, 3, 0x9a9b8};
+const PhaseField c_instanceField = {4, 4, 0xc3cc90};
+const PhaseField c_jobKindField = {5, 5, 0xbc38bb};
+const PhaseField c_skipField = {6, 6, 0xcb3c};
+
+const int64_t c_phaseData = 4;
+const int64_t c_phaseLogs = 5;
+const int32_t c_fileTypeLogs = 4;
+const int32_t c_fileTypeArchiveIndex = 6;
+
+// Restore task options.
+const uint32_t c_optSnapValidate = 0x0f6f16e9;
+const uint32_t c_optRestoreCtrlFile = 0x6da95434;
+const uint32_t c_optRestoreSpFile = 0x4ecbc9da;
+const uint32_t c_optRestoreData = 0x5389e3b7;      // ORACLEOPT_RESTORE_DATA
+const uint32_t c_optRestoreArchLog = 0x0c584ee3;   // ORACLERSTOPTION_ARCHIVE_LOG
+const uint32_t c_optRecover = 0x08f4d943;          // ORACLERSTOPTION_RECOVER
+const uint32_t c_optRecoverByOracle = 0x152d549e;  // false: recovery through the file-system agent
+const uint32_t c_optExtendedOptions = 0x4a493001;
+const uint32_t c_optDuplicate = 0x54ad82d6;
+const uint32_t c_optRestoreOther = 0x0179dc89;
+
+const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
+
+const KYAppType c_appTypeOracle = 22;
+const KYAppType c_appTypeRac = 80;
+
+}  // namespace
+
+TAVError OraBaseContext::CheckIfNothingToDo(bool& goAhead)
+{
+    if (GetJobMode() & eJmBackup)
+        return CheckIfNothingToBackup(goAhead);
+    if (GetJobMode() & eJmRestore)
+        return CheckIfNothingToRestore(goAhead);
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
+{
+    static const char* const tag = "OraBaseContext::CheckIfNothingToBackup";
+    static const char* const sig = "TAVError OraBaseContext::CheckIfNothingToBackup(bool&)";
+    goAhead = false;
+    const unsigned long long mode = GetJobMode();
+    if (!(mode & (eJmBackup | eJmCommandTool)))
+        return TAVError::Success();
+
+    const bool logsPhase = (mode & eJmLogsPhase) != 0;
+    if (!logsPhase && !(mode & eJmDataPhase))
+        return ctxfail::Text(true, "CheckIfNothingToBackup", sig, __LINE__,
+                             MakeString("Invalid job phase type received"));
+
+    const bool preview = (mode & eJmPreview) != 0;
+    const bool snapshot = (mode & eJmSnapshot) != 0;
+    if (!preview) {
+        goAhead = true;
+    } else {
+        Tav::OraBkpPhaseCheck check;
+        check.setint64(c_phaseField.field, c_phaseField.tag, logsPhase ? c_phaseLogs : c_phaseData,
+                       c_phaseCheckClass, c_phaseField.check);
+        check.setint64(c_subclientField.field, c_subclientField.tag,
+                       static_cast<int64_t>(static_cast<int32_t>(GetSubclientId())), c_phaseCheckClass,
+                       c_subclientField.check);
+        check.setint64(c_jobIdField.field, c_jobIdField.tag, GetJobId(), c_phaseCheckClass, c_jobIdField.check);
+        check.setint64(c_instanceField.field, c_instanceField.tag, GetInstanceId(), c_phaseCheckClass,
+                       c_instanceField.check);
+        check.setint64(c_jobKindField.field, c_jobKindField.tag, snapshot ? 3 : 1, c_phaseCheckClass,
+                       c_jobKindField.check);
+        TavBackup server;
+        if (server.checkOraPhaseSkip(static_cast<uint32_t>(GetAppType()), GetJobId(), check) == 0) {
+            goAhead = check.getint64(c_skipField.tag, c_phaseCheckClass, c_skipField.check) == 0;
+        } else {
+            Ev().Debug(tag, "Checking if phase to be skiped failed");
+            goAhead = true;
+        }
+    }
+
+    if (preview) {
+        if (logsPhase)
+            Ev().DebugLvl(tag, 3, "preview, no checking for arch files");
+        else
+            Ev().DebugLvl(tag, 3, "this is preview.. no check for arch files");
+    } else if (logsPhase) {
+        if (goAhead && snapshot && (GetAppType() == c_appTypeOracle || GetAppType() == c_appTypeRac)) {
+            Ev().Debug(tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
+                       c_fileTypeLogs);
+            GetArchFileListForJobArgsFD_t query;
+            query.m_fendralId = GetFendralId();
+            query.m_jobId = GetJobId();
+            query.m_fileTypes.push_back(c_fileTypeLogs);
+            std::vector<GetArchFileListForJobRetFD_t> files;
+            ArMgrClientAPI archiveManager;
+            const int result = archiveManager.getArchFileListForJob(&query, &files);
+            if (result != 0) {
+                Ev().Debug(tag, "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
+                Ev().Debug(tag, "therefore continuing with log backup");
+                files.clear();
+            }
+            for (const auto& file : files) {
+                Ev().DebugLvl(tag, 6, "AFileId=%lu FileType=%lu isSnapData=[%s]",
+                              static_cast<unsigned long>(file.m_archFileId),
+                              static_cast<unsigned long>(file.m_fileType), file.m_isSnapData ? "TRUE" : "FALSE");
+                if (file.m_isSnapData) {
+                    Ev().Debug(tag, "Log destination already snapped Therefore skipping RMAN log phase");
+                    goAhead = false;
+                    break;
+                }
+            }
+        }
+    } else {
+        if ((goAhead && snapshot && GetAppType() == c_appTypeOracle) || GetAppType() == c_appTypeRac) {
+            Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
+                          GetJobId(), c_fileTypeArchiveIndex);
+            GetArchFileListForJobArgsFD_t query;
+            query.m_fendralId = GetFendralId();
+            query.m_jobId = GetJobId();
+            query.m_fileTypes.push_back(c_fileTypeArchiveIndex);
+            std::vector<GetArchFileListForJobRetFD_t> files;
+            ArMgrClientAPI archiveManager;
+            const int result = archiveManager.getArchFileListForJob(&query, &files);
+            if (result != 0) {
+                Ev().Debug(tag, "getArchFileListForJob failed with error %d. Therefor continuing log backup", result);
+                files.clear();
+            }
+            if (!files.empty()) {
+                Ev().Debug(tag, "ArchiveIndex already done. Nothing to backup");
+                goAhead = false;
+            }
+        }
+    }
+
+    const char* phase = (mode & eJmDataPhase) ? "DATA" : "LOGS";
+    if (goAhead)
+        Ev().Debug(tag, "Continue to backup for phase %s", phase);
+    else
+        Ev().Debug(tag, "Nothing to backup for phase %s", phase);
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
+{
+    static const char* const tag = "OraBaseContext::CheckIfNothingToRestore";
+    static const char* const sig = "TAVError OraBaseContext::CheckIfNothingToRestore(bool&)";
+    const unsigned long long mode = GetJobMode();
+    if (!(mode & eJmRestore)) {
+        Ev().Debug(tag, "not restore job");
+        return TAVError::Success();
+    }
+
+    // Reads without a restore task leave their presets, like a failed read.
+    auto readInt = [this](uint32_t id, int32_t& value) {
+        if (m_rstTask)
+            m_rstTask->getIntOption(id, value);
+    };
+    const bool snapshot = (mode & eJmSnapshot) != 0;
+
+    if (snapshot) {
+        if (mode & eJmCommandTool) {
+            goAhead = true;
+            return TAVError::Success();
+        }
+        int32_t validate = 0;
+        readInt(c_optSnapValidate, validate);
+        if (validate != 0) {
+            Ev().Debug(tag, "Validate option for snap restore is not applicable.");
+            goAhead = false;
+            if (!(mode & eJmPreview) && m_jobObject)
+                m_jobObject->setPendingCauseAndEvent(c_evSnapValidateNotApplicable, 6, 0, false, 300, false, 0, 0, 0,
+                                                     0);
+            return TAVError::Success();
+        }
+    }
+
+    const bool ctrlPhase = (mode & eJmCtrlRestorePhase) != 0;
+    if (!ctrlPhase && !(mode & eJmDataRestorePhase))
+        return ctxfail::Text(true, "CheckIfNothingToRestore", sig, __LINE__,
+                             MakeString("Did not get either CTRL OR DATA PHASE for phase value"));
+
+    if (ctrlPhase) {
+        Ev().Debug(tag, "checking restore for control files");
+        int32_t value = 0;
+        readInt(c_optRestoreCtrlFile, value);
+        if (value == 1) {
+            goAhead = true;
+        } else {
+            readInt(c_optRestoreSpFile, value);
+            if (value == 1)
+                goAhead = true;
+        }
+
+        if (snapshot) {
+            int32_t data = 0;
+            readInt(c_optRestoreData, data);
+            if (data != 1)
+                readInt(c_optRestoreArchLog, data);
+            if (IsPDBClone())
+                data = 1;
+            if (data != 0) {
+                m_snapDataRestoreAsked = true;
+                goAhead = true;
+            }
+            int32_t recover = 0;
+            readInt(c_optRecover, recover);
+            if (recover != 0)
+                m_snapRecoverAsked = true;
+            bool recoverByOracle = true;
+            if (m_rstTask)
+                m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle);
+            if (!goAhead && (m_snapshotKind == 2 || !recoverByOracle)) {
+                Ev().Debug(tag,
+                           "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
+                           "restore phase");
+                goAhead = true;
+            }
+        }
+
+        if (IsMirrorlaneRestore() && Priv().m_lastSyncJobTime != 0) {
+            Ev().Debug(tag, "Mirrorlane job, do not restore control file. Continue with next phase. Last Sync Job Time %ld",
+                       static_cast<long>(Priv().m_lastSyncJobTime));
+            goAhead = false;
+        }
+    } else {
+        Ev().Debug(tag, "checking if any thing to restore for data");
+        if (m_rstTask) {
+            uint64_t extended = Priv().m_extendedRestoreOptions;
+            m_rstTask->getInt64Option(c_optExtendedOptions, extended);
+            Priv().m_extendedRestoreOptions = extended;
+        }
+        if (IsPDBClone()) {
+            goAhead = true;
+            return TAVError::Success();
+        }
+        if (snapshot) {
+            int32_t recover = 0;
+            readInt(c_optRecover, recover);
+            if (recover != 0)
+                goAhead = true;
+            return TAVError::Success();
+        }
+        int32_t value = 0;
+        readInt(c_optDuplicate, value);
+        if (value == 1) {
+            m_duplicate = true;
+            m_dataRestoreGoAhead = true;
+            goAhead = true;
+            Ev().Debug(tag, "Duplicate ...");
+            return TAVError::Success();
+        }
+        readInt(c_optRestoreData, value);
+        if (value != 1)
+            readInt(c_optRestoreArchLog, value);
+        if (value != 1)
+            readInt(c_optRecover, value);
+        if (value == 1) {
+            m_dataRestoreGoAhead = true;
+            goAhead = true;
+            Ev().Debug(tag, "continue to restore");
+        } else {
+            readInt(c_optRestoreOther, value);
+            if (value == 1) {
+                goAhead = true;
+                Ev().Debug(tag, "continue to restore");
+            }
+        }
+    }
+
+    if (mode & eJmCommandTool)
+        goAhead = true;
+    if (goAhead)
+        Ev().Debug(tag, "restore goes ahead");
+    else
+        Ev().Debug(tag, "Nothing To Restore for phase %s.", ctrlPhase ? "CTRL" : "DATA");
+    return TAVError::Success();
+}

@@ -1,0 +1,90 @@
+#include "context/OraBaseContext.h"
+
+#include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPlatformInfo.h"
+
+namespace {
+
+const char* const c_sessionServerKey = "nDisableKYSessionServerMode";
+const KYAppType c_appTypeSapOracle = 61;
+
+}  // namespace
+
+TAVError OraBaseContext::PrepareBaseContext()
+{
+    static const char* const tag = "OraBaseContext::PrepareBaseContext";
+    static const char* const sig = "TAVError OraBaseContext::PrepareBaseContext()";
+    static const char* const op = "PrepareBaseContext";
+
+    if (!m_initialized)
+        return ctxfail::Text(false, op, sig, __LINE__, MakeString("Context not initialized but PrepareContext called"));
+
+    // A missing value keeps the preset: the session server stays disabled.
+    uint64_t disableSessionServer = 1;
+    KYPlatformInfo platform;
+    platform.getNumber(m_regSectionName, c_sessionServerKey, disableSessionServer);
+    if (disableSessionServer == 0) {
+        if (GetAppType() != c_appTypeSapOracle)
+            SetKySessionServerMode(true);
+    } else {
+        Ev().Debug(tag, "nDisableKYSessionServerMode key = %lu\n", static_cast<unsigned long>(disableSessionServer));
+    }
+
+    const unsigned long long mode = GetJobMode();
+    if (mode & eJmRestore) {
+        TAVError err = CheckForUserSelectionBasedRestore();
+        if (err.IsError())
+            return TAVError(err, false);
+        err = FindRestoreInstances();
+        if (err.IsError())
+            return TAVError(err, false);
+        if (!(GetJobMode() & eJmSnapClone)) {
+            Ev().Debug(tag, "Src Instance %ld Dest Instance %ld", GetInstanceId(), m_dstInstanceId);
+            Ev().Debug(tag, "Loading destination instance... ");
+            err = LoadInstance();
+            if (err.IsError())
+                return TAVError(err, false);
+        } else {
+            Ev().Debug(tag, "Src Instance %ld; This is a clone job or table restore- not looking for destination instance",
+                       GetInstanceId());
+        }
+        err = FetchRestoreOptions();
+        if (err.IsError())
+            return TAVError(err, false);
+        err = GetRestoreStreams();
+        if (err.IsError())
+            return TAVError(err, false);
+        if (IsRevert() && !((GetJobMode() & eJmSnapshot) && m_snapshotKind == 1))
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 MakeString("Could not find SNAP job for revert restore operation"));
+    } else {
+        TAVError err;
+        if (m_lightOutBackup) {
+            err = LockLightOutMutex();
+            if (err.IsError())
+                return TAVError(err, false);
+        }
+        Ev().Debug(tag, "load backup instances");
+        err = LoadInstance();
+        if (err.IsError())
+            return TAVError(err, false);
+        err = InitializeBkpRestart();
+        if (err.IsError())
+            return TAVError(err, false);
+        if (GetJobMode() & eJmSnapshot)
+            InitSnapIndexType();
+    }
+
+    // Without an Oracle instance object the database counts as no container database.
+    if (OracleInstance* oracle = GetOracleInstance())
+        oracle->getCDBInstance(m_isCdb, nullptr);
+    if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {
+        ctxlog::Writer(0, sig, __LINE__, " Image Copy backups do TableBrowse backup");
+        AddJobMode(eJmTableBrowse);
+    }
+    return TAVError::Success();
+}

@@ -1,0 +1,5 @@
+#include "context/OraBaseContextPrivate.h"
+
+OraBaseContextPrivate::OraBaseContextPrivate() = default;
+
+OraBaseContextPrivate::~OraBaseContextPrivate() = default;

@@ -1,0 +1,191 @@
+#include "context/OraBaseContext.h"
+
+#include <cstring>
+
+#include "appmgr/ApplicationId.h"
+#include "appmgr/DocumentumInstance.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/SAPHANAInstance.h"
+#include "appmgr/SAPInstance.h"
+#include "appmgr/Subclient.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "index/IndexingV2.h"
+#include "info/HostNames.h"
+#include "info/KYPI_Focus.h"
+#include "info/KYPlatformInfo.h"
+
+namespace {
+
+const KYAppType c_appTypeSapOracle = 61;
+const KYAppType c_appTypeDctm = 128;
+const KYAppType c_appTypeSapHana = 135;
+
+}  // namespace
+
+void OraBaseContext::CreateInstanceObject()
+{
+    const long long instanceId = GetInstanceId();
+    Instance* created = nullptr;
+    switch (GetAppType()) {
+    case c_appTypeSapHana:
+        created = new SAPHANAInstance(instanceId);
+        break;
+    case c_appTypeSapOracle:
+        created = new SAPInstance(instanceId);
+        break;
+    case c_appTypeDctm:
+        created = new DocumentumInstance(instanceId);
+        break;
+    default:
+        // An Oracle instance object, once made, stays for the life of the
+        // context: the on-demand RAC context walks several ids through here.
+        if (!m_instance)
+            created = new OracleInstance(instanceId);
+        break;
+    }
+    if (created) {
+        delete m_instance;
+        m_instance = created;
+    }
+}
+
+void OraBaseContext::CreateSubClientObject()
+{
+    Subclient* subclient = m_appId ? m_appId->getSubclient(nullptr) : nullptr;
+    delete m_subclient;
+    m_subclient = subclient;
+}
+
+TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
+{
+    CreateInstanceObject();
+    delete m_client;
+    m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
+    Ev().Debug("OraBaseContext::InitAppMgrForCrossCheckORCloneClean", "clientId:%u", GetClientId());
+    m_client->getClientName(m_clientName, nullptr);
+    m_client->getNetworkHostname(m_clientHostName, nullptr);
+    m_client->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr);
+    m_client->getVHHostName(m_vhHostName, nullptr);
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::ResolveClientName()
+{
+    static const char* const sig = "TAVError OraBaseContext::ResolveClientName()";
+    if (m_clientName.empty())
+        m_clientName = KYPI_Focus::getFocusClientName(true);
+
+    if (m_clientHostName.empty() && GetHostName(m_clientName, m_clientHostName) != 0) {
+        delete m_client;
+        m_client = new KYClient(m_clientName, false, 0);
+        if (m_client->lookup(nullptr) != 0)
+            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
+                                 MakeString("client=%s lookup failed", m_clientName.c_str()));
+        m_client->getNetworkHostname(m_clientHostName, nullptr);
+        if (m_clientHostName.empty())
+            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
+                                 MakeString("HostName for the client=%s could not be retrieved",
+                                            m_clientName.c_str()));
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::InitAppMgrForBackup()
+{
+    static const char* const tag = "OraBaseContext::InitAppMgrForBackup";
+    static const char* const sig = "TAVError OraBaseContext::InitAppMgrForBackup()";
+    static const char* const op = "InitAppMgrForBackup";
+
+    if (IsRacNonCtrlBrowse()) {
+        Ev().Debug(tag, "NonCtrlBrowse");
+        return TAVError::Success();
+    }
+
+    Ev().Debug(tag, "appId = %ld", GetSubclientId());
+    if (!m_appId)
+        m_appId = new ApplicationId(GetFendralId(), GetSubclientId());
+
+    if (m_appId->getApplicationId(nullptr) != 0)
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("error ApplicationId lookup"));
+
+    CreateSubClientObject();
+    if (!m_subclient)
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Error fetching sub-client properties from Varnhub"));
+
+    // A read that delivers nothing counts as type 0 and fails below.
+    uint64_t appType = 0;
+    m_appId->getAppType(appType, nullptr);
+    SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
+    if (GetAppType() == 0)
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Invalid APPTYPE received"));
+
+    if (!m_instance) {
+        Instance* found = m_appId->getInstance(nullptr);
+        if (!found)
+            return ctxfail::Text(true, op, sig, __LINE__, MakeString(" error fetching Instance lookup from Varnhub"));
+        int64_t instanceId = 0;
+        found->getInstanceId(instanceId, nullptr);
+        if (instanceId < 1)
+            return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Instance number from Varnhub"));
+        SetInstanceId(static_cast<long>(instanceId));
+        CreateInstanceObject();
+        if (!m_instance)
+            return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Instance object from Varnhub"));
+    } else {
+        Ev().DebugLvl(tag, 7, "Not querying AppMgr for Instance Object");
+    }
+    Ev().Debug(tag, "instance:%ld", GetInstanceId());
+
+    if (GetClientId() == 0) {
+        KYClient* client = nullptr;
+        if (GetAppType() == c_appTypeDctm) {
+            DocumentumInstance* dctm = GetDctmInstance();
+            if (!dctm)
+                return ctxfail::Text(true, op, sig, __LINE__,
+                                     MakeString("Instance object of the job is not a Documentum instance"));
+            unsigned int dbClientId = 0;
+            dctm->getDbClientId(dbClientId, nullptr);
+            delete m_client;
+            m_client = new KYClient(static_cast<unsigned long long>(dbClientId));
+            client = m_client;
+        } else {
+            client = m_appId->getClient(nullptr);
+        }
+        if (!client)
+            return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Client object from Varnhub"));
+        uint64_t clientId = 0;
+        client->getClientId(clientId, nullptr);
+        SetClientId(static_cast<unsigned int>(clientId & 0xffffffffULL));
+        if (!m_client)
+            m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
+        if (GetClientId() == 0)
+            return ctxfail::Text(true, op, sig, __LINE__, MakeString(" error fetching ClientId from Varnhub"));
+    }
+
+    Priv().m_useIndexingV2 = false;
+    if (shouldUseIndexingV2(GetFendralId(), static_cast<int>(GetSubclientId()), Priv().m_useIndexingV2) != 0)
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("Varnhub Query to determine whether IndexingV2 is enabled failed"));
+
+    Ev().Debug(tag, "backup clientId:%u", GetClientId());
+    if (m_clientName.empty())
+        m_clientName = KYPI_Focus::getFocusClientName(true);
+
+    KYPlatformInfo platform;
+    m_clientHostName = platform.getPhysicalMachine();
+    platform.getClientHostNameMangled(m_clientHostName, m_clientHostnameMangled);
+    char vhHost[1024];
+    std::memset(vhHost, 0, sizeof(vhHost));
+    platform.getDunmereVHHostName(vhHost, sizeof(vhHost));
+    vhHost[sizeof(vhHost) - 1] = '\0';
+    m_vhHostName = vhHost;
+
+    Ev().DebugLvl(tag, 3,
+                  "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
+                  m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(),
+                  m_vhHostName.c_str());
+    return TAVError::Success();
+}

@@ -1,0 +1,23 @@
+#include "appmgr/App_ExecuteSP.h"
+
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
+int App_ExecuteSP::executeStoredProcedure(unsigned int requestId, const std::string& request, std::string& answer,
+                                          CXqError* err)
+{
+    long long armed = -1;
+    if (sim::Hit("App_ExecuteSP::executeStoredProcedure", {sim::Hex(requestId), request}, &armed)) {
+        setError(err, "stored procedure failed");
+        return armed != 0 ? static_cast<int>(armed) : -1;
+    }
+    const sim::SimAppManager::StoredProcedure* procedure = sim::AppMgr().FindStoredProcedure(requestId);
+    if (!procedure) {
+        setError(err, "no stored procedure " + sim::Hex(requestId));
+        return -1;
+    }
+    const int result = (*procedure)(request, answer);
+    if (result != 0)
+        setError(err, "stored procedure " + sim::Hex(requestId) + " failed");
+    return result;
+}

@@ -1,0 +1,137 @@
+#include "appmgr/ApplicationId.h"
+
+#include "appmgr/AppMgrSupport.h"
+#include "appmgr/DB2Instance.h"
+#include "appmgr/DocInstance.h"
+#include "appmgr/DocumentumInstance.h"
+#include "appmgr/DocumentumSubclient.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/MySqlInstance.h"
+#include "appmgr/OracleBackpack.h"
+#include "appmgr/SAPHANAInstance.h"
+#include "appmgr/SAPInstance.h"
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+// The subclient record an application id names, or null.
+sim::SimSubclient* Record(long long fendralId, long long subclientId)
+{
+    sim::SimSubclient* sc = sim::AppMgr().FindSubclient(subclientId);
+    if (sc && sc->fendralId != 0 && sc->fendralId != fendralId)
+        return nullptr;
+    return sc;
+}
+
+int AppTypeOf(const sim::SimSubclient& sc)
+{
+    if (sc.appType)
+        return sc.appType;
+    const sim::SimInstance* i = sim::AppMgr().FindInstance(sc.instanceId);
+    return i ? i->appType : 0;
+}
+
+}  // namespace
+
+ApplicationId::ApplicationId(long long fendralId, long long subclientId)
+    : m_fendralId(fendralId), m_subclientId(subclientId)
+{
+}
+
+ApplicationId::~ApplicationId() = default;
+
+int ApplicationId::getApplicationId(CXqError* err)
+{
+    if (sim::Hit("ApplicationId::getApplicationId", {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
+        !Record(m_fendralId, m_subclientId)) {
+        AppMgrSetError(err, "ApplicationId::getApplicationId", "application id not found");
+        return -1;
+    }
+    return 0;
+}
+
+int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
+{
+    const sim::SimSubclient* sc = nullptr;
+    if (!sim::Hit("ApplicationId::getAppType", {std::to_string(m_subclientId)}))
+        sc = Record(m_fendralId, m_subclientId);
+    if (!sc) {
+        AppMgrSetError(err, "ApplicationId::getAppType", "application id not found");
+        return -1;
+    }
+    appType = static_cast<uint32_t>(AppTypeOf(*sc));
+    return 0;
+}
+
+Instance* ApplicationId::getInstance(CXqError* err)
+{
+    const sim::SimSubclient* sc = nullptr;
+    if (!sim::Hit("ApplicationId::getInstance", {std::to_string(m_subclientId)}))
+        sc = Record(m_fendralId, m_subclientId);
+    const sim::SimInstance* record = sc ? sim::AppMgr().FindInstance(sc->instanceId) : nullptr;
+    if (!record) {
+        AppMgrSetError(err, "ApplicationId::getInstance", "instance not found");
+        return nullptr;
+    }
+    const std::string kind = sim::SimAppManager::KindOf(*record);
+    Instance* made = nullptr;
+    if (kind == "sap")
+        made = new SAPInstance(record->id);
+    else if (kind == "saphana")
+        made = new SAPHANAInstance(record->id);
+    else if (kind == "documentum")
+        made = new DocumentumInstance(record->id);
+    else if (kind == "mysql")
+        made = new MySqlInstance(record->id);
+    else if (kind == "doc")
+        made = new DocInstance(record->id);
+    else if (kind == "db2")
+        made = new DB2Instance(record->id);
+    else
+        made = new OracleInstance(record->id);
+    m_instance.reset(made);
+    return made;
+}
+
+KYClient* ApplicationId::getClient(CXqError* err)
+{
+    const sim::SimSubclient* sc = nullptr;
+    if (!sim::Hit("ApplicationId::getClient", {std::to_string(m_subclientId)}))
+        sc = Record(m_fendralId, m_subclientId);
+    uint64_t clientId = 0;
+    if (sc) {
+        clientId = sc->clientId;
+        if (!clientId)
+            if (const sim::SimInstance* i = sim::AppMgr().FindInstance(sc->instanceId))
+                clientId = i->clientId;
+    }
+    if (!clientId || !sim::AppMgr().FindClient(clientId)) {
+        AppMgrSetError(err, "ApplicationId::getClient", "client not found");
+        return nullptr;
+    }
+    m_client.reset(new KYClient(clientId));
+    return m_client.get();
+}
+
+Subclient* ApplicationId::getSubclient(CXqError* err) const
+{
+    const sim::SimSubclient* sc = nullptr;
+    if (!sim::Hit("ApplicationId::getSubclient", {std::to_string(m_subclientId)}))
+        sc = Record(m_fendralId, m_subclientId);
+    if (!sc) {
+        AppMgrSetError(err, "ApplicationId::getSubclient", "subclient not found");
+        return nullptr;
+    }
+    switch (AppTypeOf(*sc)) {
+    case 22:
+    case 80:
+    case 61:
+    case 79:
+        return new OracleBackpack(sc->id);
+    case 128:
+        return new DocumentumSubclient(sc->id);
+    default:
+        return new Subclient(sc->id);
+    }
+}

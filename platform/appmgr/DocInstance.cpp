@@ -1,0 +1,3 @@
+#include "appmgr/DocInstance.h"
+
+DocInstance::DocInstance(long long instanceId) : Instance(instanceId) {}

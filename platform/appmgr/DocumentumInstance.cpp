@@ -1,0 +1,12 @@
+#include "appmgr/DocumentumInstance.h"
+
+DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instanceId) {}
+
+int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
+{
+    uint64_t value = 0;
+    if (readUInt("DocumentumInstance::getDbClientId", "dbClientId", value, err) != 0)
+        return -1;
+    clientId = static_cast<uint32_t>(value);
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "appmgr/DocumentumSubclient.h"
+
+DocumentumSubclient::DocumentumSubclient(long long subclientId) : Subclient(subclientId) {}

@@ -1,0 +1,79 @@
+#include "appmgr/KYClient.h"
+
+#include "appmgr/AppMgrSupport.h"
+#include "info/HostNameMangling.h"
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
+KYClient::KYClient(unsigned long long clientId) : m_clientId(clientId), m_byHostName(false) {}
+
+KYClient::KYClient(const std::string& clientName, bool byHostName, int flags)
+    : m_clientId(0), m_clientName(clientName), m_byHostName(byHostName)
+{
+}
+
+int KYClient::lookup(CXqError* err)
+{
+    if (sim::Hit("KYClient::lookup", {m_clientName})) {
+        AppMgrSetError(err, "KYClient::lookup", "client lookup failed");
+        return -1;
+    }
+    sim::SimClient* c = m_byHostName ? sim::AppMgr().FindClientByHost(m_clientName)
+                                     : sim::AppMgr().FindClientByName(m_clientName);
+    if (!c) {
+        AppMgrSetError(err, "KYClient::lookup", "no client " + m_clientName);
+        return -1;
+    }
+    m_clientId = c->id;
+    return 0;
+}
+
+unsigned long long KYClient::resolve(const char* call, CXqError* err) const
+{
+    if (sim::Hit(call, {std::to_string(m_clientId)}) || m_clientId == 0 || !sim::AppMgr().FindClient(m_clientId)) {
+        AppMgrSetError(err, call, "client not found");
+        return 0;
+    }
+    return m_clientId;
+}
+
+int KYClient::getClientId(uint64_t& id, CXqError* err) const
+{
+    if (!resolve("KYClient::getClientId", err))
+        return -1;
+    id = m_clientId;
+    return 0;
+}
+
+int KYClient::getClientName(std::string& name, CXqError* err) const
+{
+    if (!resolve("KYClient::getClientName", err))
+        return -1;
+    name = sim::AppMgr().FindClient(m_clientId)->name;
+    return 0;
+}
+
+int KYClient::getNetworkHostname(std::string& hostName, CXqError* err) const
+{
+    if (!resolve("KYClient::getNetworkHostname", err))
+        return -1;
+    hostName = sim::AppMgr().FindClient(m_clientId)->hostName;
+    return 0;
+}
+
+int KYClient::getNetworkHostnameMangled(std::string& mangled, CXqError* err) const
+{
+    if (!resolve("KYClient::getNetworkHostnameMangled", err))
+        return -1;
+    const sim::SimClient& c = *sim::AppMgr().FindClient(m_clientId);
+    mangled = MangleHostName(c.name, c.hostName, c.port, c.secondPort);
+    return 0;
+}
+
+int KYClient::getVHHostName(std::string& hostName, CXqError* err) const
+{
+    if (!resolve("KYClient::getVHHostName", err))
+        return -1;
+    hostName = sim::AppMgr().FindClient(m_clientId)->vhHostName;
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "appmgr/MySqlInstance.h"
+
+MySqlInstance::MySqlInstance(long long instanceId) : Instance(instanceId) {}

@@ -1,0 +1,142 @@
+#include "appmgr/OracleBackpack.h"
+
+OracleBackpack::OracleBackpack(long long subclientId) : Subclient(subclientId) {}
+
+int OracleBackpack::getBackupControlFiles(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getBackupControlFiles", "backupControlFiles", value, err);
+}
+
+int OracleBackpack::GetBackupSPFile(int& value, CXqError* err) const
+{
+    int64_t v = 0;
+    if (readInt("OracleBackpack::GetBackupSPFile", "backupSPFile", v, err) != 0)
+        return -1;
+    value = static_cast<int>(v);
+    return 0;
+}
+
+int OracleBackpack::getProtectBkupRecoveryArea(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getProtectBkupRecoveryArea", "protectBkupRecoveryArea", value, err);
+}
+
+int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
+{
+    int64_t v = 0;
+    if (readInt("OracleBackpack::getDisableSwitch", "disableSwitch", v, err) != 0)
+        return -1;
+    value = static_cast<int>(v);
+    return 0;
+}
+
+int OracleBackpack::GetValidate(int& value, CXqError* err) const
+{
+    int64_t v = 0;
+    if (readInt("OracleBackpack::GetValidate", "validate", v, err) != 0)
+        return -1;
+    value = static_cast<int>(v);
+    return 0;
+}
+
+int OracleBackpack::getBackupMode(int& value, CXqError* err) const
+{
+    int64_t v = 0;
+    if (readInt("OracleBackpack::getBackupMode", "backupMode", v, err) != 0)
+        return -1;
+    value = static_cast<int>(v);
+    return 0;
+}
+
+int OracleBackpack::getUseBackupArchiveLogDests(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getUseBackupArchiveLogDests", "useBackupArchiveLogDests", value, err);
+}
+
+int OracleBackpack::getLightOutScript(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getLightOutScript", "lightOutScript", value, err);
+}
+
+int OracleBackpack::getUseSQLConnect(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getUseSQLConnect", "useSQLConnect", value, err);
+}
+
+int OracleBackpack::GetBackupLOSDelayMin(uint64_t& value, CXqError* err) const
+{
+    return readUInt("OracleBackpack::GetBackupLOSDelayMin", "backupLOSDelayMin", value, err);
+}
+
+int OracleBackpack::GetBackupLOSSleepTimeMin(uint64_t& value, CXqError* err) const
+{
+    return readUInt("OracleBackpack::GetBackupLOSSleepTimeMin", "backupLOSSleepTimeMin", value, err);
+}
+
+int OracleBackpack::GetBackupLOSSleepTimeSec(uint64_t& value, CXqError* err) const
+{
+    return readUInt("OracleBackpack::GetBackupLOSSleepTimeSec", "backupLOSSleepTimeSec", value, err);
+}
+
+int OracleBackpack::GetBackupLOSMaxTriesSec(uint64_t& value, CXqError* err) const
+{
+    return readUInt("OracleBackpack::GetBackupLOSMaxTriesSec", "backupLOSMaxTriesSec", value, err);
+}
+
+int OracleBackpack::GetBackupLOSMaxTriesMin(uint64_t& value, CXqError* err) const
+{
+    return readUInt("OracleBackpack::GetBackupLOSMaxTriesMin", "backupLOSMaxTriesMin", value, err);
+}
+
+int OracleBackpack::GetBackupLOSWarning(uint64_t& value, CXqError* err) const
+{
+    return readUInt("OracleBackpack::GetBackupLOSWarning", "backupLOSWarning", value, err);
+}
+
+int OracleBackpack::getStartupPFilePath(std::string& value, CXqError* err) const
+{
+    return readText("OracleBackpack::getStartupPFilePath", "startupPFilePath", value, err);
+}
+
+int OracleBackpack::getSqlIntegrityCheck(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getSqlIntegrityCheck", "sqlIntegrityCheck", value, err);
+}
+
+int OracleBackpack::getSnapImageCopy(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getSnapImageCopy", "snapImageCopy", value, err);
+}
+
+int OracleBackpack::getImageCopyDir(std::string& value, CXqError* err) const
+{
+    return readText("OracleBackpack::getImageCopyDir", "imageCopyDir", value, err);
+}
+
+int OracleBackpack::getSkipReadOnly(int& value, CXqError* err) const
+{
+    int64_t v = 0;
+    if (readInt("OracleBackpack::getSkipReadOnly", "skipReadOnly", v, err) != 0)
+        return -1;
+    value = static_cast<int>(v);
+    return 0;
+}
+
+int OracleBackpack::getMergeIncrementalsImageCopy(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getMergeIncrementalsImageCopy", "mergeIncrementalsImageCopy", value, err);
+}
+
+int OracleBackpack::getOnlineFull(bool& value, CXqError* err) const
+{
+    return readBool("OracleBackpack::getOnlineFull", "onlineFull", value, err);
+}
+
+int OracleBackpack::getDataBackupStreams(int& value, CXqError* err) const
+{
+    int64_t v = 0;
+    if (readInt("OracleBackpack::getDataBackupStreams", "dataBackupStreams", v, err) != 0)
+        return -1;
+    value = static_cast<int>(v);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#include "appmgr/OracleRacInstance.h"
+
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
+int OracleRacInstance::getRacInstanceList(long long instanceId, std::vector<OracleRacInstanceInfo>& nodes,
+                                          CXqError* err)
+{
+    if (sim::Hit("OracleRacInstance::getRacInstanceList", {std::to_string(instanceId)})) {
+        setError(err, "RAC node list query failed");
+        return -1;
+    }
+    const sim::SimInstance* record = sim::AppMgr().FindInstance(instanceId);
+    if (!record) {
+        setError(err, "no RAC instance " + std::to_string(instanceId));
+        return -1;
+    }
+    nodes = record->racNodes;
+    return 0;
+}

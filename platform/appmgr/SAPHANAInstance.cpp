@@ -1,0 +1,3 @@
+#include "appmgr/SAPHANAInstance.h"
+
+SAPHANAInstance::SAPHANAInstance(long long instanceId) : Instance(instanceId) {}

@@ -1,0 +1,16 @@
+#include "info/KYPI_Focus.h"
+
+#include "info/PlatformSettings.h"
+#include "registry/RegistryStore.h"
+
+const char* const c_platformSection = "Base";
+const char* const c_focusClientNameValue = "sClientName";
+const char* const c_vhHostNameValue = "sVarnhubHostName";
+
+std::string KYPI_Focus::getFocusClientName(bool local)
+{
+    std::string name;
+    if (!RegistryStore::Read(c_platformSection, c_focusClientNameValue, name))
+        return std::string();
+    return name;
+}

@@ -1,0 +1,141 @@
+#include "jobmgr/TaskOptionReader.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "sim/Simulation.h"
+
+namespace TaskOptionReader {
+
+namespace {
+
+const int kNotRead = 1;
+
+// Records the read; answers the armed failure (never 0) or 0 to go on.
+int Hit(const char* call, uint64_t jobId, const std::string& what)
+{
+    long long answer = -1;
+    if (sim::Hit(call, {std::to_string(jobId), what}, &answer))
+        return answer == 0 ? -1 : static_cast<int>(answer);
+    return 0;
+}
+
+const std::string* Find(uint64_t jobId, uint32_t optionId)
+{
+    const sim::SimTask* task = sim::SimJobManager::Get().FindTask(jobId);
+    if (!task)
+        return nullptr;
+    auto it = task->options.find(optionId);
+    return it == task->options.end() ? nullptr : &it->second;
+}
+
+bool ParseSigned(const std::string& text, long long& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(text.c_str(), &end, 0);
+    return errno == 0 && end && *end == '\0';
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long long& value)
+{
+    if (text.empty())
+        return false;
+    long long asSigned = 0;
+    if (text[0] == '-') {
+        if (!ParseSigned(text, asSigned))
+            return false;
+        value = static_cast<unsigned long long>(asSigned);
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text.c_str(), &end, 0);
+    return errno == 0 && end && *end == '\0';
+}
+
+}  // namespace
+
+int ReadInt(const char* call, uint64_t jobId, uint32_t optionId, int32_t& value)
+{
+    if (int failed = Hit(call, jobId, sim::Hex(optionId)))
+        return failed;
+    const std::string* text = Find(jobId, optionId);
+    long long parsed = 0;
+    if (!text || !ParseSigned(*text, parsed) || parsed < INT32_MIN || parsed > UINT32_MAX)
+        return kNotRead;
+    value = static_cast<int32_t>(parsed);
+    return 0;
+}
+
+int ReadInt64(const char* call, uint64_t jobId, uint32_t optionId, uint64_t& value)
+{
+    if (int failed = Hit(call, jobId, sim::Hex(optionId)))
+        return failed;
+    const std::string* text = Find(jobId, optionId);
+    unsigned long long parsed = 0;
+    if (!text || !ParseUnsigned(*text, parsed))
+        return kNotRead;
+    value = parsed;
+    return 0;
+}
+
+int ReadBool(const char* call, uint64_t jobId, uint32_t optionId, bool& value)
+{
+    if (int failed = Hit(call, jobId, sim::Hex(optionId)))
+        return failed;
+    const std::string* text = Find(jobId, optionId);
+    if (!text)
+        return kNotRead;
+    if (*text == "true" || *text == "1")
+        value = true;
+    else if (*text == "false" || *text == "0")
+        value = false;
+    else
+        return kNotRead;
+    return 0;
+}
+
+int ReadString(const char* call, uint64_t jobId, uint32_t optionId, std::string& value)
+{
+    if (int failed = Hit(call, jobId, sim::Hex(optionId)))
+        return failed;
+    const std::string* text = Find(jobId, optionId);
+    if (!text)
+        return kNotRead;
+    value = *text;
+    return 0;
+}
+
+int ReadStringList(const char* call, uint64_t jobId, uint32_t optionId, std::vector<std::string>& value)
+{
+    if (int failed = Hit(call, jobId, sim::Hex(optionId)))
+        return failed;
+    const sim::SimTask* task = sim::SimJobManager::Get().FindTask(jobId);
+    if (!task)
+        return kNotRead;
+    auto it = task->listOptions.find(optionId);
+    if (it == task->listOptions.end())
+        return kNotRead;
+    value = it->second;
+    return 0;
+}
+
+int ReadGroupBool(const char* call, uint64_t jobId, int32_t group, int32_t number, bool& value)
+{
+    if (int failed = Hit(call, jobId, std::to_string(group) + "," + std::to_string(number)))
+        return failed;
+    const sim::SimTask* task = sim::SimJobManager::Get().FindTask(jobId);
+    if (!task)
+        return kNotRead;
+    auto it = task->groupOptions.find({group, number});
+    if (it == task->groupOptions.end())
+        return kNotRead;
+    value = it->second;
+    return 0;
+}
+
+}  // namespace TaskOptionReader

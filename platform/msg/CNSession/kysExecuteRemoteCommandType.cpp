@@ -1,0 +1,7 @@
+#include "msg/CNSession/kysExecuteRemoteCommandType.h"
+
+namespace CNSession {
+
+kysExecuteRemoteCommandType::~kysExecuteRemoteCommandType() = default;
+
+}  // namespace CNSession

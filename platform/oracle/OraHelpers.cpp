@@ -1,0 +1,72 @@
+#include "oracle/OraHelpers.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "registry/RegistryStore.h"
+
+namespace {
+
+// The switches live in the Oracle agent's section of the configuration.
+const char* const c_oracleSection = "OracleAgent";
+
+int Switch(const char* name)
+{
+    std::string text;
+    if (!RegistryStore::Read(c_oracleSection, name, text))
+        return 0;
+    return std::atoi(text.c_str()) != 0 || text == "y" || text == "Y" ? 1 : 0;
+}
+
+}  // namespace
+
+int GetOraRunBackupOnStandby()
+{
+    return Switch("nORA_RUN_BACKUP_ON_STANDBY");
+}
+
+int GetOraRunDataBackupOnPrimary()
+{
+    return Switch("nORA_RUN_DATA_BACKUP_ON_PRIMARY");
+}
+
+int GetOraRunDataBackupOnStandby()
+{
+    return Switch("nORA_RUN_DATA_BACKUP_ON_STANDBY");
+}
+
+int GetOraRunLogBackupOnPrimary()
+{
+    return Switch("nORA_RUN_LOG_BACKUP_ON_PRIMARY");
+}
+
+bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType)
+{
+    std::string text;
+    if (!RegistryStore::Read(c_oracleSection, "nSYNC_BACKUP_JOBID_" + std::to_string(appType), text) ||
+        text.empty() || text[0] == '-')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long id = std::strtoull(text.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || id == 0)
+        return false;
+    jobId = id;
+    return true;
+}
+
+size_t findTokenWithDelim(const std::string& group, const std::string& name)
+{
+    if (name.empty())
+        return std::string::npos;
+    size_t start = 0;
+    while (start <= group.size()) {
+        size_t end = group.find(',', start);
+        if (end == std::string::npos)
+            end = group.size();
+        if (group.compare(start, end - start, name) == 0)
+            return start;
+        start = end + 1;
+    }
+    return std::string::npos;
+}

@@ -1,0 +1,146 @@
+#include "util/KyLockFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const kDirSetting = "ORA_LOCK_DIR";
+const size_t kMaxNameChars = 160;
+
+bool SafeChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+uint64_t Fnv1a(const std::string& text)
+{
+    uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
+}
+
+// The directory must be ours, a real directory and closed to others.
+bool UsableDirectory(const std::string& dir)
+{
+    if (dir.empty())
+        return false;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
+        return false;
+    return true;
+}
+
+}  // namespace
+
+std::string KyLockFile::Directory()
+{
+    const char* setting = std::getenv(kDirSetting);
+    if (setting && *setting)
+        return setting;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
+    return base + "/oralocks-" + std::to_string(static_cast<unsigned long>(geteuid()));
+}
+
+std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& name)
+{
+    // Only letters, digits, '_' and '-' stand as themselves, so no name can
+    // reach outside the directory or collide with another name's escape.
+    std::string encoded;
+    for (char c : name) {
+        if (SafeChar(c)) {
+            encoded += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%%%02X", static_cast<unsigned char>(c));
+            encoded += hex;
+        }
+    }
+    if (encoded.size() > kMaxNameChars) {
+        char hash[24];
+        std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
+        encoded = encoded.substr(0, kMaxNameChars) + hash;
+    }
+    return kind + "." + encoded + ".lock";
+}
+
+KyLockFile::KyLockFile(const char* kind, const char* name) : m_fd(-1), m_count(0)
+{
+    const std::string dir = Directory();
+    if (UsableDirectory(dir))
+        m_path = dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
+}
+
+KyLockFile::~KyLockFile()
+{
+    if (m_fd >= 0) {
+        if (m_count > 0)
+            flock(m_fd, LOCK_UN);
+        close(m_fd);
+    }
+}
+
+bool KyLockFile::Open()
+{
+    if (m_fd >= 0)
+        return true;
+    if (m_path.empty())
+        return false;
+    m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    return m_fd >= 0;
+}
+
+bool KyLockFile::Lock(bool forever, uint32_t waitMs)
+{
+    if (m_count > 0) {
+        ++m_count;
+        return true;
+    }
+    if (!Open())
+        return false;
+    if (forever) {
+        while (flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        m_count = 1;
+        return true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_count = 1;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool KyLockFile::Unlock()
+{
+    if (m_count <= 0)
+        return false;
+    if (--m_count == 0)
+        flock(m_fd, LOCK_UN);
+    return true;
+}

@@ -1,0 +1,27 @@
+#include "util/KyNamedMutex.h"
+
+#include "sim/Simulation.h"
+
+KyNamedMutex::KyNamedMutex(const char* name) : m_name(name ? name : ""), m_file("mutex", m_name.c_str()) {}
+
+KyNamedMutex::~KyNamedMutex() {}
+
+bool KyNamedMutex::lock()
+{
+    if (sim::Hit("KyNamedMutex::lock", {m_name}))
+        return false;
+    return m_file.Lock(true, 0);
+}
+
+bool KyNamedMutex::lock(uint32_t waitMs)
+{
+    if (sim::Hit("KyNamedMutex::lock", {m_name, std::to_string(waitMs)}))
+        return false;
+    return m_file.Lock(false, waitMs);
+}
+
+bool KyNamedMutex::unlock()
+{
+    sim::Hit("KyNamedMutex::unlock", {m_name});
+    return m_file.Unlock();
+}

@@ -1,0 +1,30 @@
+#include "util/KyNamedSemaphore.h"
+
+#include "sim/Simulation.h"
+
+KyNamedSemaphore::KyNamedSemaphore(const char* name)
+    : m_name(name ? name : ""), m_file("semaphore", m_name.c_str())
+{
+}
+
+KyNamedSemaphore::~KyNamedSemaphore() {}
+
+bool KyNamedSemaphore::lock()
+{
+    if (sim::Hit("KyNamedSemaphore::lock", {m_name}))
+        return false;
+    return m_file.Lock(true, 0);
+}
+
+bool KyNamedSemaphore::lock(uint32_t waitMs)
+{
+    if (sim::Hit("KyNamedSemaphore::lock", {m_name, std::to_string(waitMs)}))
+        return false;
+    return m_file.Lock(false, waitMs);
+}
+
+bool KyNamedSemaphore::unlock()
+{
+    sim::Hit("KyNamedSemaphore::unlock", {m_name});
+    return m_file.Unlock();
+}

@@ -1,0 +1,140 @@
+#include "util/KyProcess.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "util/CommandLineToArgv.h"
+
+namespace {
+
+const int c_cannotStart = 127;
+
+// Real time on purpose: a child process does not run on the virtual test clock.
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void CloseBoth(int fds[2])
+{
+    for (int i = 0; i < 2; ++i)
+        if (fds[i] >= 0) {
+            ::close(fds[i]);
+            fds[i] = -1;
+        }
+}
+
+}  // namespace
+
+int KyProcess::system(const std::string& command, std::string& output, std::string& error,
+                      int timeoutSeconds, bool mergeErrorIntoOutput)
+{
+    int count = 0;
+    char** words = CommandLineToArgv(command.c_str(), &count, " \t");
+    std::vector<std::string> argv;
+    for (int i = 0; words && i < count; ++i)
+        argv.push_back(words[i]);
+    std::free(words);
+    return system(argv, output, error, timeoutSeconds, mergeErrorIntoOutput);
+}
+
+int KyProcess::system(const std::vector<std::string>& argv, std::string& output, std::string& error,
+                      int timeoutSeconds, bool mergeErrorIntoOutput)
+{
+    if (argv.empty() || argv[0].empty())
+        return -1;
+
+    // Built before fork: the child only calls async-signal-safe functions.
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return -1;
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        CloseBoth(outPipe);
+        return -1;
+    }
+
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        CloseBoth(outPipe);
+        CloseBoth(errPipe);
+        return -1;
+    }
+    if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0)
+            ::dup2(devNull, STDIN_FILENO);
+        ::dup2(outPipe[1], STDOUT_FILENO);
+        ::dup2(mergeErrorIntoOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(c_cannotStart);
+    }
+
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    std::string out;
+    std::string err;
+    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    bool timedOut = false;
+    const int64_t deadline = timeoutSeconds > 0 ? NowMs() + int64_t(timeoutSeconds) * 1000 : 0;
+    char chunk[4096];
+    while (open > 0) {
+        int waitMs = -1;
+        if (deadline) {
+            const int64_t left = deadline - NowMs();
+            if (left <= 0) {
+                timedOut = true;
+                break;
+            }
+            waitMs = static_cast<int>(left);
+        }
+        const int ready = ::poll(fds, 2, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            const ssize_t got = ::read(fds[i].fd, chunk, sizeof(chunk));
+            if (got > 0) {
+                (i == 0 ? out : err).append(chunk, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    if (timedOut)
+        ::kill(pid, SIGKILL);
+    for (int i = 0; i < 2; ++i)
+        if (fds[i].fd >= 0)
+            ::close(fds[i].fd);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    output = out;
+    error = err;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}

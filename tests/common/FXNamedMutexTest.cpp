@@ -1,0 +1,122 @@
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/FXNamedMutex.h"
+#include "support/SimFixture.h"
+#include "util/FXString.h"
+
+namespace {
+
+class FXNamedMutexTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_LOCK_DIR");
+        SimFixture::TearDown();
+    }
+    std::vector<std::string> LockWaits() const
+    {
+        std::vector<std::string> waits;
+        for (const auto& call : sim::Simulation::Get().CallsTo("KyNamedMutex::lock"))
+            waits.push_back(call.args.size() > 1 ? call.args[1] : "forever");
+        return waits;
+    }
+};
+
+TEST_F(FXNamedMutexTest, TryLockWaitsWholeMilliseconds)
+{
+    FXNamedMutex mutex("OraUserName_1");
+    ASSERT_TRUE(mutex.TryLock(CTimeInterval(25000)));
+    mutex.Unlock();
+    ASSERT_TRUE(mutex.TryLock(CTimeInterval(9999)));
+    mutex.Unlock();
+    ASSERT_TRUE(mutex.TryLock());
+    mutex.Unlock();
+    EXPECT_EQ(LockWaits(), (std::vector<std::string>{"2", "0", "1"}));
+}
+
+TEST_F(FXNamedMutexTest, OwnerFollowsTheOuterLevel)
+{
+    FXNamedMutex mutex("owner");
+    EXPECT_EQ(mutex.GetLockOwner(), 0);
+    mutex.Lock();
+    mutex.Lock();
+    EXPECT_EQ(mutex.GetLockOwner(), GetCurrentThreadId());
+    mutex.Unlock();
+    EXPECT_EQ(mutex.GetLockCount(), 1);
+    EXPECT_EQ(mutex.GetLockOwner(), GetCurrentThreadId());
+    mutex.Unlock();
+    EXPECT_EQ(mutex.GetLockOwner(), 0);
+    EXPECT_EQ(mutex.GetLockCount(), 0);
+}
+
+TEST_F(FXNamedMutexTest, FailedLocksRecordNoOwner)
+{
+    FXNamedMutex holder("busy");
+    holder.Lock();
+    FXNamedMutex other("busy");
+    EXPECT_FALSE(other.TryLock());
+    EXPECT_FALSE(other.TryLock(CTimeInterval::FromMilliseconds(5)));
+    EXPECT_EQ(other.GetLockOwner(), 0);
+
+    Sim().Fail("KyNamedMutex::lock", 0);
+    FXNamedMutex failing("refused");
+    failing.Lock();
+    EXPECT_EQ(failing.GetLockOwner(), 0);
+    EXPECT_EQ(failing.GetLockCount(), 0);
+}
+
+TEST_F(FXNamedMutexTest, DestroyingAHeldMutexEndsTheHold)
+{
+    {
+        FXNamedMutex mutex("OraUserName_9");
+        mutex.Lock();
+    }
+    // Another process can take it now.
+    const pid_t child = fork();
+    if (child == 0) {
+        FXNamedMutex mutex("OraUserName_9");
+        _exit(mutex.TryLock(CTimeInterval::FromMilliseconds(500)) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(FXNamedMutexTest, AProcessKilledWhileHoldingFreesTheMutex)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        FXNamedMutex mutex("OraUserName_3");
+        mutex.Lock();
+        const char byte = 1;
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    FXNamedMutex mutex("OraUserName_3");
+    EXPECT_FALSE(mutex.TryLock(CTimeInterval::FromMilliseconds(20)));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(mutex.TryLock(CTimeInterval::FromMilliseconds(1000)));
+    EXPECT_EQ(mutex.GetLockOwner(), GetCurrentThreadId());
+    close(ready[0]);
+    close(ready[1]);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "context/OraBaseContext.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvBkpTask.h"
+#include "jobmgr/EvRstTask.h"
+#include "jobmgr/KYJobClient.h"
+#include "registry/RegistryStore.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimJobManager.h"
+#include "support/SimFixture.h"
+
+// A concrete context for tests: it answers the pure operations the way the
+// single-instance context does, with counts and failures that a test sets.
+class TestContext : public OraBaseContext {
+public:
+    int PopulateContextFromOSCBackupCache() override { return -1; }
+    int PopulateOSCBackupCacheFromContext(const std::string&) override { return -1; }
+    int PopulateOSCSubclient() override { return -1; }
+
+    TAVError PrepareContext() override { return PrepareBaseContext(); }
+    TAVError GetTotalDataStreams(int& streams) override
+    {
+        ++dataStreamCalls;
+        if (failStreams)
+            return TAVError(true);
+        streams = dataStreams;
+        return TAVError::Success();
+    }
+    TAVError GetTotalLogStreams(int& streams) override
+    {
+        ++logStreamCalls;
+        if (failStreams)
+            return TAVError(true);
+        streams = logStreams;
+        return TAVError::Success();
+    }
+    TAVError GetRestoreStreams() override { return TAVError::Success(); }
+    std::string GetObjectListToBrowse() override { return "B O"; }
+    TAVError LoadInstance() override
+    {
+        ++loadInstanceCalls;
+        return failLoadInstance ? TAVError(true) : TAVError::Success();
+    }
+
+    // Test access to the state that only preparation reads.
+    void SetLightOutBackup(bool value) { m_lightOutBackup = value; }
+    void MarkInitialized() { m_initialized = true; }
+    void SetRevert(bool revert, int snapshotKind)
+    {
+        m_revert = revert;
+        m_snapshotKind = snapshotKind;
+    }
+    void SetJobObjectForTest(KYJobClient* client) { m_jobObject = client; }
+    void SetInstanceForTest(Instance* instance)
+    {
+        delete m_instance;
+        m_instance = instance;
+    }
+    void SetCustomScript(bool value) { m_customScript = value; }
+    void SetSnapshotKind(int kind) { m_snapshotKind = kind; }
+    void SetExtendedRestoreOptions(unsigned long long value) { Priv().m_extendedRestoreOptions = value; }
+
+    int dataStreams = 0;
+    int logStreams = 0;
+    bool failStreams = false;
+    bool failLoadInstance = false;
+    int dataStreamCalls = 0;
+    int logStreamCalls = 0;
+    int loadInstanceCalls = 0;
+};
+
+// Fresh simulation and registry per test, and a small Varnhub server: client 2
+// "cl1", Oracle instance 7 "orcl" on it, subclient 5 of the instance, job 1234.
+class ContextFixture : public SimFixture {
+protected:
+    static constexpr long long c_jobId = 1234;
+    static constexpr long c_subclientId = 5;
+    static constexpr long c_instanceId = 7;
+    static constexpr unsigned c_clientId = 2;
+
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        setenv("ORA_REGISTRY_ROOT", (TempDir() + "/registry").c_str(), 1);
+        RegistryStore::Write("Base", "sClientName", "cl1");
+        // No tuning copy unless a test asks for one.
+        RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
+        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+    }
+
+    void TearDown() override
+    {
+        unsetenv("ORA_REGISTRY_ROOT");
+        SimFixture::TearDown();
+    }
+
+    // A context as the factory leaves it for a job of the given mode.
+    void MakeContext(unsigned long long jobMode, KYAppType appType = 22)
+    {
+        ctx.reset(new TestContext());
+        ctx->SetEvent(&event);
+        ctx->AllocateContextPrivate();
+        ctx->SetJobId(c_jobId);
+        ctx->SetSubclientId(c_subclientId);
+        ctx->SetFendralId(1);
+        ctx->SetAppType(appType);
+        ctx->SetJobMode(jobMode);
+    }
+
+    sim::SimSubclient& Subclient() { return *sim::AppMgr().FindSubclient(c_subclientId); }
+    sim::SimInstance& InstanceRecord() { return *sim::AppMgr().FindInstance(c_instanceId); }
+
+    EvEvent event;
+    std::unique_ptr<TestContext> ctx;
+};
+
+inline unsigned long long Bit(int n)
+{
+    return 1ULL << n;
+}

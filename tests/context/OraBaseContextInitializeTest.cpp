@@ -1,0 +1,211 @@
+#include <cstdlib>
+#include <ctime>
+
+#include "context/ContextTestSupport.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+// Job-mode derivation: the words' bits in, the full set and object list out.
+struct JobModeCase {
+    const char* name;
+    unsigned long long in;
+    unsigned long long out;
+    const char* objectList;
+};
+
+const JobModeCase c_jobModeCases[] = {
+    {"data backup", Bit(0), Bit(0) | Bit(2) | Bit(3) | Bit(5), "B F A F"},
+    {"logs backup", Bit(0) | Bit(16), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(16), "A F"},
+    {"data restore", Bit(1) | Bit(18), Bit(1) | Bit(2) | Bit(3) | Bit(7) | Bit(18), "B O"},
+    {"table restore", Bit(1) | Bit(18) | Bit(19), Bit(1) | Bit(3) | Bit(18) | Bit(19), "B F A F"},
+    {"control-file restore", Bit(1) | Bit(17), Bit(1) | Bit(3) | Bit(17), "B O"},
+    {"preview backup", Bit(0) | Bit(24), Bit(0) | Bit(2) | Bit(3) | Bit(24), "B O"},
+    {"snapshot clone restore", Bit(1) | Bit(18) | Bit(22), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(22), ""},
+    {"snapshot clone alone", Bit(22), Bit(22), ""},
+    {"status listing", 0x08001084ULL, 0x08001084ULL, "B O"},
+    {"cross-check", Bit(10), Bit(10), "B F A F"},
+};
+
+class JobModeTest : public ContextFixture, public ::testing::WithParamInterface<JobModeCase> {};
+
+TEST_P(JobModeTest, DerivesBitsAndObjectList)
+{
+    const JobModeCase& c = GetParam();
+    MakeContext(c.in);
+    ctx->SetJobModes();
+    EXPECT_EQ(ctx->GetJobMode(), c.out) << c.name;
+    EXPECT_EQ(ctx->GetOraObjNameList(), c.objectList) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, JobModeTest, ::testing::ValuesIn(c_jobModeCases));
+
+TEST_F(ContextFixture, SkipBackupBrowseChangesOnlyJobManagerDataBackups)
+{
+    RegistryStore::Write("OracleAgent", "sSKIPBACKUPBROWSE", "yes");
+    struct {
+        unsigned long long mode;
+        bool applies;
+    } cases[] = {
+        {Bit(0), true},
+        {Bit(0) | Bit(16), false},  // logs phase
+        {Bit(0) | Bit(21), false},  // snapshot
+        {Bit(0) | Bit(30), false},  // command-line job
+    };
+    for (const auto& c : cases) {
+        MakeContext(c.mode);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_EQ(ctx->GetOraObjNameList() == "B O", c.applies) << std::hex << c.mode;
+        EXPECT_EQ((ctx->GetJobMode() & Bit(5)) == 0, c.applies) << std::hex << c.mode;
+    }
+}
+
+TEST_F(ContextFixture, FullInitializeOfBackupLoadsServerObjects)
+{
+    MakeContext(Bit(0) | Bit(15));
+    ctx->SetAppType(0);
+    TAVError err = ctx->Initialize(eContextInitFull);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_TRUE(ctx->IsInitialized());
+    EXPECT_EQ(ctx->GetAppType(), 22);
+    EXPECT_EQ(ctx->GetInstanceId(), c_instanceId);
+    EXPECT_EQ(ctx->GetClientId(), c_clientId);
+    EXPECT_EQ(ctx->GetClientName(), "cl1");
+    EXPECT_NE(ctx->GetOracleInstance(), nullptr);
+    EXPECT_NE(ctx->GetOracleBackpack(), nullptr);
+    EXPECT_EQ(ctx->GetRegSectionName(), "OracleAgent");
+    ASSERT_NE(ctx->GetBkpTask(), nullptr);
+    EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), static_cast<uint64_t>(c_jobId));
+    EXPECT_EQ(ctx->GetBkpTask()->GetKind(), 0);
+    EXPECT_NE(ctx->GetOracleProp(), nullptr);
+    EXPECT_EQ(event.getJobId(), static_cast<uint64_t>(c_jobId));
+}
+
+TEST_F(ContextFixture, RepeatedInitializeLoadsNothingAgain)
+{
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    const size_t lookups = Sim().Count("ApplicationId::getApplicationId");
+    ASSERT_EQ(lookups, 1u);
+    EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), lookups);
+    EXPECT_EQ(Sim().Count("EvBkpTask::EvBkpTask"), 1u);
+    EXPECT_TRUE(ctx->IsInitialized());
+}
+
+TEST_F(ContextFixture, BasicInitializeLoadsNothingAndCountsOnlyWithBit30Or35)
+{
+    struct {
+        unsigned long long mode;
+        bool initialized;
+    } cases[] = {{Bit(0), false}, {Bit(0) | Bit(30), true}, {Bit(0) | Bit(35), true}};
+    for (const auto& c : cases) {
+        Sim().Reset();
+        MakeContext(c.mode);
+        EXPECT_FALSE(ctx->Initialize(eContextInitBasic).IsError());
+        EXPECT_EQ(ctx->IsInitialized(), c.initialized) << std::hex << c.mode;
+        EXPECT_EQ(ctx->GetInitType(), eContextInitBasic);
+        EXPECT_TRUE(Sim().Calls().empty()) << Sim().Calls().front().ToString();
+        EXPECT_EQ(ctx->GetBkpTask(), nullptr);
+        EXPECT_EQ(ctx->GetJobMode(), c.mode);  // not derived
+        EXPECT_NE(ctx->GetOracleProp(), nullptr);
+        EXPECT_NE(ctx->GetContextPrivate(), nullptr);
+    }
+}
+
+TEST_F(ContextFixture, OscLogBackupOpensTaskOnSubTask)
+{
+    struct {
+        unsigned long long subTaskId;
+        uint64_t taskId;
+        int kind;
+    } cases[] = {{5, 5 ^ c_subclientId, 1}, {0, c_jobId, 0}};
+    for (const auto& c : cases) {
+        MakeContext(Bit(0) | Bit(16) | Bit(36));
+        ctx->SetSubTaskId(c.subTaskId, true);
+        ctx->SetSubclientId(3);
+        ctx->InitTaskObj();
+        ASSERT_NE(ctx->GetBkpTask(), nullptr);
+        EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), c.subTaskId ? c.subTaskId ^ 3 : c.taskId);
+        EXPECT_EQ(ctx->GetBkpTask()->GetKind(), c.kind);
+    }
+}
+
+TEST_F(ContextFixture, RestoreTaskKeptWhenFactorySetOne)
+{
+    MakeContext(Bit(1) | Bit(18));
+    EvRstTask* given = new EvRstTask(99, 0, nullptr, false);
+    ctx->SetRstTask(given);
+    ctx->InitTaskObj();
+    EXPECT_EQ(ctx->GetRstTask(), given);
+    EXPECT_EQ(ctx->GetBkpTask(), nullptr);
+}
+
+class TimeZoneGuard {
+public:
+    explicit TimeZoneGuard(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (old)
+            m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZoneGuard()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+TEST_F(ContextFixture, UtcOffsetFollowsTheHostTimeZone)
+{
+    struct {
+        const char* tz;
+        long long offset;
+    } cases[] = {{"IST-5:30", 19800}, {"UTC0", 0}, {"EST5", -18000}};
+    for (const auto& c : cases) {
+        TimeZoneGuard zone(c.tz);
+        MakeContext(Bit(0) | Bit(15));
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_EQ(ctx->GetUtcOffset(), c.offset) << c.tz;
+    }
+}
+
+TEST_F(ContextFixture, VarnhubLessOscDiskBackupLoadsNothing)
+{
+    TimeZoneGuard zone("IST-5:30");
+    RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
+    MakeContext(Bit(0) | Bit(16) | Bit(36));
+    ctx->SetVHOffline(true);
+    ASSERT_TRUE(ctx->IsVarnhubLessOscDiskBackupMode());
+    EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_TRUE(ctx->IsInitialized());
+    EXPECT_EQ(ctx->GetUtcOffset(), 0);
+    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), 0u);
+    EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys"), 0u);
+    EXPECT_EQ(ctx->GetOracleInstance(), nullptr);
+    EXPECT_NE(ctx->GetBkpTask(), nullptr);  // the task object is still opened
+}
+
+TEST_F(ContextFixture, FailedLoaderFailsInitializeOnce)
+{
+    Sim().Fail("ApplicationId::getApplicationId");
+    MakeContext(Bit(0) | Bit(15));
+    TAVError err = ctx->Initialize(eContextInitFull);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "error ApplicationId lookup.");
+    EXPECT_FALSE(ctx->IsInitialized());
+    EXPECT_TRUE(Sim().HasLog("app manager objects initialize failed"));
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);  // raised where it was built, not again
+}
+
+}  // namespace

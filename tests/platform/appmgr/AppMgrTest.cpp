@@ -1,0 +1,284 @@
+#include <memory>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "appmgr/App_ExecuteSP.h"
+#include "appmgr/ApplicationId.h"
+#include "appmgr/DocumentumInstance.h"
+#include "appmgr/DocumentumSubclient.h"
+#include "appmgr/InstanceByName.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/KYGlobalParam.h"
+#include "appmgr/OracleBackpack.h"
+#include "appmgr/OracleRacInstance.h"
+#include "appmgr/SAPHANAInstance.h"
+#include "appmgr/SAPInstance.h"
+#include "sim/SimAppManager.h"
+#include "support/SimFixture.h"
+#include "util/CXqError.h"
+
+class AppMgrTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        am().AddClient(2, "cl1", "cl1.example.com").SetVHHostName("vh.example.com");
+        am().AddInstance(7, 2, 22, "ORCL");
+        am().AddSubclient(5, 7);
+    }
+    sim::SimAppManager& am() { return sim::AppMgr(); }
+};
+
+// A getter that finds its property fills the out-value; a missing property or an
+// armed fault answers non-zero and leaves the caller's preset.
+TEST_F(AppMgrTest, GettersFillOrKeepThePreset)
+{
+    am().FindSubclient(5)->Set("backupMode", "2").Set("onlineFull", "yes").Set("imageCopyDir", "/ic")
+        .Set("backupLOSWarning", "12").Set("dataBackupStreams", "notanumber");
+    OracleBackpack bp(5);
+
+    int mode = 9;
+    EXPECT_EQ(bp.getBackupMode(mode), 0);
+    EXPECT_EQ(mode, 2);
+    bool online = false;
+    EXPECT_EQ(bp.getOnlineFull(online), 0);
+    EXPECT_TRUE(online);
+    std::string dir = "preset";
+    EXPECT_EQ(bp.getImageCopyDir(dir), 0);
+    EXPECT_EQ(dir, "/ic");
+    uint64_t warning = 0;
+    EXPECT_EQ(bp.GetBackupLOSWarning(warning), 0);
+    EXPECT_EQ(warning, 12u);
+
+    int skip = KY_DEFAULT_INT_PROP_VALUE;
+    EXPECT_NE(bp.getSkipReadOnly(skip), 0);  // not set
+    EXPECT_EQ(skip, KY_DEFAULT_INT_PROP_VALUE);
+    int streams = 3;
+    CXqError err;
+    EXPECT_NE(bp.getDataBackupStreams(streams, &err), 0);  // not a number
+    EXPECT_EQ(streams, 3);
+    EXPECT_TRUE(err.IsError());
+
+    Sim().Fail("OracleBackpack::getBackupMode");
+    mode = 9;
+    EXPECT_NE(bp.getBackupMode(mode), 0);
+    EXPECT_EQ(mode, 9);
+    EXPECT_EQ(Sim().CallsTo("OracleBackpack::getBackupMode").back().args, std::vector<std::string>{"5"});
+}
+
+TEST_F(AppMgrTest, InstanceGettersReadTheirRecord)
+{
+    am().FindInstance(7)->Set("cdbInstance", "1").Set("dbUniqueName", "ORCL_A");
+    OracleInstance inst(7);
+    bool cdb = false;
+    EXPECT_EQ(inst.getCDBInstance(cdb), 0);
+    EXPECT_TRUE(cdb);
+    std::string name, unique, role = "keep";
+    EXPECT_EQ(inst.getInstanceName(name), 0);
+    EXPECT_EQ(name, "ORCL");
+    EXPECT_EQ(inst.getDBUniqueName(unique), 0);
+    EXPECT_EQ(unique, "ORCL_A");
+    EXPECT_NE(inst.getDatabaseRole(role), 0);
+    EXPECT_EQ(role, "keep");
+
+    OracleInstance missing(99);
+    int64_t id = -5;
+    EXPECT_NE(missing.getInstanceId(id), 0);
+    EXPECT_EQ(id, -5);
+}
+
+// The instance object follows the record's kind; a typed view of another kind is null.
+TEST_F(AppMgrTest, ApplicationIdMakesTheInstanceOfItsKind)
+{
+    struct Case {
+        int appType;
+        bool oracle, sap, hana, dctm;
+    } cases[] = {
+        {22, true, false, false, false},
+        {80, true, false, false, false},
+        {61, true, true, false, false},
+        {135, false, false, true, false},
+        {128, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.appType);
+        am().AddInstance(30 + c.appType, 2, c.appType, "I");
+        am().AddSubclient(300 + c.appType, 30 + c.appType);
+        ApplicationId appId(0, 300 + c.appType);
+        uint64_t type = 0;
+        ASSERT_EQ(appId.getAppType(type), 0);
+        EXPECT_EQ(type, static_cast<uint64_t>(c.appType));
+        Instance* inst = appId.getInstance();
+        ASSERT_NE(inst, nullptr);
+        EXPECT_EQ(dynamic_cast<OracleInstance*>(inst) != nullptr, c.oracle);
+        EXPECT_EQ(dynamic_cast<SAPInstance*>(inst) != nullptr, c.sap);
+        EXPECT_EQ(dynamic_cast<SAPHANAInstance*>(inst) != nullptr, c.hana);
+        EXPECT_EQ(dynamic_cast<DocumentumInstance*>(inst) != nullptr, c.dctm);
+        int64_t id = 0;
+        EXPECT_EQ(inst->getInstanceId(id), 0);
+        EXPECT_EQ(id, 30 + c.appType);
+    }
+}
+
+TEST_F(AppMgrTest, ApplicationIdFindsSubclientAndClient)
+{
+    am().FindSubclient(5)->fendralId = 3;
+    ApplicationId wrongFendral(4, 5);
+    EXPECT_NE(wrongFendral.getApplicationId(), 0);
+    EXPECT_EQ(wrongFendral.getSubclient(), nullptr);
+
+    ApplicationId appId(3, 5);
+    EXPECT_EQ(appId.getApplicationId(), 0);
+    std::unique_ptr<Subclient> sc(appId.getSubclient());
+    ASSERT_NE(sc, nullptr);
+    EXPECT_NE(dynamic_cast<OracleBackpack*>(sc.get()), nullptr);
+    KYClient* client = appId.getClient();
+    ASSERT_NE(client, nullptr);
+    uint64_t clientId = 0;
+    EXPECT_EQ(client->getClientId(clientId), 0);
+    EXPECT_EQ(clientId, 2u);
+
+    am().AddInstance(8, 2, 128, "DCTM");
+    am().AddSubclient(6, 8);
+    std::unique_ptr<Subclient> dctm(ApplicationId(0, 6).getSubclient());
+    EXPECT_NE(dynamic_cast<DocumentumSubclient*>(dctm.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<OracleBackpack*>(dctm.get()), nullptr);
+
+    Sim().Fail("ApplicationId::getInstance");
+    EXPECT_EQ(appId.getInstance(), nullptr);
+}
+
+// Destroying an instance through any of its bases runs the whole destructor.
+TEST_F(AppMgrTest, InstancesDieThroughAnyBase)
+{
+    std::unique_ptr<Instance> a(new SAPInstance(7));
+    std::unique_ptr<ApplProperties> b(new OracleInstance(7));
+    std::unique_ptr<ApplBackupContent> c(new SAPInstance(7));
+    std::unique_ptr<OracleInstance> d(new SAPInstance(7));
+    EXPECT_NE(dynamic_cast<SAPInstance*>(c.get()), nullptr);
+}
+
+TEST_F(AppMgrTest, ClientLookupAndNames)
+{
+    KYClient byName("cl1", false, 0);
+    std::string host = "preset";
+    EXPECT_NE(byName.getNetworkHostname(host), 0);  // not looked up yet
+    EXPECT_EQ(host, "preset");
+    ASSERT_EQ(byName.lookup(), 0);
+    EXPECT_EQ(byName.getNetworkHostname(host), 0);
+    EXPECT_EQ(host, "cl1.example.com");
+    std::string mangled, vh, shortName;
+    EXPECT_EQ(byName.getNetworkHostnameMangled(mangled), 0);
+    EXPECT_EQ(mangled, "cl1*cl1.example.com*8400*8402");
+    EXPECT_EQ(byName.getVHHostName(vh), 0);
+    EXPECT_EQ(vh, "vh.example.com");
+    EXPECT_EQ(byName.getClientName(shortName), 0);
+    EXPECT_EQ(shortName, "cl1");
+
+    KYClient byHost("CL1.example.com", true, 0);
+    EXPECT_EQ(byHost.lookup(), 0);
+    KYClient unknown("nobody", false, 0);
+    EXPECT_NE(unknown.lookup(), 0);
+    Sim().Fail("KYClient::lookup");
+    KYClient failing("cl1", false, 0);
+    EXPECT_NE(failing.lookup(), 0);
+}
+
+TEST_F(AppMgrTest, InstanceByNameAnswersFoundNotFoundOrFailure)
+{
+    InstanceByName lookup;
+    int64_t id = 0;
+    EXPECT_EQ(lookup.getInstanceId(2, 22, "ORCL", id), 1);
+    EXPECT_EQ(id, 7);
+    id = 0;
+    EXPECT_EQ(lookup.getInstanceId(2, 80, "ORCL", id), 0);  // other application type
+    EXPECT_EQ(lookup.getInstanceId(3, 22, "ORCL", id), 0);  // other client
+    EXPECT_EQ(id, 0);
+    Sim().Fail("InstanceByName::getInstanceId");
+    EXPECT_LT(lookup.getInstanceId(2, 22, "ORCL", id), 0);
+    EXPECT_FALSE(lookup.getErrorText().empty());
+}
+
+TEST_F(AppMgrTest, RacListAndStoredProceduresAndGlobalParams)
+{
+    OracleRacInstanceInfo node;
+    node.m_instanceName = "ORCL1";
+    node.m_clientId = 2;
+    am().AddInstance(9, 2, 80, "RACDB").AddRacNode(node);
+    std::vector<OracleRacInstanceInfo> nodes;
+    EXPECT_EQ(OracleRacInstance().getRacInstanceList(9, nodes), 0);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].m_instanceName, "ORCL1");
+    EXPECT_NE(OracleRacInstance().getRacInstanceList(10, nodes), 0);
+
+    am().SetStoredProcedure(0x16f7e9b7, [](const std::string& req, std::string& ans) {
+        ans = "<answer for=\"" + req + "\"/>";
+        return 0;
+    });
+    App_ExecuteSP sp;
+    std::string answer;
+    EXPECT_EQ(sp.executeStoredProcedure(0x16f7e9b7, "r", answer), 0);
+    EXPECT_EQ(answer, "<answer for=\"r\"/>");
+    EXPECT_EQ(Sim().CallsTo("App_ExecuteSP::executeStoredProcedure")[0].args[0], "0x16f7e9b7");
+    EXPECT_NE(sp.executeStoredProcedure(0x15A8753B, "r", answer), 0);  // no such procedure
+    Sim().Fail("App_ExecuteSP::executeStoredProcedure", 0, 5);
+    EXPECT_EQ(sp.executeStoredProcedure(0x16f7e9b7, "r", answer), 5);
+
+    am().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
+    std::string value = "x";
+    EXPECT_EQ(KYGlobalParam::getProperty("JMOracleIsToConvert3rdPartyBkpLevel", value), 0);
+    EXPECT_EQ(value, "1");
+    value = "x";
+    EXPECT_NE(KYGlobalParam::getProperty("Other", value), 0);
+    EXPECT_EQ(value, "x");
+}
+
+TEST_F(AppMgrTest, ScenarioBuildsTheRecordsAndResetForgetsThem)
+{
+    const std::string error = Sim().LoadScenarioText(R"(
+[client]
+id = 11
+name = node1
+host = node1.example.com
+[instance]
+id = 21
+client = 11
+appType = 80
+name = RACDB
+dbUniqueName = RACDB_U
+[racnode]
+instance = 21
+id = 22
+client = 11
+status = 95
+name = RACDB1
+[subclient]
+id = 31
+instance = 21
+fendral = 2
+indexingV2 = yes
+backupMode = 3
+[globalparam]
+JMOracleIsToConvert3rdPartyBkpLevel = 0
+)");
+    ASSERT_EQ(error, "");
+    ApplicationId appId(2, 31);
+    EXPECT_EQ(appId.getApplicationId(), 0);
+    ASSERT_NE(appId.getClient(), nullptr);
+    std::string unique;
+    EXPECT_EQ(OracleInstance(21).getDBUniqueName(unique), 0);
+    EXPECT_EQ(unique, "RACDB_U");
+    int mode = 0;
+    EXPECT_EQ(OracleBackpack(31).getBackupMode(mode), 0);
+    EXPECT_EQ(mode, 3);
+    std::vector<OracleRacInstanceInfo> nodes;
+    ASSERT_EQ(OracleRacInstance().getRacInstanceList(21, nodes), 0);
+    ASSERT_EQ(nodes.size(), 1u);
+    EXPECT_EQ(nodes[0].m_status, 95u);
+    EXPECT_TRUE(am().FindSubclient(31)->indexingV2);
+
+    Sim().Reset();
+    EXPECT_EQ(am().FindClient(11), nullptr);
+    EXPECT_NE(ApplicationId(2, 31).getApplicationId(), 0);
+}

@@ -1,0 +1,195 @@
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/SimFixture.h"
+#include "util/KyLockFile.h"
+#include "util/KyNamedMutex.h"
+#include "util/KyNamedSemaphore.h"
+
+namespace {
+
+class KyNamedMutexTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        m_lockDir = TempDir() + "/locks";
+        setenv("ORA_LOCK_DIR", m_lockDir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_LOCK_DIR");
+        SimFixture::TearDown();
+    }
+
+    // Runs `body` in a child process; answers its exit status (or -signal).
+    template <typename Body>
+    static pid_t Spawn(Body body)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(body());
+        return pid;
+    }
+    static int Wait(pid_t pid)
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    // A child that tries the lock once within waitMs: 0 taken, 1 not.
+    static int TryInChild(const char* name, uint32_t waitMs)
+    {
+        return Wait(Spawn([=] {
+            KyNamedMutex other(name);
+            return other.lock(waitMs) ? 0 : 1;
+        }));
+    }
+
+    std::string m_lockDir;
+};
+
+TEST_F(KyNamedMutexTest, SecondProcessWaitsForTheHolder)
+{
+    KyNamedMutex mutex("OraUserName_5");
+    ASSERT_TRUE(mutex.lock());
+    EXPECT_EQ(TryInChild("OraUserName_5", 50), 1);
+    EXPECT_EQ(TryInChild("OraUserName_6", 50), 0);
+    ASSERT_TRUE(mutex.unlock());
+    EXPECT_EQ(TryInChild("OraUserName_5", 50), 0);
+}
+
+TEST_F(KyNamedMutexTest, KernelReleasesTheLockOfADeadOrExitedHolder)
+{
+    for (const bool killIt : {true, false}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t holder = Spawn([&] {
+            KyNamedMutex mutex("held");
+            if (!mutex.lock())
+                return 2;
+            const char byte = 1;
+            (void)!write(ready[1], &byte, 1);
+            if (killIt)
+                pause();
+            return 0;  // exits still holding
+        });
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        if (killIt) {
+            KyNamedMutex mutex("held");
+            EXPECT_FALSE(mutex.lock(20));
+            kill(holder, SIGKILL);
+            EXPECT_EQ(Wait(holder), -SIGKILL);
+        } else {
+            EXPECT_EQ(Wait(holder), 0);
+        }
+        KyNamedMutex mutex("held");
+        EXPECT_TRUE(mutex.lock(1000)) << (killIt ? "killed" : "exited");
+    }
+}
+
+TEST_F(KyNamedMutexTest, LevelsNestAndDestructionReleases)
+{
+    KyNamedMutex other("nested");
+    {
+        KyNamedMutex mutex("nested");
+        ASSERT_TRUE(mutex.lock());
+        ASSERT_TRUE(mutex.lock(0));
+        EXPECT_EQ(mutex.getLockCnt(), 2);
+        EXPECT_TRUE(mutex.unlock());
+        EXPECT_EQ(mutex.getLockCnt(), 1);
+        EXPECT_FALSE(other.lock(0));  // one level still held
+        ASSERT_TRUE(mutex.lock());
+    }
+    EXPECT_TRUE(other.lock(0));  // destroyed while held: released
+    EXPECT_TRUE(other.unlock());
+    EXPECT_FALSE(other.unlock());
+    EXPECT_EQ(other.getLockCnt(), 0);
+}
+
+TEST_F(KyNamedMutexTest, WaitIsBoundedByTheGivenTime)
+{
+    KyNamedMutex holder("timed");
+    ASSERT_TRUE(holder.lock());
+    KyNamedMutex waiter("timed");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(waiter.lock(100));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 100);
+    EXPECT_LT(waited, 2000);
+}
+
+TEST_F(KyNamedMutexTest, NamesMapToFilesInsideAnOwnerOnlyDirectory)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"OraUserName_5", "mutex.OraUserName_5.lock"},
+        {"../../etc/passwd", "mutex.%2E%2E%2F%2E%2E%2Fetc%2Fpasswd.lock"},
+        {"a/b", "mutex.a%2Fb.lock"},
+        {"a%2Fb", "mutex.a%252Fb.lock"},
+        {"", "mutex..lock"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KyLockFile::FileNameFor("mutex", c.name), c.file);
+    const std::string longName(1000, '/');
+    const std::string file = KyLockFile::FileNameFor("mutex", longName);
+    EXPECT_LT(file.size(), 255u);
+    EXPECT_EQ(file.find('/'), std::string::npos);
+    EXPECT_NE(file, KyLockFile::FileNameFor("mutex", longName + "x"));
+
+    KyNamedMutex mutex("../escape");
+    ASSERT_TRUE(mutex.lock());
+    EXPECT_EQ(mutex.Path().rfind(m_lockDir + "/", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(stat(m_lockDir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(access((TempDir() + "/escape").c_str(), F_OK), 0);
+}
+
+TEST_F(KyNamedMutexTest, ForeignOrLinkedLockDirectoryIsRefused)
+{
+    const std::string target = TempDir() + "/elsewhere";
+    ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(symlink(target.c_str(), m_lockDir.c_str()), 0);
+    KyNamedMutex mutex("linked");
+    EXPECT_FALSE(mutex.lock(0));
+    EXPECT_TRUE(mutex.Path().empty());
+}
+
+TEST_F(KyNamedMutexTest, ArmedFaultFailsTheLock)
+{
+    Sim().Fail("KyNamedMutex::lock", 1);
+    KyNamedMutex mutex("faulty");
+    EXPECT_FALSE(mutex.lock());
+    EXPECT_EQ(mutex.getLockCnt(), 0);
+    EXPECT_TRUE(mutex.lock());
+}
+
+TEST_F(KyNamedMutexTest, SemaphoreExcludesOtherProcessesOnItsOwnNames)
+{
+    KyNamedSemaphore semaphore("KyOraChannelInfo");
+    ASSERT_TRUE(semaphore.lock());
+    EXPECT_EQ(TryInChild("KyOraChannelInfo", 20), 0);  // a mutex of the same name is another lock
+    const int status = Wait(Spawn([] {
+        KyNamedSemaphore other("KyOraChannelInfo");
+        return other.lock(20) ? 0 : 1;
+    }));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(semaphore.unlock());
+}
+
+}  // namespace
