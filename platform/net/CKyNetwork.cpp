@@ -68,7 +68,7 @@ int WaitFd(int fd, short events, int64_t timeoutMs)
         if (remaining <= 0)
             return 0;
         if (KyVirtualClock::IsEnabled())
-            KyMilliSleep(static_cast<uint32_t>(remaining > 100 ? 100 : remaining));
+            KyMilliSleep(static_cast<uint32_t>(remaining > 1000 ? 1000 : remaining));
     }
 }
 
