@@ -2,15 +2,20 @@
 
 #include <string>
 
-// The Oracle properties of the job's instance.
+// The Oracle properties of the job's instance. Inline, so that the executables
+// that read it through the context can also copy and reset it.
 struct OracleProp_t {
-    OracleProp_t();
+    OracleProp_t() : m_oraMode("UNKNOWN"), m_archLogMode(true) {}
     OracleProp_t(const OracleProp_t& other) = default;
     OracleProp_t& operator=(const OracleProp_t& other) = default;
     ~OracleProp_t() = default;
 
     // Empties every text, puts "UNKNOWN" back as open mode and clears the archive-log flag.
-    void Reset();
+    void Reset()
+    {
+        *this = OracleProp_t();
+        m_archLogMode = false;
+    }
 
     std::string m_dbName;
     std::string m_oracleHome;

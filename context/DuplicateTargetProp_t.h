@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "common/OraExport.h"
-
 // The target of a duplicate-database restore. The connect password is held
 // deciphered; a "/" user means operating-system authentication.
-struct ORA_EXPORT DuplicateTargetProp_t {
+struct DuplicateTargetProp_t {
     DuplicateTargetProp_t();
     ~DuplicateTargetProp_t();
 

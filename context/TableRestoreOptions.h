@@ -3,11 +3,9 @@
 #include <list>
 #include <string>
 
-#include "common/OraExport.h"
-
 // One user's share of a table-level restore: the user and the names of the
 // selected tables joined by ",".
-class ORA_EXPORT TableInfo {
+class TableInfo {
 public:
     TableInfo(const std::string& userName, const std::string& tableNames)
         : m_userName(userName), m_tableNames(tableNames)
@@ -21,7 +19,7 @@ public:
 // The options of a table-level restore or a PDB clone: staging, import target,
 // auxiliary instance, import instance and the source (or serving RAC node)
 // connection. The executables read it through the context.
-class ORA_EXPORT TableRestoreOptions {
+class TableRestoreOptions {
 public:
     // Option bits of m_AdvImportOptions.
     enum : unsigned long long {

@@ -29,9 +29,6 @@ public:
     // type), or null. The caller owns it.
     Subclient* getSubclient(CXqError* err = nullptr) const;
 
-    long long getFendralId() const { return m_fendralId; }
-    long long getSubclientKey() const { return m_subclientId; }
-
 private:
     long long m_fendralId;
     long long m_subclientId;

@@ -11,7 +11,6 @@ public:
     explicit Subclient(long long subclientId);
     ~Subclient() override = default;
 
-    long long getSubclientId() const { return m_subclientId; }
     // 2: block-level backup copy interface.
     int getOraBackupCopyInterface(int& value, CXqError* err = nullptr) const;
     int isAllowVssForSnapbackup(bool& allow, CXqError* err = nullptr) const;

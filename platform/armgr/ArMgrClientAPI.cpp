@@ -6,7 +6,8 @@
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
 
-namespace {
+namespace
+{
 
 const int kAnswered = 0;
 const int kNothingMatched = 1;
@@ -17,13 +18,14 @@ std::string N(long long value)
     return std::to_string(value);
 }
 
-// Records the query; answers the armed failure or -1 to go on.
-int Hit(const char* call, const std::vector<std::string>& args)
+// Records the query; true when a fault was armed, whose answer is then the query's.
+bool Hit(const char* call, const std::vector<std::string>& args, int& answer)
 {
-    long long answer = 0;
-    if (sim::Hit(call, args, &answer))
-        return static_cast<int>(answer);
-    return -1;
+    long long armed = 0;
+    if (!sim::Hit(call, args, &armed))
+        return false;
+    answer = static_cast<int>(armed);
+    return true;
 }
 
 }  // namespace
@@ -32,11 +34,11 @@ int ArMgrClientAPI::getArchFileListByTime(GetArchFileListByTimeArgs_t* args, Get
 {
     if (!args || !ret)
         return kBadArguments;
-    const int failed = Hit("ArMgrClientAPI::getArchFileListByTime",
-                           {N(args->m_appId), N(args->m_instanceId), N(args->m_appType), N(args->m_clientId),
-                            N(args->m_dataType), N(args->m_beforeTime), N(args->m_fromTime),
-                            N(args->m_copyPrecedence), N(args->m_queryKind)});
-    if (failed >= 0)
+    int failed = 0;
+    if (Hit("ArMgrClientAPI::getArchFileListByTime",
+            {N(args->m_appId), N(args->m_instanceId), N(args->m_appType), N(args->m_clientId), N(args->m_dataType),
+             N(args->m_beforeTime), N(args->m_fromTime), N(args->m_copyPrecedence), N(args->m_queryKind)},
+            failed))
         return failed;
     ret->m_files.clear();
     for (const sim::SimArchiveFile& f : sim::SimArchiveManager::Get().Files()) {
@@ -84,9 +86,8 @@ int ArMgrClientAPI::getArchFileListForJob(GetArchFileListForJobArgsFD_t* args,
     std::string types;
     for (int32_t type : args->m_fileTypes)
         types += (types.empty() ? "" : " ") + N(type);
-    const int failed =
-        Hit("ArMgrClientAPI::getArchFileListForJob", {N(args->m_fendralId), N(args->m_jobId), types});
-    if (failed >= 0)
+    int failed = 0;
+    if (Hit("ArMgrClientAPI::getArchFileListForJob", {N(args->m_fendralId), N(args->m_jobId), types}, failed))
         return failed;
     ret->clear();
     for (const sim::SimArchiveFile& f : sim::SimArchiveManager::Get().Files()) {
@@ -113,10 +114,11 @@ int ArMgrClientAPI::getArchFileListForInstance(GetArchFileListForInstanceArgs_t*
 {
     if (!args || !ret)
         return kBadArguments;
-    const int failed = Hit("ArMgrClientAPI::getArchFileListForInstance",
-                           {N(static_cast<long long>(args->m_archFileId)),
-                            N(static_cast<long long>(args->m_secondId)), N(args->m_flag)});
-    if (failed >= 0)
+    int failed = 0;
+    if (Hit("ArMgrClientAPI::getArchFileListForInstance",
+            {N(static_cast<long long>(args->m_archFileId)), N(static_cast<long long>(args->m_secondId)),
+             N(args->m_flag)},
+            failed))
         return failed;
     ret->m_files.clear();
     const auto& files = sim::SimArchiveManager::Get().Files();
@@ -142,10 +144,11 @@ int ArMgrClientAPI::getLastArchFileByApp(GetLastAfileByAppArgs_t* args, GetLastA
 {
     if (!args || !ret)
         return kBadArguments;
-    const int failed = Hit("ArMgrClientAPI::getLastArchFileByApp",
-                           {N(args->m_appId), N(args->m_fendralId), N(args->m_time), N(args->m_value4),
-                            N(args->m_value5), N(args->m_value6)});
-    if (failed >= 0)
+    int failed = 0;
+    if (Hit("ArMgrClientAPI::getLastArchFileByApp",
+            {N(args->m_appId), N(args->m_fendralId), N(args->m_time), N(args->m_value4), N(args->m_value5),
+             N(args->m_value6)},
+            failed))
         return failed;
     const sim::SimArchiveFile* last = nullptr;
     for (const sim::SimArchiveFile& f : sim::SimArchiveManager::Get().Files()) {
@@ -170,9 +173,8 @@ int ArMgrClientAPI::convertCopyIdToCopyPrecedence(ConvertCopyIdToCopyPrecedenceA
 {
     if (!args || !ret)
         return kBadArguments;
-    const int failed =
-        Hit("ArMgrClientAPI::convertCopyIdToCopyPrecedence", {N(args->m_storagePolicyId), N(args->m_copyId)});
-    if (failed >= 0)
+    int failed = 0;
+    if (Hit("ArMgrClientAPI::convertCopyIdToCopyPrecedence", {N(args->m_storagePolicyId), N(args->m_copyId)}, failed))
         return failed;
     int64_t precedence = 0;
     if (!sim::SimArchiveManager::Get().FindCopyPrecedence(args->m_storagePolicyId, args->m_copyId, precedence))

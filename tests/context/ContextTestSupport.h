@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -124,3 +125,15 @@ inline unsigned long long Bit(int n)
 {
     return 1ULL << n;
 }
+
+// Readable names for table-driven cases that carry a `name` text.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        std::string out;
+        for (const char* p = info.param.name; *p; ++p)
+            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return out;
+    }
+};

@@ -38,7 +38,7 @@ TEST_P(JobModeTest, DerivesBitsAndObjectList)
     EXPECT_EQ(ctx->GetOraObjNameList(), c.objectList) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, JobModeTest, ::testing::ValuesIn(c_jobModeCases));
+INSTANTIATE_TEST_SUITE_P(Table, JobModeTest, ::testing::ValuesIn(c_jobModeCases), CaseName());
 
 TEST_F(ContextFixture, SkipBackupBrowseChangesOnlyJobManagerDataBackups)
 {

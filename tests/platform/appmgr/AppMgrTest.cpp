@@ -261,6 +261,10 @@ indexingV2 = yes
 backupMode = 3
 [globalparam]
 JMOracleIsToConvert3rdPartyBkpLevel = 0
+[tuning]
+sSNAPRESTORE = Y
+[phasecheck]
+logs = 1
 )");
     ASSERT_EQ(error, "");
     ApplicationId appId(2, 31);
@@ -277,8 +281,13 @@ JMOracleIsToConvert3rdPartyBkpLevel = 0
     ASSERT_EQ(nodes.size(), 1u);
     EXPECT_EQ(nodes[0].m_status, 95u);
     EXPECT_TRUE(am().FindSubclient(31)->indexingV2);
+    EXPECT_EQ(am().TuningValues().at("sSNAPRESTORE"), "Y");
+    EXPECT_EQ(am().PhaseSkip(5), 1);
+    EXPECT_EQ(am().PhaseSkip(4), 0);
 
     Sim().Reset();
+    EXPECT_TRUE(am().TuningValues().empty());
+    EXPECT_EQ(am().PhaseSkip(5), 0);
     EXPECT_EQ(am().FindClient(11), nullptr);
     EXPECT_NE(ApplicationId(2, 31).getApplicationId(), 0);
 }

@@ -1,0 +1,317 @@
+#include <map>
+
+#include "appmgr/SAPHANAInstance.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextTestSupport.h"
+#include "sim/SimArchiveManager.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+// One backup job: its mode, the subclient's and instance's values and the task's
+// options in; the bits and fields that FetchBackupOptions derives out.
+struct OptionsCase {
+    const char* name;
+    unsigned long long mode;
+    std::map<std::string, std::string> subclient;
+    std::map<std::string, std::string> instance;
+    std::map<uint32_t, std::string> task;
+    unsigned long long bitsSet;
+    unsigned long long bitsClear;
+    unsigned long options;
+};
+
+const unsigned long long c_data = Bit(0) | Bit(15);
+const unsigned long long c_logs = Bit(0) | Bit(16);
+
+const OptionsCase c_optionCases[] = {
+    {"plain data backup", c_data, {}, {}, {}, 0, Bit(8) | Bit(13) | Bit(26) | Bit(29), 0},
+    {"backup mode 2 is offline", c_data, {{"backupMode", "2"}}, {}, {}, Bit(13), Bit(29), 0},
+    {"backup mode 3", c_data, {{"backupMode", "3"}}, {}, {}, Bit(29), Bit(13), 0},
+    {"backup mode 1 adds nothing", c_data, {{"backupMode", "1"}}, {}, {}, 0, Bit(13) | Bit(29), 0},
+    {"custom script", c_data, {}, {}, {{0x7dbbb1a6, "1"}}, 0, 0, 0x40},
+    {"table browse", c_data, {{"enableTableBrowse", "1"}}, {}, {}, Bit(26), 0, 0},
+    {"light-out with sql connect", c_data, {{"lightOutScript", "1"}, {"useSQLConnect", "1"}}, {}, {},
+     Bit(8) | Bit(14), 0, 0},
+    {"light-out script ignored in logs phase", c_logs, {{"lightOutScript", "1"}}, {}, {}, 0, Bit(8), 0},
+    {"vss snapshot", c_data | Bit(21), {{"allowVssForSnapbackup", "1"}}, {}, {}, Bit(23), 0, 0},
+    {"snapshot integrity check", c_data | Bit(21), {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, Bit(23), 0x4000},
+    {"integrity check needs a snapshot", c_data, {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, 0, 0},
+    {"discovery of a snapshot subclient", Bit(0) | Bit(11), {{"snapBackupEnabled", "1"}}, {}, {}, Bit(21), 0, 0},
+    {"command tool flag and script", c_data | Bit(20), {}, {}, {{0x405d3654, "run {backup database;}"}}, 0, 0,
+     0x20},
+    {"command tool empty script", c_data | Bit(20), {}, {}, {{0x405d3654, ""}}, 0, 0, 0},
+};
+
+class BackupOptionsTest : public ContextFixture, public ::testing::WithParamInterface<OptionsCase> {};
+
+TEST_P(BackupOptionsTest, DerivesBitsAndOptions)
+{
+    const OptionsCase& c = GetParam();
+    for (const auto& p : c.subclient)
+        Subclient().Set(p.first, p.second);
+    for (const auto& p : c.instance)
+        InstanceRecord().Set(p.first, p.second);
+    for (const auto& o : c.task)
+        sim::JobManager().SetOption(c_jobId, o.first, o.second);
+    MakeContext(c.mode);
+    TAVError err = ctx->Initialize(eContextInitFull);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_EQ(ctx->GetJobMode() & c.bitsSet, c.bitsSet) << c.name;
+    EXPECT_EQ(ctx->GetJobMode() & c.bitsClear, 0u) << c.name;
+    EXPECT_EQ(ctx->GetOptions(), c.options) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackupOptionsTest, ::testing::ValuesIn(c_optionCases), CaseName());
+
+TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
+{
+    sim::JobManager().SetOption(c_jobId, 0x405d3654, std::string("run {backup database;}"));
+    sim::JobManager().SetGroupOption(c_jobId, 5, 36, true);
+    MakeContext(Bit(0) | Bit(15) | Bit(20));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(ctx->GetOracleProp()->m_lightOutParams, "run {backup database;}");
+    EXPECT_TRUE(ctx->IsCmdToolFlagOption());
+    EXPECT_EQ(ctx->GetOptions(), 0x30u);
+}
+
+TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
+{
+    sim::AppMgr().AddInstance(8, c_clientId, 135, "HDB");
+    sim::AppMgr().AddSubclient(6, 8).Set("backupMode", "2");
+    sim::JobManager().SetOption(c_jobId, 0x7dbbb1a6, int64_t(1));
+    MakeContext(Bit(0) | Bit(15), 135);
+    ctx->SetSubclientId(6);
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(ctx->GetJobMode() & Bit(13), 0u);
+    EXPECT_EQ(ctx->GetOptions(), 0u);
+    EXPECT_EQ(Sim().Count("OracleBackpack::getBackupMode"), 0u);
+}
+
+TEST_F(ContextFixture, LightOutArgumentsAndPfile)
+{
+    Subclient()
+        .Set("lightOutScript", "1")
+        .Set("backupLOSDelayMin", "5")
+        .Set("backupLOSSleepTimeMin", "1")
+        .Set("backupLOSSleepTimeSec", "30")
+        .Set("backupLOSMaxTriesSec", "3")
+        .Set("backupLOSMaxTriesMin", "10")
+        .Set("backupLOSWarning", "1")
+        .Set("startupPFilePath", "/u01/init.ora");
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_TRUE(ctx->IsLightOutBackup());
+    EXPECT_EQ(ctx->GetLightOutArguments(), "5;1;30;3;10;1");
+    EXPECT_EQ(ctx->GetOracleProp()->m_pfilePath, "/u01/init.ora");
+
+    Subclient().props.clear();
+    Subclient().Set("lightOutScript", "1");
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(ctx->GetLightOutArguments(), "0;0;0;0;0;0");
+}
+
+TEST_F(ContextFixture, LogSwitchRule)
+{
+    struct {
+        const char* option;  // 0x7738e6af, null: not set
+        const char* archDests;
+        const char* backupMode;
+        bool disabledAfter;
+    } cases[] = {
+        {nullptr, "1", "0", false},  // 0 counts as 7, with destinations 6: log switch enabled
+        {nullptr, "0", "0", true},   // 7: all logs, switch stays disabled
+        {"3", "0", "0", false},
+        {"3", "0", "2", true},       // an offline backup keeps it disabled
+    };
+    for (const auto& c : cases) {
+        Subclient().props.clear();
+        Subclient().Set("disableSwitch", "1").Set("useBackupArchiveLogDests", c.archDests).Set("backupMode", c.backupMode);
+        sim::JobManager().Reset();
+        if (c.option)
+            sim::JobManager().SetOption(c_jobId, 0x7738e6af, std::string(c.option));
+        MakeContext(Bit(0) | Bit(16));
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_EQ(ctx->IsDisableLogSwitch(), c.disabledAfter)
+            << (c.option ? c.option : "-") << " " << c.archDests << " " << c.backupMode;
+    }
+}
+
+TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
+{
+    InstanceRecord().Set("dbUniqueName", "orcl_stby");
+    Subclient().Set("snapImageCopy", "1").Set("imageCopyDir", "/ic");
+    RegistryStore::Write("OracleAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL", "3");
+    MakeContext(Bit(0) | Bit(15) | Bit(21));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_TRUE(ctx->IsImageCopyBkp());
+    EXPECT_EQ(ctx->GetImageCopyDir(), "/ic");
+    EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 3);
+
+    // A RAC database is looked up by its upper-cased unique name; an empty value changes nothing.
+    sim::AppMgr().AddInstance(9, c_clientId, 80, "orcl1").Set("dbUniqueName", "orcl_stby");
+    sim::AppMgr().AddSubclient(10, 9).Set("snapImageCopy", "1");
+    RegistryStore::Write("OracleRacAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL_STBY", "");
+    MakeContext(Bit(0) | Bit(15) | Bit(21), 80);
+    ctx->SetSubclientId(10);
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 0);
+    RegistryStore::Write("OracleRacAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL_STBY", "99999999999999999999");
+    MakeContext(Bit(0) | Bit(15) | Bit(21), 80);
+    ctx->SetSubclientId(10);
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 0);  // out of range: not taken
+}
+
+TEST_F(ContextFixture, BlockLevelAndItsDisableSwitch)
+{
+    Subclient().Set("oraBackupCopyInterface", "2");
+    MakeContext(Bit(0) | Bit(15) | Bit(21));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_TRUE(ctx->IsBlockLevelBackup());
+
+    RegistryStore::Write("OracleAgent", "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING", "Yes");
+    MakeContext(Bit(0) | Bit(15) | Bit(21));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_FALSE(ctx->IsBlockLevelBackup());
+}
+
+TEST_F(ContextFixture, StandbyRuleNeedsEveryCondition)
+{
+    struct {
+        const char* role;
+        const char* skip;
+        bool onStandby;
+        unsigned long long mode;
+        bool applies;
+    } cases[] = {
+        {"PRIMARY,STANDBY", "1", true, Bit(0) | Bit(15), true},
+        {"", "1", true, Bit(0) | Bit(15), false},
+        {"PRIMARY,STANDBY", "0", true, Bit(0) | Bit(15), false},
+        {"PRIMARY,STANDBY", "1", false, Bit(0) | Bit(15), false},
+        {"PRIMARY,STANDBY", "1", true, Bit(0) | Bit(16), false},
+    };
+    for (const auto& c : cases) {
+        InstanceRecord().Set("databaseRole", c.role);
+        Subclient().Set("skipReadOnly", c.skip);
+        RegistryStore::Write("OracleAgent", "nORA_RUN_DATA_BACKUP_ON_STANDBY", c.onStandby ? "1" : "0");
+        MakeContext(c.mode);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_EQ(ctx->GetOraObjNameList() == "B O", c.applies) << c.role << "/" << c.skip << "/" << c.onStandby;
+        EXPECT_EQ((ctx->GetJobMode() & Bit(5)) == 0, c.applies);
+        EXPECT_EQ(ctx->GetStandbySkipReadOnly(), c.applies ? 1 : 0);
+    }
+}
+
+TEST_F(ContextFixture, InstanceOfAnotherKindIsAClearFailure)
+{
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    ctx->SetInstanceForTest(new SAPHANAInstance(c_instanceId));
+    TAVError err = ctx->FetchBackupOptions();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Instance object of the job is not an Oracle instance.");
+}
+
+// Stream counts of a backup phase.
+struct StreamsCase {
+    const char* name;
+    unsigned long long mode;
+    int appType;
+    int backupLevel;
+    bool onlineFull;
+    int selOnline;  // given on the command line
+    int expected;
+    int dataCalls;
+    int logCalls;
+};
+
+const StreamsCase c_streamCases[] = {
+    {"data phase", Bit(0) | Bit(15), 22, 1, false, 0, 4, 1, 0},
+    {"logs phase", Bit(0) | Bit(16), 22, 1, false, 0, 2, 0, 1},
+    {"command tool data", Bit(0) | Bit(15) | Bit(20), 22, 1, false, 0, 4, 1, 0},
+    {"command tool other", Bit(0) | Bit(20), 22, 1, false, 0, 2, 0, 1},
+    {"no phase keeps the count", Bit(0), 22, 1, false, 0, 99, 0, 0},
+    {"full preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 1, true, 0, 6, 0, 0},
+    {"incremental preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 2, true, 0, 2, 0, 1},
+    {"RAC ignores online full", Bit(0) | Bit(16) | Bit(24), 80, 1, true, 0, 2, 0, 1},
+    {"RAC ignores a given count", Bit(0) | Bit(16), 80, 2, false, 3, 2, 0, 1},
+    {"given count for logs", Bit(0) | Bit(16), 22, 2, false, 3, 3, 0, 0},
+};
+
+class StreamsTest : public ContextFixture, public ::testing::WithParamInterface<StreamsCase> {};
+
+TEST_P(StreamsTest, ChoosesTheCount)
+{
+    const StreamsCase& c = GetParam();
+    Subclient().Set("onlineFull", c.onlineFull ? "1" : "0").Set("dataBackupStreams", "6");
+    MakeContext(c.mode, c.appType);
+    ctx->SetBkpLevel(c.backupLevel);
+    ctx->SetSelOnlineLogStreams(c.selOnline);
+    ctx->SetStreams(99);
+    ctx->dataStreams = 4;
+    ctx->logStreams = 2;
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    ctx->SetAppType(c.appType);  // the subclient of the fixture is an Oracle one
+    ASSERT_FALSE(ctx->GetBackupStreams().IsError());
+    EXPECT_EQ(ctx->GetStreams(), c.expected) << c.name;
+    EXPECT_EQ(ctx->dataStreamCalls, c.dataCalls) << c.name;
+    EXPECT_EQ(ctx->logStreamCalls, c.logCalls) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamsTest, ::testing::ValuesIn(c_streamCases), CaseName());
+
+TEST_F(ContextFixture, StreamFailureLeavesTheCount)
+{
+    MakeContext(Bit(0) | Bit(15));
+    ctx->SetStreams(7);
+    ctx->failStreams = true;
+    EXPECT_TRUE(ctx->GetBackupStreams().IsError());
+    EXPECT_EQ(ctx->GetStreams(), 7);
+}
+
+TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
+{
+    struct {
+        int level;
+        unsigned long long extra;
+        bool indexFile;
+        bool armFault;
+        bool marked;
+        size_t queries;
+    } cases[] = {
+        {2, 0, false, false, true, 1},
+        {2, 0, true, false, false, 1},
+        {2, 0, false, true, true, 1},
+        {1, 0, false, false, false, 0},
+        {2, Bit(26), false, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        sim::ArchiveManager().Reset();
+        Sim().ClearFaults();
+        if (c.indexFile) {
+            sim::SimArchiveFile file;
+            file.id = 40;
+            file.appId = c_subclientId;
+            file.instanceId = c_instanceId;
+            file.clientId = c_clientId;
+            file.appType = 22;
+            file.dataType = 6;
+            file.createTime = 1000;
+            sim::ArchiveManager().AddFile(file);
+        }
+        if (c.armFault)
+            Sim().Fail("ArMgrClientAPI::getArchFileListByTime", 0, 5);
+        MakeContext(Bit(0) | Bit(15) | Bit(21) | c.extra);
+        ctx->SetInstanceId(c_instanceId);
+        ctx->SetClientId(c_clientId);
+        ctx->SetBkpLevel(c.level);
+        const size_t before = Sim().Count("ArMgrClientAPI::getArchFileListByTime");
+        ctx->InitSnapIndexType();
+        EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.marked) << c.level << " " << c.indexFile << " " << c.armFault;
+        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListByTime") - before, c.queries);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "context/ContextTestSupport.h"
+#include "sim/SimArchiveManager.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+class NothingToDoTest : public ContextFixture {
+protected:
+    void AddJobFile(int64_t id, int32_t dataType, bool snapData)
+    {
+        sim::SimArchiveFile file;
+        file.id = id;
+        file.jobId = c_jobId;
+        file.fendralId = 1;
+        file.dataType = dataType;
+        file.snapData = snapData ? 1 : 0;
+        sim::ArchiveManager().AddFile(file);
+    }
+
+    // Backup decision for a mode on an application type; the caller's value
+    // starts true so that a decision to skip shows.
+    bool Backup(unsigned long long mode, int appType = 22)
+    {
+        MakeContext(mode, appType);
+        bool goAhead = true;
+        EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
+        return goAhead;
+    }
+
+    bool Restore(unsigned long long mode, bool initial = false)
+    {
+        if (!ctx || ctx->GetJobMode() != mode)
+            MakeContext(mode);
+        ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        bool goAhead = initial;
+        EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
+        return goAhead;
+    }
+};
+
+TEST_F(NothingToDoTest, NeitherBackupNorRestoreLeavesTheCallersValue)
+{
+    for (bool initial : {true, false}) {
+        MakeContext(Bit(11));
+        bool goAhead = initial;
+        EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
+        EXPECT_EQ(goAhead, initial);
+    }
+}
+
+TEST_F(NothingToDoTest, PlainBackupGoesAheadWithoutAsking)
+{
+    EXPECT_TRUE(Backup(Bit(0) | Bit(15)));
+    EXPECT_TRUE(Backup(Bit(0) | Bit(16)));
+    EXPECT_EQ(Sim().Count("TavBackup::checkOraPhaseSkip"), 0u);
+    EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), 0u);
+    EXPECT_TRUE(Sim().HasLog("Continue to backup for phase DATA"));
+    EXPECT_TRUE(Sim().HasLog("Continue to backup for phase LOGS"));
+}
+
+TEST_F(NothingToDoTest, BackupWithoutPhaseFailsReported)
+{
+    MakeContext(Bit(0));
+    bool goAhead = true;
+    TAVError err = ctx->CheckIfNothingToDo(goAhead);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Invalid job phase type received.");
+    EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    EXPECT_FALSE(goAhead);
+}
+
+TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
+{
+    struct {
+        unsigned long long mode;
+        int phase;
+        int64_t skip;
+        bool fail;
+        bool goAhead;
+        const char* kind;
+    } cases[] = {
+        {Bit(0) | Bit(15) | Bit(24), 4, 1, false, false, "1"},
+        {Bit(0) | Bit(15) | Bit(24), 4, 0, false, true, "1"},
+        {Bit(0) | Bit(16) | Bit(24) | Bit(21), 5, 1, false, false, "3"},
+        {Bit(0) | Bit(16) | Bit(24), 5, 1, true, true, "1"},
+    };
+    for (const auto& c : cases) {
+        Sim().Reset();
+        sim::AppMgr().SetPhaseSkip(c.phase, c.skip);
+        if (c.fail)
+            Sim().Fail("TavBackup::checkOraPhaseSkip");
+        EXPECT_EQ(Backup(c.mode), c.goAhead) << std::hex << c.mode;
+        auto calls = Sim().CallsTo("TavBackup::checkOraPhaseSkip");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].args,
+                  (std::vector<std::string>{"22", "1234", std::to_string(c.phase), "5", "0", c.kind}));
+        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), 0u);
+        EXPECT_EQ(Sim().HasLog("Checking if phase to be skiped failed"), c.fail);
+    }
+}
+
+TEST_F(NothingToDoTest, SnapshotLogsPhaseStopsAtTheFirstSnappedLogFile)
+{
+    AddJobFile(11, 4, false);
+    AddJobFile(12, 4, true);
+    AddJobFile(13, 4, false);
+    EXPECT_FALSE(Backup(Bit(0) | Bit(16) | Bit(21)));
+    size_t fileLines = 0;
+    for (const auto& line : Sim().Logs())
+        fileLines += line.text.rfind("AFileId=", 0) == 0;
+    EXPECT_EQ(fileLines, 2u);
+    EXPECT_TRUE(Sim().HasLog("Log destination already snapped Therefore skipping RMAN log phase"));
+    EXPECT_TRUE(Sim().HasLog("Nothing to backup for phase LOGS"));
+}
+
+TEST_F(NothingToDoTest, ArchiveFileChecks)
+{
+    struct {
+        const char* name;
+        unsigned long long mode;
+        int appType;
+        int fileType;
+        bool snapData;
+        bool fail;
+        bool goAhead;
+    } cases[] = {
+        {"RAC data phase with index file", Bit(0) | Bit(15), 80, 6, false, false, false},
+        {"RAC snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 80, 6, false, false, false},
+        {"Oracle data phase not snapshot", Bit(0) | Bit(15), 22, 6, false, false, true},
+        {"Oracle snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 22, 6, false, false, false},
+        {"archive manager failure counts as empty", Bit(0) | Bit(15) | Bit(21), 22, 6, false, true, true},
+        {"RAC logs phase needs the snapshot bit", Bit(0) | Bit(16), 80, 4, true, false, true},
+        {"logs phase failure continues", Bit(0) | Bit(16) | Bit(21), 80, 4, true, true, true},
+        {"other application type", Bit(0) | Bit(16) | Bit(21), 104, 4, true, false, true},
+    };
+    for (const auto& c : cases) {
+        Sim().Reset();
+        AddJobFile(21, c.fileType, c.snapData);
+        if (c.fail)
+            Sim().Fail("ArMgrClientAPI::getArchFileListForJob", 0, 7);
+        EXPECT_EQ(Backup(c.mode, c.appType), c.goAhead) << c.name;
+    }
+}
+
+TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
+{
+    KYJobClient client;
+    sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
+    MakeContext(Bit(1) | Bit(17) | Bit(21));
+    ctx->SetJobObjectForTest(&client);
+    EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21), true));
+    auto calls = Sim().CallsTo("KYJobClient::setPendingCauseAndEvent");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[0], "0x1200008b");
+    EXPECT_EQ(calls[0].args[1], "6");
+    EXPECT_EQ(calls[0].args[4], "300");
+
+    // A preview, or a context without a job client, raises nothing.
+    MakeContext(Bit(1) | Bit(17) | Bit(21) | Bit(24));
+    ctx->SetJobObjectForTest(&client);
+    EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(24), true));
+    MakeContext(Bit(1) | Bit(17) | Bit(21));
+    EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21), true));
+    EXPECT_EQ(Sim().Count("KYJobClient::setPendingCauseAndEvent"), 1u);
+}
+
+TEST_F(NothingToDoTest, SnapshotRestoreOfCommandToolGoesAheadUnread)
+{
+    sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
+    EXPECT_TRUE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(20)));
+    EXPECT_EQ(Sim().Count("EvRstTask::getIntOption"), 0u);
+}
+
+TEST_F(NothingToDoTest, RestoreWithoutPhaseFailsReported)
+{
+    MakeContext(Bit(1));
+    bool goAhead = true;
+    TAVError err = ctx->CheckIfNothingToDo(goAhead);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Did not get either CTRL OR DATA PHASE for phase value.");
+    EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+}
+
+TEST_F(NothingToDoTest, ControlFilePhase)
+{
+    struct {
+        const char* name;
+        unsigned long long extra;
+        std::map<uint32_t, int64_t> ints;
+        bool recoverByOracle;
+        int snapshotKind;
+        bool goAhead;
+    } cases[] = {
+        {"nothing asked", 0, {}, true, 0, false},
+        {"control file", 0, {{0x6da95434, 1}}, true, 0, true},
+        {"sp file", 0, {{0x4ecbc9da, 1}}, true, 0, true},
+        {"snapshot asking data", Bit(21), {{0x5389e3b7, 1}}, true, 0, true},
+        {"snapshot asking archive logs", Bit(21), {{0x0c584ee3, 1}}, true, 0, true},
+        {"snapshot recovery by file system", Bit(21), {}, false, 0, true},
+        {"snapshot copy kind 2", Bit(21), {}, true, 2, true},
+        {"snapshot nothing", Bit(21), {}, true, 1, false},
+        {"not snapshot: data option ignored", 0, {{0x5389e3b7, 1}}, true, 0, false},
+    };
+    for (const auto& c : cases) {
+        sim::JobManager().Reset();
+        for (const auto& o : c.ints)
+            sim::JobManager().SetOption(c_jobId, o.first, o.second);
+        sim::JobManager().SetBoolOption(c_jobId, 0x152d549e, c.recoverByOracle);
+        MakeContext(Bit(1) | Bit(17) | c.extra);
+        ctx->SetSnapshotKind(c.snapshotKind);
+        EXPECT_EQ(Restore(Bit(1) | Bit(17) | c.extra), c.goAhead) << c.name;
+    }
+}
+
+TEST_F(NothingToDoTest, MirrorlaneIncrementalNeverRestoresTheControlFile)
+{
+    sim::JobManager().SetOption(c_jobId, 0x6da95434, int64_t(1));
+    MakeContext(Bit(1) | Bit(17));
+    ctx->SetMirrorlaneFlag(true);
+    ctx->SetLastSyncJobTime(1700000000);
+    EXPECT_FALSE(Restore(Bit(1) | Bit(17), true));
+    MakeContext(Bit(1) | Bit(17));
+    ctx->SetMirrorlaneFlag(true);  // baseline: time 0
+    EXPECT_TRUE(Restore(Bit(1) | Bit(17)));
+}
+
+TEST_F(NothingToDoTest, DataPhase)
+{
+    struct {
+        const char* name;
+        unsigned long long extra;
+        std::map<uint32_t, int64_t> ints;
+        bool goAhead;
+        bool dataGoAhead;
+        bool duplicate;
+        bool closingLine;
+    } cases[] = {
+        {"nothing asked", 0, {}, false, false, false, true},
+        {"duplicate", 0, {{0x54ad82d6, 1}}, true, true, true, false},
+        {"restore data", 0, {{0x5389e3b7, 1}}, true, true, false, true},
+        {"archive logs", 0, {{0x0c584ee3, 1}}, true, true, false, true},
+        {"recover", 0, {{0x08f4d943, 1}}, true, true, false, true},
+        {"other option", 0, {{0x0179dc89, 1}}, true, false, false, true},
+        {"PDB clone", 0, {{0x4a493001, 1}}, true, false, false, false},
+        {"snapshot recover", Bit(21), {{0x08f4d943, 1}}, true, false, false, false},
+        {"command tool with nothing", Bit(20), {}, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        Sim().Reset();
+        for (const auto& o : c.ints)
+            sim::JobManager().SetOption(c_jobId, o.first, o.second);
+        MakeContext(Bit(1) | Bit(18) | c.extra);
+        EXPECT_EQ(Restore(Bit(1) | Bit(18) | c.extra), c.goAhead) << c.name;
+        EXPECT_EQ(ctx->IsDataRestoreGoAhead(), c.dataGoAhead) << c.name;
+        EXPECT_EQ(ctx->IsDuplicate(), c.duplicate) << c.name;
+        EXPECT_EQ(Sim().HasLog("restore goes ahead") || Sim().HasLog("Nothing To Restore for phase DATA."),
+                  c.closingLine)
+            << c.name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "context/ContextTestSupport.h"
+#include "sim/Simulation.h"
+#include "util/KyNamedMutex.h"
+
+namespace {
+
+class PrepareTest : public ContextFixture {
+protected:
+    void SetUp() override
+    {
+        ContextFixture::SetUp();
+        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_LOCK_DIR");
+        ContextFixture::TearDown();
+    }
+
+    // A light-out data backup, initialised as the factory and agent would.
+    std::unique_ptr<TestContext> LightOutContext()
+    {
+        Subclient().Set("lightOutScript", "1");
+        MakeContext(Bit(0) | Bit(15));
+        EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        return std::move(ctx);
+    }
+
+    // Runs `body` in a child process; answers its exit code.
+    template <typename Body>
+    int InChild(Body body)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(body());
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    }
+
+    static const char* LockName() { return "cl1.2.orcl.7"; }
+};
+
+TEST_F(PrepareTest, LightOutLockHeldForTheContextsLifeAcrossProcesses)
+{
+    std::unique_ptr<TestContext> first = LightOutContext();
+    TAVError err = first->PrepareContext();
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_TRUE(first->IsLightOutMutexHeld());
+    EXPECT_TRUE(Sim().HasLog("Locked mutex cl1.2.orcl.7"));
+
+    // A second job of the same instance in another process fails at once,
+    // before loading its instance, with the lock event raised.
+    const int child = InChild([this]() {
+        std::unique_ptr<TestContext> second = LightOutContext();
+        TAVError e = second->PrepareContext();
+        if (!e.IsError())
+            return 1;
+        if (e.GetMessage().GetMessageID() != 0x1200007d || !e.IsAlreadySent())
+            return 2;
+        if (second->loadInstanceCalls != 0 || second->IsLightOutMutexHeld())
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(child, 0);
+
+    // Released with the context: the next job takes it.
+    first.reset();
+    EXPECT_EQ(InChild([this]() { return LightOutContext()->PrepareContext().IsError() ? 1 : 0; }), 0);
+}
+
+TEST_F(PrepareTest, FailedLockIsNotReleasedByTheDestructor)
+{
+    KyNamedMutex holder(LockName());
+    ASSERT_TRUE(holder.lock(0u));
+    {
+        std::unique_ptr<TestContext> job = LightOutContext();
+        TAVError err = job->PrepareContext();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(),
+                  "Mutext lock failed for lightout backup, will have to wait for already running job to complete");
+        EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    }
+    // The holder still holds it: another process still cannot take it.
+    EXPECT_EQ(InChild([]() {
+                  KyNamedMutex probe(LockName());
+                  return probe.lock(0u) ? 1 : 0;
+              }),
+              0);
+}
+
+TEST_F(PrepareTest, OverlongLightOutLockNameIsAClearFailure)
+{
+    std::unique_ptr<TestContext> job = LightOutContext();
+    job->SetClientName(std::string(1100, 'c'));
+    TAVError err = job->PrepareContext();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_NE(err.GetErrorStr().find("Light-out lock name of"), std::string::npos) << err.GetErrorStr();
+    EXPECT_FALSE(job->IsLightOutMutexHeld());
+    EXPECT_EQ(job->loadInstanceCalls, 0);
+}
+
+TEST_F(PrepareTest, UninitialisedContextIsRefusedWithoutReport)
+{
+    RegistryStore::Write("OracleAgent", "nDisableKYSessionServerMode", "0");
+    MakeContext(Bit(0) | Bit(15));
+    TAVError err = ctx->PrepareContext();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Context not initialized but PrepareContext called.");
+    EXPECT_FALSE(err.IsAlreadySent());
+    EXPECT_FALSE(ctx->IsUseKySessionServerMode());
+    EXPECT_EQ(ctx->loadInstanceCalls, 0);
+}
+
+TEST_F(PrepareTest, SessionServerMode)
+{
+    struct {
+        const char* value;  // null: absent
+        int appType;
+        bool on;
+        bool keyLogged;
+    } cases[] = {{nullptr, 22, false, true}, {"0", 22, true, false}, {"0", 61, false, false}, {"1", 22, false, true}};
+    for (const auto& c : cases) {
+        const char* section = c.appType == 61 ? "SAPOracleAgent" : "OracleAgent";
+        if (c.value)
+            RegistryStore::Write(section, "nDisableKYSessionServerMode", c.value);
+        else
+            RegistryStore::Delete(section, "nDisableKYSessionServerMode");
+        MakeContext(Bit(0) | Bit(15));
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ctx->SetAppType(c.appType);
+        const size_t logsBefore = Sim().Logs().size();
+        ASSERT_FALSE(ctx->PrepareContext().IsError());
+        EXPECT_EQ(ctx->IsUseKySessionServerMode(), c.on) << (c.value ? c.value : "-") << " " << c.appType;
+        bool logged = false;
+        const auto logs = Sim().Logs();
+        for (size_t i = logsBefore; i < logs.size(); ++i)
+            logged |= logs[i].text.find("nDisableKYSessionServerMode key = ") != std::string::npos;
+        EXPECT_EQ(logged, c.keyLogged);
+    }
+}
+
+TEST_F(PrepareTest, BackupChainLoadsInstanceAndDecidesRestart)
+{
+    struct {
+        unsigned long long mode;
+        const char* resume;
+        bool restart;
+    } cases[] = {
+        {Bit(0) | Bit(15), nullptr, true},
+        {Bit(0) | Bit(15) | Bit(24), nullptr, false},
+        {Bit(0) | Bit(15) | Bit(13), nullptr, false},
+        {Bit(0) | Bit(15) | Bit(13), "yes", true},
+        {Bit(0) | Bit(15) | Bit(13) | Bit(8), "yes", false},
+    };
+    for (const auto& c : cases) {
+        if (c.resume)
+            RegistryStore::Write("OracleAgent", "sORARESUMECOLDBACKUP", c.resume);
+        else
+            RegistryStore::Delete("OracleAgent", "sORARESUMECOLDBACKUP");
+        MakeContext(c.mode);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ASSERT_FALSE(ctx->PrepareContext().IsError());
+        EXPECT_EQ(ctx->loadInstanceCalls, 1);
+        EXPECT_EQ(ctx->GetRestartMode(), c.restart) << std::hex << c.mode;
+    }
+}
+
+TEST_F(PrepareTest, LoadInstanceFailureIsPassedOnUnchanged)
+{
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    ctx->failLoadInstance = true;
+    EXPECT_TRUE(ctx->PrepareContext().IsError());
+    EXPECT_TRUE(ctx->GetRestartMode());  // restart not decided
+}
+
+TEST_F(PrepareTest, ImageCopyOfNonContainerDatabaseBecomesTableBrowse)
+{
+    struct {
+        const char* cdb;
+        bool gains;
+    } cases[] = {{"0", true}, {"1", false}};
+    for (const auto& c : cases) {
+        InstanceRecord().Set("cdbInstance", c.cdb);
+        Subclient().Set("snapImageCopy", "1");
+        MakeContext(Bit(0) | Bit(15) | Bit(21));
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ASSERT_FALSE(ctx->PrepareContext().IsError());
+        EXPECT_EQ((ctx->GetJobMode() & Bit(26)) != 0, c.gains) << c.cdb;
+        EXPECT_EQ(ctx->IsContainerDatabase(), !c.gains);
+    }
+}
+
+TEST_F(PrepareTest, RestoreChainIsRefusedOpenly)
+{
+    MakeContext(Bit(1) | Bit(18));
+    ctx->MarkInitialized();
+    TAVError err = ctx->PrepareContext();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(ctx->loadInstanceCalls, 0);
+    EXPECT_NE(err.GetErrorStr().find("CheckForUserSelectionBasedRestore"), std::string::npos) << err.GetErrorStr();
+}
+
+}  // namespace

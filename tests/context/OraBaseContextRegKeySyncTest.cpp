@@ -1,0 +1,113 @@
+#include "context/ContextTestSupport.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+class RegKeySyncTest : public ContextFixture {
+protected:
+    void SetUp() override
+    {
+        ContextFixture::SetUp();
+        MakeContext(Bit(0) | Bit(15));
+        // The fixture's switch "N" keeps this initialisation from copying anything.
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ASSERT_EQ(ctx->GetRegSectionName(), "OracleAgent");
+        ASSERT_EQ(Sim().Count("TavBackup::fetchRegKeys"), 0u);
+    }
+
+    std::string Switch()
+    {
+        std::string value;
+        RegistryStore::Read("Varnhub", "sSyncOracleRegKeysFromVarnhub", value);
+        return value;
+    }
+
+    bool ReadValue(const std::string& name, std::string& value)
+    {
+        return RegistryStore::Read("OracleAgent", name, value);
+    }
+};
+
+TEST_F(RegKeySyncTest, SwitchDecidesWhetherTheServerIsAsked)
+{
+    struct {
+        const char* value;  // null: absent
+        bool asks;
+    } cases[] = {{nullptr, true}, {"", true}, {"y", true}, {"Y", true}, {"N", false}, {"yes", false}};
+    for (const auto& c : cases) {
+        const size_t before = Sim().Count("TavBackup::fetchRegKeys");
+        if (c.value)
+            RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", c.value);
+        else
+            RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
+        EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
+        EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys") - before, c.asks ? 1u : 0u) << (c.value ? c.value : "(absent)");
+        if (c.asks)
+            EXPECT_EQ(Switch(), "N");
+    }
+}
+
+TEST_F(RegKeySyncTest, WritesTheAnsweredValuesAndSkipsEntriesWithoutValue)
+{
+    RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
+    sim::AppMgr().SetTuningValue("sRMANOPTPERFFIX", "first");
+    sim::AppMgr().SetTuningValue("sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR", "last");
+    sim::AppMgr().SetTuningValue("sRMANFILESPERSET", "4");
+    sim::AppMgr().SetTuningValue("sORARESUMECOLDBACKUP", "Y");
+    sim::AppMgr().SetTuningNameOnly("nORATRACELEVEL");
+    ASSERT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
+    std::string value;
+    ASSERT_TRUE(ReadValue("sRMANFILESPERSET", value));
+    EXPECT_EQ(value, "4");
+    ASSERT_TRUE(ReadValue("sORARESUMECOLDBACKUP", value));
+    EXPECT_EQ(value, "Y");
+    EXPECT_FALSE(ReadValue("nORATRACELEVEL", value));
+    ASSERT_TRUE(ReadValue("sRMANOPTPERFFIX", value));
+    EXPECT_EQ(value, "first");
+    ASSERT_TRUE(ReadValue("sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR", value));
+    EXPECT_EQ(value, "last");
+    EXPECT_EQ(Switch(), "N");
+    auto calls = Sim().CallsTo("TavBackup::fetchRegKeys");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"22", "1234"}));
+}
+
+TEST_F(RegKeySyncTest, EmptyAnswerStillClearsTheSwitch)
+{
+    RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "y");
+    EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
+    EXPECT_EQ(Switch(), "N");
+}
+
+TEST_F(RegKeySyncTest, FailedFetchIsReportedAndLeavesTheSwitch)
+{
+    RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
+    Sim().Fail("TavBackup::fetchRegKeys");
+    TAVError err = ctx->SyncRegKeysFromVarnhubToClient();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Fetching registry keys from Varnhub failed.");
+    EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Switch(), "Y");
+}
+
+TEST_F(RegKeySyncTest, FailedFetchFailsFullInitialize)
+{
+    RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
+    Sim().Fail("TavBackup::fetchRegKeys");
+    MakeContext(Bit(0) | Bit(15));
+    TAVError err = ctx->Initialize(eContextInitFull);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_FALSE(ctx->IsInitialized());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+}
+
+TEST_F(RegKeySyncTest, SapHanaNeverAsks)
+{
+    RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
+    ctx->SetAppType(135);
+    EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
+    EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys"), 0u);
+    EXPECT_EQ(Switch(), "");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "appmgr/DocumentumInstance.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/SAPHANAInstance.h"
+#include "appmgr/SAPInstance.h"
+#include "context/ContextTestSupport.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+TEST_F(ContextFixture, CreateInstanceObjectByApplicationType)
+{
+    // Oracle kinds keep the first object even when the id changes.
+    MakeContext(Bit(0), 80);
+    ctx->SetInstanceId(7);
+    ctx->CreateInstanceObject();
+    Instance* first = ctx->GetInstance();
+    ASSERT_NE(ctx->GetOracleInstance(), nullptr);
+    ctx->SetInstanceId(8);
+    ctx->CreateInstanceObject();
+    EXPECT_EQ(ctx->GetInstance(), first);
+
+    // The other kinds get a new object on every call.
+    struct {
+        int appType;
+        bool hana, sap, dctm;
+    } cases[] = {{135, true, false, false}, {61, false, true, false}, {128, false, false, true}};
+    for (const auto& c : cases) {
+        MakeContext(Bit(0), c.appType);
+        ctx->CreateInstanceObject();
+        Instance* made = ctx->GetInstance();
+        EXPECT_EQ(ctx->GetHanaInstance() != nullptr, c.hana);
+        EXPECT_EQ(ctx->GetSAPOracleInstance() != nullptr, c.sap);
+        EXPECT_EQ(ctx->GetDctmInstance() != nullptr, c.dctm);
+        EXPECT_EQ(ctx->GetOracleInstance() != nullptr, c.sap);  // SAP for Oracle is an Oracle instance
+        ctx->CreateInstanceObject();
+        EXPECT_NE(ctx->GetInstance(), made);
+    }
+}
+
+TEST_F(ContextFixture, ResolveClientName)
+{
+    MakeContext(Bit(0));
+    ctx->SetClientName("given");
+    ctx->SetClientHostName("given.host");
+    EXPECT_FALSE(ctx->ResolveClientName().IsError());
+    EXPECT_EQ(ctx->GetClientName(), "given");
+    EXPECT_EQ(Sim().Count("GetHostName"), 0u);
+
+    MakeContext(Bit(0));
+    ctx->SetClientHostName("given.host");
+    EXPECT_FALSE(ctx->ResolveClientName().IsError());
+    EXPECT_EQ(ctx->GetClientName(), "cl1");
+    EXPECT_EQ(ctx->GetClientHostName(), "given.host");
+
+    MakeContext(Bit(0));
+    EXPECT_FALSE(ctx->ResolveClientName().IsError());
+    EXPECT_EQ(ctx->GetClientHostName(), "cl1.example.com");
+}
+
+TEST_F(ContextFixture, ResolveClientNameFailures)
+{
+    Sim().Fail("GetHostName");
+    Sim().Fail("KYClient::lookup");
+    MakeContext(Bit(0));
+    TAVError err = ctx->ResolveClientName();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "client=cl1 lookup failed.");
+    EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(ctx->GetClientName(), "cl1");
+
+    // Found by the client lookup, but the client has no host name.
+    Sim().ClearFaults();
+    Sim().Fail("GetHostName");
+    sim::AppMgr().FindClient(c_clientId)->hostName.clear();
+    MakeContext(Bit(0));
+    err = ctx->ResolveClientName();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "HostName for the client=cl1 could not be retrieved.");
+}
+
+TEST_F(ContextFixture, NoFocusClientNameIsAnEmptyName)
+{
+    RegistryStore::Delete("Base", "sClientName");
+    MakeContext(Bit(0));
+    TAVError err = ctx->ResolveClientName();
+    EXPECT_TRUE(err.IsError());  // no client of an empty name
+    EXPECT_EQ(ctx->GetClientName(), "");
+}
+
+TEST_F(ContextFixture, BackupLoadingFailures)
+{
+    struct {
+        const char* fault;
+        const char* text;
+    } cases[] = {
+        {"ApplicationId::getApplicationId", "error ApplicationId lookup."},
+        {"ApplicationId::getSubclient", "Error fetching sub-client properties from Varnhub."},
+        {"ApplicationId::getAppType", "Invalid APPTYPE received."},
+        {"ApplicationId::getInstance", " error fetching Instance lookup from Varnhub."},
+        {"Instance::getInstanceId", "error fetching Instance number from Varnhub."},
+        {"ApplicationId::getClient", "error fetching Client object from Varnhub."},
+        {"shouldUseIndexingV2", "Varnhub Query to determine whether IndexingV2 is enabled failed."},
+    };
+    for (const auto& c : cases) {
+        Sim().ClearFaults();
+        Sim().Fail(c.fault);
+        MakeContext(Bit(0) | Bit(15));
+        TAVError err = ctx->InitAppMgrForBackup();
+        ASSERT_TRUE(err.IsError()) << c.fault;
+        EXPECT_EQ(err.GetErrorStr(), c.text);
+        EXPECT_TRUE(err.IsAlreadySent());
+    }
+}
+
+TEST_F(ContextFixture, BackupLoadingKeepsWhatTheContextHolds)
+{
+    MakeContext(Bit(0) | Bit(15));
+    Instance* held = new OracleInstance(99);
+    ctx->SetInstanceForTest(held);
+    ctx->SetInstanceId(99);
+    ctx->SetClientId(42);
+    ctx->SetClientName("mine");
+    ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
+    EXPECT_EQ(ctx->GetInstance(), held);
+    EXPECT_EQ(ctx->GetInstanceId(), 99);
+    EXPECT_EQ(ctx->GetClientId(), 42u);
+    EXPECT_EQ(ctx->GetClientName(), "mine");
+    EXPECT_EQ(Sim().Count("ApplicationId::getInstance"), 0u);
+    EXPECT_EQ(Sim().Count("ApplicationId::getClient"), 0u);
+    EXPECT_TRUE(Sim().HasLog("Not querying AppMgr for Instance Object"));
+}
+
+TEST_F(ContextFixture, NonControllingRacBrowseLoadsNothing)
+{
+    MakeContext(Bit(2) | Bit(37));
+    ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
+    EXPECT_EQ(ctx->GetInstance(), nullptr);
+    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), 0u);
+    EXPECT_EQ(ctx->GetClientHostName(), "");
+}
+
+TEST_F(ContextFixture, DocumentumClientComesFromTheDatabaseClient)
+{
+    sim::AppMgr().AddClient(3, "dbhost", "db.example.com");
+    sim::AppMgr().AddInstance(8, c_clientId, 128, "repo").Set("dbClientId", "3");
+    sim::AppMgr().AddSubclient(6, 8);
+    MakeContext(Bit(0) | Bit(15), 128);
+    ctx->SetSubclientId(6);
+    ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
+    EXPECT_EQ(ctx->GetClientId(), 3u);
+
+    sim::AppMgr().FindInstance(8)->Set("dbClientId", "0");
+    MakeContext(Bit(0) | Bit(15), 128);
+    ctx->SetSubclientId(6);
+    TAVError err = ctx->InitAppMgrForBackup();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), " error fetching ClientId from Varnhub.");
+
+    // An instance object of another kind is a clear failure, not a crash.
+    MakeContext(Bit(0) | Bit(15), 128);
+    ctx->SetSubclientId(6);
+    ctx->SetInstanceForTest(new OracleInstance(8));
+    err = ctx->InitAppMgrForBackup();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Instance object of the job is not a Documentum instance.");
+}
+
+TEST_F(ContextFixture, CrossCheckLoadsInstanceAndClientNames)
+{
+    sim::AppMgr().FindClient(c_clientId)->SetVHHostName("vh.example.com");
+    MakeContext(Bit(10));
+    ctx->SetInstanceId(c_instanceId);
+    ctx->SetClientId(c_clientId);
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_NE(ctx->GetOracleInstance(), nullptr);
+    EXPECT_EQ(ctx->GetClientName(), "cl1");
+    EXPECT_EQ(ctx->GetClientHostName(), "cl1.example.com");
+    EXPECT_EQ(ctx->GetVHHostName(), "vh.example.com");
+    EXPECT_FALSE(ctx->GetClientHostNameMangled().empty());
+    EXPECT_EQ(ctx->GetBkpTask(), nullptr);
+}
+
+TEST_F(ContextFixture, VarnhubHostNameIsCutAt1023)
+{
+    RegistryStore::Write("Base", "sVarnhubHostName", std::string(1500, 'v'));
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
+    EXPECT_EQ(ctx->GetVHHostName().size(), 1023u);
+}
+
+}  // namespace

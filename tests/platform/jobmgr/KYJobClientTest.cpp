@@ -1,0 +1,71 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "jobmgr/KYBkpRequest.h"
+#include "jobmgr/KYJobClient.h"
+#include "support/SimFixture.h"
+
+namespace {
+
+class KYJobClientTest : public SimFixture {};
+
+TEST_F(KYJobClientTest, PendingReasonsAreRecordedWithTheirArguments)
+{
+    KYJobClient client;
+    client << "first" << "second";
+    std::vector<int64_t> values{1, 2};
+    EXPECT_TRUE(client.setPendingCause(0x13000537, &values, false, 300, 0, 0, 0, false, 0, 0, 0, 0));
+    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCause").at(0).args,
+              (std::vector<std::string>{"0x13000537", "[1 2]", "false", "300", "0", "0", "0", "false", "0", "0", "0",
+                                        "0", "first", "second"}));
+    // The arguments went with that reason only.
+    EXPECT_TRUE(client.setPendingCauseAndEvent(0x12000092, 6, 0, false, 300, false, 0, 0, 0, 0));
+    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCauseAndEvent").at(0).args,
+              (std::vector<std::string>{"0x12000092", "6", "0", "false", "300", "false", "0", "0", "0", "0"}));
+
+    Sim().Fail("KYJobClient::setPendingCauseAndEvent");
+    client << "lost";
+    EXPECT_FALSE(client.setPendingCauseAndEvent(0x12000092, 6, 0, false, 300, false, 0, 0, 0, 0));
+    EXPECT_EQ(client.PendingArguments().Count(), 0u);
+}
+
+TEST_F(KYJobClientTest, TokenIsBoundedAndNeverRecorded)
+{
+    KYJobClient client;
+    const std::string token = "secret-token-value";
+    EXPECT_TRUE(client.SetJobManagerToken(token.c_str()));
+    EXPECT_TRUE(client.HasJobManagerToken());
+    EXPECT_EQ(std::string(client.JobManagerToken()), token);
+
+    client << "arg";
+    client.setPendingCause(0x48000097, nullptr, false, 300, 0, 0, 0, false, 0, 0, 0, 0);
+    client.updateJobProgress(50);
+    for (const auto& call : Sim().Calls())
+        EXPECT_EQ(call.ToString().find(token), std::string::npos) << call.ToString();
+    for (const auto& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
+
+    const std::string tooLong(KYJobClient::kMaxTokenLength + 1, 't');
+    EXPECT_FALSE(client.SetJobManagerToken(tooLong.c_str()));
+    EXPECT_FALSE(client.HasJobManagerToken());
+    const std::string longest(KYJobClient::kMaxTokenLength, 't');
+    EXPECT_TRUE(client.SetJobManagerToken(longest.c_str()));
+    EXPECT_EQ(std::string(client.JobManagerToken()).size(), KYJobClient::kMaxTokenLength);
+    EXPECT_TRUE(client.SetJobManagerToken(nullptr));
+    EXPECT_FALSE(client.HasJobManagerToken());
+}
+
+TEST_F(KYJobClientTest, BackupRequestStartsEmpty)
+{
+    KYBkpRequest request;
+    EXPECT_EQ(request.getLastError(), 0);
+    EXPECT_FALSE(request.HasUserToken());
+    request.setUserToken("user-token");
+    EXPECT_TRUE(request.HasUserToken());
+    request.RequestInfo().setMType(17);
+    EXPECT_EQ(request.RequestInfo().getMType(), 17);
+}
+
+}  // namespace

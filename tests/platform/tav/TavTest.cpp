@@ -1,0 +1,168 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "registry/RegistryStore.h"
+#include "sim/SimAppManager.h"
+#include "support/SimFixture.h"
+#include "tav/DecryptThePassword.h"
+#include "tav/OraBkpPhaseCheck.h"
+#include "tav/RegKey.h"
+#include "tav/RegKeyList.h"
+#include "tav/TavBackup.h"
+
+using ::testing::ElementsAre;
+using Tav::OraBkpPhaseCheck;
+using Tav::RegKey;
+using Tav::RegKeyList;
+
+class TavTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        setenv("ORA_REGISTRY_ROOT", TempDir().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_REGISTRY_ROOT");
+        SimFixture::TearDown();
+    }
+
+    static RegKeyList Request(const std::vector<std::string>& names)
+    {
+        CNMessageList list;
+        for (const auto& name : names) {
+            RegKey key;
+            key.setstring(RegKey::c_nameField, RegKey::c_nameTag, name, RegKey::c_classCheck, RegKey::c_nameCheck);
+            list.push_back(key);
+        }
+        RegKeyList request;
+        request.setlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag, list, RegKeyList::c_classCheck,
+                              RegKeyList::c_keysCheck);
+        return request;
+    }
+
+    // "name=value" per answered entry, "name" for an entry without a value.
+    static std::vector<std::string> Entries(const RegKeyList& answer)
+    {
+        std::vector<std::string> out;
+        const CNMessageList* list = answer.getlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag,
+                                                         RegKeyList::c_classCheck, RegKeyList::c_keysCheck);
+        if (!list)
+            return out;
+        for (const auto& entry : *list) {
+            std::string text =
+                entry.getstring(RegKey::c_nameField, RegKey::c_nameTag, RegKey::c_classCheck, RegKey::c_nameCheck);
+            if (entry.isSet(RegKey::c_valueField, RegKey::c_classCheck, RegKey::c_valueCheck))
+                text += "=" + entry.getstring(RegKey::c_valueField, RegKey::c_valueTag, RegKey::c_classCheck,
+                                              RegKey::c_valueCheck);
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+TEST_F(TavTest, FetchRegKeysAnswersWhatTheServerHoldsInRequestOrder)
+{
+    sim::AppMgr().SetTuningValue("sSNAPRESTORE", "Y");
+    sim::AppMgr().SetTuningValue("sRMANOPTPERFFIX", "N");
+    sim::AppMgr().SetTuningNameOnly("nORABLOCKSIZE");
+    RegKeyList keys = Request({"sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "nORABLOCKSIZE", "sSNAPRESTORE"});
+    EXPECT_EQ(TavBackup().fetchRegKeys(22, 1234, keys), 0);
+    EXPECT_THAT(Entries(keys), ElementsAre("sRMANOPTPERFFIX=N", "nORABLOCKSIZE", "sSNAPRESTORE=Y"));
+    EXPECT_EQ(Sim().CallsTo("TavBackup::fetchRegKeys")[0].args, (std::vector<std::string>{"22", "1234"}));
+
+    RegKeyList none = Request({"sSKIPBACKUPBROWSE"});
+    EXPECT_EQ(TavBackup().fetchRegKeys(22, 1, none), 0);
+    EXPECT_TRUE(Entries(none).empty());
+}
+
+TEST_F(TavTest, FailedFetchLeavesTheRequest)
+{
+    Sim().Fail("TavBackup::fetchRegKeys");
+    RegKeyList keys = Request({"sSNAPRESTORE"});
+    sim::AppMgr().SetTuningValue("sSNAPRESTORE", "Y");
+    EXPECT_NE(TavBackup().fetchRegKeys(22, 1, keys), 0);
+    EXPECT_THAT(Entries(keys), ElementsAre("sSNAPRESTORE"));
+}
+
+TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
+{
+    sim::AppMgr().SetPhaseSkip(5, 1);
+    for (int phase : {4, 5}) {
+        OraBkpPhaseCheck check;
+        typedef OraBkpPhaseCheck M;
+        check.setint64(M::c_phaseField, M::c_phaseTag, phase, M::c_classCheck, M::c_phaseCheck);
+        check.setint64(M::c_subclientField, M::c_subclientTag, 5, M::c_classCheck, M::c_subclientCheck);
+        check.setint64(M::c_kindField, M::c_kindTag, 3, M::c_classCheck, M::c_kindCheck);
+        ASSERT_EQ(TavBackup().checkOraPhaseSkip(22, 9, check), 0);
+        int64_t skip = -1;
+        EXPECT_EQ(check.getint64ByRef(M::c_skipField, M::c_skipTag, skip, M::c_classCheck, M::c_skipCheck), 0);
+        EXPECT_EQ(skip, phase == 5 ? 1 : 0);
+    }
+    EXPECT_EQ(Sim().CallsTo("TavBackup::checkOraPhaseSkip")[1].args,
+              (std::vector<std::string>{"22", "9", "5", "5", "0", "3"}));
+
+    OraBkpPhaseCheck noPhase;
+    EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, noPhase), 0);
+    Sim().Fail("TavBackup::checkOraPhaseSkip");
+    OraBkpPhaseCheck failed;
+    failed.setint64(1, 1, 4, OraBkpPhaseCheck::c_classCheck, OraBkpPhaseCheck::c_phaseCheck);
+    EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, failed), 0);
+    EXPECT_FALSE(failed.isSet(6));
+}
+
+// The scheme needs the configured key: without it nothing is deciphered and the
+// stored text stays what the caller holds.
+TEST_F(TavTest, PasswordsDecipherOnlyWithTheConfiguredKey)
+{
+    EXPECT_EQ(EncryptThePassword("secret"), "");  // no key yet
+    char stored[257] = "KYENC1:0011";
+    EXPECT_NE(DecryptThePassword(stored), 0);
+    EXPECT_STREQ(stored, "KYENC1:0011");
+
+    ASSERT_TRUE(RegistryStore::Write("Base", "sPasswordKey", "k3y-from-setting"));
+    const std::string enc = EncryptThePassword("s3cr3t!");
+    ASSERT_FALSE(enc.empty());
+    EXPECT_EQ(enc.find("s3cr3t"), std::string::npos);
+    char buffer[257] = {0};
+    std::strncpy(buffer, enc.c_str(), sizeof buffer - 1);
+    wchar_t wide[16] = {0};
+    EXPECT_EQ(DecryptThePassword(buffer, wide, 16), 0);
+    EXPECT_STREQ(buffer, "s3cr3t!");
+    EXPECT_EQ(std::wstring(wide), L"s3cr3t!");
+
+    struct Case {
+        const char* stored;
+        int answer;
+        const char* after;
+    } cases[] = {
+        {"", 0, ""},                          // empty stored text: empty password
+        {"plain", -1, "plain"},               // not our stored form
+        {"KYENC1:abc", -1, "KYENC1:abc"},     // odd number of digits
+        {"KYENC1:zz", -1, "KYENC1:zz"},       // not hex
+    };
+    for (const Case& c : cases) {
+        char text[64] = {0};
+        std::strncpy(text, c.stored, sizeof text - 1);
+        EXPECT_EQ(DecryptThePassword(text), c.answer) << c.stored;
+        EXPECT_STREQ(text, c.after);
+    }
+
+    ASSERT_TRUE(RegistryStore::Write("Base", "sPasswordKey", "another-key"));
+    std::strncpy(buffer, enc.c_str(), sizeof buffer - 1);
+    if (DecryptThePassword(buffer) == 0)
+        EXPECT_STRNE(buffer, "s3cr3t!");  // a wrong key never yields the password
+
+    std::strncpy(buffer, enc.c_str(), sizeof buffer - 1);
+    Sim().Fail("DecryptThePassword");
+    EXPECT_NE(DecryptThePassword(buffer), 0);
+    EXPECT_EQ(std::string(buffer), enc);
+    for (const auto& call : Sim().Calls())
+        for (const auto& arg : call.args)
+            EXPECT_EQ(arg.find("s3cr3t"), std::string::npos);
+}

@@ -1,0 +1,115 @@
+#include <string>
+#include <sys/stat.h>
+
+#include "support/SimFixture.h"
+#include "util/CXqDirectory.h"
+#include "util/CXqFile.h"
+
+namespace {
+
+class CXqFileTest : public SimFixture {};
+
+TEST_F(CXqFileTest, WriteReadAndOwnerOnlyMode)
+{
+    const std::string path = TempDir() + "/file.txt";
+    CXqFile file;
+    ASSERT_FALSE(file.Open(path, "w").IsError());
+    const std::string text = std::string("abc\0def", 7);
+    ASSERT_FALSE(file.Write(text.data(), static_cast<uint32_t>(text.size())).IsError());
+    ASSERT_FALSE(file.Close().IsError());
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    CXqFile reader;
+    ASSERT_FALSE(reader.Open(path, "r").IsError());
+    char buffer[16];
+    uint32_t got = 0;
+    ASSERT_FALSE(reader.Read(buffer, sizeof(buffer), got).IsError());
+    EXPECT_EQ(std::string(buffer, got), text);
+    ASSERT_FALSE(reader.Read(buffer, sizeof(buffer), got).IsError());
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(CXqFileTest, FailuresComeBackAsErrors)
+{
+    CXqFile file;
+    struct Case {
+        std::string path;
+        const char* mode;
+    } cases[] = {
+        {TempDir() + "/missing", "r"},
+        {TempDir() + "/no/dir/file", "w"},
+        {TempDir() + "/x", "q"},
+        {"", "w"},
+    };
+    for (const auto& c : cases) {
+        const CXqError rc = file.Open(c.path, c.mode);
+        EXPECT_TRUE(rc.IsError()) << c.path << " " << c.mode;
+        EXPECT_FALSE(rc.AsString().empty());
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_TRUE(file.Write("x", 1).IsError());
+    uint32_t got = 0;
+    char b;
+    EXPECT_TRUE(file.Read(&b, 1, got).IsError());
+}
+
+TEST_F(CXqFileTest, CopyReplacesAndDeleteHonoursItsFlag)
+{
+    const std::string from = TempDir() + "/from";
+    const std::string to = TempDir() + "/to";
+    CXqFile file;
+    ASSERT_FALSE(file.Open(from, "w").IsError());
+    ASSERT_FALSE(file.Write("new", 3).IsError());
+    file.Close();
+    ASSERT_FALSE(file.Open(to, "w").IsError());
+    ASSERT_FALSE(file.Write("old content", 11).IsError());
+    file.Close();
+
+    ASSERT_FALSE(CXqFile::Copy(from, to).IsError());
+    std::string content;
+    ASSERT_FALSE(CXqFile::ReadAll(to, content).IsError());
+    EXPECT_EQ(content, "new");
+    EXPECT_TRUE(CXqFile::Copy(TempDir() + "/absent", to).IsError());
+    ASSERT_FALSE(CXqFile::ReadAll(to, content).IsError());
+    EXPECT_EQ(content, "new");
+
+    EXPECT_FALSE(CXqFile::Delete(to, false).IsError());
+    EXPECT_FALSE(CXqFile::Exists(to));
+    EXPECT_FALSE(CXqFile::Delete(to, false).IsError());
+    EXPECT_TRUE(CXqFile::Delete(to, true).IsError());
+}
+
+TEST_F(CXqFileTest, ReadAllRefusesOversizedFiles)
+{
+    const std::string path = TempDir() + "/big";
+    CXqFile file;
+    ASSERT_FALSE(file.Open(path, "w").IsError());
+    ASSERT_FALSE(file.Write(std::string(100, 'x').data(), 100).IsError());
+    file.Close();
+    std::string content = "preset";
+    EXPECT_TRUE(CXqFile::ReadAll(path, content, 99).IsError());
+    EXPECT_EQ(content, "preset");
+    EXPECT_FALSE(CXqFile::ReadAll(path, content, 100).IsError());
+    EXPECT_EQ(content.size(), 100u);
+}
+
+TEST_F(CXqFileTest, DirectoriesWithAndWithoutParents)
+{
+    const std::string deep = TempDir() + "/a/b/c";
+    EXPECT_TRUE(CXqDirectory::Create(deep, false).IsError());
+    EXPECT_FALSE(CXqDirectory::Create(deep, true).IsError());
+    EXPECT_TRUE(CXqDirectory::Exists(deep));
+    EXPECT_FALSE(CXqDirectory::Create(deep, true).IsError());  // existing is fine
+
+    const std::string filePath = TempDir() + "/plain";
+    CXqFile file;
+    ASSERT_FALSE(file.Open(filePath, "w").IsError());
+    file.Close();
+    EXPECT_TRUE(CXqDirectory::Create(filePath, true).IsError());
+    EXPECT_TRUE(CXqDirectory::Create(filePath + "/sub", true).IsError());
+    EXPECT_FALSE(CXqDirectory::Exists(filePath));
+}
+
+}  // namespace
