@@ -15,6 +15,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "msg/CNSession/kysExecuteRemoteCommandType.h"
+#include "net/KysOraMessages.h"
 #include "net/KysXdr.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
@@ -213,7 +215,8 @@ int64_t Ms(int timeoutSec)
 }  // namespace
 
 CKyNetwork::CKyNetwork()
-    : m_fd(-1), m_listenFd(-1), m_post(false), m_attachPending(false), m_sequence(0)
+    : m_fd(-1), m_listenFd(-1), m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false),
+      m_attachPending(false), m_sequence(0)
 {
 }
 
@@ -242,6 +245,8 @@ void CKyNetwork::Reset()
     m_listenPath.clear();
     m_service.clear();
     m_post = false;
+    m_remoteCommand = false;
+    m_remoteCommandAnswered = false;
 }
 
 bool CKyNetwork::IsTimeout(const CXqError& error)
@@ -357,6 +362,19 @@ CXqError CKyNetwork::Attach_RemotePostMessage(const char* host, const char* serv
     return CXqError::Success();
 }
 
+CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kysExecuteRemoteCommandType& command,
+                                          const char* text1, const char* text2, int timeoutSec, bool flag)
+{
+    Reset();
+    const std::string executable = command.getstring(2, 2);
+    const std::string arguments = command.getstring(3, 6);
+    if (sim::Hit("CKyNetwork::Attach_RemoteCommand", {host ? host : "", executable, arguments}))
+        return NET_ERROR(ECONNREFUSED, "remote command [%s] refused by [%s]", executable.c_str(), host ? host : "");
+    m_remoteCommand = true;
+    m_service = executable;
+    return CXqError::Success();
+}
+
 CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int value)
 {
     const std::string name = service ? service : "";
@@ -466,7 +484,7 @@ CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int
     std::string why;
     if (!kysxdr::Encode(msgType, buffer, payload, why))
         return NET_ERROR(EINVAL, "message %s not sent: %s", sim::Hex(msgType).c_str(), why.c_str());
-    if (m_post)
+    if (m_post || m_remoteCommand)
         return CXqError::Success();
     return SendFrame(kMessage, msgType, payload.data(), payload.size(), timeoutSec);
 }
@@ -474,7 +492,15 @@ CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int
 CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header,
                                        int value, int timeoutSec)
 {
-    if (m_post) {
+    if (m_remoteCommand && !m_remoteCommandAnswered) {
+        m_remoteCommandAnswered = true;
+        buffer.FreeTexts();
+        msgType = KELBRANT_CREAT_SUCCESS;
+        header = kysHostProtocolHeader();
+        header.msgType = msgType;
+        return CXqError::Success();
+    }
+    if (m_post || m_remoteCommand) {
         if (timeoutSec > 0)
             KyMilliSleep(static_cast<uint32_t>(Ms(timeoutSec)));
         return NET_ERROR(ETIMEDOUT, "nothing to receive");
@@ -527,7 +553,7 @@ CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer
 
 bool CKyNetwork::IsConnected() const
 {
-    return m_post || m_fd >= 0;
+    return m_post || m_remoteCommand || m_fd >= 0;
 }
 
 CXqError CKyNetwork::Disconnect(int timeoutSec)
@@ -537,6 +563,7 @@ CXqError CKyNetwork::Disconnect(int timeoutSec)
         SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
     CloseConnection();
     m_post = false;
+    m_remoteCommand = false;
     return CXqError::Success();
 }
 
@@ -547,6 +574,7 @@ CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
         SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
     CloseConnection();
     m_post = false;
+    m_remoteCommand = false;
     return CXqError::Success();
 }
 

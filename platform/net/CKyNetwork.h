@@ -8,6 +8,10 @@
 #include "net/kysHostProtocolHeader.h"
 #include "util/CXqError.h"
 
+namespace CNSession {
+class kysExecuteRemoteCommandType;
+}
+
 // Status handed to AbortConnection: what went wrong, for the peer.
 struct KysAbortStatus {
     int kind = 0;
@@ -35,7 +39,9 @@ struct KysAbortStatus {
 //
 // Attach_RemotePostMessage opens a post-message session to the simulated
 // Varnhub server: its sends are recorded in the simulation, its receives find
-// nothing.
+// nothing. Attach_RemoteCommand asks the simulated remote-command service of a
+// host to start an executable; the request is recorded and the session's next
+// receive answers KELBRANT_CREAT_SUCCESS (a fault armed on the call refuses it).
 class CKyNetwork {
 public:
     CKyNetwork();
@@ -49,6 +55,8 @@ public:
     CXqError Attach_RemoteService(const char* host, const char* service, const char* extra, int timeoutSec,
                                   bool flag = false);
     CXqError Attach_RemotePostMessage(const char* host, const char* service, int timeoutSec);
+    CXqError Attach_RemoteCommand(const char* host, const CNSession::kysExecuteRemoteCommandType& command,
+                                  const char* text1, const char* text2, int timeoutSec, bool flag = false);
 
     CXqError Listen(const char* service, const CSessionPort& port, int value);
     // Waits for a peer's attach and hands its connection to `peer`.
@@ -86,6 +94,8 @@ private:
     std::string m_listenPath;
     std::string m_service;
     bool m_post;
+    bool m_remoteCommand;
+    bool m_remoteCommandAnswered;
     bool m_attachPending;
     uint64_t m_sequence;
 };

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/CKyNetwork.h"
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
@@ -378,6 +379,27 @@ TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
     Sim().Fail("CKyNetwork::Attach_RemotePostMessage");
     CKyNetwork refused;
     EXPECT_TRUE(refused.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
+}
+
+TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
+{
+    CNSession::kysExecuteRemoteCommandType command;
+    command.setstring(2, 2, "Kelbrant");
+    command.setstring(3, 6, "-backup -cmid \"ORCL_DATA_1\"");
+    CKyNetwork session;
+    ASSERT_FALSE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
+    EXPECT_EQ(Sim().CallsTo("CKyNetwork::Attach_RemoteCommand").at(0).args,
+              (std::vector<std::string>{"ctl*host*1*2", "Kelbrant", "-backup -cmid \"ORCL_DATA_1\""}));
+    kysDatabuf_v2 in;
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    ASSERT_FALSE(session.ReceiveXDRMessage(type, in, header, 0, 120).IsError());
+    EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
+    KyVirtualClock::Enable();
+    EXPECT_TRUE(CKyNetwork::IsTimeout(session.ReceiveXDRMessage(type, in, header, 0, 120)));
+    Sim().Fail("CKyNetwork::Attach_RemoteCommand");
+    EXPECT_TRUE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
+    EXPECT_FALSE(session.IsConnected());
 }
 
 TEST_F(CKyNetworkTest, ServerLendsEachSessionOnce)
