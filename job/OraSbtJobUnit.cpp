@@ -192,12 +192,27 @@ int32_t OraSbtJobUnit::RemoveThread(uint32_t threadId)
     slot->bytesTransferred = 0;
     slot->filesTransferred = 0;
     if (!m_sbtSide && slot->session) {
-        DisconnectKysOASBT(slot->session, slot->disconnect);
+        LetGoOfSession(*slot);
         slot->disconnect = false;
         slot->attachFailed = false;
-        slot->session = nullptr;
     }
     return 0;
+}
+
+void OraSbtJobUnit::LetGoOfSession(OraSbtThreadSlot& slot)
+{
+    CKyNetwork* session = slot.session;
+    const bool owned = slot.owned;
+    slot.session = nullptr;
+    slot.owned = false;
+    if (!session)
+        return;
+    const bool released = m_runStatus != eRunStatusCommandId && (m_sbtSide || slot.disconnect);
+    DisconnectKysOASBT(session, slot.disconnect);
+    if (owned && !released) {
+        ForgetSession(session);
+        delete session;
+    }
 }
 
 int32_t OraSbtJobUnit::RemoveThread()
@@ -206,10 +221,9 @@ int32_t OraSbtJobUnit::RemoveThread()
     for (uint32_t i = 0; last && m_oraThread && i < m_slotCount; ++i) {
         OraSbtThreadSlot& slot = m_oraThread[i];
         if (slot.session == last) {
-            DisconnectKysOASBT(slot.session, slot.disconnect);
+            LetGoOfSession(slot);
             slot.disconnect = false;
             slot.attachFailed = false;
-            slot.session = nullptr;
             break;
         }
     }

@@ -50,6 +50,9 @@ struct OraSbtThreadSlot {
     bool disconnect = false;
     bool attachFailed = false;
     int64_t sessionId = 0;
+    // The coordinator accepted this session itself and releases it when the
+    // slot lets go of it, whatever the disconnect flag says.
+    bool owned = false;
 };
 
 // Ties the RMAN channels of one job to the process that reports the job. The
@@ -136,6 +139,7 @@ private:
     void ChannelServiceName(uint32_t channel, char* out, size_t size) const;
     void ReleaseMainSession();
     void ForgetSession(CKyNetwork* session);
+    void LetGoOfSession(OraSbtThreadSlot& slot);
 
     bool m_sbtSide;
     eRunStatus m_runStatus;

@@ -193,6 +193,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         return -1;
     }
     slot->session = peer;
+    slot->owned = true;
     const CXqError error = peer->ReplyAttach(kReplyAttachTimeoutSec, nullptr);
     if (error.IsError()) {
         if (m_event)

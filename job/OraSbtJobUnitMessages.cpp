@@ -291,13 +291,8 @@ OraSbtJobUnit::~OraSbtJobUnit()
         delete jobControl;
     }
     if (m_oraThread) {
-        for (uint32_t i = 0; !m_sbtSide && i < m_slotCount; ++i) {
-            if (m_oraThread[i].session) {
-                CKyNetwork* session = m_oraThread[i].session;
-                m_oraThread[i].session = nullptr;
-                DisconnectKysOASBT(session, m_oraThread[i].disconnect);
-            }
-        }
+        for (uint32_t i = 0; !m_sbtSide && i < m_slotCount; ++i)
+            LetGoOfSession(m_oraThread[i]);
         delete[] m_oraThread;
         m_oraThread = nullptr;
     }
