@@ -1,0 +1,381 @@
+#include "job/OraSbtJobUnit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "event/EvEvent.h"
+#include "jobmgr/KYJobCtrlClient.h"
+#include "net/CKyNetwork.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const kDefaultServicePrefix = "OraSbtSrvc";
+const KYS_PLATFORMTYPE kJobControlPlatformType = 4;
+const uint32_t kSbtDisconnectPauseMs = 900;
+
+}  // namespace
+
+OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event, bool callerFlag,
+                             const char* clientName, uint64_t channelCount, KYJobCtrlClient* jobControl,
+                             int32_t ctorValue)
+    : m_sbtSide(sbtSide), m_runStatus(runStatus), m_jobId(0), m_jobStatus(eJobStatusNone), m_event(event),
+      m_callerFlag(callerFlag), m_initialised(false), m_slotCount(0), m_oraThread(nullptr),
+      m_jobControl(jobControl), m_clientName(clientName), m_threadNumber(0),
+      m_monitor(sbtSide && (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)),
+      m_unix(true), m_channelNumber(0), m_waitThreadId(0), m_waitThreadRunning(false), m_kysOASBT(nullptr),
+      m_connected(false), m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0)
+{
+    const char* tag = "OraSbtJobUnit::OraSbtJobUnit";
+    m_serviceName[0] = '\0';
+    if (!jobControl) {
+        if (!m_sbtSide) {
+            if (m_event)
+                m_event->Error(tag, "Error: m_jobControl was not initialized on Client Agent Side");
+        } else {
+            KYJobCtrlClient* created = new KYJobCtrlClient(0);
+            m_jobControl = created;
+        }
+    }
+    uint64_t slots = 0;
+    if (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)
+        slots = m_sbtSide ? 1 : channelCount;
+    else if (runStatus == eRunStatusCommandLine)
+        slots = 1;
+    else {
+        if (m_event)
+            m_event->Error(tag, "m_DbThread failed m_runStatus=%d", static_cast<int>(runStatus));
+        return;
+    }
+    // A table beyond any channel count RMAN allows is a caller's mistake.
+    if (slots > 4096) {
+        if (m_event)
+            m_event->Error(tag, "channel count %llu refused", static_cast<unsigned long long>(slots));
+        return;
+    }
+    m_slotCount = static_cast<uint32_t>(slots);
+    m_oraThread = new OraSbtThreadSlot[m_slotCount ? m_slotCount : 1]();
+    m_initialised = true;
+    m_ctorValue = ctorValue;
+}
+
+int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* serviceInfix, int32_t unused,
+                            int32_t waitSeconds, const char* jobControlName, const char* defaultServiceName)
+{
+    const char* tag = "OraSbtJobUnit::Init";
+    m_jobId = jobId;
+    m_waitSeconds = waitSeconds;
+    KYJobCtrlClient* jobControl = m_jobControl.load();
+    if (m_sbtSide && jobId != 0 && jobControl) {
+        const int32_t flags = m_monitor ? KYJobCtrlClient::NONCONTROLMONITOR : KYJobCtrlClient::CONTROL;
+        if (jobControl->Init(jobId, serverName, flags, kJobControlPlatformType, false, true, jobControlName,
+                             nullptr, false) != 0) {
+            if (m_event)
+                m_event->Error(tag, "m_jobControl->Init(%s) failed", m_monitor ? "NONCONTROLMONITOR" : "CONTROL");
+            return -1;
+        }
+    }
+    if (m_runStatus == eRunStatusCommandLine)
+        return 0;
+    if (m_runStatus == eRunStatusJobManager || m_runStatus == eRunStatusCommandId) {
+        if (defaultServiceName)
+            std::snprintf(m_serviceName, sizeof(m_serviceName), "%s", defaultServiceName);
+        else
+            std::snprintf(m_serviceName, sizeof(m_serviceName), "%s%s%lld", kDefaultServicePrefix,
+                          serviceInfix ? serviceInfix : "", static_cast<long long>(jobId));
+    }
+    return 0;
+}
+
+void OraSbtJobUnit::ChannelServiceName(uint32_t channel, char* out, size_t size) const
+{
+    std::snprintf(out, size, "%s_%d", m_serviceName, static_cast<int>(channel));
+}
+
+const OraSbtThreadSlot* OraSbtJobUnit::Slot(uint32_t index) const
+{
+    return m_oraThread && index < m_slotCount ? &m_oraThread[index] : nullptr;
+}
+
+OraSbtThreadSlot* OraSbtJobUnit::FindThread(uint32_t threadId)
+{
+    if (!m_oraThread)
+        return nullptr;
+    for (uint32_t i = 0; i < m_slotCount; ++i)
+        if (m_oraThread[i].threadId == threadId)
+            return &m_oraThread[i];
+    return nullptr;
+}
+
+int32_t OraSbtJobUnit::ChannelIsNotConnected(uint32_t channel)
+{
+    for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i)
+        if (m_oraThread[i].channel == channel)
+            return 0;
+    return 1;
+}
+
+OraSbtThreadSlot* OraSbtJobUnit::AddThread(uint32_t channel)
+{
+    for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i) {
+        OraSbtThreadSlot& slot = m_oraThread[i];
+        if (slot.threadId == 0 && slot.channel == 0) {
+            slot.channel = channel;
+            ++m_threadNumber;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel)
+{
+    return AddThread(threadId, phase, status, channel, 1);
+}
+
+int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel,
+                                 int32_t mode)
+{
+    if (!m_oraThread)
+        return -1;
+    if (!m_sbtSide && mode == 1) {
+        for (uint32_t i = 0; i < m_slotCount; ++i) {
+            OraSbtThreadSlot& slot = m_oraThread[i];
+            if (slot.channel == channel) {
+                slot.threadId = threadId;
+                slot.status = status;
+                slot.phase = phase;
+                return 0;
+            }
+        }
+        return -1;
+    }
+    OraSbtThreadSlot* slot = FindThread(0);
+    if (!slot)
+        return -1;
+    slot->threadId = threadId;
+    slot->status = eThreadStatusRunning;
+    slot->phase = phase;
+    if (slot->channel == 0)
+        ++m_threadNumber;
+    slot->channel = channel;
+    if (!slot->session)
+        slot->session = m_lastSession.load();
+    return 0;
+}
+
+int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, int32_t value,
+                                 CKyNetwork* session, int64_t sessionId)
+{
+    OraSbtThreadSlot* slot = FindThread(0);
+    if (!slot)
+        return -1;
+    slot->threadId = threadId;
+    slot->status = eThreadStatusRunning;
+    slot->phase = phase;
+    slot->channel = static_cast<uint32_t>(++m_threadNumber);
+    slot->session = session;
+    slot->sessionId = sessionId;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::RemoveThread(uint32_t threadId)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    if (!slot)
+        return -1;
+    --m_threadNumber;
+    slot->threadId = 0;
+    slot->status = eThreadStatusNone;
+    slot->phase = eThreadPhaseNone;
+    slot->channel = 0;
+    slot->bytesTransferred = 0;
+    slot->filesTransferred = 0;
+    if (!m_sbtSide && slot->session) {
+        LetGoOfSession(*slot);
+        slot->disconnect = false;
+        slot->attachFailed = false;
+    }
+    return 0;
+}
+
+void OraSbtJobUnit::LetGoOfSession(OraSbtThreadSlot& slot)
+{
+    CKyNetwork* session = slot.session;
+    const bool owned = slot.owned;
+    slot.session = nullptr;
+    slot.owned = false;
+    if (!session)
+        return;
+    const bool released = m_runStatus != eRunStatusCommandId && (m_sbtSide || slot.disconnect);
+    DisconnectKysOASBT(session, slot.disconnect);
+    if (owned && !released) {
+        ForgetSession(session);
+        delete session;
+    }
+}
+
+int32_t OraSbtJobUnit::RemoveThread()
+{
+    CKyNetwork* last = m_lastSession.load();
+    for (uint32_t i = 0; last && m_oraThread && i < m_slotCount; ++i) {
+        OraSbtThreadSlot& slot = m_oraThread[i];
+        if (slot.session == last) {
+            LetGoOfSession(slot);
+            slot.disconnect = false;
+            slot.attachFailed = false;
+            break;
+        }
+    }
+    return 0;
+}
+
+int32_t OraSbtJobUnit::SetThreadStatus(uint32_t threadId, eThreadStatus status)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    if (!slot)
+        return -1;
+    slot->status = status;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::SetThreadPhase(uint32_t threadId, eThreadPhase phase)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    if (!slot)
+        return -1;
+    slot->phase = phase;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::SetTotalBytesTrans(uint32_t threadId, int64_t bytes)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    if (!slot)
+        return -1;
+    slot->bytesTransferred = bytes;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::SetTotalFilesTrans(uint32_t threadId, int64_t files)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    if (!slot)
+        return -1;
+    slot->filesTransferred = files;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::GetThreadStatus(uint32_t threadId)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    return slot ? slot->status : -1;
+}
+
+int32_t OraSbtJobUnit::GetThreadPhase(uint32_t threadId)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    return slot ? slot->phase : -1;
+}
+
+int64_t OraSbtJobUnit::GetTotalBytesTrans(uint32_t threadId)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    return slot ? slot->bytesTransferred : -1;
+}
+
+int64_t OraSbtJobUnit::GetTotalFilesTrans(uint32_t threadId)
+{
+    OraSbtThreadSlot* slot = FindThread(threadId);
+    return slot ? slot->filesTransferred : -1;
+}
+
+int32_t OraSbtJobUnit::SetJobControl(KYJobCtrlClient* jobControl)
+{
+    m_jobControl = jobControl;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::SetJobStatus(eJobStatus status)
+{
+    m_jobStatus = status;
+    if (status == eJobStatusRunning)
+        return 0;
+    const uint32_t value = static_cast<uint32_t>(status);
+    const eThreadStatus mapped = value > 6 ? eThreadStatusNone : static_cast<eThreadStatus>(value);
+    for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i) {
+        OraSbtThreadSlot& slot = m_oraThread[i];
+        if (slot.threadId != 0 && slot.status != eThreadStatusCompleted && slot.status != eThreadStatusFailed)
+            slot.status = mapped;
+    }
+    return 0;
+}
+
+int32_t OraSbtJobUnit::GetChannelNumber(uint32_t threadId)
+{
+    return 1;
+}
+
+int32_t OraSbtJobUnit::SetNextChannelNumber()
+{
+    ++m_channelNumber;
+    return 0;
+}
+
+void OraSbtJobUnit::DisconnectKysOASBT(CKyNetwork* session, bool disconnect)
+{
+    if (!session)
+        return;
+    if (m_sbtSide) {
+        if (m_event)
+            m_event->Debug("OraSbtJobUnit::DisconnectKysOASBT", "[%lld] disconnecting from the peer",
+                           static_cast<long long>(m_jobId));
+        KyMilliSleep(kSbtDisconnectPauseMs);
+        if (m_runStatus == eRunStatusCommandId)
+            session->Disconnect(0);
+        else
+            session->ReplyDisconnect(0);
+        // In a command-id job the session is the caller's control-agent session.
+        if (m_runStatus != eRunStatusCommandId) {
+            ForgetSession(session);
+            delete session;
+        }
+        return;
+    }
+    if (disconnect && m_runStatus != eRunStatusCommandId) {
+        session->Disconnect(0);
+        ForgetSession(session);
+        delete session;
+    }
+}
+
+void OraSbtJobUnit::ForgetSession(CKyNetwork* session)
+{
+    // One session can sit in several places (the SBT side's slot holds its
+    // main session); none may keep it once it is deleted.
+    for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i)
+        if (m_oraThread[i].session == session)
+            m_oraThread[i].session = nullptr;
+    CKyNetwork* expected = session;
+    m_kysOASBT.compare_exchange_strong(expected, nullptr);
+    expected = session;
+    m_lastSession.compare_exchange_strong(expected, nullptr);
+}
+
+void OraSbtJobUnit::ReleaseMainSession()
+{
+    CKyNetwork* main = m_kysOASBT.exchange(nullptr);
+    if (!main)
+        return;
+    if (m_sbtSide)
+        DisconnectKysOASBT(main, false);
+    else
+        delete main;
+}
+
+int32_t OraSbtJobUnit::DisconnectWithOraSbtThread()
+{
+    ReleaseMainSession();
+    m_threadNumber = 0;
+    return 0;
+}

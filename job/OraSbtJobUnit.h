@@ -1,0 +1,168 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/OraExport.h"
+
+class CKyNetwork;
+class CKyNetworkServer;
+class EvEvent;
+class KYJobCtrlClient;
+class kysDatabuf_v2;
+
+enum eRunStatus : int32_t {
+    eRunStatusNone = 0,
+    eRunStatusJobManager = 1,
+    eRunStatusCommandLine = 2,
+    eRunStatusCommandId = 3,
+};
+
+enum eJobStatus : int32_t {
+    eJobStatusNone = 0,
+    eJobStatusRunning = 1,
+};
+
+enum eThreadStatus : int32_t {
+    eThreadStatusNone = 0,
+    eThreadStatusRunning = 1,
+    eThreadStatusCompleted = 5,
+    eThreadStatusFailed = 6,
+};
+
+enum eThreadPhase : int32_t {
+    eThreadPhaseNone = 0,
+};
+
+// One RMAN channel in the coordinator's channel table. A thread id of 0 marks
+// a free slot.
+struct OraSbtThreadSlot {
+    uint32_t threadId = 0;
+    eThreadStatus status = eThreadStatusNone;
+    eThreadPhase phase = eThreadPhaseNone;
+    uint32_t channel = 0;
+    int64_t bytesTransferred = 0;
+    int64_t filesTransferred = 0;
+    CKyNetwork* session = nullptr;
+    // On the agent side a slot's session is disconnected and released on
+    // removal only when this is set.
+    bool disconnect = false;
+    bool attachFailed = false;
+    int64_t sessionId = 0;
+    // The coordinator accepted this session itself and releases it when the
+    // slot lets go of it, whatever the disconnect flag says.
+    bool owned = false;
+};
+
+// Ties the RMAN channels of one job to the process that reports the job. The
+// agent side (side false) listens for the channels, keeps the channel table and
+// sends them their continue and stop messages; the SBT side (side true), inside
+// one channel's process, connects to the agent or to the control agent and
+// receives those messages on a wait thread that the caller runs through
+// WaitThreadFunction. Operations answer 0 or -1 and only log.
+class ORA_EXPORT OraSbtJobUnit {
+public:
+    OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event, bool callerFlag, const char* clientName,
+                  uint64_t channelCount, KYJobCtrlClient* jobControl, int32_t ctorValue);
+    ~OraSbtJobUnit();
+    OraSbtJobUnit(const OraSbtJobUnit&) = delete;
+    OraSbtJobUnit& operator=(const OraSbtJobUnit&) = delete;
+
+    int32_t Init(int64_t jobId, const char* serverName, const char* serviceInfix, int32_t unused,
+                 int32_t waitSeconds, const char* jobControlName, const char* defaultServiceName);
+
+    // SBT side.
+    int32_t ConnectWithControlProc(uint32_t channel, const char* serviceName, const char* controlClientName,
+                                   CKyNetwork* existing);
+    int32_t ConnectWithBrenvik(uint32_t channel);
+
+    // Agent side.
+    int32_t ConnectWithOraSbtThread(CKyNetwork* session, uint32_t channel);
+    // 0 a channel connected, 1 none came in time, -1 failure.
+    int32_t ConnectWithOraSbtThread(int32_t timeoutSec);
+
+    // Channel table.
+    int32_t ChannelIsNotConnected(uint32_t channel);
+    OraSbtThreadSlot* AddThread(uint32_t channel);
+    int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel);
+    int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel, int32_t mode);
+    int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, int32_t value,
+                      CKyNetwork* session, int64_t sessionId);
+    int32_t RemoveThread();
+    int32_t RemoveThread(uint32_t threadId);
+    int32_t SetThreadStatus(uint32_t threadId, eThreadStatus status);
+    int32_t SetThreadPhase(uint32_t threadId, eThreadPhase phase);
+    int32_t SetTotalBytesTrans(uint32_t threadId, int64_t bytes);
+    int32_t SetTotalFilesTrans(uint32_t threadId, int64_t files);
+    int32_t GetThreadStatus(uint32_t threadId);
+    int32_t GetThreadPhase(uint32_t threadId);
+    int64_t GetTotalBytesTrans(uint32_t threadId);
+    int64_t GetTotalFilesTrans(uint32_t threadId);
+    int32_t SetJobControl(KYJobCtrlClient* jobControl);
+    int32_t SetJobStatus(eJobStatus status);
+    int32_t GetChannelNumber(uint32_t threadId);
+    int32_t SetNextChannelNumber();
+    void DisconnectKysOASBT(CKyNetwork* session, bool disconnect);
+    int32_t DisconnectWithOraSbtThread();
+
+    // Messages.
+    int32_t SendMsg(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwork* session);
+    int32_t RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t timeoutSec, bool& received);
+    int32_t freeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwork* session);
+    int32_t freeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer);
+    int32_t SendNextChannelNumber(int64_t threadId);
+    int32_t SendStopOraThreadsMsg(CKyNetworkServer* server);
+    int32_t SendStopOraThreadsMsg();
+
+    // Wait thread of the SBT side.
+    int32_t BeginWait();
+    static void* WaitThreadFunction(void* unit);
+    void WaitThread();
+
+    // Read-outs for the channel's work and for tests.
+    uint32_t ChannelNumber() const { return m_channelNumber.load(); }
+    bool IsWaitThreadRunning() const { return m_waitThreadRunning.load(); }
+    bool IsStopped() const { return m_stop.load(); }
+    bool IsConnected() const { return m_connected.load(); }
+    bool IsInitialised() const { return m_initialised; }
+    uint32_t SlotCount() const { return m_slotCount; }
+    const OraSbtThreadSlot* Slot(uint32_t index) const;
+    int32_t ThreadNumber() const { return m_threadNumber; }
+    const char* ServiceName() const { return m_serviceName; }
+    CKyNetwork* MainSession() const { return m_kysOASBT.load(); }
+    KYJobCtrlClient* JobControl() const { return m_jobControl.load(); }
+
+private:
+    OraSbtThreadSlot* FindThread(uint32_t threadId);
+    int32_t AttachLoop(uint32_t channel, const char* host, const char* service, const char* failureFormat);
+    void ChannelServiceName(uint32_t channel, char* out, size_t size) const;
+    void ReleaseMainSession();
+    void ForgetSession(CKyNetwork* session);
+    void LetGoOfSession(OraSbtThreadSlot& slot);
+
+    bool m_sbtSide;
+    eRunStatus m_runStatus;
+    int64_t m_jobId;
+    eJobStatus m_jobStatus;
+    EvEvent* m_event;
+    bool m_callerFlag;
+    bool m_initialised;
+    uint32_t m_slotCount;
+    OraSbtThreadSlot* m_oraThread;
+    std::atomic<KYJobCtrlClient*> m_jobControl;
+    const char* m_clientName;
+    int32_t m_threadNumber;
+    bool m_monitor;
+    char m_serviceName[100];
+    bool m_unix;
+    std::atomic<uint32_t> m_channelNumber;
+    uint32_t m_waitThreadId;
+    std::atomic<bool> m_waitThreadRunning;
+    std::atomic<CKyNetwork*> m_kysOASBT;
+    std::atomic<bool> m_connected;
+    std::atomic<bool> m_stop;
+    std::atomic<CKyNetwork*> m_lastSession;
+    std::atomic<int32_t> m_waitSeconds;
+    int32_t m_ctorValue;
+};

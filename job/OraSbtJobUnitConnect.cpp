@@ -1,0 +1,211 @@
+#include <cstdio>
+#include <string>
+
+#include "event/EvEvent.h"
+#include "info/HostNames.h"
+#include "job/OraSbtJobUnit.h"
+#include "net/CKyNetwork.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const int kAttachAttempts = 100;
+const int64_t kAttachDeadlineSec = 180;
+const int kAttachTimeoutSec = 60;
+const uint32_t kAttachRetryMs = 1800;
+const int kReplyAttachTimeoutSec = 60;
+
+}  // namespace
+
+// Tries to attach the main session to the peer's service: every 1800 ms, at
+// most 100 times or until 180 seconds have passed.
+int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char* service,
+                                  const char* failureFormat)
+{
+    CKyNetwork* session = m_kysOASBT.load();
+    char attachService[48];
+    std::snprintf(attachService, sizeof(attachService), "%s", service);
+    const int64_t began = KyGetTime();
+    const int64_t deadline = began + kAttachDeadlineSec;
+    for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {
+        session->Reset();
+        const CXqError error = session->Attach_RemoteService(host, attachService, nullptr, kAttachTimeoutSec);
+        if (!error.IsError()) {
+            m_connected = true;
+            return 0;
+        }
+        if (m_event)
+            m_event->Error("OraSbtJobUnit::Connect", failureFormat, error.AsString().c_str(),
+                           static_cast<int>(channel));
+        KyMilliSleep(kAttachRetryMs);
+        if (KyGetTime() > deadline)
+            break;
+    }
+    return -1;
+}
+
+int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serviceName,
+                                              const char* controlClientName, CKyNetwork* existing)
+{
+    const char* tag = "OraSbtJobUnit::ConnectWithControlProc";
+    if (existing) {
+        CKyNetwork* previous = m_kysOASBT.exchange(existing);
+        if (previous && previous != existing && m_sbtSide)
+            DisconnectKysOASBT(previous, false);
+        else if (previous && previous != existing)
+            delete previous;
+        m_connected = true;
+        return 0;
+    }
+    const std::string host = ConvertCtrlClientToMangledName(controlClientName ? controlClientName : "", m_event);
+    if (host.empty()) {
+        if (m_event)
+            m_event->Error(tag, "could not resolve [%s] to valid client to get mangled host name",
+                           controlClientName ? controlClientName : "");
+        m_stop = true;
+        return -1;
+    }
+    ReleaseMainSession();
+    CKyNetwork* session = new CKyNetwork();
+    m_kysOASBT = session;
+    session->Reset();
+    const int64_t began = KyGetTime();
+    if (AttachLoop(channel, host.c_str(), serviceName ? serviceName : "",
+                   " Attach_RemoteService failed with error [%s] for channel=%d") == 0)
+        return 0;
+    if (m_event)
+        m_event->Error(tag, "connection with Control Proc failed(%ld secs) for channel=%d.",
+                       static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
+    m_stop = true;
+    return -1;
+}
+
+int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
+{
+    const char* tag = "OraSbtJobUnit::ConnectWithBrenvik";
+    char service[128];
+    if (channel == 0)
+        std::snprintf(service, sizeof(service), "%s", m_serviceName);
+    else
+        ChannelServiceName(channel, service, sizeof(service));
+    std::string host;
+    if (OraGetMangledHostName(m_clientName ? m_clientName : "", host) != 0 || host.empty()) {
+        if (m_event)
+            m_event->Error(tag, "could not resolve to valid client with name [%s]", m_clientName ? m_clientName : "");
+        return -1;
+    }
+    ReleaseMainSession();
+    CKyNetwork* session = new CKyNetwork();
+    m_kysOASBT = session;
+    session->Reset();
+    const int64_t began = KyGetTime();
+    if (AttachLoop(channel, host.c_str(), service,
+                   "Attach_RemoteService to connect to Tolvane failed with error [%s] for channel=%d") == 0)
+        return 0;
+    if (m_event)
+        m_event->Error(tag, "connection with Brenvik failed(%ld secs) for channel=%d.",
+                       static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
+    m_stop = true;
+    return -1;
+}
+
+int32_t OraSbtJobUnit::ConnectWithOraSbtThread(CKyNetwork* session, uint32_t channel)
+{
+    OraSbtThreadSlot* slot = AddThread(channel);
+    if (!slot) {
+        // The table has no place for this channel: refuse it rather than lose
+        // track of its session.
+        if (m_event)
+            m_event->Error("OraSbtJobUnit::ConnectWithOraSbtThread",
+                           "channel table is full, channel=%d refused", static_cast<int>(channel));
+        return -1;
+    }
+    slot->session = session;
+    m_connected = true;
+    return 0;
+}
+
+int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
+{
+    const char* tag = "OraSbtJobUnit::ConnectWithOraSbtThread";
+    CKyNetwork* main = m_kysOASBT.load();
+    if (!main) {
+        main = new CKyNetwork();
+        m_kysOASBT = main;
+    }
+    main->Reset();
+
+    CKyNetwork* peer = nullptr;
+    uint32_t accepted = 0;
+    int tried = 0;
+    for (uint32_t channel = 1; channel <= m_slotCount && !accepted; ++channel) {
+        if (!ChannelIsNotConnected(channel))
+            continue;
+        main->Reset();
+        char service[128];
+        ChannelServiceName(channel, service, sizeof(service));
+        CXqError error = main->Listen(service, CSessionPort(0, 0), 0);
+        if (error.IsError()) {
+            if (m_event)
+                m_event->Error(tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
+                               error.AsString().c_str(), static_cast<int>(channel));
+            ReleaseMainSession();
+            return -1;
+        }
+        ++tried;
+        peer = new CKyNetwork();
+        error = main->Accept(peer, timeoutSec);
+        if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
+            if (m_event)
+                m_event->Error(tag, "CKyNetwork::Accept() returned error %s for channel %d", error.AsString().c_str(),
+                               static_cast<int>(channel));
+            ReleaseMainSession();
+            delete peer;
+            return -1;
+        }
+        if (error.IsError()) {
+            if (m_event)
+                m_event->Debug(tag, "No socket received in %d seconds for channel=%d with serviceName=%s.",
+                               timeoutSec, static_cast<int>(channel), service);
+            main->Reset();
+            delete peer;
+            peer = nullptr;
+            continue;
+        }
+        main->Reset();
+        accepted = channel;
+    }
+    if (!accepted) {
+        if (m_event)
+            m_event->Debug(tag, "was waiting %d secs and failed", timeoutSec * tried);
+        return 1;
+    }
+
+    OraSbtThreadSlot* slot = AddThread(accepted);
+    if (!slot) {
+        if (m_event)
+            m_event->Error(tag, "channel table is full, channel=%d refused", static_cast<int>(accepted));
+        KysAbortStatus status;
+        status.kind = 2;
+        status.value = 2;
+        peer->AbortConnection(status, kReplyAttachTimeoutSec);
+        delete peer;
+        return -1;
+    }
+    slot->session = peer;
+    slot->owned = true;
+    const CXqError error = peer->ReplyAttach(kReplyAttachTimeoutSec, nullptr);
+    if (error.IsError()) {
+        if (m_event)
+            m_event->Error(tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString().c_str());
+        KysAbortStatus status;
+        status.kind = 2;
+        status.code = error.GetErrorCode();
+        status.value = 2;
+        peer->AbortConnection(status, kReplyAttachTimeoutSec);
+        slot->attachFailed = true;
+        return -1;
+    }
+    m_connected = true;
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/OraExport.h"
+
+class EvEvent;
+class KYJobClient;
+
+// Turns the per-file progress of SAP BR*Tools phases ("data", "control",
+// "config", "log") into the job's percentage. What every process of the job
+// must see lives in small files of a progress directory: the share of each
+// finished phase ("<phase>.percent"), the expected file count up to the end of
+// the current phase ("cumulative_expected_phase_end") and the files processed
+// so far ("progress_count_per_file").
+class ORA_EXPORT SapJobProgress {
+public:
+    static const char* const kDefaultDebugSwitchFile;  // "/tmp/SapJobProgress.debug"
+
+    // The process's tracker; the first call's values make it, later calls
+    // get the same tracker whatever they pass.
+    static SapJobProgress* GetInstance(const bool& restore, const bool& jobManagerRun, const std::string& directory,
+                                       const int64_t& jobId, const std::string& brInterface,
+                                       const int64_t& dataCount, const int64_t& controlCount,
+                                       const int64_t& configCount, const int64_t& logCount, EvEvent* event,
+                                       KYJobClient* jobClient);
+
+    SapJobProgress(const bool& restore, const bool& jobManagerRun, const std::string& directory,
+                   const int64_t& jobId, const std::string& brInterface, const int64_t& dataCount,
+                   const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,
+                   EvEvent* event, KYJobClient* jobClient,
+                   const std::string& debugSwitchFile = kDefaultDebugSwitchFile);
+
+    void StartPhase(const std::string& phase, uint64_t expected);
+    void UpdatePhase(const std::string& phase, int64_t dataCount, int64_t controlCount, int64_t configCount,
+                     int64_t logCount);
+    void CompletePhase(const std::string& phase);
+
+    double GetIncrementValueForCurrentPhase(const std::string& phase, int64_t dataCount, int64_t controlCount,
+                                            int64_t configCount, int64_t logCount);
+    int64_t ReadPercentValueForCompletedPhases();
+    uint64_t ReadCumulativeCountTillNow();
+    void WriteCumulativeCountTillNow(uint64_t count);
+    uint64_t IncrementProgressCountTillNow(uint64_t addend);
+    void WritePercentValueForCompletedPhases(const std::string& phase);
+    bool timeToUpdateByTime();
+
+    double PercentCompleted() const { return m_PercentCompleted; }
+    uint64_t CumulativeCount() const { return m_cumulative; }
+    const std::string& Directory() const { return m_directory; }
+    static bool DebugSwitch() { return sapJobProgressDebug; }
+
+private:
+    std::string FilePath(const char* name) const;
+    std::string PercentPath(const std::string& phase) const;
+    void Report(double percentage);
+
+    EvEvent* m_event;
+    KYJobClient* m_jobClient;
+    int64_t m_jobId;
+    std::string m_directory;
+    bool m_jobManagerRun;
+    std::string m_interface;
+    bool m_restore;
+    int64_t m_logCount;
+    int64_t m_dataCount;
+    int64_t m_controlCount;
+    int64_t m_configCount;
+    double m_PercentCompleted;
+    uint64_t m_cumulative;
+
+    static bool sapJobProgressDebug;
+};

@@ -1,0 +1,37 @@
+#include "jobmgr/KYJobCtrlClient.h"
+
+#include "sim/Simulation.h"
+
+KYJobCtrlClient::KYJobCtrlClient(int32_t verbosity) : m_quit(false), m_jobId(0) {}
+
+KYJobCtrlClient::~KYJobCtrlClient() = default;
+
+int32_t KYJobCtrlClient::Init(int64_t jobId, const char* serverName, int32_t controlFlags,
+                              KYS_PLATFORMTYPE platformType, bool flag1, bool flag2, const char* name,
+                              void* reserved, bool flag3)
+{
+    long long answer = -1;
+    if (sim::Hit("KYJobCtrlClient::Init",
+                 {std::to_string(jobId), serverName ? serverName : "", std::to_string(controlFlags),
+                  std::to_string(platformType), name ? name : ""},
+                 &answer))
+        return answer ? static_cast<int32_t>(answer) : -1;
+    m_jobId = jobId;
+    return 0;
+}
+
+bool KYJobCtrlClient::checkQuitFlag() const
+{
+    return m_quit.load();
+}
+
+void KYJobCtrlClient::setQuitFlagManually()
+{
+    sim::Hit("KYJobCtrlClient::setQuitFlagManually", {std::to_string(m_jobId)});
+    m_quit.store(true);
+}
+
+void KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)
+{
+    sim::Hit("KYJobCtrlClient::finishedWorkWithoutExit", {std::to_string(waitMs)});
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class kysDatabuf_v2;
+
+// Typed payload encoding of the network library. Each message type has a codec
+// that knows its record layout; a type without one cannot be sent or received.
+// Integers are big-endian on the wire, texts a 32-bit length and the bytes.
+namespace kysxdr {
+
+const uint32_t kMaxText = 64 * 1024;
+
+class Writer {
+public:
+    void U32(uint32_t v);
+    void U64(uint64_t v);
+    // A null text and an empty one differ on the wire.
+    void Text(const char* text);
+    const std::vector<unsigned char>& Bytes() const { return m_bytes; }
+
+private:
+    std::vector<unsigned char> m_bytes;
+};
+
+class Reader {
+public:
+    Reader(const unsigned char* data, size_t size) : m_data(data), m_size(size), m_pos(0) {}
+    bool U32(uint32_t& v);
+    bool U64(uint64_t& v);
+    // present=false for a null text.
+    bool Text(std::string& text, bool& present);
+    bool AtEnd() const { return m_pos == m_size; }
+
+private:
+    const unsigned char* m_data;
+    size_t m_size;
+    size_t m_pos;
+};
+
+// One field of a record: 'q' 64-bit, 'l' 32-bit, 's' text reference (a
+// pointer in memory), at a byte offset.
+struct Field {
+    char kind;
+    size_t offset;
+};
+
+struct Codec {
+    uint32_t msgType;
+    size_t recordSize;  // bytes of the caller's record
+    const Field* fields;
+    size_t fieldCount;
+};
+
+// The codec of a message type, or null.
+const Codec* Find(uint64_t msgType);
+
+// Encodes the record in the buffer; false when the type has no codec or the
+// buffer is smaller than the record.
+bool Encode(uint64_t msgType, const kysDatabuf_v2& buffer, std::vector<unsigned char>& out, std::string& why);
+// Clears the text references of a received record before its texts are freed.
+void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer);
+// Decodes into the buffer's record; texts are kept by the buffer.
+bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf_v2& buffer, std::string& why);
+
+}  // namespace kysxdr

@@ -1,0 +1,50 @@
+#include "sim/SimJobClients.h"
+
+#include <cstdlib>
+
+#include "sim/Simulation.h"
+
+namespace sim {
+
+SimJobClients& SimJobClients::Get()
+{
+    static SimJobClients instance;
+    return instance;
+}
+
+SimJobClients::SimJobClients() : m_grantedStreams(0), m_restartString("0_0")
+{
+    Simulation& simulation = Simulation::Get();
+    simulation.RegisterReset([this] { Reset(); });
+    simulation.RegisterSection("jobclients", [this](const Section& section) {
+        auto streams = section.find("grantedStreams");
+        if (streams != section.end())
+            m_grantedStreams = static_cast<int32_t>(std::strtol(streams->second.c_str(), nullptr, 10));
+        auto restart = section.find("restartString");
+        if (restart != section.end())
+            m_restartString = restart->second;
+    });
+}
+
+SimJobClients& SimJobClients::SetGrantedStreams(int32_t streams)
+{
+    m_grantedStreams = streams;
+    return *this;
+}
+
+SimJobClients& SimJobClients::SetRestartString(const std::string& text)
+{
+    m_restartString = text;
+    return *this;
+}
+
+void SimJobClients::Reset()
+{
+    m_grantedStreams = 0;
+    m_restartString = "0_0";
+}
+
+// Registered with the simulation before any test or scenario runs.
+static const bool s_registered = (SimJobClients::Get(), true);
+
+}  // namespace sim

@@ -1,0 +1,340 @@
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "event/EvEvent.h"
+#include "job/OraJobObject.h"
+#include "sim/SimJobClients.h"
+#include "support/SimFixture.h"
+
+namespace {
+
+const uint64_t kBackup = 1ULL << 0;
+const uint64_t kRestore = 1ULL << 1;
+const uint64_t kDiscovery = 1ULL << 11;
+
+std::string Join(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i)
+        out += (i ? "," : "") + parts[i];
+    return out;
+}
+
+}  // namespace
+
+class OraJobObjectTest : public SimFixture {
+protected:
+    // The recorded job-client calls, as "name(args)".
+    std::vector<std::string> ClientCalls() const
+    {
+        std::vector<std::string> out;
+        for (const auto& call : sim::Simulation::Get().Calls())
+            if (call.name.rfind("KYBkpJobClient::", 0) == 0 || call.name.rfind("KYRstJobClient::", 0) == 0 ||
+                call.name.rfind("KYJobClient::", 0) == 0)
+                out.push_back(call.name + "(" + Join(call.args) + ")");
+        return out;
+    }
+    EvEvent m_event;
+};
+
+TEST_F(OraJobObjectTest, EachJobModeCreatesItsClient)
+{
+    struct Case {
+        uint64_t mode;
+        bool created;
+        const char* client;  // "B", "R" or ""
+    } cases[] = {
+        {kBackup, true, "B"},
+        {kDiscovery, true, "B"},
+        {kBackup | kRestore, true, "B"},
+        {kRestore, true, "R"},
+        {kRestore | kDiscovery, true, "B"},
+        {0, false, ""},
+        {1ULL << 5, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        OraJobObject job(c.mode, &m_event, false);
+        EXPECT_EQ(job.HasCreated(), c.created);
+        KYJobClient* client = job.GetJobObject();
+        if (std::string(c.client) == "B")
+            EXPECT_NE(dynamic_cast<KYBkpJobClient*>(client), nullptr);
+        else if (std::string(c.client) == "R")
+            EXPECT_NE(dynamic_cast<KYRstJobClient*>(client), nullptr);
+        else
+            EXPECT_EQ(client, nullptr);
+    }
+    EXPECT_TRUE(Sim().HasLog("Unknown Type backup=32"));
+}
+
+TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
+{
+    {
+        OraJobObject job(kBackup, &m_event, false);
+        EXPECT_TRUE(job.init("vh01", 77, 4, "secret-token", 1, false));
+    }
+    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYBkpJobClient::init(vh01,77,1,4,false)",
+                                                       "KYBkpJobClient::setClientStartTime()",
+                                                       "KYBkpJobClient::concatPhaseParams(,2)",
+                                                       "KYBkpJobClient::terminateAllSessions()"}));
+    Sim().Reset();
+    {
+        OraJobObject job(kRestore, &m_event, false);
+        EXPECT_TRUE(job.init("vh01", 78, 4, "secret-token", 1, false));
+    }
+    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYRstJobClient::init(vh01,78,4,false)",
+                                                       "KYRstJobClient::terminateAllSessions()"}));
+    // The token authenticates the client and is never recorded or logged.
+    for (const auto& call : Sim().Calls())
+        for (const auto& arg : call.args)
+            EXPECT_EQ(arg.find("secret-token"), std::string::npos);
+    for (const auto& line : Sim().Logs())
+        EXPECT_EQ(line.text.find("secret-token"), std::string::npos);
+    Sim().Reset();
+    OraJobObject none(0, &m_event, false);
+    EXPECT_TRUE(none.init("vh01", 79, 4, "", 1, false));
+    EXPECT_TRUE(ClientCalls().empty());
+}
+
+TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
+{
+    struct Case {
+        const char* fail;
+        const char* log;
+        size_t callsBeforeEnd;
+    } cases[] = {
+        {"KYBkpJobClient::init", "m_jobObjectB->init failed", 1},
+        {"KYBkpJobClient::setClientStartTime", "m_jobObjectB->setClientStartTime failed", 2},
+        {"KYBkpJobClient::concatPhaseParams", "m_jobObjectB->concatPhaseParams failed", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fail);
+        Sim().Reset();
+        Sim().Fail(c.fail);
+        OraJobObject job(kBackup, &m_event, false);
+        EXPECT_FALSE(job.init("vh", 1, 4, "", 1, false));
+        EXPECT_EQ(ClientCalls().size(), c.callsBeforeEnd);
+        EXPECT_TRUE(Sim().HasLog(c.log));
+    }
+    Sim().Reset();
+    Sim().Fail("KYRstJobClient::init");
+    OraJobObject restore(kRestore, &m_event, false);
+    EXPECT_FALSE(restore.init("vh", 1, 4, "", 1, false));
+    EXPECT_TRUE(Sim().HasLog("m_jobObjectR->init failed"));
+}
+
+// Every operation, in each job mode, with the job-client call it makes and its answer.
+TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
+{
+    char phase[] = "phase=1";
+    char params[] = "time=5 scn=9";
+    const char* args[] = {"a1", "a2", "a3"};
+    struct Case {
+        const char* name;
+        uint64_t mode;
+        std::function<bool(OraJobObject&)> call;  // the operation's answer (true for those without one)
+        bool answer;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"setFilesToXfer B", kBackup, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
+         {"KYBkpJobClient::setFilesToXfer(10)"}},
+        {"setFilesToXfer R", kRestore, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
+         {"KYRstJobClient::setTotFiles2Add(10)"}},
+        {"setFilesToXfer D", kDiscovery, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true, {}},
+        {"addFilesXferred B", kBackup, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
+         {"KYBkpJobClient::addFilesXferred(3)"}},
+        {"addFilesXferred R", kRestore, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
+         {"KYRstJobClient::setNumSuccessful2Add(3)"}},
+        {"setUnCompBytesToAdd B", kBackup, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; }, true,
+         {"KYBkpJobClient::setUnCompBytesToAdd(4096)"}},
+        {"setUnCompBytesToAdd R", kRestore, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; },
+         true, {"KYRstJobClient::setUncompBytes2Add(4096)"}},
+        {"setUncompBytesToXfer B", kBackup, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
+         true, {"KYBkpJobClient::setUncompBytesToXfer(8192)"}},
+        {"setUncompBytesToXfer R", kRestore, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
+         true, {"KYRstJobClient::setTotBytes2Xfer(8192)"}},
+        {"updateInfo B", kBackup, [](OraJobObject& j) { return j.updateInfo(false); }, true,
+         {"KYBkpJobClient::updateInfo(false)"}},
+        {"updateInfo D", kDiscovery, [](OraJobObject& j) { return j.updateInfo(true); }, true,
+         {"KYBkpJobClient::updateInfo(true)"}},
+        {"updateInfo R", kRestore, [](OraJobObject& j) { return j.updateInfo(false); }, true,
+         {"KYRstJobClient::updateInfo(false)"}},
+        {"updateInfo none", 0, [](OraJobObject& j) { return j.updateInfo(false); }, true, {}},
+        {"complete B", kBackup, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); }, true,
+         {"KYBkpJobClient::complete(1,2,1,0)"}},
+        {"complete D", kDiscovery, [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
+         true, {"KYBkpJobClient::complete(2,1,0,0)"}},
+        {"complete R", kRestore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, true,
+         {"KYRstJobClient::complete(1,0,false,2,0,0)"}},
+        {"complete R count", kRestore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
+         true, {}},
+        {"allocateStreams B", kBackup, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true,
+         {"KYBkpJobClient::allocateStreams(4,1)"}},
+        {"allocateStreams R", kRestore, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, false, {}},
+        {"allocateStreams none", 0, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
+        {"allocateStreams D", kDiscovery, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
+        {"allocateAdditionalStreams B", kBackup,
+         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, true,
+         {"KYBkpJobClient::allocateAdditionalStreams(2,1,true,99,7)"}},
+        {"allocateAdditionalStreams R", kRestore,
+         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, false, {}},
+        {"getStreamAllocationResponse B", kBackup,
+         [](OraJobObject& j) {
+             bool done = false;
+             char text[16] = "x";
+             return j.getStreamAllocationResponse(5, done, text, sizeof(text), 2) && done;
+         },
+         true, {"KYBkpJobClient::getStreamAllocationResponse(5,16,2)"}},
+        {"setReferenceTime B", kBackup, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, true,
+         {"KYBkpJobClient::setReferenceTime(1700000000)"}},
+        {"setReferenceTime R", kRestore, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, false, {}},
+        {"concatPhaseParams B", kBackup, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, true,
+         {"KYBkpJobClient::concatPhaseParams(phase=1,3)"}},
+        {"concatPhaseParams R", kRestore, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, false, {}},
+        {"freeStreams B", kBackup, [](OraJobObject& j) { return j.freeStreams(12); }, true,
+         {"KYBkpJobClient::freeStreams(12,false)"}},
+        {"freeStreams R", kRestore, [](OraJobObject& j) { return j.freeStreams(12); }, false, {}},
+        {"freeStreams none", 0, [](OraJobObject& j) { return j.freeStreams(12); }, true, {}},
+        {"setBkpAttributes B", kBackup, [](OraJobObject& j) { j.setBkpAttributes(0x11000); return true; }, true,
+         {"KYBkpJobClient::setBkpAttributes(0x11000)"}},
+        {"setBkpAttributes D", kDiscovery, [](OraJobObject& j) { j.setBkpAttributes(0x1000); return true; }, true,
+         {}},
+        {"changeBkpLevelTo B", kBackup,
+         [](OraJobObject& j) { j.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL); return true; }, true,
+         {"KYBkpJobClient::changeBkpLevelTo(1024)"}},
+        {"changeBkpLevelToFull B", kBackup, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
+         {"KYBkpJobClient::changeBkpLevelToFull()"}},
+        {"changeBkpLevelToFull R", kRestore, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
+         {}},
+        {"setOraBackupParameters B", kBackup, [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; },
+         true, {"KYBkpJobClient::setOraBackupParameters(time=5 scn=9)"}},
+        {"setOraBackupParameters R", kRestore,
+         [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; }, true, {}},
+        {"setXmlBlob B", kBackup, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true,
+         {"KYJobClient::setXmlBlob(<a/>,0)"}},
+        {"setXmlBlob R", kRestore, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true, {}},
+        {"setPendingCause B", kBackup, [](OraJobObject& j) { return j.setPendingCause("disk full"); }, true,
+         {"KYJobClient::setPendingCause(0x13000537,null,false,300,0,0,0,false,0,0,0,0,disk full)"}},
+        {"setPendingCause R", kRestore, [](OraJobObject& j) { return j.setPendingCause("no tape"); }, true,
+         {"KYJobClient::setPendingCause(0x13000538,null,false,300,0,0,0,false,0,0,0,0,no tape)"}},
+        {"setPendingCause D", kDiscovery, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
+        {"setPendingCause none", 0, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
+        {"setPendingCauseAndEvent B", kBackup,
+         [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, true,
+         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0,a1,a2)"}},
+        {"setPendingCauseAndEvent no list", kRestore,
+         [](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, nullptr, 3); return true; }, true,
+         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
+        {"setPendingCauseAndEvent zero count", kDiscovery,
+         [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 0); return true; }, true,
+         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
+        {"setPendingCauseAndEvent none", 0,
+         [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, true, {}},
+        {"getRestartString B", kBackup,
+         [](OraJobObject& j) {
+             char out[64] = "";
+             return j.getRestartString(out) == 0 && std::string(out) == "5_2";
+         },
+         true, {"KYBkpJobClient::getRestartString(0)"}},
+        {"getRestartString D", kDiscovery,
+         [](OraJobObject& j) {
+             char out[64] = "zz";
+             return j.getRestartString(out) == 0 && std::string(out) == "0_0";
+         },
+         true, {}},
+        {"setRestartString R", kRestore, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true,
+         {"KYRstJobClient::setRestartString(3_1)"}},
+        {"setRestartString none", 0, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true, {}},
+        {"pseudoFreeStreams B", kBackup, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true,
+         {"KYBkpJobClient::pseudoFreeStreams(0,false)"}},
+        {"pseudoFreeStreams R", kRestore, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true, {}},
+        {"SetBkpInstStatus kind 13", kBackup,
+         [](OraJobObject& j) {
+             std::vector<oracleBkpInstance> list(2);
+             list[0].kind = 13;
+             list[0].text = "/arch/1.log";
+             return j.SetBkpInstStatus(list) == 0;
+         },
+         true,
+         {"KYBkpJobClient::setRCID(0)", "KYBkpJobClient::setActiveFile(/arch/1.log)",
+          "KYBkpJobClient::updateInfo(false)"}},
+        {"SetBkpInstStatus other kind", kBackup,
+         [](OraJobObject& j) {
+             std::vector<oracleBkpInstance> list(2);
+             list[0].kind = 3;
+             list[0].instanceId = 11;
+             list[1].kind = 4;
+             list[1].instanceId = 12;
+             return j.SetBkpInstStatus(list) == 0;
+         },
+         true, {"KYBkpJobClient::sendMultiOracleDone(3:11 4:12,0,)", "KYBkpJobClient::updateInfo(false)"}},
+        {"SetBkpInstStatus R", kRestore,
+         [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; }, true, {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        sim::SimJobClients::Get().SetRestartString("5_2");
+        OraJobObject job(c.mode, &m_event, false);
+        Sim().Reset();
+        sim::SimJobClients::Get().SetRestartString("5_2");
+        EXPECT_EQ(c.call(job), c.answer);
+        EXPECT_EQ(ClientCalls(), c.calls);
+    }
+}
+
+TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
+{
+    struct Case {
+        uint64_t mode;
+        const char* fail;
+        std::function<bool(OraJobObject&)> call;
+        const char* log;
+    } cases[] = {
+        {kBackup, "KYBkpJobClient::allocateStreams", [](OraJobObject& j) { return j.allocateStreams(1, 1); },
+         "m_jobObjectB->allocateStreams failed"},
+        {kBackup, "KYBkpJobClient::setReferenceTime", [](OraJobObject& j) { return j.setReferenceTime(1); },
+         "m_jobObjectB->setReferenceTime failed"},
+        {kBackup, "KYBkpJobClient::freeStreams", [](OraJobObject& j) { return j.freeStreams(1); },
+         "m_jobObjectB->freeStreams() failed"},
+        {kBackup, "KYBkpJobClient::updateInfo", [](OraJobObject& j) { return j.updateInfo(false); },
+         "m_jobObjectB->updateInfo failed"},
+        {kRestore, "KYRstJobClient::updateInfo", [](OraJobObject& j) { return j.updateInfo(false); },
+         "m_jobObjectR->updateInfo failed"},
+        {kBackup, "KYBkpJobClient::complete", [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
+         "m_jobObjectB->complete failed"},
+        {kRestore, "KYRstJobClient::complete",
+         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, "m_jobObjectR->complete failed"},
+        {kBackup, "KYBkpJobClient::pseudoFreeStreams", [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
+         "KYBkpJobClient::pseudoFreeStreams() failed"},
+        {kBackup, "KYBkpJobClient::updateInfo",
+         [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
+         "KYBkpJobClient::updateInfo failed"},
+        {kBackup, "KYJobClient::setPendingCause", [](OraJobObject& j) { return j.setPendingCause("t"); }, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.fail);
+        Sim().Reset();
+        OraJobObject job(c.mode, &m_event, false);
+        Sim().Fail(c.fail);
+        EXPECT_FALSE(c.call(job));
+        if (*c.log)
+            EXPECT_TRUE(Sim().HasLog(c.log));
+    }
+    Sim().Reset();
+    OraJobObject job(kRestore, &m_event, false);
+    EXPECT_FALSE(job.allocateStreams(1, 1));
+    EXPECT_TRUE(Sim().HasLog("m_jobObjectR->allocateStreams can not be called for restore mode"));
+}
+
+TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
+{
+    { OraJobObject job(kBackup, &m_event, false); }
+    { OraJobObject job(kRestore, &m_event, false); }
+    { OraJobObject job(0, &m_event, false); }
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"KYBkpJobClient::terminateAllSessions",
+                                                     "KYRstJobClient::terminateAllSessions"}));
+    EXPECT_TRUE(Sim().HasLog("After m_jobObject deletion."));
+}

@@ -1,0 +1,460 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "msg/CNSession/kysExecuteRemoteCommandType.h"
+#include "net/CKyNetwork.h"
+#include "net/CKyNetworkServer.h"
+#include "net/KysOraMessages.h"
+#include "net/kysDatabuf_v2.h"
+#include "support/SimFixture.h"
+#include "util/KyTime.h"
+
+namespace {
+
+// Frame bytes as a peer would put them on the wire.
+std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::string& payload,
+                                    uint32_t magic = 0x4B594E31, int64_t length = -1)
+{
+    std::vector<unsigned char> out(24, 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+    };
+    put(0, magic);
+    out[4] = static_cast<unsigned char>(kind >> 8);
+    out[5] = static_cast<unsigned char>(kind);
+    put(12, msgType);
+    put(16, length < 0 ? static_cast<uint32_t>(payload.size()) : static_cast<uint32_t>(length));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+int RawConnect(const std::string& service)
+{
+    const std::string path = CKyNetwork::ServicePath(service);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Send(int fd, const std::vector<unsigned char>& bytes)
+{
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+}  // namespace
+
+class CKyNetworkTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        m_runDir = TempDir() + "/run";
+        mkdir(m_runDir.c_str(), 0700);
+        setenv("ORA_RUN_DIR", m_runDir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_RUN_DIR");
+        SimFixture::TearDown();
+    }
+
+    // Connects `client` to a fresh service through `listener` into `server`.
+    void Connect(CKyNetwork& listener, CKyNetwork& server, CKyNetwork& client, const char* service = "svc")
+    {
+        ASSERT_FALSE(listener.Listen(service, CSessionPort(), 0).IsError());
+        CXqError attach;
+        std::thread peer([&] { attach = client.Attach_RemoteService("host1", service, nullptr, 5); });
+        ASSERT_FALSE(listener.Accept(&server, 5).IsError());
+        ASSERT_FALSE(server.ReplyAttach(5).IsError());
+        peer.join();
+        ASSERT_FALSE(attach.IsError()) << attach.AsString();
+        listener.Reset();
+    }
+
+    std::string m_runDir;
+};
+
+TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
+{
+    EXPECT_EQ(CKyNetwork::RunDirectory(), m_runDir);
+    chmod(m_runDir.c_str(), 0755);
+    std::string why;
+    EXPECT_EQ(CKyNetwork::RunDirectory(&why), "");
+    EXPECT_NE(why.find("not private"), std::string::npos);
+    CKyNetwork session;
+    EXPECT_TRUE(session.Listen("svc", CSessionPort(), 0).IsError());
+    EXPECT_TRUE(session.Attach_RemoteService("h", "svc", nullptr, 1).IsError());
+
+    const std::string link = TempDir() + "/link";
+    ASSERT_EQ(symlink(TempDir().c_str(), link.c_str()), 0);
+    setenv("ORA_RUN_DIR", link.c_str(), 1);
+    EXPECT_EQ(CKyNetwork::RunDirectory(), "");
+
+    // A missing directory is made, for the owner only.
+    const std::string fresh = TempDir() + "/fresh";
+    setenv("ORA_RUN_DIR", fresh.c_str(), 1);
+    EXPECT_EQ(CKyNetwork::RunDirectory(), fresh);
+    struct stat st{};
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(CKyNetworkTest, ServiceNamesMapToFilesInsideTheRunDirectory)
+{
+    struct Case {
+        const char* service;
+        const char* file;
+    } cases[] = {
+        {"OraSbtSrvcX900_1", "svc-OraSbtSrvcX900_1"},
+        {"../../etc/passwd", "svc-..%2f..%2fetc%2fpasswd"},
+        {"a b*c", "svc-a%20b%2ac"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKyNetwork::ServicePath(c.service), m_runDir + "/" + c.file);
+    // A name too long for a socket path is refused, not cut into another name.
+    CKyNetwork session;
+    EXPECT_TRUE(session.Listen(std::string(200, 'x').c_str(), CSessionPort(), 0).IsError());
+}
+
+TEST_F(CKyNetworkTest, RecordsTravelWithTheirTexts)
+{
+    CKyNetwork listener, server, client;
+    Connect(listener, server, client);
+    EXPECT_TRUE(server.IsConnected());
+    EXPECT_TRUE(client.IsConnected());
+
+    char text[] = "GetChannelNumber=3";
+    OraThreadInfo sent{};
+    sent.JobId = -5;
+    sent.ThreadId = 1LL << 40;
+    sent.BackupFileName = text;
+    sent.Bytes = 77;
+    kysDatabuf_v2 out;
+    out.setExternalBuffer(&sent, sizeof(sent));
+    ASSERT_FALSE(server.SendXDRMessage(ORA_MSG_THREAD_CONTINUE, out, 0, 5).IsError());
+
+    OraThreadInfo got{};
+    kysDatabuf_v2 in;
+    in.setExternalBuffer(&got, sizeof(got));
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    ASSERT_FALSE(client.ReceiveXDRMessage(type, in, header, 0, 5).IsError());
+    EXPECT_EQ(type, ORA_MSG_THREAD_CONTINUE);
+    EXPECT_EQ(header.msgType, ORA_MSG_THREAD_CONTINUE);
+    EXPECT_EQ(got.JobId, -5);
+    EXPECT_EQ(got.ThreadId, 1LL << 40);
+    EXPECT_EQ(got.Bytes, 77);
+    ASSERT_NE(got.BackupFileName, nullptr);
+    EXPECT_NE(got.BackupFileName, text);
+    EXPECT_STREQ(got.BackupFileName, "GetChannelNumber=3");
+    ASSERT_FALSE(client.FreeReceivedMessage(type, in).IsError());
+    EXPECT_EQ(got.BackupFileName, nullptr);  // no reference outlives its text
+
+    // The control agent's job-info record, field by field at its offsets.
+    unsigned char info[72] = {};
+    const char* commandId = "ORCL_DATA_4711";
+    std::memcpy(info, &commandId, sizeof(commandId));
+    const int64_t jobId = 123456789012LL;
+    const int32_t subclient = -7, channel = 9;
+    std::memcpy(info + 8, &jobId, 8);
+    std::memcpy(info + 16, &subclient, 4);
+    std::memcpy(info + 36, &channel, 4);
+    kysDatabuf_v2 infoOut;
+    infoOut.setExternalBuffer(info, sizeof(info));
+    ASSERT_FALSE(client.SendXDRMessage(ORA_MSG_CONTROL_JOB_INFO, infoOut, 0, 5).IsError());
+    unsigned char back[72];
+    std::memset(back, 0xEE, sizeof(back));
+    kysDatabuf_v2 infoIn;
+    infoIn.setExternalBuffer(back, sizeof(back));
+    ASSERT_FALSE(server.ReceiveXDRMessage(type, infoIn, header, 0, 5).IsError());
+    const char* backId = nullptr;
+    std::memcpy(&backId, back, sizeof(backId));
+    int64_t backJob = 0;
+    int32_t backSubclient = 0, backChannel = 0, zero = -1;
+    std::memcpy(&backJob, back + 8, 8);
+    std::memcpy(&backSubclient, back + 16, 4);
+    std::memcpy(&backChannel, back + 36, 4);
+    std::memcpy(&zero, back + 64, 4);
+    EXPECT_STREQ(backId, "ORCL_DATA_4711");
+    EXPECT_EQ(backJob, jobId);
+    EXPECT_EQ(backSubclient, -7);
+    EXPECT_EQ(backChannel, 9);
+    EXPECT_EQ(zero, 0);
+}
+
+TEST_F(CKyNetworkTest, MessagesAreCheckedForTypeAndSize)
+{
+    CKyNetwork listener, server, client;
+    Connect(listener, server, client);
+    unsigned char block[16] = {1, 2, 3};
+    kysDatabuf_v2 out;
+    out.setExternalBuffer(block, sizeof(block));
+    // No encoding for the type: nothing goes out.
+    EXPECT_TRUE(server.SendXDRMessage(0x7700AA01, out, 0, 5).IsError());
+    // A record shorter than its type's.
+    EXPECT_TRUE(server.SendXDRMessage(ORA_MSG_THREAD_CONTINUE, out, 0, 5).IsError());
+    // A message without data is fine for any type.
+    kysDatabuf_v2 empty;
+    EXPECT_FALSE(server.SendXDRMessage(KELBRANT_CREAT_SUCCESS, empty, 0, 5).IsError());
+
+    OraStopThreadInfo stop{1, 2};
+    kysDatabuf_v2 stopOut;
+    stopOut.setExternalBuffer(&stop, sizeof(stop));
+    ASSERT_FALSE(server.SendXDRMessage(ORA_MSG_STOP_THREAD, stopOut, 0, 5).IsError());
+
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    unsigned char small[8];
+    std::memset(small, 0x5A, sizeof(small));
+    kysDatabuf_v2 smallIn;
+    smallIn.setExternalBuffer(small, sizeof(small));
+    ASSERT_FALSE(client.ReceiveXDRMessage(type, smallIn, header, 0, 5).IsError());
+    EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
+    // The stop record does not fit into 8 bytes: refused, the memory untouched.
+    const CXqError refused = client.ReceiveXDRMessage(type, smallIn, header, 0, 5);
+    EXPECT_TRUE(refused.IsError());
+    EXPECT_FALSE(CKyNetwork::IsTimeout(refused));
+    EXPECT_EQ(small[0], 0x5A);
+    EXPECT_EQ(small[7], 0x5A);
+    EXPECT_TRUE(client.IsConnected());  // a refused message does not end the session
+}
+
+TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"bad magic", RawFrame(3, ORA_MSG_STOP_THREAD, std::string(16, '\0'), 0x12345678)},
+        {"huge length", RawFrame(3, ORA_MSG_STOP_THREAD, "", 0x4B594E31, 0x7FFFFFFF)},
+        {"text beyond payload", RawFrame(3, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
+        {"unknown type with data", RawFrame(3, 0x7700AA01, "abcd")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKyNetwork listener, server;
+        ASSERT_FALSE(listener.Listen("raw", CSessionPort(), 0).IsError());
+        const int fd = RawConnect("raw");
+        ASSERT_GE(fd, 0);
+        Send(fd, RawFrame(1, 0, "raw"));
+        ASSERT_FALSE(listener.Accept(&server, 5).IsError());
+        ASSERT_FALSE(server.ReplyAttach(5).IsError());
+        Send(fd, c.bytes);
+        unsigned char record[64] = {};
+        kysDatabuf_v2 in;
+        in.setExternalBuffer(record, sizeof(record));
+        uint64_t type = 0;
+        kysHostProtocolHeader header;
+        const CXqError error = server.ReceiveXDRMessage(type, in, header, 0, 5);
+        EXPECT_TRUE(error.IsError());
+        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+        EXPECT_EQ(in.TextCount(), 0u);
+        close(fd);
+    }
+}
+
+TEST_F(CKyNetworkTest, AcceptIgnoresPeersThatDoNotAttachProperlyAndTimesOut)
+{
+    KyVirtualClock::Enable();
+    CKyNetwork listener, server;
+    ASSERT_FALSE(listener.Listen("svc", CSessionPort(), 0).IsError());
+    const int fd = RawConnect("svc");
+    Send(fd, RawFrame(1, 0, "other-service"));
+    const int64_t before = KyGetTimeMs();
+    const CXqError error = listener.Accept(&server, 100);
+    EXPECT_TRUE(CKyNetwork::IsTimeout(error));
+    EXPECT_GE(KyGetTimeMs() - before, 100000);
+    EXPECT_FALSE(server.IsConnected());
+    close(fd);
+
+    // A receive with nothing to read times out on the clock as well.
+    CKyNetwork listener2, a, b;
+    KyVirtualClock::Disable();
+    Connect(listener2, a, b, "svc2");
+    KyVirtualClock::Enable();
+    unsigned char record[16];
+    kysDatabuf_v2 in;
+    in.setExternalBuffer(record, sizeof(record));
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    EXPECT_TRUE(CKyNetwork::IsTimeout(b.ReceiveXDRMessage(type, in, header, 0, 600)));
+    EXPECT_TRUE(CKyNetwork::IsTimeout(b.ReceiveXDRMessage(type, in, header, 0, 0)));
+}
+
+TEST_F(CKyNetworkTest, ServicesAreOwnedByOneListener)
+{
+    CKyNetwork first, second;
+    ASSERT_FALSE(first.Listen("svc", CSessionPort(), 0).IsError());
+    EXPECT_TRUE(second.Listen("svc", CSessionPort(), 0).IsError());
+    first.Reset();
+    EXPECT_NE(access(CKyNetwork::ServicePath("svc").c_str(), F_OK), 0);
+
+    // A socket file left by a listener that died is taken over.
+    const std::string path = CKyNetwork::ServicePath("stale");
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    close(fd);
+    EXPECT_FALSE(second.Listen("stale", CSessionPort(), 0).IsError());
+    // A file that is no socket is never removed.
+    second.Reset();
+    const std::string plain = CKyNetwork::ServicePath("plain");
+    ASSERT_EQ(close(creat(plain.c_str(), 0600)), 0);
+    EXPECT_TRUE(second.Listen("plain", CSessionPort(), 0).IsError());
+    EXPECT_EQ(access(plain.c_str(), F_OK), 0);
+}
+
+TEST_F(CKyNetworkTest, EndingASessionIsSeenByThePeer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CKyNetwork&)> end;
+    } cases[] = {
+        {"Disconnect", [](CKyNetwork& s) { s.Disconnect(0); }},
+        {"ReplyDisconnect", [](CKyNetwork& s) { s.ReplyDisconnect(0); }},
+        {"AbortConnection", [](CKyNetwork& s) { s.AbortConnection(KysAbortStatus{2, -5, 2, ""}, 5); }},
+        {"Reset", [](CKyNetwork& s) { s.Reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CKyNetwork listener, server, client;
+        Connect(listener, server, client, "end");
+        c.end(server);
+        EXPECT_FALSE(server.IsConnected());
+        unsigned char record[16];
+        kysDatabuf_v2 in;
+        in.setExternalBuffer(record, sizeof(record));
+        uint64_t type = 0;
+        kysHostProtocolHeader header;
+        const CXqError error = client.ReceiveXDRMessage(type, in, header, 0, 5);
+        EXPECT_TRUE(error.IsError());
+        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+        EXPECT_FALSE(client.IsConnected());
+    }
+}
+
+TEST_F(CKyNetworkTest, AbortedAttachIsARefusal)
+{
+    CKyNetwork listener, server, client;
+    ASSERT_FALSE(listener.Listen("svc", CSessionPort(), 0).IsError());
+    CXqError attach;
+    std::thread peer([&] { attach = client.Attach_RemoteService("h", "svc", nullptr, 5); });
+    ASSERT_FALSE(listener.Accept(&server, 5).IsError());
+    server.AbortConnection(KysAbortStatus{2, -1, 2, ""}, 5);
+    peer.join();
+    EXPECT_TRUE(attach.IsError());
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_TRUE(client.Attach_RemoteService("h", "nobody-listens", nullptr, 5).IsError());
+}
+
+TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
+{
+    CKyNetwork vh;
+    ASSERT_FALSE(vh.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
+    EXPECT_TRUE(vh.IsConnected());
+    unsigned char rman[8] = {};
+    kysDatabuf_v2 out;
+    out.setExternalBuffer(rman, sizeof(rman));
+    EXPECT_FALSE(vh.SendXDRMessage(ORA_MSG_RMAN_LOG_1, out, 0, 10).IsError());
+    EXPECT_EQ(Sim().CallsTo("CKyNetwork::SendXDRMessage").at(0).args.at(0), "0x12000009");
+    Sim().Fail("CKyNetwork::Attach_RemotePostMessage");
+    CKyNetwork refused;
+    EXPECT_TRUE(refused.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
+}
+
+TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
+{
+    CNSession::kysExecuteRemoteCommandType command;
+    command.setstring(2, 2, "Kelbrant");
+    command.setstring(3, 6, "-backup -cmid \"ORCL_DATA_1\"");
+    CKyNetwork session;
+    ASSERT_FALSE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
+    EXPECT_EQ(Sim().CallsTo("CKyNetwork::Attach_RemoteCommand").at(0).args,
+              (std::vector<std::string>{"ctl*host*1*2", "Kelbrant", "-backup -cmid \"ORCL_DATA_1\""}));
+    kysDatabuf_v2 in;
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    ASSERT_FALSE(session.ReceiveXDRMessage(type, in, header, 0, 120).IsError());
+    EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
+    KyVirtualClock::Enable();
+    EXPECT_TRUE(CKyNetwork::IsTimeout(session.ReceiveXDRMessage(type, in, header, 0, 120)));
+    Sim().Fail("CKyNetwork::Attach_RemoteCommand");
+    EXPECT_TRUE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
+    EXPECT_FALSE(session.IsConnected());
+}
+
+TEST_F(CKyNetworkTest, ServerLendsEachSessionOnce)
+{
+    CKyNetworkServer server;
+    CKyNetwork* session = new CKyNetwork();
+    ASSERT_TRUE(server.AddSession(5, session));
+    CKyNetwork other;
+    EXPECT_FALSE(server.AddSession(5, &other));  // the id is taken; `other` stays ours
+    EXPECT_EQ(server.AcquireSession(5), session);
+    EXPECT_EQ(server.AcquireSession(5), nullptr);
+    server.ReleaseSession(5);
+    EXPECT_EQ(server.AcquireSession(5), session);
+    EXPECT_EQ(server.AcquireSession(6), nullptr);
+}
+
+TEST_F(CKyNetworkTest, BuffersFreeOnlyWhatTheyOwn)
+{
+    CAutoMemory<char> memory;
+    memory.Allocate(32);
+    EXPECT_EQ(memory.Count(), 32u);
+    memory.Release();
+    EXPECT_EQ(memory.Get(), nullptr);
+    EXPECT_EQ(memory.Count(), 0u);
+    memory.Release();  // nothing left: unchanged
+    EXPECT_EQ(memory.Count(), 0u);
+
+    char caller[16] = "caller's";
+    {
+        kysDatabuf_v2 buffer;
+        buffer.allocate(64);
+        EXPECT_EQ(buffer.getSize(), 64u);
+        buffer.setExternalBuffer(caller, sizeof(caller));
+        EXPECT_EQ(buffer.getData(), caller);
+        EXPECT_EQ(buffer.getSize(), sizeof(caller));
+    }
+    EXPECT_STREQ(caller, "caller's");
+
+    kysHostProtocolHeader header;
+    EXPECT_EQ(header.msgType + header.payloadLength + header.senderPid + header.senderUid + header.sequence +
+                  header.reserved,
+              0u);
+}
+
+TEST_F(CKyNetworkTest, MessageTypesHavePrintableNames)
+{
+    struct Case {
+        uint64_t type;
+        const char* name;
+    } cases[] = {
+        {0x1200000E, "ORA_MSG_THREAD_CONTINUE"}, {0x12000012, "ORA_MSG_STOP_THREAD"},
+        {0x12000014, "ORA_MSG_STOP_JOB"},        {0x12000016, "ORA_MSG_BROWSE_FAILED_ERR"},
+        {0x1200002C, "KELBRANT_CREAT_FAILED"},   {0x512000029ULL, "KELBRANT_CREAT_SUCCESS"},
+        {0x12000028, "0x12000028"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(KYS_OraBackupRestore_PM_STRING(c.type), c.name);
+}
