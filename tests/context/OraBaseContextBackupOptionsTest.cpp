@@ -21,6 +21,9 @@ struct OptionsCase {
     unsigned long options;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
+
 const unsigned long long c_data = Bit(0) | Bit(15);
 const unsigned long long c_logs = Bit(0) | Bit(16);
 
@@ -226,6 +229,9 @@ struct StreamsCase {
     int dataCalls;
     int logCalls;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
 
 const StreamsCase c_streamCases[] = {
     {"data phase", Bit(0) | Bit(15), 22, 1, false, 0, 4, 1, 0},

@@ -14,6 +14,9 @@ struct JobModeCase {
     const char* objectList;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const JobModeCase& c, std::ostream* os) { *os << c.name; }
+
 const JobModeCase c_jobModeCases[] = {
     {"data backup", Bit(0), Bit(0) | Bit(2) | Bit(3) | Bit(5), "B F A F"},
     {"logs backup", Bit(0) | Bit(16), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(16), "A F"},
