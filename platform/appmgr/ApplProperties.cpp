@@ -1,8 +1,5 @@
 #include "appmgr/ApplProperties.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "appmgr/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
@@ -28,10 +25,8 @@ int ApplProperties::readInt(const char* call, const char* key, int64_t& out, CXq
     std::string text;
     if (readText(call, key, text, err) != 0)
         return -1;
-    errno = 0;
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno == ERANGE) {
+    long long value = 0;
+    if (!sim::ParseNumber(text, value)) {
         AppMgrSetError(err, call, std::string("property is not a number: ") + key);
         return -1;
     }

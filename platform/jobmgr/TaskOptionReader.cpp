@@ -1,8 +1,6 @@
 #include "jobmgr/TaskOptionReader.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "sim/Simulation.h"
 
@@ -30,33 +28,6 @@ const std::string* Find(uint64_t jobId, uint32_t optionId)
     return it == task->options.end() ? nullptr : &it->second;
 }
 
-bool ParseSigned(const std::string& text, long long& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(text.c_str(), &end, 0);
-    return errno == 0 && end && *end == '\0';
-}
-
-bool ParseUnsigned(const std::string& text, unsigned long long& value)
-{
-    if (text.empty())
-        return false;
-    long long asSigned = 0;
-    if (text[0] == '-') {
-        if (!ParseSigned(text, asSigned))
-            return false;
-        value = static_cast<unsigned long long>(asSigned);
-        return true;
-    }
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text.c_str(), &end, 0);
-    return errno == 0 && end && *end == '\0';
-}
-
 }  // namespace
 
 int ReadInt(const char* call, uint64_t jobId, uint32_t optionId, int32_t& value)
@@ -65,7 +36,8 @@ int ReadInt(const char* call, uint64_t jobId, uint32_t optionId, int32_t& value)
         return failed;
     const std::string* text = Find(jobId, optionId);
     long long parsed = 0;
-    if (!text || !ParseSigned(*text, parsed) || parsed < INT32_MIN || parsed > UINT32_MAX)
+    // A 32-bit option may be stored signed or unsigned.
+    if (!text || !sim::ParseNumber(*text, parsed, INT32_MIN, UINT32_MAX))
         return kNotRead;
     value = static_cast<int32_t>(parsed);
     return 0;
@@ -77,7 +49,7 @@ int ReadInt64(const char* call, uint64_t jobId, uint32_t optionId, uint64_t& val
         return failed;
     const std::string* text = Find(jobId, optionId);
     unsigned long long parsed = 0;
-    if (!text || !ParseUnsigned(*text, parsed))
+    if (!text || !sim::ParseUnsigned(*text, parsed))
         return kNotRead;
     value = parsed;
     return 0;

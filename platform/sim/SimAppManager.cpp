@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "sim/Simulation.h"
 
@@ -21,7 +20,9 @@ long long Number(const Section& section, const std::string& key, long long fallb
     auto it = section.find(key);
     if (it == section.end() || it->second.empty())
         return fallback;
-    return std::strtoll(it->second.c_str(), nullptr, 0);
+    long long value = 0;  // a value that is not a number loads as 0
+    ParseNumber(it->second, value);
+    return value;
 }
 
 std::string Text(const Section& section, const std::string& key)

@@ -1,23 +1,10 @@
 #include "sim/SimArchiveManager.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
-
-bool ParseNumber(const std::string& text, long long& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(text.c_str(), &end, 0);
-    return errno == 0 && end && *end == '\0';
-}
 
 // Reads the numeric keys of a section into the fields they name. A value that
 // is not a number leaves the section unloaded and says so in the log.

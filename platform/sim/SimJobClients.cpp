@@ -1,7 +1,5 @@
 #include "sim/SimJobClients.h"
 
-#include <cstdlib>
-
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -18,8 +16,11 @@ SimJobClients::SimJobClients() : m_grantedStreams(0), m_restartString("0_0")
     simulation.RegisterReset([this] { Reset(); });
     simulation.RegisterSection("jobclients", [this](const Section& section) {
         auto streams = section.find("grantedStreams");
-        if (streams != section.end())
-            m_grantedStreams = static_cast<int32_t>(std::strtol(streams->second.c_str(), nullptr, 10));
+        if (streams != section.end()) {
+            long long value = 0;  // a value that is not a count grants none
+            ParseNumber(streams->second, value, INT32_MIN, INT32_MAX);
+            m_grantedStreams = static_cast<int32_t>(value);
+        }
         auto restart = section.find("restartString");
         if (restart != section.end())
             m_restartString = restart->second;

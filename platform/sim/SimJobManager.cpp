@@ -1,8 +1,5 @@
 #include "sim/SimJobManager.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -15,28 +12,17 @@ std::string Value(const Section& section, const std::string& key)
     return it == section.end() ? std::string() : it->second;
 }
 
-// Numbers in scenario files are decimal or 0x-prefixed hexadecimal.
-bool ParseNumber(const std::string& text, long long& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(text.c_str(), &end, 0);
-    if (errno == ERANGE) {
-        errno = 0;
-        value = static_cast<long long>(std::strtoull(text.c_str(), &end, 0));
-    }
-    return errno == 0 && end && *end == '\0';
-}
-
 // A scenario value that is not a number leaves the section unloaded and says so
 // in the log, so that a mistyped scenario shows instead of loading half.
 bool Number(const Section& section, const std::string& key, long long& value, const char* where)
 {
     const std::string text = Value(section, key);
-    if (ParseNumber(text, value))
+    // Job ids use the whole unsigned range; they travel here as long long.
+    unsigned long long parsed = 0;
+    if (ParseUnsigned(text, parsed)) {
+        value = static_cast<long long>(parsed);
         return true;
+    }
     Simulation::Get().Log({"Error", -1, where, "scenario value " + key + " is not a number: [" + text + "]"});
     return false;
 }

@@ -1,6 +1,9 @@
 #include "sim/Simulation.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +25,50 @@ std::string Hex(unsigned long long value)
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%llx", value);
     return buf;
+}
+
+namespace {
+
+// strto* skip leading blanks; a number here is the whole text or nothing.
+bool StartsLikeANumber(const std::string& text)
+{
+    return !text.empty() && !std::isspace(static_cast<unsigned char>(text[0]));
+}
+
+}  // namespace
+
+bool ParseNumber(const std::string& text, long long& value, long long min, long long max)
+{
+    if (!StartsLikeANumber(text))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(text.c_str(), &end, 0);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || parsed < min || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseUnsigned(const std::string& text, unsigned long long& value)
+{
+    if (!StartsLikeANumber(text))
+        return false;
+    if (text[0] == '-') {
+        // strtoull would negate any magnitude up to 2^64; only signed 64-bit values count.
+        long long asSigned = 0;
+        if (!ParseNumber(text, asSigned))
+            return false;
+        value = static_cast<unsigned long long>(asSigned);
+        return true;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == text.c_str() || *end != '\0')
+        return false;
+    value = parsed;
+    return true;
 }
 
 Simulation& Simulation::Get()

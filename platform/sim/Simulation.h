@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -101,5 +102,14 @@ inline bool Hit(const std::string& name, const std::vector<std::string>& args = 
     return Simulation::Get().Call(name, args, answer);
 }
 std::string Hex(unsigned long long value);
+
+// Numbers in scenario values, option texts and property texts: the whole text
+// is one number, decimal, 0x-hexadecimal or 0-octal, with an optional sign and
+// nothing around it. False, with `value` untouched, for anything else and for
+// a number outside [min, max].
+bool ParseNumber(const std::string& text, long long& value, long long min = LLONG_MIN, long long max = LLONG_MAX);
+// The same for a 64-bit unsigned value; a negative number that a signed 64-bit
+// value holds is taken in two's complement, as the servers store such ids.
+bool ParseUnsigned(const std::string& text, unsigned long long& value);
 
 }  // namespace sim

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,41 @@ TEST_F(TaskOptionReadTest, ArmedFaultLeavesThePresetAndAnswersNonZero)
     ASSERT_FALSE(Sim().CallsTo("EvBkpTask::getIntOption").empty());
     EXPECT_EQ(Sim().CallsTo("EvBkpTask::getIntOption")[0].args,
               (std::vector<std::string>{"4711", "0x4cbc8bb3"}));
+}
+
+TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
+{
+    EvRstTask task(kJob, 0, nullptr, false);
+    struct Case {
+        const char* text;
+        int intAnswer;
+        int32_t intValue;  // -7 is the preset
+        int int64Answer;
+        uint64_t int64Value;  // 99 is the preset
+    };
+    const Case cases[] = {
+        {"42", 0, 42, 0, 42},
+        {"-1", 0, -1, 0, UINT64_MAX},                            // stored signed
+        {"0xffffffff", 0, -1, 0, 0xffffffffULL},                 // a 32-bit value stored unsigned
+        {"4294967296", 1, -7, 0, 4294967296ULL},                 // past 32 bits
+        {"-2147483649", 1, -7, 0, static_cast<uint64_t>(-2147483649LL)},
+        {"18446744073709551615", 1, -7, 0, UINT64_MAX},
+        {"18446744073709551616", 1, -7, 1, 99},                  // past 64 bits
+        {"-18446744073709551615", 1, -7, 1, 99},                 // no signed 64-bit value
+        {"12abc", 1, -7, 1, 99},
+        {" 12", 1, -7, 1, 99},
+        {"", 1, -7, 1, 99},
+        {"-", 1, -7, 1, 99},
+    };
+    for (const Case& c : cases) {
+        sim::JobManager().SetOption(kJob, 0x30000002, std::string(c.text));
+        int32_t asInt = -7;
+        uint64_t asInt64 = 99;
+        EXPECT_EQ(task.getIntOption(0x30000002, asInt), c.intAnswer) << "[" << c.text << "]";
+        EXPECT_EQ(asInt, c.intValue) << "[" << c.text << "]";
+        EXPECT_EQ(task.getInt64Option(0x30000002, asInt64), c.int64Answer) << "[" << c.text << "]";
+        EXPECT_EQ(asInt64, c.int64Value) << "[" << c.text << "]";
+    }
 }
 
 TEST_F(TaskOptionReadTest, GroupReadsAndTextLists)
