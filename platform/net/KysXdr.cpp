@@ -7,6 +7,13 @@
 
 namespace kysxdr {
 
+namespace {
+
+// The length that marks a null text.
+const uint32_t kAbsentText = 0xFFFFFFFFu;
+
+}  // namespace
+
 void Writer::U32(uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -19,15 +26,13 @@ void Writer::U64(uint64_t v)
     U32(static_cast<uint32_t>(v));
 }
 
-void Writer::Text(const char* text)
+void Writer::Text(const char* text, uint32_t bound)
 {
     if (!text) {
-        U32(0xFFFFFFFFu);
+        U32(kAbsentText);
         return;
     }
-    size_t length = std::strlen(text);
-    if (length > kMaxText)
-        length = kMaxText;
+    const size_t length = strnlen(text, bound);
     U32(static_cast<uint32_t>(length));
     m_bytes.insert(m_bytes.end(), text, text + length);
 }
@@ -51,22 +56,23 @@ bool Reader::U64(uint64_t& v)
     return true;
 }
 
-bool Reader::Text(std::string& text, bool& present)
+bool Reader::Text(std::string& text, bool& present, uint32_t bound)
 {
     uint32_t length = 0;
     if (!U32(length))
         return false;
-    if (length == 0xFFFFFFFFu) {
+    if (length == kAbsentText) {
         present = false;
         text.clear();
         return true;
     }
-    if (length > kMaxText || m_size - m_pos < length)
+    if (length > bound || m_size - m_pos < length)
         return false;
     present = true;
     text.assign(reinterpret_cast<const char*>(m_data + m_pos), length);
     m_pos += length;
-    return true;
+    // A zero inside would cut the text where the peer did not mean it to end.
+    return text.find('\0') == std::string::npos;
 }
 
 namespace {
@@ -86,11 +92,11 @@ void Put(unsigned char* record, size_t offset, T value)
     std::memcpy(record + offset, &value, sizeof(T));
 }
 
-void PutText(unsigned char* record, size_t offset, const std::string& text, bool present,
-             kysDatabuf_v2& owner)
+// The record refers to the buffer's copy of the text; an absent text reads as
+// empty so that no reader meets a null where the sender left the text out.
+void PutText(unsigned char* record, size_t offset, const std::string& text, kysDatabuf_v2& owner)
 {
-    char* kept = present ? owner.KeepText(text.data(), text.size()) : nullptr;
-    Put<char*>(record, offset, kept);
+    Put<char*>(record, offset, owner.KeepText(text.data(), text.size()));
 }
 
 bool EncodeFields(const Field* fields, size_t count, const unsigned char* record, Writer& out)
@@ -99,7 +105,7 @@ bool EncodeFields(const Field* fields, size_t count, const unsigned char* record
         switch (fields[i].kind) {
         case 'q': out.U64(Get<uint64_t>(record, fields[i].offset)); break;
         case 'l': out.U32(Get<uint32_t>(record, fields[i].offset)); break;
-        case 's': out.Text(Get<const char*>(record, fields[i].offset)); break;
+        case 's': out.Text(Get<const char*>(record, fields[i].offset), fields[i].bound); break;
         default: return false;
         }
     }
@@ -127,9 +133,9 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
         case 's': {
             std::string text;
             bool present = false;
-            if (!in.Text(text, present))
+            if (!in.Text(text, present, fields[i].bound))
                 return false;
-            PutText(record, fields[i].offset, text, present, owner);
+            PutText(record, fields[i].offset, text, owner);
             break;
         }
         default: return false;
@@ -141,11 +147,11 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
 const Field kThreadInfo[] = {{'q', 0}, {'q', 8}, {'s', 16}, {'q', 24}, {'q', 32}, {'q', 40}, {'q', 48}};
 const Field kStopThread[] = {{'q', 0}, {'q', 8}};
 const Field kStopJob[] = {{'q', 0}};
-const Field kBrowseErr[] = {{'s', 0}, {'q', 8}};
+const Field kBrowseErr[] = {{'s', 0, kMaxErrorText}, {'q', 8}};
 const Field kRmanLog[] = {{'q', 0}};
-const Field kJobInfo[] = {{'s', 0}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
+const Field kJobInfo[] = {{'s', 0, kMaxCommandId}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
                           {'q', 40}, {'q', 48}, {'q', 56}, {'l', 64}, {'l', 68}};
-const Field kCreateFailed[] = {{'l', 0}, {'s', 8}, {'l', 16}};
+const Field kCreateFailed[] = {{'l', 0}, {'s', 8, kMaxErrorText}, {'l', 16}};
 
 #define ORA_CODEC(type, size, fields) {type, size, fields, sizeof(fields) / sizeof(Field)}
 

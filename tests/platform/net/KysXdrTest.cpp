@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/OraBrowseErr_t.h"
+#include "common/OraControlAgentCreateJob_t.h"
+#include "common/OraControlAgentJobInfo_t.h"
+#include "common/OraRmanLog_t.h"
+#include "net/KysOraMessages.h"
+#include "net/KysXdr.h"
+#include "net/kysDatabuf_v2.h"
+
+namespace {
+
+template <typename Record>
+std::vector<unsigned char> EncodeRecord(uint32_t msgType, Record& record)
+{
+    kysDatabuf_v2 buffer;
+    buffer.setExternalBuffer(&record, sizeof(record));
+    std::vector<unsigned char> wire;
+    std::string why;
+    EXPECT_TRUE(kysxdr::Encode(msgType, buffer, wire, why)) << why;
+    return wire;
+}
+
+template <typename Record>
+bool DecodeRecord(uint32_t msgType, const std::vector<unsigned char>& wire, Record& record, kysDatabuf_v2& buffer)
+{
+    buffer.setExternalBuffer(&record, sizeof(record));
+    std::string why;
+    const bool done = kysxdr::Decode(msgType, wire.data(), wire.size(), buffer, why);
+    EXPECT_EQ(done, why.empty()) << why;
+    return done;
+}
+
+std::vector<unsigned char> BigEndian32(uint32_t v)
+{
+    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
+// `wire` with the text that starts at `textAt` (its length word first)
+// replaced by `text`.
+std::vector<unsigned char> WithText(const std::vector<unsigned char>& wire, size_t textAt, const std::string& text)
+{
+    uint32_t oldLength = 0;
+    for (size_t i = 0; i < 4; ++i)
+        oldLength = (oldLength << 8) | wire[textAt + i];
+    std::vector<unsigned char> out(wire.begin(), wire.begin() + textAt);
+    const std::vector<unsigned char> length = BigEndian32(static_cast<uint32_t>(text.size()));
+    out.insert(out.end(), length.begin(), length.end());
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), wire.begin() + textAt + 4 + oldLength, wire.end());
+    return out;
+}
+
+TEST(KysXdrTest, JobInfoTravelsWithItsTextNotItsReference)
+{
+    const std::string id = "ORCL_DATA_1234";
+    OraControlAgentJobInfo_t request;
+    request.m_commandId = id.c_str();
+    request.m_subclientId = 12;
+    request.m_instanceId = 34;
+    request.m_jobId = 56;
+    request.m_channelNumber = 3;
+    request.m_value11 = -9;
+
+    const std::vector<unsigned char> wire = EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, request);
+    // The text's length and bytes, then the ten number fields (60 bytes).
+    ASSERT_EQ(wire.size(), 4 + id.size() + 60);
+    EXPECT_EQ(std::vector<unsigned char>(wire.begin(), wire.begin() + 4), BigEndian32(id.size()));
+    EXPECT_EQ(std::string(wire.begin() + 4, wire.begin() + 4 + id.size()), id);
+    unsigned char address[sizeof(const char*)];
+    std::memcpy(address, &request.m_commandId, sizeof(address));
+    EXPECT_EQ(std::search(wire.begin(), wire.end(), address, address + sizeof(address)), wire.end());
+
+    OraControlAgentJobInfo_t reply;
+    reply.ClearForReply();
+    kysDatabuf_v2 buffer;
+    ASSERT_TRUE(DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, wire, reply, buffer));
+    ASSERT_NE(reply.m_commandId, nullptr);
+    EXPECT_NE(reply.m_commandId, request.m_commandId);
+    EXPECT_EQ(std::string(reply.m_commandId), id);
+    EXPECT_EQ(buffer.TextCount(), 1u);
+    EXPECT_EQ(reply.m_subclientId, 12);
+    EXPECT_EQ(reply.m_instanceId, 34);
+    EXPECT_EQ(reply.m_jobId, 56);
+    EXPECT_EQ(reply.m_channelNumber, 3);
+    EXPECT_EQ(reply.m_value11, -9);
+}
+
+TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
+{
+    OraControlAgentJobInfo_t request;
+    request.m_commandId = "ID";
+    request.m_jobId = 7;
+    const std::vector<unsigned char> good = EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, request);
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"short payload", std::vector<unsigned char>(good.begin(), good.begin() + 10)});
+    cases.push_back({"last byte missing", std::vector<unsigned char>(good.begin(), good.end() - 1)});
+    std::vector<unsigned char> trailing = good;
+    trailing.push_back('x');
+    cases.push_back({"bytes beyond the record", trailing});
+    std::vector<unsigned char> huge = good;
+    huge[0] = 0x7F;
+    cases.push_back({"text length beyond the payload", huge});
+    cases.push_back({"zero inside the text", WithText(good, 0, std::string("I\0D", 3))});
+    cases.push_back({"text beyond its bound", WithText(good, 0, std::string(kysxdr::kMaxCommandId + 1, 'c'))});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OraControlAgentJobInfo_t info;
+        info.ClearForReply();
+        kysDatabuf_v2 buffer;
+        buffer.setExternalBuffer(&info, sizeof(info));
+        std::string why;
+        EXPECT_FALSE(kysxdr::Decode(ORA_MSG_CONTROL_JOB_INFO, c.bytes.data(), c.bytes.size(), buffer, why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(info.m_commandId, nullptr);
+        EXPECT_EQ(info.m_jobId, -1);
+        EXPECT_EQ(buffer.TextCount(), 0u);
+    }
+}
+
+TEST(KysXdrTest, TextsAreBoundPerField)
+{
+    OraControlAgentJobInfo_t info;
+    OraBrowseErr_t browse;
+    OraControlAgentCreateJob_t created;
+    struct Case {
+        const char* name;
+        uint32_t msgType;
+        const char** text;  // the record's text field
+        size_t textAt;      // where its text starts on the wire
+        uint32_t bound;
+        std::function<std::vector<unsigned char>()> encode;
+        std::function<bool(const std::vector<unsigned char>&, kysDatabuf_v2&, std::string&)> decode;
+    };
+    const Case cases[] = {
+        {"command id", ORA_MSG_CONTROL_JOB_INFO, &info.m_commandId, 0, kysxdr::kMaxCommandId,
+         [&] { return EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, info); },
+         [&](const std::vector<unsigned char>& w, kysDatabuf_v2& b, std::string& t) {
+             OraControlAgentJobInfo_t read;
+             const bool ok = DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, w, read, b);
+             t = ok ? read.m_commandId : "";
+             return ok;
+         }},
+        {"browse error", ORA_MSG_BROWSE_FAILED_ERR, &browse.m_errorText, 0, kysxdr::kMaxErrorText,
+         [&] { return EncodeRecord(ORA_MSG_BROWSE_FAILED_ERR, browse); },
+         [&](const std::vector<unsigned char>& w, kysDatabuf_v2& b, std::string& t) {
+             OraBrowseErr_t read;
+             const bool ok = DecodeRecord(ORA_MSG_BROWSE_FAILED_ERR, w, read, b);
+             t = ok ? read.m_errorText : "";
+             return ok;
+         }},
+        {"create-job error", KELBRANT_CREAT_FAILED, &created.m_errorText, 4, kysxdr::kMaxErrorText,
+         [&] { return EncodeRecord(KELBRANT_CREAT_FAILED, created); },
+         [&](const std::vector<unsigned char>& w, kysDatabuf_v2& b, std::string& t) {
+             OraControlAgentCreateJob_t read;
+             const bool ok = DecodeRecord(KELBRANT_CREAT_FAILED, w, read, b);
+             t = ok ? read.m_errorText : "";
+             return ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A longer text goes out cut at the bound.
+        const std::string longText(c.bound + 100, 'e');
+        *c.text = longText.c_str();
+        const std::vector<unsigned char> cut = c.encode();
+        kysDatabuf_v2 buffer;
+        std::string text;
+        ASSERT_TRUE(c.decode(cut, buffer, text));
+        EXPECT_EQ(text, std::string(c.bound, 'e'));
+        // From a peer, one byte beyond the bound is refused.
+        kysDatabuf_v2 refused;
+        EXPECT_FALSE(c.decode(WithText(cut, c.textAt, std::string(c.bound + 1, 'e')), refused, text));
+        EXPECT_EQ(refused.TextCount(), 0u);
+        *c.text = nullptr;
+    }
+}
+
+TEST(KysXdrTest, AbsentTextReadsAsEmpty)
+{
+    OraBrowseErr_t failure;
+    failure.m_oraErrorCode = 1017;
+    const std::vector<unsigned char> wire = EncodeRecord(ORA_MSG_BROWSE_FAILED_ERR, failure);
+    EXPECT_EQ(wire.size(), 12u);
+    OraBrowseErr_t read;
+    kysDatabuf_v2 buffer;
+    ASSERT_TRUE(DecodeRecord(ORA_MSG_BROWSE_FAILED_ERR, wire, read, buffer));
+    ASSERT_NE(read.m_errorText, nullptr);
+    EXPECT_STREQ(read.m_errorText, "");
+    EXPECT_EQ(read.m_oraErrorCode, 1017);
+}
+
+TEST(KysXdrTest, CreateJobFailureAndRmanLogRoundTrip)
+{
+    OraControlAgentCreateJob_t failure;
+    failure.m_kind = 1;
+    failure.m_errorText = "bad media parameters";
+    failure.m_errorCode = 22;
+    OraControlAgentCreateJob_t read;
+    kysDatabuf_v2 buffer;
+    ASSERT_TRUE(DecodeRecord(KELBRANT_CREAT_FAILED, EncodeRecord(KELBRANT_CREAT_FAILED, failure), read, buffer));
+    EXPECT_EQ(read.m_kind, 1);
+    EXPECT_STREQ(read.m_errorText, "bad media parameters");
+    EXPECT_EQ(read.m_errorCode, 22);
+
+    OraRmanLog_t log;
+    const std::vector<unsigned char> eight = EncodeRecord(ORA_MSG_RMAN_LOG_1, log);
+    EXPECT_EQ(eight, std::vector<unsigned char>(8, 0));
+    OraRmanLog_t back;
+    back.m_value = 5;
+    kysDatabuf_v2 logBuffer;
+    EXPECT_TRUE(DecodeRecord(ORA_MSG_RMAN_LOG_2, eight, back, logBuffer));
+    EXPECT_EQ(back.m_value, 0);
+    back.m_value = 5;
+    EXPECT_FALSE(DecodeRecord(ORA_MSG_RMAN_LOG_2, std::vector<unsigned char>(4, 0), back, logBuffer));
+    EXPECT_EQ(back.m_value, 5);
+}
+
+}  // namespace
