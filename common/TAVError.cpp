@@ -31,14 +31,10 @@ TAVError::TAVError(bool isError)
 {
 }
 
+// Built as the message form without a message, which reports nothing, so that
+// only the text decides here.
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause)
-    : m_isError(true),
-      m_errorText(std::move(errorText)),
-      m_causeText(cause.AsString()),
-      m_alreadySent(false),
-      m_setJPR(setJPR),
-      m_operation(std::move(operation)),
-      m_line(line)
+    : TAVError(setJPR, std::move(operation), line, EvMessageContainer(), std::move(errorText), std::move(cause))
 {
     ReportAtConstruction(!m_errorText.empty());
 }
@@ -50,10 +46,10 @@ TAVError::TAVError(bool setJPR, std::string operation, int32_t line, EvMessageCo
       m_causeText(cause.AsString()),
       m_alreadySent(false),
       m_setJPR(setJPR),
+      m_message(std::move(message)),
       m_operation(std::move(operation)),
       m_line(line)
 {
-    m_message = message;
     // In the message form only the message decides; its text is for the log.
     ReportAtConstruction(m_message.GetMessageID() != 0);
 }

@@ -47,6 +47,22 @@ const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
 const KYAppType c_appTypeOracle = 22;
 const KYAppType c_appTypeRac = 80;
 
+// The job's archive files of one type. A failed query answers no files, so
+// that the phase goes ahead; the caller logs the failure.
+int ArchFilesOfJob(int64_t fendralId, int64_t jobId, int32_t fileType,
+                   std::vector<GetArchFileListForJobRetFD_t>& files)
+{
+    GetArchFileListForJobArgsFD_t query;
+    query.m_fendralId = fendralId;
+    query.m_jobId = jobId;
+    query.m_fileTypes.push_back(fileType);
+    ArMgrClientAPI archiveManager;
+    const int result = archiveManager.getArchFileListForJob(&query, &files);
+    if (result != 0)
+        files.clear();
+    return result;
+}
+
 }  // namespace
 
 TAVError OraBaseContext::CheckIfNothingToDo(bool& goAhead)
@@ -106,17 +122,11 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         if (goAhead && snapshot && (GetAppType() == c_appTypeOracle || GetAppType() == c_appTypeRac)) {
             Ev().Debug(tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
                        c_fileTypeLogs);
-            GetArchFileListForJobArgsFD_t query;
-            query.m_fendralId = GetFendralId();
-            query.m_jobId = GetJobId();
-            query.m_fileTypes.push_back(c_fileTypeLogs);
             std::vector<GetArchFileListForJobRetFD_t> files;
-            ArMgrClientAPI archiveManager;
-            const int result = archiveManager.getArchFileListForJob(&query, &files);
+            const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), c_fileTypeLogs, files);
             if (result != 0) {
                 Ev().Debug(tag, "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
                 Ev().Debug(tag, "therefore continuing with log backup");
-                files.clear();
             }
             for (const auto& file : files) {
                 Ev().DebugLvl(tag, 6, "AFileId=%lu FileType=%lu isSnapData=[%s]",
@@ -133,17 +143,10 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         if ((goAhead && snapshot && GetAppType() == c_appTypeOracle) || GetAppType() == c_appTypeRac) {
             Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
                           GetJobId(), c_fileTypeArchiveIndex);
-            GetArchFileListForJobArgsFD_t query;
-            query.m_fendralId = GetFendralId();
-            query.m_jobId = GetJobId();
-            query.m_fileTypes.push_back(c_fileTypeArchiveIndex);
             std::vector<GetArchFileListForJobRetFD_t> files;
-            ArMgrClientAPI archiveManager;
-            const int result = archiveManager.getArchFileListForJob(&query, &files);
-            if (result != 0) {
+            const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), c_fileTypeArchiveIndex, files);
+            if (result != 0)
                 Ev().Debug(tag, "getArchFileListForJob failed with error %d. Therefor continuing log backup", result);
-                files.clear();
-            }
             if (!files.empty()) {
                 Ev().Debug(tag, "ArchiveIndex already done. Nothing to backup");
                 goAhead = false;

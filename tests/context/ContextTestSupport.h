@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 #include "context/OraBaseContext.h"
@@ -12,7 +11,7 @@
 #include "registry/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
-#include "support/SimFixture.h"
+#include "support/RegistryFixture.h"
 
 // A concrete context for tests: it answers the pure operations the way the
 // single-instance context does, with counts and failures that a test sets.
@@ -76,7 +75,7 @@ public:
 
 // Fresh simulation and registry per test, and a small Varnhub server: client 2
 // "cl1", Oracle instance 7 "orcl" on it, subclient 5 of the instance, job 1234.
-class ContextFixture : public SimFixture {
+class ContextFixture : public RegistryFixture {
 protected:
     static constexpr long long c_jobId = 1234;
     static constexpr long c_subclientId = 5;
@@ -85,20 +84,13 @@ protected:
 
     void SetUp() override
     {
-        SimFixture::SetUp();
-        setenv("ORA_REGISTRY_ROOT", (TempDir() + "/registry").c_str(), 1);
+        RegistryFixture::SetUp();
         RegistryStore::Write("Base", "sClientName", "cl1");
         // No tuning copy unless a test asks for one.
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
         sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
-    }
-
-    void TearDown() override
-    {
-        unsetenv("ORA_REGISTRY_ROOT");
-        SimFixture::TearDown();
     }
 
     // A context as the factory leaves it for a job of the given mode.

@@ -58,16 +58,29 @@ TEST_F(NothingToDoTest, PlainBackupGoesAheadWithoutAsking)
     EXPECT_TRUE(Sim().HasLog("Continue to backup for phase LOGS"));
 }
 
-TEST_F(NothingToDoTest, BackupWithoutPhaseFailsReported)
+TEST_F(NothingToDoTest, JobWithoutPhaseFailsReported)
 {
-    MakeContext(Bit(0));
-    bool goAhead = true;
-    TAVError err = ctx->CheckIfNothingToDo(goAhead);
-    ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Invalid job phase type received.");
-    EXPECT_TRUE(err.IsAlreadySent());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
-    EXPECT_FALSE(goAhead);
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        const char* error;
+    } cases[] = {
+        {"backup", Bit(0), "Invalid job phase type received."},
+        {"restore", Bit(1), "Did not get either CTRL OR DATA PHASE for phase value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t raisedBefore = Sim().Count("EvEvent::MajorEvent");
+        MakeContext(c.mode);
+        bool goAhead = true;
+        TAVError err = ctx->CheckIfNothingToDo(goAhead);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_TRUE(err.IsAlreadySent());
+        EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), raisedBefore + 1);
+        if (c.mode == Bit(0))
+            EXPECT_FALSE(goAhead);  // a backup clears the caller's value first
+    }
 }
 
 TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
@@ -170,17 +183,6 @@ TEST_F(NothingToDoTest, SnapshotRestoreOfCommandToolGoesAheadUnread)
     sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
     EXPECT_TRUE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(20)));
     EXPECT_EQ(Sim().Count("EvRstTask::getIntOption"), 0u);
-}
-
-TEST_F(NothingToDoTest, RestoreWithoutPhaseFailsReported)
-{
-    MakeContext(Bit(1));
-    bool goAhead = true;
-    TAVError err = ctx->CheckIfNothingToDo(goAhead);
-    ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Did not get either CTRL OR DATA PHASE for phase value.");
-    EXPECT_TRUE(err.IsAlreadySent());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
 }
 
 TEST_F(NothingToDoTest, ControlFilePhase)

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,20 +10,10 @@
 #include "appmgr/KYClient.h"
 #include "registry/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/SimFixture.h"
+#include "support/RegistryFixture.h"
 
-class PlatformInfoTest : public SimFixture {
+class PlatformInfoTest : public RegistryFixture {
 protected:
-    void SetUp() override
-    {
-        SimFixture::SetUp();
-        setenv("ORA_REGISTRY_ROOT", TempDir().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_REGISTRY_ROOT");
-        SimFixture::TearDown();
-    }
     KYPlatformInfo info;
 };
 

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -7,21 +6,9 @@
 #include "oracle/OraHelpers.h"
 #include "registry/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/SimFixture.h"
+#include "support/RegistryFixture.h"
 
-class OraHelpersTest : public SimFixture {
-protected:
-    void SetUp() override
-    {
-        SimFixture::SetUp();
-        setenv("ORA_REGISTRY_ROOT", TempDir().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_REGISTRY_ROOT");
-        SimFixture::TearDown();
-    }
-};
+class OraHelpersTest : public RegistryFixture {};
 
 TEST_F(OraHelpersTest, TokenMustBeAWholeElement)
 {

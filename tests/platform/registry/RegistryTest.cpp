@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -7,28 +6,16 @@
 
 #include "registry/Registry.h"
 #include "registry/RegistryStore.h"
-#include "support/SimFixture.h"
+#include "support/RegistryFixture.h"
 
 namespace {
 
-class RegistryTest : public SimFixture {
+class RegistryTest : public RegistryFixture {
 protected:
-    void SetUp() override
-    {
-        SimFixture::SetUp();
-        m_root = TempDir() + "/registry";
-        setenv("ORA_REGISTRY_ROOT", m_root.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_REGISTRY_ROOT");
-        SimFixture::TearDown();
-    }
-
     std::vector<std::string> FilesInRoot() const
     {
         std::vector<std::string> names;
-        DIR* dir = opendir(m_root.c_str());
+        DIR* dir = opendir(RegistryRoot().c_str());
         if (!dir)
             return names;
         while (dirent* e = readdir(dir))
@@ -37,8 +24,6 @@ protected:
         closedir(dir);
         return names;
     }
-
-    std::string m_root;
 };
 
 TEST_F(RegistryTest, FailedReadsLeaveThePresetAlone)
@@ -205,9 +190,9 @@ TEST_F(RegistryTest, SectionNamesStayInsideTheRoot)
     for (const char* name : names) {
         const std::string path = RegistryStore::SectionPath(name);
         ASSERT_FALSE(path.empty()) << name;
-        EXPECT_EQ(path.rfind(m_root + "/", 0), 0u) << path;
-        EXPECT_EQ(path.find('/', m_root.size() + 1), std::string::npos) << path;
-        EXPECT_NE(path, m_root + "/.server") << path;
+        EXPECT_EQ(path.rfind(RegistryRoot() + "/", 0), 0u) << path;
+        EXPECT_EQ(path.find('/', RegistryRoot().size() + 1), std::string::npos) << path;
+        EXPECT_NE(path, RegistryRoot() + "/.server") << path;
     }
     EXPECT_TRUE(RegistryStore::SectionPath("~").empty());
 }

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,7 +6,7 @@
 
 #include "registry/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/SimFixture.h"
+#include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/OraBkpPhaseCheck.h"
 #include "tav/RegKey.h"
@@ -19,19 +18,8 @@ using Tav::OraBkpPhaseCheck;
 using Tav::RegKey;
 using Tav::RegKeyList;
 
-class TavTest : public SimFixture {
+class TavTest : public RegistryFixture {
 protected:
-    void SetUp() override
-    {
-        SimFixture::SetUp();
-        setenv("ORA_REGISTRY_ROOT", TempDir().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_REGISTRY_ROOT");
-        SimFixture::TearDown();
-    }
-
     static RegKeyList Request(const std::vector<std::string>& names)
     {
         CNMessageList list;
