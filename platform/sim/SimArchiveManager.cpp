@@ -90,10 +90,8 @@ SimArchiveManager& SimArchiveManager::Get()
 
 SimArchiveManager::SimArchiveManager()
 {
-    Simulation& simulation = Simulation::Get();
-    simulation.RegisterReset([this] { Reset(); });
-    simulation.RegisterSection("archivefile", LoadArchiveFile);
-    simulation.RegisterSection("copyprecedence", LoadCopyPrecedence);
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"archivefile", LoadArchiveFile}, {"copyprecedence", LoadCopyPrecedence}});
 }
 
 namespace {

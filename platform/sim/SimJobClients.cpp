@@ -6,15 +6,13 @@ namespace sim {
 
 SimJobClients& SimJobClients::Get()
 {
-    static SimJobClients instance;
-    return instance;
+    static SimJobClients* instance = new SimJobClients();  // never destroyed: its hooks stay registered
+    return *instance;
 }
 
 SimJobClients::SimJobClients() : m_grantedStreams(0), m_restartString("0_0")
 {
-    Simulation& simulation = Simulation::Get();
-    simulation.RegisterReset([this] { Reset(); });
-    simulation.RegisterSection("jobclients", [this](const Section& section) {
+    auto load = [this](const Section& section) {
         auto streams = section.find("grantedStreams");
         if (streams != section.end()) {
             long long value = 0;  // a value that is not a count grants none
@@ -24,7 +22,8 @@ SimJobClients::SimJobClients() : m_grantedStreams(0), m_restartString("0_0")
         auto restart = section.find("restartString");
         if (restart != section.end())
             m_restartString = restart->second;
-    });
+    };
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobclients", load}});
 }
 
 SimJobClients& SimJobClients::SetGrantedStreams(int32_t streams)

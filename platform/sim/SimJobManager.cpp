@@ -110,11 +110,8 @@ SimJobManager& SimJobManager::Get()
 
 SimJobManager::SimJobManager()
 {
-    Simulation& simulation = Simulation::Get();
-    simulation.RegisterReset([this] { Reset(); });
-    simulation.RegisterSection("task", LoadTask);
-    simulation.RegisterSection("taskoption", LoadTaskOption);
-    simulation.RegisterSection("taskpath", LoadTaskPath);
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"task", LoadTask}, {"taskoption", LoadTaskOption}, {"taskpath", LoadTaskPath}});
 }
 
 namespace {

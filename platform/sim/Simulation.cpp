@@ -180,10 +180,19 @@ void Simulation::RegisterReset(std::function<void()> hook)
     m_resets.push_back(std::move(hook));
 }
 
-void Simulation::RegisterSection(const std::string& section, std::function<void(const Section&)> loader)
+void Simulation::RegisterSection(const std::string& section, SectionLoader loader)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_sections[section] = std::move(loader);
+}
+
+void Simulation::RegisterModule(std::function<void()> reset,
+                                const std::vector<std::pair<std::string, SectionLoader>>& sections)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    RegisterReset(std::move(reset));
+    for (const auto& section : sections)
+        RegisterSection(section.first, section.second);
 }
 
 namespace {
@@ -232,7 +241,7 @@ std::string Simulation::LoadScenarioText(const std::string& text)
         values[Trimmed(line.substr(0, eq))] = Trimmed(line.substr(eq + 1));
     }
     flush();
-    std::map<std::string, std::function<void(const Section&)>> sections;
+    std::map<std::string, SectionLoader> sections;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         sections = m_sections;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The simulated Varnhub server and the recorder behind every platform stand-in.
@@ -37,6 +38,7 @@ struct LogLine {
 };
 
 using Section = std::map<std::string, std::string>;
+using SectionLoader = std::function<void(const Section&)>;
 
 class Simulation {
 public:
@@ -69,7 +71,11 @@ public:
     void SetEcho(std::ostream* out, bool logs = false);
 
     void RegisterReset(std::function<void()> hook);
-    void RegisterSection(const std::string& section, std::function<void(const Section&)> loader);
+    void RegisterSection(const std::string& section, SectionLoader loader);
+    // A module's reset hook and scenario sections at once, from the constructor
+    // of its one instance (never destroyed, so that the hooks stay valid).
+    void RegisterModule(std::function<void()> reset,
+                        const std::vector<std::pair<std::string, SectionLoader>>& sections);
 
     // Loads a scenario file: "[section]" headers each followed by "key = value"
     // lines; '#' starts a comment. A section may repeat; each occurrence goes to
@@ -90,7 +96,7 @@ private:
     std::vector<Fault> m_faults;
     std::vector<LogLine> m_logs;
     std::vector<std::function<void()>> m_resets;
-    std::map<std::string, std::function<void(const Section&)>> m_sections;
+    std::map<std::string, SectionLoader> m_sections;
     std::ostream* m_echo = nullptr;
     bool m_echoLogs = false;
 };

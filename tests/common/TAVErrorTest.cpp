@@ -36,22 +36,16 @@ protected:
         return message;
     }
 
-    std::vector<std::string> DumpLines() const
+    static std::vector<std::string> LogsTagged(const std::string& tag)
     {
         std::vector<std::string> lines;
         for (const auto& line : sim::Simulation::Get().Logs())
-            if (line.tag == "Op(42)")
+            if (line.tag == tag)
                 lines.push_back(line.text);
         return lines;
     }
-    std::vector<std::string> SendLines() const
-    {
-        std::vector<std::string> lines;
-        for (const auto& line : sim::Simulation::Get().Logs())
-            if (line.tag == "TAVError::SendMsg")
-                lines.push_back(line.text);
-        return lines;
-    }
+    std::vector<std::string> DumpLines() const { return LogsTagged("Op(42)"); }
+    std::vector<std::string> SendLines() const { return LogsTagged("TAVError::SendMsg"); }
     std::vector<std::string> Raised() const
     {
         std::vector<std::string> calls;
