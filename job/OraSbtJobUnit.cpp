@@ -14,6 +14,33 @@ const char* const kDefaultServicePrefix = "OraSbtSrvc";
 const KYS_PLATFORMTYPE kJobControlPlatformType = 4;
 const uint32_t kSbtDisconnectPauseMs = 900;
 
+// A field of a thread's slot: -1 when the table has no such thread.
+template <typename T>
+int32_t Store(OraSbtThreadSlot* slot, T OraSbtThreadSlot::*field, T value)
+{
+    if (!slot)
+        return -1;
+    slot->*field = value;
+    return 0;
+}
+
+// A free slot taken by a running thread; null when there was none.
+OraSbtThreadSlot* Occupy(OraSbtThreadSlot* slot, uint32_t threadId, eThreadPhase phase)
+{
+    if (slot) {
+        slot->threadId = threadId;
+        slot->status = eThreadStatusRunning;
+        slot->phase = phase;
+    }
+    return slot;
+}
+
+template <typename R, typename T>
+R Read(const OraSbtThreadSlot* slot, T OraSbtThreadSlot::*field)
+{
+    return slot ? static_cast<R>(slot->*field) : -1;
+}
+
 }  // namespace
 
 OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event, bool callerFlag,
@@ -150,12 +177,9 @@ int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadS
         }
         return -1;
     }
-    OraSbtThreadSlot* slot = FindThread(0);
+    OraSbtThreadSlot* slot = Occupy(FindThread(0), threadId, phase);
     if (!slot)
         return -1;
-    slot->threadId = threadId;
-    slot->status = eThreadStatusRunning;
-    slot->phase = phase;
     if (slot->channel == 0)
         ++m_threadNumber;
     slot->channel = channel;
@@ -167,12 +191,9 @@ int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadS
 int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, int32_t value,
                                  CKyNetwork* session, int64_t sessionId)
 {
-    OraSbtThreadSlot* slot = FindThread(0);
+    OraSbtThreadSlot* slot = Occupy(FindThread(0), threadId, phase);
     if (!slot)
         return -1;
-    slot->threadId = threadId;
-    slot->status = eThreadStatusRunning;
-    slot->phase = phase;
     slot->channel = static_cast<uint32_t>(++m_threadNumber);
     slot->session = session;
     slot->sessionId = sessionId;
@@ -191,11 +212,8 @@ int32_t OraSbtJobUnit::RemoveThread(uint32_t threadId)
     slot->channel = 0;
     slot->bytesTransferred = 0;
     slot->filesTransferred = 0;
-    if (!m_sbtSide && slot->session) {
+    if (!m_sbtSide && slot->session)
         LetGoOfSession(*slot);
-        slot->disconnect = false;
-        slot->attachFailed = false;
-    }
     return 0;
 }
 
@@ -203,12 +221,15 @@ void OraSbtJobUnit::LetGoOfSession(OraSbtThreadSlot& slot)
 {
     CKyNetwork* session = slot.session;
     const bool owned = slot.owned;
+    const bool disconnect = slot.disconnect;
     slot.session = nullptr;
     slot.owned = false;
+    slot.disconnect = false;
+    slot.attachFailed = false;
     if (!session)
         return;
-    const bool released = m_runStatus != eRunStatusCommandId && (m_sbtSide || slot.disconnect);
-    DisconnectKysOASBT(session, slot.disconnect);
+    const bool released = m_runStatus != eRunStatusCommandId && (m_sbtSide || disconnect);
+    DisconnectKysOASBT(session, disconnect);
     if (owned && !released) {
         ForgetSession(session);
         delete session;
@@ -222,8 +243,6 @@ int32_t OraSbtJobUnit::RemoveThread()
         OraSbtThreadSlot& slot = m_oraThread[i];
         if (slot.session == last) {
             LetGoOfSession(slot);
-            slot.disconnect = false;
-            slot.attachFailed = false;
             break;
         }
     }
@@ -232,62 +251,42 @@ int32_t OraSbtJobUnit::RemoveThread()
 
 int32_t OraSbtJobUnit::SetThreadStatus(uint32_t threadId, eThreadStatus status)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    if (!slot)
-        return -1;
-    slot->status = status;
-    return 0;
+    return Store(FindThread(threadId), &OraSbtThreadSlot::status, status);
 }
 
 int32_t OraSbtJobUnit::SetThreadPhase(uint32_t threadId, eThreadPhase phase)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    if (!slot)
-        return -1;
-    slot->phase = phase;
-    return 0;
+    return Store(FindThread(threadId), &OraSbtThreadSlot::phase, phase);
 }
 
 int32_t OraSbtJobUnit::SetTotalBytesTrans(uint32_t threadId, int64_t bytes)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    if (!slot)
-        return -1;
-    slot->bytesTransferred = bytes;
-    return 0;
+    return Store(FindThread(threadId), &OraSbtThreadSlot::bytesTransferred, bytes);
 }
 
 int32_t OraSbtJobUnit::SetTotalFilesTrans(uint32_t threadId, int64_t files)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    if (!slot)
-        return -1;
-    slot->filesTransferred = files;
-    return 0;
+    return Store(FindThread(threadId), &OraSbtThreadSlot::filesTransferred, files);
 }
 
 int32_t OraSbtJobUnit::GetThreadStatus(uint32_t threadId)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    return slot ? slot->status : -1;
+    return Read<int32_t>(FindThread(threadId), &OraSbtThreadSlot::status);
 }
 
 int32_t OraSbtJobUnit::GetThreadPhase(uint32_t threadId)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    return slot ? slot->phase : -1;
+    return Read<int32_t>(FindThread(threadId), &OraSbtThreadSlot::phase);
 }
 
 int64_t OraSbtJobUnit::GetTotalBytesTrans(uint32_t threadId)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    return slot ? slot->bytesTransferred : -1;
+    return Read<int64_t>(FindThread(threadId), &OraSbtThreadSlot::bytesTransferred);
 }
 
 int64_t OraSbtJobUnit::GetTotalFilesTrans(uint32_t threadId)
 {
-    OraSbtThreadSlot* slot = FindThread(threadId);
-    return slot ? slot->filesTransferred : -1;
+    return Read<int64_t>(FindThread(threadId), &OraSbtThreadSlot::filesTransferred);
 }
 
 int32_t OraSbtJobUnit::SetJobControl(KYJobCtrlClient* jobControl)

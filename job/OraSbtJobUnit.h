@@ -135,7 +135,8 @@ public:
 
 private:
     OraSbtThreadSlot* FindThread(uint32_t threadId);
-    int32_t AttachLoop(uint32_t channel, const char* host, const char* service, const char* failureFormat);
+    int32_t AttachLoop(uint32_t channel, const char* host, const char* service, const char* failureFormat,
+                       const char* tag, const char* peerName);
     void ChannelServiceName(uint32_t channel, char* out, size_t size) const;
     void ReleaseMainSession();
     void ForgetSession(CKyNetwork* session);

@@ -15,14 +15,27 @@ const int kAttachTimeoutSec = 60;
 const uint32_t kAttachRetryMs = 1800;
 const int kReplyAttachTimeoutSec = 60;
 
+// Turns an accepted channel away.
+void RefuseAttach(CKyNetwork& peer, int32_t code)
+{
+    KysAbortStatus status;
+    status.kind = 2;
+    status.code = code;
+    status.value = 2;
+    peer.AbortConnection(status, kReplyAttachTimeoutSec);
+}
+
 }  // namespace
 
-// Tries to attach the main session to the peer's service: every 1800 ms, at
-// most 100 times or until 180 seconds have passed.
+// Gives the unit a fresh main session and tries to attach it to the peer's
+// service: every 1800 ms, at most 100 times or until 180 seconds have passed.
+// A unit that could not attach stops.
 int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char* service,
-                                  const char* failureFormat)
+                                  const char* failureFormat, const char* tag, const char* peerName)
 {
-    CKyNetwork* session = m_kysOASBT.load();
+    ReleaseMainSession();
+    CKyNetwork* session = new CKyNetwork();
+    m_kysOASBT = session;
     char attachService[48];
     std::snprintf(attachService, sizeof(attachService), "%s", service);
     const int64_t began = KyGetTime();
@@ -41,6 +54,10 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
         if (KyGetTime() > deadline)
             break;
     }
+    if (m_event)
+        m_event->Error(tag, "connection with %s failed(%ld secs) for channel=%d.", peerName,
+                       static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
+    m_stop = true;
     return -1;
 }
 
@@ -65,19 +82,8 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
         m_stop = true;
         return -1;
     }
-    ReleaseMainSession();
-    CKyNetwork* session = new CKyNetwork();
-    m_kysOASBT = session;
-    session->Reset();
-    const int64_t began = KyGetTime();
-    if (AttachLoop(channel, host.c_str(), serviceName ? serviceName : "",
-                   " Attach_RemoteService failed with error [%s] for channel=%d") == 0)
-        return 0;
-    if (m_event)
-        m_event->Error(tag, "connection with Control Proc failed(%ld secs) for channel=%d.",
-                       static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
-    m_stop = true;
-    return -1;
+    return AttachLoop(channel, host.c_str(), serviceName ? serviceName : "",
+                      " Attach_RemoteService failed with error [%s] for channel=%d", tag, "Control Proc");
 }
 
 int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
@@ -94,19 +100,9 @@ int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
             m_event->Error(tag, "could not resolve to valid client with name [%s]", m_clientName ? m_clientName : "");
         return -1;
     }
-    ReleaseMainSession();
-    CKyNetwork* session = new CKyNetwork();
-    m_kysOASBT = session;
-    session->Reset();
-    const int64_t began = KyGetTime();
-    if (AttachLoop(channel, host.c_str(), service,
-                   "Attach_RemoteService to connect to Tolvane failed with error [%s] for channel=%d") == 0)
-        return 0;
-    if (m_event)
-        m_event->Error(tag, "connection with Brenvik failed(%ld secs) for channel=%d.",
-                       static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
-    m_stop = true;
-    return -1;
+    return AttachLoop(channel, host.c_str(), service,
+                      "Attach_RemoteService to connect to Tolvane failed with error [%s] for channel=%d", tag,
+                      "Brenvik");
 }
 
 int32_t OraSbtJobUnit::ConnectWithOraSbtThread(CKyNetwork* session, uint32_t channel)
@@ -185,10 +181,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
     if (!slot) {
         if (m_event)
             m_event->Error(tag, "channel table is full, channel=%d refused", static_cast<int>(accepted));
-        KysAbortStatus status;
-        status.kind = 2;
-        status.value = 2;
-        peer->AbortConnection(status, kReplyAttachTimeoutSec);
+        RefuseAttach(*peer, 0);
         delete peer;
         return -1;
     }
@@ -198,11 +191,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
     if (error.IsError()) {
         if (m_event)
             m_event->Error(tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString().c_str());
-        KysAbortStatus status;
-        status.kind = 2;
-        status.code = error.GetErrorCode();
-        status.value = 2;
-        peer->AbortConnection(status, kReplyAttachTimeoutSec);
+        RefuseAttach(*peer, error.GetErrorCode());
         slot->attachFailed = true;
         return -1;
     }

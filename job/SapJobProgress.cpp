@@ -42,6 +42,18 @@ T ReadNumber(const std::string& path, bool* opened = nullptr)
     return value;
 }
 
+// Replaces the file's number; a file that cannot be written is logged.
+void WriteNumber(const std::string& path, uint64_t value, EvEvent* event, int64_t jobId)
+{
+    std::ofstream out(path, std::ios::out | std::ios::trunc);
+    if (!out) {
+        if (event)
+            event->Error(kTag, "[%lld] failed to open file [%s]", static_cast<long long>(jobId), path.c_str());
+    } else {
+        out << value;
+    }
+}
+
 }  // namespace
 
 const char* const SapJobProgress::kDefaultDebugSwitchFile = "/tmp/SapJobProgress.debug";
@@ -154,14 +166,7 @@ uint64_t SapJobProgress::ReadCumulativeCountTillNow()
 
 void SapJobProgress::WriteCumulativeCountTillNow(uint64_t count)
 {
-    const std::string path = FilePath(kCumulativeFile);
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) {
-        if (m_event)
-            m_event->Error(kTag, "[%lld] failed to open file [%s]", static_cast<long long>(m_jobId), path.c_str());
-    } else {
-        out << count;
-    }
+    WriteNumber(FilePath(kCumulativeFile), count, m_event, m_jobId);
     m_cumulative = count;
 }
 
@@ -169,13 +174,7 @@ uint64_t SapJobProgress::IncrementProgressCountTillNow(uint64_t addend)
 {
     const std::string path = FilePath(kProgressCountFile);
     const uint64_t count = ReadNumber<uint64_t>(path) + addend;
-    std::ofstream out(path, std::ios::out | std::ios::trunc);
-    if (!out) {
-        if (m_event)
-            m_event->Error(kTag, "[%lld] failed to open file [%s]", static_cast<long long>(m_jobId), path.c_str());
-    } else {
-        out << count;
-    }
+    WriteNumber(path, count, m_event, m_jobId);
     return count;
 }
 

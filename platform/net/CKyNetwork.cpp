@@ -556,9 +556,10 @@ bool CKyNetwork::IsConnected() const
     return m_post || m_remoteCommand || m_fd >= 0;
 }
 
-CXqError CKyNetwork::Disconnect(int timeoutSec)
+// Both ends end a session the same way; the call is recorded under its own name.
+CXqError CKyNetwork::EndSession(const char* call, int timeoutSec)
 {
-    sim::Hit("CKyNetwork::Disconnect", {m_service});
+    sim::Hit(call, {m_service});
     if (m_fd >= 0)
         SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
     CloseConnection();
@@ -567,15 +568,14 @@ CXqError CKyNetwork::Disconnect(int timeoutSec)
     return CXqError::Success();
 }
 
+CXqError CKyNetwork::Disconnect(int timeoutSec)
+{
+    return EndSession("CKyNetwork::Disconnect", timeoutSec);
+}
+
 CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
 {
-    sim::Hit("CKyNetwork::ReplyDisconnect", {m_service});
-    if (m_fd >= 0)
-        SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
-    CloseConnection();
-    m_post = false;
-    m_remoteCommand = false;
-    return CXqError::Success();
+    return EndSession("CKyNetwork::ReplyDisconnect", timeoutSec);
 }
 
 CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSec)

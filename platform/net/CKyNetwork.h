@@ -87,6 +87,7 @@ public:
 
 private:
     CXqError SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size, int timeoutSec);
+    CXqError EndSession(const char* call, int timeoutSec);
     void CloseConnection();
 
     int m_fd;

@@ -20,7 +20,7 @@
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
 #include "registry/Registry.h"
-#include "support/SimFixture.h"
+#include "support/NetTestSupport.h"
 #include "util/KyTime.h"
 
 namespace {
@@ -113,25 +113,20 @@ std::string RunChannel(uint32_t channel, uint32_t threadId, int64_t jobId)
 
 }  // namespace
 
-class OraSbtJobUnitTest : public SimFixture {
+class OraSbtJobUnitTest : public NetFixture {
 protected:
     void SetUp() override
     {
-        SimFixture::SetUp();
-        m_runDir = TempDir() + "/run";
-        mkdir(m_runDir.c_str(), 0700);
-        setenv("ORA_RUN_DIR", m_runDir.c_str(), 1);
+        NetFixture::SetUp();
         setenv("ORA_REGISTRY_ROOT", (TempDir() + "/registry").c_str(), 1);
         mkdir((TempDir() + "/registry").c_str(), 0700);
     }
     void TearDown() override
     {
-        unsetenv("ORA_RUN_DIR");
         unsetenv("ORA_REGISTRY_ROOT");
-        SimFixture::TearDown();
+        NetFixture::TearDown();
     }
 
-    std::string m_runDir;
     EvEvent m_event;
     KYJobCtrlClient m_jobControl;
 };

@@ -16,7 +16,7 @@
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
-#include "support/SimFixture.h"
+#include "support/NetTestSupport.h"
 #include "util/KyTime.h"
 
 namespace {
@@ -53,6 +53,21 @@ int RawConnect(const std::string& service)
     return fd;
 }
 
+// One receive into a scratch record; `textsKept` tells how many texts the
+// buffer holds afterwards.
+CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nullptr)
+{
+    unsigned char record[64] = {};
+    kysDatabuf_v2 in;
+    in.setExternalBuffer(record, sizeof(record));
+    uint64_t type = 0;
+    kysHostProtocolHeader header;
+    const CXqError error = session.ReceiveXDRMessage(type, in, header, 0, timeoutSec);
+    if (textsKept)
+        *textsKept = in.TextCount();
+    return error;
+}
+
 void Send(int fd, const std::vector<unsigned char>& bytes)
 {
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -60,20 +75,8 @@ void Send(int fd, const std::vector<unsigned char>& bytes)
 
 }  // namespace
 
-class CKyNetworkTest : public SimFixture {
+class CKyNetworkTest : public NetFixture {
 protected:
-    void SetUp() override
-    {
-        SimFixture::SetUp();
-        m_runDir = TempDir() + "/run";
-        mkdir(m_runDir.c_str(), 0700);
-        setenv("ORA_RUN_DIR", m_runDir.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_RUN_DIR");
-        SimFixture::TearDown();
-    }
 
     // Connects `client` to a fresh service through `listener` into `server`.
     void Connect(CKyNetwork& listener, CKyNetwork& server, CKyNetwork& client, const char* service = "svc")
@@ -87,14 +90,12 @@ protected:
         ASSERT_FALSE(attach.IsError()) << attach.AsString();
         listener.Reset();
     }
-
-    std::string m_runDir;
 };
 
 TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
 {
-    EXPECT_EQ(CKyNetwork::RunDirectory(), m_runDir);
-    chmod(m_runDir.c_str(), 0755);
+    EXPECT_EQ(CKyNetwork::RunDirectory(), RunDir());
+    chmod(RunDir().c_str(), 0755);
     std::string why;
     EXPECT_EQ(CKyNetwork::RunDirectory(&why), "");
     EXPECT_NE(why.find("not private"), std::string::npos);
@@ -127,7 +128,7 @@ TEST_F(CKyNetworkTest, ServiceNamesMapToFilesInsideTheRunDirectory)
         {"a b*c", "svc-a%20b%2ac"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CKyNetwork::ServicePath(c.service), m_runDir + "/" + c.file);
+        EXPECT_EQ(CKyNetwork::ServicePath(c.service), RunDir() + "/" + c.file);
     // A name too long for a socket path is refused, not cut into another name.
     CKyNetwork session;
     EXPECT_TRUE(session.Listen(std::string(200, 'x').c_str(), CSessionPort(), 0).IsError());
@@ -257,15 +258,11 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
         ASSERT_FALSE(listener.Accept(&server, 5).IsError());
         ASSERT_FALSE(server.ReplyAttach(5).IsError());
         Send(fd, c.bytes);
-        unsigned char record[64] = {};
-        kysDatabuf_v2 in;
-        in.setExternalBuffer(record, sizeof(record));
-        uint64_t type = 0;
-        kysHostProtocolHeader header;
-        const CXqError error = server.ReceiveXDRMessage(type, in, header, 0, 5);
+        size_t texts = 1;
+        const CXqError error = ReceiveOne(server, 5, &texts);
         EXPECT_TRUE(error.IsError());
         EXPECT_FALSE(CKyNetwork::IsTimeout(error));
-        EXPECT_EQ(in.TextCount(), 0u);
+        EXPECT_EQ(texts, 0u);
         close(fd);
     }
 }
@@ -289,13 +286,8 @@ TEST_F(CKyNetworkTest, AcceptIgnoresPeersThatDoNotAttachProperlyAndTimesOut)
     KyVirtualClock::Disable();
     Connect(listener2, a, b, "svc2");
     KyVirtualClock::Enable();
-    unsigned char record[16];
-    kysDatabuf_v2 in;
-    in.setExternalBuffer(record, sizeof(record));
-    uint64_t type = 0;
-    kysHostProtocolHeader header;
-    EXPECT_TRUE(CKyNetwork::IsTimeout(b.ReceiveXDRMessage(type, in, header, 0, 600)));
-    EXPECT_TRUE(CKyNetwork::IsTimeout(b.ReceiveXDRMessage(type, in, header, 0, 0)));
+    EXPECT_TRUE(CKyNetwork::IsTimeout(ReceiveOne(b, 600)));
+    EXPECT_TRUE(CKyNetwork::IsTimeout(ReceiveOne(b, 0)));
 }
 
 TEST_F(CKyNetworkTest, ServicesAreOwnedByOneListener)
@@ -340,12 +332,7 @@ TEST_F(CKyNetworkTest, EndingASessionIsSeenByThePeer)
         Connect(listener, server, client, "end");
         c.end(server);
         EXPECT_FALSE(server.IsConnected());
-        unsigned char record[16];
-        kysDatabuf_v2 in;
-        in.setExternalBuffer(record, sizeof(record));
-        uint64_t type = 0;
-        kysHostProtocolHeader header;
-        const CXqError error = client.ReceiveXDRMessage(type, in, header, 0, 5);
+        const CXqError error = ReceiveOne(client, 5);
         EXPECT_TRUE(error.IsError());
         EXPECT_FALSE(CKyNetwork::IsTimeout(error));
         EXPECT_FALSE(client.IsConnected());

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,61 +130,41 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
     }
 }
 
+// A text longer than its field's bound goes out cut at the bound; from a
+// peer, one byte beyond the bound is refused. `textAt` is where the text
+// starts on the wire.
+template <typename Record>
+void CheckTextBound(uint32_t msgType, const char* Record::*text, size_t textAt, uint32_t bound)
+{
+    Record record;
+    const std::string longText(bound + 100, 'e');
+    record.*text = longText.c_str();
+    const std::vector<unsigned char> cut = EncodeRecord(msgType, record);
+    Record read;
+    kysDatabuf_v2 buffer;
+    ASSERT_TRUE(DecodeRecord(msgType, cut, read, buffer));
+    EXPECT_EQ(std::string(read.*text), std::string(bound, 'e'));
+
+    Record refused;
+    kysDatabuf_v2 refusedBuffer;
+    EXPECT_FALSE(DecodeRecord(msgType, WithText(cut, textAt, std::string(bound + 1, 'e')), refused, refusedBuffer));
+    EXPECT_EQ(refused.*text, nullptr);
+    EXPECT_EQ(refusedBuffer.TextCount(), 0u);
+}
+
 TEST(KysXdrTest, TextsAreBoundPerField)
 {
-    OraControlAgentJobInfo_t info;
-    OraBrowseErr_t browse;
-    OraControlAgentCreateJob_t created;
-    struct Case {
-        const char* name;
-        uint32_t msgType;
-        const char** text;  // the record's text field
-        size_t textAt;      // where its text starts on the wire
-        uint32_t bound;
-        std::function<std::vector<unsigned char>()> encode;
-        std::function<bool(const std::vector<unsigned char>&, kysDatabuf_v2&, std::string&)> decode;
-    };
-    const Case cases[] = {
-        {"command id", ORA_MSG_CONTROL_JOB_INFO, &info.m_commandId, 0, kysxdr::kMaxCommandId,
-         [&] { return EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, info); },
-         [&](const std::vector<unsigned char>& w, kysDatabuf_v2& b, std::string& t) {
-             OraControlAgentJobInfo_t read;
-             const bool ok = DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, w, read, b);
-             t = ok ? read.m_commandId : "";
-             return ok;
-         }},
-        {"browse error", ORA_MSG_BROWSE_FAILED_ERR, &browse.m_errorText, 0, kysxdr::kMaxErrorText,
-         [&] { return EncodeRecord(ORA_MSG_BROWSE_FAILED_ERR, browse); },
-         [&](const std::vector<unsigned char>& w, kysDatabuf_v2& b, std::string& t) {
-             OraBrowseErr_t read;
-             const bool ok = DecodeRecord(ORA_MSG_BROWSE_FAILED_ERR, w, read, b);
-             t = ok ? read.m_errorText : "";
-             return ok;
-         }},
-        {"create-job error", KELBRANT_CREAT_FAILED, &created.m_errorText, 4, kysxdr::kMaxErrorText,
-         [&] { return EncodeRecord(KELBRANT_CREAT_FAILED, created); },
-         [&](const std::vector<unsigned char>& w, kysDatabuf_v2& b, std::string& t) {
-             OraControlAgentCreateJob_t read;
-             const bool ok = DecodeRecord(KELBRANT_CREAT_FAILED, w, read, b);
-             t = ok ? read.m_errorText : "";
-             return ok;
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A longer text goes out cut at the bound.
-        const std::string longText(c.bound + 100, 'e');
-        *c.text = longText.c_str();
-        const std::vector<unsigned char> cut = c.encode();
-        kysDatabuf_v2 buffer;
-        std::string text;
-        ASSERT_TRUE(c.decode(cut, buffer, text));
-        EXPECT_EQ(text, std::string(c.bound, 'e'));
-        // From a peer, one byte beyond the bound is refused.
-        kysDatabuf_v2 refused;
-        EXPECT_FALSE(c.decode(WithText(cut, c.textAt, std::string(c.bound + 1, 'e')), refused, text));
-        EXPECT_EQ(refused.TextCount(), 0u);
-        *c.text = nullptr;
+    {
+        SCOPED_TRACE("command id");
+        CheckTextBound(ORA_MSG_CONTROL_JOB_INFO, &OraControlAgentJobInfo_t::m_commandId, 0, kysxdr::kMaxCommandId);
+    }
+    {
+        SCOPED_TRACE("browse error");
+        CheckTextBound(ORA_MSG_BROWSE_FAILED_ERR, &OraBrowseErr_t::m_errorText, 0, kysxdr::kMaxErrorText);
+    }
+    {
+        SCOPED_TRACE("create-job error");
+        CheckTextBound(KELBRANT_CREAT_FAILED, &OraControlAgentCreateJob_t::m_errorText, 4, kysxdr::kMaxErrorText);
     }
 }
 
