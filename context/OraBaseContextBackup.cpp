@@ -360,16 +360,13 @@ TAVError OraBaseContext::GetBackupStreams()
         return TAVError::Success();
     }
 
+    if (!(mode & (eJmDataPhase | eJmLogsPhase)))
+        return TAVError::Success();
     if (mode & eJmDataPhase) {
         TAVError err = GetTotalDataStreams(streams);
         if (err.IsError())
             return TAVError(err, false);
-        SetStreams(streams);
-        ctxlog::Writer(6, sig, __LINE__, "m_streamsToUse :%d", streams);
-        return TAVError::Success();
-    }
-
-    if (mode & eJmLogsPhase) {
+    } else {
         const bool notRac = GetAppType() != c_appTypeRac;
         if (notRac && m_backupLevel == 1 && ((mode & eJmPreview) || m_customScript) && m_selOnlineLogStreams <= 0) {
             OracleBackpack* subclient = GetOracleBackpack();
@@ -387,10 +384,9 @@ TAVError OraBaseContext::GetBackupStreams()
             if (err.IsError())
                 return TAVError(err, false);
         }
-        SetStreams(streams);
-        ctxlog::Writer(6, sig, __LINE__, "m_streamsToUse :%d", streams);
-        return TAVError::Success();
     }
+    SetStreams(streams);
+    ctxlog::Writer(6, sig, __LINE__, "m_streamsToUse :%d", streams);
     return TAVError::Success();
 }
 
