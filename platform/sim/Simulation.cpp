@@ -35,6 +35,14 @@ bool StartsLikeANumber(const std::string& text)
     return !text.empty() && !std::isspace(static_cast<unsigned char>(text[0]));
 }
 
+// Decimal, or hexadecimal after "0x": a leading zero is no octal marker, so
+// "010" in a scenario means ten.
+int BaseOf(const std::string& text)
+{
+    const size_t digits = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return text.compare(digits, 2, "0x") == 0 || text.compare(digits, 2, "0X") == 0 ? 16 : 10;
+}
+
 }  // namespace
 
 bool ParseNumber(const std::string& text, long long& value, long long min, long long max)
@@ -43,7 +51,7 @@ bool ParseNumber(const std::string& text, long long& value, long long min, long 
         return false;
     char* end = nullptr;
     errno = 0;
-    const long long parsed = std::strtoll(text.c_str(), &end, 0);
+    const long long parsed = std::strtoll(text.c_str(), &end, BaseOf(text));
     if (errno != 0 || end == text.c_str() || *end != '\0' || parsed < min || parsed > max)
         return false;
     value = parsed;
@@ -64,7 +72,7 @@ bool ParseUnsigned(const std::string& text, unsigned long long& value)
     }
     char* end = nullptr;
     errno = 0;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 0);
+    const unsigned long long parsed = std::strtoull(text.c_str(), &end, BaseOf(text));
     if (errno != 0 || end == text.c_str() || *end != '\0')
         return false;
     value = parsed;

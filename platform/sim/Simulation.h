@@ -110,7 +110,7 @@ inline bool Hit(const std::string& name, const std::vector<std::string>& args = 
 std::string Hex(unsigned long long value);
 
 // Numbers in scenario values, option texts and property texts: the whole text
-// is one number, decimal, 0x-hexadecimal or 0-octal, with an optional sign and
+// is one number, decimal or 0x-hexadecimal, with an optional sign and
 // nothing around it. False, with `value` untouched, for anything else and for
 // a number outside [min, max].
 bool ParseNumber(const std::string& text, long long& value, long long min = LLONG_MIN, long long max = LLONG_MAX);

@@ -142,6 +142,7 @@ TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
         {"18446744073709551615", 1, -7, 0, UINT64_MAX},
         {"18446744073709551616", 1, -7, 1, 99},                  // past 64 bits
         {"-18446744073709551615", 1, -7, 1, 99},                 // no signed 64-bit value
+        {"010", 0, 10, 0, 10},                                 // a leading zero is no octal marker
         {"12abc", 1, -7, 1, 99},
         {" 12", 1, -7, 1, 99},
         {"", 1, -7, 1, 99},
