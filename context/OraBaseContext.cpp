@@ -281,7 +281,7 @@ bool OraBaseContext::IsMirrorlaneBaselineRestore() const
 
 bool OraBaseContext::IsOracleAppType() const
 {
-    return GetAppType() == 22 || GetAppType() == 80;
+    return GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC;
 }
 
 bool OraBaseContext::IsPDBClone() const

@@ -41,9 +41,6 @@ const char* const c_objListBrowseOnly = "B O";
 
 const int32_t c_evLightOutLockFailed = 0x1200007d;
 
-const KYAppType c_appTypeOracle = 22;
-const KYAppType c_appTypeRac = 80;
-const KYAppType c_appTypeSapHana = 135;
 
 bool BeginsWithY(const char* value)
 {
@@ -76,7 +73,7 @@ TAVError OraBaseContext::FetchBackupOptions()
         }
     }
 
-    if (GetAppType() == c_appTypeSapHana)
+    if (GetAppType() == KY_APPTYPE_SAP_HANA)
         return TAVError::Success();
 
     OracleInstance* instance = GetOracleInstance();
@@ -210,7 +207,7 @@ TAVError OraBaseContext::FetchBackupOptions()
 
         if (IsImageCopyBkp()) {
             std::string dbName;
-            if (GetAppType() == c_appTypeRac)
+            if (GetAppType() == KY_APPTYPE_ORACLE_RAC)
                 instance->getDBUniqueName(dbName);
             else
                 instance->getInstanceName(dbName);
@@ -263,7 +260,7 @@ TAVError OraBaseContext::FetchBackupOptions()
         }
     }
 
-    if (GetAppType() == c_appTypeOracle || GetAppType() == c_appTypeRac) {
+    if (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         flag = m_mergeIncrementals;
         subclient->getMergeIncrementalsImageCopy(flag);
         m_mergeIncrementals = flag;
@@ -367,7 +364,7 @@ TAVError OraBaseContext::GetBackupStreams()
         if (err.IsError())
             return TAVError(err, false);
     } else {
-        const bool notRac = GetAppType() != c_appTypeRac;
+        const bool notRac = GetAppType() != KY_APPTYPE_ORACLE_RAC;
         if (notRac && m_backupLevel == 1 && ((mode & eJmPreview) || m_customScript) && m_selOnlineLogStreams <= 0) {
             OracleBackpack* subclient = GetOracleBackpack();
             bool onlineFull = false;

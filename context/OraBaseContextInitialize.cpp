@@ -16,7 +16,6 @@ const char* const c_objListLogsBackup = "A F";
 const char* const c_objListBrowseOnly = "B O";
 const char* const c_skipBackupBrowseKey = "sSKIPBACKUPBROWSE";
 
-const unsigned long long c_appTypeSapHana = 135;
 
 }  // namespace
 
@@ -169,7 +168,7 @@ TAVError OraBaseContext::InitAppMgrObjects()
     Ev().DebugLvl("OraBaseContext::initAppMgrObj", 5, "AppMgr init...");
     const unsigned long long mode = GetJobMode();
 
-    if ((mode & eJmRestore) || ((mode & eJmSnapClone) && static_cast<unsigned long long>(GetAppType()) == c_appTypeSapHana)) {
+    if ((mode & eJmRestore) || ((mode & eJmSnapClone) && static_cast<unsigned long long>(GetAppType()) == KY_APPTYPE_SAP_HANA)) {
         TAVError err = InitAppMgrForRestore();
         if (err.IsError())
             return TAVError(err, false);

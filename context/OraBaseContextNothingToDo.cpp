@@ -44,8 +44,6 @@ const uint32_t c_optRestoreOther = 0x0179dc89;
 
 const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
 
-const KYAppType c_appTypeOracle = 22;
-const KYAppType c_appTypeRac = 80;
 
 // The job's archive files of one type. A failed query answers no files, so
 // that the phase goes ahead; the caller logs the failure.
@@ -119,7 +117,7 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         else
             Ev().DebugLvl(tag, 3, "this is preview.. no check for arch files");
     } else if (logsPhase) {
-        if (goAhead && snapshot && (GetAppType() == c_appTypeOracle || GetAppType() == c_appTypeRac)) {
+        if (goAhead && snapshot && (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC)) {
             Ev().Debug(tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
                        c_fileTypeLogs);
             std::vector<GetArchFileListForJobRetFD_t> files;
@@ -140,7 +138,7 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
             }
         }
     } else {
-        if ((goAhead && snapshot && GetAppType() == c_appTypeOracle) || GetAppType() == c_appTypeRac) {
+        if ((goAhead && snapshot && GetAppType() == KY_APPTYPE_ORACLE) || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
             Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
                           GetJobId(), c_fileTypeArchiveIndex);
             std::vector<GetArchFileListForJobRetFD_t> files;

@@ -10,7 +10,6 @@
 namespace {
 
 const char* const c_sessionServerKey = "nDisableKYSessionServerMode";
-const KYAppType c_appTypeSapOracle = 61;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ TAVError OraBaseContext::PrepareBaseContext()
     KYPlatformInfo platform;
     platform.getNumber(m_regSectionName, c_sessionServerKey, disableSessionServer);
     if (disableSessionServer == 0) {
-        if (GetAppType() != c_appTypeSapOracle)
+        if (GetAppType() != KY_APPTYPE_SAP_ORACLE)
             SetKySessionServerMode(true);
     } else {
         Ev().Debug(tag, "nDisableKYSessionServerMode key = %lu\n", static_cast<unsigned long>(disableSessionServer));

@@ -53,7 +53,6 @@ const char c_syncedRegKeys[][128] = {
     "sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR",
 };
 
-const KYAppType c_appTypeSapHana = 135;
 
 }  // namespace
 
@@ -63,7 +62,7 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
     static const char* const sig = "TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()";
     static const char* const op = "SyncRegKeysFromVarnhubToClient";
 
-    if (GetAppType() == c_appTypeSapHana)
+    if (GetAppType() == KY_APPTYPE_SAP_HANA)
         return TAVError::Success();
 
     KYPlatformInfo platform;

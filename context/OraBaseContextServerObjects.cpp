@@ -19,9 +19,6 @@
 
 namespace {
 
-const KYAppType c_appTypeSapOracle = 61;
-const KYAppType c_appTypeDctm = 128;
-const KYAppType c_appTypeSapHana = 135;
 
 }  // namespace
 
@@ -30,13 +27,13 @@ void OraBaseContext::CreateInstanceObject()
     const long long instanceId = GetInstanceId();
     Instance* created = nullptr;
     switch (GetAppType()) {
-    case c_appTypeSapHana:
+    case KY_APPTYPE_SAP_HANA:
         created = new SAPHANAInstance(instanceId);
         break;
-    case c_appTypeSapOracle:
+    case KY_APPTYPE_SAP_ORACLE:
         created = new SAPInstance(instanceId);
         break;
-    case c_appTypeDctm:
+    case KY_APPTYPE_DOCUMENTUM:
         created = new DocumentumInstance(instanceId);
         break;
     default:
@@ -141,7 +138,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
 
     if (GetClientId() == 0) {
         KYClient* client = nullptr;
-        if (GetAppType() == c_appTypeDctm) {
+        if (GetAppType() == KY_APPTYPE_DOCUMENTUM) {
             DocumentumInstance* dctm = GetDctmInstance();
             if (!dctm)
                 return ctxfail::Text(true, op, sig, __LINE__,

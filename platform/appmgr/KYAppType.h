@@ -6,3 +6,10 @@ typedef int KYAppType;
 
 // What the application manager answers for an integer property nobody set.
 const int KY_DEFAULT_INT_PROP_VALUE = -1;
+
+const KYAppType KY_APPTYPE_ORACLE = 22;
+const KYAppType KY_APPTYPE_SAP_ORACLE = 61;
+const KYAppType KY_APPTYPE_ORACLE_RAC = 80;
+const KYAppType KY_APPTYPE_MYSQL = 104;
+const KYAppType KY_APPTYPE_DOCUMENTUM = 128;
+const KYAppType KY_APPTYPE_SAP_HANA = 135;
