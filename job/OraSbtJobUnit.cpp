@@ -74,12 +74,6 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
             m_event->Error(tag, "m_DbThread failed m_runStatus=%d", static_cast<int>(runStatus));
         return;
     }
-    // A table beyond any channel count RMAN allows is a caller's mistake.
-    if (slots > 4096) {
-        if (m_event)
-            m_event->Error(tag, "channel count %llu refused", static_cast<unsigned long long>(slots));
-        return;
-    }
     m_slotCount = static_cast<uint32_t>(slots);
     m_oraThread = new OraSbtThreadSlot[m_slotCount ? m_slotCount : 1]();
     m_initialised = true;
