@@ -51,7 +51,8 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
       m_jobControl(jobControl), m_clientName(clientName), m_threadNumber(0),
       m_monitor(sbtSide && (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)),
       m_unix(true), m_channelNumber(0), m_waitThreadId(0), m_waitThreadRunning(false), m_kysOASBT(nullptr),
-      m_connected(false), m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0)
+      m_connected(false), m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0),
+      m_ownsMainSession(false)
 {
     const char* tag = "OraSbtJobUnit::OraSbtJobUnit";
     m_serviceName[0] = '\0';
@@ -199,16 +200,21 @@ int32_t OraSbtJobUnit::RemoveThread(uint32_t threadId)
     OraSbtThreadSlot* slot = FindThread(threadId);
     if (!slot)
         return -1;
-    --m_threadNumber;
-    slot->threadId = 0;
-    slot->status = eThreadStatusNone;
-    slot->phase = eThreadPhaseNone;
-    slot->channel = 0;
-    slot->bytesTransferred = 0;
-    slot->filesTransferred = 0;
-    if (!m_sbtSide && slot->session)
-        LetGoOfSession(*slot);
+    ClearSlot(*slot);
     return 0;
+}
+
+void OraSbtJobUnit::ClearSlot(OraSbtThreadSlot& slot)
+{
+    --m_threadNumber;
+    slot.threadId = 0;
+    slot.status = eThreadStatusNone;
+    slot.phase = eThreadPhaseNone;
+    slot.channel = 0;
+    slot.bytesTransferred = 0;
+    slot.filesTransferred = 0;
+    if (!m_sbtSide && slot.session)
+        LetGoOfSession(slot);
 }
 
 void OraSbtJobUnit::LetGoOfSession(OraSbtThreadSlot& slot)
@@ -358,12 +364,21 @@ void OraSbtJobUnit::ForgetSession(CKyNetwork* session)
 void OraSbtJobUnit::ReleaseMainSession()
 {
     CKyNetwork* main = m_kysOASBT.exchange(nullptr);
+    const bool owned = m_ownsMainSession;
+    m_ownsMainSession = false;
     if (!main)
         return;
-    if (m_sbtSide)
+    if (m_sbtSide) {
         DisconnectKysOASBT(main, false);
-    else
+        // A command-id job only disconnects its main session, which is the
+        // caller's; one the coordinator attached itself it also releases.
+        if (owned && m_runStatus == eRunStatusCommandId) {
+            ForgetSession(main);
+            delete main;
+        }
+    } else {
         delete main;
+    }
 }
 
 int32_t OraSbtJobUnit::DisconnectWithOraSbtThread()

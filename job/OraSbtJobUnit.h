@@ -135,6 +135,8 @@ public:
 
 private:
     OraSbtThreadSlot* FindThread(uint32_t threadId);
+    // Frees a slot as removing its thread does.
+    void ClearSlot(OraSbtThreadSlot& slot);
     int32_t AttachLoop(uint32_t channel, const char* host, const char* service, const char* failureFormat,
                        const char* tag, const char* peerName);
     void ChannelServiceName(uint32_t channel, char* out, size_t size) const;
@@ -166,4 +168,6 @@ private:
     std::atomic<CKyNetwork*> m_lastSession;
     std::atomic<int32_t> m_waitSeconds;
     int32_t m_ctorValue;
+    // The main session was attached by the coordinator itself, not handed in.
+    bool m_ownsMainSession;
 };

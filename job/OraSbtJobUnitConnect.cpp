@@ -36,6 +36,7 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
     ReleaseMainSession();
     CKyNetwork* session = new CKyNetwork();
     m_kysOASBT = session;
+    m_ownsMainSession = true;
     char attachService[48];
     std::snprintf(attachService, sizeof(attachService), "%s", service);
     const int64_t began = KyGetTime();
@@ -66,11 +67,10 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
 {
     const char* tag = "OraSbtJobUnit::ConnectWithControlProc";
     if (existing) {
-        CKyNetwork* previous = m_kysOASBT.exchange(existing);
-        if (previous && previous != existing && m_sbtSide)
-            DisconnectKysOASBT(previous, false);
-        else if (previous && previous != existing)
-            delete previous;
+        if (m_kysOASBT.load() != existing)
+            ReleaseMainSession();
+        m_kysOASBT = existing;
+        m_ownsMainSession = false;
         m_connected = true;
         return 0;
     }

@@ -72,7 +72,9 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
             if (m_event)
                 m_event->Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
-            RemoveThread(slot.threadId);
+            // The slot itself goes: a channel whose thread is not yet known
+            // carries thread id 0, which a lookup would find in the first free slot.
+            ClearSlot(slot);
             return -1;
         }
         if (!error.IsError()) {

@@ -180,10 +180,14 @@ const Codec* Find(uint64_t msgType)
 bool Encode(uint64_t msgType, const kysDatabuf_v2& buffer, std::vector<unsigned char>& out, std::string& why)
 {
     out.clear();
-    // A message without data is valid for every type.
-    if (!buffer.getData() || buffer.getSize() == 0)
-        return true;
     const Codec* codec = Find(msgType);
+    // A message without data is valid only for a type that carries no record.
+    if (!buffer.getData() || buffer.getSize() == 0) {
+        if (!codec)
+            return true;
+        why = "message without its record";
+        return false;
+    }
     if (!codec) {
         why = "no encoding for the message type";
         return false;
@@ -215,9 +219,15 @@ void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer)
 bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf_v2& buffer, std::string& why)
 {
     buffer.FreeTexts();
-    if (size == 0)
-        return true;
     const Codec* codec = Find(msgType);
+    // A type that carries a record needs it: without one the caller would read
+    // whatever its memory held as the peer's values.
+    if (size == 0) {
+        if (!codec)
+            return true;
+        why = "message without its record";
+        return false;
+    }
     if (!codec) {
         why = "no encoding for the message type";
         return false;

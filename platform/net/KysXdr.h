@@ -67,7 +67,8 @@ struct Codec {
 const Codec* Find(uint64_t msgType);
 
 // Encodes the record in the buffer; false when the type has no codec or the
-// buffer is smaller than the record.
+// buffer is smaller than the record. A message without data is valid only for
+// a type that has no codec, on both ends.
 bool Encode(uint64_t msgType, const kysDatabuf_v2& buffer, std::vector<unsigned char>& out, std::string& why);
 // Clears the text references of a received record before its texts are freed.
 void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer);

@@ -312,6 +312,22 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
         {kBackup, "KYBkpJobClient::updateInfo",
          [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
          "KYBkpJobClient::updateInfo failed"},
+        {kBackup, "KYBkpJobClient::allocateAdditionalStreams",
+         [](OraJobObject& j) { return j.allocateAdditionalStreams(1, 1, false, 0, 0); },
+         "m_jobObjectB->allocateAdditionalStreams failed"},
+        {kBackup, "KYBkpJobClient::getStreamAllocationResponse",
+         [](OraJobObject& j) {
+             bool done = false;
+             char text[8] = "";
+             return j.getStreamAllocationResponse(1, done, text, sizeof(text), 0);
+         },
+         "m_jobObjectB->getStreamAllocationResponse failed"},
+        {kBackup, "KYBkpJobClient::concatPhaseParams",
+         [](OraJobObject& j) {
+             char text[] = "p";
+             return j.concatPhaseParams(text);
+         },
+         "m_jobObjectB->concatPhaseParams failed"},
         {kBackup, "KYJobClient::setPendingCause", [](OraJobObject& j) { return j.setPendingCause("t"); }, ""},
     };
     for (auto& c : cases) {
@@ -320,8 +336,9 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
         OraJobObject job(c.mode, &m_event, false);
         Sim().Fail(c.fail);
         EXPECT_FALSE(c.call(job));
-        if (*c.log)
+        if (*c.log) {
             EXPECT_TRUE(Sim().HasLog(c.log));
+        }
     }
     Sim().Reset();
     OraJobObject job(kRestore, &m_event, false);
@@ -337,4 +354,72 @@ TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"KYBkpJobClient::terminateAllSessions",
                                                      "KYRstJobClient::terminateAllSessions"}));
     EXPECT_TRUE(Sim().HasLog("After m_jobObject deletion."));
+}
+
+// Operations that only a backup client offers: a restore refuses them with its
+// own log line, a discovery job and a job of neither kind accept them without
+// a call.
+TEST_F(OraJobObjectTest, BackupOnlyOperationsOutsideABackup)
+{
+    struct Operation {
+        const char* name;
+        std::function<bool(OraJobObject&)> call;
+        const char* restoreLog;
+    } operations[] = {
+        {"allocateStreams", [](OraJobObject& j) { return j.allocateStreams(2, 1); },
+         "m_jobObjectR->allocateStreams can not be called for restore mode"},
+        {"allocateAdditionalStreams", [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 5, 0); },
+         "m_jobObjectR->allocateStreams can not be called for restore mode"},
+        {"getStreamAllocationResponse",
+         [](OraJobObject& j) {
+             bool done = false;
+             char text[8] = "";
+             return j.getStreamAllocationResponse(1, done, text, sizeof(text), 0);
+         },
+         "m_jobObjectR->getStreamAllocationResponse can not be called for restore mode"},
+        {"setReferenceTime", [](OraJobObject& j) { return j.setReferenceTime(1700000000); },
+         "m_jobObjectR->setReferenceTime can not be called for restore mode"},
+        {"concatPhaseParams",
+         [](OraJobObject& j) {
+             char text[] = "x";
+             return j.concatPhaseParams(text);
+         },
+         "m_jobObjectR->concatPhaseParams can not be called for restore mode"},
+        {"freeStreams", [](OraJobObject& j) { return j.freeStreams(3); },
+         "m_jobObjectR->freeStreams() can not be called for restore mode"},
+    };
+    struct Mode {
+        uint64_t mode;
+        bool answer;
+        bool logged;
+    } modes[] = {{kRestore, false, true}, {0, true, false}, {kDiscovery, true, false}};
+    for (const auto& op : operations) {
+        for (const auto& m : modes) {
+            SCOPED_TRACE(std::string(op.name) + " mode " + std::to_string(m.mode));
+            Sim().Reset();
+            OraJobObject job(m.mode, &m_event, false);
+            Sim().Reset();
+            EXPECT_EQ(op.call(job), m.answer);
+            EXPECT_TRUE(ClientCalls().empty());
+            EXPECT_EQ(Sim().HasLog(op.restoreLog), m.logged);
+        }
+    }
+}
+
+TEST_F(OraJobObjectTest, PendingCauseWithEventFailuresAreOnlyLogged)
+{
+    const char* args[] = {"a"};
+    {
+        OraJobObject none(0, &m_event, false);
+        Sim().Reset();
+        none.setPendingCauseAndEvent(0x12000065, args, 1);
+        EXPECT_TRUE(ClientCalls().empty());
+        EXPECT_TRUE(Sim().HasLog("Failed to set the pending cause"));
+    }
+    OraJobObject backup(kBackup, &m_event, false);
+    Sim().Reset();
+    Sim().Fail("KYJobClient::setPendingCauseAndEvent");
+    backup.setPendingCauseAndEvent(0x12000065, args, 1);
+    EXPECT_EQ(ClientCalls().size(), 1u);
+    EXPECT_TRUE(Sim().HasLog("Set Pending Cause failed "));
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,34 @@ std::string RunChannel(uint32_t channel, uint32_t threadId, int64_t jobId)
                (sim::Simulation::Get().HasLog("RecvMsg received ORA_MSG_STOP_JOB for jobId=") ? "1" : "0");
     }
     return said;
+}
+
+// Attaches `count` channel sessions of this process to the agent's services
+// "OraSbtSrvcX900_<n>" while the agent accepts them; the sessions stay open
+// as long as the caller keeps them.
+std::vector<std::unique_ptr<CKyNetwork>> AttachChannels(OraSbtJobUnit& agent, uint32_t count)
+{
+    std::vector<std::unique_ptr<CKyNetwork>> peers;
+    std::vector<std::thread> attachers;
+    for (uint32_t channel = 1; channel <= count; ++channel) {
+        peers.emplace_back(new CKyNetwork());
+        CKyNetwork* peer = peers.back().get();
+        attachers.emplace_back([peer, channel] {
+            const std::string service = "OraSbtSrvcX900_" + std::to_string(channel);
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                if (!peer->Attach_RemoteService("host1", service.c_str(), nullptr, 10).IsError())
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    uint32_t connected = 0;
+    for (int attempt = 0; attempt < 10 && connected < count; ++attempt)
+        if (agent.ConnectWithOraSbtThread(10) == 0)
+            ++connected;
+    for (auto& attacher : attachers)
+        attacher.join();
+    return peers;
 }
 
 }  // namespace
@@ -386,7 +415,7 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
         ASSERT_EQ(agent.SendMsg(ORA_MSG_THREAD_CONTINUE, buffer, session), 0);
     }
     kysDatabuf_v2 empty;
-    ASSERT_EQ(agent.SendMsg(ORA_MSG_RMAN_LOG_1, empty, session), 0);
+    ASSERT_EQ(agent.SendMsg(KELBRANT_CREAT_SUCCESS, empty, session), 0);
     OraStopJobInfo stop{kJobId, 0};
     kysDatabuf_v2 stopBuffer;
     stopBuffer.setExternalBuffer(&stop, sizeof(stop));
@@ -414,22 +443,56 @@ TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
     EXPECT_EQ(access(CKyNetwork::ServicePath("OraSbtSrvcX900_4").c_str(), F_OK), -1);
 }
 
-TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttempts)
+// The attach loop tries every 1800 ms, at most 100 times or until 180 seconds
+// have passed, whichever comes first.
+TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
 {
-    KyVirtualClock::Enable();
-    OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
-    ASSERT_EQ(sbt.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
-    const int64_t before = KyGetTime();
-    EXPECT_EQ(sbt.ConnectWithBrenvik(2), -1);
-    EXPECT_EQ(Sim().Count("CKyNetwork::Attach_RemoteService"), 100u);
-    EXPECT_EQ(KyGetTime() - before, 180);
-    EXPECT_TRUE(Sim().HasLog("connection with Brenvik failed(180 secs) for channel=2."));
-    EXPECT_TRUE(Sim().HasLog("Attach_RemoteService to connect to Tolvane failed with error ["));
-    EXPECT_EQ(Sim().CallsTo("CKyNetwork::Attach_RemoteService").at(0).args.at(1), "OraSbtSrvcX900_2");
-    EXPECT_TRUE(sbt.IsStopped());
+    struct Case {
+        const char* name;
+        eRunStatus status;
+        bool silentPeer;  // a service that takes the attach and never answers it (60 s each)
+        size_t attempts;
+        const char* service;
+        const char* failure;
+        const char* giveUp;
+    } cases[] = {
+        {"job manager, no peer", eRunStatusJobManager, false, 100, "OraSbtSrvcX900_2",
+         "Attach_RemoteService to connect to Tolvane failed with error [",
+         "connection with Brenvik failed(180 secs) for channel=2."},
+        {"job manager, silent peer", eRunStatusJobManager, true, 3, "OraSbtSrvcX900_2",
+         "Attach_RemoteService to connect to Tolvane failed with error [",
+         "connection with Brenvik failed(185 secs) for channel=2."},
+        {"command id, no peer", eRunStatusCommandId, false, 100, "KYCMD_X",
+         " Attach_RemoteService failed with error [", "connection with Control Proc failed(180 secs) for channel=2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        KyVirtualClock::Enable();
+        CKyNetwork silent;
+        if (c.silentPeer)
+            ASSERT_FALSE(silent.Listen(c.service, CSessionPort(), 0).IsError());
+        OraSbtJobUnit sbt(true, c.status, &m_event, false, kClient, 1, nullptr, 0);
+        ASSERT_EQ(sbt.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
+        const int64_t before = KyGetTimeMs();
+        const int32_t rc = c.status == eRunStatusCommandId ? sbt.ConnectWithControlProc(2, c.service, kClient, nullptr)
+                                                           : sbt.ConnectWithBrenvik(2);
+        EXPECT_EQ(rc, -1);
+        const auto attaches = Sim().CallsTo("CKyNetwork::Attach_RemoteService");
+        ASSERT_EQ(attaches.size(), c.attempts);
+        EXPECT_EQ(attaches.at(0).args.at(1), c.service);
+        const int64_t attachWaitMs = c.silentPeer ? 60000 : 0;
+        EXPECT_EQ(KyGetTimeMs() - before, static_cast<int64_t>(c.attempts) * (attachWaitMs + 1800));
+        EXPECT_TRUE(Sim().HasLog(c.failure));
+        EXPECT_TRUE(Sim().HasLog(c.giveUp));
+        EXPECT_TRUE(sbt.IsStopped());
+        EXPECT_FALSE(sbt.IsConnected());
+    }
+}
 
-    // An unresolvable client gives up at once and leaves the stop flag alone.
-    Sim().Reset();
+TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
+{
+    // The stop flag stays clear: nothing was tried.
     OraSbtJobUnit unknown(true, eRunStatusJobManager, &m_event, false, "", 1, nullptr, 0);
     EXPECT_EQ(unknown.ConnectWithBrenvik(1), -1);
     EXPECT_TRUE(Sim().HasLog("could not resolve to valid client with name []"));
@@ -437,27 +500,129 @@ TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttempts)
     EXPECT_EQ(Sim().Count("CKyNetwork::Attach_RemoteService"), 0u);
 }
 
-TEST_F(OraSbtJobUnitTest, CommandIdChannelKeepsTheControlAgentSession)
+// The SBT side of a command-id job only disconnects the main session that the
+// caller handed over; every other run status answers the agent's disconnect
+// and releases it.
+TEST_F(OraSbtJobUnitTest, SbtSideDisconnectsItsMainSessionByRunStatus)
 {
-    CKyNetwork* control = new CKyNetwork();
-    {
-        OraSbtJobUnit sbt(true, eRunStatusCommandId, &m_event, false, kClient, 1, nullptr, 0);
-        EXPECT_EQ(sbt.ConnectWithControlProc(1, "KYCMD_X", "ctl", control), 0);
-        EXPECT_EQ(sbt.MainSession(), control);
-        EXPECT_TRUE(sbt.IsConnected());
-        EXPECT_EQ(sbt.DisconnectWithOraSbtThread(), 0);
-        EXPECT_EQ(sbt.MainSession(), nullptr);
+    struct Case {
+        eRunStatus status;
+        const char* call;
+        const char* otherCall;
+        bool callerKeepsSession;
+    } cases[] = {
+        {eRunStatusCommandId, "CKyNetwork::Disconnect", "CKyNetwork::ReplyDisconnect", true},
+        {eRunStatusJobManager, "CKyNetwork::ReplyDisconnect", "CKyNetwork::Disconnect", false},
+        {eRunStatusCommandLine, "CKyNetwork::ReplyDisconnect", "CKyNetwork::Disconnect", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        Sim().Reset();
+        KyVirtualClock::Enable();
+        CKyNetwork* handed = new CKyNetwork();
+        {
+            OraSbtJobUnit sbt(true, c.status, &m_event, false, kClient, 1, nullptr, 0);
+            EXPECT_EQ(sbt.ConnectWithControlProc(1, "KYCMD_X", "ctl", handed), 0);
+            EXPECT_EQ(sbt.MainSession(), handed);
+            EXPECT_TRUE(sbt.IsConnected());
+            const int64_t slept = KyVirtualClock::SleptMs();
+            EXPECT_EQ(sbt.DisconnectWithOraSbtThread(), 0);
+            EXPECT_EQ(KyVirtualClock::SleptMs() - slept, 900);
+            EXPECT_EQ(sbt.MainSession(), nullptr);
+            EXPECT_EQ(sbt.DisconnectWithOraSbtThread(), 0);  // nothing left to end
+        }
+        EXPECT_EQ(Sim().Count(c.call), 1u);
+        EXPECT_EQ(Sim().Count(c.otherCall), 0u);
+        if (c.callerKeepsSession)
+            delete handed;
     }
-    // Disconnected, not released: the session is the caller's.
-    EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect"), 1u);
-    EXPECT_EQ(Sim().Count("CKyNetwork::ReplyDisconnect"), 0u);
-    delete control;
 
     Sim().Reset();
     OraSbtJobUnit unresolved(true, eRunStatusCommandId, &m_event, false, kClient, 1, nullptr, 0);
     EXPECT_EQ(unresolved.ConnectWithControlProc(1, "KYCMD_X", "no-such-client", nullptr), -1);
     EXPECT_TRUE(Sim().HasLog("could not resolve [no-such-client] to valid client to get mangled host name"));
     EXPECT_TRUE(unresolved.IsStopped());
+}
+
+// On the agent side a removed channel's session is disconnected and released
+// only when its disconnect flag is set, and never in a command-id job.
+TEST_F(OraSbtJobUnitTest, AgentSideReleasesSlotSessionsByTheirFlag)
+{
+    struct Case {
+        eRunStatus status;
+        bool flag;
+        bool released;
+    } cases[] = {
+        {eRunStatusJobManager, false, false},
+        {eRunStatusJobManager, true, true},
+        {eRunStatusCommandId, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + (c.flag ? " flag" : " no flag"));
+        Sim().Reset();
+        CKyNetwork* session = new CKyNetwork();
+        OraSbtJobUnit agent(false, c.status, &m_event, false, kClient, 2, &m_jobControl, 0);
+        OraSbtThreadSlot* slot = agent.AddThread(1);
+        ASSERT_NE(slot, nullptr);
+        slot->session = session;
+        slot->disconnect = c.flag;
+        ASSERT_EQ(agent.AddThread(31, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+        EXPECT_EQ(agent.RemoveThread(31), 0);
+        EXPECT_EQ(agent.Slot(0)->session, nullptr);
+        EXPECT_FALSE(agent.Slot(0)->disconnect);
+        EXPECT_EQ(agent.ThreadNumber(), 0);
+        EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect"), c.released ? 1u : 0u);
+        if (!c.released)
+            delete session;
+    }
+}
+
+// Three connected channels, nothing sent: each is given the full time-out.
+TEST_F(OraSbtJobUnitTest, AgentReceiveWaitsOnEveryChannel)
+{
+    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 3, &m_jobControl, 0);
+    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
+    const auto peers = AttachChannels(agent, 3);
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_NE(agent.Slot(i)->session, nullptr);
+
+    KyVirtualClock::Enable();
+    uint64_t type = 0;
+    bool received = false;
+    OraThreadInfo record{};
+    kysDatabuf_v2 buffer;
+    buffer.setExternalBuffer(&record, sizeof(record));
+    const int64_t before = KyGetTimeMs();
+    EXPECT_EQ(agent.RecvMsg(type, buffer, 5, received), 0);
+    EXPECT_FALSE(received);
+    EXPECT_EQ(KyGetTimeMs() - before, 15000);
+}
+
+// A channel whose peer went away is dropped from the table, even before its
+// thread is known (thread id 0), and the other channels stay.
+TEST_F(OraSbtJobUnitTest, FailedReceiveDropsThatChannelOnly)
+{
+    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 2, &m_jobControl, 0);
+    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
+    const auto peers = AttachChannels(agent, 2);
+    ASSERT_NE(agent.Slot(1)->session, nullptr);
+    const uint32_t lostChannel = agent.Slot(1)->channel;
+    const uint32_t keptChannel = agent.Slot(0)->channel;
+    peers[lostChannel - 1]->Disconnect(0);
+
+    KyVirtualClock::Enable();
+    uint64_t type = 0;
+    bool received = false;
+    OraThreadInfo record{};
+    kysDatabuf_v2 buffer;
+    buffer.setExternalBuffer(&record, sizeof(record));
+    EXPECT_EQ(agent.RecvMsg(type, buffer, 1, received), -1);
+    EXPECT_FALSE(received);
+    EXPECT_TRUE(Sim().HasLog("ReceiveXDRMessage failed with error"));
+    EXPECT_EQ(agent.ChannelIsNotConnected(lostChannel), 1);
+    EXPECT_EQ(agent.ChannelIsNotConnected(keptChannel), 0);
+    EXPECT_NE(agent.Slot(0)->session, nullptr);
+    EXPECT_EQ(agent.ThreadNumber(), 1);
 }
 
 TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)

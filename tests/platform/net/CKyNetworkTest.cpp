@@ -211,9 +211,11 @@ TEST_F(CKyNetworkTest, MessagesAreCheckedForTypeAndSize)
     EXPECT_TRUE(server.SendXDRMessage(0x7700AA01, out, 0, 5).IsError());
     // A record shorter than its type's.
     EXPECT_TRUE(server.SendXDRMessage(ORA_MSG_THREAD_CONTINUE, out, 0, 5).IsError());
-    // A message without data is fine for any type.
+    // A message without data is fine for a type that carries no record, and
+    // refused for one that does.
     kysDatabuf_v2 empty;
     EXPECT_FALSE(server.SendXDRMessage(KELBRANT_CREAT_SUCCESS, empty, 0, 5).IsError());
+    EXPECT_TRUE(server.SendXDRMessage(ORA_MSG_STOP_THREAD, empty, 0, 5).IsError());
 
     OraStopThreadInfo stop{1, 2};
     kysDatabuf_v2 stopOut;

@@ -104,6 +104,7 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
         std::vector<unsigned char> bytes;
     };
     std::vector<Case> cases;
+    cases.push_back({"no record at all", std::vector<unsigned char>()});
     cases.push_back({"short payload", std::vector<unsigned char>(good.begin(), good.begin() + 10)});
     cases.push_back({"last byte missing", std::vector<unsigned char>(good.begin(), good.end() - 1)});
     std::vector<unsigned char> trailing = good;
