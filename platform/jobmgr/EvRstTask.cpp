@@ -152,9 +152,12 @@ uint32_t EvRstTask::getTaskId()
 
 const char* EvRstTask::getFirstPath(int32_t pathKind)
 {
-    sim::Hit("EvRstTask::getFirstPath", {std::to_string(m_jobId), std::to_string(pathKind)});
+    const bool failed = sim::Hit("EvRstTask::getFirstPath", {std::to_string(m_jobId), std::to_string(pathKind)});
     m_paths.clear();
     m_nextPath = 0;
+    // A failed read answers no path at all, as the job manager does.
+    if (failed)
+        return nullptr;
     const sim::SimTask* task = sim::SimJobManager::Get().FindTask(m_jobId);
     if (task) {
         auto it = task->paths.find(pathKind);

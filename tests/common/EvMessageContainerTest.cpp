@@ -50,6 +50,7 @@ TEST(EvMessageContainerTest, CopyIsIndependentAndAssignmentReplaces)
     EXPECT_EQ(copy.GetArguments()->Values()[0].text, "local");
     copy.Clear();
     EXPECT_EQ(copy.GetMessageID(), 0);
+    EXPECT_EQ(source.GetMessageID(), 0x12000065);
     EXPECT_EQ(source.GetArguments()->Count(), 2u);
 
     EvMessageContainer target;

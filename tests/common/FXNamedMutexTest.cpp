@@ -69,7 +69,12 @@ TEST_F(FXNamedMutexTest, FailedLocksRecordNoOwner)
     EXPECT_FALSE(other.TryLock(CTimeInterval::FromMilliseconds(5)));
     EXPECT_EQ(other.GetLockOwner(), 0);
 
+    // A refused attempt by a holder keeps the owner it recorded.
     Sim().Fail("KyNamedMutex::lock", 0);
+    EXPECT_FALSE(holder.TryLock());
+    EXPECT_EQ(holder.GetLockOwner(), GetCurrentThreadId());
+    EXPECT_EQ(holder.GetLockCount(), 1);
+
     FXNamedMutex failing("refused");
     failing.Lock();
     EXPECT_EQ(failing.GetLockOwner(), 0);

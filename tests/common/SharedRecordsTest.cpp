@@ -34,11 +34,16 @@ TEST(OraclePropTest, DefaultsResetAndCopy)
     int n = 0;
     for (std::string* text : AllTexts(prop))
         *text = "v" + std::to_string(n++);
+    prop.m_archLogMode = false;
     OracleProp_t copy(prop);
+    const std::vector<std::string*> source = AllTexts(prop);
+    const std::vector<std::string*> copied = AllTexts(copy);
+    for (size_t i = 0; i < source.size(); ++i)
+        EXPECT_EQ(*copied[i], *source[i]) << "text " << i + 1;
+    EXPECT_FALSE(copy.m_archLogMode);
     copy.m_sid = "changed";
     EXPECT_EQ(prop.m_sid, "v5");
-    EXPECT_EQ(copy.m_oraMode, "v19");
-    EXPECT_TRUE(copy.m_archLogMode);
+    prop.m_archLogMode = true;
 
     prop.Reset();
     for (std::string* text : AllTexts(prop))
@@ -60,9 +65,15 @@ TEST(SharedRecordsTest, Defaults)
     DataPathOption path;
     EXPECT_FALSE(path.m_valid);
     EXPECT_EQ(path.m_value1 | path.m_value2 | path.m_value3 | path.m_value4 | path.m_value5 | path.m_value6, 0);
+    EXPECT_EQ(path.m_storagePolicy + path.m_dataMover + path.m_library + path.m_drivePool + path.m_text1 +
+                  path.m_text2,
+              "");
     DataPathOption_p own;
     EXPECT_FALSE(own.m_valid);
-    EXPECT_TRUE(own.m_mediaParamFile.empty() && own.m_storagePolicy.empty());
+    EXPECT_EQ(own.m_value1 | own.m_value2 | own.m_value3 | own.m_value4 | own.m_value5 | own.m_value6, 0);
+    EXPECT_EQ(own.m_storagePolicy + own.m_dataMover + own.m_library + own.m_drivePool + own.m_text1 + own.m_text2 +
+                  own.m_mediaParamFile,
+              "");
 
     GetArchFileListByTimeArgs_t byTime;
     EXPECT_EQ(byTime.m_value10, -1);

@@ -230,6 +230,13 @@ TEST_F(TaskOptionReadTest, PathIterationByKind)
     EXPECT_STREQ(task.getFirstPath(RP_FILTER), "/F1");
     EXPECT_EQ(task.getNextPath(), nullptr);
     EXPECT_EQ(task.getFirstPath(RP_STREAMS), nullptr);
+
+    // A failed first read answers no path and leaves nothing to iterate.
+    Sim().Fail("EvRstTask::getFirstPath", 5);  // the fifth call since the reset
+    EXPECT_STREQ(task.getFirstPath(RP_SOURCE), "/TS1");
+    EXPECT_EQ(task.getFirstPath(RP_SOURCE), nullptr);
+    EXPECT_EQ(task.getNextPath(), nullptr);
+    EXPECT_STREQ(task.getFirstPath(RP_SOURCE), "/TS1");
 }
 
 TEST_F(TaskOptionReadTest, ScenarioSectionsLoadTasks)
