@@ -470,8 +470,9 @@ TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
         Sim().Reset();
         KyVirtualClock::Enable();
         CKyNetwork silent;
-        if (c.silentPeer)
+        if (c.silentPeer) {
             ASSERT_FALSE(silent.Listen(c.service, CSessionPort(), 0).IsError());
+        }
         OraSbtJobUnit sbt(true, c.status, &m_event, false, kClient, 1, nullptr, 0);
         ASSERT_EQ(sbt.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
         const int64_t before = KyGetTimeMs();
@@ -645,6 +646,33 @@ TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
     EXPECT_EQ(Sim().CallsTo("KYJobCtrlClient::finishedWorkWithoutExit").at(0).args.at(0), "120000");
+}
+
+// Each pass of the wait thread pauses the wait seconds; with 0 it polls
+// without a pause. The destructor's stop ends it.
+TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
+{
+    for (const int32_t waitSeconds : {0, 3}) {
+        SCOPED_TRACE(waitSeconds);
+        Sim().Reset();
+        KyVirtualClock::Enable();
+        auto* unit = new OraSbtJobUnit(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
+        unit->Init(kJobId, "vh01", "X", 0, waitSeconds, "jc", nullptr);
+        unit->BeginWait();
+        std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit);  // not connected: every pass only pauses
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int64_t slept = KyVirtualClock::SleptMs();
+        if (waitSeconds == 0) {
+            EXPECT_EQ(slept, 0);
+        } else {
+            EXPECT_GT(slept, 0);
+            EXPECT_EQ(slept % (waitSeconds * 1000), 0);
+        }
+        EXPECT_TRUE(unit->IsWaitThreadRunning());
+        delete unit;
+        wait.join();
+        EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
+    }
 }
 
 TEST_F(OraSbtJobUnitTest, StopToThreadsNeedsTheAgentSideAndValidSessions)
