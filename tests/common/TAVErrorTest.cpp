@@ -116,6 +116,34 @@ TEST_F(TAVErrorTest, MessageFailureWithoutJobClientRaisesTheMessage)
               (std::vector<std::string>{"0x12000019", "0", "0", "4", "data", "2"}));
 }
 
+TEST_F(TAVErrorTest, ARefusedReportStillCountsAsReported)
+{
+    struct Case {
+        const char* refused;
+        bool withClient;
+        bool message;
+    };
+    const Case cases[] = {
+        {"KYJobClient::setPendingCause", true, false},
+        {"KYJobClient::setPendingCauseAndEvent", true, true},
+        {"EvEvent::MajorEvent", false, false},
+        {"EvEvent::MajorEvent", false, true},
+    };
+    for (const Case& c : cases) {
+        Sim().Reset();
+        KYJobClient client;
+        TAVError::SetJobObject(c.withClient ? &client : nullptr);
+        Sim().Fail(c.refused);
+        TAVError error = c.message ? TAVError(true, "Op", 42, Message(0x12000065), "text", Cause("text"))
+                                   : TextFailure(true, "refused.");
+        EXPECT_EQ(Sim().Count(c.refused), 1u) << c.refused;
+        EXPECT_TRUE(error.IsAlreadySent()) << c.refused;
+        EXPECT_EQ(DumpLines().size(), 4u) << c.refused;
+        TAVError copy(error, false);
+        EXPECT_EQ(Sim().Count(c.refused), 1u) << c.refused;
+    }
+}
+
 TEST_F(TAVErrorTest, NothingToReportRaisesAndLogsNothing)
 {
     struct Case {
