@@ -13,18 +13,6 @@
 
 namespace {
 
-// Tav::OraBkpPhaseCheck (22/261) fields: number, tag, check value.
-const uint32_t c_phaseCheckClass = 0x1691aad6;
-struct PhaseField {
-    uint32_t field, tag, check;
-};
-const PhaseField c_phaseField = {1, 1, 0x5b097b};
-const PhaseField c_subclientField = {2, 2, 0xa4b486};
-const PhaseField c_jobIdField = {3, 3, 0x9a9b8};
-const PhaseField c_instanceField = {4, 4, 0xc3cc90};
-const PhaseField c_jobKindField = {5, 5, 0xbc38bb};
-const PhaseField c_skipField = {6, 6, 0xcb3c};
-
 const int64_t c_phaseData = 4;
 const int64_t c_phaseLogs = 5;
 const int32_t c_fileTypeLogs = 4;
@@ -91,20 +79,19 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
     if (!preview) {
         goAhead = true;
     } else {
-        Tav::OraBkpPhaseCheck check;
-        check.setint64(c_phaseField.field, c_phaseField.tag, logsPhase ? c_phaseLogs : c_phaseData,
-                       c_phaseCheckClass, c_phaseField.check);
-        check.setint64(c_subclientField.field, c_subclientField.tag,
-                       static_cast<int64_t>(static_cast<int32_t>(GetSubclientId())), c_phaseCheckClass,
-                       c_subclientField.check);
-        check.setint64(c_jobIdField.field, c_jobIdField.tag, GetJobId(), c_phaseCheckClass, c_jobIdField.check);
-        check.setint64(c_instanceField.field, c_instanceField.tag, GetInstanceId(), c_phaseCheckClass,
-                       c_instanceField.check);
-        check.setint64(c_jobKindField.field, c_jobKindField.tag, snapshot ? 3 : 1, c_phaseCheckClass,
-                       c_jobKindField.check);
+        typedef Tav::OraBkpPhaseCheck M;
+        M check;
+        check.setint64(M::c_phaseField, M::c_phaseTag, logsPhase ? c_phaseLogs : c_phaseData, M::c_classCheck,
+                       M::c_phaseCheck);
+        check.setint64(M::c_subclientField, M::c_subclientTag,
+                       static_cast<int64_t>(static_cast<int32_t>(GetSubclientId())), M::c_classCheck,
+                       M::c_subclientCheck);
+        check.setint64(M::c_jobField, M::c_jobTag, GetJobId(), M::c_classCheck, M::c_jobCheck);
+        check.setint64(M::c_instanceField, M::c_instanceTag, GetInstanceId(), M::c_classCheck, M::c_instanceCheck);
+        check.setint64(M::c_kindField, M::c_kindTag, snapshot ? 3 : 1, M::c_classCheck, M::c_kindCheck);
         TavBackup server;
         if (server.checkOraPhaseSkip(static_cast<uint32_t>(GetAppType()), GetJobId(), check) == 0) {
-            goAhead = check.getint64(c_skipField.tag, c_phaseCheckClass, c_skipField.check) == 0;
+            goAhead = check.getint64(M::c_skipTag, M::c_classCheck, M::c_skipCheck) == 0;
         } else {
             Ev().Debug(tag, "Checking if phase to be skiped failed");
             goAhead = true;

@@ -15,13 +15,6 @@ const char* const c_syncSwitchName = "sSyncOracleRegKeysFromVarnhub";
 const char* const c_syncSwitchSection = "Varnhub";
 const char* const c_syncSwitchDone = "N";
 
-// Tav::RegKey (22/273) and Tav::RegKeyList (22/274) fields with their check values.
-const uint32_t c_regKeyClassCheck = 0x16aca14b;
-const uint32_t c_regKeyNameField = 1, c_regKeyNameTag = 1, c_regKeyNameCheck = 0x337a8b;
-const uint32_t c_regKeyValueField = 2, c_regKeyValueTag = 5, c_regKeyValueCheck = 0xac9171;
-const uint32_t c_regKeyListClassCheck = 0x16b92889;
-const uint32_t c_regKeyListField = 2, c_regKeyListTag = 5, c_regKeyListCheck = 0x617b9d;
-
 // The tuning values administered on the Varnhub server, in request order.
 const char c_syncedRegKeys[][128] = {
     "sRMANOPTPERFFIX",
@@ -53,7 +46,6 @@ const char c_syncedRegKeys[][128] = {
     "sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR",
 };
 
-
 }  // namespace
 
 TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
@@ -76,14 +68,16 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
         return TAVError::Success();
 
     Ev().DebugLvl(tag, 9, "Syncing registry keys from Varnhub");
-    Tav::RegKeyList request;
+    typedef Tav::RegKey Key;
+    typedef Tav::RegKeyList List;
+    List request;
     CNMessageList names;
     for (const auto& name : c_syncedRegKeys) {
-        Tav::RegKey key;
-        key.setstring(c_regKeyNameField, c_regKeyNameTag, name, c_regKeyClassCheck, c_regKeyNameCheck);
+        Key key;
+        key.setstring(Key::c_nameField, Key::c_nameTag, name, Key::c_classCheck, Key::c_nameCheck);
         names.push_back(key);
     }
-    request.setlistobject(c_regKeyListField, c_regKeyListTag, names, c_regKeyListClassCheck, c_regKeyListCheck);
+    request.setlistobject(List::c_keysField, List::c_keysTag, names, List::c_classCheck, List::c_keysCheck);
 
     TavBackup server;
     if (server.fetchRegKeys(static_cast<uint32_t>(GetAppType()), GetJobId(), request) != 0)
@@ -91,16 +85,16 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
 
     Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section", m_regSectionName.c_str());
     const CNMessageList* answer =
-        static_cast<const Tav::RegKeyList&>(request).getlistobject(c_regKeyListField, c_regKeyListTag,
-                                                                   c_regKeyListClassCheck, c_regKeyListCheck);
+        static_cast<const List&>(request).getlistobject(List::c_keysField, List::c_keysTag, List::c_classCheck,
+                                                        List::c_keysCheck);
     if (answer) {
         for (const CNMessageBase& entry : *answer) {
-            if (!entry.isSet(c_regKeyValueField, c_regKeyClassCheck, c_regKeyValueCheck))
+            if (!entry.isSet(Key::c_valueField, Key::c_classCheck, Key::c_valueCheck))
                 continue;
-            const std::string name =
-                entry.getstring(c_regKeyNameField, c_regKeyNameTag, c_regKeyClassCheck, c_regKeyNameCheck);
-            const std::string value =
-                entry.getstring(c_regKeyValueField, c_regKeyValueTag, c_regKeyClassCheck, c_regKeyValueCheck);
+            const std::string name = entry.getstring(Key::c_nameField, Key::c_nameTag, Key::c_classCheck,
+                                                     Key::c_nameCheck);
+            const std::string value = entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck,
+                                                      Key::c_valueCheck);
             Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", name.c_str(), value.c_str());
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
                 Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", name.c_str(), value.c_str());

@@ -11,6 +11,7 @@
 #include "info/PlatformSettings.h"
 #include "registry/RegistryStore.h"
 #include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
 
 int KYPlatformInfo::getString(const std::string& section, const std::string& name, std::string* value) const
 {
@@ -24,7 +25,8 @@ int KYPlatformInfo::getString(const std::string& section, const std::string& nam
 int KYPlatformInfo::setString(const std::string& section, const std::string& name, const char* value,
                               size_t length) const
 {
-    if (!value)
+    // The value stays out of the record: a configuration value may be a secret.
+    if (sim::Hit("KYPlatformInfo::setString", {section, name}) || !value)
         return 0;
     return RegistryStore::Write(section, name, std::string(value, strnlen(value, length))) ? 1 : 0;
 }

@@ -129,6 +129,7 @@ void SimAppManager::Reset()
     m_procedures.clear();
     m_tuning.clear();
     m_tuningNoValue.clear();
+    m_tuningAsked.clear();
     m_phaseSkip.clear();
 }
 

@@ -108,6 +108,9 @@ public:
     void SetTuningNameOnly(const std::string& name) { m_tuningNoValue.insert(name); }
     const std::map<std::string, std::string>& TuningValues() const { return m_tuning; }
     bool TuningNameOnly(const std::string& name) const { return m_tuningNoValue.count(name) != 0; }
+    // The names of the last fetchRegKeys request, in request order.
+    void SetTuningNamesAsked(std::vector<std::string> names) { m_tuningAsked = std::move(names); }
+    const std::vector<std::string>& TuningNamesAsked() const { return m_tuningAsked; }
 
     // Skip answer of the phase check per phase (4 data, 5 logs); 0 by default.
     void SetPhaseSkip(int phase, int64_t skip) { m_phaseSkip[phase] = skip; }
@@ -122,6 +125,7 @@ private:
     std::map<unsigned int, StoredProcedure> m_procedures;
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
+    std::vector<std::string> m_tuningAsked;
     std::map<int, int64_t> m_phaseSkip;
 };
 

@@ -1,6 +1,8 @@
 #include "tav/TavBackup.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
@@ -21,11 +23,13 @@ int TavBackup::fetchRegKeys(uint32_t appType, int64_t jobId, Tav::RegKeyList& ke
         keys.getlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag, RegKeyList::c_classCheck,
                            RegKeyList::c_keysCheck);
     CNMessageList answer;
+    std::vector<std::string> namesAsked;
     if (asked) {
         const auto& values = sim::AppMgr().TuningValues();
         for (const CNMessageBase& key : *asked) {
             const std::string name = key.getstring(RegKey::c_nameField, RegKey::c_nameTag, RegKey::c_classCheck,
                                                    RegKey::c_nameCheck);
+            namesAsked.push_back(name);
             auto it = values.find(name);
             if (it == values.end() && !sim::AppMgr().TuningNameOnly(name))
                 continue;  // the server holds nothing under that name
@@ -37,6 +41,7 @@ int TavBackup::fetchRegKeys(uint32_t appType, int64_t jobId, Tav::RegKeyList& ke
             answer.push_back(entry);
         }
     }
+    sim::AppMgr().SetTuningNamesAsked(std::move(namesAsked));
     if (keys.setlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag, answer, RegKeyList::c_classCheck,
                            RegKeyList::c_keysCheck) != 0)
         return -1;
@@ -53,6 +58,7 @@ int TavBackup::checkOraPhaseSkip(uint32_t appType, int64_t jobId, Tav::OraBkpPha
     if (sim::Hit("TavBackup::checkOraPhaseSkip",
                  {std::to_string(appType), std::to_string(jobId), std::to_string(phase),
                   std::to_string(check.getint64(M::c_subclientTag, M::c_classCheck, M::c_subclientCheck)),
+                  std::to_string(check.getint64(M::c_jobTag, M::c_classCheck, M::c_jobCheck)),
                   std::to_string(check.getint64(M::c_instanceTag, M::c_classCheck, M::c_instanceCheck)),
                   std::to_string(check.getint64(M::c_kindTag, M::c_classCheck, M::c_kindCheck))},
                  &armed))

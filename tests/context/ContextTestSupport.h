@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "appmgr/Instance.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -39,7 +40,8 @@ public:
         return TAVError::Success();
     }
     TAVError GetRestoreStreams() override { return TAVError::Success(); }
-    std::string GetObjectListToBrowse() override { return "B O"; }
+    // A list no fixed row gives, so a test sees where the object list came from.
+    std::string GetObjectListToBrowse() override { return "B I"; }
     TAVError LoadInstance() override
     {
         ++loadInstanceCalls;
@@ -60,6 +62,7 @@ public:
         delete m_instance;
         m_instance = instance;
     }
+    KYClient* ClientObject() { return m_client; }
     void SetCustomScript(bool value) { m_customScript = value; }
     void SetSnapshotKind(int kind) { m_snapshotKind = kind; }
     void SetExtendedRestoreOptions(unsigned long long value) { Priv().m_extendedRestoreOptions = value; }

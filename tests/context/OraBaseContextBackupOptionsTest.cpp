@@ -207,6 +207,51 @@ TEST_F(ContextFixture, StandbyRuleNeedsEveryCondition)
     }
 }
 
+TEST_F(ContextFixture, InstanceBackupValueAndMirrorlaneBaseline)
+{
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        const char* backupSetting;
+        bool baselineOption;
+        int value;
+        bool baseline;
+    } cases[] = {
+        {"low 32 bits of the instance's value", Bit(0) | Bit(15), "4294967298", false, 2, false},
+        {"baseline job of a logs phase", Bit(0) | Bit(16), "5", true, 1, true},
+        {"baseline option outside the logs phase", Bit(0) | Bit(15), "5", true, 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::JobManager().Reset();
+        InstanceRecord().Set("backupSetting", c.backupSetting);
+        sim::JobManager().SetBoolOption(c_jobId, 0x52d4a197, c.baselineOption);
+        MakeContext(c.mode);
+        const size_t logsBefore = Sim().Logs().size();
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_EQ(ctx->GetInstanceBackupValue(), c.value);
+        EXPECT_EQ(ctx->IsBaseLineJobForSync(), c.baseline);
+        bool logged = false;
+        const auto logs = Sim().Logs();
+        for (size_t i = logsBefore; i < logs.size(); ++i)
+            logged |= logs[i].text == "Base line Job for Mirrorlane = [TRUE]";
+        EXPECT_EQ(logged, c.baseline);
+    }
+}
+
+TEST_F(ContextFixture, CdmDiscoveryRunsTheSnapshotSteps)
+{
+    RegistryStore::Write("OracleAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL", "2");
+    Subclient().Set("sqlIntegrityCheck", "1");
+    MakeContext(Bit(0) | Bit(11));
+    ctx->SetCDMBkp(true);
+    ctx->SetJobMode(Bit(0) | Bit(11));  // the discovery step itself must add the snapshot bit
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_NE(ctx->GetJobMode() & Bit(21), 0u);
+    EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 2);
+    EXPECT_EQ(ctx->GetOptions() & 0x4000, 0x4000u);
+}
+
 TEST_F(ContextFixture, InstanceOfAnotherKindIsAClearFailure)
 {
     MakeContext(Bit(0) | Bit(15));

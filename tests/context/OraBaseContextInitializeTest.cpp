@@ -20,13 +20,19 @@ inline void PrintTo(const JobModeCase& c, std::ostream* os) { *os << c.name; }
 const JobModeCase c_jobModeCases[] = {
     {"data backup", Bit(0), Bit(0) | Bit(2) | Bit(3) | Bit(5), "B F A F"},
     {"logs backup", Bit(0) | Bit(16), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(16), "A F"},
-    {"data restore", Bit(1) | Bit(18), Bit(1) | Bit(2) | Bit(3) | Bit(7) | Bit(18), "B O"},
+    {"data restore", Bit(1) | Bit(18), Bit(1) | Bit(2) | Bit(3) | Bit(7) | Bit(18), "B I"},
     {"table restore", Bit(1) | Bit(18) | Bit(19), Bit(1) | Bit(3) | Bit(18) | Bit(19), "B F A F"},
     {"control-file restore", Bit(1) | Bit(17), Bit(1) | Bit(3) | Bit(17), "B O"},
     {"preview backup", Bit(0) | Bit(24), Bit(0) | Bit(2) | Bit(3) | Bit(24), "B O"},
+    {"preview logs backup", Bit(0) | Bit(16) | Bit(24), Bit(0) | Bit(2) | Bit(3) | Bit(16) | Bit(24), "B O"},
+    // The preview rule runs after the data-restore rule and takes its bit 7 back.
+    {"preview data restore", Bit(1) | Bit(18) | Bit(24), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(24), "B O"},
     {"snapshot clone restore", Bit(1) | Bit(18) | Bit(22), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(22), ""},
+    {"snapshot clone backup", Bit(0) | Bit(22), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(22), ""},
+    {"snapshot clone listing", Bit(7) | Bit(22), Bit(22), ""},
     {"snapshot clone alone", Bit(22), Bit(22), ""},
-    {"status listing", 0x08001084ULL, 0x08001084ULL, "B O"},
+    {"status listing", 0x08001084ULL, 0x08001084ULL, "B I"},
+    {"discovery", Bit(11), Bit(11), "B F A F"},
     {"cross-check", Bit(10), Bit(10), "B F A F"},
 };
 
@@ -118,19 +124,35 @@ TEST_F(ContextFixture, BasicInitializeLoadsNothingAndCountsOnlyWithBit30Or35)
 
 TEST_F(ContextFixture, OscLogBackupOpensTaskOnSubTask)
 {
-    struct {
+    // Subclient 3; a sub-task job opens its task on sub-task id XOR subclient id.
+    const struct {
+        const char* name;
+        unsigned long long mode;
         unsigned long long subTaskId;
         uint64_t taskId;
         int kind;
-    } cases[] = {{5, 5 ^ c_subclientId, 1}, {0, c_jobId, 0}};
+        const char* line;
+    } cases[] = {
+        {"OSC log sub-task", Bit(0) | Bit(16) | Bit(36), 5, 6, 1, "creating backup task mgr object for 5  1"},
+        {"OSC log without sub-task", Bit(0) | Bit(16) | Bit(36), 0, c_jobId, 0,
+         "creating backup task mgr object for 1234  0"},
+        {"OSC data phase", Bit(0) | Bit(15) | Bit(36), 5, c_jobId, 0, "creating backup task mgr object for 1234  0"},
+        {"logs phase not to disk", Bit(0) | Bit(16), 5, c_jobId, 0, "creating backup task mgr object for 1234  0"},
+        {"backup wins over restore", Bit(0) | Bit(1) | Bit(16) | Bit(36), 5, 6, 1,
+         "creating backup task mgr object for 5  1"},
+    };
     for (const auto& c : cases) {
-        MakeContext(Bit(0) | Bit(16) | Bit(36));
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        MakeContext(c.mode);
         ctx->SetSubTaskId(c.subTaskId, true);
         ctx->SetSubclientId(3);
-        ctx->InitTaskObj();
+        EXPECT_FALSE(ctx->InitTaskObj().IsError());
         ASSERT_NE(ctx->GetBkpTask(), nullptr);
-        EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), c.subTaskId ? c.subTaskId ^ 3 : c.taskId);
+        EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), c.taskId);
         EXPECT_EQ(ctx->GetBkpTask()->GetKind(), c.kind);
+        EXPECT_EQ(ctx->GetRstTask(), nullptr);
+        EXPECT_TRUE(Sim().HasLog(c.line));
     }
 }
 

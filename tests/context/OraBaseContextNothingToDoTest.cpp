@@ -19,9 +19,11 @@ protected:
 
     // Backup decision for a mode on an application type; the caller's value
     // starts true so that a decision to skip shows.
-    bool Backup(unsigned long long mode, int appType = 22)
+    bool Backup(unsigned long long mode, int appType = 22, long subclientId = c_subclientId)
     {
         MakeContext(mode, appType);
+        ctx->SetInstanceId(c_instanceId);
+        ctx->SetSubclientId(subclientId);
         bool goAhead = true;
         EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
         return goAhead;
@@ -78,38 +80,53 @@ TEST_F(NothingToDoTest, JobWithoutPhaseFailsReported)
         EXPECT_EQ(err.GetErrorStr(), c.error);
         EXPECT_TRUE(err.IsAlreadySent());
         EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), raisedBefore + 1);
-        if (c.mode == Bit(0))
+        if (c.mode == Bit(0)) {
             EXPECT_FALSE(goAhead);  // a backup clears the caller's value first
+        }
     }
 }
 
 TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
 {
-    struct {
+    // The message carries phase, subclient (low 32 bits, sign-extended), job id,
+    // instance id and kind; the sim records them after the call's own arguments.
+    const struct {
+        const char* name;
         unsigned long long mode;
+        long subclientId;
         int phase;
         int64_t skip;
         bool fail;
         bool goAhead;
+        const char* subclientSent;
         const char* kind;
+        const char* closingLine;
     } cases[] = {
-        {Bit(0) | Bit(15) | Bit(24), 4, 1, false, false, "1"},
-        {Bit(0) | Bit(15) | Bit(24), 4, 0, false, true, "1"},
-        {Bit(0) | Bit(16) | Bit(24) | Bit(21), 5, 1, false, false, "3"},
-        {Bit(0) | Bit(16) | Bit(24), 5, 1, true, true, "1"},
+        {"data phase skipped", Bit(0) | Bit(15) | Bit(24), c_subclientId, 4, 1, false, false, "5", "1",
+         "Nothing to backup for phase DATA"},
+        {"data phase goes ahead", Bit(0) | Bit(15) | Bit(24), c_subclientId, 4, 0, false, true, "5", "1",
+         "Continue to backup for phase DATA"},
+        {"snapshot logs phase skipped", Bit(0) | Bit(16) | Bit(24) | Bit(21), c_subclientId, 5, 1, false, false, "5",
+         "3", "Nothing to backup for phase LOGS"},
+        {"failed check goes ahead", Bit(0) | Bit(16) | Bit(24), c_subclientId, 5, 1, true, true, "5", "1",
+         "Continue to backup for phase LOGS"},
+        {"subclient id beyond 32 bits", Bit(0) | Bit(15) | Bit(24), 0x1FFFFFFFFL, 4, 0, false, true, "-1", "1",
+         "Continue to backup for phase DATA"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Sim().Reset();
         sim::AppMgr().SetPhaseSkip(c.phase, c.skip);
         if (c.fail)
             Sim().Fail("TavBackup::checkOraPhaseSkip");
-        EXPECT_EQ(Backup(c.mode), c.goAhead) << std::hex << c.mode;
+        EXPECT_EQ(Backup(c.mode, 22, c.subclientId), c.goAhead);
         auto calls = Sim().CallsTo("TavBackup::checkOraPhaseSkip");
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].args,
-                  (std::vector<std::string>{"22", "1234", std::to_string(c.phase), "5", "0", c.kind}));
+        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"22", "1234", std::to_string(c.phase), c.subclientSent,
+                                                           "1234", "7", c.kind}));
         EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), 0u);
         EXPECT_EQ(Sim().HasLog("Checking if phase to be skiped failed"), c.fail);
+        EXPECT_TRUE(Sim().HasLog(c.closingLine));
     }
 }
 
@@ -137,22 +154,39 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
         bool snapData;
         bool fail;
         bool goAhead;
+        size_t queries;
+        const char* line;
     } cases[] = {
-        {"RAC data phase with index file", Bit(0) | Bit(15), 80, 6, false, false, false},
-        {"RAC snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 80, 6, false, false, false},
-        {"Oracle data phase not snapshot", Bit(0) | Bit(15), 22, 6, false, false, true},
-        {"Oracle snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 22, 6, false, false, false},
-        {"archive manager failure counts as empty", Bit(0) | Bit(15) | Bit(21), 22, 6, false, true, true},
-        {"RAC logs phase needs the snapshot bit", Bit(0) | Bit(16), 80, 4, true, false, true},
-        {"logs phase failure continues", Bit(0) | Bit(16) | Bit(21), 80, 4, true, true, true},
-        {"other application type", Bit(0) | Bit(16) | Bit(21), 104, 4, true, false, true},
+        {"RAC data phase with index file", Bit(0) | Bit(15), 80, 6, false, false, false, 1,
+         "ArchiveIndex already done. Nothing to backup"},
+        {"RAC snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 80, 6, false, false, false, 1,
+         "ArchiveIndex already done. Nothing to backup"},
+        {"RAC data phase with a log file only", Bit(0) | Bit(15), 80, 4, false, false, true, 1,
+         "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
+        {"Oracle data phase not snapshot", Bit(0) | Bit(15), 22, 6, false, false, true, 0,
+         "Continue to backup for phase DATA"},
+        {"Oracle snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 22, 6, false, false, false, 1,
+         "ArchiveIndex already done. Nothing to backup"},
+        {"archive manager failure counts as empty", Bit(0) | Bit(15) | Bit(21), 22, 6, false, true, true, 1,
+         "getArchFileListForJob failed with error 7. Therefor continuing log backup"},
+        {"RAC logs phase needs the snapshot bit", Bit(0) | Bit(16), 80, 4, true, false, true, 0,
+         "Continue to backup for phase LOGS"},
+        {"snapshot logs phase without snapped file", Bit(0) | Bit(16) | Bit(21), 22, 4, false, false, true, 1,
+         "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
+        {"logs phase failure continues", Bit(0) | Bit(16) | Bit(21), 80, 4, true, true, true, 1,
+         "therefore continuing with log backup"},
+        {"other application type", Bit(0) | Bit(16) | Bit(21), 104, 4, true, false, true, 0,
+         "Continue to backup for phase LOGS"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Sim().Reset();
         AddJobFile(21, c.fileType, c.snapData);
         if (c.fail)
             Sim().Fail("ArMgrClientAPI::getArchFileListForJob", 0, 7);
-        EXPECT_EQ(Backup(c.mode, c.appType), c.goAhead) << c.name;
+        EXPECT_EQ(Backup(c.mode, c.appType), c.goAhead);
+        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), c.queries);
+        EXPECT_TRUE(Sim().HasLog(c.line));
     }
 }
 
@@ -193,26 +227,38 @@ TEST_F(NothingToDoTest, ControlFilePhase)
         std::map<uint32_t, int64_t> ints;
         bool recoverByOracle;
         int snapshotKind;
+        unsigned long long extendedOptions;
         bool goAhead;
+        bool dataAsked;
+        bool recoverAsked;
     } cases[] = {
-        {"nothing asked", 0, {}, true, 0, false},
-        {"control file", 0, {{0x6da95434, 1}}, true, 0, true},
-        {"sp file", 0, {{0x4ecbc9da, 1}}, true, 0, true},
-        {"snapshot asking data", Bit(21), {{0x5389e3b7, 1}}, true, 0, true},
-        {"snapshot asking archive logs", Bit(21), {{0x0c584ee3, 1}}, true, 0, true},
-        {"snapshot recovery by file system", Bit(21), {}, false, 0, true},
-        {"snapshot copy kind 2", Bit(21), {}, true, 2, true},
-        {"snapshot nothing", Bit(21), {}, true, 1, false},
-        {"not snapshot: data option ignored", 0, {{0x5389e3b7, 1}}, true, 0, false},
+        {"nothing asked", 0, {}, true, 0, 0, false, false, false},
+        {"control file", 0, {{0x6da95434, 1}}, true, 0, 0, true, false, false},
+        {"sp file", 0, {{0x4ecbc9da, 1}}, true, 0, 0, true, false, false},
+        {"control file option 2 is no", 0, {{0x6da95434, 2}}, true, 0, 0, false, false, false},
+        {"snapshot asking data", Bit(21), {{0x5389e3b7, 1}}, true, 0, 0, true, true, false},
+        {"snapshot asking archive logs", Bit(21), {{0x0c584ee3, 1}}, true, 0, 0, true, true, false},
+        {"snapshot PDB clone", Bit(21), {}, true, 0, 1, true, true, false},
+        {"snapshot recover alone", Bit(21), {{0x08f4d943, 1}}, true, 1, 0, false, false, true},
+        {"snapshot recovery by file system", Bit(21), {}, false, 0, 0, true, false, false},
+        {"snapshot copy kind 2", Bit(21), {}, true, 2, 0, true, false, false},
+        {"snapshot nothing", Bit(21), {}, true, 1, 0, false, false, false},
+        {"not snapshot: data option ignored", 0, {{0x5389e3b7, 1}}, true, 0, 0, false, false, false},
+        {"not snapshot: PDB clone ignored", 0, {}, true, 0, 1, false, false, false},
     };
     for (const auto& c : cases) {
-        sim::JobManager().Reset();
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
         for (const auto& o : c.ints)
             sim::JobManager().SetOption(c_jobId, o.first, o.second);
         sim::JobManager().SetBoolOption(c_jobId, 0x152d549e, c.recoverByOracle);
         MakeContext(Bit(1) | Bit(17) | c.extra);
         ctx->SetSnapshotKind(c.snapshotKind);
-        EXPECT_EQ(Restore(Bit(1) | Bit(17) | c.extra), c.goAhead) << c.name;
+        ctx->SetExtendedRestoreOptions(c.extendedOptions);
+        EXPECT_EQ(Restore(Bit(1) | Bit(17) | c.extra), c.goAhead);
+        EXPECT_EQ(ctx->IsSnapDataRestoreAsked(), c.dataAsked);
+        EXPECT_EQ(ctx->IsSnapRecoverAsked(), c.recoverAsked);
+        EXPECT_TRUE(Sim().HasLog(c.goAhead ? "restore goes ahead" : "Nothing To Restore for phase CTRL."));
     }
 }
 
@@ -247,9 +293,11 @@ TEST_F(NothingToDoTest, DataPhase)
         {"other option", 0, {{0x0179dc89, 1}}, true, false, false, true},
         {"PDB clone", 0, {{0x4a493001, 1}}, true, false, false, false},
         {"snapshot recover", Bit(21), {{0x08f4d943, 1}}, true, false, false, false},
+        {"snapshot without recover ignores restore data", Bit(21), {{0x5389e3b7, 1}}, false, false, false, false},
         {"command tool with nothing", Bit(20), {}, true, false, false, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Sim().Reset();
         for (const auto& o : c.ints)
             sim::JobManager().SetOption(c_jobId, o.first, o.second);

@@ -123,8 +123,14 @@ TEST_F(PrepareTest, SessionServerMode)
         const char* value;  // null: absent
         int appType;
         bool on;
-        bool keyLogged;
-    } cases[] = {{nullptr, 22, false, true}, {"0", 22, true, false}, {"0", 61, false, false}, {"1", 22, false, true}};
+        const char* keyLine;  // null: not logged
+    } cases[] = {
+        {nullptr, 22, false, "nDisableKYSessionServerMode key = 1\n"},
+        {"0", 22, true, nullptr},
+        {"0", 61, false, nullptr},
+        {"1", 22, false, "nDisableKYSessionServerMode key = 1\n"},
+        {"5", 22, false, "nDisableKYSessionServerMode key = 5\n"},
+    };
     for (const auto& c : cases) {
         const char* section = c.appType == 61 ? "SAPOracleAgent" : "OracleAgent";
         if (c.value)
@@ -137,11 +143,12 @@ TEST_F(PrepareTest, SessionServerMode)
         const size_t logsBefore = Sim().Logs().size();
         ASSERT_FALSE(ctx->PrepareContext().IsError());
         EXPECT_EQ(ctx->IsUseKySessionServerMode(), c.on) << (c.value ? c.value : "-") << " " << c.appType;
-        bool logged = false;
+        std::string keyLine;
         const auto logs = Sim().Logs();
         for (size_t i = logsBefore; i < logs.size(); ++i)
-            logged |= logs[i].text.find("nDisableKYSessionServerMode key = ") != std::string::npos;
-        EXPECT_EQ(logged, c.keyLogged);
+            if (logs[i].text.find("nDisableKYSessionServerMode key = ") != std::string::npos)
+                keyLine = logs[i].text;
+        EXPECT_EQ(keyLine, c.keyLine ? c.keyLine : "") << (c.value ? c.value : "-") << " " << c.appType;
     }
 }
 
@@ -168,6 +175,30 @@ TEST_F(PrepareTest, BackupChainLoadsInstanceAndDecidesRestart)
         ASSERT_FALSE(ctx->PrepareContext().IsError());
         EXPECT_EQ(ctx->loadInstanceCalls, 1);
         EXPECT_EQ(ctx->GetRestartMode(), c.restart) << std::hex << c.mode;
+    }
+}
+
+TEST_F(PrepareTest, SnapshotIndexTypeOnlyForAnIncrementalSnapshotBackup)
+{
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        int level;
+        size_t queries;
+    } cases[] = {
+        {"incremental snapshot", Bit(0) | Bit(15) | Bit(21), 2, 1},
+        {"full snapshot", Bit(0) | Bit(15) | Bit(21), 1, 0},
+        {"incremental, no snapshot", Bit(0) | Bit(15), 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeContext(c.mode);
+        ctx->SetBkpLevel(c.level);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        const size_t before = Sim().Count("ArMgrClientAPI::getArchFileListByTime");
+        ASSERT_FALSE(ctx->PrepareContext().IsError());
+        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListByTime") - before, c.queries);
+        EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.queries == 1);  // no index file in this cycle
     }
 }
 

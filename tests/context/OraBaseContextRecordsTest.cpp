@@ -110,6 +110,24 @@ TEST(OraBaseContextRecords, TokenIsBounded)
     EXPECT_EQ(ctx.GetJMToken(), "");
 }
 
+// The token travels with the job record only: no log line or recorded call carries it.
+TEST_F(ContextFixture, TokenIsNeverLogged)
+{
+    const std::string token = "jm-token-Q7x";
+    MakeContext(Bit(0) | Bit(15));
+    ASSERT_TRUE(ctx->SetJMToken(token));
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    ASSERT_FALSE(ctx->PrepareContext().IsError());
+    bool goAhead = false;
+    ASSERT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
+    EXPECT_EQ(ctx->GetJMToken(), token);
+    ASSERT_FALSE(Sim().Logs().empty());
+    for (const auto& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
+    for (const auto& call : Sim().Calls())
+        EXPECT_EQ(call.ToString().find(token), std::string::npos) << call.ToString();
+}
+
 TEST(OraBaseContextRecords, RestoreRecordDefaults)
 {
     TableRestoreOptions options;

@@ -3,6 +3,17 @@
 
 namespace {
 
+// The tuning values in the order the server is asked for them.
+const std::vector<std::string> c_tuningNames = {
+    "sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "sUSERMANSENDCMD", "nORABLOCKSIZE", "sNOSBTLIBNAME",
+    "sIGNORE_RMAN_WARNINGLIST", "sRacInstanceHostCheckEnable", "sSNAPRESTORE", "sRMANMAXOPENFILES",
+    "sDISABLE_ORA_USE_NEWBROWSE", "nORATRACELEVEL", "sRMANFILESPERSET", "sOFFLINEINCREMENTALDCTMDBBACKUP",
+    "sINCREMENTALDCTMDBBACKUP", "sIGNOREBKPDELETE", "sSKIPLOGPAHSECFBACKUP", "sORA_MERGE_INCREMENTAL_BACKUP_FORMAT",
+    "sORA_CHECK_DATAFILESTATUS", "sORARESUMECOLDBACKUP", "sORADISABLE_SWITCH_DATAFILE", "IGNORE_IMPERSONATION",
+    "sIGNORERMANWARNINGS", "sORA_MERGE_INCREMENTAL_DO_RECOVER_THEN_BACKUP", "sORA_MERGE_INCREMENTAL_TAG_VALUE",
+    "sORA_MERGE_INCREMENTAL_DEBUG", "sORARUNBKPONDBROLE", "sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR",
+};
+
 class RegKeySyncTest : public ContextFixture {
 protected:
     void SetUp() override
@@ -42,8 +53,10 @@ TEST_F(RegKeySyncTest, SwitchDecidesWhetherTheServerIsAsked)
             RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
         EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
         EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys") - before, c.asks ? 1u : 0u) << (c.value ? c.value : "(absent)");
-        if (c.asks)
+        if (c.asks) {
             EXPECT_EQ(Switch(), "N");
+            EXPECT_EQ(sim::AppMgr().TuningNamesAsked(), c_tuningNames);
+        }
     }
 }
 
@@ -87,7 +100,50 @@ TEST_F(RegKeySyncTest, FailedFetchIsReportedAndLeavesTheSwitch)
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Fetching registry keys from Varnhub failed.");
     EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
     EXPECT_EQ(Switch(), "Y");
+}
+
+TEST_F(RegKeySyncTest, WriteFailures)
+{
+    // The copy's writes are counted from 1: the values in answer order, then the switch.
+    const struct {
+        const char* name;
+        int failingWrite;
+        bool fails;
+        const char* switchAfter;
+        bool firstWritten;
+        bool secondWritten;
+        const char* line;
+    } cases[] = {
+        {"one value not written", 1, false, "N", false, true,
+         "Error in creating registry key [sRMANOPTPERFFIX] value [first]"},
+        {"switch not cleared", 3, true, "Y", true, true,
+         "Registry keys synced,but error while setting [sSyncOracleRegKeysFromVarnhub] to [N]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        RegistryStore::Delete("OracleAgent", "sRMANOPTPERFFIX");
+        RegistryStore::Delete("OracleAgent", "sRMANFILESPERSET");
+        RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
+        sim::AppMgr().SetTuningValue("sRMANOPTPERFFIX", "first");
+        sim::AppMgr().SetTuningValue("sRMANFILESPERSET", "4");
+        Sim().Fail("KYPlatformInfo::setString", c.failingWrite);
+        TAVError err = ctx->SyncRegKeysFromVarnhubToClient();
+        EXPECT_EQ(err.IsError(), c.fails);
+        if (c.fails) {
+            EXPECT_EQ(err.GetErrorStr(), "Updating Oracle registry keys from Varnhub to client failed.");
+            EXPECT_TRUE(err.IsAlreadySent());
+            EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+        }
+        std::string value;
+        EXPECT_EQ(ReadValue("sRMANOPTPERFFIX", value), c.firstWritten);
+        EXPECT_EQ(ReadValue("sRMANFILESPERSET", value), c.secondWritten);
+        EXPECT_EQ(Switch(), c.switchAfter);
+        EXPECT_TRUE(Sim().HasLog(c.line));
+        EXPECT_EQ(Sim().Count("KYPlatformInfo::setString"), 3u);
+    }
 }
 
 TEST_F(RegKeySyncTest, FailedFetchFailsFullInitialize)

@@ -66,7 +66,9 @@ TEST_F(ContextFixture, ResolveClientNameFailures)
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "client=cl1 lookup failed.");
     EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
     EXPECT_EQ(ctx->GetClientName(), "cl1");
+    EXPECT_NE(ctx->ClientObject(), nullptr);  // the client object stays with the context
 
     // Found by the client lookup, but the client has no host name.
     Sim().ClearFaults();
@@ -124,6 +126,7 @@ TEST_F(ContextFixture, BackupLoadingKeepsWhatTheContextHolds)
     EXPECT_EQ(ctx->GetInstance(), held);
     EXPECT_EQ(ctx->GetInstanceId(), 99);
     EXPECT_EQ(ctx->GetClientId(), 42u);
+    EXPECT_EQ(ctx->ClientObject(), nullptr);
     EXPECT_EQ(ctx->GetClientName(), "mine");
     EXPECT_EQ(Sim().Count("ApplicationId::getInstance"), 0u);
     EXPECT_EQ(Sim().Count("ApplicationId::getClient"), 0u);
@@ -155,6 +158,7 @@ TEST_F(ContextFixture, DocumentumClientComesFromTheDatabaseClient)
     TAVError err = ctx->InitAppMgrForBackup();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), " error fetching ClientId from Varnhub.");
+    EXPECT_NE(ctx->ClientObject(), nullptr);  // made on id 0 and kept
 
     // An instance object of another kind is a clear failure, not a crash.
     MakeContext(Bit(0) | Bit(15), 128);

@@ -10,6 +10,7 @@
 #include "appmgr/KYClient.h"
 #include "registry/RegistryStore.h"
 #include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
 #include "support/RegistryFixture.h"
 
 class PlatformInfoTest : public RegistryFixture {
@@ -25,6 +26,14 @@ TEST_F(PlatformInfoTest, ValuesReadBackWhatWasWrittenAndMissingOnesKeepThePreset
     EXPECT_NE(info.setString("~Varnhub", "sSyncOracleRegKeysFromVarnhub", "Nope", 1), 0);
     EXPECT_NE(info.getString("Varnhub", "sSyncOracleRegKeysFromVarnhub", &text), 0);
     EXPECT_EQ(text, "N");  // only the given length is written
+
+    // A failed write answers 0 and leaves the stored value.
+    Sim().Fail("KYPlatformInfo::setString");
+    EXPECT_EQ(info.setString("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y", 1), 0);
+    EXPECT_NE(info.getString("Varnhub", "sSyncOracleRegKeysFromVarnhub", &text), 0);
+    EXPECT_EQ(text, "N");
+    EXPECT_EQ(Sim().CallsTo("KYPlatformInfo::setString").back().args,
+              (std::vector<std::string>{"Varnhub", "sSyncOracleRegKeysFromVarnhub"}));
 
     uint64_t number = 1;
     EXPECT_EQ(info.getNumber("OracleAgent", "nDisableKYSessionServerMode", number), 0);

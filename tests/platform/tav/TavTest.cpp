@@ -63,6 +63,8 @@ TEST_F(TavTest, FetchRegKeysAnswersWhatTheServerHoldsInRequestOrder)
     EXPECT_EQ(TavBackup().fetchRegKeys(22, 1234, keys), 0);
     EXPECT_THAT(Entries(keys), ElementsAre("sRMANOPTPERFFIX=N", "nORABLOCKSIZE", "sSNAPRESTORE=Y"));
     EXPECT_EQ(Sim().CallsTo("TavBackup::fetchRegKeys")[0].args, (std::vector<std::string>{"22", "1234"}));
+    EXPECT_THAT(sim::AppMgr().TuningNamesAsked(),
+                ElementsAre("sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "nORABLOCKSIZE", "sSNAPRESTORE"));
 
     RegKeyList none = Request({"sSKIPBACKUPBROWSE"});
     EXPECT_EQ(TavBackup().fetchRegKeys(22, 1, none), 0);
@@ -86,6 +88,8 @@ TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
         typedef OraBkpPhaseCheck M;
         check.setint64(M::c_phaseField, M::c_phaseTag, phase, M::c_classCheck, M::c_phaseCheck);
         check.setint64(M::c_subclientField, M::c_subclientTag, 5, M::c_classCheck, M::c_subclientCheck);
+        check.setint64(M::c_jobField, M::c_jobTag, 9, M::c_classCheck, M::c_jobCheck);
+        check.setint64(M::c_instanceField, M::c_instanceTag, 7, M::c_classCheck, M::c_instanceCheck);
         check.setint64(M::c_kindField, M::c_kindTag, 3, M::c_classCheck, M::c_kindCheck);
         ASSERT_EQ(TavBackup().checkOraPhaseSkip(22, 9, check), 0);
         int64_t skip = -1;
@@ -93,7 +97,7 @@ TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
         EXPECT_EQ(skip, phase == 5 ? 1 : 0);
     }
     EXPECT_EQ(Sim().CallsTo("TavBackup::checkOraPhaseSkip")[1].args,
-              (std::vector<std::string>{"22", "9", "5", "5", "0", "3"}));
+              (std::vector<std::string>{"22", "9", "5", "5", "9", "7", "3"}));
 
     OraBkpPhaseCheck noPhase;
     EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, noPhase), 0);
@@ -143,8 +147,9 @@ TEST_F(TavTest, PasswordsDecipherOnlyWithTheConfiguredKey)
 
     ASSERT_TRUE(RegistryStore::Write("Base", "sPasswordKey", "another-key"));
     std::strncpy(buffer, enc.c_str(), sizeof buffer - 1);
-    if (DecryptThePassword(buffer) == 0)
+    if (DecryptThePassword(buffer) == 0) {
         EXPECT_STRNE(buffer, "s3cr3t!");  // a wrong key never yields the password
+    }
 
     std::strncpy(buffer, enc.c_str(), sizeof buffer - 1);
     Sim().Fail("DecryptThePassword");
