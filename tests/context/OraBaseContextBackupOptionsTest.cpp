@@ -2,6 +2,7 @@
 
 #include "appmgr/SAPHANAInstance.h"
 #include "common/OracleProp_t.h"
+#include "event/CLogWriterInterface.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
@@ -273,22 +274,44 @@ struct StreamsCase {
     int expected;
     int dataCalls;
     int logCalls;
+    bool writerLine;  // "m_streamsToUse" through the log writer
 };
 
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
 
 const StreamsCase c_streamCases[] = {
-    {"data phase", Bit(0) | Bit(15), 22, 1, false, 0, 4, 1, 0},
-    {"logs phase", Bit(0) | Bit(16), 22, 1, false, 0, 2, 0, 1},
-    {"command tool data", Bit(0) | Bit(15) | Bit(20), 22, 1, false, 0, 4, 1, 0},
-    {"command tool other", Bit(0) | Bit(20), 22, 1, false, 0, 2, 0, 1},
-    {"no phase keeps the count", Bit(0), 22, 1, false, 0, 99, 0, 0},
-    {"full preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 1, true, 0, 6, 0, 0},
-    {"incremental preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 2, true, 0, 2, 0, 1},
-    {"RAC ignores online full", Bit(0) | Bit(16) | Bit(24), 80, 1, true, 0, 2, 0, 1},
-    {"RAC ignores a given count", Bit(0) | Bit(16), 80, 2, false, 3, 2, 0, 1},
-    {"given count for logs", Bit(0) | Bit(16), 22, 2, false, 3, 3, 0, 0},
+    {"data phase", Bit(0) | Bit(15), 22, 1, false, 0, 4, 1, 0, true},
+    {"logs phase", Bit(0) | Bit(16), 22, 1, false, 0, 2, 0, 1, true},
+    {"command tool data", Bit(0) | Bit(15) | Bit(20), 22, 1, false, 0, 4, 1, 0, false},
+    {"command tool other", Bit(0) | Bit(20), 22, 1, false, 0, 2, 0, 1, false},
+    {"no phase keeps the count", Bit(0), 22, 1, false, 0, 99, 0, 0, false},
+    {"full preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 1, true, 0, 6, 0, 0, true},
+    {"incremental preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 2, true, 0, 2, 0, 1, true},
+    {"full logs without preview or custom script", Bit(0) | Bit(16), 22, 1, true, 0, 2, 0, 1, true},
+    {"RAC ignores online full", Bit(0) | Bit(16) | Bit(24), 80, 1, true, 0, 2, 0, 1, true},
+    {"RAC ignores a given count", Bit(0) | Bit(16), 80, 2, false, 3, 2, 0, 1, true},
+    {"given count for logs", Bit(0) | Bit(16), 22, 2, false, 3, 3, 0, 0, true},
+};
+
+// Raises the log writer's level for one test; the line of GetBackupStreams is level 6.
+class WriterLevelGuard {
+public:
+    explicit WriterLevelGuard(int level)
+        : m_writer(dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get())), m_old(m_writer ? m_writer->GetLogLevel() : 0)
+    {
+        if (m_writer)
+            m_writer->SetLogLevel(level);
+    }
+    ~WriterLevelGuard()
+    {
+        if (m_writer)
+            m_writer->SetLogLevel(m_old);
+    }
+
+private:
+    SimLogWriter* m_writer;
+    int m_old;
 };
 
 class StreamsTest : public ContextFixture, public ::testing::WithParamInterface<StreamsCase> {};
@@ -305,10 +328,22 @@ TEST_P(StreamsTest, ChoosesTheCount)
     ctx->logStreams = 2;
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     ctx->SetAppType(c.appType);  // the subclient of the fixture is an Oracle one
+    WriterLevelGuard level(6);
     ASSERT_FALSE(ctx->GetBackupStreams().IsError());
     EXPECT_EQ(ctx->GetStreams(), c.expected) << c.name;
     EXPECT_EQ(ctx->dataStreamCalls, c.dataCalls) << c.name;
     EXPECT_EQ(ctx->logStreamCalls, c.logCalls) << c.name;
+    EXPECT_EQ(Sim().HasLog("m_streamsToUse :" + std::to_string(c.expected)), c.writerLine) << c.name;
+}
+
+TEST_F(ContextFixture, StreamsLineNeedsWriterLevelSix)
+{
+    MakeContext(Bit(0) | Bit(15));
+    ctx->dataStreams = 4;
+    WriterLevelGuard level(5);
+    ASSERT_FALSE(ctx->GetBackupStreams().IsError());
+    EXPECT_EQ(ctx->GetStreams(), 4);
+    EXPECT_FALSE(Sim().HasLog("m_streamsToUse"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamsTest, ::testing::ValuesIn(c_streamCases), CaseName());

@@ -111,7 +111,9 @@ TEST_F(ContextFixture, BasicInitializeLoadsNothingAndCountsOnlyWithBit30Or35)
     for (const auto& c : cases) {
         Sim().Reset();
         MakeContext(c.mode);
+        event.setJobId(0);
         EXPECT_FALSE(ctx->Initialize(eContextInitBasic).IsError());
+        EXPECT_EQ(event.getJobId(), static_cast<uint64_t>(c_jobId));
         EXPECT_EQ(ctx->IsInitialized(), c.initialized) << std::hex << c.mode;
         EXPECT_EQ(ctx->GetInitType(), eContextInitBasic);
         EXPECT_TRUE(Sim().Calls().empty()) << Sim().Calls().front().ToString();
@@ -152,6 +154,34 @@ TEST_F(ContextFixture, OscLogBackupOpensTaskOnSubTask)
         EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), c.taskId);
         EXPECT_EQ(ctx->GetBkpTask()->GetKind(), c.kind);
         EXPECT_EQ(ctx->GetRstTask(), nullptr);
+        EXPECT_TRUE(Sim().HasLog(c.line));
+    }
+}
+
+TEST_F(ContextFixture, TaskObjectsByJobKind)
+{
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        bool backupTask;
+        bool restoreTask;
+        const char* line;
+    } cases[] = {
+        {"restore", Bit(1) | Bit(18), false, true, "creating restore task mgr object for 1234"},
+        {"discovery", Bit(11), false, false, "no task objects initialized for discover"},
+        {"listing", Bit(2) | Bit(7), false, false, "no task objects initialized"},
+        {"backup", Bit(0) | Bit(15), true, false, "creating backup task mgr object for 1234  0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        MakeContext(c.mode);
+        EXPECT_FALSE(ctx->InitTaskObj().IsError());
+        EXPECT_EQ(ctx->GetBkpTask() != nullptr, c.backupTask);
+        ASSERT_EQ(ctx->GetRstTask() != nullptr, c.restoreTask);
+        if (c.restoreTask) {
+            EXPECT_EQ(ctx->GetRstTask()->GetJobId(), static_cast<uint64_t>(c_jobId));
+        }
         EXPECT_TRUE(Sim().HasLog(c.line));
     }
 }

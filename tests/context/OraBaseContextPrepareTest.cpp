@@ -217,6 +217,7 @@ TEST_F(PrepareTest, ImageCopyOfNonContainerDatabaseBecomesTableBrowse)
         const char* cdb;
         bool gains;
     } cases[] = {{"0", true}, {"1", false}};
+    size_t linesBefore = 0;
     for (const auto& c : cases) {
         InstanceRecord().Set("cdbInstance", c.cdb);
         Subclient().Set("snapImageCopy", "1");
@@ -225,6 +226,11 @@ TEST_F(PrepareTest, ImageCopyOfNonContainerDatabaseBecomesTableBrowse)
         ASSERT_FALSE(ctx->PrepareContext().IsError());
         EXPECT_EQ((ctx->GetJobMode() & Bit(26)) != 0, c.gains) << c.cdb;
         EXPECT_EQ(ctx->IsContainerDatabase(), !c.gains);
+        size_t lines = 0;
+        for (const auto& line : Sim().Logs())
+            lines += line.text.rfind(" Image Copy backups do TableBrowse backup", 0) == 0;
+        EXPECT_EQ(lines - linesBefore, c.gains ? 1u : 0u) << c.cdb;
+        linesBefore = lines;
     }
 }
 
