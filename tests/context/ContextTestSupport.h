@@ -51,6 +51,7 @@ public:
     // Test access to the state that only preparation reads.
     void SetLightOutBackup(bool value) { m_lightOutBackup = value; }
     void MarkInitialized() { m_initialized = true; }
+    void MarkRestoreObjectsLoaded() { m_restoreObjectsLoaded = true; }
     void SetRevert(bool revert, int snapshotKind)
     {
         m_revert = revert;

@@ -104,21 +104,37 @@ TEST_F(ContextFixture, RepeatedInitializeLoadsNothingAgain)
 
 TEST_F(ContextFixture, BasicInitializeLoadsNothingAndCountsOnlyWithBit30Or35)
 {
+    // The short way: a basic kind, or a full one on a context whose restore objects are loaded.
     struct {
+        const char* name;
+        ContextInitType_t kind;
+        bool restoreObjectsLoaded;
         unsigned long long mode;
         bool initialized;
-    } cases[] = {{Bit(0), false}, {Bit(0) | Bit(30), true}, {Bit(0) | Bit(35), true}};
+    } cases[] = {
+        {"basic", eContextInitBasic, false, Bit(0), false},
+        {"basic, command line", eContextInitBasic, false, Bit(0) | Bit(30), true},
+        {"basic, executable mode", eContextInitBasic, false, Bit(0) | Bit(35), true},
+        {"restore objects loaded", eContextInitFull, true, Bit(1) | Bit(18), false},
+        {"restore objects loaded, command line", eContextInitFull, true, Bit(1) | Bit(18) | Bit(30), true},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Sim().Reset();
         MakeContext(c.mode);
+        if (c.restoreObjectsLoaded)
+            ctx->MarkRestoreObjectsLoaded();
         event.setJobId(0);
-        EXPECT_FALSE(ctx->Initialize(eContextInitBasic).IsError());
+        EXPECT_FALSE(ctx->Initialize(c.kind).IsError());
         EXPECT_EQ(event.getJobId(), static_cast<uint64_t>(c_jobId));
-        EXPECT_EQ(ctx->IsInitialized(), c.initialized) << std::hex << c.mode;
-        EXPECT_EQ(ctx->GetInitType(), eContextInitBasic);
+        EXPECT_EQ(ctx->IsInitialized(), c.initialized);
+        EXPECT_EQ(ctx->GetInitType(), c.kind);
         EXPECT_TRUE(Sim().Calls().empty()) << Sim().Calls().front().ToString();
         EXPECT_EQ(ctx->GetBkpTask(), nullptr);
+        EXPECT_EQ(ctx->GetRstTask(), nullptr);
         EXPECT_EQ(ctx->GetJobMode(), c.mode);  // not derived
+        EXPECT_TRUE(ctx->GetRegSectionName().empty());
+        EXPECT_TRUE(Sim().HasLog("context initialize basic or already done"));
         EXPECT_NE(ctx->GetOracleProp(), nullptr);
         EXPECT_NE(ctx->GetContextPrivate(), nullptr);
     }
