@@ -25,9 +25,11 @@ std::vector<std::string*> AllTexts(OracleProp_t& p)
 TEST(OraclePropTest, DefaultsResetAndCopy)
 {
     OracleProp_t prop;
-    for (std::string* text : AllTexts(prop))
-        if (text != &prop.m_oraMode)
+    for (std::string* text : AllTexts(prop)) {
+        if (text != &prop.m_oraMode) {
             EXPECT_TRUE(text->empty());
+        }
+    }
     EXPECT_EQ(prop.m_oraMode, "UNKNOWN");
     EXPECT_TRUE(prop.m_archLogMode);
 
@@ -46,9 +48,11 @@ TEST(OraclePropTest, DefaultsResetAndCopy)
     prop.m_archLogMode = true;
 
     prop.Reset();
-    for (std::string* text : AllTexts(prop))
-        if (text != &prop.m_oraMode)
+    for (std::string* text : AllTexts(prop)) {
+        if (text != &prop.m_oraMode) {
             EXPECT_TRUE(text->empty());
+        }
+    }
     EXPECT_EQ(prop.m_oraMode, "UNKNOWN");
     EXPECT_FALSE(prop.m_archLogMode);
 }

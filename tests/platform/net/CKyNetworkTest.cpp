@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -25,7 +26,7 @@ namespace {
 std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::string& payload,
                                     uint32_t magic = 0x4B594E31, int64_t length = -1)
 {
-    std::vector<unsigned char> out(24, 0);
+    std::vector<unsigned char> out(24 + payload.size(), 0);
     auto put = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
@@ -35,7 +36,7 @@ std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::
     out[5] = static_cast<unsigned char>(kind);
     put(12, msgType);
     put(16, length < 0 ? static_cast<uint32_t>(payload.size()) : static_cast<uint32_t>(length));
-    out.insert(out.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), out.begin() + 24);
     return out;
 }
 
