@@ -5,19 +5,13 @@
 #include <cstdint>
 
 #include "common/OraExport.h"
+#include "dbcontext/RunStatus.h"
 
 class CKyNetwork;
 class CKyNetworkServer;
 class EvEvent;
 class KYJobCtrlClient;
 class kysDatabuf_v2;
-
-enum eRunStatus : int32_t {
-    eRunStatusNone = 0,
-    eRunStatusJobManager = 1,
-    eRunStatusCommandLine = 2,
-    eRunStatusCommandId = 3,
-};
 
 enum eJobStatus : int32_t {
     eJobStatusNone = 0,

@@ -6,19 +6,12 @@
 
 #include "appmgr/KYAppType.h"
 #include "dbcontext/DbContextPrivate.h"
+#include "dbcontext/RunStatus.h"
 
 class ApplicationId;
 class EvEvent;
 class Instance;
 class KYClient;
-
-// How the agent process was started.
-enum eRunStatus {
-    eRunStatusUnknown = 0,
-    eRunStatusJobManager = 1,   // started by the job manager with arguments
-    eRunStatusCommandLine = 2,  // started inside an RMAN channel, no arguments
-    eRunStatusCommandId = 3     // a command-line run joined to a job through its command id
-};
 
 // How much Initialize loads.
 enum ContextInitType_t {

@@ -171,7 +171,7 @@ TEST_F(OraSbtJobUnitTest, ConstructionSizesTheChannelTable)
     } cases[] = {
         {false, eRunStatusJobManager, 4, true, 4}, {false, eRunStatusCommandId, 2, true, 2},
         {true, eRunStatusJobManager, 4, true, 1},  {true, eRunStatusCommandId, 4, true, 1},
-        {false, eRunStatusCommandLine, 4, true, 1}, {false, eRunStatusNone, 4, false, 0},
+        {false, eRunStatusCommandLine, 4, true, 1}, {false, eRunStatusUnknown, 4, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -182,7 +182,7 @@ TEST_F(OraSbtJobUnitTest, ConstructionSizesTheChannelTable)
     }
     EXPECT_TRUE(Sim().HasLog("m_DbThread failed m_runStatus=0"));
 
-    OraSbtJobUnit noTable(false, eRunStatusNone, &m_event, false, kClient, 4, &m_jobControl, 0);
+    OraSbtJobUnit noTable(false, eRunStatusUnknown, &m_event, false, kClient, 4, &m_jobControl, 0);
     EXPECT_EQ(noTable.AddThread(1), nullptr);
     EXPECT_EQ(noTable.AddThread(7, eThreadPhaseNone, eThreadStatusRunning, 1, 0), -1);
     EXPECT_EQ(noTable.GetThreadStatus(0), -1);
