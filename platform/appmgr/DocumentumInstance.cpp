@@ -1,6 +1,6 @@
 #include "appmgr/DocumentumInstance.h"
 
-DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instanceId) {}
+DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instanceId), OracleInstance(instanceId) {}
 
 int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
 {
