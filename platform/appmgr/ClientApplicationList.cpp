@@ -1,13 +1,14 @@
 #include "appmgr/ClientApplicationList.h"
 
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 int ClientApplicationList::getInstanceList(std::vector<int64_t>& ids, std::vector<std::string>& names,
                                            long long fendralId, unsigned long long clientId, KYAppType appType,
                                            void* context, int flags, CXqError* err)
 {
-    if (sim::Hit("ClientApplicationList::getInstanceList",
+    if (sim::Hit(sim::call::ClientApplicationList::getInstanceList,
                  {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType)})) {
         setError(err, "instance list query failed");
         return -1;

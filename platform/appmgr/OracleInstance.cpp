@@ -1,103 +1,105 @@
 #include "appmgr/OracleInstance.h"
 
+#include "sim/CallNames.h"
+
 OracleInstance::OracleInstance(long long instanceId) : Instance(instanceId) {}
 
 int OracleInstance::getCDBInstance(bool& isCdb, CXqError* err) const
 {
-    return readBool("OracleInstance::getCDBInstance", "cdbInstance", isCdb, err);
+    return readBool(sim::call::OracleInstance::getCDBInstance, "cdbInstance", isCdb, err);
 }
 
 int OracleInstance::getBackupSetting(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleInstance::getBackupSetting", "backupSetting", value, err);
+    return readUInt(sim::call::OracleInstance::getBackupSetting, "backupSetting", value, err);
 }
 
 int OracleInstance::getDatabaseRole(std::string& role, CXqError* err) const
 {
-    return readText("OracleInstance::getDatabaseRole", "databaseRole", role, err);
+    return readText(sim::call::OracleInstance::getDatabaseRole, "databaseRole", role, err);
 }
 
 int OracleInstance::getDBUniqueName(std::string& name, CXqError* err) const
 {
-    return readText("OracleInstance::getDBUniqueName", "dbUniqueName", name, err);
+    return readText(sim::call::OracleInstance::getDBUniqueName, "dbUniqueName", name, err);
 }
 
 int OracleInstance::getOracleHome(std::string& home, CXqError* err) const
 {
-    return readText("OracleInstance::getOracleHome", "oracleHome", home, err);
+    return readText(sim::call::OracleInstance::getOracleHome, "oracleHome", home, err);
 }
 
 int OracleInstance::getOracleSid(std::string& sid, CXqError* err) const
 {
-    return readText("OracleInstance::getOracleSid", "oracleSid", sid, err);
+    return readText(sim::call::OracleInstance::getOracleSid, "oracleSid", sid, err);
 }
 
 int OracleInstance::getOracleUser(std::string& user, CXqError* err) const
 {
-    return readText("OracleInstance::getOracleUser", "oracleUser", user, err);
+    return readText(sim::call::OracleInstance::getOracleUser, "oracleUser", user, err);
 }
 
 int OracleInstance::setOracleUser(const std::string& user, CXqError* err)
 {
-    return writeText("OracleInstance::setOracleUser", "oracleUser", user, err);
+    return writeText(sim::call::OracleInstance::setOracleUser, "oracleUser", user, err);
 }
 
 int OracleInstance::getArchiveLogMode(bool& archiveLog, CXqError* err) const
 {
-    return readBool("OracleInstance::getArchiveLogMode", "archiveLogMode", archiveLog, err);
+    return readBool(sim::call::OracleInstance::getArchiveLogMode, "archiveLogMode", archiveLog, err);
 }
 
 int OracleInstance::getWalletAuthentication(bool& wallet, CXqError* err) const
 {
-    return readBool("OracleInstance::getWalletAuthentication", "walletAuthentication", wallet, err);
+    return readBool(sim::call::OracleInstance::getWalletAuthentication, "walletAuthentication", wallet, err);
 }
 
 int OracleInstance::getTnsAdmin(std::string& tnsAdmin, CXqError* err) const
 {
-    return readText("OracleInstance::getTnsAdmin", "tnsAdmin", tnsAdmin, err);
+    return readText(sim::call::OracleInstance::getTnsAdmin, "tnsAdmin", tnsAdmin, err);
 }
 
 int OracleInstance::getConnectUser(std::string& user, CXqError* err) const
 {
-    return readText("OracleInstance::getConnectUser", "connectUser", user, err);
+    return readText(sim::call::OracleInstance::getConnectUser, "connectUser", user, err);
 }
 
 int OracleInstance::getOracleBackupRole(int& role, CXqError* err) const
 {
-    return readInt("OracleInstance::getOracleBackupRole", "oracleBackupRole", role, err);
+    return readInt(sim::call::OracleInstance::getOracleBackupRole, "oracleBackupRole", role, err);
 }
 
 int OracleInstance::getConnectService(std::string& service, CXqError* err) const
 {
-    return readText("OracleInstance::getConnectService", "connectService", service, err);
+    return readText(sim::call::OracleInstance::getConnectService, "connectService", service, err);
 }
 
 int OracleInstance::getConnectPassword(std::string& storedPassword, CXqError* err) const
 {
-    return readText("OracleInstance::getConnectPassword", "connectPassword", storedPassword, err);
+    return readText(sim::call::OracleInstance::getConnectPassword, "connectPassword", storedPassword, err);
 }
 
 int OracleInstance::getOracleVersion(std::string& version, CXqError* err) const
 {
-    return readText("OracleInstance::getOracleVersion", "oracleVersion", version, err);
+    return readText(sim::call::OracleInstance::getOracleVersion, "oracleVersion", version, err);
 }
 
 int OracleInstance::getDatabaseName(std::string& name, CXqError* err) const
 {
-    return readText("OracleInstance::getDatabaseName", "databaseName", name, err);
+    return readText(sim::call::OracleInstance::getDatabaseName, "databaseName", name, err);
 }
 
 int OracleInstance::getSbtLibName(std::string& name, CXqError* err) const
 {
-    return readText("OracleInstance::getSbtLibName", "sbtLibName", name, err);
+    return readText(sim::call::OracleInstance::getSbtLibName, "sbtLibName", name, err);
 }
 
 int OracleInstance::isOnDemand(bool& onDemand, CXqError* err) const
 {
-    return readBool("OracleInstance::isOnDemand", "onDemand", onDemand, err);
+    return readBool(sim::call::OracleInstance::isOnDemand, "onDemand", onDemand, err);
 }
 
 int OracleInstance::getUseRmanCatalog(bool& useCatalog, CXqError* err) const
 {
-    return readBool("OracleInstance::getUseRmanCatalog", "useRmanCatalog", useCatalog, err);
+    return readBool(sim::call::OracleInstance::getUseRmanCatalog, "useRmanCatalog", useCatalog, err);
 }

@@ -26,7 +26,7 @@ int KYPlatformInfo::setString(const std::string& section, const std::string& nam
                               size_t length) const
 {
     // The value stays out of the record: a configuration value may be a secret.
-    if (sim::Hit("KYPlatformInfo::setString", {section, name}) || !value)
+    if (sim::Hit(sim::call::KYPlatformInfo::setString, {section, name}) || !value)
         return 0;
     return RegistryStore::Write(section, name, std::string(value, strnlen(value, length))) ? 1 : 0;
 }

@@ -8,6 +8,10 @@
 #include "net/kysHostProtocolHeader.h"
 #include "util/CXqError.h"
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 namespace CNSession {
 class kysExecuteRemoteCommandType;
 }
@@ -87,7 +91,7 @@ public:
 
 private:
     CXqError SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size, int timeoutSec);
-    CXqError EndSession(const char* call, int timeoutSec);
+    CXqError EndSession(const sim::CallName& call, int timeoutSec);
     void CloseConnection();
 
     int m_fd;

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
 namespace {
 
-const char* const c_getFileOwner = "TavDBAgentsCommonUtils::GetFileOwner";
+const sim::CallName& c_getFileOwner = sim::call::TavDBAgentsCommonUtils::GetFileOwner;
 
 CXqError OwnerError(int errNo, const std::string& text)
 {
-    return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_getFileOwner, __LINE__), errNo, "%s", text.c_str());
+    return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_getFileOwner.c_str(), __LINE__), errNo, "%s", text.c_str());
 }
 
 size_t NameBufferSize()
@@ -32,7 +33,7 @@ size_t NameBufferSize()
 
 bool TavDBAgentsCommonUtils::IsCloudDatabaseClient(unsigned long long clientId)
 {
-    if (sim::Hit("TavDBAgentsCommonUtils::IsCloudDatabaseClient", {std::to_string(clientId)}))
+    if (sim::Hit(sim::call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, {std::to_string(clientId)}))
         return false;
     const sim::SimClient* client = sim::AppMgr().FindClient(clientId);
     return client && client->cloudDatabase;
@@ -42,7 +43,7 @@ int TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(unsigned long long client
                                                        const std::string& version, uint64_t& proxyClientId,
                                                        std::string& home)
 {
-    if (sim::Hit("TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy",
+    if (sim::Hit(sim::call::TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy,
                  {std::to_string(clientId), std::to_string(appType), version}))
         return -1;
     const sim::SimClient* client = sim::AppMgr().FindClient(clientId);

@@ -8,20 +8,20 @@ KyNamedMutex::~KyNamedMutex() {}
 
 bool KyNamedMutex::lock()
 {
-    if (sim::Hit("KyNamedMutex::lock", {m_name}))
+    if (sim::Hit(sim::call::KyNamedMutex::lock, {m_name}))
         return false;
     return m_file.Lock(true, 0);
 }
 
 bool KyNamedMutex::lock(uint32_t waitMs)
 {
-    if (sim::Hit("KyNamedMutex::lock", {m_name, std::to_string(waitMs)}))
+    if (sim::Hit(sim::call::KyNamedMutex::lock, {m_name, std::to_string(waitMs)}))
         return false;
     return m_file.Lock(false, waitMs);
 }
 
 bool KyNamedMutex::unlock()
 {
-    sim::Hit("KyNamedMutex::unlock", {m_name});
+    sim::Hit(sim::call::KyNamedMutex::unlock, {m_name});
     return m_file.Unlock();
 }

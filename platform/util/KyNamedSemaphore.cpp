@@ -11,20 +11,20 @@ KyNamedSemaphore::~KyNamedSemaphore() {}
 
 bool KyNamedSemaphore::lock()
 {
-    if (sim::Hit("KyNamedSemaphore::lock", {m_name}))
+    if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_name}))
         return false;
     return m_file.Lock(true, 0);
 }
 
 bool KyNamedSemaphore::lock(uint32_t waitMs)
 {
-    if (sim::Hit("KyNamedSemaphore::lock", {m_name, std::to_string(waitMs)}))
+    if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_name, std::to_string(waitMs)}))
         return false;
     return m_file.Lock(false, waitMs);
 }
 
 bool KyNamedSemaphore::unlock()
 {
-    sim::Hit("KyNamedSemaphore::unlock", {m_name});
+    sim::Hit(sim::call::KyNamedSemaphore::unlock, {m_name});
     return m_file.Unlock();
 }

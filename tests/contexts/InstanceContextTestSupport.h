@@ -124,7 +124,7 @@ logBackupStreams = 2
     std::vector<std::string> Reported() const
     {
         std::vector<std::string> texts;
-        for (const auto& call : sim::Simulation::Get().CallsTo("EvEvent::MajorEvent"))
+        for (const auto& call : sim::Simulation::Get().CallsTo(call::EvEvent::MajorEvent))
             if (!call.args.empty())
                 texts.push_back(call.args.back());
         return texts;

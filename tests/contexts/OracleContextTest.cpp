@@ -84,8 +84,8 @@ TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
     EXPECT_EQ(prop.m_dbName, "ORCLDB");
     // Properties come before the stream count.
     const auto calls = CallNames();
-    const auto home = std::find(calls.begin(), calls.end(), "OracleInstance::getOracleHome");
-    const auto streams = std::find(calls.begin(), calls.end(), "OracleBackpack::getDataBackupStreams");
+    const auto home = std::find(calls.begin(), calls.end(), call::OracleInstance::getOracleHome.str());
+    const auto streams = std::find(calls.begin(), calls.end(), call::OracleBackpack::getDataBackupStreams.str());
     ASSERT_NE(home, calls.end());
     ASSERT_NE(streams, calls.end());
     EXPECT_LT(home - calls.begin(), streams - calls.begin());
@@ -98,7 +98,7 @@ TEST_F(OracleContextTest, FailedPropertyLoadStopsPreparationBeforeTheStreamCount
     TAVError err = ctx->PrepareContext();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Oracle TNS service name is empty.");
-    EXPECT_EQ(Sim().Count("OracleBackpack::getDataBackupStreams"), 0u);
+    EXPECT_EQ(Sim().Count(call::OracleBackpack::getDataBackupStreams), 0u);
     EXPECT_EQ(Reported().size(), 1u);
 }
 
@@ -160,7 +160,7 @@ dbUniqueName = DEST_U
     restore->SetDstInstanceIdForTest(9);
     ASSERT_FALSE(restore->LoadInstance().IsError());
     EXPECT_EQ(restore->GetOracleProp()->m_sid, "DEST");
-    EXPECT_EQ(Sim().CallsTo("OracleInstance::getOracleHome").at(0).args.at(0), "9");
+    EXPECT_EQ(Sim().CallsTo(call::OracleInstance::getOracleHome).at(0).args.at(0), "9");
 
     Sim().Reset();
     Load(BaseScenario());
@@ -168,7 +168,7 @@ dbUniqueName = DEST_U
     backup->SetDstInstanceIdForTest(9);
     ASSERT_FALSE(backup->LoadInstance().IsError());
     EXPECT_EQ(backup->GetOracleProp()->m_sid, "ORCL");
-    EXPECT_EQ(Sim().CallsTo("OracleInstance::getOracleHome").at(0).args.at(0), "7");
+    EXPECT_EQ(Sim().CallsTo(call::OracleInstance::getOracleHome).at(0).args.at(0), "7");
 }
 
 }  // namespace

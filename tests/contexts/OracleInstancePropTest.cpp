@@ -99,7 +99,7 @@ TEST_P(ConnectPropertiesTest, ConnectUserServiceAndPassword)
         EXPECT_EQ(prop.m_connectService, c.service);
     }
     EXPECT_EQ(prop.m_connectUser, c.user);
-    EXPECT_EQ(Sim().Count("DecryptThePassword"), c.deciphers);
+    EXPECT_EQ(Sim().Count(call::DecryptThePassword), c.deciphers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +154,7 @@ TEST_F(InstancePropTest, RecordFieldsAndContextValues)
     EXPECT_TRUE(ctx->GetWalletAuthentication());
     EXPECT_EQ(ctx->GetBackupUserRole(), 3);
     EXPECT_FALSE(ctx->IsCloudDBInstance());
-    EXPECT_EQ(Sim().Count("TavDBAgentsCommonUtils::GetFileOwner"), 0u);  // the record names its OS user
+    EXPECT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), 0u);  // the record names its OS user
 }
 
 TEST_F(InstancePropTest, DecipheredPasswordIsNeitherLoggedNorRecorded)
@@ -233,7 +233,7 @@ TEST_F(InstancePropTest, OsUserDetectedFromTheServerExecutableAndWrittenBack)
     auto ctx = Backup();
     ASSERT_FALSE(ctx->LoadInstanceProp(0).IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, user);
-    const auto writes = Sim().CallsTo("OracleInstance::setOracleUser");
+    const auto writes = Sim().CallsTo(call::OracleInstance::setOracleUser);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].args, (std::vector<std::string>{"7", user}));
     EXPECT_EQ(Record().props["oracleUser"], user);
@@ -267,8 +267,8 @@ TEST_F(InstancePropTest, OsUserNotFoundIsASoftError)
         ctx->GetOracleProp()->m_oraOSUser = "stale";
         EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), 0), -1) << c.name;
         EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, "") << c.name;
-        EXPECT_EQ(Sim().Count("TavDBAgentsCommonUtils::GetFileOwner"), c.ownerCall ? 1u : 0u) << c.name;
-        EXPECT_EQ(Sim().Count("OracleInstance::setOracleUser"), 0u) << c.name;
+        EXPECT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), c.ownerCall ? 1u : 0u) << c.name;
+        EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u) << c.name;
         EXPECT_TRUE(Sim().HasLog("Soft Error => Unable to find OSUser for oracle binary")) << c.name;
         // Preparation goes on without it.
         EXPECT_FALSE(ctx->LoadInstanceProp(0).IsError()) << c.name;
@@ -296,18 +296,18 @@ TEST_F(InstancePropTest, OsUserWriteBackWaitsForTheMutexHeldByAnotherProcess)
     ASSERT_TRUE(holder.WaitFor("held", 10s));
 
     std::future<TAVError> load = std::async(std::launch::async, [&ctx] { return ctx->LoadInstanceProp(0); });
-    for (int i = 0; i < 1000 && Sim().Count("TavDBAgentsCommonUtils::GetFileOwner") == 0; ++i)
+    for (int i = 0; i < 1000 && Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner) == 0; ++i)
         std::this_thread::sleep_for(1ms);
-    ASSERT_EQ(Sim().Count("TavDBAgentsCommonUtils::GetFileOwner"), 1u);
+    ASSERT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), 1u);
     // The owner is found, but the record is not written while the other holds the mutex.
     EXPECT_EQ(load.wait_for(300ms), std::future_status::timeout);
-    EXPECT_EQ(Sim().Count("OracleInstance::setOracleUser"), 0u);
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u);
 
     holder.Kill(SIGTERM);  // the kernel releases a dead holder's lock
     holder.Wait();
     ASSERT_EQ(load.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(load.get().IsError());
-    EXPECT_EQ(Sim().Count("OracleInstance::setOracleUser"), 1u);
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 1u);
     EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, nobody->pw_name);
 }
 
@@ -330,7 +330,7 @@ TEST_F(InstancePropTest, OsUserMutexCarriesTheInstanceIdThatWasGiven)
     ASSERT_TRUE(holder.WaitFor("held", 10s));
     ctx->GetOracleProp()->m_oracleHome = Record().props["oracleHome"];
     EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), c_instanceId), 0);
-    EXPECT_EQ(Sim().Count("OracleInstance::setOracleUser"), 1u);
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 1u);
     holder.Kill(SIGTERM);
     holder.Wait();
 }
@@ -397,14 +397,14 @@ TEST_F(InstancePropTest, CloudProxyHomeWithoutOwnerFails)
 // Each platform call of the load made to fail once: a reported failure where
 // the load looks at the answer, otherwise the preset stands; never a crash.
 struct FaultCase {
-    const char* call;
+    sim::CallName call;
     const char* failure;  // null: the load succeeds with the preset
 };
 
 class LoadFaultTest : public InstancePropTest {
 protected:
     // Runs the load of a discovery-like run (job id 0) with `call` failing once.
-    TAVError LoadWithFault(const char* call, bool cloudClient)
+    TAVError LoadWithFault(const sim::CallName& call, bool cloudClient)
     {
         const passwd* nobody = Nobody();
         EXPECT_NE(nobody, nullptr);
@@ -439,26 +439,26 @@ protected:
 TEST_F(LoadFaultTest, EachPlatformCallFailingOnce)
 {
     const FaultCase cases[] = {
-        {"OracleInstance::getOracleHome", nullptr},
-        {"Instance::getInstanceName", nullptr},
-        {"OracleInstance::getOracleUser", nullptr},
-        {"TavDBAgentsCommonUtils::GetFileOwner", nullptr},
-        {"OracleInstance::setOracleUser", nullptr},
-        {"OracleInstance::getArchiveLogMode", nullptr},
-        {"OracleInstance::getWalletAuthentication", nullptr},
-        {"OracleInstance::getTnsAdmin", nullptr},
-        {"OracleInstance::getConnectUser", nullptr},
-        {"OracleInstance::getOracleBackupRole", nullptr},
-        {"OracleInstance::getConnectService", "Oracle TNS service name is empty."},
-        {"OracleInstance::getConnectPassword",
+        {call::OracleInstance::getOracleHome, nullptr},
+        {call::Instance::getInstanceName, nullptr},
+        {call::OracleInstance::getOracleUser, nullptr},
+        {call::TavDBAgentsCommonUtils::GetFileOwner, nullptr},
+        {call::OracleInstance::setOracleUser, nullptr},
+        {call::OracleInstance::getArchiveLogMode, nullptr},
+        {call::OracleInstance::getWalletAuthentication, nullptr},
+        {call::OracleInstance::getTnsAdmin, nullptr},
+        {call::OracleInstance::getConnectUser, nullptr},
+        {call::OracleInstance::getOracleBackupRole, nullptr},
+        {call::OracleInstance::getConnectService, "Oracle TNS service name is empty."},
+        {call::OracleInstance::getConnectPassword,
          "sqlplus connect password is empty. wallet authentication Flag = [false]."},
-        {"DecryptThePassword", "Oracle password decrypt failed."},
-        {"OracleInstance::getOracleVersion", nullptr},
-        {"OracleInstance::getDBUniqueName", nullptr},
-        {"TavDBAgentsCommonUtils::IsCloudDatabaseClient", nullptr},
-        {"OracleInstance::getDatabaseName", nullptr},
-        {"OracleInstance::getSbtLibName", nullptr},
-        {"OracleInstance::getUseRmanCatalog", "RMAN catalog properties are not available in this agent library."},
+        {call::DecryptThePassword, "Oracle password decrypt failed."},
+        {call::OracleInstance::getOracleVersion, nullptr},
+        {call::OracleInstance::getDBUniqueName, nullptr},
+        {call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, nullptr},
+        {call::OracleInstance::getDatabaseName, nullptr},
+        {call::OracleInstance::getSbtLibName, nullptr},
+        {call::OracleInstance::getUseRmanCatalog, "RMAN catalog properties are not available in this agent library."},
     };
     for (const FaultCase& c : cases)
         Expect(c, LoadWithFault(c.call, false));
@@ -467,11 +467,11 @@ TEST_F(LoadFaultTest, EachPlatformCallFailingOnce)
 TEST_F(LoadFaultTest, EachCloudPlatformCallFailingOnce)
 {
     const FaultCase cases[] = {
-        {"TavDBAgentsCommonUtils::IsCloudDatabaseClient", nullptr},  // then no cloud database
-        {"TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy",
+        {call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, nullptr},  // then no cloud database
+        {call::TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy,
          "Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance ORCL."},
         // The first owner lookup is the soft OS-user one; the proxy's is the second.
-        {"TavDBAgentsCommonUtils::GetFileOwner", nullptr},
+        {call::TavDBAgentsCommonUtils::GetFileOwner, nullptr},
     };
     for (const FaultCase& c : cases)
         Expect(c, LoadWithFault(c.call, true));
@@ -483,7 +483,7 @@ TEST_F(LoadFaultTest, EachCloudPlatformCallFailingOnce)
     client.proxyOracleHome = TempDir();
     auto ctx = Backup();
     ctx->SetJobId(0);
-    Sim().Fail("TavDBAgentsCommonUtils::GetFileOwner", 1);  // the record names its OS user: only the proxy's
+    Sim().Fail(call::TavDBAgentsCommonUtils::GetFileOwner, 1);  // the record names its OS user: only the proxy's
     TAVError err = ctx->LoadInstanceProp(0);
     EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
 }
