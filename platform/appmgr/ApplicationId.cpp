@@ -1,6 +1,6 @@
 #include "appmgr/ApplicationId.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"

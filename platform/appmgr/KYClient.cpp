@@ -1,7 +1,7 @@
 #include "appmgr/KYClient.h"
 
-#include "appmgr/AppMgrSupport.h"
-#include "info/HostNameMangling.h"
+#include "appmgr/standin/AppMgrSupport.h"
+#include "info/standin/HostNameMangling.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "appmgr/KYClient.h"
-#include "info/HostNameMangling.h"
+#include "info/standin/HostNameMangling.h"
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
-#include "info/PlatformSettings.h"
+#include "info/standin/PlatformSettings.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "info/HostNameMangling.h"
+#include "info/standin/HostNameMangling.h"
 #include "info/KYPI_Focus.h"
-#include "info/PlatformSettings.h"
-#include "registry/RegistryStore.h"
+#include "info/standin/PlatformSettings.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 

@@ -1,6 +1,6 @@
 #include "jobmgr/EvBkpTask.h"
 
-#include "jobmgr/TaskOptionReader.h"
+#include "jobmgr/standin/TaskOptionReader.h"
 #include "sim/Simulation.h"
 
 EvBkpTask::EvBkpTask(uint64_t taskId, int32_t kind, void* errorReceiver) : m_taskId(taskId), m_kind(kind)

@@ -1,6 +1,6 @@
 #include "jobmgr/EvRstTask.h"
 
-#include "jobmgr/TaskOptionReader.h"
+#include "jobmgr/standin/TaskOptionReader.h"
 #include "sim/Simulation.h"
 
 EvRstTask::EvRstTask(uint64_t jobId, int32_t value2, void* errorReceiver, bool flag) : m_jobId(jobId), m_nextPath(0)

@@ -17,10 +17,11 @@
 
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
-#include "net/KysXdr.h"
+#include "net/standin/KysXdr.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 #define NET_ERROR(errNo, ...) \
     FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__), (errNo), __VA_ARGS__)

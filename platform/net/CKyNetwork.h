@@ -35,7 +35,7 @@ struct KysAbortStatus {
 // A session connects with Attach_RemoteService, or is accepted: Listen on a
 // service, Accept into a peer session, then ReplyAttach answers the peer's
 // attach. Messages are framed with a fixed header; the payload of each message
-// type is encoded by its codec (KysXdr.h), so pointers never cross the wire.
+// type is encoded by its codec (standin/KysXdr.h), so pointers never cross the wire.
 //
 // Time-outs are in seconds; 0 checks once without waiting. A failed wait
 // answers an error for which IsTimeout is true. Waits follow the utility

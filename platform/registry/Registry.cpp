@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 const char* const c_defaultRegistrySection = "OracleAgent";

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "info/PlatformSettings.h"
-#include "registry/RegistryStore.h"
+#include "info/standin/PlatformSettings.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 void SimFixture::SetUp()
 {

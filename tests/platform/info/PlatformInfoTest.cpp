@@ -8,7 +8,7 @@
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
 #include "appmgr/KYClient.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 #include "support/RegistryFixture.h"

@@ -4,7 +4,7 @@
 
 #include "index/IndexingV2.h"
 #include "oracle/OraHelpers.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/RegistryFixture.h"
 

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "support/ChildProcess.h"
 #include "support/RegistryFixture.h"
 

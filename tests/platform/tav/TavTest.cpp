@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"

@@ -9,7 +9,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
-#include "util/KyLockFile.h"
+#include "util/standin/KyLockFile.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
 

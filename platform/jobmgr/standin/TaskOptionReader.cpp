@@ -1,4 +1,4 @@
-#include "jobmgr/TaskOptionReader.h"
+#include "jobmgr/standin/TaskOptionReader.h"
 
 #include <climits>
 
