@@ -8,7 +8,7 @@
 #include "appmgr/KYAppType.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
