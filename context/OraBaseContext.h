@@ -349,6 +349,18 @@ public:
     std::unique_ptr<Tav::OracleOSCBackupScriptCache>& GetOSCBackupScriptCachePtr(bool create);
     void PopulateRmanScriptIntoInitOraData(OraInit610Data_t& initData);
 
+    // ---- Image-copy tag and NFS object-store snapshot copies ----
+    // A job id of 0 asks for the instance's latest snapshot job (written back);
+    // a Fendral or application id of 0 means the context's own.
+    TAVError CheckForImageCopyTagOnJob(long long& jobId, unsigned int fendralId, unsigned int appId);
+    void UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& query);
+    int CheckIfObjStoreSnapJob(GetArchFileListByTimeRet_t& list);
+    int SetCopyForNFSObjStoreEngine();
+
+    // ---- Steps of snapshot-restore detection that the steps above call ----
+    // Orders a list newest job first (stable).
+    int ReverseAFileListByJob(GetArchFileListByTimeRet_t& list);
+
 protected:
     OraBaseContextPrivate& Priv() { return *m_ctxPrivate; }
     const OraBaseContextPrivate& Priv() const { return *m_ctxPrivate; }
