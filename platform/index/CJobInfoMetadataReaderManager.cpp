@@ -21,7 +21,7 @@ CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager(const std::string& 
                                                              int64_t reserved1, int64_t reserved2)
     : m_indexHost(indexHost), m_jobId(jobId), m_option(0)
 {
-    sim::Hit("CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager",
+    sim::Hit(sim::call::CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager,
              {indexHost, std::to_string(ownJobId), std::to_string(jobId), std::to_string(fendralId),
               std::to_string(appId), std::to_string(reserved1), std::to_string(reserved2)});
 }
@@ -39,7 +39,7 @@ CXqError CJobInfoMetadataReaderManager::GetValueForKey(const std::string& contai
 {
     const FXCodeLocation here(__FILE__, c_sig, __LINE__);
     long long armed = 0;
-    if (sim::Hit("CJobInfoMetadataReaderManager::GetValueForKey",
+    if (sim::Hit(sim::call::CJobInfoMetadataReaderManager::GetValueForKey,
                  {m_indexHost, std::to_string(m_jobId), container, key, std::to_string(readFlags)}, &armed))
         // An armed answer names the system error; any other fails like a broken transfer.
         return FXErrorUtil::ErrorErrNo(here, armed > 0 ? static_cast<int>(armed) : c_errIo, "metadata read failed");

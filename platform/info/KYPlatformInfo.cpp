@@ -48,7 +48,7 @@ int KYPlatformInfo::getNumber(const std::string& section, const std::string& nam
 int KYPlatformInfo::setNumber(const std::string& section, const std::string& name, uint64_t value) const
 {
     const std::string text = std::to_string(value);
-    if (sim::Hit("KYPlatformInfo::setNumber", {section, name, text}))
+    if (sim::Hit(sim::call::KYPlatformInfo::setNumber, {section, name, text}))
         return 0;
     return RegistryStore::Write(section, name, text) ? 1 : 0;
 }

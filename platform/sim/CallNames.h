@@ -94,6 +94,18 @@ SIM_CALL(OracleInstance, getBackupSetting)
 SIM_CALL(OracleInstance, getCDBInstance)
 SIM_CALL(OracleInstance, getDBUniqueName)
 SIM_CALL(OracleInstance, getDatabaseRole)
+SIM_CALL(OracleInstance, getDatabaseName)
+SIM_CALL(OracleInstance, getOracleBackupRole)
+SIM_CALL(OracleInstance, getOracleHome)
+SIM_CALL(OracleInstance, getOracleSid)
+SIM_CALL(OracleInstance, getOracleUser)
+SIM_CALL(OracleInstance, getOracleVersion)
+SIM_CALL(OracleInstance, getRmanCatalogPassword)
+SIM_CALL(OracleInstance, getRollbackSegments)
+SIM_CALL(OracleInstance, getSqlConnect)
+SIM_CALL(OracleInstance, getSqlConnectMachine)
+SIM_CALL(OracleInstance, getSqlConnectPassword)
+SIM_CALL(OracleInstance, getWalletAuthentication)
 SIM_CALL(OracleRacInstance, getRacInstanceList)
 SIM_CALL(Subclient, getEnableTableBrowse)
 SIM_CALL(Subclient, getOraBackupCopyInterface)
@@ -114,10 +126,13 @@ SIM_CALL(EvEvent, MajorEvent)
 SIM_CALL(EvEvent, initialize)
 
 // ---- index --------------------------------------------------------------
+SIM_CALL(CJobInfoMetadataReaderManager, CJobInfoMetadataReaderManager)
+SIM_CALL(CJobInfoMetadataReaderManager, GetValueForKey)
 SIM_FREE_CALL(shouldUseIndexingV2)
 
 // ---- info ---------------------------------------------------------------
 SIM_CALL(KYPlatformInfo, setString)
+SIM_CALL(KYPlatformInfo, setNumber)
 SIM_FREE_CALL(ConvertCtrlClientToMangledName)
 SIM_FREE_CALL(GetHostName)
 SIM_FREE_CALL(OraGetMangledHostName)
@@ -209,6 +224,9 @@ SIM_CALL(CKyNetwork, ReplyDisconnect)
 SIM_CALL(CKyNetwork, SendXDRMessage)
 SIM_CALL(CKyNetworkServer, AcquireSession)
 SIM_CALL(CKyNetworkServer, ReleaseSession)
+
+// ---- snap ---------------------------------------------------------------
+SIM_CALL(KYSnapClientAPI, getVolumeSnaps)
 
 // ---- registry -----------------------------------------------------------
 SIM_CALL(Registry, DeleteRegistry)

@@ -7,7 +7,7 @@
 
 bool KYSnapClientAPI::getVolumeSnaps(SMVolSnapInfo& info)
 {
-    if (sim::Hit("KYSnapClientAPI::getVolumeSnaps",
+    if (sim::Hit(sim::call::KYSnapClientAPI::getVolumeSnaps,
                  {std::to_string(info.m_jobId), std::to_string(info.m_snapJobId), std::to_string(info.m_fendralId),
                   std::to_string(info.m_snapActionFlags), std::to_string(info.m_retrieveValidFlags)}))
         return false;

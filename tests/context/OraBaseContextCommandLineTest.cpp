@@ -239,11 +239,11 @@ TEST_F(CommandLineCasesTest, TokenThatWouldSplitTheLineIsRefused)
         MakeRecord(c_lines[1]);
         ASSERT_FALSE(ctx->FillCommandLineArgs().IsError());  // first a good line
         ASSERT_TRUE(ctx->SetJMToken(token));
-        const size_t raised = Sim().Count("EvEvent::MajorEvent");
+        const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
         TAVError err = ctx->FillCommandLineArgs();
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), "Job-manager token holds a blank or a quote; no command line is built.");
-        EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), raised + 1);
+        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
         EXPECT_STREQ(ctx->GetClientCommandLine(), "");
         EXPECT_FALSE(Sim().HasLog(token));
     }
@@ -273,13 +273,13 @@ TEST_F(CommandLineCasesTest, ChannelParameterFileName)
 
     // No room even for the temporary directory.
     char tiny[4];
-    const size_t raised = Sim().Count("EvEvent::MajorEvent");
+    const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
     err = ctx->GetConfigureChannelParamFile(tiny, sizeof(tiny));
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Failed to Get Temp Directory");
     EXPECT_EQ(err.GetMessage().GetMessageID(), 0x48000012u);
     EXPECT_FALSE(err.IsAlreadySent());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), raised);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised);
 
     ctx->SetJobId(-42);
     ASSERT_FALSE(ctx->GetConfigureChannelParamFile(name, sizeof(name)).IsError());

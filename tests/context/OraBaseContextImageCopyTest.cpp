@@ -10,8 +10,8 @@ namespace {
 
 const unsigned long long c_restore = Bit(1) | Bit(18);
 const unsigned long long c_backup = Bit(0) | Bit(15);
-const char* const c_read = "CJobInfoMetadataReaderManager::GetValueForKey";
-const char* const c_byTime = "ArMgrClientAPI::getArchFileListByTime";
+const sim::CallName c_read = sim::call::CJobInfoMetadataReaderManager::GetValueForKey;
+const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const char* const c_jobContainer = "OracleImageCopy";
 const char* const c_indexContainer = "OraImageCopyInfo/OracleImageCopy";
 const int c_jobFlags = 2;
@@ -75,7 +75,7 @@ TEST_F(ImageCopyTest, LatestSnapshotJobOfTheInstance)
     EXPECT_EQ(Reads(), (std::vector<std::string>{"OracleImageCopy RmanImageCopyTag 2",
                                                  "OracleImageCopy OraDatabaseContent 2"}));
     // The reader names the index data mover, this job, the job read, the Fendral and the subclient.
-    const auto made = Sim().CallsTo("CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager");
+    const auto made = Sim().CallsTo(sim::call::CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].args, (std::vector<std::string>{"qh1*qh1.example.com*8400*8402", "1234", "95", "1", "5", "0",
                                                        "0"}));
@@ -112,7 +112,7 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
         EXPECT_FALSE(err.IsAlreadySent());
         EXPECT_EQ(Sim().Count(c_read), 0u);
     }
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 0u);
 
     long long negative = -4;
     Make(c_restore);
@@ -178,7 +178,7 @@ TEST_F(ImageCopyTest, DataMoverFailures)
     TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Error reading ImageCopyTag from Index and RFC on Quayhost:metadata read failed");
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(Sim().Count(c_read), 2u);
 
     // A failing content read only costs partial restores.

@@ -9,8 +9,8 @@
 namespace {
 
 const unsigned long long c_restore = Bit(1) | Bit(18);
-const char* const c_byTime = "ArMgrClientAPI::getArchFileListByTime";
-const char* const c_snaps = "KYSnapClientAPI::getVolumeSnaps";
+const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
+const sim::CallName c_snaps = sim::call::KYSnapClientAPI::getVolumeSnaps;
 const uint32_t c_nfsObjectStore = 79;
 const uint32_t c_otherEngine = 3;
 const int32_t c_blockLevelCopy = 0x200;
@@ -165,7 +165,7 @@ TEST_F(ObjStoreTest, CopyForTheObjectStoreEngine)
     EXPECT_EQ(value, "3");
     EXPECT_TRUE(Sim().HasLog("<OBJSTORE_RESTORE_COPYID_5001>:<3> set for ObjStoreEngine"));
 
-    Sim().Fail("KYPlatformInfo::setNumber");
+    Sim().Fail(sim::call::KYPlatformInfo::setNumber);
     ctx->SetCopyPrec(4);
     EXPECT_EQ(ctx->SetCopyForNFSObjStoreEngine(), -1);
     EXPECT_TRUE(Sim().HasLog("Setting [OBJSTORE_RESTORE_COPYID_5001]=[4] key in Quayhost registry failed"));

@@ -231,7 +231,7 @@ TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
     EXPECT_TRUE(reader->IsRmanNoCatalog());
     EXPECT_EQ(prop.m_catalogService, "");
     EXPECT_FALSE(reader->GetWalletAuthentication());
-    EXPECT_EQ(Sim().Count("DecryptThePassword"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), 0u);
 }
 
 TEST_F(OscCacheTest, CacheWithoutEntriesOrWithABadPasswordStillFills)
@@ -263,7 +263,7 @@ TEST_F(OscCacheTest, CacheWithoutEntriesOrWithABadPasswordStillFills)
                     Cache::c_catalogServiceCheck);
     cache.setstring(Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, EncryptThePassword("cpw"),
                     Cache::c_classCheck, Cache::c_catalogPasswordCheck);
-    Sim().Fail("DecryptThePassword");
+    Sim().Fail(sim::call::DecryptThePassword);
     reader = Reader(cache, 5, 170);
     ASSERT_EQ(reader->PopulateContextFromOSCBackupCache(), 0);
     EXPECT_EQ(reader->GetOracleProp()->m_connectPassword, EncryptThePassword("pw"));
@@ -278,7 +278,7 @@ TEST_F(OscCacheTest, DecryptPasswordStr)
     std::string empty;
     EXPECT_EQ(OraBaseContext::DecryptPasswordStr(empty), 0);
     EXPECT_EQ(empty, "");
-    EXPECT_EQ(Sim().Count("DecryptThePassword"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), 0u);
 
     std::string stored = EncryptThePassword("pw-1");
     EXPECT_EQ(OraBaseContext::DecryptPasswordStr(stored), 0);
@@ -292,10 +292,10 @@ TEST_F(OscCacheTest, DecryptPasswordStr)
     std::string longStored = EncryptThePassword(std::string(600, 'p'));
     ASSERT_GE(longStored.size(), 1024u);
     const std::string before = longStored;
-    const size_t calls = Sim().Count("DecryptThePassword");
+    const size_t calls = Sim().Count(sim::call::DecryptThePassword);
     EXPECT_EQ(OraBaseContext::DecryptPasswordStr(longStored), -1);
     EXPECT_EQ(longStored, before);
-    EXPECT_EQ(Sim().Count("DecryptThePassword"), calls);
+    EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), calls);
 }
 
 TEST_F(OscCacheTest, ScriptIntoTheInitRecord)
@@ -336,7 +336,7 @@ TEST_F(OscSubclientTest, LastEntryNamesTheOscSubclientFirstChoiceTheSubclient)
     EXPECT_EQ(ctx->PopulateOSCSubclient(), 0);
     EXPECT_EQ(ctx->GetOscLogBackupSweepObj().m_oscSubclientId, 9u);
     EXPECT_EQ(ctx->GetSubclientId(), 7);
-    const auto calls = Sim().CallsTo("App_ExecuteSP::executeStoredProcedure");
+    const auto calls = Sim().CallsTo(sim::call::App_ExecuteSP::executeStoredProcedure);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], "0x16f7e9b7");
 
@@ -354,7 +354,7 @@ TEST_F(OscSubclientTest, FailuresAndMissingAnswers)
     EXPECT_EQ(ctx->GetOscLogBackupSweepObj().m_oscSubclientId, 3u);
     EXPECT_TRUE(Sim().HasLog("Unable to find OSC subclient or default subclient"));
 
-    Sim().Fail("App_ExecuteSP::executeStoredProcedure", 2);
+    Sim().Fail(sim::call::App_ExecuteSP::executeStoredProcedure, 2);
     EXPECT_EQ(ctx->PopulateOSCSubclient(), -1);
 
     sim::AppMgr().SetStoredProcedure(sim::SimOscSubclients::c_requestId, [](const std::string&, std::string& answer) {

@@ -12,8 +12,8 @@ const unsigned long long c_logsBackup = Bit(0) | Bit(16);
 const unsigned long long c_preview = Bit(24);
 const int32_t c_data = 1;
 const int32_t c_log = 4;
-const char* const c_jobQuery = "ArMgrClientAPI::getArchFileListForJob";
-const char* const c_instanceQuery = "ArMgrClientAPI::getArchFileListForInstance";
+const sim::CallName c_jobQuery = sim::call::ArMgrClientAPI::getArchFileListForJob;
+const sim::CallName c_instanceQuery = sim::call::ArMgrClientAPI::getArchFileListForInstance;
 
 // An archive file of the job (or, with another job id, of another job of the
 // same instance), written at `time` by `subclient`.
@@ -123,11 +123,11 @@ TEST_F(RestartTest, FailedQueries)
 {
     Add({{10, c_jobId, c_data, "p10", 100, 5}});
     Sim().Fail(c_jobQuery, 1, 3);
-    const size_t raised = Sim().Count("EvEvent::MajorEvent");
+    const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
     TAVError err = Run(c_dataBackup);
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Cannot locate archive file information for job from Varnhub");
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), raised + 1);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
     EXPECT_TRUE(ctx->GetRestartMode());
     EXPECT_EQ(ctx->GetLastArchFileName(), "before");
 
