@@ -263,7 +263,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
     OracleInstance* instance = GetOracleInstance();
     std::string connectUser;
     if (instance)
-        instance->getSqlConnect(connectUser, nullptr);
+        instance->getConnectUser(connectUser, nullptr);
     cache.setstring(Cache::c_connectUserField, Cache::c_connectUserTag, connectUser, Cache::c_classCheck,
                     Cache::c_connectUserCheck);
 
@@ -291,7 +291,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
         if (connectUser != c_osAuthenticationUser) {
             std::string storedPassword;
             if (instance)
-                instance->getSqlConnectPassword(storedPassword, nullptr);
+                instance->getConnectPassword(storedPassword, nullptr);
             cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, storedPassword,
                             Cache::c_classCheck, Cache::c_connectPasswordCheck);
         }

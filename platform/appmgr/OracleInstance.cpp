@@ -29,14 +29,54 @@ int OracleInstance::getOracleHome(std::string& home, CXqError* err) const
     return readText(sim::call::OracleInstance::getOracleHome, "oracleHome", home, err);
 }
 
-int OracleInstance::getOracleUser(std::string& osUser, CXqError* err) const
-{
-    return readText(sim::call::OracleInstance::getOracleUser, "oracleUser", osUser, err);
-}
-
 int OracleInstance::getOracleSid(std::string& sid, CXqError* err) const
 {
     return readText(sim::call::OracleInstance::getOracleSid, "oracleSid", sid, err);
+}
+
+int OracleInstance::getOracleUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getOracleUser, "oracleUser", user, err);
+}
+
+int OracleInstance::setOracleUser(const std::string& user, CXqError* err)
+{
+    return writeText(sim::call::OracleInstance::setOracleUser, "oracleUser", user, err);
+}
+
+int OracleInstance::getArchiveLogMode(bool& archiveLog, CXqError* err) const
+{
+    return readBool(sim::call::OracleInstance::getArchiveLogMode, "archiveLogMode", archiveLog, err);
+}
+
+int OracleInstance::getWalletAuthentication(bool& wallet, CXqError* err) const
+{
+    return readBool(sim::call::OracleInstance::getWalletAuthentication, "walletAuthentication", wallet, err);
+}
+
+int OracleInstance::getTnsAdmin(std::string& tnsAdmin, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getTnsAdmin, "tnsAdmin", tnsAdmin, err);
+}
+
+int OracleInstance::getConnectUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getConnectUser, "connectUser", user, err);
+}
+
+int OracleInstance::getOracleBackupRole(int& role, CXqError* err) const
+{
+    return readInt(sim::call::OracleInstance::getOracleBackupRole, "oracleBackupRole", role, err);
+}
+
+int OracleInstance::getConnectService(std::string& service, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getConnectService, "connectService", service, err);
+}
+
+int OracleInstance::getConnectPassword(std::string& storedPassword, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getConnectPassword, "connectPassword", storedPassword, err);
 }
 
 int OracleInstance::getOracleVersion(std::string& version, CXqError* err) const
@@ -49,29 +89,19 @@ int OracleInstance::getDatabaseName(std::string& name, CXqError* err) const
     return readText(sim::call::OracleInstance::getDatabaseName, "databaseName", name, err);
 }
 
-int OracleInstance::getSqlConnect(std::string& user, CXqError* err) const
+int OracleInstance::getSbtLibName(std::string& name, CXqError* err) const
 {
-    return readText(sim::call::OracleInstance::getSqlConnect, "sqlConnect", user, err);
+    return readText(sim::call::OracleInstance::getSbtLibName, "sbtLibName", name, err);
 }
 
-int OracleInstance::getSqlConnectPassword(std::string& storedPassword, CXqError* err) const
+int OracleInstance::isOnDemand(bool& onDemand, CXqError* err) const
 {
-    return readText(sim::call::OracleInstance::getSqlConnectPassword, "sqlConnectPassword", storedPassword, err);
+    return readBool(sim::call::OracleInstance::isOnDemand, "onDemand", onDemand, err);
 }
 
-int OracleInstance::getSqlConnectMachine(std::string& service, CXqError* err) const
+int OracleInstance::getUseRmanCatalog(bool& useCatalog, CXqError* err) const
 {
-    return readText(sim::call::OracleInstance::getSqlConnectMachine, "sqlConnectMachine", service, err);
-}
-
-int OracleInstance::getWalletAuthentication(bool& wallet, CXqError* err) const
-{
-    return readBool(sim::call::OracleInstance::getWalletAuthentication, "walletAuthentication", wallet, err);
-}
-
-int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const
-{
-    return readText(sim::call::OracleInstance::getRollbackSegments, "rollbackSegments", segments, err);
+    return readBool(sim::call::OracleInstance::getUseRmanCatalog, "useRmanCatalog", useCatalog, err);
 }
 
 int OracleInstance::getRmanCatalogPassword(std::string& storedPassword, CXqError* err) const
@@ -79,11 +109,7 @@ int OracleInstance::getRmanCatalogPassword(std::string& storedPassword, CXqError
     return readText(sim::call::OracleInstance::getRmanCatalogPassword, "rmanCatalogPassword", storedPassword, err);
 }
 
-int OracleInstance::getOracleBackupRole(int& role, CXqError* err) const
+int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const
 {
-    int64_t value = 0;
-    if (readInt(sim::call::OracleInstance::getOracleBackupRole, "oracleBackupRole", value, err) != 0)
-        return -1;
-    role = static_cast<int>(value);
-    return 0;
+    return readText(sim::call::OracleInstance::getRollbackSegments, "rollbackSegments", segments, err);
 }

@@ -70,3 +70,10 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name)
     }
     return std::string::npos;
 }
+
+void KyOracleToLowerCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}

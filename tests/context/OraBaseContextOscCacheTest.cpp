@@ -27,8 +27,8 @@ protected:
         ContextFixture::SetUp();
         RegistryStore::Write("Base", "sPasswordKey", "k3y-for-tests");
         InstanceRecord()
-            .Set("sqlConnect", "sys")
-            .Set("sqlConnectPassword", EncryptThePassword("s3cret"))
+            .Set("connectUser", "sys")
+            .Set("connectPassword", EncryptThePassword("s3cret"))
             .Set("rmanCatalogPassword", EncryptThePassword("cat-pw"));
     }
 
@@ -200,7 +200,7 @@ TEST_F(OscCacheTest, ReaderRefusesAnUnusableCacheAndEmptiesTheHolder)
 
 TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
 {
-    InstanceRecord().Set("sqlConnect", "/");
+    InstanceRecord().Set("connectUser", "/");
     std::unique_ptr<TestContext> writer = Writer();
     writer->SetRmanNoCatalog(true);
     writer->SetWalletAuthentication(false);
