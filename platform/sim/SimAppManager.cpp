@@ -63,6 +63,9 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool rac = false;
+        if (ParseBool(Text(v, "rac"), rac))
+            c.rac = rac;
     });
     s.RegisterSection("instance", [this](const Section& v) {
         SimInstance& i = AddInstance(Number(v, "id"), Number(v, "client"), static_cast<int>(Number(v, "appType")),
