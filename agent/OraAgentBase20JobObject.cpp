@@ -86,6 +86,9 @@ int OraAgentBase20::SetFirstErr(const char* tag, bool raise, const char* format,
     std::vsnprintf(text, c_firstErrTextMax + 1, format, args);
     va_end(args);
     const size_t length = std::strlen(text);
+    // An empty message is no error to report.
+    if (length == 0)
+        return -1;
     text[length] = '.';
     text[length + 1] = '\0';
 
