@@ -44,8 +44,9 @@ long long DecimalValue(const char* text)
 // Copies a name into the caller's fixed database-name buffer within its size.
 void CopyDbName(char* dbName, const char* value)
 {
-    std::strncpy(dbName, value, OraAgentBase20::c_dbNameSize - 1);
-    dbName[OraAgentBase20::c_dbNameSize - 1] = '\0';
+    const size_t length = strnlen(value, OraAgentBase20::c_dbNameSize - 1);
+    std::memmove(dbName, value, length);
+    dbName[length] = '\0';
 }
 
 }  // namespace
@@ -144,8 +145,10 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         return SetFirstErr(tag, true, "InitEventArgs failed");
 
     if (argc == 0) {
-        std::strncpy(sap_backup_filename, logName ? logName : "", sizeof(sap_backup_filename) - 1);
-        sap_backup_filename[sizeof(sap_backup_filename) - 1] = '\0';
+        const char* name = logName ? logName : "";
+        const size_t length = strnlen(name, sizeof(sap_backup_filename) - 1);
+        std::memcpy(sap_backup_filename, name, length);
+        sap_backup_filename[length] = '\0';
     }
 
     OraBaseContext& ctx = *m_context;

@@ -88,14 +88,16 @@ TEST_F(JobObjectTest, RaisedOnlyWithAJobObject)
         TestAgent one;
         GiveContext(one, c.jobMode, c.appType);
         Ctx(one).SetVHName(c_vhName);
-        if (c.jobObjectFirst)
+        if (c.jobObjectFirst) {
             ASSERT_EQ(one.JobObjectInitialize(c_platformType), 0);
+        }
         one.SetFirstErr("t", c.raise, "disk %s", "full");
         EXPECT_STREQ(one.m_firstErr, "disk full.");
         one.SetFirstErr("t", true, "later");
         EXPECT_EQ(PendingReasons(), c.pending);
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(Sim().HasLog(c.log));
+        }
     }
 }
 
@@ -163,8 +165,9 @@ TEST_F(JobObjectTest, JobObjectFailures)
         EXPECT_EQ(one.JobObjectInitialize(c_platformType, &text), -1);
         EXPECT_EQ(text, c.text);
         EXPECT_STREQ(one.m_firstErr, "");
-        if (c.fault)
+        if (c.fault) {
             EXPECT_GE(Sim().Count(c.fault), 1u);
+        }
         EXPECT_EQ(one.JobObjectInitialize(c_platformType), -1);
     }
 }
@@ -207,8 +210,9 @@ TEST_F(JobObjectTest, OscLogBackupMarker)
         Ctx(one).SetJobId(c.jobId);
         ASSERT_EQ(one.JobObjectInitialize(c_platformType), 0);
         EXPECT_EQ(GetRegInt("~Tavcore", marker, -1), c.markerAfter);
-        if (c.jobId == 0)
+        if (c.jobId == 0) {
             EXPECT_TRUE(CallNames("Registry::").empty());
+        }
     }
 }
 

@@ -317,8 +317,9 @@ TEST_F(StartupTest, StartUpFailures)
         GiveContext(agent, C::eJmBackup);
         EXPECT_EQ(Start(agent, c.words), c.expected);
         EXPECT_STREQ(agent.m_firstErr, c.firstErr);
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(Sim().HasLog(c.log));
+        }
     }
 }
 
