@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -75,5 +75,5 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name)
 
 void UpdateOSCRACDBStatus(int status, long subclientId)
 {
-    sim::Hit("UpdateOSCRACDBStatus", {std::to_string(status), std::to_string(subclientId)});
+    sim::Hit(sim::call::UpdateOSCRACDBStatus, {std::to_string(status), std::to_string(subclientId)});
 }

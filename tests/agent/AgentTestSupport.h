@@ -65,14 +65,6 @@ protected:
     }
     TestContext& Ctx(TestAgent& agent) { return static_cast<TestContext&>(*agent.m_context); }
 
-    // The first argument of each recorded call to `name`.
-    std::vector<std::string> FirstArgs(const std::string& name) const
-    {
-        std::vector<std::string> out;
-        for (const auto& call : sim::Simulation::Get().CallsTo(name))
-            out.push_back(call.args.empty() ? std::string() : call.args[0]);
-        return out;
-    }
 
     std::string m_home;
     std::string m_systemTemp;

@@ -45,11 +45,11 @@ TEST_F(ContextFactoryTest, TraceFileIsWrittenOnlyWhenItIsThere)
     EXPECT_FALSE(Create({"agent", "-help"}));
     EXPECT_EQ(ReadFile(m_trace), "Enter CreateContext\n");
 
-    Sim().Fail("EvEvent::initialize");
+    Sim().Fail(sim::call::EvEvent::initialize);
     EXPECT_FALSE(Create({"agent", "BACKUP"}));
     EXPECT_EQ(ReadFile(m_trace), "Enter CreateContext\nEvEvent::Initialize failed\n");
     // Each call without an event object made and initialised its own.
-    EXPECT_EQ(Sim().Count("EvEvent::initialize"), 3u);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 3u);
 }
 
 TEST_F(ContextFactoryTest, TraceFileIsNeverReachedThroughALinkOrAPipe)
@@ -71,7 +71,7 @@ TEST_F(ContextFactoryTest, HelpGivesNoContext)
     EvEvent event;
     EXPECT_FALSE(Create({"agent", "BACKUP", "-a", "1:5", "?"}, &event));
     EXPECT_FALSE(Create({"agent", "-help", "BACKUP"}, &event));
-    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::ApplicationId::getApplicationId), 0u);
 }
 
 }  // namespace

@@ -12,8 +12,6 @@ typedef OraBaseContext C;
 const KYS_PLATFORMTYPE c_platformType = 7;
 const char* const c_vhName = "vh.example.com";
 const char* const c_markerName = "LogBackupToDisk_1234";
-const char* const c_pendingCall = "KYJobClient::setPendingCause";
-const char* const c_pendingEventCall = "KYJobClient::setPendingCauseAndEvent";
 const char* const c_backupPendingId = "0x13000537";
 const char* const c_restorePendingId = "0x13000538";
 const char* const c_hanaFirstErrId = "0x12000092";
@@ -31,7 +29,8 @@ protected:
     {
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& call : Sim().Calls())
-            if (call.name == c_pendingCall || call.name == c_pendingEventCall)
+            if (call.name == sim::call::KYJobClient::setPendingCause ||
+                call.name == sim::call::KYJobClient::setPendingCauseAndEvent)
                 out.emplace_back(call.args.front(), call.args.back());
         return out;
     }
@@ -116,12 +115,12 @@ TEST_F(JobObjectTest, JobObjectForEachKindOfJob)
         const char* name;
         unsigned long long jobMode;
         KYAppType appType;
-        const char* initCall;
+        sim::CallName initCall;
     } cases[] = {
-        {"backup", C::eJmBackup, 22, "KYBkpJobClient::init"},
-        {"discovery", C::eJmDiscover, 22, "KYBkpJobClient::init"},
-        {"restore", C::eJmRestore, 22, "KYRstJobClient::init"},
-        {"sap hana snapshot clone", C::eJmBackup | C::eJmSnapClone, KY_APPTYPE_SAP_HANA, "KYRstJobClient::init"},
+        {"backup", C::eJmBackup, 22, sim::call::KYBkpJobClient::init},
+        {"discovery", C::eJmDiscover, 22, sim::call::KYBkpJobClient::init},
+        {"restore", C::eJmRestore, 22, sim::call::KYRstJobClient::init},
+        {"sap hana snapshot clone", C::eJmBackup | C::eJmSnapClone, KY_APPTYPE_SAP_HANA, sim::call::KYRstJobClient::init},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,19 +145,21 @@ TEST_F(JobObjectTest, JobObjectFailures)
     struct Case {
         const char* name;
         unsigned long long jobMode;
-        const char* fault;  // null: none
+        const sim::CallName* fault;  // null: none
         const char* text;
     } cases[] = {
         {"no kind of job", C::eJmCrossCheck, nullptr, "Error: [Process running out of memory]"},
-        {"job manager refuses", C::eJmBackup, "KYBkpJobClient::init", "Error: [Communication with Job Manager failed]"},
-        {"marker cannot be deleted", C::eJmBackup, "Registry::DeleteRegistry", "Error: [Failed to delete registry]"},
+        {"job manager refuses", C::eJmBackup, &sim::call::KYBkpJobClient::init,
+         "Error: [Communication with Job Manager failed]"},
+        {"marker cannot be deleted", C::eJmBackup, &sim::call::Registry::DeleteRegistry,
+         "Error: [Failed to delete registry]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
         SetRegInt("~Tavcore", c_markerName, 1);
         if (c.fault)
-            Sim().Fail(c.fault);
+            Sim().Fail(*c.fault);
         TestAgent one;
         GiveContext(one, c.jobMode);
         std::string text;
@@ -166,7 +167,7 @@ TEST_F(JobObjectTest, JobObjectFailures)
         EXPECT_EQ(text, c.text);
         EXPECT_STREQ(one.m_firstErr, "");
         if (c.fault) {
-            EXPECT_GE(Sim().Count(c.fault), 1u);
+            EXPECT_GE(Sim().Count(*c.fault), 1u);
         }
         EXPECT_EQ(one.JobObjectInitialize(c_platformType), -1);
     }
@@ -220,11 +221,11 @@ TEST_F(JobObjectTest, MarkerThatCannotBeWrittenFailsTheJobObject)
 {
     Prepare(C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase);
     Ctx(agent).SetSubTaskId(c_jobId, true);
-    Sim().Fail("Registry::SetRegInt");
+    Sim().Fail(sim::call::Registry::SetRegInt);
     std::string text;
     EXPECT_EQ(agent.JobObjectInitialize(c_platformType, &text), -1);
     EXPECT_EQ(text, "Internal Error: Failed to create OSC Log backup registry ");
-    EXPECT_EQ(Sim().Count("Registry::SetRegInt"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegInt), 1u);
     EXPECT_TRUE(Sim().HasLog("Failed to set registry [LogBackupToDisk_1234] for avoiding JM communication"));
 }
 

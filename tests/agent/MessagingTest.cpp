@@ -10,7 +10,9 @@
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
 #include "support/ChildProcess.h"
+#include "util/standin/KyVirtualClock.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -149,7 +151,7 @@ TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
     EXPECT_TRUE(peer.WaitFor("ended\n"));
     EXPECT_TRUE(peer.Wait().Succeeded());
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
-    EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), 1u);
 }
 
 TEST_F(MessagingTest, AbsentConnectionsSendAndReceiveNothing)
@@ -168,23 +170,23 @@ TEST_F(MessagingTest, AbsentConnectionsSendAndReceiveNothing)
     EXPECT_EQ(agent.SendBrowseErrToOA(1, "x"), 0);
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     EXPECT_STREQ(agent.m_firstErr, "");
-    EXPECT_EQ(Sim().Count("CKyNetwork::SendXDRMessage"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::SendXDRMessage), 0u);
 }
 
 TEST_F(MessagingTest, VarnhubConnection)
 {
     ASSERT_EQ(agent.ConnectToVarnhub(0), 0);
-    const auto attach = Sim().CallsTo("CKyNetwork::Attach_RemotePostMessage");
+    const auto attach = Sim().CallsTo(sim::call::CKyNetwork::Attach_RemotePostMessage);
     ASSERT_EQ(attach.size(), 1u);
     EXPECT_EQ(attach[0].args[0], "vh.example.com");
     EXPECT_EQ(agent.SendMsgToVH(c_typeWithoutRecord), 0);
-    EXPECT_EQ(Sim().CallsTo("CKyNetwork::SendXDRMessage").at(0).args.at(0), "0x12000030");
+    EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0), "0x12000030");
     EXPECT_TRUE(Sim().HasLog("varnhubAttach-> VarnhubName=vh.example.com"));
 }
 
 TEST_F(MessagingTest, FailedAttachKeepsTheConnectionWhoseSendsFail)
 {
-    Sim().Fail("CKyNetwork::Attach_RemotePostMessage");
+    Sim().Fail(sim::call::CKyNetwork::Attach_RemotePostMessage);
     EXPECT_EQ(agent.ConnectToVarnhub(0), -1);
     EXPECT_NE(agent.m_kysVH, nullptr);
     EXPECT_EQ(std::string(agent.m_firstErr).rfind("attach to VH failed with error ", 0), 0u) << agent.m_firstErr;
@@ -197,11 +199,11 @@ TEST_F(MessagingTest, FailedSendsAreFirstErrors)
     ChildProcess peer(RequestingAgent);
     ASSERT_TRUE(peer.WaitFor("listening\n"));
     AttachToRequester();
-    Sim().Fail("CKyNetwork::SendXDRMessage");
+    Sim().Fail(sim::call::CKyNetwork::SendXDRMessage);
     EXPECT_EQ(agent.SendBrowseErrToOA(c_oraErrorCode, c_browseText), -1);
     EXPECT_EQ(std::string(agent.m_firstErr).rfind(" SendXDRMessage failed with error ", 0), 0u) << agent.m_firstErr;
     EXPECT_TRUE(Sim().HasLog("Send Browse Results failed msgType="));
-    EXPECT_EQ(Sim().Count("CKyNetwork::SendXDRMessage"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::SendXDRMessage), 1u);
 
     TestAgent other;
     GiveContext(other, C::eJmBackup);
@@ -218,7 +220,7 @@ TEST_F(MessagingTest, RequesterThatIsNotConnectedStays)
     agent.m_kysOA = new CKyNetwork();
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     EXPECT_NE(agent.m_kysOA, nullptr);
-    EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), 0u);
 }
 
 }  // namespace

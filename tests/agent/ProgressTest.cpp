@@ -4,6 +4,7 @@
 #include "agent/AgentTestSupport.h"
 #include "common/OracleProp_t.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(ProgressTest, BackupHandsOverFilesOnly)
 TEST_F(ProgressTest, RefusedUpdateIsTheFirstError)
 {
     Start(C::eJmBackup);
-    Sim().Fail("KYBkpJobClient::updateInfo");
+    Sim().Fail(sim::call::KYBkpJobClient::updateInfo);
     agent.m_filesDone = 1;
     EXPECT_EQ(agent.NotifyVarnhubJobContinue(), -1);
     EXPECT_STREQ(agent.m_firstErr, "m_jobObject->updateInfo() failed.");
@@ -298,22 +299,23 @@ TEST_F(ProgressTest, FailedPhaseFailsTheJobWhenNotToBeRetried)
 TEST_F(ProgressTest, RefusalsEndTheCompletion)
 {
     struct Case {
-        const char* fault;
+        sim::CallName fault;
         unsigned long long jobMode;
         const char* firstErr;
         bool completed;
     } cases[] = {
-        {"KYBkpJobClient::setReferenceTime", C::eJmBackup | C::eJmDataPhase,
+        {sim::call::KYBkpJobClient::setReferenceTime, C::eJmBackup | C::eJmDataPhase,
          "m_jobObject->setReferenceTime(1700000000)) failed.", false},
-        {"KYBkpJobClient::concatPhaseParams", C::eJmBackup | C::eJmDataPhase | C::eJmTableBrowse,
+        {sim::call::KYBkpJobClient::concatPhaseParams, C::eJmBackup | C::eJmDataPhase | C::eJmTableBrowse,
          "m_jobObject->concatPhaseParams( -r 1700000000 )) failed.", false},
-        {"KYBkpJobClient::updateInfo", C::eJmBackup | C::eJmDataPhase, "m_jobObject->updateInfo() failed.", false},
-        {"KYBkpJobClient::complete", C::eJmBackup | C::eJmDataPhase, "jobObject.complete(JMSUCCESS,JOB) failed.",
-         true},
-        {"KYRstJobClient::complete", C::eJmRestore, "jobObject.complete(JMSUCCESS) failed.", true},
+        {sim::call::KYBkpJobClient::updateInfo, C::eJmBackup | C::eJmDataPhase, "m_jobObject->updateInfo() failed.",
+         false},
+        {sim::call::KYBkpJobClient::complete, C::eJmBackup | C::eJmDataPhase,
+         "jobObject.complete(JMSUCCESS,JOB) failed.", true},
+        {sim::call::KYRstJobClient::complete, C::eJmRestore, "jobObject.complete(JMSUCCESS) failed.", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
+        SCOPED_TRACE(c.fault.str());
         Sim().Reset();
         KyVirtualClock::Enable(c_startMs);
         ProgressAgent one;
@@ -326,7 +328,7 @@ TEST_F(ProgressTest, RefusalsEndTheCompletion)
         EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
         EXPECT_EQ(Sim().Count(c.fault), before + 1);
         EXPECT_STREQ(one.m_firstErr, c.firstErr);
-        const bool completed = Sim().Count("KYBkpJobClient::complete") + Sim().Count("KYRstJobClient::complete") > 0;
+        const bool completed = Sim().Count(sim::call::KYBkpJobClient::complete) + Sim().Count(sim::call::KYRstJobClient::complete) > 0;
         EXPECT_EQ(completed, c.completed);
     }
 }
@@ -337,7 +339,7 @@ TEST_F(ProgressTest, FailingPostBackupInformationIsOnlyLogged)
     agent.postBrowseResult = -1;
     EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
     EXPECT_TRUE(Sim().HasLog("Post Backup browse received errors"));
-    EXPECT_EQ(Sim().Count("KYBkpJobClient::complete"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 1u);
 }
 
 TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)

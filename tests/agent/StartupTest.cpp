@@ -6,6 +6,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -174,8 +175,8 @@ TEST_F(StartupTest, ExecutableModeSkipsClientLookupsAndCommandLineFlow)
     Words words{"agent"};
     ASSERT_EQ(Start(agent, words, C::eJmBackup | C::eJmExecutableMode), 0);
     unsetenv("KySrcClient");
-    EXPECT_EQ(Sim().Count("GetHostName"), 0u);
-    EXPECT_EQ(Sim().Count("KYClient::lookup"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::GetHostName), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::lookup), 0u);
     EXPECT_EQ(Ctx(agent).GetClientHostName(), "");
     EXPECT_STREQ(agent.m_firstErr, "");
 }
@@ -192,7 +193,7 @@ TEST_F(StartupTest, CommandLineRunNeedsTheCommandLineJobFlow)
 
 TEST_F(StartupTest, SourceClientOfACommandLineRun)
 {
-    Sim().Fail("KYClient::lookup");
+    Sim().Fail(sim::call::KYClient::lookup);
     setenv("KySrcClient", "cl1", 1);
     TestAgent agent;
     GiveContext(agent, 0);
@@ -283,7 +284,7 @@ TEST_F(StartupTest, CallersEventObjectIsUsedAsItIs)
     Words words{"agent", "BACKUP"};
     ASSERT_EQ(agent.InitEventArgs(words.argc(), words.argv(), &callers, "oraagent", 1, 0, eContextInitBasic), 0);
     EXPECT_EQ(agent.m_event, &callers);
-    EXPECT_EQ(Sim().Count("EvEvent::initialize"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 0u);
 }
 
 TEST_F(StartupTest, StartUpFailures)
@@ -299,7 +300,7 @@ TEST_F(StartupTest, StartUpFailures)
         const char* firstErr;
         const char* log;  // a line the failure leaves
     } cases[] = {
-        {"event object", [this] { Sim().Fail("EvEvent::initialize"); }, {"agent", "BACKUP"}, -1,
+        {"event object", [this] { Sim().Fail(sim::call::EvEvent::initialize); }, {"agent", "BACKUP"}, -1,
          "failed to initialize events.", nullptr},
         {"option without value", [] {}, {"agent", "BACKUP", "-vh"}, -1, "ParseArgs failed.",
          "InitEventArgs failed."},
@@ -399,7 +400,7 @@ TEST_F(StartupTest, FinalizeReleasesTheJobObjectOnce)
         EXPECT_EQ(agent.m_jobObject, nullptr);
         agent.Finalize(false);
     }
-    EXPECT_EQ(Sim().Count("KYBkpJobClient::terminateAllSessions"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::terminateAllSessions), 1u);
 }
 
 }  // namespace
