@@ -1,8 +1,14 @@
 #include "agent/OraAgentBase20.h"
 
+#include <boost/make_shared.hpp>
+
 #include "context/ContextLog.h"
+#include "contexts/OracleContext.h"
 
 namespace {
+
+// On-demand instances are backed up through their own context.
+const unsigned long long c_modeBackup = OraBaseContext::eJmBackup;
 
 // The job modes a RAC host that does not control the job leaves to the control host.
 const unsigned long long c_modeRunBackupRestore =
@@ -41,7 +47,10 @@ void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::sha
         case KY_APPTYPE_ORACLE:
         case c_appTypeOracleAlt:
             ctxlog::Writer(0, sig, __LINE__, "Oracle AppType");
-            NotBuiltStatic("OracleContext");
+            if ((jobMode & c_modeBackup) && onDemand)
+                NotBuiltStatic("OnDemandContext");
+            else
+                holder = boost::make_shared<OracleContext>();
             break;
         case KY_APPTYPE_DOCUMENTUM:
             ctxlog::Writer(0, sig, __LINE__, "Documentum AppType");
@@ -49,7 +58,7 @@ void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::sha
             break;
         case KY_APPTYPE_MYSQL:
             ctxlog::Writer(0, sig, __LINE__, "MySQL AppType");
-            NotBuiltStatic("OracleContext");
+            holder = boost::make_shared<OracleContext>();
             break;
         default:
             ctxlog::Writer(0, sig, __LINE__, "AppType not supported");

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include <boost/algorithm/string/case_conv.hpp>
-
 #include "appmgr/ApplicationId.h"
 #include "appmgr/DocumentumSubclient.h"
 #include "common/OracleProp_t.h"
@@ -14,6 +12,7 @@
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"
+#include "oracle/OraHelpers.h"
 #include "registry/Registry.h"
 #include "util/KyTime.h"
 
@@ -151,7 +150,8 @@ void OraAgentBase20::SetFullOfflineBackup()
         m_backupAttrib |= c_attribDataBackup;
         found = true;
     } else {
-        const std::string lower = boost::algorithm::to_lower_copy(m_rmanScript);
+        std::string lower = m_rmanScript;
+        KyOracleToLowerCase(lower);
         if (WordStands(lower, c_wordDatabase, true) || WordStands(lower, c_wordTablespace, false) ||
             WordStands(lower, c_wordDatafile, false)) {
             m_backupAttrib |= c_attribDataBackup;

@@ -77,3 +77,10 @@ void UpdateOSCRACDBStatus(int status, long subclientId)
 {
     sim::Hit(sim::call::UpdateOSCRACDBStatus, {std::to_string(status), std::to_string(subclientId)});
 }
+
+void KyOracleToLowerCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}

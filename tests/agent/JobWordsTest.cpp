@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                   C::eJmRacNonCtrlBrowse | c_mode40, 0},
         WordsCase{"jm_bit37_then_backup", {"-jm", "137438953472", "BACKUP"}, true,
                   C::eJmRacNonCtrlBrowse | C::eJmListing, 0},
+        WordsCase{"jm_osc_disk_backup_bits", {"BACKUP", "-jm", "343597383680"}, true,
+                  C::eJmBackup | C::eJmOscDiskBackup | C::eJmOscDirectToMover, 0},
         WordsCase{"restore_with_phase", {"RESTORE", "7", "-p", "2"}, true, C::eJmRestore | C::eJmDataRestorePhase, 7},
         WordsCase{"restore_with_job_word", {"RESTORE", "7", "1234"}, true, C::eJmRestore, 1234},
         WordsCase{"restore_without_further_word", {"RESTORE", "7"}, false, 0, 0},
