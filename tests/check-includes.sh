@@ -20,7 +20,7 @@ if [ ${#existing[@]} -gt 0 ]; then
 fi
 while IFS= read -r hit; do
   echo "call name made outside sim/CallNames.h: $hit"; status=1
-done < <(grep -rnE 'CallName[ A-Za-z0-9_]*[({] *"|SIM_(FREE_)?CALL\(' --include='*.cpp' --include='*.h' \
+done < <(grep -rnE '\bCallName( +[A-Za-z_][A-Za-z0-9_]*)? *[({] *"|SIM_(FREE_)?CALL\(' --include='*.cpp' --include='*.h' \
            common context contexts job agent legacy platform tests bench tools 2>/dev/null \
          | grep -v '^platform/sim/CallNames.h:' || true)
 [ $status -eq 0 ] && echo "includes ok"
