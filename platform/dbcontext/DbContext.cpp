@@ -84,8 +84,8 @@ bool DbContext::SetJMToken(const char* token)
     std::memset(m_jmToken, 0, sizeof m_jmToken);
     if (!token)
         return false;
-    const size_t length = strnlen(token, c_jmTokenSize);
-    if (length >= c_jmTokenSize)  // a cut token would be a wrong token
+    const size_t length = strnlen(token, kJMTokenSize);
+    if (length >= kJMTokenSize)  // a cut token would be a wrong token
         return false;
     std::memcpy(m_jmToken, token, length);
     return true;

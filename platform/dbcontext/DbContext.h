@@ -23,7 +23,7 @@ enum ContextInitType_t {
 // The agent's context derives from it and uses the record's fields as its own.
 class DbContext {
 public:
-    static const size_t c_jmTokenSize = 64;  // with the terminator
+    static const size_t kJMTokenSize = 64;  // with the terminator
 
     DbContext();
     virtual ~DbContext();
@@ -60,7 +60,7 @@ public:
     void SetEvent(EvEvent* event) { m_event = event; }
     EvEvent* GetEvent() const { return m_event; }
 
-    // Keeps a token of at most c_jmTokenSize-1 characters. A longer (or null)
+    // Keeps a token of at most kJMTokenSize-1 characters. A longer (or null)
     // token is refused: the record then holds no token and the answer is false.
     bool SetJMToken(const char* token);
     bool SetJMToken(const std::string& token) { return SetJMToken(token.c_str()); }
@@ -127,7 +127,7 @@ protected:
     long long m_jobId;
     KYAppType m_appType;
     EvEvent* m_event;           // not owned
-    char m_jmToken[c_jmTokenSize];
+    char m_jmToken[kJMTokenSize];
     int m_streams;
     std::string m_clientName;
     std::string m_clientHostName;

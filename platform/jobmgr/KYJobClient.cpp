@@ -32,8 +32,8 @@ bool KYJobClient::SetJobManagerToken(const char* token)
     m_tokenLength = 0;
     if (!token)
         return true;
-    const size_t length = strnlen(token, c_maxTokenLength + 1);
-    if (length > c_maxTokenLength)
+    const size_t length = strnlen(token, kMaxTokenLength + 1);
+    if (length > kMaxTokenLength)
         return false;
     std::memcpy(m_token, token, length);
     m_token[length] = '\0';

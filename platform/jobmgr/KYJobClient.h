@@ -19,7 +19,7 @@ typedef int32_t JMPendingCauseFlags;
 // job-control clients derive from it.
 class KYJobClient : public EvEvent {
 public:
-    static constexpr size_t c_maxTokenLength = 1024;
+    static constexpr size_t kMaxTokenLength = 1024;
 
     KYJobClient();
     ~KYJobClient() override;
@@ -49,6 +49,6 @@ protected:
     bool RecordWithArguments(const sim::CallName& call, std::vector<std::string> args);
 
 private:
-    char m_token[c_maxTokenLength + 1];
+    char m_token[kMaxTokenLength + 1];
     size_t m_tokenLength;
 };

@@ -47,12 +47,12 @@ TEST_F(KYJobClientTest, TokenIsBoundedAndNeverRecorded)
     for (const auto& line : Sim().Logs())
         EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
 
-    const std::string tooLong(KYJobClient::c_maxTokenLength + 1, 't');
+    const std::string tooLong(KYJobClient::kMaxTokenLength + 1, 't');
     EXPECT_FALSE(client.SetJobManagerToken(tooLong.c_str()));
     EXPECT_FALSE(client.HasJobManagerToken());
-    const std::string longest(KYJobClient::c_maxTokenLength, 't');
+    const std::string longest(KYJobClient::kMaxTokenLength, 't');
     EXPECT_TRUE(client.SetJobManagerToken(longest.c_str()));
-    EXPECT_EQ(std::string(client.JobManagerToken()).size(), KYJobClient::c_maxTokenLength);
+    EXPECT_EQ(std::string(client.JobManagerToken()).size(), KYJobClient::kMaxTokenLength);
     EXPECT_TRUE(client.SetJobManagerToken(nullptr));
     EXPECT_FALSE(client.HasJobManagerToken());
 }
