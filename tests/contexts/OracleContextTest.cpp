@@ -66,12 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Failed to get log backup streams from Sub-client properties."},
         StreamCase{"unreadable data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "many", 0,
                    "Failed to get backup streams from Sub-client properties."}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) {
-        std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return out;
-    });
+    CaseName());
 
 TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
 {

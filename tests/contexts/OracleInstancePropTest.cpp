@@ -127,12 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Oracle password decrypt failed.", "sys", "", "", 1},
         ConnectCase{"no service", {{"connectService", ""}}, "Oracle TNS service name is empty.", "sys", "", "",
                     0}),
-    [](const ::testing::TestParamInfo<ConnectCase>& info) {
-        std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return out;
-    });
+    CaseName());
 
 TEST_F(InstancePropTest, RecordFieldsAndContextValues)
 {
