@@ -48,10 +48,14 @@ TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
         // Raised once where it was built, not again by the callers.
         EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
         EXPECT_EQ(ctx->GetStreams(), -7);
+        EXPECT_STREQ(ctx->GetClientCommandLine(), "");  // not built after a failure
     } else {
         ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->GetStreams(), c.streams);
         EXPECT_TRUE(Reported().empty());
+        EXPECT_NE(std::string(ctx->GetClientCommandLine()).find(" -ms " + std::to_string(c.streams)),
+                  std::string::npos)
+            << ctx->GetClientCommandLine();
     }
 }
 
