@@ -13,6 +13,13 @@ int64_t KyGetTimeMs();
 int64_t KyGetTime();
 void KyMilliSleep(uint32_t milliseconds);
 
+struct pollfd;
+// Waits, as poll() does, until one of `fds` is ready or timeoutMs has passed
+// on this clock: >0 ready, 0 time-out, -1 error (errno set). On the virtual
+// clock the wait looks without blocking and advances the clock in steps of at
+// most a second, so that a long time-out costs little real time.
+int KyPoll(pollfd* fds, unsigned long count, int64_t timeoutMs);
+
 class KyVirtualClock {
 public:
     // Switches the virtual clock on, starting at startMs since the epoch.
