@@ -23,7 +23,7 @@
 
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
-#include "net/KysXdr.h"
+#include "net/standin/KysXdr.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
@@ -446,7 +446,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
                                           bool flag)
 {
     const std::string name = service ? service : "";
-    if (sim::Hit("CKyNetwork::Attach_RemoteService", {host ? host : "", name, std::to_string(timeoutSec)}))
+    if (sim::Hit(sim::call::CKyNetwork::Attach_RemoteService, {host ? host : "", name, std::to_string(timeoutSec)}))
         return NET_ERROR(ECONNREFUSED, "attach to [%s] refused", name.c_str());
     Reset();
     std::string why;
@@ -524,7 +524,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
 CXqError CKyNetwork::Attach_RemotePostMessage(const char* host, const char* service, int timeoutSec)
 {
     Reset();
-    if (sim::Hit("CKyNetwork::Attach_RemotePostMessage", {host ? host : "", service ? service : ""}))
+    if (sim::Hit(sim::call::CKyNetwork::Attach_RemotePostMessage, {host ? host : "", service ? service : ""}))
         return NET_ERROR(ECONNREFUSED, "post-message attach to [%s] refused", host ? host : "");
     m_post = true;
     m_service = service ? service : "";
@@ -537,7 +537,7 @@ CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kys
     Reset();
     const std::string executable = command.getstring(2, 2);
     const std::string arguments = command.getstring(3, 6);
-    if (sim::Hit("CKyNetwork::Attach_RemoteCommand", {host ? host : "", executable, arguments}))
+    if (sim::Hit(sim::call::CKyNetwork::Attach_RemoteCommand, {host ? host : "", executable, arguments}))
         return NET_ERROR(ECONNREFUSED, "remote command [%s] refused by [%s]", executable.c_str(), host ? host : "");
     m_remoteCommand = true;
     m_service = executable;
@@ -547,7 +547,7 @@ CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kys
 CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int value)
 {
     const std::string name = service ? service : "";
-    if (sim::Hit("CKyNetwork::Listen", {name}))
+    if (sim::Hit(sim::call::CKyNetwork::Listen, {name}))
         return NET_ERROR(EADDRINUSE, "listen on [%s] refused", name.c_str());
     Reset();
     std::string why;
@@ -656,7 +656,7 @@ int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
 
 CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
 {
-    if (sim::Hit("CKyNetwork::Accept", {m_service, std::to_string(timeoutSec)}))
+    if (sim::Hit(sim::call::CKyNetwork::Accept, {m_service, std::to_string(timeoutSec)}))
         return NET_ERROR(ECONNABORTED, "accept on [%s] failed", m_service.c_str());
     if (m_listenFd < 0 || !peer)
         return NET_ERROR(EINVAL, "session is not listening");
@@ -739,7 +739,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
 CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 {
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    if (sim::Hit("CKyNetwork::ReplyAttach", {m_service}))
+    if (sim::Hit(sim::call::CKyNetwork::ReplyAttach, {m_service}))
         return NET_ERROR(ECONNABORTED, "reply to the attach on [%s] failed", m_service.c_str());
     if (!m_attachPending)
         return NET_ERROR(EINVAL, "no attach to answer");
@@ -756,7 +756,7 @@ CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int value, int timeoutSec)
 {
     std::lock_guard<std::mutex> lock(m_sendMutex);
-    if (sim::Hit("CKyNetwork::SendXDRMessage", {sim::Hex(msgType), m_service}))
+    if (sim::Hit(sim::call::CKyNetwork::SendXDRMessage, {sim::Hex(msgType), m_service}))
         return NET_ERROR(EPIPE, "send of %s failed", sim::Hex(msgType).c_str());
     std::string why;
     if (!kysxdr::Encode(msgType, buffer, m_encoded, why))
@@ -806,7 +806,7 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     }
     std::string why;
     if (!kysxdr::Decode(type, m_payload.data(), m_payload.size(), buffer, why)) {
-        sim::Hit("CKyNetwork::ReceiveXDRMessage", {sim::Hex(type), m_service, "rejected"});
+        sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(type), m_service, "rejected"});
         return NET_ERROR(EBADMSG, "message %s rejected: %s", sim::Hex(type).c_str(), why.c_str());
     }
     msgType = type;
@@ -815,7 +815,7 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     header.payloadLength = m_payload.size();
     header.senderPid = static_cast<uint64_t>(m_peerPid);
     header.senderUid = ::geteuid();
-    sim::Hit("CKyNetwork::ReceiveXDRMessage", {sim::Hex(type), m_service});
+    sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(type), m_service});
     return CXqError::Success();
 }
 
@@ -866,7 +866,7 @@ bool CKyNetwork::IsConnected() const
 }
 
 // Both ends end a session the same way; the call is recorded under its own name.
-CXqError CKyNetwork::EndSession(const char* call, int timeoutSec)
+CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
 {
     sim::Hit(call, {m_service});
     {
@@ -882,17 +882,17 @@ CXqError CKyNetwork::EndSession(const char* call, int timeoutSec)
 
 CXqError CKyNetwork::Disconnect(int timeoutSec)
 {
-    return EndSession("CKyNetwork::Disconnect", timeoutSec);
+    return EndSession(sim::call::CKyNetwork::Disconnect, timeoutSec);
 }
 
 CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
 {
-    return EndSession("CKyNetwork::ReplyDisconnect", timeoutSec);
+    return EndSession(sim::call::CKyNetwork::ReplyDisconnect, timeoutSec);
 }
 
 CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSec)
 {
-    sim::Hit("CKyNetwork::AbortConnection",
+    sim::Hit(sim::call::CKyNetwork::AbortConnection,
              {std::to_string(status.kind), std::to_string(status.code), std::to_string(status.value), status.text});
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);

@@ -13,6 +13,10 @@
 #include "net/kysHostProtocolHeader.h"
 #include "util/CXqError.h"
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 namespace CNSession {
 class kysExecuteRemoteCommandType;
 }
@@ -41,7 +45,7 @@ struct KysAbortStatus {
 // A listener publishes its socket only once it accepts connections, and one
 // peer that connects without attaching holds up no other peer's attach.
 // Messages are framed with a fixed header; the payload of each message type is
-// encoded by its codec (KysXdr.h), so pointers never cross the wire.
+// encoded by its codec (standin/KysXdr.h), so pointers never cross the wire.
 //
 // Time-outs are in seconds; 0 checks once without waiting. A failed wait
 // answers an error for which IsTimeout is true. Waits follow the utility
@@ -121,7 +125,7 @@ private:
     // 1 frame read, 0 time-out, -1 error (errno set). Caller holds m_recvMutex.
     int ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs);
     int ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs);
-    CXqError EndSession(const char* call, int timeoutSec);
+    CXqError EndSession(const sim::CallName& call, int timeoutSec);
     // Ends the connection under both locks, after waking any thread blocked on it.
     void CloseConnection();
     // What a failed receive does: the connection is over, the descriptor stays

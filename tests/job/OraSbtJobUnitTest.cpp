@@ -19,6 +19,7 @@
 #include "support/ChildProcess.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ TEST_F(OraSbtJobUnitTest, InitNamesTheServiceAndJoinsTheJobControl)
     OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 2, &m_jobControl, 0);
     EXPECT_EQ(agent.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), 0);
     EXPECT_STREQ(agent.ServiceName(), "OraSbtSrvcInfix900");
-    EXPECT_TRUE(Sim().CallsTo("KYJobCtrlClient::Init").empty());  // the agent's stays the caller's
+    EXPECT_TRUE(Sim().CallsTo(sim::call::KYJobCtrlClient::Init).empty());  // the agent's stays the caller's
 
     OraSbtJobUnit named(false, eRunStatusCommandId, &m_event, false, kClient, 2, &m_jobControl, 0);
     const std::string longName(150, 'n');
@@ -223,19 +224,19 @@ TEST_F(OraSbtJobUnitTest, InitNamesTheServiceAndJoinsTheJobControl)
     {
         OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
         EXPECT_EQ(sbt.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), 0);
-        const auto calls = Sim().CallsTo("KYJobCtrlClient::Init");
+        const auto calls = Sim().CallsTo(sim::call::KYJobCtrlClient::Init);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", kServer, "7", "4", kJobControlName}));
-        Sim().Fail("KYJobCtrlClient::Init");
+        Sim().Fail(sim::call::KYJobCtrlClient::Init);
         EXPECT_EQ(sbt.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), -1);
         EXPECT_TRUE(Sim().HasLog("m_jobControl->Init(NONCONTROLMONITOR) failed"));
     }
     // The SBT side owns the job-control client it made and ends it.
-    EXPECT_EQ(Sim().Count("KYJobCtrlClient::finishedWorkWithoutExit"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYJobCtrlClient::finishedWorkWithoutExit), 1u);
     Sim().Reset();
     OraSbtJobUnit sbtCmdline(true, eRunStatusCommandLine, &m_event, false, kClient, 1, nullptr, 0);
     sbtCmdline.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr);
-    EXPECT_EQ(Sim().CallsTo("KYJobCtrlClient::Init").at(0).args.at(2), "1");  // CONTROL
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYJobCtrlClient::Init).at(0).args.at(2), "1");  // CONTROL
 }
 
 TEST_F(OraSbtJobUnitTest, ChannelTableOperations)
@@ -351,9 +352,9 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
         EXPECT_EQ(agent->SendNextChannelNumber(kThreadBase + channel), 0);
     EXPECT_EQ(agent->ChannelNumber(), 3u);
     // A thread id that no slot carries sends nothing and still advances the counter.
-    const size_t sends = Sim().Count("CKyNetwork::SendXDRMessage");
+    const size_t sends = Sim().Count(sim::call::CKyNetwork::SendXDRMessage);
     EXPECT_EQ(agent->SendNextChannelNumber(4242), 0);
-    EXPECT_EQ(Sim().Count("CKyNetwork::SendXDRMessage"), sends);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::SendXDRMessage), sends);
     EXPECT_EQ(agent->ChannelNumber(), 4u);
 
     // Stops meant for another thread or another job change nothing on the channel.
@@ -451,7 +452,7 @@ TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
     EXPECT_TRUE(Sim().HasLog("was waiting 30 secs and failed"));
     EXPECT_TRUE(Sim().HasLog("No socket received in 10 seconds for channel=2 with serviceName=OraSbtSrvcX900_2."));
     EXPECT_FALSE(Sim().HasLog("for channel=3 with"));
-    EXPECT_EQ(Sim().Count("CKyNetwork::Listen"), 3u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Listen), 3u);
     // Nothing is left listening.
     EXPECT_EQ(access(CKyNetwork::ServicePath(ChannelService(4)).c_str(), F_OK), -1);
 }
@@ -493,13 +494,13 @@ TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
             ASSERT_FALSE(silent.Listen(c.service, CSessionPort(), 0).IsError());
         }
         if (c.peer == kRefusing)
-            Sim().Fail("CKyNetwork::Attach_RemoteService");
+            Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService);
         auto sbt = SbtUnit(c.status);
         const int64_t before = KyGetTimeMs();
         const int32_t rc = c.status == eRunStatusCommandId ? sbt->ConnectWithControlProc(2, c.service, kClient, nullptr)
                                                            : sbt->ConnectWithBrenvik(2);
         EXPECT_EQ(rc, -1);
-        const auto attaches = Sim().CallsTo("CKyNetwork::Attach_RemoteService");
+        const auto attaches = Sim().CallsTo(sim::call::CKyNetwork::Attach_RemoteService);
         ASSERT_EQ(attaches.size(), c.attempts);
         EXPECT_EQ(attaches.at(0).args.at(1), c.service);
         const int64_t attachWaitMs = c.peer == kRefusing ? 0 : kAttachWaitMs;
@@ -521,18 +522,22 @@ TEST_F(OraSbtJobUnitTest, AttachDeadlineIsExactlyOneHundredEightySeconds)
     const int64_t startMs = 1700000000600LL;
     const size_t waitingAttempts = 2;
     const size_t attempts = 34;
+    const size_t attemptLimit = 100;
     KyVirtualClock::Enable(startMs);
-    for (size_t nth = waitingAttempts + 1; nth <= 100; ++nth)
-        Sim().Fail("CKyNetwork::Attach_RemoteService", static_cast<int>(nth));
+    for (size_t nth = waitingAttempts + 1; nth <= attemptLimit; ++nth) {
+        if (nth <= attempts)
+            Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService, static_cast<int>(nth));
+        else
+            Sim().FailIfReached(sim::call::CKyNetwork::Attach_RemoteService, static_cast<int>(nth));
+    }
     auto sbt = SbtUnit();
     EXPECT_EQ(sbt->ConnectWithBrenvik(2), -1);
-    EXPECT_EQ(Sim().Count("CKyNetwork::Attach_RemoteService"), attempts);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Attach_RemoteService), attempts);
     const int64_t elapsedMs = KyGetTimeMs() - startMs;
     EXPECT_EQ(elapsedMs, static_cast<int64_t>(waitingAttempts) * kAttachWaitMs +
                              static_cast<int64_t>(attempts) * kAttachRetryMs);
     EXPECT_EQ((startMs + elapsedMs) / 1000 - startMs / 1000, kAttachDeadlineSec + 1);
     EXPECT_TRUE(Sim().HasLog("connection with Brenvik failed(181 secs) for channel=2."));
-    Sim().ClearFaults();
 }
 
 TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
@@ -542,7 +547,7 @@ TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
     EXPECT_EQ(unknown.ConnectWithBrenvik(1), -1);
     EXPECT_TRUE(Sim().HasLog("could not resolve to valid client with name []"));
     EXPECT_FALSE(unknown.IsStopped());
-    EXPECT_EQ(Sim().Count("CKyNetwork::Attach_RemoteService"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Attach_RemoteService), 0u);
 
     OraSbtJobUnit unresolved(true, eRunStatusCommandId, &m_event, false, kClient, 1, nullptr, 0);
     EXPECT_EQ(unresolved.ConnectWithControlProc(1, kControlService, "no-such-client", nullptr), -1);
@@ -565,22 +570,22 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         eRunStatus status;
         bool handed;
         How how;
-        const char* call;
+        sim::CallName call;
         size_t disconnects;
         bool callerKeeps;
     } cases[] = {
-        {eRunStatusJobManager, false, kDisconnectCall, "CKyNetwork::ReplyDisconnect", 1, false},
-        {eRunStatusJobManager, false, kDestructor, "CKyNetwork::ReplyDisconnect", 1, false},
-        {eRunStatusJobManager, false, kRemoveByLastSession, "CKyNetwork::ReplyDisconnect", 1, false},
-        {eRunStatusJobManager, true, kDisconnectCall, "CKyNetwork::ReplyDisconnect", 1, false},
-        {eRunStatusJobManager, true, kDestructor, "CKyNetwork::ReplyDisconnect", 1, false},
-        {eRunStatusJobManager, true, kRemoveByLastSession, "CKyNetwork::ReplyDisconnect", 1, false},
-        {eRunStatusCommandId, false, kDisconnectCall, "CKyNetwork::Disconnect", 1, false},
-        {eRunStatusCommandId, false, kDestructor, "CKyNetwork::Disconnect", 1, false},
-        {eRunStatusCommandId, false, kRemoveByLastSession, "CKyNetwork::Disconnect", 1, false},
-        {eRunStatusCommandId, true, kDisconnectCall, "CKyNetwork::Disconnect", 1, true},
-        {eRunStatusCommandId, true, kDestructor, "CKyNetwork::Disconnect", 1, true},
-        {eRunStatusCommandId, true, kRemoveByLastSession, "CKyNetwork::Disconnect", 2, true},
+        {eRunStatusJobManager, false, kDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, false, kDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, false, kRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, kDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, kDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, kRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusCommandId, false, kDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, false, kDestructor, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, false, kRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, true, kDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, true},
+        {eRunStatusCommandId, true, kDestructor, sim::call::CKyNetwork::Disconnect, 1, true},
+        {eRunStatusCommandId, true, kRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + (c.handed ? " handed" : " attached") + " how " +
@@ -633,7 +638,7 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         sbt.reset();
         EXPECT_EQ(KyVirtualClock::SleptMs() - slept, static_cast<int64_t>(c.disconnects) * kSbtDisconnectPauseMs);
         EXPECT_EQ(Sim().Count(c.call), c.disconnects);
-        EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect") + Sim().Count("CKyNetwork::ReplyDisconnect"), c.disconnects);
+        EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect) + Sim().Count(sim::call::CKyNetwork::ReplyDisconnect), c.disconnects);
         KyVirtualClock::Disable();
         EXPECT_TRUE(agentEnd.SeesTheEnd());
         if (c.callerKeeps) {
@@ -696,7 +701,7 @@ TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
                         EXPECT_EQ(agent->OwnedSessionCount(), ownedBefore - (accepted ? 1 : 0));
                         agent.reset();
                     }
-                    EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect"), ruleReleases ? 1u : 0u);
+                    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), ruleReleases ? 1u : 0u);
                     if (accepted) {
                         // The channel's process sees its session end either way.
                         unsigned char record[64] = {};
@@ -781,7 +786,7 @@ TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
     destroyer.join();
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
-    EXPECT_EQ(Sim().CallsTo("KYJobCtrlClient::finishedWorkWithoutExit").at(0).args.at(0), "120000");
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYJobCtrlClient::finishedWorkWithoutExit).at(0).args.at(0), "120000");
 }
 
 // Each pass of the wait thread pauses its wait seconds; with 0 it polls
@@ -841,7 +846,7 @@ TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
         if (how == kDisconnectCall) {
             EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);
         } else {
-            Sim().Fail("CKyNetwork::Attach_RemoteService");
+            Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService);
             EXPECT_EQ(sbt->ConnectWithBrenvik(1), -1);
         }
         wait.join();

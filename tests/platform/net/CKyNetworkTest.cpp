@@ -22,6 +22,7 @@
 #include "net/kysDatabuf_v2.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -528,8 +529,8 @@ TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
     kysDatabuf_v2 out;
     out.setExternalBuffer(rman, sizeof(rman));
     EXPECT_FALSE(vh.SendXDRMessage(ORA_MSG_RMAN_LOG_1, out, 0, 10).IsError());
-    EXPECT_EQ(Sim().CallsTo("CKyNetwork::SendXDRMessage").at(0).args.at(0), "0x12000009");
-    Sim().Fail("CKyNetwork::Attach_RemotePostMessage");
+    EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0), "0x12000009");
+    Sim().Fail(sim::call::CKyNetwork::Attach_RemotePostMessage);
     CKyNetwork refused;
     EXPECT_TRUE(refused.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
 }
@@ -541,7 +542,7 @@ TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
     command.setstring(3, 6, "-backup -cmid \"ORCL_DATA_1\"");
     CKyNetwork session;
     ASSERT_FALSE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
-    EXPECT_EQ(Sim().CallsTo("CKyNetwork::Attach_RemoteCommand").at(0).args,
+    EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::Attach_RemoteCommand).at(0).args,
               (std::vector<std::string>{"ctl*host*1*2", "Kelbrant", "-backup -cmid \"ORCL_DATA_1\""}));
     kysDatabuf_v2 in;
     uint64_t type = 0;
@@ -550,7 +551,7 @@ TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
     EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
     KyVirtualClock::Enable();
     EXPECT_TRUE(CKyNetwork::IsTimeout(session.ReceiveXDRMessage(type, in, header, 0, 120)));
-    Sim().Fail("CKyNetwork::Attach_RemoteCommand");
+    Sim().Fail(sim::call::CKyNetwork::Attach_RemoteCommand);
     EXPECT_TRUE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
     EXPECT_FALSE(session.IsConnected());
 }
