@@ -222,10 +222,10 @@ void OraSbtJobUnit::PauseBetweenPasses(int32_t seconds)
 
 void OraSbtJobUnit::EndWaitThread()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_runningMutex);
-        m_waitThreadRunning = false;
-    }
+    // Notified under the lock: once the destructor sees the flag clear it may
+    // destroy the condition, so this thread must be done with it by then.
+    std::lock_guard<std::mutex> lock(m_runningMutex);
+    m_waitThreadRunning = false;
     m_runningEnded.notify_all();
 }
 

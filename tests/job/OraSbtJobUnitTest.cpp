@@ -865,17 +865,25 @@ TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
 {
     const uint32_t ownThread = 77;
     const uint32_t otherThread = 5000;
-    const int foreignStops = 50;
+    const size_t foreignStops = 50;
+    const std::string ignoredStop = "RecvMsg received ORA_MSG_STOP_THREAD for jobId=";
+    auto ignored = [&] {
+        size_t count = 0;
+        for (const auto& line : Sim().Logs())
+            count += line.text.find(ignoredStop) == 0 ? 1 : 0;
+        return count;
+    };
     ServiceEnd agentEnd(ChannelService(1));
     auto sbt = SbtUnit();
     ASSERT_EQ(sbt->ConnectWithBrenvik(1), 0);
     sbt->BeginWait();
     std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
     std::thread stops([&] {
-        for (int i = 0; i < foreignStops; ++i)
+        for (size_t i = 0; i < foreignStops; ++i)
             Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, otherThread});
     });
-    for (uint32_t thread = 1; thread <= 200; ++thread) {
+    // The slot changes all the while the wait thread looks at it.
+    for (uint32_t thread = 1; ignored() < foreignStops; thread = thread % 1000 + 1) {
         ASSERT_EQ(sbt->AddThread(thread, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
         ASSERT_EQ(sbt->RemoveThread(thread), 0);
     }
@@ -885,10 +893,7 @@ TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
     wait.join();
     EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
     EXPECT_TRUE(Sim().HasLog("RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process"));
-    size_t ignored = 0;
-    for (const auto& line : Sim().Logs())
-        ignored += line.text.find("RecvMsg received ORA_MSG_STOP_THREAD for jobId=") == 0 ? 1 : 0;
-    EXPECT_EQ(ignored, static_cast<size_t>(foreignStops));
+    EXPECT_EQ(ignored(), foreignStops);
 }
 
 TEST_F(OraSbtJobUnitTest, StopToThreadsNeedsTheAgentSideAndValidSessions)
