@@ -64,12 +64,18 @@ public:
         eJmPreview = 1ULL << 24,
         eJmSnapToTape = 1ULL << 25,
         eJmTableBrowse = 1ULL << 26,
+        eJmVersionQuery = 1ULL << 27,
+        eJmAutoDiscover = 1ULL << 28,
         eJmBackupMode3 = 1ULL << 29,
         eJmCommandLine = 1ULL << 30,
+        eJmScriptCrossCheck = 1ULL << 31,
         eJmCloneCleanup = 1ULL << 32,
+        eJmAgentReadiness = 1ULL << 33,
+        eJmMountedFull = 1ULL << 34,
         eJmExecutableMode = 1ULL << 35,
         eJmOscDiskBackup = 1ULL << 36,
         eJmRacNonCtrlBrowse = 1ULL << 37,
+        eJmOscDirectToMover = 1ULL << 38,
     };
     // Context option bits (GetOptions).
     enum : unsigned long long {
@@ -90,10 +96,11 @@ public:
     bool AllocateContextPrivate() override;
     Instance* GetInstance() override;
     // GetDBLogBackupReaderPtr and InitializeIndexRequestObj: the base's own.
-    // The cached OSC script operations; their bodies come with the OSC cache.
-    virtual int PopulateContextFromOSCBackupCache() = 0;
-    virtual int PopulateOSCBackupCacheFromContext(const std::string& rmanScript) = 0;
-    virtual int PopulateOSCSubclient() = 0;
+    // The cached OSC script operations; until the OSC cache is built they
+    // answer -1, so the context loads from the Varnhub server.
+    virtual int PopulateContextFromOSCBackupCache();
+    virtual int PopulateOSCBackupCacheFromContext(const std::string& rmanScript);
+    virtual int PopulateOSCSubclient();
     virtual TAVError Initialize(ContextInitType_t initType);
     virtual TAVError PrepareContext() = 0;
     virtual TAVError PrepareBaseContext();
