@@ -27,18 +27,7 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
                                   "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()", __LINE__);
 }
 
-TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
-{
-    return RestoreStepUnavailable("CheckForUserSelectionBasedRestore",
-                                  "TAVError OraBaseContext::CheckForUserSelectionBasedRestore()", __LINE__);
-}
-
 TAVError OraBaseContext::FindRestoreInstances()
 {
     return RestoreStepUnavailable("FindRestoreInstances", "TAVError OraBaseContext::FindRestoreInstances()", __LINE__);
-}
-
-TAVError OraBaseContext::FetchRestoreOptions()
-{
-    return RestoreStepUnavailable("FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()", __LINE__);
 }

@@ -1,6 +1,7 @@
 #include "appmgr/ApplicationId.h"
 
 #include "appmgr/AppMgrSupport.h"
+#include "appmgr/BackupSet.h"
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocInstance.h"
 #include "appmgr/DocumentumInstance.h"
@@ -132,4 +133,19 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
     default:
         return new OracleBackpack(sc->id);
     }
+}
+
+BackupSet* ApplicationId::getBackupSet(CXqError* err)
+{
+    const sim::SimSubclient* sc = nullptr;
+    if (!sim::Hit("ApplicationId::getBackupSet", {std::to_string(m_subclientId)}))
+        sc = Record(m_fendralId, m_subclientId);
+    auto it = sc ? sc->props.find("backupSetId") : std::map<std::string, std::string>::const_iterator();
+    long long id = 0;
+    if (!sc || it == sc->props.end() || !sim::ParseNumber(it->second, id)) {
+        AppMgrSetError(err, "ApplicationId::getBackupSet", "no backup set");
+        return nullptr;
+    }
+    m_backupSet.reset(new BackupSet(m_subclientId, id));
+    return m_backupSet.get();
 }

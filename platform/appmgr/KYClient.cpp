@@ -77,3 +77,24 @@ int KYClient::getVHHostName(std::string& hostName, CXqError* err) const
     hostName = sim::AppMgr().FindClient(m_clientId)->vhHostName;
     return 0;
 }
+
+int KYClient::isRacClient(bool& rac, CXqError* err) const
+{
+    if (!resolve("KYClient::isRacClient", err))
+        return -1;
+    rac = sim::AppMgr().FindClient(m_clientId)->racClient;
+    return 0;
+}
+
+int KYClient::getReleaseId(int64_t& releaseId, CXqError* err) const
+{
+    const sim::SimClient* c = nullptr;
+    if (!sim::Hit("KYClient::getReleaseId", {m_clientId ? std::to_string(m_clientId) : m_clientName}))
+        c = m_clientId ? sim::AppMgr().FindClient(m_clientId) : sim::AppMgr().FindClientByName(m_clientName);
+    if (!c || c->releaseId < 0) {
+        AppMgrSetError(err, "KYClient::getReleaseId", "release of the client not known");
+        return -1;
+    }
+    releaseId = c->releaseId;
+    return 0;
+}

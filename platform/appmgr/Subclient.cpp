@@ -25,3 +25,8 @@ int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
     return readBool("Subclient::getEnableTableBrowse", "enableTableBrowse", enabled, err);
 }
+
+int Subclient::getSnapEngineType(uint64_t& value, CXqError* err) const
+{
+    return readUInt("Subclient::getSnapEngineType", "snapEngineType", value, err);
+}

@@ -63,6 +63,10 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool rac = false;
+        if (ParseBool(Text(v, "rac"), rac))
+            c.racClient = rac;
+        c.releaseId = Number(v, "release", c.releaseId);
     });
     s.RegisterSection("instance", [this](const Section& v) {
         SimInstance& i = AddInstance(Number(v, "id"), Number(v, "client"), static_cast<int>(Number(v, "appType")),
@@ -206,6 +210,26 @@ SimInstance* SimAppManager::FindInstanceByName(uint64_t clientId, int appType, c
         if (kv.second.clientId == clientId && kv.second.appType == appType && kv.second.name == name)
             return &kv.second;
     return nullptr;
+}
+
+const SimSubclient* SimAppManager::FindCommandLineSubclient(int64_t instanceId) const
+{
+    for (const auto& kv : m_subclients) {
+        auto it = kv.second.props.find("commandLine");
+        bool set = false;
+        if (kv.second.instanceId == instanceId && it != kv.second.props.end() && ParseBool(it->second, set) && set)
+            return &kv.second;
+    }
+    return nullptr;
+}
+
+std::vector<const SimInstance*> SimAppManager::InstancesOf(uint64_t clientId, int appType) const
+{
+    std::vector<const SimInstance*> found;
+    for (const auto& kv : m_instances)
+        if (kv.second.clientId == clientId && kv.second.appType == appType)
+            found.push_back(&kv.second);
+    return found;
 }
 
 std::string SimAppManager::KindOf(const SimInstance& instance)

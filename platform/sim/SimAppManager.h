@@ -24,7 +24,7 @@
 // property named in its header comment and fails when it is not set. Booleans
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
-// Scenario sections: [client] id, name, host, vhHost; [instance] id, client,
+// Scenario sections: [client] id, name, host, vhHost, rac, release; [instance] id, client,
 // appType, name, kind and any property; [subclient] id, instance, client,
 // appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
@@ -40,6 +40,8 @@ struct SimClient {
     std::string vhHostName;
     int port = 8400;
     int secondPort = 8402;
+    bool racClient = false;
+    int64_t releaseId = 11;  // negative: the release is unknown
 
     SimClient& SetVHHostName(const std::string& host) { vhHostName = host; return *this; }
 };
@@ -91,6 +93,10 @@ public:
     SimSubclient* FindSubclient(int64_t id);
     // The instance of a client with this application type and name (exact), or null.
     SimInstance* FindInstanceByName(uint64_t clientId, int appType, const std::string& name);
+    // The subclient of an instance whose property "commandLine" is set, or null.
+    const SimSubclient* FindCommandLineSubclient(int64_t instanceId) const;
+    // The client's instances of an application type, by id.
+    std::vector<const SimInstance*> InstancesOf(uint64_t clientId, int appType) const;
     // The kind of an instance record ("oracle" ...), explicit or by application type.
     static std::string KindOf(const SimInstance& instance);
     // Looks a property up: "instance" or "subclient" records.

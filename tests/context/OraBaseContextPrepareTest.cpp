@@ -241,7 +241,7 @@ TEST_F(PrepareTest, RestoreChainIsRefusedOpenly)
     TAVError err = ctx->PrepareContext();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(ctx->loadInstanceCalls, 0);
-    EXPECT_NE(err.GetErrorStr().find("CheckForUserSelectionBasedRestore"), std::string::npos) << err.GetErrorStr();
+    EXPECT_NE(err.GetErrorStr().find("FindRestoreInstances is not available"), std::string::npos) << err.GetErrorStr();
 }
 
 }  // namespace
