@@ -29,16 +29,24 @@ int64_t EntityValue(const Req& request, uint32_t tag, uint32_t check)
     return entity ? entity->getint64(tag, Req::Entity::c_classCheck, check) : 0;
 }
 
-std::vector<std::string> RequestPaths(const Req& request)
+std::vector<std::string> RequestPaths(const Req& request, uint32_t field = Req::c_pathsField,
+                                      uint32_t tag = Req::c_pathsTag, uint32_t check = Req::c_pathsCheck)
 {
     std::vector<std::string> paths;
-    const CNMessageList* list =
-        request.getlistobject(Req::c_pathsField, Req::c_pathsTag, Req::c_classCheck, Req::c_pathsCheck);
+    const CNMessageList* list = request.getlistobject(field, tag, Req::c_classCheck, check);
     if (list)
         for (const CNMessageBase& p : *list)
             paths.push_back(p.getstring(databrowse::BrowsePath::c_pathField, databrowse::BrowsePath::c_pathTag,
                                         databrowse::BrowsePath::c_classCheck, databrowse::BrowsePath::c_pathCheck));
     return paths;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& text : texts)
+        out += (out.empty() ? "" : ";") + text;
+    return out;
 }
 
 }  // namespace
@@ -58,7 +66,8 @@ int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*,
          std::to_string(EntityValue(request, Req::Entity::c_instanceTag, Req::Entity::c_instanceCheck)),
          std::to_string(EntityValue(request, Req::Entity::c_subclientTag, Req::Entity::c_subclientCheck)),
          std::to_string(EntityValue(request, Req::Entity::c_backupSetTag, Req::Entity::c_backupSetCheck)),
-         std::to_string(mover), std::to_string(value)},
+         std::to_string(mover), std::to_string(value), Joined(RequestPaths(request)),
+         Joined(RequestPaths(request, Req::c_filtersField, Req::c_filtersTag, Req::c_filtersCheck))},
         &armed);
     const sim::SimIndexServer* server = failed ? nullptr : sim::Index().FindServer(static_cast<uint64_t>(mover));
     if (!server) {
