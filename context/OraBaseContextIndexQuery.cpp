@@ -136,6 +136,13 @@ int OraBaseContext::FetchIndexInfoCallBack(FetchIndexInfoResp* batch)
                   static_cast<int>(calls));
     if (!batch)
         return 0;
+    // A batch handed in outside a query still indexes the lists only once.
+    std::unique_ptr<TableBrowseLists> ownLists;
+    std::unique_ptr<TableBrowseLists::Lend> lend;
+    if (!m_tableLists && m_tableRestoreOptions) {
+        ownLists.reset(new TableBrowseLists(*m_tableRestoreOptions, m_tablespaceGraph));
+        lend.reset(new TableBrowseLists::Lend(m_tableLists, *ownLists));
+    }
     for (const FInfoRespItem& item : batch->items) {
         if (!item.valid) {
             Ev().Debug(c_callbackTag, "Invalid response.");

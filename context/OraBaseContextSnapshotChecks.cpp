@@ -1,6 +1,6 @@
 #include "context/OraBaseContext.h"
 
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +23,11 @@ const int64_t c_lastAfileValue4 = 2;
 const int64_t c_lastAfileValue5 = 1;
 const int64_t c_lastAfileValue6 = 0;
 
-typedef std::pair<int64_t, int64_t> ArchFileKey;  // archive-file id, job id
-
-ArchFileKey KeyOf(const ArchFileListByTimeElement_t& entry)
+// An archive file in the synchronisation list: its id and its job's.
+uint64_t KeyOf(const ArchFileListByTimeElement_t& entry)
 {
-    return ArchFileKey(entry.m_archFileId, entry.m_jobId);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(entry.m_archFileId)) << 32) |
+           static_cast<uint32_t>(entry.m_jobId);
 }
 
 // The part of a piece's name behind its last '/' or '\'; empty for a name
@@ -198,7 +198,7 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
     // Every pass of snapshot detection looks the pieces up again; each piece
     // goes into the synchronisation list once.
     std::vector<ArchFileListByTimeElement_t>& sync = GetArchFileListForSync();
-    std::set<ArchFileKey> known;
+    std::unordered_set<uint64_t> known(sync.size() + items->size());
     for (const ArchFileListByTimeElement_t& entry : sync)
         known.insert(KeyOf(entry));
     for (const TavUtilBrowse::TavUtilBrowseItem& piece : *items) {
@@ -220,7 +220,7 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
 
 void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)
 {
-    std::set<ArchFileKey> known;
+    std::unordered_set<uint64_t> known;
     for (const ArchFileListByTimeElement_t& entry : GetArchFileListForSync())
         known.insert(KeyOf(entry));
     std::vector<ArchFileListByTimeElement_t> fresh;

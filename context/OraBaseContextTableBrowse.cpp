@@ -241,14 +241,21 @@ TAVError OraBaseContext::GetBrowsePath()
             Ev().Debug(c_tag, "Error doing browse operation: check Browse.log on Quayhost");
             return Failure(__LINE__, MakeString("Error doing browse operation: check Browse.log on Quayhost"));
         }
+        // The answer as text is large; it is made only for a line that is
+        // written or for the failure that quotes it.
         std::string xml;
-        responses.serialize(xml);
-        Ev().DebugLvl(c_tag, 9, "response brXml %s", xml.c_str());
-        if (ReadTblBrowseResult(&responses) != 0)
+        if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
+            responses.serialize(xml);
+            ctxlog::Writer(9, c_sig, __LINE__, "response brXml %s", xml.c_str());
+        }
+        if (ReadTblBrowseResult(&responses) != 0) {
+            if (xml.empty())
+                responses.serialize(xml);
             return Failure(__LINE__,
                            MakeString("Browsing Index data for list of tables selected resulted in incomplete "
                                       "response:[%s]",
                                       xml.c_str()));
+        }
     } else {
         typedef Indexing::BrowseRequestV1 V1;
         CNMessageBase* v1 = client.getV1BrowseReq();

@@ -1,5 +1,7 @@
 #include "sim/SimIndex.h"
 
+#include <algorithm>
+
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -78,6 +80,7 @@ void SimIndex::Reset()
     m_servers.clear();
     m_paths.clear();
     m_oscPieces.clear();
+    m_lookupValid = false;
 }
 
 SimIndexServer& SimIndex::AddServer(uint64_t clientId, const std::string& host, int version)
@@ -111,6 +114,7 @@ const SimIndexServer* SimIndex::FindServerByHost(const std::string& host) const
 SimIndex& SimIndex::AddPath(const std::string& path, bool valid, const std::string& deps)
 {
     m_paths.push_back({path, valid, deps});
+    m_lookupValid = false;
     return *this;
 }
 
@@ -139,17 +143,69 @@ bool SimIndex::Matches(const std::string& pattern, const std::string& path)
     return deep || path.find(sep, base.size() + 1) == std::string::npos;
 }
 
+void SimIndex::BuildLookup() const
+{
+    if (m_lookupValid)
+        return;
+    m_byPath.clear();
+    m_byParent.clear();
+    m_sorted.clear();
+    for (size_t i = 0; i < m_paths.size(); ++i) {
+        const std::string& path = m_paths[i].path;
+        m_byPath[path].push_back(i);
+        if (!path.empty()) {
+            const size_t last = path.rfind(path[0]);
+            if (last != 0 && last + 1 < path.size())
+                m_byParent[path.substr(0, last)].push_back(i);
+        }
+        m_sorted.emplace_back(path, i);
+    }
+    std::sort(m_sorted.begin(), m_sorted.end());
+    m_lookupValid = true;
+}
+
+void SimIndex::MarkMatches(const std::string& pattern, std::vector<char>& marks) const
+{
+    if (pattern.empty())
+        return;
+    const char sep = pattern[0];
+    std::string anyDepth = "/**/*", oneLevel = "/*";
+    for (std::string* ending : {&anyDepth, &oneLevel})
+        for (char& c : *ending)
+            if (c == '/')
+                c = sep;
+    auto markAll = [&marks](const std::string& key, const std::unordered_map<std::string, std::vector<size_t>>& map) {
+        auto it = map.find(key);
+        if (it != map.end())
+            for (size_t i : it->second)
+                marks[i] = 1;
+    };
+    if (EndsWith(pattern, anyDepth)) {
+        const std::string prefix = pattern.substr(0, pattern.size() - anyDepth.size() + 1);  // base and separator
+        for (auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(prefix, size_t(0)));
+             it != m_sorted.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+            if (it->first.size() > prefix.size())
+                marks[it->second] = 1;
+        return;
+    }
+    if (EndsWith(pattern, oneLevel)) {
+        markAll(pattern.substr(0, pattern.size() - oneLevel.size()), m_byParent);
+        return;
+    }
+    markAll(pattern, m_byPath);
+    markAll(pattern, m_byParent);
+}
+
 std::vector<const SimIndexPath*> SimIndex::Match(const std::vector<std::string>& patterns) const
 {
+    BuildLookup();
+    std::vector<char> marks(m_paths.size(), 0);
+    for (const std::string& pattern : patterns)
+        MarkMatches(pattern, marks);
     std::vector<const SimIndexPath*> found;
-    for (const SimIndexPath& p : m_paths) {
-        for (const std::string& pattern : patterns) {
-            if (Matches(pattern, p.path)) {
-                found.push_back(&p);
-                break;
-            }
-        }
-    }
+    for (size_t i = 0; i < m_paths.size(); ++i)
+        if (marks[i])
+            found.push_back(&m_paths[i]);
     return found;
 }
 

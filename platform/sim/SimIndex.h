@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,9 +79,18 @@ public:
 
 private:
     SimIndex();
+    // Lookup tables over the paths, rebuilt after paths were added, so that
+    // an answer costs the same per path for a hundred or a hundred thousand.
+    void BuildLookup() const;
+    void MarkMatches(const std::string& pattern, std::vector<char>& marks) const;
+
     std::vector<SimIndexServer> m_servers;
     std::vector<SimIndexPath> m_paths;
     std::vector<SimOscPiece> m_oscPieces;
+    mutable bool m_lookupValid = false;
+    mutable std::unordered_map<std::string, std::vector<size_t>> m_byPath;
+    mutable std::unordered_map<std::string, std::vector<size_t>> m_byParent;
+    mutable std::vector<std::pair<std::string, size_t>> m_sorted;
 };
 
 inline SimIndex& Index()
