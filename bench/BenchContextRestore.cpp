@@ -157,6 +157,8 @@ double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& set
 bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup, const std::function<void(Job&)>& run)
 {
     PrivateRegistry registry;
+    // Calls and log lines are counted, not kept: memory stays flat however long the lists.
+    sim::Simulation::Get().SetLogLimit(0);
     const size_t small = bench::Quick() ? 1000 : 10000;
     const size_t large = small * 10;
     bench::Measure m;
@@ -167,6 +169,7 @@ bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup,
                   m.limit / static_cast<double>(small), small, m.project / static_cast<double>(large), large, large,
                   small);
     m.note = note;
+    sim::Simulation::Get().SetLogLimit(sim::Simulation::c_defaultLogLimit);
     return m;
 }
 

@@ -1,13 +1,14 @@
 #include "appmgr/App_ArchVsaAFLink.h"
 
 #include "sim/SimSnapshots.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 int App_ArchVsaAFLink::getParentIndexAfidForChildAFid(int64_t childArchFileId, int32_t& copyId, std::string& text,
                                                       int flags, int64_t& parentIndexArchFileId, int32_t& vsaCopyId,
                                                       int64_t fendralId, CXqError* err)
 {
-    if (sim::Hit("App_ArchVsaAFLink::getParentIndexAfidForChildAFid",
+    if (sim::Hit(sim::call::App_ArchVsaAFLink::getParentIndexAfidForChildAFid,
                  {std::to_string(childArchFileId), std::to_string(copyId), std::to_string(fendralId)})) {
         setError(err, "VSA link query failed");
         return -1;

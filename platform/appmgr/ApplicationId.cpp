@@ -1,9 +1,8 @@
 #include "appmgr/ApplicationId.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/BackupSet.h"
 #include "appmgr/DB2Instance.h"
-#include "appmgr/DocInstance.h"
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"
 #include "appmgr/KYClient.h"
@@ -12,6 +11,7 @@
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -44,7 +44,7 @@ ApplicationId::~ApplicationId() = default;
 
 int ApplicationId::getApplicationId(CXqError* err)
 {
-    if (sim::Hit("ApplicationId::getApplicationId", {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
+    if (sim::Hit(sim::call::ApplicationId::getApplicationId, {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
         !Record(m_fendralId, m_subclientId)) {
         AppMgrSetError(err, "ApplicationId::getApplicationId", "application id not found");
         return -1;
@@ -55,7 +55,7 @@ int ApplicationId::getApplicationId(CXqError* err)
 int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getAppType", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getAppType, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getAppType", "application id not found");
@@ -68,7 +68,7 @@ int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 Instance* ApplicationId::getInstance(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getInstance", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getInstance, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     const sim::SimInstance* record = sc ? sim::AppMgr().FindInstance(sc->instanceId) : nullptr;
     if (!record) {
@@ -85,8 +85,6 @@ Instance* ApplicationId::getInstance(CXqError* err)
         made = new DocumentumInstance(record->id);
     else if (kind == "mysql")
         made = new MySqlInstance(record->id);
-    else if (kind == "doc")
-        made = new DocInstance(record->id);
     else if (kind == "db2")
         made = new DB2Instance(record->id);
     else
@@ -98,7 +96,7 @@ Instance* ApplicationId::getInstance(CXqError* err)
 KYClient* ApplicationId::getClient(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getClient", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getClient, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     uint64_t clientId = 0;
     if (sc) {
@@ -118,7 +116,7 @@ KYClient* ApplicationId::getClient(CXqError* err)
 Subclient* ApplicationId::getSubclient(CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getSubclient", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getSubclient, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getSubclient", "subclient not found");
@@ -138,7 +136,7 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
 BackupSet* ApplicationId::getBackupSet(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getBackupSet", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getBackupSet, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     auto it = sc ? sc->props.find("backupSetId") : std::map<std::string, std::string>::const_iterator();
     long long id = 0;

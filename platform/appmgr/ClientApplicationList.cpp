@@ -1,22 +1,21 @@
 #include "appmgr/ClientApplicationList.h"
 
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
-int ClientApplicationList::getInstanceList(std::vector<int64_t>& instanceIds, std::vector<std::string>& instanceNames,
-                                           int64_t fendralId, uint64_t clientId, uint64_t appType, CXqError* err,
-                                           int flags)
+int ClientApplicationList::getInstanceList(std::vector<int64_t>& ids, std::vector<std::string>& names,
+                                           long long fendralId, unsigned long long clientId, KYAppType appType,
+                                           void* context, int flags, CXqError* err)
 {
-    if (sim::Hit("ClientApplicationList::getInstanceList",
+    if (sim::Hit(sim::call::ClientApplicationList::getInstanceList,
                  {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType)})) {
         setError(err, "instance list query failed");
         return -1;
     }
-    instanceIds.clear();
-    instanceNames.clear();
-    for (const sim::SimInstance* instance : sim::AppMgr().InstancesOf(clientId, static_cast<int>(appType))) {
-        instanceIds.push_back(instance->id);
-        instanceNames.push_back(instance->name);
+    for (const sim::SimInstance* instance : sim::AppMgr().InstancesOf(clientId, appType)) {
+        ids.push_back(instance->id);
+        names.push_back(instance->name);
     }
     return 0;
 }

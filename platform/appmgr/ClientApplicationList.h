@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "appmgr/AdaptersBase.h"
+#include "appmgr/KYAppType.h"
 
-// The instances a client has of an application type.
+// The applications (instances) a client has.
 class ClientApplicationList : public AdaptersBase {
 public:
     ClientApplicationList() = default;
     ~ClientApplicationList() override = default;
 
-    // Fills the ids and names of the client's instances of `appType`, in the
-    // server's order; 0 on success.
-    int getInstanceList(std::vector<int64_t>& instanceIds, std::vector<std::string>& instanceNames,
-                        int64_t fendralId, uint64_t clientId, uint64_t appType, CXqError* err = nullptr,
-                        int flags = 1);
+    // Appends the ids and names of the client's instances of `appType`, in the
+    // server's order, one name per id. `context` and `flags` pass through to the
+    // server. 0 on success.
+    int getInstanceList(std::vector<int64_t>& ids, std::vector<std::string>& names, long long fendralId,
+                        unsigned long long clientId, KYAppType appType, void* context, int flags,
+                        CXqError* err = nullptr);
 };

@@ -2,6 +2,7 @@
 
 #include "appmgr/ApplicationId.h"
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 CommandLineSubclient::CommandLineSubclient() = default;
@@ -11,7 +12,7 @@ CommandLineSubclient::~CommandLineSubclient() = default;
 ApplicationId* CommandLineSubclient::getCommandLineAppId(int64_t fendralId, uint64_t clientId, uint64_t appType,
                                                          int64_t instanceId, int flags, CXqError* err)
 {
-    if (sim::Hit("CommandLineSubclient::getCommandLineAppId",
+    if (sim::Hit(sim::call::CommandLineSubclient::getCommandLineAppId,
                  {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType),
                   std::to_string(instanceId)})) {
         setError(err, "command-line subclient query failed");

@@ -12,12 +12,6 @@ public:
     explicit OracleInstance(long long instanceId);
     ~OracleInstance() override = default;
 
-    // The RMAN recovery catalog the instance's jobs use ("useRmanCatalog",
-    // "rmanCatalogUser", "rmanCatalogService").
-    int getUseRmanCatalog(bool& use, CXqError* err = nullptr) const;
-    int getRmanCatalogUser(std::string& user, CXqError* err = nullptr) const;
-    int getRmanCatalogService(std::string& service, CXqError* err = nullptr) const;
-
     // Whether the database is a container database.
     int getCDBInstance(bool& isCdb, CXqError* err = nullptr) const;
     // The instance's 64-bit backup setting, carried for the agent executables.
@@ -27,23 +21,30 @@ public:
     // DB_UNIQUE_NAME of the database.
     int getDBUniqueName(std::string& name, CXqError* err = nullptr) const;
 
-    // Connection properties. Each reads the instance property named like the
-    // getter without its "get", first letter lower-cased ("sqlConnect").
+    // Connection properties. The connect password comes in its stored
+    // (enciphered) form.
     int getOracleHome(std::string& home, CXqError* err = nullptr) const;
-    int getOracleUser(std::string& osUser, CXqError* err = nullptr) const;
     int getOracleSid(std::string& sid, CXqError* err = nullptr) const;
-    // The version text, such as "19.3.0.0".
+    // The operating-system user that owns the Oracle software.
+    int getOracleUser(std::string& user, CXqError* err = nullptr) const;
+    int setOracleUser(const std::string& user, CXqError* err = nullptr);
+    int getArchiveLogMode(bool& archiveLog, CXqError* err = nullptr) const;
+    int getWalletAuthentication(bool& wallet, CXqError* err = nullptr) const;
+    int getTnsAdmin(std::string& tnsAdmin, CXqError* err = nullptr) const;
+    int getConnectUser(std::string& user, CXqError* err = nullptr) const;
+    // 2 SYSBACKUP, 3 a normal user.
+    int getOracleBackupRole(int& role, CXqError* err = nullptr) const;
+    int getConnectService(std::string& service, CXqError* err = nullptr) const;
+    int getConnectPassword(std::string& storedPassword, CXqError* err = nullptr) const;
     int getOracleVersion(std::string& version, CXqError* err = nullptr) const;
     int getDatabaseName(std::string& name, CXqError* err = nullptr) const;
-    // Connect user, its stored (enciphered) password and the connect service.
-    int getSqlConnect(std::string& user, CXqError* err = nullptr) const;
-    int getSqlConnectPassword(std::string& storedPassword, CXqError* err = nullptr) const;
-    int getSqlConnectMachine(std::string& service, CXqError* err = nullptr) const;
-    int getWalletAuthentication(bool& wallet, CXqError* err = nullptr) const;
-    // Rollback segments a table-level restore includes.
-    int getRollbackSegments(std::string& segments, CXqError* err = nullptr) const;
-    // The RMAN catalog password in its stored (enciphered) form.
+    int getSbtLibName(std::string& name, CXqError* err = nullptr) const;
+    // Whether RMAN runs with a recovery catalog for this instance.
+    int getUseRmanCatalog(bool& useCatalog, CXqError* err = nullptr) const;
+    // That catalog's user, password (in its stored, enciphered form) and service.
+    int getRmanCatalogUser(std::string& user, CXqError* err = nullptr) const;
     int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;
-    // 2: the connect user connects as SYSBACKUP.
-    int getOracleBackupRole(int& role, CXqError* err = nullptr) const;
+    int getRmanCatalogService(std::string& service, CXqError* err = nullptr) const;
+    // Whether the instance is itself an on-demand instance.
+    int isOnDemand(bool& onDemand, CXqError* err = nullptr) const;
 };

@@ -4,6 +4,7 @@
 
 #include "index/FetchIndexInfoSendRes.h"
 #include "sim/SimIndex.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -18,7 +19,7 @@ int FetchIndexInfo::init(std::string& host, uint32_t fendralId, uint32_t lastSub
                          uint32_t appType)
 {
     long long armed = -1;
-    if (sim::Hit("FetchIndexInfo::init",
+    if (sim::Hit(sim::call::FetchIndexInfo::init,
                  {host, std::to_string(fendralId), std::to_string(lastSubclientId), std::to_string(fromTime),
                   std::to_string(appType), sim::Hex(m_initFlags), std::to_string(m_cacheType)},
                  &armed))
@@ -33,7 +34,7 @@ int FetchIndexInfo::init(std::string& host, uint32_t fendralId, uint32_t lastSub
 int FetchIndexInfo::lookup(const std::list<std::string>& queries, FetchIndexInfoSendRes* callback)
 {
     long long armed = -1;
-    if (sim::Hit("FetchIndexInfo::lookup", {std::to_string(queries.size())}, &armed))
+    if (sim::Hit(sim::call::FetchIndexInfo::lookup, {std::to_string(queries.size())}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
     const sim::SimIndexServer* server = sim::Index().FindServerByHost(m_host);
     if (!m_ready || !server || !callback)

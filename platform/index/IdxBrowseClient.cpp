@@ -9,6 +9,7 @@
 #include "msg/databrowse/BrowsePath.h"
 #include "msg/databrowse/BrowseResponse.h"
 #include "sim/SimIndex.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -61,7 +62,7 @@ int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*,
     const int64_t mover = MoverClientId(request);
     long long armed = -1;
     const bool failed = sim::Hit(
-        "IdxBrowseClient::Initialize",
+        sim::call::IdxBrowseClient::Initialize,
         {std::to_string(EntityValue(request, Req::Entity::c_clientTag, Req::Entity::c_clientCheck)),
          std::to_string(EntityValue(request, Req::Entity::c_instanceTag, Req::Entity::c_instanceCheck)),
          std::to_string(EntityValue(request, Req::Entity::c_subclientTag, Req::Entity::c_subclientCheck)),
@@ -75,7 +76,7 @@ int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*,
         return failed && armed != 0 ? static_cast<int>(armed) : -1;
     }
     m_version = server->version;
-    m_initFailed = sim::Hit("IdxBrowseClient::isInitFailed");
+    m_initFailed = sim::Hit(sim::call::IdxBrowseClient::isInitFailed);
     if (m_version == 1) {
         typedef Indexing::BrowseRequestV1 V1;
         m_v1Request.reset(new V1());
@@ -108,7 +109,7 @@ int IdxBrowseClient::Browse(const databrowse::BrowseRequest* request, databrowse
         m_request = *request;
     const std::vector<std::string> patterns = RequestPaths(m_request);
     long long armed = -1;
-    if (sim::Hit("IdxBrowseClient::Browse", {std::to_string(patterns.size())}, &armed))
+    if (sim::Hit(sim::call::IdxBrowseClient::Browse, {std::to_string(patterns.size())}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
     const sim::SimIndexServer* server = sim::Index().FindServer(static_cast<uint64_t>(MoverClientId(m_request)));
     if (!server || m_version != 2)
@@ -146,7 +147,7 @@ int IdxBrowseClient::Browse(const databrowse::BrowseRequest* request, databrowse
 
 CNMessageBase* IdxBrowseClient::getV1BrowseReq()
 {
-    if (sim::Hit("IdxBrowseClient::getV1BrowseReq") || !m_v1Request ||
+    if (sim::Hit(sim::call::IdxBrowseClient::getV1BrowseReq) || !m_v1Request ||
         m_v1Request->getTagID() != Indexing::BrowseRequestV1::c_classCheck)
         return nullptr;
     return m_v1Request.get();

@@ -5,6 +5,7 @@
 
 #include "dbcontext/DbContext.h"
 #include "sim/SimIndex.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 int OscLogBackupUtility::LookupIndexForBackupPiece(DbContext& context, const std::string& pieceName,
@@ -13,7 +14,7 @@ int OscLogBackupUtility::LookupIndexForBackupPiece(DbContext& context, const std
     OSCLogBackupSweeping& sweep = context.GetOscLogBackupSweepObj();
     item = nullptr;
     long long armed = -1;
-    if (sim::Hit("OscLogBackupUtility::LookupIndexForBackupPiece",
+    if (sim::Hit(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece,
                  {std::to_string(sweep.m_oscSubclientId), pieceName, std::to_string(fromTime)}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
     std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>> items(new std::list<TavUtilBrowse::TavUtilBrowseItem>);

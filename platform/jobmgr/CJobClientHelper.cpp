@@ -2,6 +2,7 @@
 
 #include "msg/JobManager/JobInfo.h"
 #include "sim/SimJobHistory.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
@@ -14,7 +15,7 @@ CXqError CJobClientHelper::GetJobInfoFromJobId(const std::string& vhHostName, in
                                                JobManager::JobInfo& info)
 {
     static const char* const sig = "CXqError CJobClientHelper::GetJobInfoFromJobId(const std::string&, int64_t, JobInfo&)";
-    if (sim::Hit("CJobClientHelper::GetJobInfoFromJobId", {vhHostName, std::to_string(jobId)}))
+    if (sim::Hit(sim::call::CJobClientHelper::GetJobInfoFromJobId, {vhHostName, std::to_string(jobId)}))
         return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, sig, __LINE__), c_queryFailed,
                                        "job manager on %s did not answer", vhHostName.c_str());
     const sim::SimJobInfo* job = sim::JobHistory().FindJob(jobId);

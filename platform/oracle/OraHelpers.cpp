@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 
 namespace {
 
@@ -69,4 +69,11 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name)
         start = end + 1;
     }
     return std::string::npos;
+}
+
+void KyOracleToLowerCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
 }

@@ -63,6 +63,10 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool cloud = false;
+        if (ParseBool(Text(v, "cloud"), cloud))
+            c.cloudDatabase = cloud;
+        c.proxyOracleHome = Text(v, "proxyHome");
         bool rac = false;
         if (ParseBool(Text(v, "rac"), rac))
             c.racClient = rac;
@@ -212,6 +216,17 @@ SimInstance* SimAppManager::FindInstanceByName(uint64_t clientId, int appType, c
     return nullptr;
 }
 
+SimInstance* SimAppManager::FindDocumentumInstanceByDb(uint64_t clientId, const std::string& dbName)
+{
+    for (auto& kv : m_instances) {
+        SimInstance& i = kv.second;
+        auto sid = i.props.find("oracleSid");
+        if (i.clientId == clientId && KindOf(i) == "documentum" && sid != i.props.end() && sid->second == dbName)
+            return &i;
+    }
+    return nullptr;
+}
+
 const SimSubclient* SimAppManager::FindCommandLineSubclient(int64_t instanceId) const
 {
     for (const auto& kv : m_subclients) {
@@ -251,17 +266,32 @@ std::string SimAppManager::KindOf(const SimInstance& instance)
     }
 }
 
+std::map<std::string, std::string>* SimAppManager::Properties(const std::string& kind, int64_t ownerId)
+{
+    if (kind == "instance") {
+        if (SimInstance* i = FindInstance(ownerId))
+            return &i->props;
+    } else if (kind == "subclient") {
+        if (SimSubclient* sc = FindSubclient(ownerId))
+            return &sc->props;
+    }
+    return nullptr;
+}
+
+bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
+                                  const std::string& value)
+{
+    std::map<std::string, std::string>* props = Properties(kind, ownerId);
+    if (!props)
+        return false;
+    (*props)[key] = value;
+    return true;
+}
+
 bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                  std::string& value)
 {
-    const std::map<std::string, std::string>* props = nullptr;
-    if (kind == "instance") {
-        if (SimInstance* i = FindInstance(ownerId))
-            props = &i->props;
-    } else if (kind == "subclient") {
-        if (SimSubclient* sc = FindSubclient(ownerId))
-            props = &sc->props;
-    }
+    const std::map<std::string, std::string>* props = Properties(kind, ownerId);
     if (!props)
         return false;
     auto it = props->find(key);

@@ -1,6 +1,7 @@
 #include "tav/TavBackup.h"
 
 #include "sim/SimRedirectPaths.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "tav/OracleDB2DatabasePaths.h"
 #include "tav/OracleDB2DatafilePath.h"
@@ -9,7 +10,7 @@ int TavBackup::getOracleDB2RedirectRestorePaths(uint32_t appType, int64_t jobId,
                                                 int64_t reserved)
 {
     long long armed = -1;
-    if (sim::Hit("TavBackup::getOracleDB2RedirectRestorePaths", {std::to_string(appType), std::to_string(jobId)},
+    if (sim::Hit(sim::call::TavBackup::getOracleDB2RedirectRestorePaths, {std::to_string(appType), std::to_string(jobId)},
                  &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
     typedef Tav::OracleDB2DatabasePaths M;

@@ -6,51 +6,80 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
+#include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
 namespace {
 
-const char* const c_sig = "CXqError TavDBAgentsCommonUtils::GetFileOwner(EvEvent*, const std::string&, std::string&, std::string&)";
+const sim::CallName& c_getFileOwner = sim::call::TavDBAgentsCommonUtils::GetFileOwner;
 
-size_t BufferSize(int name)
+CXqError OwnerError(int errNo, const std::string& text)
 {
-    const long size = sysconf(name);
-    return size > 0 ? static_cast<size_t>(size) : 16384;
+    return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_getFileOwner.c_str(), __LINE__), errNo, "%s", text.c_str());
+}
+
+size_t NameBufferSize()
+{
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    return suggested > 0 ? static_cast<size_t>(suggested) : 16384;
 }
 
 }  // namespace
 
-CXqError TavDBAgentsCommonUtils::GetFileOwner(EvEvent*, const std::string& path, std::string& owner,
-                                               std::string& group)
+bool TavDBAgentsCommonUtils::IsCloudDatabaseClient(unsigned long long clientId)
 {
-    long long armed = -1;
-    if (sim::Hit("TavDBAgentsCommonUtils::GetFileOwner", {path}, &armed)) {
-        if (armed == 0)
-            return CXqError::Success();  // answered without naming an owner
-        return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_sig, __LINE__), armed > 0 ? static_cast<int>(armed) : EIO,
-                                       "cannot read the owner of %s", path.c_str());
-    }
+    if (sim::Hit(sim::call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, {std::to_string(clientId)}))
+        return false;
+    const sim::SimClient* client = sim::AppMgr().FindClient(clientId);
+    return client && client->cloudDatabase;
+}
+
+int TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(unsigned long long clientId, KYAppType appType,
+                                                       const std::string& version, uint64_t& proxyClientId,
+                                                       std::string& home)
+{
+    if (sim::Hit(sim::call::TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy,
+                 {std::to_string(clientId), std::to_string(appType), version}))
+        return -1;
+    const sim::SimClient* client = sim::AppMgr().FindClient(clientId);
+    if (!client || !client->cloudDatabase || client->proxyOracleHome.empty())
+        return -1;
+    proxyClientId = clientId;
+    home = client->proxyOracleHome;
+    return 0;
+}
+
+CXqError TavDBAgentsCommonUtils::GetFileOwner(EvEvent* event, const std::string& path, std::string& owner,
+                                              std::string& group)
+{
+    (void)event;
+    if (sim::Hit(c_getFileOwner, {path}))
+        return OwnerError(EIO, "owner of " + path + " could not be read");
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) {
-        const int error = errno;
-        return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_sig, __LINE__), error, "cannot read %s",
-                                       path.c_str());
+    std::memset(&info, 0, sizeof(info));
+    if (::stat(path.c_str(), &info) != 0) {
+        const int errNo = errno;
+        return OwnerError(errNo, path + ": " + std::strerror(errNo));
     }
-    std::vector<char> buffer(BufferSize(_SC_GETPW_R_SIZE_MAX));
-    struct passwd pw;
-    struct passwd* user = nullptr;
-    if (getpwuid_r(info.st_uid, &pw, buffer.data(), buffer.size(), &user) != 0 || !user)
-        return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_sig, __LINE__), ENOENT,
-                                       "owner %u of %s is no user of this host", static_cast<unsigned>(info.st_uid),
-                                       path.c_str());
-    owner = user->pw_name;
-    std::vector<char> groupBuffer(BufferSize(_SC_GETGR_R_SIZE_MAX));
-    struct group gr;
-    struct group* found = nullptr;
-    if (getgrgid_r(info.st_gid, &gr, groupBuffer.data(), groupBuffer.size(), &found) == 0 && found)
-        group = found->gr_name;
+
+    std::vector<char> buffer(NameBufferSize());
+    struct passwd user;
+    struct passwd* userFound = nullptr;
+    const int userError = getpwuid_r(info.st_uid, &user, buffer.data(), buffer.size(), &userFound);
+    if (userError != 0 || !userFound || !userFound->pw_name || userFound->pw_name[0] == '\0')
+        return OwnerError(userError ? userError : ENOENT,
+                          "owner uid " + std::to_string(info.st_uid) + " of " + path + " is no user of this host");
+    owner = userFound->pw_name;
+
+    struct group groupEntry;
+    struct group* groupFound = nullptr;
+    if (getgrgid_r(info.st_gid, &groupEntry, buffer.data(), buffer.size(), &groupFound) == 0 && groupFound &&
+        groupFound->gr_name)
+        group = groupFound->gr_name;
     return CXqError::Success();
 }

@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -7,9 +10,10 @@
 #include "common/OracleProp_t.h"
 #include "context/RestoreTestSupport.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimRedirectPaths.h"
 #include "sim/SimSnapshots.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
 #include "tav/ASMMirrorInfo.h"
@@ -48,7 +52,7 @@ const uint32_t c_optRebalancePath = 0x734ef1ae;
 
 const unsigned long long c_snapRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 21);
 const unsigned long c_optBitRestoreOption = 0x8;
-const char* const c_redirectQuery = "TavBackup::getOracleDB2RedirectRestorePaths";
+const sim::CallName& c_redirectQuery = sim::call::TavBackup::getOracleDB2RedirectRestorePaths;
 
 class RestoreOptionsTest : public RestoreFixture {
 protected:
@@ -98,7 +102,7 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
         Task().SetGroupOption(c_jobId, 2, 28, false);
         Sim().ClearFaults();
         if (c.failDatafileRead)
-            Sim().Fail("EvRstTask::getBoolOptionByGroup");
+            Sim().Fail(sim::call::EvRstTask::getBoolOptionByGroup);
         RestoreContext& rc = MakeRestore();
         rc.SetMirrorlaneFlag(c.mirrorlane);
         ASSERT_FALSE(rc.FetchRestoreOptions().IsError()) << c.name;
@@ -252,10 +256,10 @@ TEST_F(RestoreOptionsTest, RedirectFailureIsKeptAndHandedOutUnraised)
             RestoreContext& rc = MakeRestore();
             Tav::OracleDB2DatabasePaths* paths = nullptr;
             const TAVError first = rc.GetRestoreRedirectPathOfDF(paths);
-            const size_t raisedFirst = Sim().Count("EvEvent::MajorEvent");
+            const size_t raisedFirst = Sim().Count(sim::call::EvEvent::MajorEvent);
             const TAVError second = rc.GetRestoreRedirectPathOfDF(paths);
             channel.Say(first.GetErrorStr() + "|" + second.GetErrorStr() + "|" + std::to_string(raisedFirst) + "|" +
-                        std::to_string(Sim().Count("EvEvent::MajorEvent")) + "|" +
+                        std::to_string(Sim().Count(sim::call::EvEvent::MajorEvent)) + "|" +
                         std::to_string(Sim().Count(c_redirectQuery)));
             return 0;
         });
@@ -402,7 +406,7 @@ TEST_F(SnapCloneTest, NotACloneReadsNothing)
 {
     RestoreContext& rc = MakeRestore();
     ASSERT_FALSE(rc.LoadSnapCloneParameters().IsError());
-    EXPECT_EQ(Sim().Count("EvRstTask::getStringOption"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::EvRstTask::getStringOption), 0u);
     EXPECT_TRUE(rc.GetCloneSnapParameters().m_sid.empty());
 }
 
@@ -433,7 +437,7 @@ TEST_F(SnapCloneTest, RequiredValues)
     EXPECT_FALSE(Clone().LoadSnapCloneParameters().IsError());
 }
 
-TEST_F(SnapCloneTest, OsUserFromTheServerExecutablesOwnerOrTheInstance)
+TEST_F(SnapCloneTest, OsUserFromTheServerExecutablesOwner)
 {
     CloneOptions();
     Task().SetOption(c_jobId, c_optOsUser, "");
@@ -442,21 +446,10 @@ TEST_F(SnapCloneTest, OsUserFromTheServerExecutablesOwnerOrTheInstance)
     std::ofstream(bin + "/oracle") << "";
     RestoreContext& owned = Clone();
     ASSERT_FALSE(owned.LoadSnapCloneParameters().IsError());
-    EXPECT_FALSE(owned.GetCloneSnapParameters().m_oraOSUser.empty());
-    EXPECT_EQ(Sim().Count("OracleInstance::getOracleUser"), 0u);
-
-    // The owner lookup answers no owner: the instance named by the task decides.
-    sim::AppMgr().AddInstance(31, c_clientId, 22, "inst31").Set("oracleUser", "orauser");
-    Sim().Fail("TavDBAgentsCommonUtils::GetFileOwner", 0, 0);
-    Task().SetOption(c_jobId, c_optCloneInstance, 31);
-    RestoreContext& fromInstance = Clone();
-    ASSERT_FALSE(fromInstance.LoadSnapCloneParameters().IsError());
-    EXPECT_EQ(fromInstance.GetCloneSnapParameters().m_oraOSUser, "orauser");
-
-    Task().SetOption(c_jobId, c_optCloneInstance, 0);
-    const TAVError none = Clone().LoadSnapCloneParameters();
-    ASSERT_TRUE(none.IsError());
-    EXPECT_EQ(none.GetErrorStr(), "Test Clone ORA_USER is empty.");
+    const passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(owned.GetCloneSnapParameters().m_oraOSUser, me->pw_name);
+    EXPECT_EQ(Sim().Count(sim::call::OracleInstance::getOracleUser), 0u);
 }
 
 TEST_F(SnapCloneTest, MissingServerExecutableIsAnInvalidHome)
@@ -474,14 +467,14 @@ TEST_F(SnapCloneTest, StagingPathFromTheSnapshotHandlerWhenNotGiven)
     RestoreContext& given = Clone();
     ASSERT_FALSE(given.LoadSnapCloneParameters().IsError());
     EXPECT_EQ(given.GetCloneSnapParameters().m_stagingPath, "/stage");
-    EXPECT_EQ(Sim().Count("KYPI_Production::RegisterProductionDataMount"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::KYPI_Production::RegisterProductionDataMount), 0u);
 
     Task().SetOption(c_jobId, c_optStagingPath, "");
     sim::Snapshots().SetMountPath("/mnt/snap7");
     RestoreContext& mounted = Clone();
     ASSERT_FALSE(mounted.LoadSnapCloneParameters().IsError());
     EXPECT_EQ(mounted.GetCloneSnapParameters().m_stagingPath, "/mnt/snap7");
-    EXPECT_EQ(Sim().CallsTo("KYPI_Production::RegisterProductionDataMount").at(0).args,
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYPI_Production::RegisterProductionDataMount).at(0).args,
               (std::vector<std::string>{"SnapVolumeMounts", "libKYSnapHandler.so", "CleanupSnapMounts"}));
 
     sim::Snapshots().SetMountPath("");
@@ -606,7 +599,7 @@ TEST_F(RestoreOptionsTest, PdbCloneFailures)
         Sim().ClearFaults();
         Task().SetListOption(c_jobId, c_optPdbCloneList, c.texts);
         if (c.failRead)
-            Sim().Fail("EvRstTask::getStringListOption");
+            Sim().Fail(sim::call::EvRstTask::getStringListOption);
         RestoreContext& rc = MakeRestore();
         rc.SetExtendedRestoreOptions(1);
         const TAVError err = rc.PopulateRenameInfoDetails();

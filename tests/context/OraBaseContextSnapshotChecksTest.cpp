@@ -4,6 +4,7 @@
 #include "context/RestoreTestSupport.h"
 #include "sim/SimIndex.h"
 #include "sim/SimSnapshots.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(SnapshotChecksTest, AppAwareBackupStopsAtTheFirstLinkedFile)
     list.m_files = {Entry(2, 50, 1, 0), Entry(3, 50, 1, 0), Entry(4, 50, 1, 0)};
     EXPECT_FALSE(rc.CheckIfAppAwareBackup(query, list).IsError());
     EXPECT_TRUE(rc.IsVSAAppAwareBackup());
-    EXPECT_EQ(Sim().Count("App_ArchVsaAFLink::getParentIndexAfidForChildAFid"), 2u);
+    EXPECT_EQ(Sim().Count(sim::call::App_ArchVsaAFLink::getParentIndexAfidForChildAFid), 2u);
     EXPECT_TRUE(Sim().HasLog("Detected AppAware backup job=50 vsa backup indexAfileId=900 vsaCopyId=5"));
 
     RestoreContext& plain = MakeRestore();
@@ -103,8 +104,8 @@ TEST_F(SnapshotChecksTest, ForeignJobWithoutSnapshotDataAsksNothing)
     GetArchFileListByTimeRet_t list;
     list.m_files = {Entry(1, 50, 0, 1)};
     EXPECT_FALSE(rc.CheckIfForeignJobPrepared(query, list).IsError());
-    EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), 0u);
-    EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListByTime"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::ArMgrClientAPI::getArchFileListForJob), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::ArMgrClientAPI::getArchFileListByTime), 0u);
 }
 
 class ForeignJobTable;
@@ -153,10 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "Did not find a restorable snap job for the timestamp.", 0},
         ForeignCase{"NoMetadataAtAll", [](ForeignJobTable&) {}, "No index arch files found.", 0},
         ForeignCase{"EmptyAnswer",
-                    [](ForeignJobTable&) { sim::Simulation::Get().Fail("ArMgrClientAPI::getArchFileListByTime", 1, 0); },
+                    [](ForeignJobTable&) { sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 0); },
                     "No index arch files found.", 0},
         ForeignCase{"ByTimeQueryFails",
-                    [](ForeignJobTable&) { sim::Simulation::Get().Fail("ArMgrClientAPI::getArchFileListByTime", 1, 9); },
+                    [](ForeignJobTable&) { sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 9); },
                     "getArchFileListByTime failed.", 0}),
     CaseName());
 
@@ -164,7 +165,7 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesNeedTheOscSubclient)
 {
     RestoreContext& rc = MakeRestore();
     EXPECT_EQ(rc.GetOscBackupPieces(2000), -1);
-    EXPECT_EQ(Sim().Count("OscLogBackupUtility::LookupIndexForBackupPiece"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece), 0u);
     EXPECT_TRUE(rc.GetArchFileListForSync().empty());
 }
 
@@ -192,7 +193,7 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesJoinTheSyncListOnceWithTheirLastNameCo
     EXPECT_EQ(sync[0].m_storagePolicyId, 4);
     EXPECT_EQ(sync[0].m_createTime, 1300);
     EXPECT_EQ(sync[0].m_value1, 77);
-    const std::vector<sim::CallRecord> lastQueries = Sim().CallsTo("ArMgrClientAPI::getLastArchFileByApp");
+    const std::vector<sim::CallRecord> lastQueries = Sim().CallsTo(sim::call::ArMgrClientAPI::getLastArchFileByApp);
     ASSERT_EQ(lastQueries.size(), 2u);
     EXPECT_EQ(lastQueries[0].args, (std::vector<std::string>{"44", "1", "2000", "2", "1", "0"}));
 }
@@ -200,13 +201,13 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesJoinTheSyncListOnceWithTheirLastNameCo
 TEST_F(SnapshotChecksTest, OscBackupPiecesLookupStillRunsWhenTheLastArchiveFileIsUnknown)
 {
     OscPiece("/arch/1_10.arc", 301, 800, 1300);
-    Sim().Fail("ArMgrClientAPI::getLastArchFileByApp", 1, 5);
+    Sim().Fail(sim::call::ArMgrClientAPI::getLastArchFileByApp, 1, 5);
     RestoreContext& rc = MakeRestore();
     rc.SetOscSubclientId(c_oscSubclientId);
     EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
     EXPECT_EQ(rc.GetArchFileListForSync().size(), 1u);
 
-    Sim().Fail("OscLogBackupUtility::LookupIndexForBackupPiece", 0, 3);
+    Sim().Fail(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece, 0, 3);
     EXPECT_EQ(rc.GetOscBackupPieces(2000), 3);
     EXPECT_TRUE(Sim().HasLog("Failed to browse Index, please check the browse logs"));
 }

@@ -3,7 +3,8 @@
 
 #include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -27,7 +28,7 @@ const int64_t c_dataJob = JobManager::JobInfo::c_flagDataBackup;
 const int64_t c_ctrlFileOnlyJob = JobManager::JobInfo::c_flagControlFileOnly;
 const int32_t c_blockLevelCopy = 0x200;
 const int c_restoreTime = 2000;
-const char* const c_byTimeQuery = "ArMgrClientAPI::getArchFileListByTime";
+const sim::CallName& c_byTimeQuery = sim::call::ArMgrClientAPI::getArchFileListByTime;
 
 const int32_t c_metadata = 6;  // snapshot metadata archive files
 
@@ -312,7 +313,7 @@ TEST_F(SnapshotRestoreTest, DuplicateIsMarkedWhenDetectionIsSkippedForIt)
 TEST_F(SnapshotRestoreTest, MissingSubclientOfTheSnapshotIsAReportedFailure)
 {
     DataFile(10, 50, 1000, 1);
-    Sim().Fail("ApplicationId::getSubclient", 1);
+    Sim().Fail(sim::call::ApplicationId::getSubclient, 1);
     RestoreContext& rc = DataRestoreAt();
     const TAVError err = rc.CheckForSnapRestore();
     ASSERT_TRUE(err.IsError());
@@ -480,7 +481,7 @@ TEST_P(ConversionTable, CopyIdIsConvertedOnlyWhereTheCloneHasNoCopyPrecedence)
     ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
     EXPECT_TRUE(rc.SnapRestoreFound());
     EXPECT_EQ(rc.GetSnapshotCopyPrecToUse(), c.expected);
-    EXPECT_EQ(Sim().Count("ArMgrClientAPI::convertCopyIdToCopyPrecedence"), c.expected == -1 ? 0u : 1u);
+    EXPECT_EQ(Sim().Count(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence), c.expected == -1 ? 0u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(CopyPrecedence, ConversionTable,
@@ -498,7 +499,7 @@ TEST_F(SnapshotRestoreTest, ConversionWithAnEmptyLogsAnswerTakesTheSnapshotsStor
     RestoreContext& rc = DataRestoreAt();
     ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
     ASSERT_TRUE(rc.SnapRestoreFound());
-    const std::vector<sim::CallRecord> calls = Sim().CallsTo("ArMgrClientAPI::convertCopyIdToCopyPrecedence");
+    const std::vector<sim::CallRecord> calls = Sim().CallsTo(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"4", "2"}));
     EXPECT_EQ(rc.GetSnapshotCopyPrecToUse(), 9);
@@ -577,7 +578,7 @@ TEST_F(SnapshotRestoreTest, RestoreFromASnapshotCopyIsAnnounced)
     RestoreContext& rc = MakeRestore();
     rc.SetSnapshotKind(2);
     ASSERT_FALSE(rc.CheckForUserSelectionBasedRestore().IsError());
-    const std::vector<sim::CallRecord> events = Sim().CallsTo("EvEvent::InfoEvent");
+    const std::vector<sim::CallRecord> events = Sim().CallsTo(sim::call::EvEvent::InfoEvent);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].args[0], sim::Hex(0x12000043));
     EXPECT_NE(events[0].ToString().find("Performing restore from Snap backup copy."), std::string::npos)

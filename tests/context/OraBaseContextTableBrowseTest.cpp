@@ -7,6 +7,7 @@
 #include "index/FetchIndexInfoResp.h"
 #include "oracle/OraHelpers.h"
 #include "sim/SimIndex.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(TableBrowseTest, BrowseRequestNamesTheTablesTheirParentsAndTheDependencie
     RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
     Task().AddPath(c_jobId, c_filterPaths, "/ORCL/SCOTT/EMP_HIST");
     rc.GetBrowsePath();
-    const std::vector<sim::CallRecord> calls = Sim().CallsTo("IdxBrowseClient::Initialize");
+    const std::vector<sim::CallRecord> calls = Sim().CallsTo(sim::call::IdxBrowseClient::Initialize);
     ASSERT_EQ(calls.size(), 1u);
     // client, instance, subclient, backup set, data mover, browse value, paths, filters
     EXPECT_EQ(calls[0].args[0], "2");
@@ -86,7 +87,7 @@ TEST_F(TableBrowseTest, BrowseRequestNamesTheTablesTheirParentsAndTheDependencie
     EXPECT_EQ(Split(calls[0].args[7]),
               (std::vector<std::string>{"/ORCL/SCOTT/EMP_HIST", "\\ORCL\\SCOTT\\EMP_HIST"}));
     // A task without a subclient is given -1 as well.
-    EXPECT_EQ(Sim().CallsTo("EvRstTask::setSubclientId").at(0).args.at(1), "-1");
+    EXPECT_EQ(Sim().CallsTo(sim::call::EvRstTask::setSubclientId).at(0).args.at(1), "-1");
 }
 
 TEST_F(TableBrowseTest, RequestDetailsFollowTheTask)
@@ -114,12 +115,12 @@ TEST_F(TableBrowseTest, RequestDetailsFollowTheTask)
         RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
         Task().SetOption(c_jobId, c_optMoverClient, c.mover);
         rc.GetBrowsePath();
-        const std::vector<sim::CallRecord> calls = Sim().CallsTo("IdxBrowseClient::Initialize");
+        const std::vector<sim::CallRecord> calls = Sim().CallsTo(sim::call::IdxBrowseClient::Initialize);
         ASSERT_EQ(calls.size(), 1u) << c.name;
         EXPECT_EQ(Split(calls[0].args[6]).size(), c.paths) << c.name;
         EXPECT_EQ(calls[0].args[2], c.subclientSent) << c.name;
         EXPECT_EQ(calls[0].args[4], c.moverSent) << c.name;
-        EXPECT_EQ(Sim().Count("EvRstTask::setSubclientId"), 0u) << c.name;
+        EXPECT_EQ(Sim().Count(sim::call::EvRstTask::setSubclientId), 0u) << c.name;
         EXPECT_TRUE(Sim().HasLog("is less than [11.2]")) << c.name;
     }
 }
@@ -130,8 +131,8 @@ TEST_F(TableBrowseTest, BackupSetOfATaskWithoutOneComesFromTheCommandLineSubclie
     sim::AppMgr().AddSubclient(15, c_instanceId).Set("commandLine", "1").Set("backupSetId", "321");
     RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
     rc.GetBrowsePath();
-    EXPECT_EQ(Sim().CallsTo("EvRstTask::setBackupSetId").at(0).args.at(1), "321");
-    EXPECT_EQ(Sim().CallsTo("IdxBrowseClient::Initialize").at(0).args.at(3), "321");
+    EXPECT_EQ(Sim().CallsTo(sim::call::EvRstTask::setBackupSetId).at(0).args.at(1), "321");
+    EXPECT_EQ(Sim().CallsTo(sim::call::IdxBrowseClient::Initialize).at(0).args.at(3), "321");
 }
 
 TEST_F(TableBrowseTest, IndexingVersion2FillsTablesTablespacesAndDependencies)
@@ -150,7 +151,7 @@ TEST_F(TableBrowseTest, IndexingVersion2FillsTablesTablespacesAndDependencies)
     EXPECT_EQ(Tables(rc), (std::vector<std::string>{"SCOTT:EMP,DEPT", "HR:EMP"}));
     EXPECT_EQ(Tablespaces(rc), (std::vector<std::string>{"USERS", "HRDATA"}));
     EXPECT_EQ(rc.TablespaceGraph(), (std::vector<std::string>{"TOOLS,USERS", "HRIDX,HRDATA"}));
-    EXPECT_EQ(Sim().Count("FetchIndexInfo::init"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::FetchIndexInfo::init), 0u);
 }
 
 TEST_F(TableBrowseTest, IncompleteVersion2ResponseIsReportedTwice)
@@ -165,7 +166,7 @@ TEST_F(TableBrowseTest, IncompleteVersion2ResponseIsReportedTwice)
               0u)
         << err.GetErrorStr();
     EXPECT_TRUE(err.IsAlreadySent());
-    const std::vector<sim::CallRecord> raised = Sim().CallsTo("EvEvent::MajorEvent");
+    const std::vector<sim::CallRecord> raised = Sim().CallsTo(sim::call::EvEvent::MajorEvent);
     ASSERT_EQ(raised.size(), 2u);
     EXPECT_EQ(raised[0].args[0], sim::Hex(0x1200002F));
     EXPECT_TRUE(Sim().HasLog("Invalid response."));
@@ -223,10 +224,10 @@ TEST_F(IndexV1Test, LookupThroughTheDataMoverInBatches)
     EXPECT_EQ(Tablespaces(rc), (std::vector<std::string>{"USERS"}));
     EXPECT_EQ(rc.TablespaceGraph(), (std::vector<std::string>{"TOOLS,USERS"}));
     EXPECT_TRUE(Sim().HasLog("skipping table DEPT from the list as already added "));
-    const std::vector<sim::CallRecord> init = Sim().CallsTo("FetchIndexInfo::init");
+    const std::vector<sim::CallRecord> init = Sim().CallsTo(sim::call::FetchIndexInfo::init);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].args, (std::vector<std::string>{c_moverHost, "1", "11", "1500", "22", "0x18040", "1"}));
-    EXPECT_EQ(Sim().CallsTo("FetchIndexInfo::lookup").at(0).args.at(0), "6");
+    EXPECT_EQ(Sim().CallsTo(sim::call::FetchIndexInfo::lookup).at(0).args.at(0), "6");
     EXPECT_TRUE(Sim().HasLog("QHHost = qh1*qh1.example.com*8400*8402 subclient = default lastSubclientId =11"));
 }
 
@@ -235,27 +236,27 @@ TEST_F(IndexV1Test, SnapshotReadsTheSnapshotMetadataCache)
     RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
     rc.SetSnapshotKind(1);
     ASSERT_FALSE(rc.GetBrowsePath().IsError());
-    EXPECT_EQ(Sim().CallsTo("FetchIndexInfo::init").at(0).args.at(6), "2");
+    EXPECT_EQ(Sim().CallsTo(sim::call::FetchIndexInfo::init).at(0).args.at(6), "2");
 }
 
 TEST_F(IndexV1Test, Failures)
 {
     struct {
         const char* name;
-        const char* fault;
+        sim::CallName fault;
         long long answer;
         const char* error;
         int32_t messageId;
     } cases[] = {
-        {"client initialisation", "IdxBrowseClient::Initialize", 4, "Browse request initialize with Varnhub failed.", 0},
-        {"client marked failed", "IdxBrowseClient::isInitFailed", 1, "Browse request initialize with Varnhub failed.", 0},
-        {"no version-1 request", "IdxBrowseClient::getV1BrowseReq", 1,
+        {"client initialisation", sim::call::IdxBrowseClient::Initialize, 4, "Browse request initialize with Varnhub failed.", 0},
+        {"client marked failed", sim::call::IdxBrowseClient::isInitFailed, 1, "Browse request initialize with Varnhub failed.", 0},
+        {"no version-1 request", sim::call::IdxBrowseClient::getV1BrowseReq, 1,
          "Browse request initialize with Varnhub failed:Received empty handle.", 0},
-        {"release of the data mover", "KYClient::getReleaseId", 1, "Error identifying release version of Quayhost [qh1].",
+        {"release of the data mover", sim::call::KYClient::getReleaseId, 1, "Error identifying release version of Quayhost [qh1].",
          0},
-        {"index unreachable", "FetchIndexInfo::init", 3, "Error establishing connecting with Quayhost for index query.",
+        {"index unreachable", sim::call::FetchIndexInfo::init, 3, "Error establishing connecting with Quayhost for index query.",
          0},
-        {"lookup", "FetchIndexInfo::lookup", 3, "FetchIndexInfo::lookup() failed", 0x1200002F},
+        {"lookup", sim::call::FetchIndexInfo::lookup, 3, "FetchIndexInfo::lookup() failed", 0x1200002F},
     };
     for (const auto& c : cases) {
         Sim().ClearFaults();
