@@ -33,6 +33,8 @@ const unsigned c_clientId = 2;
 const long c_subclientId = 5;
 // The fastest of several runs: the machine's other work only ever adds time.
 const int c_repeats = 5;
+// Rows whose large run takes seconds repeat less.
+const int c_slowRepeats = 3;
 const double c_goal = 12;
 
 const unsigned long long c_restore = 1ULL << 1;
@@ -138,14 +140,24 @@ sim::SimArchiveFile& File(int64_t id, int64_t job, int32_t type, int64_t time)
     return sim::ArchiveManager().AddFile(f);
 }
 
+// Evicts what setting up left in the caches, so that n and 10n entries both
+// start cold.
+void EvictCaches()
+{
+    static std::vector<char> sweep(64u << 20);
+    for (size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = static_cast<char>(sweep[i] + 1);
+}
+
 // Microseconds of `run` over fresh servers that `setup` fills for n entries.
 double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& setup,
-                const std::function<void(Job&)>& run)
+                const std::function<void(Job&)>& run, int repeats)
 {
     std::vector<double> runs;
-    for (int r = 0; r < c_repeats; ++r) {
+    for (int r = 0; r < repeats; ++r) {
         sim::Simulation::Get().Reset();
         std::unique_ptr<Job> job = setup(n);
+        EvictCaches();
         const auto start = std::chrono::steady_clock::now();
         run(*job);
         runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
@@ -154,7 +166,8 @@ double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& set
     return *std::min_element(runs.begin(), runs.end());
 }
 
-bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup, const std::function<void(Job&)>& run)
+bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup, const std::function<void(Job&)>& run,
+                       int repeats = c_repeats)
 {
     PrivateRegistry registry;
     // Calls and log lines are counted, not kept: memory stays flat however long the lists.
@@ -162,8 +175,8 @@ bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup,
     const size_t small = bench::Quick() ? 1000 : 10000;
     const size_t large = small * 10;
     bench::Measure m;
-    m.limit = MicrosAt(small, setup, run);
-    m.project = MicrosAt(large, setup, run);
+    m.limit = MicrosAt(small, setup, run, repeats);
+    m.project = MicrosAt(large, setup, run, repeats);
     char note[160];
     std::snprintf(note, sizeof note, "per entry %.3f us at %zu, %.3f us at %zu (project: %zu, limit: %zu entries)",
                   m.limit / static_cast<double>(small), small, m.project / static_cast<double>(large), large, large,
@@ -240,11 +253,14 @@ std::unique_ptr<Job> TableBrowseServer(size_t n)
 }
 
 BENCH_ROW("context restore: table browse", c_goal, [] {
-    return Scaling(TableBrowseServer, [](Job& job) {
-        const TAVError err = job.context.GetBrowsePath();
-        if (err.IsError() || job.context.Tables() != 100)
-            std::fprintf(stderr, "table browse failed: %s\n", err.GetErrorStr().c_str());
-    });
+    return Scaling(
+        TableBrowseServer,
+        [](Job& job) {
+            const TAVError err = job.context.GetBrowsePath();
+            if (err.IsError() || job.context.Tables() != 100)
+                std::fprintf(stderr, "table browse failed: %s\n", err.GetErrorStr().c_str());
+        },
+        c_slowRepeats);
 });
 
 // n dependencies between n/2 tablespaces, answered in batches of 1000.

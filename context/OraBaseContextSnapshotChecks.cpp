@@ -220,10 +220,11 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
 
 void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)
 {
-    std::unordered_set<uint64_t> known;
+    std::unordered_set<uint64_t> known(GetArchFileListForSync().size() + files.size());
     for (const ArchFileListByTimeElement_t& entry : GetArchFileListForSync())
         known.insert(KeyOf(entry));
     std::vector<ArchFileListByTimeElement_t> fresh;
+    fresh.reserve(files.size());
     for (const ArchFileListByTimeElement_t& entry : files)
         if (known.insert(KeyOf(entry)).second)
             fresh.push_back(entry);

@@ -623,36 +623,26 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
         for (const ArchFileListByTimeElement_t& e : files)
             ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
                            e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
-    // Stable, by job id descending: a counting sort on the four bytes of the
-    // key, so that a list of any length costs the same per entry.
+    // Stable, by job id descending: a counting sort on each byte of the key
+    // (a byte that all entries share is passed over), moving the entries in
+    // sequence, so that a list of any length costs the same per entry.
     const size_t count = files.size();
-    std::vector<std::pair<uint32_t, uint32_t>> keys(count), scratch(count);
-    for (size_t i = 0; i < count; ++i)
-        keys[i] = {~(static_cast<uint32_t>(files[i].m_jobId) ^ 0x80000000u), static_cast<uint32_t>(i)};
-    for (int shift = 0; shift < 32; shift += 8) {
+    auto keyOf = [](const ArchFileListByTimeElement_t& e) {
+        return ~(static_cast<uint32_t>(e.m_jobId) ^ 0x80000000u);
+    };
+    std::vector<ArchFileListByTimeElement_t> scratch;
+    for (int shift = 0; shift < 32 && count > 1; shift += 8) {
         size_t starts[257] = {0};
-        for (const auto& key : keys)
-            ++starts[((key.first >> shift) & 0xff) + 1];
+        for (const ArchFileListByTimeElement_t& e : files)
+            ++starts[((keyOf(e) >> shift) & 0xff) + 1];
+        if (std::find(starts + 1, starts + 257, count) != starts + 257)
+            continue;
         for (int b = 0; b < 256; ++b)
             starts[b + 1] += starts[b];
-        for (const auto& key : keys)
-            scratch[starts[(key.first >> shift) & 0xff]++] = key;
-        keys.swap(scratch);
-    }
-    // Entry k takes the entry at keys[k].second: applied in place, cycle by cycle.
-    std::vector<bool> placed(count, false);
-    for (size_t start = 0; start < count; ++start) {
-        if (placed[start] || keys[start].second == start)
-            continue;
-        ArchFileListByTimeElement_t held = std::move(files[start]);
-        size_t at = start;
-        for (size_t from = keys[at].second; from != start; from = keys[at].second) {
-            files[at] = std::move(files[from]);
-            placed[at] = true;
-            at = from;
-        }
-        files[at] = std::move(held);
-        placed[at] = true;
+        scratch.resize(count);
+        for (ArchFileListByTimeElement_t& e : files)
+            scratch[starts[(keyOf(e) >> shift) & 0xff]++] = std::move(e);
+        files.swap(scratch);
     }
     ctxlog::Writer(3, sig, __LINE__, "After reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
