@@ -17,8 +17,10 @@ public:
     KYClient(const std::string& clientName, bool byHostName, int flags);
     virtual ~KYClient() = default;
 
-    // Finds the record by the name given at construction; 0 when found.
+    // Finds the record by the name (or the id) given at construction; 0 when found.
     int lookup(CXqError* err = nullptr);
+    // Whether the client is a node of an Oracle RAC database.
+    int isRacClient(bool& isRac, CXqError* err = nullptr) const;
 
     int getClientId(uint64_t& id, CXqError* err = nullptr) const;
     // The client's short name.
@@ -27,8 +29,6 @@ public:
     int getNetworkHostnameMangled(std::string& mangled, CXqError* err = nullptr) const;
     // Host name of the Varnhub server the client belongs to.
     int getVHHostName(std::string& hostName, CXqError* err = nullptr) const;
-    // Whether the client is a node of an Oracle RAC.
-    int isRacClient(bool& rac, CXqError* err = nullptr) const;
     // The product release installed on the client; non-zero when it is not
     // known. A client made on a name needs no lookup for it.
     int getReleaseId(int64_t& releaseId, CXqError* err = nullptr) const;

@@ -118,3 +118,8 @@ int OracleInstance::getRmanCatalogService(std::string& service, CXqError* err) c
 {
     return readText(sim::call::OracleInstance::getRmanCatalogService, "rmanCatalogService", service, err);
 }
+
+int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRollbackSegments, "rollbackSegments", segments, err);
+}

@@ -45,6 +45,8 @@ public:
     int getRmanCatalogUser(std::string& user, CXqError* err = nullptr) const;
     int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;
     int getRmanCatalogService(std::string& service, CXqError* err = nullptr) const;
+    // Rollback segments that a table-level restore includes.
+    int getRollbackSegments(std::string& segments, CXqError* err = nullptr) const;
     // Whether the instance is itself an on-demand instance.
     int isOnDemand(bool& onDemand, CXqError* err = nullptr) const;
 };

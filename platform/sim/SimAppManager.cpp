@@ -63,13 +63,13 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool rac = false;
+        if (ParseBool(Text(v, "rac"), rac))
+            c.rac = rac;
         bool cloud = false;
         if (ParseBool(Text(v, "cloud"), cloud))
             c.cloudDatabase = cloud;
         c.proxyOracleHome = Text(v, "proxyHome");
-        bool rac = false;
-        if (ParseBool(Text(v, "rac"), rac))
-            c.racClient = rac;
         c.releaseId = Number(v, "release", c.releaseId);
     });
     s.RegisterSection("instance", [this](const Section& v) {
@@ -313,7 +313,10 @@ bool SimAppManager::GlobalParam(const std::string& name, std::string& value) con
 const SimAppManager::StoredProcedure* SimAppManager::FindStoredProcedure(unsigned int requestId) const
 {
     auto it = m_procedures.find(requestId);
-    return it == m_procedures.end() ? nullptr : &it->second;
+    if (it != m_procedures.end())
+        return &it->second;
+    it = m_builtInProcedures.find(requestId);
+    return it == m_builtInProcedures.end() ? nullptr : &it->second;
 }
 
 int64_t SimAppManager::PhaseSkip(int phase) const

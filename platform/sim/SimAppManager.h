@@ -24,7 +24,7 @@
 // property named in its header comment and fails when it is not set. Booleans
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
-// Scenario sections: [client] id, name, host, vhHost, cloud, proxyHome, rac, release; [instance] id, client,
+// Scenario sections: [client] id, name, host, vhHost, rac, cloud, proxyHome, release; [instance] id, client,
 // appType, name, kind and any property; [subclient] id, instance, client,
 // appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
@@ -40,11 +40,11 @@ struct SimClient {
     std::string vhHostName;
     int port = 8400;
     int secondPort = 8402;
+    bool rac = false;  // a node of an Oracle RAC database
     // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
     bool cloudDatabase = false;
     std::string proxyOracleHome;  // empty: the proxy has none
-    bool racClient = false;
-    int64_t releaseId = 11;  // negative: the release is unknown
+    int64_t releaseId = 11;  // the product release installed; negative: not known
 
     SimClient& SetVHHostName(const std::string& host) { vhHostName = host; return *this; }
 };
@@ -113,7 +113,11 @@ public:
     void SetGlobalParam(const std::string& name, const std::string& value) { m_globalParams[name] = value; }
     bool GlobalParam(const std::string& name, std::string& value) const;
 
+    // A test's own answer for a procedure; it replaces the server's built-in
+    // one until the next Reset.
     void SetStoredProcedure(unsigned int requestId, StoredProcedure handler) { m_procedures[requestId] = handler; }
+    // The server's own answer for a procedure, from its records; kept across Reset.
+    void SetBuiltInProcedure(unsigned int requestId, StoredProcedure handler) { m_builtInProcedures[requestId] = handler; }
     const StoredProcedure* FindStoredProcedure(unsigned int requestId) const;
 
     // Tuning values the server holds for fetchRegKeys; a name without a value
@@ -139,6 +143,7 @@ private:
     std::map<int64_t, SimSubclient> m_subclients;
     std::map<std::string, std::string> m_globalParams;
     std::map<unsigned int, StoredProcedure> m_procedures;
+    std::map<unsigned int, StoredProcedure> m_builtInProcedures;
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
     std::vector<std::string> m_tuningAsked;

@@ -4,14 +4,16 @@
 #include <map>
 #include <string>
 
-// The snapshot services of the simulated Varnhub server: which archive files
-// of a snapshot belong to an application-aware VSA backup (answered by
-// App_ArchVsaAFLink), and the snapshot volume mount that the snapshot handler
+// The snapshot services' records: the engine that made each snapshot job's
+// volume snapshots (a job without a record cannot be listed); which archive
+// files of a snapshot belong to an application-aware VSA backup (answered by
+// App_ArchVsaAFLink); and the snapshot volume mount that the snapshot handler
 // provides for a clone's staging (answered by KYPI_Production).
 //
 // Scenario sections:
-//   [vsalink]    child = 301, parent = 77, copy = 2
-//   [snapmount]  path = /mnt/snap_stage
+//   [volumesnap]  job = 110, engine = 79
+//   [vsalink]     child = 301, parent = 77, copy = 2
+//   [snapmount]   path = /mnt/snap_stage
 namespace sim {
 
 struct SimVsaLink {
@@ -22,7 +24,9 @@ struct SimVsaLink {
 class SimSnapshots {
 public:
     static SimSnapshots& Get();
-    void Reset();
+
+    void SetEngine(int64_t snapJobId, uint32_t engineId) { m_engines[snapJobId] = engineId; }
+    bool FindEngine(int64_t snapJobId, uint32_t& engineId) const;
 
     SimSnapshots& LinkToVsa(int64_t childArchFileId, int64_t parentIndexArchFileId, int32_t vsaCopyId);
     const SimVsaLink* FindVsaLink(int64_t childArchFileId) const;
@@ -30,8 +34,11 @@ public:
     void SetMountPath(const std::string& path) { m_mountPath = path; }
     const std::string& MountPath() const { return m_mountPath; }
 
+    void Reset();
+
 private:
     SimSnapshots();
+    std::map<int64_t, uint32_t> m_engines;
     std::map<int64_t, SimVsaLink> m_vsaLinks;
     std::string m_mountPath;
 };
