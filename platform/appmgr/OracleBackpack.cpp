@@ -10,8 +10,9 @@ int OracleBackpack::getBackupControlFiles(bool& value, CXqError* err) const
 int OracleBackpack::GetBackupSPFile(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::GetBackupSPFile", "backupSPFile", v, err) != 0)
-        return -1;
+    const int rc = readInt("OracleBackpack::GetBackupSPFile", "backupSPFile", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -24,8 +25,9 @@ int OracleBackpack::getProtectBkupRecoveryArea(bool& value, CXqError* err) const
 int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getDisableSwitch", "disableSwitch", v, err) != 0)
-        return -1;
+    const int rc = readInt("OracleBackpack::getDisableSwitch", "disableSwitch", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -33,8 +35,9 @@ int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 int OracleBackpack::GetValidate(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::GetValidate", "validate", v, err) != 0)
-        return -1;
+    const int rc = readInt("OracleBackpack::GetValidate", "validate", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -42,8 +45,9 @@ int OracleBackpack::GetValidate(int& value, CXqError* err) const
 int OracleBackpack::getBackupMode(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getBackupMode", "backupMode", v, err) != 0)
-        return -1;
+    const int rc = readInt("OracleBackpack::getBackupMode", "backupMode", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -116,8 +120,9 @@ int OracleBackpack::getImageCopyDir(std::string& value, CXqError* err) const
 int OracleBackpack::getSkipReadOnly(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getSkipReadOnly", "skipReadOnly", v, err) != 0)
-        return -1;
+    const int rc = readInt("OracleBackpack::getSkipReadOnly", "skipReadOnly", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -135,8 +140,9 @@ int OracleBackpack::getOnlineFull(bool& value, CXqError* err) const
 int OracleBackpack::getDataBackupStreams(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getDataBackupStreams", "dataBackupStreams", v, err) != 0)
-        return -1;
+    const int rc = readInt("OracleBackpack::getDataBackupStreams", "dataBackupStreams", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
