@@ -8,7 +8,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "support/ChildProcess.h"
@@ -119,26 +118,37 @@ TEST_F(KyProcessTest, PollFailureKillsAndReapsTheCommand)
             int go[2];
             if (::pipe(ready) != 0 || ::pipe(go) != 0)
                 return 2;
-            // The command learns these as descriptors 5 and 6.
-            if (::dup2(ready[1], 5) < 0 || ::dup2(go[0], 6) < 0)
-                return 3;
-            pid_t commandPid = 0;
-            std::thread squeeze([&] {
+            // A helper process squeezes this one's descriptor limit once the
+            // command runs, then lets the command go on.
+            const pid_t runner = ::getpid();
+            struct rlimit usual;
+            if (::getrlimit(RLIMIT_NOFILE, &usual) != 0)
+                return 4;
+            ChildProcess squeezer([&](ChildChannel& tell) {
                 char text[32] = {0};
-                const ssize_t got = ::read(ready[0], text, sizeof(text) - 1);
-                commandPid = got > 0 ? static_cast<pid_t>(std::atoi(text)) : 0;
-                const struct rlimit one = {1, 1};
-                ::setrlimit(RLIMIT_NOFILE, &one);
-                ::write(go[1], "go\n", 3);
+                if (::read(ready[0], text, sizeof(text) - 1) <= 0)
+                    return 1;
+                const struct rlimit one = {1, usual.rlim_max};
+                if (::prlimit(runner, RLIMIT_NOFILE, &one, nullptr) != 0)
+                    return 2;
+                tell.Say(text);
+                return ::write(go[1], "go\n", 3) == 3 ? 0 : 3;
             });
             std::string out;
             std::string err;
-            const int rc = KyProcess::system(
-                std::vector<std::string>{"sh", "-c", "echo $$ >&5; read line <&6; echo woken; exec sleep 60"}, out, err);
-            squeeze.join();
+            // The command inherits both pipe ends (they are not close-on-exec).
+            const std::string script = "echo $$ > /proc/self/fd/" + std::to_string(ready[1]) +
+                                       "; read line < /proc/self/fd/" + std::to_string(go[0]) +
+                                       "; echo woken; exec sleep 60";
+            const int rc = KyProcess::system(std::vector<std::string>{"sh", "-c", script}, out, err);
+            ::setrlimit(RLIMIT_NOFILE, &usual);
+            const ChildResult squeezed = squeezer.Wait();
+            if (!squeezed.Succeeded())
+                return 10 + squeezed.exitCode;
+            const pid_t commandPid = static_cast<pid_t>(std::atoi(squeezed.output.c_str()));
             say.Say("rc=" + std::to_string(rc) + "\n");
             if (commandPid <= 0)
-                return 4;
+                return 6;
             // Reaped: the command's process is gone, not a zombie or still asleep.
             return ::kill(commandPid, 0) != 0 && errno == ESRCH ? 0 : 5;
         },
