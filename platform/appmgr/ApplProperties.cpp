@@ -1,26 +1,26 @@
 #include "appmgr/ApplProperties.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
-int ApplProperties::readText(const char* call, const char* key, std::string& out, CXqError* err) const
+int ApplProperties::readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const
 {
     const long long owner = propertyOwnerId();
     if (sim::Hit(call, {std::to_string(owner)})) {
-        AppMgrSetError(err, call, "Varnhub query failed");
+        AppMgrSetError(err, call.c_str(), "Varnhub query failed");
         return c_propertyQueryFailed;
     }
     std::string value;
     if (!sim::AppMgr().ReadProperty(propertyKind(), owner, key, value)) {
-        AppMgrSetError(err, call, std::string("property not set: ") + key);
+        AppMgrSetError(err, call.c_str(), std::string("property not set: ") + key);
         return c_propertyNotSet;
     }
     out = value;
     return c_propertyRead;
 }
 
-int ApplProperties::readInt(const char* call, const char* key, int64_t& out, CXqError* err) const
+int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const
 {
     std::string text;
     const int rc = readText(call, key, text, err);
@@ -28,14 +28,14 @@ int ApplProperties::readInt(const char* call, const char* key, int64_t& out, CXq
         return rc;
     long long value = 0;
     if (!sim::ParseNumber(text, value)) {
-        AppMgrSetError(err, call, std::string("property is not a number: ") + key);
+        AppMgrSetError(err, call.c_str(), std::string("property is not a number: ") + key);
         return c_propertyQueryFailed;
     }
     out = value;
     return c_propertyRead;
 }
 
-int ApplProperties::readUInt(const char* call, const char* key, uint64_t& out, CXqError* err) const
+int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
     int64_t value = 0;
     const int rc = readInt(call, key, value, err);
@@ -45,7 +45,7 @@ int ApplProperties::readUInt(const char* call, const char* key, uint64_t& out, C
     return c_propertyRead;
 }
 
-int ApplProperties::readBool(const char* call, const char* key, bool& out, CXqError* err) const
+int ApplProperties::readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const
 {
     std::string text;
     const int rc = readText(call, key, text, err);
@@ -53,7 +53,7 @@ int ApplProperties::readBool(const char* call, const char* key, bool& out, CXqEr
         return rc;
     bool value = false;
     if (!sim::ParseBool(text, value)) {
-        AppMgrSetError(err, call, std::string("property is not a flag: ") + key);
+        AppMgrSetError(err, call.c_str(), std::string("property is not a flag: ") + key);
         return c_propertyQueryFailed;
     }
     out = value;

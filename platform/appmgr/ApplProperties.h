@@ -5,6 +5,10 @@
 
 class CXqError;
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 // Answers of the property getters. A property that the record does not carry
 // is no failure of the query: callers that must not run on a preset tell the
 // two apart.
@@ -33,10 +37,10 @@ protected:
     virtual long long propertyOwnerId() const = 0;
 
     // Reads a property of the record; `call` is the recorded name ("Class::getter").
-    int readText(const char* call, const char* key, std::string& out, CXqError* err) const;
-    int readInt(const char* call, const char* key, int64_t& out, CXqError* err) const;
-    int readUInt(const char* call, const char* key, uint64_t& out, CXqError* err) const;
-    int readBool(const char* call, const char* key, bool& out, CXqError* err) const;
+    int readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const;
+    int readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const;
+    int readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const;
+    int readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const;
 };
 
 // Base of the records that carry backup content; no part of it is read by the agent.

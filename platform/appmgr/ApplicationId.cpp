@@ -1,6 +1,6 @@
 #include "appmgr/ApplicationId.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocInstance.h"
 #include "appmgr/DocumentumInstance.h"
@@ -43,7 +43,7 @@ ApplicationId::~ApplicationId() = default;
 
 int ApplicationId::getApplicationId(CXqError* err)
 {
-    if (sim::Hit("ApplicationId::getApplicationId", {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
+    if (sim::Hit(sim::call::ApplicationId::getApplicationId, {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
         !Record(m_fendralId, m_subclientId)) {
         AppMgrSetError(err, "ApplicationId::getApplicationId", "application id not found");
         return -1;
@@ -54,7 +54,7 @@ int ApplicationId::getApplicationId(CXqError* err)
 int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getAppType", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getAppType, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getAppType", "application id not found");
@@ -67,7 +67,7 @@ int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 Instance* ApplicationId::getInstance(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getInstance", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getInstance, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     const sim::SimInstance* record = sc ? sim::AppMgr().FindInstance(sc->instanceId) : nullptr;
     if (!record) {
@@ -97,7 +97,7 @@ Instance* ApplicationId::getInstance(CXqError* err)
 KYClient* ApplicationId::getClient(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getClient", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getClient, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     uint64_t clientId = 0;
     if (sc) {
@@ -117,7 +117,7 @@ KYClient* ApplicationId::getClient(CXqError* err)
 Subclient* ApplicationId::getSubclient(CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getSubclient", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getSubclient, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getSubclient", "subclient not found");

@@ -1,11 +1,13 @@
 #include "appmgr/DocumentumInstance.h"
 
+#include "sim/CallNames.h"
+
 DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instanceId) {}
 
 int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
 {
     uint64_t value = 0;
-    const int rc = readUInt("DocumentumInstance::getDbClientId", "dbClientId", value, err);
+    const int rc = readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", value, err);
     if (rc != 0)
         return rc;
     clientId = static_cast<uint32_t>(value);

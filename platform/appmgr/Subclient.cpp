@@ -1,11 +1,13 @@
 #include "appmgr/Subclient.h"
 
+#include "sim/CallNames.h"
+
 Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    const int rc = readInt("Subclient::getOraBackupCopyInterface", "oraBackupCopyInterface", v, err);
+    const int rc = readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err);
     if (rc != 0)
         return rc;
     value = static_cast<int>(v);
@@ -14,15 +16,15 @@ int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 
 int Subclient::isAllowVssForSnapbackup(bool& allow, CXqError* err) const
 {
-    return readBool("Subclient::isAllowVssForSnapbackup", "allowVssForSnapbackup", allow, err);
+    return readBool(sim::call::Subclient::isAllowVssForSnapbackup, "allowVssForSnapbackup", allow, err);
 }
 
 int Subclient::isSnapBackupEnabled(bool& enabled, CXqError* err) const
 {
-    return readBool("Subclient::isSnapBackupEnabled", "snapBackupEnabled", enabled, err);
+    return readBool(sim::call::Subclient::isSnapBackupEnabled, "snapBackupEnabled", enabled, err);
 }
 
 int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
-    return readBool("Subclient::getEnableTableBrowse", "enableTableBrowse", enabled, err);
+    return readBool(sim::call::Subclient::getEnableTableBrowse, "enableTableBrowse", enabled, err);
 }

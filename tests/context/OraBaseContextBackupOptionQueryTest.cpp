@@ -2,6 +2,7 @@
 #include <string>
 
 #include "context/ContextTestSupport.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -14,20 +15,20 @@ const char* const c_textEvent = "0x48000097";
 // job needs for the read to happen at all.
 struct QueryCase {
     const char* name;
-    const char* call;
+    sim::CallName call;
     const char* option;
     std::map<std::string, std::string> subclient;
 };
 
 const QueryCase c_queryCases[] = {
-    {"control files", "OracleBackpack::getBackupControlFiles", "getBackupControlFiles", {}},
-    {"SP file", "OracleBackpack::GetBackupSPFile", "GetBackupSPFile", {}},
-    {"disable log switch", "OracleBackpack::getDisableSwitch", "getDisableSwitch", {}},
-    {"validate", "OracleBackpack::GetValidate", "GetValidate", {}},
-    {"backup mode", "OracleBackpack::getBackupMode", "getBackupMode", {}},
-    {"table browse", "Subclient::getEnableTableBrowse", "getEnableTableBrowse", {}},
-    {"light-out script", "OracleBackpack::getLightOutScript", "getLightOutScript", {}},
-    {"light-out SQL connection", "OracleBackpack::getUseSQLConnect", "getUseSQLConnect", {{"lightOutScript", "1"}}},
+    {"control files", sim::call::OracleBackpack::getBackupControlFiles, "getBackupControlFiles", {}},
+    {"SP file", sim::call::OracleBackpack::GetBackupSPFile, "GetBackupSPFile", {}},
+    {"disable log switch", sim::call::OracleBackpack::getDisableSwitch, "getDisableSwitch", {}},
+    {"validate", sim::call::OracleBackpack::GetValidate, "GetValidate", {}},
+    {"backup mode", sim::call::OracleBackpack::getBackupMode, "getBackupMode", {}},
+    {"table browse", sim::call::Subclient::getEnableTableBrowse, "getEnableTableBrowse", {}},
+    {"light-out script", sim::call::OracleBackpack::getLightOutScript, "getLightOutScript", {}},
+    {"light-out SQL connection", sim::call::OracleBackpack::getUseSQLConnect, "getUseSQLConnect", {{"lightOutScript", "1"}}},
 };
 
 inline void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +50,7 @@ TEST_P(BackupOptionQueryTest, OptionNotSetKeepsThePreset)
     const TAVError err = ctx->Initialize(eContextInitFull);
     EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
     EXPECT_GE(Sim().Count(GetParam().call), 1u);
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 0u);
 }
 
 // Failed: a reported failure that names the option, raised once.
@@ -65,7 +66,7 @@ TEST_P(BackupOptionQueryTest, FailedQueryIsAReportedFailureNamingTheOption)
     const std::string text = std::string("Query of sub-client option [") + c.option + "] failed.";
     EXPECT_EQ(err.GetErrorStr(), text);
     EXPECT_TRUE(err.IsAlreadySent());
-    const auto raised = Sim().CallsTo("EvEvent::MajorEvent");
+    const auto raised = Sim().CallsTo(sim::call::EvEvent::MajorEvent);
     ASSERT_EQ(raised.size(), 1u);
     ASSERT_EQ(raised[0].args.size(), 4u);
     EXPECT_EQ(raised[0].args[0], c_textEvent);

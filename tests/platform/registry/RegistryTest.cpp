@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "support/RegistryFixture.h"
 
@@ -122,12 +123,12 @@ TEST_F(RegistryTest, WritesAreRecordedAndCanBeMadeToFail)
     EXPECT_EQ(calls[1].ToString(), "Registry::SetRegString(~OracleAgent, sName, value)");
     EXPECT_EQ(calls[2].ToString(), "Registry::DeleteRegistry(~OracleAgent, sName)");
 
-    Sim().Fail("Registry::SetRegInt", 2);  // counted since the reset: the second call
+    Sim().Fail(call::Registry::SetRegInt, 2);  // counted since the reset: the second call
     EXPECT_FALSE(SetRegInt("~Tavcore", "nFailed", 3));
     EXPECT_EQ(GetRegInt("~Tavcore", "nFailed", -1), -1);
 
     ASSERT_TRUE(SetRegString("~OracleAgent", "sKeep", "v"));
-    Sim().Fail("Registry::DeleteRegistry", 0);
+    Sim().Fail(call::Registry::DeleteRegistry, 0);
     EXPECT_FALSE(DeleteRegistry("~OracleAgent", "sKeep"));
     EXPECT_EQ(CheckRegistryItemValue("sKeep", false), 1);
 }
@@ -242,8 +243,8 @@ TEST_F(RegistryTest, WritingTheStoredValueWritesNothing)
     ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sSame", read));
     EXPECT_EQ(read, "w");
     // Each call is still recorded as the library made it.
-    EXPECT_EQ(Sim().Count("Registry::SetRegString"), 3u);
-    EXPECT_EQ(Sim().Count("Registry::SetRegInt"), 2u);
+    EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegString), 3u);
+    EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegInt), 2u);
 }
 
 // Nobody can make a write follow a link: a link waiting at any temporary
