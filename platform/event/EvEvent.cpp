@@ -1,5 +1,7 @@
 #include "event/EvEvent.h"
 
+#include <atomic>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -7,34 +9,76 @@
 #include <string>
 
 #include "event/CLogWriterInterface.h"
+#include "event/standin/DebugLevel.h"
 #include "sim/Simulation.h"
 
 namespace {
 
+const char* const c_levelSetting = "ORA_DEBUG_LEVEL";
+const char* const c_echoSetting = "ORA_DEBUG_STDERR";
+const int c_everyLevel = INT_MAX;
+// Most lines fit: they are formatted once, on the stack.
+const size_t c_lineBuffer = 512;
+
+int LevelFromSetting()
+{
+    long long level = 0;
+    const char* text = std::getenv(c_levelSetting);
+    return text && sim::ParseNumber(text, level, INT_MIN, INT_MAX) ? static_cast<int>(level) : c_everyLevel;
+}
+
+std::atomic<int>& CurrentLevel()
+{
+    static std::atomic<int>* level = [] {
+        auto* made = new std::atomic<int>(LevelFromSetting());  // never destroyed: lines may come during exit
+        sim::Simulation::Get().RegisterReset([made] { made->store(LevelFromSetting()); });
+        return made;
+    }();
+    return *level;
+}
+
 std::string FormatV(const char* format, va_list args)
 {
     if (!format)
-        return "";
+        return std::string();
+    char line[c_lineBuffer];
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, copy);
+    const int needed = std::vsnprintf(line, sizeof(line), format, copy);
     va_end(copy);
     if (needed <= 0)
-        return "";
+        return std::string();
+    if (static_cast<size_t>(needed) < sizeof(line))
+        return std::string(line, static_cast<size_t>(needed));
     std::string out(static_cast<size_t>(needed) + 1, '\0');
     std::vsnprintf(&out[0], out.size(), format, args);
     out.resize(static_cast<size_t>(needed));
     return out;
 }
 
-void Capture(const char* kind, int level, const char* tag, const std::string& text)
+void Capture(const char* kind, int level, const char* tag, std::string text)
 {
-    sim::Simulation::Get().Log({kind, level, tag ? tag : "", text});
-    if (std::getenv("ORA_DEBUG_STDERR"))
+    static const bool echo = std::getenv(c_echoSetting) != nullptr;
+    if (echo)
         std::cerr << kind << " [" << (tag ? tag : "") << "] " << text << std::endl;
+    sim::Simulation::Get().Log({kind, level, tag ? tag : "", std::move(text)});
 }
 
 }  // namespace
+
+namespace evstandin {
+
+int DebugLevel()
+{
+    return CurrentLevel().load(std::memory_order_relaxed);
+}
+
+void SetDebugLevel(int level)
+{
+    CurrentLevel().store(level, std::memory_order_relaxed);
+}
+
+}  // namespace evstandin
 
 std::string ArgumentValue::ToString() const
 {
@@ -62,6 +106,8 @@ void EvDebug::Debug(const char* tag, const char* format, ...)
 
 void EvDebug::DebugLvl(const char* tag, int level, const char* format, ...)
 {
+    if (level > evstandin::DebugLevel())
+        return;
     va_list args;
     va_start(args, format);
     Capture("DebugLvl", level, tag, FormatV(format, args));
