@@ -17,6 +17,7 @@
 // bound. What a message costs is its fields, a small multiple of its text.
 // Each thread keeps its parser, formatter and transcoder for reuse.
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -216,9 +217,12 @@ private:
 
 // ---- writing ----
 
+// Writes a message as UTF-16 text into one buffer, which the formatter then
+// encodes at once: a call of the formatter per piece costs more than the
+// pieces.
 class Writer {
 public:
-    Writer(XMLFormatter& out, Transcoder& transcoder, bool pretty)
+    Writer(std::u16string& out, Transcoder& transcoder, bool pretty)
         : m_out(out), m_transcoder(transcoder), m_pretty(pretty)
     {
     }
@@ -226,22 +230,22 @@ public:
     void Message(const CNMessageBase::Impl& impl, int level)
     {
         Indent(level);
-        Raw(u"<message");
+        m_out += u"<message";
         Number(c_class, impl.messageClass);
         Number(c_number, impl.messageNumber);
         if (impl.tagId)
             Number(c_check, impl.tagId);
         if (impl.fields.empty()) {
-            Raw(u"/>");
+            m_out += u"/>";
             Newline();
             return;
         }
-        Raw(u">");
+        m_out += u'>';
         Newline();
         for (const auto& entry : impl.fields)
             Field(entry.second, level + 1);
         Indent(level);
-        Raw(u"</message>");
+        m_out += u"</message>";
         Newline();
     }
 
@@ -258,119 +262,120 @@ private:
         case CNField::eStringList: name = c_strings; break;
         }
         Indent(level);
-        Raw(u"<");
-        Raw(name);
+        m_out += u'<';
+        m_out += name;
         Number(c_field, f.field);
         Number(c_tag, f.tag);
         if (f.check)
             Number(c_check, f.check);
         switch (f.kind) {
         case CNField::eInt64:
-            Raw(u">");
+            m_out += u'>';
             Digits(f.number);
             break;
         case CNField::eString:
             TextContent(f.text);
             break;
         case CNField::eObject:
-            Raw(u">");
+            m_out += u'>';
             Newline();
             if (f.object)
                 Message(CNMessageAccess::Of(*f.object), level + 1);
             Indent(level);
             break;
         case CNField::eObjectList:
-            Raw(u">");
+            m_out += u'>';
             Newline();
             for (const auto& m : f.objects)
                 Message(CNMessageAccess::Of(m), level + 1);
             Indent(level);
             break;
         case CNField::eInt64List:
-            Raw(u">");
+            m_out += u'>';
             Newline();
             for (const int64_t n : f.numbers) {
                 Indent(level + 1);
-                Raw(u"<item>");
+                m_out += u"<item>";
                 Digits(n);
-                Raw(u"</item>");
+                m_out += u"</item>";
                 Newline();
             }
             Indent(level);
             break;
         case CNField::eStringList:
-            Raw(u">");
+            m_out += u'>';
             Newline();
             for (const auto& t : f.texts) {
                 Indent(level + 1);
-                Raw(u"<item");
+                m_out += u"<item";
                 TextContent(t);
-                Raw(u"</item>");
+                m_out += u"</item>";
                 Newline();
             }
             Indent(level);
             break;
         }
-        Raw(u"</");
-        Raw(name);
-        Raw(u">");
+        m_out += u"</";
+        m_out += name;
+        m_out += u'>';
         Newline();
     }
 
-    // Closes the open start tag and writes the text, hex-encoded where XML
-    // cannot carry it unchanged.
+    // Closes the open start tag and writes the text: escaped where XML can
+    // carry it unchanged, hex-encoded where it cannot.
     void TextContent(const std::string& text)
     {
-        if (XmlSafe(text)) {
-            Raw(u">");
-            m_transcoder.Widen(text, m_wide);
-            m_out.formatBuf(m_wide.data(), m_wide.size(), XMLFormatter::CharEscapes);
-        } else {
-            Raw(u" enc=\"hex\">");
-            m_transcoder.Widen(ToHex(text), m_wide);
-            m_out.formatBuf(m_wide.data(), m_wide.size(), XMLFormatter::NoEscapes);
+        if (!XmlSafe(text)) {
+            m_out += u" enc=\"hex\">";
+            const std::string hex = ToHex(text);
+            m_out.append(hex.begin(), hex.end());
+            return;
+        }
+        m_out += u'>';
+        m_transcoder.Widen(text, m_wide);
+        for (const char16_t c : m_wide) {
+            switch (c) {
+            case u'&': m_out += u"&amp;"; break;
+            case u'<': m_out += u"&lt;"; break;
+            case u'>': m_out += u"&gt;"; break;
+            default: m_out += c; break;
+            }
         }
     }
 
-    void Raw(const XMLCh* text) { m_out.formatBuf(text, XMLString::stringLen(text), XMLFormatter::NoEscapes); }
-
     void Number(const XMLCh* attribute, uint32_t value)
     {
-        Raw(u" ");
-        Raw(attribute);
-        Raw(u"=\"");
+        m_out += u' ';
+        m_out += attribute;
+        m_out += u"=\"";
         Digits(value);
-        Raw(u"\"");
+        m_out += u'"';
     }
 
     void Digits(long long value)
     {
-        XMLCh digits[24];
-        size_t at = sizeof(digits) / sizeof(digits[0]);
-        unsigned long long magnitude =
-            value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-        do {
-            digits[--at] = static_cast<XMLCh>(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude);
-        if (value < 0)
-            digits[--at] = u'-';
-        m_out.formatBuf(digits + at, sizeof(digits) / sizeof(digits[0]) - at, XMLFormatter::NoEscapes);
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+        char16_t wide[24];
+        size_t length = 0;
+        for (const char* c = digits; c != end; ++c)
+            wide[length++] = static_cast<char16_t>(*c);
+        m_out.append(wide, length);
     }
 
     void Indent(int level)
     {
-        for (int i = 0; m_pretty && i < level; ++i)
-            Raw(u"  ");
+        if (m_pretty)
+            m_out.append(static_cast<size_t>(2 * level), u' ');
     }
 
     void Newline()
     {
         if (m_pretty)
-            Raw(u"\n");
+            m_out += u'\n';
     }
 
-    XMLFormatter& m_out;
+    std::u16string& m_out;
     Transcoder& m_transcoder;
     bool m_pretty;
     std::u16string m_wide;
@@ -696,6 +701,7 @@ public:
     MessageBuilder& Builder() { return m_builder; }
     XMLFormatter& Formatter() { return m_formatter; }
     MemBufFormatTarget& Target() { return m_target; }
+    std::u16string& Buffer() { return m_buffer; }
 
 private:
     XmlTools() : m_formatter("UTF-8", &m_target, XMLFormatter::NoEscapes, XMLFormatter::UnRep_Fail)
@@ -719,6 +725,7 @@ private:
     std::unique_ptr<SAX2XMLReader> m_reader;
     MemBufFormatTarget m_target;
     XMLFormatter m_formatter;
+    std::u16string m_buffer;
 };
 
 }  // namespace
@@ -731,9 +738,12 @@ int ToXml(const CNMessageBase::Impl& impl, std::string& xml, bool pretty)
         return -1;
     try {
         XmlTools& tools = XmlTools::OfThisThread();
+        std::u16string& buffer = tools.Buffer();
+        buffer.clear();
+        Writer(buffer, tools.Builder().GetTranscoder(), pretty).Message(impl, 0);
         MemBufFormatTarget& target = tools.Target();
         target.reset();
-        Writer(tools.Formatter(), tools.Builder().GetTranscoder(), pretty).Message(impl, 0);
+        tools.Formatter().formatBuf(buffer.data(), buffer.size(), XMLFormatter::NoEscapes);
         std::string text;
         if (pretty)
             text = c_declaration;
