@@ -35,6 +35,15 @@ int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t&
     return c_propertyRead;
 }
 
+int ApplProperties::readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const
+{
+    int64_t value = 0;
+    if (readInt(call, key, value, err) != 0)
+        return -1;
+    out = static_cast<int>(value);
+    return 0;
+}
+
 int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
     int64_t value = 0;
@@ -58,4 +67,15 @@ int ApplProperties::readBool(const sim::CallName& call, const char* key, bool& o
     }
     out = value;
     return c_propertyRead;
+}
+
+int ApplProperties::writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err)
+{
+    const long long owner = propertyOwnerId();
+    if (sim::Hit(call, {std::to_string(owner), value}) ||
+        !sim::AppMgr().WriteProperty(propertyKind(), owner, key, value)) {
+        AppMgrSetError(err, call.c_str(), "Varnhub update failed");
+        return -1;
+    }
+    return 0;
 }

@@ -20,4 +20,31 @@ public:
     int getDatabaseRole(std::string& role, CXqError* err = nullptr) const;
     // DB_UNIQUE_NAME of the database.
     int getDBUniqueName(std::string& name, CXqError* err = nullptr) const;
+
+    // Connection properties. The connect password comes in its stored
+    // (enciphered) form.
+    int getOracleHome(std::string& home, CXqError* err = nullptr) const;
+    int getOracleSid(std::string& sid, CXqError* err = nullptr) const;
+    // The operating-system user that owns the Oracle software.
+    int getOracleUser(std::string& user, CXqError* err = nullptr) const;
+    int setOracleUser(const std::string& user, CXqError* err = nullptr);
+    int getArchiveLogMode(bool& archiveLog, CXqError* err = nullptr) const;
+    int getWalletAuthentication(bool& wallet, CXqError* err = nullptr) const;
+    int getTnsAdmin(std::string& tnsAdmin, CXqError* err = nullptr) const;
+    int getConnectUser(std::string& user, CXqError* err = nullptr) const;
+    // 2 SYSBACKUP, 3 a normal user.
+    int getOracleBackupRole(int& role, CXqError* err = nullptr) const;
+    int getConnectService(std::string& service, CXqError* err = nullptr) const;
+    int getConnectPassword(std::string& storedPassword, CXqError* err = nullptr) const;
+    int getOracleVersion(std::string& version, CXqError* err = nullptr) const;
+    int getDatabaseName(std::string& name, CXqError* err = nullptr) const;
+    int getSbtLibName(std::string& name, CXqError* err = nullptr) const;
+    // Whether RMAN runs with a recovery catalog for this instance.
+    int getUseRmanCatalog(bool& useCatalog, CXqError* err = nullptr) const;
+    // The RMAN catalog password in its stored (enciphered) form.
+    int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;
+    // Rollback segments that a table-level restore includes.
+    int getRollbackSegments(std::string& segments, CXqError* err = nullptr) const;
+    // Whether the instance is itself an on-demand instance.
+    int isOnDemand(bool& onDemand, CXqError* err = nullptr) const;
 };

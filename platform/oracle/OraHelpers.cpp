@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "registry/standin/RegistryStore.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -69,4 +71,16 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name)
         start = end + 1;
     }
     return std::string::npos;
+}
+
+void UpdateOSCRACDBStatus(int status, long subclientId)
+{
+    sim::Hit(sim::call::UpdateOSCRACDBStatus, {std::to_string(status), std::to_string(subclientId)});
+}
+
+void KyOracleToLowerCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
 }

@@ -19,3 +19,9 @@ bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType);
 // Position of `name` in `group` as one whole ","-separated element, or
 // std::string::npos when it is not an element.
 size_t findTokenWithDelim(const std::string& group, const std::string& name);
+
+// Tells the Varnhub server how an OSC log backup of the subclient ended
+// (status as the caller got it); recorded.
+void UpdateOSCRACDBStatus(int status, long subclientId);
+// Lower-cases an Oracle name in place (ASCII letters only; the rest is kept).
+void KyOracleToLowerCase(std::string& text);

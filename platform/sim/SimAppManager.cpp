@@ -63,6 +63,13 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool rac = false;
+        if (ParseBool(Text(v, "rac"), rac))
+            c.rac = rac;
+        bool cloud = false;
+        if (ParseBool(Text(v, "cloud"), cloud))
+            c.cloudDatabase = cloud;
+        c.proxyOracleHome = Text(v, "proxyHome");
     });
     s.RegisterSection("instance", [this](const Section& v) {
         SimInstance& i = AddInstance(Number(v, "id"), Number(v, "client"), static_cast<int>(Number(v, "appType")),
@@ -208,6 +215,26 @@ SimInstance* SimAppManager::FindInstanceByName(uint64_t clientId, int appType, c
     return nullptr;
 }
 
+SimInstance* SimAppManager::FindDocumentumInstanceByDb(uint64_t clientId, const std::string& dbName)
+{
+    for (auto& kv : m_instances) {
+        SimInstance& i = kv.second;
+        auto sid = i.props.find("oracleSid");
+        if (i.clientId == clientId && KindOf(i) == "documentum" && sid != i.props.end() && sid->second == dbName)
+            return &i;
+    }
+    return nullptr;
+}
+
+std::vector<const SimInstance*> SimAppManager::InstancesOf(uint64_t clientId, int appType) const
+{
+    std::vector<const SimInstance*> found;
+    for (const auto& kv : m_instances)
+        if (kv.second.clientId == clientId && kv.second.appType == appType)
+            found.push_back(&kv.second);
+    return found;
+}
+
 std::string SimAppManager::KindOf(const SimInstance& instance)
 {
     if (!instance.kind.empty())
@@ -227,17 +254,32 @@ std::string SimAppManager::KindOf(const SimInstance& instance)
     }
 }
 
+std::map<std::string, std::string>* SimAppManager::Properties(const std::string& kind, int64_t ownerId)
+{
+    if (kind == "instance") {
+        if (SimInstance* i = FindInstance(ownerId))
+            return &i->props;
+    } else if (kind == "subclient") {
+        if (SimSubclient* sc = FindSubclient(ownerId))
+            return &sc->props;
+    }
+    return nullptr;
+}
+
+bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
+                                  const std::string& value)
+{
+    std::map<std::string, std::string>* props = Properties(kind, ownerId);
+    if (!props)
+        return false;
+    (*props)[key] = value;
+    return true;
+}
+
 bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                  std::string& value)
 {
-    const std::map<std::string, std::string>* props = nullptr;
-    if (kind == "instance") {
-        if (SimInstance* i = FindInstance(ownerId))
-            props = &i->props;
-    } else if (kind == "subclient") {
-        if (SimSubclient* sc = FindSubclient(ownerId))
-            props = &sc->props;
-    }
+    const std::map<std::string, std::string>* props = Properties(kind, ownerId);
     if (!props)
         return false;
     auto it = props->find(key);
@@ -259,7 +301,10 @@ bool SimAppManager::GlobalParam(const std::string& name, std::string& value) con
 const SimAppManager::StoredProcedure* SimAppManager::FindStoredProcedure(unsigned int requestId) const
 {
     auto it = m_procedures.find(requestId);
-    return it == m_procedures.end() ? nullptr : &it->second;
+    if (it != m_procedures.end())
+        return &it->second;
+    it = m_builtInProcedures.find(requestId);
+    return it == m_builtInProcedures.end() ? nullptr : &it->second;
 }
 
 int64_t SimAppManager::PhaseSkip(int phase) const

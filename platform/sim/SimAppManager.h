@@ -24,7 +24,7 @@
 // property named in its header comment and fails when it is not set. Booleans
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
-// Scenario sections: [client] id, name, host, vhHost; [instance] id, client,
+// Scenario sections: [client] id, name, host, vhHost, rac, cloud, proxyHome; [instance] id, client,
 // appType, name, kind and any property; [subclient] id, instance, client,
 // appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
@@ -40,6 +40,10 @@ struct SimClient {
     std::string vhHostName;
     int port = 8400;
     int secondPort = 8402;
+    bool rac = false;  // a node of an Oracle RAC database
+    // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
+    bool cloudDatabase = false;
+    std::string proxyOracleHome;  // empty: the proxy has none
 
     SimClient& SetVHHostName(const std::string& host) { vhHostName = host; return *this; }
 };
@@ -49,7 +53,7 @@ struct SimInstance {
     uint64_t clientId = 0;
     int appType = 0;
     std::string name;
-    // "oracle", "sap", "saphana", "documentum", "mysql", "doc", "db2"; derived
+    // "oracle", "sap", "saphana", "documentum", "mysql", "db2"; derived
     // from the application type when not given.
     std::string kind;
     std::map<std::string, std::string> props;
@@ -91,15 +95,25 @@ public:
     SimSubclient* FindSubclient(int64_t id);
     // The instance of a client with this application type and name (exact), or null.
     SimInstance* FindInstanceByName(uint64_t clientId, int appType, const std::string& name);
+    // The Documentum instance on a client whose Oracle database ("oracleSid") is `dbName`, or null.
+    SimInstance* FindDocumentumInstanceByDb(uint64_t clientId, const std::string& dbName);
+    // The instances of a client with this application type, in id order.
+    std::vector<const SimInstance*> InstancesOf(uint64_t clientId, int appType) const;
     // The kind of an instance record ("oracle" ...), explicit or by application type.
     static std::string KindOf(const SimInstance& instance);
     // Looks a property up: "instance" or "subclient" records.
     bool ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key, std::string& value);
+    // Sets a property of an existing record; false when there is no such record.
+    bool WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key, const std::string& value);
 
     void SetGlobalParam(const std::string& name, const std::string& value) { m_globalParams[name] = value; }
     bool GlobalParam(const std::string& name, std::string& value) const;
 
+    // A test's own answer for a procedure; it replaces the server's built-in
+    // one until the next Reset.
     void SetStoredProcedure(unsigned int requestId, StoredProcedure handler) { m_procedures[requestId] = handler; }
+    // The server's own answer for a procedure, from its records; kept across Reset.
+    void SetBuiltInProcedure(unsigned int requestId, StoredProcedure handler) { m_builtInProcedures[requestId] = handler; }
     const StoredProcedure* FindStoredProcedure(unsigned int requestId) const;
 
     // Tuning values the server holds for fetchRegKeys; a name without a value
@@ -118,11 +132,14 @@ public:
 
 private:
     SimAppManager();
+    // The property map of an "instance" or "subclient" record, or null.
+    std::map<std::string, std::string>* Properties(const std::string& kind, int64_t ownerId);
     std::map<uint64_t, SimClient> m_clients;
     std::map<int64_t, SimInstance> m_instances;
     std::map<int64_t, SimSubclient> m_subclients;
     std::map<std::string, std::string> m_globalParams;
     std::map<unsigned int, StoredProcedure> m_procedures;
+    std::map<unsigned int, StoredProcedure> m_builtInProcedures;
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
     std::vector<std::string> m_tuningAsked;
