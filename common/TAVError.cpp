@@ -143,8 +143,8 @@ void TAVError::Dump()
 {
     if (!m_isError)
         return;
-    // "%s(%d)" of operation and line, cut to the buffer: built by hand, as
-    // it comes before every failure line.
+    // "%s(%d)" of operation and line, cut to the buffer; put together
+    // without a format, which would cost as much as a whole line.
     char tag[kTagSize] = {0};
     char line[16] = {'('};
     char* end = std::to_chars(line + 1, line + sizeof(line) - 1, m_line).ptr;
