@@ -43,9 +43,10 @@ int CurrentLevel()
 }
 
 // A reset of the simulation brings the setting back.
-const bool g_levelResets =
-    (sim::Simulation::Get().RegisterReset([] { g_debugLevel.store(c_levelUnread, std::memory_order_relaxed); }),
-     true);
+[[maybe_unused]] const bool g_levelResets = [] {
+    sim::Simulation::Get().RegisterReset([] { g_debugLevel.store(c_levelUnread, std::memory_order_relaxed); });
+    return true;
+}();
 
 // Formats into `out`, reusing its room.
 void FormatInto(std::string& out, const char* format, va_list args)
@@ -96,6 +97,14 @@ void CaptureV(const char* kind, int level, const char* tag, const char* format, 
     Capture(line);
 }
 
+std::atomic<uint64_t> g_processJobId{0};
+
+// A fresh simulation starts a fresh process: no job id yet.
+[[maybe_unused]] const bool g_jobIdResets = [] {
+    sim::Simulation::Get().RegisterReset([] { g_processJobId = 0; });
+    return true;
+}();
+
 }  // namespace
 
 namespace evstandin {
@@ -111,6 +120,14 @@ void SetDebugLevel(int level)
 }
 
 }  // namespace evstandin
+
+EvEvent::EvEvent() : m_jobId(g_processJobId.load()) {}
+
+void EvEvent::setJobId(uint64_t jobId)
+{
+    m_jobId = jobId;
+    g_processJobId = jobId;
+}
 
 std::string ArgumentValue::ToString() const
 {
