@@ -103,3 +103,13 @@ int OracleInstance::getUseRmanCatalog(bool& useCatalog, CXqError* err) const
 {
     return readBool(sim::call::OracleInstance::getUseRmanCatalog, "useRmanCatalog", useCatalog, err);
 }
+
+int OracleInstance::getRmanCatalogPassword(std::string& storedPassword, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRmanCatalogPassword, "rmanCatalogPassword", storedPassword, err);
+}
+
+int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRollbackSegments, "rollbackSegments", segments, err);
+}

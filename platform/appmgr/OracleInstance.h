@@ -41,6 +41,10 @@ public:
     int getSbtLibName(std::string& name, CXqError* err = nullptr) const;
     // Whether RMAN runs with a recovery catalog for this instance.
     int getUseRmanCatalog(bool& useCatalog, CXqError* err = nullptr) const;
+    // The RMAN catalog password in its stored (enciphered) form.
+    int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;
+    // Rollback segments that a table-level restore includes.
+    int getRollbackSegments(std::string& segments, CXqError* err = nullptr) const;
     // Whether the instance is itself an on-demand instance.
     int isOnDemand(bool& onDemand, CXqError* err = nullptr) const;
 };
