@@ -293,6 +293,15 @@ std::vector<std::string> Split(const std::string& text)
     return words;
 }
 
+// Words as a reader may see them: the job-manager token stays hidden.
+std::string Shown(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i)
+        out += " " + (i > 0 && words[i - 1] == c_jobTokenOption ? std::string(c_hiddenValue) : words[i]);
+    return out;
+}
+
 int RunJob(const std::string& name, const DemoJob& job)
 {
     ServerCalls calls;
@@ -306,10 +315,7 @@ int RunJob(const std::string& name, const DemoJob& job)
     const int argc = static_cast<int>(words.size());
 
     std::cout << "== " << name << " job ==\n";
-    std::cout << "  agent words:";
-    for (size_t i = 1; i < words.size(); ++i)
-        std::cout << " " << (words[i - 1] == c_jobTokenOption ? c_hiddenValue : words[i]);
-    std::cout << "\n";
+    std::cout << "  agent words:" << Shown(std::vector<std::string>(words.begin() + 1, words.end())) << "\n";
 
     agent.Initialize0(argc, argv.data(), c_debugValue, false, nullptr);
     const bool started = agent.Initialize1(argc, argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
@@ -333,8 +339,8 @@ int RunJob(const std::string& name, const DemoJob& job)
         std::cout << "    instance: SID " << prop->m_sid << ", Oracle home " << prop->m_oracleHome << ", OS user "
                   << prop->m_oraOSUser << "\n";
     std::cout << "    streams: " << ctx.GetStreams() << "\n";
-    const char* commandLine = ctx.GetClientCommandLine();
-    std::cout << "    client command line: " << (commandLine && *commandLine ? commandLine : "(none)") << "\n";
+    const std::vector<std::string> commandLine = Split(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
+    std::cout << "    client command line:" << (commandLine.empty() ? " (none)" : Shown(commandLine)) << "\n";
 
     bool goAhead = true;
     const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();

@@ -34,7 +34,7 @@ job 1001, client demo-client
 preparation (PrepareContext): ok
 instance: SID ORCL, Oracle home /u01/app/oracle/product/19c/dbhome_1, OS user oracle
 streams: 2
-client command line:
+client command line: BACKUP -jm 32813 -a 1:11 -cl 2 -ins 7 -at 22 -j 1001 -jt *** -bal 0 -t 1 -ms 2 -data
 nothing-to-do check (CheckIfNothingToDo): ok
 the job has work to do
 job object (JobObjectInitialize): ok
