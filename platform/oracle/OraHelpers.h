@@ -25,3 +25,5 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name);
 void UpdateOSCRACDBStatus(int status, long subclientId);
 // Lower-cases an Oracle name in place (ASCII letters only; the rest is kept).
 void KyOracleToLowerCase(std::string& text);
+// Upper-cases an Oracle name in place, the same way.
+void KyOracleToUpperCase(std::string& text);
