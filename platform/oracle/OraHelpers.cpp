@@ -5,6 +5,7 @@
 #include <string>
 
 #include "registry/standin/RegistryStore.h"
+#include "util/CXqDirectory.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -90,4 +91,9 @@ void KyOracleToUpperCase(std::string& text)
     for (char& c : text)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
+}
+
+int CreateSubclientDir(const std::string& path)
+{
+    return CXqDirectory::Create(path, true).IsError() ? -1 : 0;
 }

@@ -27,3 +27,7 @@ void UpdateOSCRACDBStatus(int status, long subclientId);
 void KyOracleToLowerCase(std::string& text);
 // Upper-cases an Oracle name in place, the same way.
 void KyOracleToUpperCase(std::string& text);
+
+// Creates a job's directory with every missing parent, closed to other users;
+// 0 when it exists afterwards, -1 otherwise.
+int CreateSubclientDir(const std::string& path);
