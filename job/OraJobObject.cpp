@@ -7,9 +7,13 @@
 
 namespace {
 
-const int32_t kBackupPendingCause = 0x13000537;
-const int32_t kRestorePendingCause = 0x13000538;
-const EvMessageType kPendingMessageType = 300;
+const int32_t c_backupPendingCause = 0x13000537;
+const int32_t c_restorePendingCause = 0x13000538;
+const EvMessageType c_pendingMessageType = 300;
+// Values whose meaning belongs to the job-manager library.
+const int32_t c_pendingEventValue = 6;
+const int32_t c_activeFileKind = 12;
+const int32_t c_activeFileKindToo = 13;
 
 }  // namespace
 
@@ -273,17 +277,17 @@ bool OraJobObject::setPendingCause(const char* text)
     int32_t messageId = 0;
     if (IsBackup() && m_jobObjectB) {
         client = m_jobObjectB.get();
-        messageId = kBackupPendingCause;
+        messageId = c_backupPendingCause;
     } else if (IsRestore() && m_jobObjectR) {
         client = m_jobObjectR.get();
-        messageId = kRestorePendingCause;
+        messageId = c_restorePendingCause;
     }
     if (!client) {
         m_event->Error(tag, "Unknown case - m_backup=%llu.", static_cast<unsigned long long>(m_backup));
         return false;
     }
     *client << (text ? text : "");
-    return client->setPendingCause(messageId, nullptr, false, kPendingMessageType, 0, 0, 0, false, 0, 0, 0, 0);
+    return client->setPendingCause(messageId, nullptr, false, c_pendingMessageType, 0, 0, 0, false, 0, 0, 0, 0);
 }
 
 void OraJobObject::setPendingCauseAndEvent(int32_t messageId, const char** arguments, int32_t count)
@@ -297,7 +301,8 @@ void OraJobObject::setPendingCauseAndEvent(int32_t messageId, const char** argum
     if (arguments && count > 0)
         for (int32_t i = 0; i < count; ++i)
             *client << (arguments[i] ? arguments[i] : "");
-    if (!client->setPendingCauseAndEvent(messageId, 6, 0, false, kPendingMessageType, false, 0, 0, 0, 0))
+    if (!client->setPendingCauseAndEvent(messageId, c_pendingEventValue, 0, false, c_pendingMessageType, false, 0, 0, 0,
+                                         0))
         m_event->Error(tag, "Set Pending Cause failed ");
 }
 
@@ -351,7 +356,7 @@ int32_t OraJobObject::SetBkpInstStatus(const std::vector<oracleBkpInstance>& ins
     if (instances.empty())
         return 0;
     const oracleBkpInstance& first = instances.front();
-    if (first.kind == 12 || first.kind == 13) {
+    if (first.kind == c_activeFileKind || first.kind == c_activeFileKindToo) {
         m_jobObjectB->setRCID(0);
         m_event->Debug(tag, "setActiveFile(%s", first.text.c_str());
         m_jobObjectB->setActiveFile(first.text.c_str());

@@ -56,13 +56,13 @@ public:
     int32_t SetBkpInstStatus(const std::vector<oracleBkpInstance>& instances);
 
 private:
-    bool IsBackupOrDiscovery() const { return (m_backup & (kBackupBit | kDiscoveryBit)) != 0; }
-    bool IsBackup() const { return (m_backup & kBackupBit) != 0; }
-    bool IsRestore() const { return (m_backup & kRestoreBit) != 0; }
+    bool IsBackupOrDiscovery() const { return (m_backup & (c_backupBit | c_discoveryBit)) != 0; }
+    bool IsBackup() const { return (m_backup & c_backupBit) != 0; }
+    bool IsRestore() const { return (m_backup & c_restoreBit) != 0; }
 
-    static constexpr uint64_t kBackupBit = 1ULL << 0;
-    static constexpr uint64_t kRestoreBit = 1ULL << 1;
-    static constexpr uint64_t kDiscoveryBit = 1ULL << 11;
+    static constexpr uint64_t c_backupBit = 1ULL << 0;
+    static constexpr uint64_t c_restoreBit = 1ULL << 1;
+    static constexpr uint64_t c_discoveryBit = 1ULL << 11;
     // A backup-only call made in a restore answers false, in a job of neither
     // kind true.
     bool NotBackup(const char* tag, const char* restoreLog);

@@ -23,20 +23,26 @@
 
 namespace {
 
-const char* const kTag = "SapJobProgress";
-const char* const kCumulativeFile = "cumulative_expected_phase_end";
-const char* const kProgressCountFile = "progress_count_per_file";
+const char* const c_tag = "SapJobProgress";
+const char* const c_cumulativeFile = "cumulative_expected_phase_end";
+const char* const c_progressCountFile = "progress_count_per_file";
 // Held by whichever process of the job reads and rewrites the files.
-const char* const kLockFile = "progress.lock";
-const char* const kPhases[] = {"data", "control", "log", "config"};
-const uint32_t kPhaseEndPauseMs = 3000;
-const double kWholeJob = 100;
+const char* const c_lockFile = "progress.lock";
+const char* const c_phases[] = {"data", "control", "log", "config"};
+const uint32_t c_phaseEndPauseMs = 3000;
+const double c_wholeJob = 100;
+// Each phase's share of the whole job.
+const double c_backupBulkShare = 90;   // data, log
+const double c_backupSmallShare = 10;  // control, config
+const double c_restoreDataShare = 70;
+const double c_restorePhaseShare = 10;
+const int c_detailLevel = 3;
 // A progress file holds one number; nothing past this is read.
-const size_t kNumberTextLimit = 64;
-const size_t kPathLimit = 1024;
-const char* const kWriteFailure = "[%lld] failed to open file [%s]";
-const char* const kCompletionWriteFailure = "[%lld] failed to open file [%s] to signify [%s] phase completion";
-const char* const kRefusedShare = "[%lld] [%s] holds no share of 0 to 100; it counts as 0";
+const size_t c_numberTextLimit = 64;
+const size_t c_pathLimit = 1024;
+const char* const c_writeFailure = "[%lld] failed to open file [%s]";
+const char* const c_completionWriteFailure = "[%lld] failed to open file [%s] to signify [%s] phase completion";
+const char* const c_refusedShare = "[%lld] [%s] holds no share of 0 to 100; it counts as 0";
 
 std::mutex g_instanceMutex;
 std::unique_ptr<SapJobProgress> g_instance;
@@ -54,7 +60,7 @@ bool ReadNumberText(const std::string& path, std::string& text)
     if (fd < 0)
         return false;
     struct stat st{};
-    char buffer[kNumberTextLimit];
+    char buffer[c_numberTextLimit];
     ssize_t n = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         n = ::read(fd, buffer, sizeof(buffer));
@@ -163,7 +169,7 @@ private:
 class ProgressLock {
 public:
     explicit ProgressLock(const std::string& directory)
-        : m_fd(::open((directory + "/" + kLockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+        : m_fd(::open((directory + "/" + c_lockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
     {
         if (m_fd < 0)
             return;
@@ -188,17 +194,17 @@ private:
 // nobody else can turn on the detailed lines.
 bool DebugSwitchIsSet()
 {
-    char directory[kPathLimit];
+    char directory[c_pathLimit];
     if (GetSystemTempDir(directory, sizeof(directory)) != 0)
         return false;
-    const std::string path = std::string(directory) + "/" + SapJobProgress::kDebugSwitchFileName;
+    const std::string path = std::string(directory) + "/" + SapJobProgress::c_debugSwitchFileName;
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 }  // namespace
 
-const char* const SapJobProgress::kDebugSwitchFileName = "SapJobProgress.debug";
+const char* const SapJobProgress::c_debugSwitchFileName = "SapJobProgress.debug";
 bool SapJobProgress::sapJobProgressDebug = false;
 
 SapJobProgress* SapJobProgress::GetInstance(const bool& restore, const bool& jobManagerRun,
@@ -224,24 +230,24 @@ SapJobProgress::SapJobProgress(const bool& restore, const bool& jobManagerRun, c
       m_cumulative(0)
 {
     try {
-        m_event->Debug(kTag, "Constructor");
+        m_event->Debug(c_tag, "Constructor");
         sapJobProgressDebug = DebugSwitchIsSet();
         ReadPercentValueForCompletedPhases();
     } catch (const std::exception&) {
-        m_event->Error(kTag, "Exception inside Constructor");
+        m_event->Error(c_tag, "Exception inside Constructor");
     }
 }
 
 std::string SapJobProgress::FilePath(const char* name) const
 {
-    char path[kPathLimit];
+    char path[c_pathLimit];
     std::snprintf(path, sizeof(path), "%s/%s", m_directory.c_str(), name);
     return path;
 }
 
 std::string SapJobProgress::PercentPath(const std::string& phase) const
 {
-    char path[kPathLimit];
+    char path[c_pathLimit];
     std::snprintf(path, sizeof(path), "%s/%s.percent", m_directory.c_str(), phase.c_str());
     return path;
 }
@@ -256,25 +262,25 @@ double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase
                                                         int64_t logCount)
 {
     if (!KnownInterface(m_interface)) {
-        m_event->Debug(kTag, "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n",
+        m_event->Debug(c_tag, "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n",
                        m_interface.c_str());
         return 0;
     }
     if (!m_restore) {
         if (phase == "data" || phase == "log")
-            return 90;
+            return c_backupBulkShare;
         if (phase == "control" || phase == "config")
-            return 10;
+            return c_backupSmallShare;
         return 0;
     }
     if (phase == "data")
-        return 70;
+        return c_restoreDataShare;
     if (phase == "control")
-        return m_controlCount != 0 && controlCount != 0 ? 10 : 0;
+        return m_controlCount != 0 && controlCount != 0 ? c_restorePhaseShare : 0;
     if (phase == "config")
-        return m_configCount != 0 && configCount != 0 ? 10 : 0;
+        return m_configCount != 0 && configCount != 0 ? c_restorePhaseShare : 0;
     if (phase == "log")
-        return m_logCount != 0 && logCount != 0 ? 10 : 0;
+        return m_logCount != 0 && logCount != 0 ? c_restorePhaseShare : 0;
     return 0;
 }
 
@@ -283,9 +289,9 @@ bool SapJobProgress::ReadShare(const std::string& path, double& share)
     std::string text;
     if (!ReadNumberText(path, text) || !ParseShare(text, share))
         return false;
-    if (std::isfinite(share) && share >= 0 && share <= kWholeJob)
+    if (std::isfinite(share) && share >= 0 && share <= c_wholeJob)
         return true;
-    m_event->Error(kTag, kRefusedShare, static_cast<long long>(m_jobId), path.c_str());
+    m_event->Error(c_tag, c_refusedShare, static_cast<long long>(m_jobId), path.c_str());
     return false;
 }
 
@@ -293,16 +299,16 @@ int64_t SapJobProgress::ReadPercentValueForCompletedPhases()
 {
     double sum = 0;
     try {
-        for (const char* phase : kPhases) {
+        for (const char* phase : c_phases) {
             double share = 0;
             if (ReadShare(PercentPath(phase), share))
                 sum += share;
         }
     } catch (const std::exception&) {
-        m_event->Error(kTag, "Exception");
+        m_event->Error(c_tag, "Exception");
     }
     // The phases of a job can add up to more than the whole job.
-    m_PercentCompleted = std::min(sum, kWholeJob);
+    m_PercentCompleted = std::min(sum, c_wholeJob);
     return static_cast<int64_t>(m_PercentCompleted);
 }
 
@@ -311,25 +317,25 @@ bool SapJobProgress::WriteNumber(const std::string& path, uint64_t number)
     Replacement file(path);
     if (file.Opened() && file.Commit(std::to_string(number)))
         return true;
-    m_event->Error(kTag, kWriteFailure, static_cast<long long>(m_jobId), path.c_str());
+    m_event->Error(c_tag, c_writeFailure, static_cast<long long>(m_jobId), path.c_str());
     return false;
 }
 
 uint64_t SapJobProgress::ReadCumulativeCountTillNow()
 {
-    m_cumulative = ReadCount(FilePath(kCumulativeFile));
+    m_cumulative = ReadCount(FilePath(c_cumulativeFile));
     return m_cumulative;
 }
 
 void SapJobProgress::WriteCumulativeCountTillNow(uint64_t count)
 {
-    WriteNumber(FilePath(kCumulativeFile), count);
+    WriteNumber(FilePath(c_cumulativeFile), count);
     m_cumulative = count;
 }
 
 uint64_t SapJobProgress::IncrementProgressCountTillNow(uint64_t addend)
 {
-    const std::string path = FilePath(kProgressCountFile);
+    const std::string path = FilePath(c_progressCountFile);
     ProgressLock lock(m_directory);
     const uint64_t count = SaturatingAdd(ReadCount(path), addend);
     WriteNumber(path, count);
@@ -339,13 +345,13 @@ uint64_t SapJobProgress::IncrementProgressCountTillNow(uint64_t addend)
 void SapJobProgress::Report(double percentage)
 {
     // Whatever the files held, the job manager gets a percentage.
-    const double bounded = percentage >= 0 ? std::min(percentage, kWholeJob) : 0;
+    const double bounded = percentage >= 0 ? std::min(percentage, c_wholeJob) : 0;
     const int32_t value = static_cast<int32_t>(bounded);
     if (m_restore) {
         // A restore reports through its restore job client only.
         KYRstJobClient* restoreClient = dynamic_cast<KYRstJobClient*>(m_jobClient);
         if (!restoreClient) {
-            m_event->Error(kTag, "[%lld] restore progress needs a restore job client",
+            m_event->Error(c_tag, "[%lld] restore progress needs a restore job client",
                            static_cast<long long>(m_jobId));
             return;
         }
@@ -355,7 +361,7 @@ void SapJobProgress::Report(double percentage)
         m_jobClient->updateJobProgress(value);
     }
     if (sapJobProgressDebug)
-        m_event->DebugLvl(kTag, 3, "[%lld] reported %d percent", static_cast<long long>(m_jobId), value);
+        m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] reported %d percent", static_cast<long long>(m_jobId), value);
 }
 
 void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
@@ -367,13 +373,13 @@ void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
             WriteCumulativeCountTillNow(SaturatingAdd(ReadCumulativeCountTillNow(), expected));
         }
         if (sapJobProgressDebug)
-            m_event->DebugLvl(kTag, 3, "[%lld] phase [%s] starts, cumulative expected %llu",
+            m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] starts, cumulative expected %llu",
                               static_cast<long long>(m_jobId), phase.c_str(),
                               static_cast<unsigned long long>(m_cumulative));
         if (m_jobClient && !m_restore && m_PercentCompleted > 0)
             m_jobClient->updateJobProgress(static_cast<int32_t>(m_PercentCompleted));
     } catch (...) {
-        m_event->Error(kTag, "Exception");
+        m_event->Error(c_tag, "Exception");
         throw;
     }
 }
@@ -385,20 +391,20 @@ void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, in
         const double share = GetIncrementValueForCurrentPhase(phase, dataCount, controlCount, configCount, logCount);
         double max = m_PercentCompleted + share;
         const uint64_t count = IncrementProgressCountTillNow(1);
-        if (max > kWholeJob)
+        if (max > c_wholeJob)
             max = std::max(m_PercentCompleted, share);
-        double calculated = m_cumulative != 0 ? static_cast<double>(count) / static_cast<double>(m_cumulative) * 100
-                                              : 0;
-        calculated = calculated / (100 / max);
+        double calculated =
+            m_cumulative != 0 ? static_cast<double>(count) / static_cast<double>(m_cumulative) * c_wholeJob : 0;
+        calculated = calculated / (c_wholeJob / max);
         if (sapJobProgressDebug)
-            m_event->DebugLvl(kTag, 3, "[%lld] phase [%s] count %llu calculated %f max %f",
+            m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] count %llu calculated %f max %f",
                               static_cast<long long>(m_jobId), phase.c_str(), static_cast<unsigned long long>(count),
                               calculated, max);
         if (m_jobClient && timeToUpdateByTime() && m_PercentCompleted < calculated && calculated <= max &&
-            calculated > 0 && calculated < kWholeJob)
+            calculated > 0 && calculated < c_wholeJob)
             Report(calculated);
     } catch (...) {
-        m_event->Error(kTag, "Exception");
+        m_event->Error(c_tag, "Exception");
         throw;
     }
 }
@@ -408,7 +414,7 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     const std::string path = PercentPath(phase);
     Replacement file(path);
     if (!file.Opened())
-        m_event->Error(kTag, kCompletionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
+        m_event->Error(c_tag, c_completionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
     const double share =
         GetIncrementValueForCurrentPhase(phase, m_dataCount, m_controlCount, m_configCount, m_logCount);
     // Without a job client the phase's file is left empty.
@@ -416,13 +422,13 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     double total = 0;
     if (m_jobClient) {
         total = m_PercentCompleted + share;
-        if (total > kWholeJob)
+        if (total > c_wholeJob)
             total = std::max(m_PercentCompleted, share);
         if (share > 0)
             text = ShareText(share);
     }
     if (file.Opened() && !file.Commit(text))
-        m_event->Error(kTag, kCompletionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
+        m_event->Error(c_tag, c_completionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
     if (m_jobClient && total > 0)
         Report(total);
 }
@@ -434,7 +440,7 @@ void SapJobProgress::CompletePhase(const std::string& phase)
         ReadPercentValueForCompletedPhases();
         WritePercentValueForCompletedPhases(phase);
     } catch (...) {
-        m_event->Error(kTag, "Exception");
+        m_event->Error(c_tag, "Exception");
     }
-    KyMilliSleep(kPhaseEndPauseMs);
+    KyMilliSleep(c_phaseEndPauseMs);
 }

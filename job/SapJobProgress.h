@@ -24,7 +24,7 @@ class KYJobClient;
 class ORA_EXPORT SapJobProgress {
 public:
     // The debug switch file, in the host's temporary directory.
-    static const char* const kDebugSwitchFileName;  // "SapJobProgress.debug"
+    static const char* const c_debugSwitchFileName;  // "SapJobProgress.debug"
 
     // The process's tracker; the first call's values make it, later calls
     // get the same tracker whatever they pass.

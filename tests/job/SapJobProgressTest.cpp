@@ -22,13 +22,13 @@
 
 namespace {
 
-const char* const kSystemTempSetting = "ORA_SYSTEM_TEMP_DIR";
-const char* const kCumulativeFile = "cumulative_expected_phase_end";
-const char* const kCountFile = "progress_count_per_file";
-const char* const kUtilFile = "util_file";
-const int64_t kJobId = 4711;
-const int64_t kDataFiles = 200;
-const mode_t kOwnerOnly = 0600;
+const char* const c_systemTempSetting = "ORA_SYSTEM_TEMP_DIR";
+const char* const c_cumulativeFile = "cumulative_expected_phase_end";
+const char* const c_countFile = "progress_count_per_file";
+const char* const c_utilFile = "util_file";
+const int64_t c_jobId = 4711;
+const int64_t c_dataFiles = 200;
+const mode_t c_ownerOnly = 0600;
 
 // A job client whose progress report throws, as a failing platform call may.
 class ThrowingJobClient : public KYBkpJobClient {
@@ -46,18 +46,18 @@ protected:
         KyVirtualClock::Enable();
         m_systemTemp = TempDir() + "/systmp";
         ASSERT_EQ(mkdir(m_systemTemp.c_str(), 0700), 0);
-        setenv(kSystemTempSetting, m_systemTemp.c_str(), 1);
+        setenv(c_systemTempSetting, m_systemTemp.c_str(), 1);
     }
     void TearDown() override
     {
-        unsetenv(kSystemTempSetting);
+        unsetenv(c_systemTempSetting);
         SimFixture::TearDown();
     }
 
     SapJobProgress Make(bool restore, const std::string& iface, KYJobClient* client, int64_t control = 1,
                         int64_t config = 1, int64_t log = 1)
     {
-        return SapJobProgress(restore, true, TempDir(), kJobId, iface, kDataFiles, control, config, log, &m_event,
+        return SapJobProgress(restore, true, TempDir(), c_jobId, iface, c_dataFiles, control, config, log, &m_event,
                               client);
     }
 
@@ -86,14 +86,14 @@ protected:
 TEST_F(SapJobProgressTest, BackupDataPhaseReportsItsShareAndCompletes)
 {
     KYBkpJobClient client;
-    SapJobProgress progress = Make(false, kUtilFile, &client);
+    SapJobProgress progress = Make(false, c_utilFile, &client);
     progress.StartPhase("data", 200);
-    EXPECT_EQ(File(kCumulativeFile), "200");
+    EXPECT_EQ(File(c_cumulativeFile), "200");
     EXPECT_TRUE(Reports().empty());  // nothing finished yet
 
     for (int i = 0; i < 100; ++i)
         progress.UpdatePhase("data", i + 1, 0, 0, 0);
-    EXPECT_EQ(File(kCountFile), "100");
+    EXPECT_EQ(File(c_countFile), "100");
     const auto reports = Reports();
     ASSERT_EQ(reports.size(), 100u);
     EXPECT_EQ(reports.front(), "0");  // 1/200*100 of 90 is 0.45, cut to 0
@@ -111,13 +111,13 @@ TEST_F(SapJobProgressTest, BackupDataPhaseReportsItsShareAndCompletes)
     Sim().Reset();
     progress.StartPhase("log", 10);
     EXPECT_EQ(Reports(), std::vector<std::string>{"90"});
-    EXPECT_EQ(File(kCumulativeFile), "210");
+    EXPECT_EQ(File(c_cumulativeFile), "210");
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 90.0);
     Sim().Reset();
     for (int i = 0; i < 10; ++i)
         progress.UpdatePhase("log", 200, 0, 0, i + 1);
     EXPECT_TRUE(Reports().empty());
-    EXPECT_EQ(File(kCountFile), "110");
+    EXPECT_EQ(File(c_countFile), "110");
 }
 
 TEST_F(SapJobProgressTest, PhaseSharesByInterfaceAndJob)
@@ -150,7 +150,7 @@ TEST_F(SapJobProgressTest, PhaseSharesByInterfaceAndJob)
 TEST_F(SapJobProgressTest, RestoreReportsThroughTheRestoreClient)
 {
     KYRstJobClient client;
-    SapJobProgress progress = Make(true, kUtilFile, &client, /*control*/ 0);
+    SapJobProgress progress = Make(true, c_utilFile, &client, /*control*/ 0);
     progress.StartPhase("data", 10);
     EXPECT_TRUE(Sim().CallsTo(sim::call::KYRstJobClient::setPercentage).empty());  // restores report nothing at start
     for (int i = 0; i < 5; ++i)
@@ -181,11 +181,11 @@ TEST_F(SapJobProgressTest, RestoreReportsThroughTheRestoreClient)
 TEST_F(SapJobProgressTest, NothingIsReportedWithoutAClientOrAKnownInterface)
 {
     {
-        SapJobProgress progress = Make(false, kUtilFile, nullptr);
+        SapJobProgress progress = Make(false, c_utilFile, nullptr);
         progress.StartPhase("data", 4);
         progress.UpdatePhase("data", 1, 0, 0, 0);
         progress.UpdatePhase("data", 2, 0, 0, 0);
-        EXPECT_EQ(File(kCountFile), "2");
+        EXPECT_EQ(File(c_countFile), "2");
         progress.CompletePhase("data");
         EXPECT_EQ(File("data.percent"), "");  // without a client the share is not kept
     }
@@ -212,24 +212,25 @@ TEST_F(SapJobProgressTest, UpdatesReportOnlyWithinTheirPhase)
         std::vector<std::string> reports;
     } cases[] = {
         // 10 finished, data brings it to 100: the 10th of 100 files makes 10.
-        {"no more than what is finished", {{"control.percent", "10"}, {kCountFile, "9"}}, true, "data", 100, true,
-         kUtilFile, {}},
-        {"one file more", {{"control.percent", "10"}, {kCountFile, "10"}}, true, "data", 100, true, kUtilFile, {"11"}},
-        {"the last file makes 100", {{"control.percent", "10"}, {kCountFile, "99"}}, true, "data", 100, true,
-         kUtilFile, {}},
-        {"exactly the phase's end", {{kCountFile, "99"}}, true, "data", 100, true, kUtilFile, {"90"}},
+        {"no more than what is finished", {{"control.percent", "10"}, {c_countFile, "9"}}, true, "data", 100, true,
+         c_utilFile, {}},
+        {"one file more", {{"control.percent", "10"}, {c_countFile, "10"}}, true, "data", 100, true, c_utilFile,
+         {"11"}},
+        {"the last file makes 100", {{"control.percent", "10"}, {c_countFile, "99"}}, true, "data", 100, true,
+         c_utilFile, {}},
+        {"exactly the phase's end", {{c_countFile, "99"}}, true, "data", 100, true, c_utilFile, {"90"}},
         // 90 finished: the log phase's 90 would pass 100, so its end stays 90.
-        {"beyond the phase's end", {{"data.percent", "90"}, {kCumulativeFile, "200"}, {kCountFile, "230"}}, true,
-         "log", 10, true, kUtilFile, {}},
-        {"phase not started here", {{kCountFile, "50"}}, false, "data", 100, true, kUtilFile, {}},
-        {"no job client", {{kCountFile, "50"}}, true, "data", 100, false, kUtilFile, {}},
-        {"no share for the interface", {{kCountFile, "50"}}, true, "data", 100, true, "backint", {}},
+        {"beyond the phase's end", {{"data.percent", "90"}, {c_cumulativeFile, "200"}, {c_countFile, "230"}}, true,
+         "log", 10, true, c_utilFile, {}},
+        {"phase not started here", {{c_countFile, "50"}}, false, "data", 100, true, c_utilFile, {}},
+        {"no job client", {{c_countFile, "50"}}, true, "data", 100, false, c_utilFile, {}},
+        {"no share for the interface", {{c_countFile, "50"}}, true, "data", 100, true, "backint", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
-        for (const char* file : {"data.percent", "control.percent", "log.percent", "config.percent", kCumulativeFile,
-                                 kCountFile})
+        for (const char* file : {"data.percent", "control.percent", "log.percent", "config.percent", c_cumulativeFile,
+                                 c_countFile})
             std::remove((TempDir() + "/" + file).c_str());
         for (const auto& file : c.files)
             Put(file.first, file.second);
@@ -249,7 +250,7 @@ TEST_F(SapJobProgressTest, PercentFilesOfEarlierProcessesCount)
     Put("data.percent", "90");
     Put("control.percent", "garbage");
     KYBkpJobClient client;
-    SapJobProgress progress = Make(false, kUtilFile, &client);
+    SapJobProgress progress = Make(false, c_utilFile, &client);
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 90.0);
     progress.CompletePhase("control");
     // 90 + 10 makes 100, which a finished phase may report.
@@ -275,7 +276,7 @@ TEST_F(SapJobProgressTest, SharesOutsideTheWholeJobAreNotTaken)
         SCOPED_TRACE(c.text.substr(0, 20));
         Sim().Reset();
         Put("data.percent", c.text);
-        SapJobProgress progress = Make(false, kUtilFile, nullptr);
+        SapJobProgress progress = Make(false, c_utilFile, nullptr);
         EXPECT_DOUBLE_EQ(progress.PercentCompleted(), c.taken);
     }
     EXPECT_TRUE(Sim().HasLog("holds no share of 0 to 100; it counts as 0"));
@@ -286,7 +287,7 @@ TEST_F(SapJobProgressTest, SharesOutsideTheWholeJobAreNotTaken)
     Put("control.percent", "10");
     Put("log.percent", "90");
     KYBkpJobClient client;
-    SapJobProgress progress = Make(false, kUtilFile, &client);
+    SapJobProgress progress = Make(false, c_utilFile, &client);
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 100.0);
     EXPECT_EQ(progress.ReadPercentValueForCompletedPhases(), 100);
     progress.StartPhase("config", 1);
@@ -298,10 +299,10 @@ TEST_F(SapJobProgressTest, ExceptionsOfStartAndUpdateReachTheCaller)
 {
     Put("data.percent", "90");
     ThrowingJobClient client;
-    SapJobProgress progress = Make(false, kUtilFile, &client);
+    SapJobProgress progress = Make(false, c_utilFile, &client);
     EXPECT_THROW(progress.StartPhase("log", 10), std::runtime_error);
     EXPECT_TRUE(Sim().HasLog("Exception"));
-    EXPECT_EQ(File(kCumulativeFile), "10");  // written before the report
+    EXPECT_EQ(File(c_cumulativeFile), "10");  // written before the report
 
     // Completion drops the exception and still pauses.
     Sim().Reset();
@@ -313,7 +314,7 @@ TEST_F(SapJobProgressTest, ExceptionsOfStartAndUpdateReachTheCaller)
     // An update that reports passes the exception on as well.
     std::remove((TempDir() + "/data.percent").c_str());
     std::remove((TempDir() + "/log.percent").c_str());
-    SapJobProgress fresh = Make(false, kUtilFile, &client);
+    SapJobProgress fresh = Make(false, c_utilFile, &client);
     EXPECT_NO_THROW(fresh.StartPhase("data", 10));  // nothing finished, nothing reported
     Sim().Reset();
     EXPECT_THROW(fresh.UpdatePhase("data", 1, 0, 0, 0), std::runtime_error);
@@ -323,7 +324,7 @@ TEST_F(SapJobProgressTest, ExceptionsOfStartAndUpdateReachTheCaller)
 TEST_F(SapJobProgressTest, UnwritableDirectoryIsLoggedAndTheCountStillKept)
 {
     KYBkpJobClient client;
-    SapJobProgress progress(false, true, TempDir() + "/missing", 9, kUtilFile, 1, 1, 1, 1, &m_event, &client);
+    SapJobProgress progress(false, true, TempDir() + "/missing", 9, c_utilFile, 1, 1, 1, 1, &m_event, &client);
     progress.StartPhase("data", 5);
     EXPECT_EQ(progress.CumulativeCount(), 5u);
     EXPECT_TRUE(Sim().HasLog("[9] failed to open file [" + TempDir() + "/missing/cumulative_expected_phase_end]"));
@@ -338,11 +339,11 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
 {
     const std::string victim = TempDir() + "/victim";
     std::ofstream(victim) << "7";
-    ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/" + kCountFile).c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/" + c_countFile).c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/data.percent").c_str()), 0);
     ASSERT_EQ(mkfifo((TempDir() + "/log.percent").c_str(), 0600), 0);  // no reader may hang on it
     KYBkpJobClient client;
-    SapJobProgress progress = Make(false, kUtilFile, &client);
+    SapJobProgress progress = Make(false, c_utilFile, &client);
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
     progress.StartPhase("data", 10);
     progress.UpdatePhase("data", 1, 0, 0, 0);
@@ -352,13 +353,13 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
     std::string victimText;
     in >> victimText;
     EXPECT_EQ(victimText, "7");
-    EXPECT_EQ(File(kCountFile), "1");  // the link counted as no number
-    for (const char* name : {kCumulativeFile, kCountFile, "data.percent"}) {
+    EXPECT_EQ(File(c_countFile), "1");  // the link counted as no number
+    for (const char* name : {c_cumulativeFile, c_countFile, "data.percent"}) {
         SCOPED_TRACE(name);
         struct stat st{};
         ASSERT_EQ(lstat((TempDir() + "/" + name).c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 0777, kOwnerOnly);
+        EXPECT_EQ(st.st_mode & 0777, c_ownerOnly);
     }
 }
 
@@ -369,7 +370,7 @@ TEST_F(SapJobProgressTest, ChannelsCountTheirFilesWithoutLosingAny)
     const int filesEach = 150;
     std::vector<ChildProcess::Body> bodies(channels, [&](ChildChannel&) {
         sim::Simulation::Get().Reset();
-        SapJobProgress progress = Make(false, kUtilFile, nullptr);
+        SapJobProgress progress = Make(false, c_utilFile, nullptr);
         progress.StartPhase("data", filesEach);
         for (int i = 0; i < filesEach; ++i)
             progress.UpdatePhase("data", i + 1, 0, 0, 0);
@@ -377,8 +378,8 @@ TEST_F(SapJobProgressTest, ChannelsCountTheirFilesWithoutLosingAny)
     });
     for (const ChildResult& result : RunInChildren(bodies))
         EXPECT_TRUE(result.Succeeded()) << result.output;
-    EXPECT_EQ(File(kCountFile), std::to_string(channels * filesEach));
-    EXPECT_EQ(File(kCumulativeFile), std::to_string(channels * filesEach));
+    EXPECT_EQ(File(c_countFile), std::to_string(channels * filesEach));
+    EXPECT_EQ(File(c_cumulativeFile), std::to_string(channels * filesEach));
 }
 
 // Another channel of the job finishes its phase while this one is in its own:
@@ -387,12 +388,12 @@ TEST_F(SapJobProgressTest, ChannelsCountTheirFilesWithoutLosingAny)
 TEST_F(SapJobProgressTest, AnotherProcessCompletesAPhaseInBetween)
 {
     KYBkpJobClient client;
-    SapJobProgress progress = Make(false, kUtilFile, &client);
+    SapJobProgress progress = Make(false, c_utilFile, &client);
     progress.StartPhase("data", 200);
     const ChildResult other = RunInChild([&](ChildChannel&) {
         sim::Simulation::Get().Reset();
         KYBkpJobClient otherClient;
-        SapJobProgress channel = Make(false, kUtilFile, &otherClient);
+        SapJobProgress channel = Make(false, c_utilFile, &otherClient);
         channel.StartPhase("control", 2);
         channel.UpdatePhase("control", 0, 1, 0, 0);
         channel.UpdatePhase("control", 0, 2, 0, 0);
@@ -401,11 +402,11 @@ TEST_F(SapJobProgressTest, AnotherProcessCompletesAPhaseInBetween)
     });
     EXPECT_TRUE(other.Succeeded()) << other.output;
     EXPECT_EQ(File("control.percent"), "10");
-    EXPECT_EQ(File(kCumulativeFile), "202");
+    EXPECT_EQ(File(c_cumulativeFile), "202");
 
     for (int i = 0; i < 98; ++i)
         progress.UpdatePhase("data", i + 1, 0, 0, 0);
-    EXPECT_EQ(File(kCountFile), "100");
+    EXPECT_EQ(File(c_countFile), "100");
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
     EXPECT_EQ(progress.CumulativeCount(), 200u);
     EXPECT_EQ(Reports().back(), "45");  // 100 of 200 files, of the data phase's 90
@@ -420,7 +421,7 @@ TEST_F(SapJobProgressTest, AnotherProcessCompletesAPhaseInBetween)
 // under the switch file's name.
 TEST_F(SapJobProgressTest, DebugSwitchFollowsTheSwitchFile)
 {
-    const std::string switchFile = m_systemTemp + "/" + SapJobProgress::kDebugSwitchFileName;
+    const std::string switchFile = m_systemTemp + "/" + SapJobProgress::c_debugSwitchFileName;
     const std::string elsewhere = TempDir() + "/elsewhere";
     std::ofstream(elsewhere) << "";
     struct Case {
@@ -440,7 +441,7 @@ TEST_F(SapJobProgressTest, DebugSwitchFollowsTheSwitchFile)
         std::remove(switchFile.c_str());
         if (!c.make())
             continue;
-        SapJobProgress progress(false, true, TempDir(), 1, kUtilFile, 1, 1, 1, 1, &m_event, nullptr);
+        SapJobProgress progress(false, true, TempDir(), 1, c_utilFile, 1, 1, 1, 1, &m_event, nullptr);
         EXPECT_EQ(SapJobProgress::DebugSwitch(), c.on);
     }
 }
@@ -450,7 +451,7 @@ TEST_F(SapJobProgressTest, OnlyTheFirstInstanceCallCounts)
     const bool restore = false, jmRun = true;
     const int64_t jobId = 5, n = 1;
     const std::string first = TempDir() + "/first", second = TempDir() + "/second";
-    SapJobProgress* a = SapJobProgress::GetInstance(restore, jmRun, first, jobId, kUtilFile, n, n, n, n, &m_event,
+    SapJobProgress* a = SapJobProgress::GetInstance(restore, jmRun, first, jobId, c_utilFile, n, n, n, n, &m_event,
                                                     nullptr);
     SapJobProgress* b = SapJobProgress::GetInstance(restore, jmRun, second, jobId, "util_vol", n, n, n, n, &m_event,
                                                     nullptr);
