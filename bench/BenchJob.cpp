@@ -214,7 +214,7 @@ void RawChannel()
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return;
     unsigned char bytes[c_roundTripBytes] = {};
-    std::thread peer([fd = pair[1], &bytes] {
+    std::thread peer([fd = pair[1]] {
         unsigned char in[c_roundTripBytes];
         if (::read(fd, in, sizeof(in)) > 0 && ::write(fd, in, sizeof(in)) < 0) {
             // The reader sees the end instead.
