@@ -279,6 +279,16 @@ double NotifyAndJoin()
 
 int Repeats() { return bench::Quick() ? 1 : 3; }
 
+// The median of `repeats` values of `measure`, in microseconds.
+double MedianOf(double (*measure)(), int repeats)
+{
+    std::vector<double> values;
+    for (int i = 0; i < repeats; ++i)
+        values.push_back(measure());
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 BENCH_ROW("SBT channel: connect, take its number, disconnect", 1.5, [] {
     Scratch scratch;
     bench::Measure m = bench::Interleaved([] { ChannelsTogether(1); }, RawChannel, 1, Repeats());
@@ -321,8 +331,8 @@ BENCH_ROW("stop noticed by the SBT side, wait seconds 1", 1.0, [] {
     bench::Measure m;
     m.project = noticed[noticed.size() / 2];
     m.limit = c_budgetMicros;
-    const double wake = bench::MedianMicros([] { BlockedReadWake(); });
-    m.note = Format("limit: 10 ms; a blocked read wakes in %.1f us, ours is %.0fx that", wake,
+    const double wake = MedianOf(BlockedReadWake, repeats);
+    m.note = Format("limit: 10 ms; a blocked read wakes in %.1f us, ours takes %.1fx that", wake,
                     wake > 0 ? m.project / wake : 0);
     return m;
 });
@@ -348,8 +358,8 @@ BENCH_ROW("coordinator destructor while its wait thread runs", 1.0, [] {
     bench::Measure m;
     m.project = spent[spent.size() / 2];
     m.limit = c_budgetMicros;
-    const double join = bench::MedianMicros([] { NotifyAndJoin(); });
-    m.note = Format("limit: 10 ms; a notify and join takes %.1f us, ours is %.0fx that", join,
+    const double join = MedianOf(NotifyAndJoin, repeats);
+    m.note = Format("limit: 10 ms; a notify and join takes %.1f us, ours takes %.1fx that", join,
                     join > 0 ? m.project / join : 0);
     return m;
 });
