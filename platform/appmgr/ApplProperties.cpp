@@ -56,3 +56,17 @@ int ApplProperties::readBool(const char* call, const char* key, bool& out, CXqEr
     out = value;
     return 0;
 }
+
+int ApplProperties::writeText(const char* call, const char* key, const std::string& value, CXqError* err)
+{
+    const long long owner = propertyOwnerId();
+    if (sim::Hit(call, {std::to_string(owner), value})) {
+        AppMgrSetError(err, call, "Varnhub update failed");
+        return -1;
+    }
+    if (!sim::AppMgr().WriteProperty(propertyKind(), owner, key, value)) {
+        AppMgrSetError(err, call, "record not found");
+        return -1;
+    }
+    return 0;
+}

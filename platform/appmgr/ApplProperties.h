@@ -23,6 +23,8 @@ protected:
     int readInt(const char* call, const char* key, int64_t& out, CXqError* err) const;
     int readUInt(const char* call, const char* key, uint64_t& out, CXqError* err) const;
     int readBool(const char* call, const char* key, bool& out, CXqError* err) const;
+    // Writes a text property of the record; 0 when written.
+    int writeText(const char* call, const char* key, const std::string& value, CXqError* err);
 };
 
 // Base of the records that carry backup content; no part of it is read by the agent.

@@ -4,6 +4,9 @@
 #include <memory>
 
 class CXqError;
+
+// Which archive group of a subclient: the data group or the index (log) group.
+enum KYArchiveGroupType { KY_DATA_ARCHIVE_GROUP = 1, KY_INDEX_ARCHIVE_GROUP = 2 };
 class Instance;
 class KYClient;
 class Subclient;
@@ -28,6 +31,14 @@ public:
     // A new subclient object, or null; the caller owns it. A DocumentumSubclient
     // for type 128, a plain Subclient for SAP HANA (135), else an OracleBackpack.
     Subclient* getSubclient(CXqError* err = nullptr) const;
+
+    // The subclient's archive group (storage policy) of a type. `scope` and
+    // `copy` select the group's view on the server (4 and 1 for the current one).
+    int getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupType type, uint64_t& group,
+                        CXqError* err = nullptr) const;
+    int setArchiveGroup(KYArchiveGroupType type, int32_t group, CXqError* err = nullptr);
+    // Sets the index (log) archive group.
+    int setIndexArchiveGroup(int32_t group, CXqError* err = nullptr);
 
 private:
     long long m_fendralId;

@@ -3,6 +3,7 @@
 #include "appmgr/AppMgrSupport.h"
 #include "info/HostNameMangling.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimRac.h"
 #include "sim/Simulation.h"
 
 KYClient::KYClient(unsigned long long clientId) : m_clientId(clientId), m_byHostName(false) {}
@@ -50,6 +51,25 @@ int KYClient::getClientName(std::string& name, CXqError* err) const
     if (!resolve("KYClient::getClientName", err))
         return -1;
     name = sim::AppMgr().FindClient(m_clientId)->name;
+    return 0;
+}
+
+int KYClient::getShortName(std::string& name, CXqError* err) const
+{
+    if (!resolve("KYClient::getShortName", err))
+        return -1;
+    name = sim::AppMgr().FindClient(m_clientId)->name;
+    return 0;
+}
+
+int KYClient::getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<std::string>* packages,
+                                  CXqError* err) const
+{
+    const char* call = "KYClient::getORdPlatformTypes";
+    if (!resolve(call, err))
+        return -1;
+    if (!sim::Rac().PlatformTypes(m_clientId, types))
+        types = 0;  // a client the server knows nothing installed on
     return 0;
 }
 

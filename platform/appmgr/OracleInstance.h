@@ -18,6 +18,10 @@ public:
     int getBackupSetting(uint64_t& value, CXqError* err = nullptr) const;
     // Role text of a database whose instances run in mixed primary and standby roles; else empty.
     int getDatabaseRole(std::string& role, CXqError* err = nullptr) const;
+    int setDatabaseRole(const std::string& role, CXqError* err = nullptr);
+    // How a Data Guard database is backed up; empty unless role-based backup is set.
+    int getDataGuardBackupSetting(std::string& setting, CXqError* err = nullptr) const;
+    int setDataGuardBackupSetting(const std::string& setting, CXqError* err = nullptr);
     // DB_UNIQUE_NAME of the database.
     int getDBUniqueName(std::string& name, CXqError* err = nullptr) const;
 };

@@ -1,5 +1,12 @@
 #include "appmgr/Subclient.h"
 
+#include "appmgr/AppMgrSupport.h"
+#include "appmgr/OracleRACDBProperty.h"
+#include "appmgr/PropertiesList.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimRac.h"
+#include "sim/Simulation.h"
+
 Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
@@ -24,4 +31,32 @@ int Subclient::isSnapBackupEnabled(bool& enabled, CXqError* err) const
 int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
     return readBool("Subclient::getEnableTableBrowse", "enableTableBrowse", enabled, err);
+}
+
+int Subclient::getProperties(PropertiesList& properties, CXqError* err) const
+{
+    const char* call = "Subclient::getProperties";
+    if (sim::Hit(call, {std::to_string(m_subclientId)}) || !sim::AppMgr().FindSubclient(m_subclientId)) {
+        AppMgrSetError(err, call, "subclient properties not found");
+        return -1;
+    }
+    properties.Clear();
+    // The RAC properties of the two phases; a subclient without nodes of a phase has none for it.
+    const struct {
+        bool logPhase;
+        const char* name;
+    } phases[] = {{false, KY_ORACLE_RAC_DATA_PROPERTIES}, {true, KY_ORACLE_RAC_LOG_PROPERTIES}};
+    for (const auto& phase : phases) {
+        const std::vector<sim::SimRacStreams>* nodes = sim::Rac().SubclientStreams(m_subclientId, phase.logPhase);
+        if (!nodes)
+            continue;
+        std::vector<uint64_t> ids, streams, priorities;
+        for (const auto& node : *nodes) {
+            ids.push_back(node.instanceId);
+            streams.push_back(node.streams);
+            priorities.push_back(node.priority);
+        }
+        properties.Add(std::unique_ptr<ApplProperty>(new OracleRACDBProperty(phase.name, ids, streams, priorities)));
+    }
+    return 0;
 }

@@ -31,7 +31,7 @@ void KYJobCtrlClient::setQuitFlagManually()
     m_quit.store(true);
 }
 
-void KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)
+bool KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)
 {
-    sim::Hit("KYJobCtrlClient::finishedWorkWithoutExit", {std::to_string(waitMs)});
+    return !sim::Hit("KYJobCtrlClient::finishedWorkWithoutExit", {std::to_string(waitMs)});
 }

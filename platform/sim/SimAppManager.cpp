@@ -227,23 +227,38 @@ std::string SimAppManager::KindOf(const SimInstance& instance)
     }
 }
 
+std::map<std::string, std::string>* SimAppManager::PropertiesOf(const std::string& kind, int64_t ownerId)
+{
+    if (kind == "instance") {
+        if (SimInstance* i = FindInstance(ownerId))
+            return &i->props;
+    } else if (kind == "subclient") {
+        if (SimSubclient* sc = FindSubclient(ownerId))
+            return &sc->props;
+    }
+    return nullptr;
+}
+
 bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                  std::string& value)
 {
-    const std::map<std::string, std::string>* props = nullptr;
-    if (kind == "instance") {
-        if (SimInstance* i = FindInstance(ownerId))
-            props = &i->props;
-    } else if (kind == "subclient") {
-        if (SimSubclient* sc = FindSubclient(ownerId))
-            props = &sc->props;
-    }
+    const std::map<std::string, std::string>* props = PropertiesOf(kind, ownerId);
     if (!props)
         return false;
     auto it = props->find(key);
     if (it == props->end())
         return false;
     value = it->second;
+    return true;
+}
+
+bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
+                                  const std::string& value)
+{
+    std::map<std::string, std::string>* props = PropertiesOf(kind, ownerId);
+    if (!props)
+        return false;
+    (*props)[key] = value;
     return true;
 }
 
@@ -259,7 +274,10 @@ bool SimAppManager::GlobalParam(const std::string& name, std::string& value) con
 const SimAppManager::StoredProcedure* SimAppManager::FindStoredProcedure(unsigned int requestId) const
 {
     auto it = m_procedures.find(requestId);
-    return it == m_procedures.end() ? nullptr : &it->second;
+    if (it != m_procedures.end())
+        return &it->second;
+    auto module = m_moduleProcedures.find(requestId);
+    return module == m_moduleProcedures.end() ? nullptr : &module->second;
 }
 
 int64_t SimAppManager::PhaseSkip(int phase) const

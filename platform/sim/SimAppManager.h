@@ -95,11 +95,16 @@ public:
     static std::string KindOf(const SimInstance& instance);
     // Looks a property up: "instance" or "subclient" records.
     bool ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key, std::string& value);
+    // Sets a property of an existing record; false when there is no such record.
+    bool WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key, const std::string& value);
 
     void SetGlobalParam(const std::string& name, const std::string& value) { m_globalParams[name] = value; }
     bool GlobalParam(const std::string& name, std::string& value) const;
 
     void SetStoredProcedure(unsigned int requestId, StoredProcedure handler) { m_procedures[requestId] = handler; }
+    // A procedure that a simulated module serves itself; it survives Reset and
+    // answers unless a test set its own handler for the id.
+    void SetModuleProcedure(unsigned int requestId, StoredProcedure handler) { m_moduleProcedures[requestId] = handler; }
     const StoredProcedure* FindStoredProcedure(unsigned int requestId) const;
 
     // Tuning values the server holds for fetchRegKeys; a name without a value
@@ -118,11 +123,14 @@ public:
 
 private:
     SimAppManager();
+    // The property map of an "instance" or "subclient" record, or null.
+    std::map<std::string, std::string>* PropertiesOf(const std::string& kind, int64_t ownerId);
     std::map<uint64_t, SimClient> m_clients;
     std::map<int64_t, SimInstance> m_instances;
     std::map<int64_t, SimSubclient> m_subclients;
     std::map<std::string, std::string> m_globalParams;
     std::map<unsigned int, StoredProcedure> m_procedures;
+    std::map<unsigned int, StoredProcedure> m_moduleProcedures;
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
     std::vector<std::string> m_tuningAsked;
