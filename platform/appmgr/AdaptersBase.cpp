@@ -1,6 +1,6 @@
 #include "appmgr/AdaptersBase.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "util/CXqError.h"
 #include "util/FXErrorUtil.h"
 

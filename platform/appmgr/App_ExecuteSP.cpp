@@ -7,7 +7,7 @@ int App_ExecuteSP::executeStoredProcedure(unsigned int requestId, const std::str
                                           CXqError* err)
 {
     long long armed = -1;
-    if (sim::Hit("App_ExecuteSP::executeStoredProcedure", {sim::Hex(requestId), request}, &armed)) {
+    if (sim::Hit(sim::call::App_ExecuteSP::executeStoredProcedure, {sim::Hex(requestId), request}, &armed)) {
         setError(err, "stored procedure failed");
         return armed != 0 ? static_cast<int>(armed) : -1;
     }

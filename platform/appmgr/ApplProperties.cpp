@@ -1,40 +1,40 @@
 #include "appmgr/ApplProperties.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
-int ApplProperties::readText(const char* call, const char* key, std::string& out, CXqError* err) const
+int ApplProperties::readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const
 {
     const long long owner = propertyOwnerId();
     if (sim::Hit(call, {std::to_string(owner)})) {
-        AppMgrSetError(err, call, "Varnhub query failed");
+        AppMgrSetError(err, call.c_str(), "Varnhub query failed");
         return -1;
     }
     std::string value;
     if (!sim::AppMgr().ReadProperty(propertyKind(), owner, key, value)) {
-        AppMgrSetError(err, call, std::string("property not set: ") + key);
+        AppMgrSetError(err, call.c_str(), std::string("property not set: ") + key);
         return -1;
     }
     out = value;
     return 0;
 }
 
-int ApplProperties::readInt(const char* call, const char* key, int64_t& out, CXqError* err) const
+int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const
 {
     std::string text;
     if (readText(call, key, text, err) != 0)
         return -1;
     long long value = 0;
     if (!sim::ParseNumber(text, value)) {
-        AppMgrSetError(err, call, std::string("property is not a number: ") + key);
+        AppMgrSetError(err, call.c_str(), std::string("property is not a number: ") + key);
         return -1;
     }
     out = value;
     return 0;
 }
 
-int ApplProperties::readUInt(const char* call, const char* key, uint64_t& out, CXqError* err) const
+int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
     int64_t value = 0;
     if (readInt(call, key, value, err) != 0)
@@ -43,29 +43,26 @@ int ApplProperties::readUInt(const char* call, const char* key, uint64_t& out, C
     return 0;
 }
 
-int ApplProperties::readBool(const char* call, const char* key, bool& out, CXqError* err) const
+int ApplProperties::readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const
 {
     std::string text;
     if (readText(call, key, text, err) != 0)
         return -1;
     bool value = false;
     if (!sim::ParseBool(text, value)) {
-        AppMgrSetError(err, call, std::string("property is not a flag: ") + key);
+        AppMgrSetError(err, call.c_str(), std::string("property is not a flag: ") + key);
         return -1;
     }
     out = value;
     return 0;
 }
 
-int ApplProperties::writeText(const char* call, const char* key, const std::string& value, CXqError* err)
+int ApplProperties::writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err)
 {
     const long long owner = propertyOwnerId();
-    if (sim::Hit(call, {std::to_string(owner), value})) {
-        AppMgrSetError(err, call, "Varnhub update failed");
-        return -1;
-    }
-    if (!sim::AppMgr().WriteProperty(propertyKind(), owner, key, value)) {
-        AppMgrSetError(err, call, "record not found");
+    if (sim::Hit(call, {std::to_string(owner), value}) ||
+        !sim::AppMgr().WriteProperty(propertyKind(), owner, key, value)) {
+        AppMgrSetError(err, call.c_str(), "Varnhub update failed");
         return -1;
     }
     return 0;

@@ -5,6 +5,10 @@
 
 class CXqError;
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 // Base of the application manager's records that answer properties by getter.
 // Every getter fills its out-value and answers 0, or answers non-zero and
 // leaves the out-value as the caller preset it.
@@ -19,12 +23,13 @@ protected:
     virtual long long propertyOwnerId() const = 0;
 
     // Reads a property of the record; `call` is the recorded name ("Class::getter").
-    int readText(const char* call, const char* key, std::string& out, CXqError* err) const;
-    int readInt(const char* call, const char* key, int64_t& out, CXqError* err) const;
-    int readUInt(const char* call, const char* key, uint64_t& out, CXqError* err) const;
-    int readBool(const char* call, const char* key, bool& out, CXqError* err) const;
-    // Writes a text property of the record; 0 when written.
-    int writeText(const char* call, const char* key, const std::string& value, CXqError* err);
+    int readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const;
+    int readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const;
+    int readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const;
+    int readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const;
+    // Writes a text property of the record; the call is recorded with the owner
+    // id and the value, so only values that are no secret go through here.
+    int writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err);
 };
 
 // Base of the records that carry backup content; no part of it is read by the agent.

@@ -1,6 +1,6 @@
 #include "appmgr/ApplicationId.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocInstance.h"
 #include "appmgr/DocumentumInstance.h"
@@ -48,7 +48,7 @@ ApplicationId::~ApplicationId() = default;
 
 int ApplicationId::getApplicationId(CXqError* err)
 {
-    if (sim::Hit("ApplicationId::getApplicationId", {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
+    if (sim::Hit(sim::call::ApplicationId::getApplicationId, {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
         !Record(m_fendralId, m_subclientId)) {
         AppMgrSetError(err, "ApplicationId::getApplicationId", "application id not found");
         return -1;
@@ -59,7 +59,7 @@ int ApplicationId::getApplicationId(CXqError* err)
 int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getAppType", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getAppType, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getAppType", "application id not found");
@@ -72,7 +72,7 @@ int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 Instance* ApplicationId::getInstance(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getInstance", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getInstance, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     const sim::SimInstance* record = sc ? sim::AppMgr().FindInstance(sc->instanceId) : nullptr;
     if (!record) {
@@ -102,7 +102,7 @@ Instance* ApplicationId::getInstance(CXqError* err)
 KYClient* ApplicationId::getClient(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getClient", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getClient, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     uint64_t clientId = 0;
     if (sc) {
@@ -122,7 +122,7 @@ KYClient* ApplicationId::getClient(CXqError* err)
 Subclient* ApplicationId::getSubclient(CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit("ApplicationId::getSubclient", {std::to_string(m_subclientId)}))
+    if (!sim::Hit(sim::call::ApplicationId::getSubclient, {std::to_string(m_subclientId)}))
         sc = Record(m_fendralId, m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getSubclient", "subclient not found");
@@ -142,7 +142,7 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
 int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupType type, uint64_t& group,
                                    CXqError* err) const
 {
-    const char* call = "ApplicationId::getArchiveGroup";
+    const sim::CallName& call = sim::call::ApplicationId::getArchiveGroup;
     std::string text;
     unsigned long long value = 0;
     if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(scope), std::to_string(copy),
@@ -150,7 +150,7 @@ int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupTy
         !Record(m_fendralId, m_subclientId) ||
         !sim::AppMgr().ReadProperty("subclient", m_subclientId, ArchiveGroupKey(type), text) ||
         !sim::ParseUnsigned(text, value)) {
-        AppMgrSetError(err, call, "archive group not found");
+        AppMgrSetError(err, call.c_str(), "archive group not found");
         return -1;
     }
     group = value;
@@ -159,12 +159,12 @@ int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupTy
 
 int ApplicationId::setArchiveGroup(KYArchiveGroupType type, int32_t group, CXqError* err)
 {
-    const char* call = type == KY_INDEX_ARCHIVE_GROUP ? "ApplicationId::setIndexArchiveGroup"
-                                                      : "ApplicationId::setArchiveGroup";
+    const sim::CallName& call = type == KY_INDEX_ARCHIVE_GROUP ? sim::call::ApplicationId::setIndexArchiveGroup
+                                                             : sim::call::ApplicationId::setArchiveGroup;
     if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(type), std::to_string(group)}) ||
         !Record(m_fendralId, m_subclientId) ||
         !sim::AppMgr().WriteProperty("subclient", m_subclientId, ArchiveGroupKey(type), std::to_string(group))) {
-        AppMgrSetError(err, call, "archive group not changed");
+        AppMgrSetError(err, call.c_str(), "archive group not changed");
         return -1;
     }
     return 0;

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
+#include "sim/CallNames.h"
 #include "sim/SimRac.h"
 #include "sim/Simulation.h"
 
@@ -11,14 +12,14 @@ ApplicationTypeOracle::ApplicationTypeOracle(uint64_t clientId, KYAppType appTyp
 {
 }
 
-int ApplicationTypeOracle::read(const char* call, bool logPhase, int32_t& policy, CXqError* err) const
+int ApplicationTypeOracle::read(const sim::CallName& call, bool logPhase, int32_t& policy, CXqError* err) const
 {
     if (sim::Hit(call, {std::to_string(m_clientId), std::to_string(m_appType)})) {
-        AppMgrSetError(err, call, "Varnhub query failed");
+        AppMgrSetError(err, call.c_str(), "Varnhub query failed");
         return -1;
     }
     if (!sim::Rac().StoragePolicy(m_clientId, logPhase, policy)) {
-        AppMgrSetError(err, call, "no storage policy for client " + std::to_string(m_clientId));
+        AppMgrSetError(err, call.c_str(), "no storage policy for client " + std::to_string(m_clientId));
         return -1;
     }
     return 0;
@@ -26,10 +27,10 @@ int ApplicationTypeOracle::read(const char* call, bool logPhase, int32_t& policy
 
 int ApplicationTypeOracle::getDataStoragePolicy(int32_t& policy, CXqError* err) const
 {
-    return read("ApplicationTypeOracle::getDataStoragePolicy", false, policy, err);
+    return read(sim::call::ApplicationTypeOracle::getDataStoragePolicy, false, policy, err);
 }
 
 int ApplicationTypeOracle::getLogStoragePolicy(int32_t& policy, CXqError* err) const
 {
-    return read("ApplicationTypeOracle::getLogStoragePolicy", true, policy, err);
+    return read(sim::call::ApplicationTypeOracle::getLogStoragePolicy, true, policy, err);
 }

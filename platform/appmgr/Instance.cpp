@@ -1,6 +1,6 @@
 #include "appmgr/Instance.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -8,7 +8,7 @@ Instance::Instance(long long instanceId) : m_instanceId(instanceId) {}
 
 int Instance::getInstanceId(int64_t& id, CXqError* err) const
 {
-    if (sim::Hit("Instance::getInstanceId", {std::to_string(m_instanceId)}) ||
+    if (sim::Hit(sim::call::Instance::getInstanceId, {std::to_string(m_instanceId)}) ||
         !sim::AppMgr().FindInstance(m_instanceId)) {
         AppMgrSetError(err, "Instance::getInstanceId", "instance not found");
         return -1;
@@ -20,7 +20,7 @@ int Instance::getInstanceId(int64_t& id, CXqError* err) const
 int Instance::getInstanceName(std::string& name, CXqError* err) const
 {
     const sim::SimInstance* record = nullptr;
-    if (!sim::Hit("Instance::getInstanceName", {std::to_string(m_instanceId)}))
+    if (!sim::Hit(sim::call::Instance::getInstanceName, {std::to_string(m_instanceId)}))
         record = sim::AppMgr().FindInstance(m_instanceId);
     if (!record) {
         AppMgrSetError(err, "Instance::getInstanceName", "instance not found");

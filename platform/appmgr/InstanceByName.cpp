@@ -6,7 +6,7 @@
 int InstanceByName::getInstanceId(unsigned long long clientId, KYAppType appType, const std::string& instanceName,
                                   int64_t& instanceId, CXqError* err)
 {
-    if (sim::Hit("InstanceByName::getInstanceId",
+    if (sim::Hit(sim::call::InstanceByName::getInstanceId,
                  {std::to_string(clientId), std::to_string(appType), instanceName})) {
         setError(err, "instance lookup failed");
         return -1;

@@ -1,7 +1,7 @@
 #include "appmgr/KYClient.h"
 
-#include "appmgr/AppMgrSupport.h"
-#include "info/HostNameMangling.h"
+#include "appmgr/standin/AppMgrSupport.h"
+#include "info/standin/HostNameMangling.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
 #include "sim/Simulation.h"
@@ -15,7 +15,7 @@ KYClient::KYClient(const std::string& clientName, bool byHostName, int flags)
 
 int KYClient::lookup(CXqError* err)
 {
-    if (sim::Hit("KYClient::lookup", {m_clientName})) {
+    if (sim::Hit(sim::call::KYClient::lookup, {m_clientName})) {
         AppMgrSetError(err, "KYClient::lookup", "client lookup failed");
         return -1;
     }
@@ -29,10 +29,10 @@ int KYClient::lookup(CXqError* err)
     return 0;
 }
 
-unsigned long long KYClient::resolve(const char* call, CXqError* err) const
+unsigned long long KYClient::resolve(const sim::CallName& call, CXqError* err) const
 {
     if (sim::Hit(call, {std::to_string(m_clientId)}) || m_clientId == 0 || !sim::AppMgr().FindClient(m_clientId)) {
-        AppMgrSetError(err, call, "client not found");
+        AppMgrSetError(err, call.c_str(), "client not found");
         return 0;
     }
     return m_clientId;
@@ -40,7 +40,7 @@ unsigned long long KYClient::resolve(const char* call, CXqError* err) const
 
 int KYClient::getClientId(uint64_t& id, CXqError* err) const
 {
-    if (!resolve("KYClient::getClientId", err))
+    if (!resolve(sim::call::KYClient::getClientId, err))
         return -1;
     id = m_clientId;
     return 0;
@@ -48,7 +48,7 @@ int KYClient::getClientId(uint64_t& id, CXqError* err) const
 
 int KYClient::getClientName(std::string& name, CXqError* err) const
 {
-    if (!resolve("KYClient::getClientName", err))
+    if (!resolve(sim::call::KYClient::getClientName, err))
         return -1;
     name = sim::AppMgr().FindClient(m_clientId)->name;
     return 0;
@@ -56,7 +56,7 @@ int KYClient::getClientName(std::string& name, CXqError* err) const
 
 int KYClient::getShortName(std::string& name, CXqError* err) const
 {
-    if (!resolve("KYClient::getShortName", err))
+    if (!resolve(sim::call::KYClient::getShortName, err))
         return -1;
     name = sim::AppMgr().FindClient(m_clientId)->name;
     return 0;
@@ -65,8 +65,7 @@ int KYClient::getShortName(std::string& name, CXqError* err) const
 int KYClient::getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<std::string>* packages,
                                   CXqError* err) const
 {
-    const char* call = "KYClient::getORdPlatformTypes";
-    if (!resolve(call, err))
+    if (!resolve(sim::call::KYClient::getORdPlatformTypes, err))
         return -1;
     if (!sim::Rac().PlatformTypes(m_clientId, types))
         types = 0;  // a client the server knows nothing installed on
@@ -75,7 +74,7 @@ int KYClient::getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<st
 
 int KYClient::getNetworkHostname(std::string& hostName, CXqError* err) const
 {
-    if (!resolve("KYClient::getNetworkHostname", err))
+    if (!resolve(sim::call::KYClient::getNetworkHostname, err))
         return -1;
     hostName = sim::AppMgr().FindClient(m_clientId)->hostName;
     return 0;
@@ -83,7 +82,7 @@ int KYClient::getNetworkHostname(std::string& hostName, CXqError* err) const
 
 int KYClient::getNetworkHostnameMangled(std::string& mangled, CXqError* err) const
 {
-    if (!resolve("KYClient::getNetworkHostnameMangled", err))
+    if (!resolve(sim::call::KYClient::getNetworkHostnameMangled, err))
         return -1;
     const sim::SimClient& c = *sim::AppMgr().FindClient(m_clientId);
     mangled = MangleHostName(c.name, c.hostName, c.port, c.secondPort);
@@ -92,7 +91,7 @@ int KYClient::getNetworkHostnameMangled(std::string& mangled, CXqError* err) con
 
 int KYClient::getVHHostName(std::string& hostName, CXqError* err) const
 {
-    if (!resolve("KYClient::getVHHostName", err))
+    if (!resolve(sim::call::KYClient::getVHHostName, err))
         return -1;
     hostName = sim::AppMgr().FindClient(m_clientId)->vhHostName;
     return 0;

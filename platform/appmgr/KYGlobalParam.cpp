@@ -1,13 +1,13 @@
 #include "appmgr/KYGlobalParam.h"
 
-#include "appmgr/AppMgrSupport.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
 int KYGlobalParam::getProperty(const std::string& name, std::string& value, CXqError* err)
 {
     std::string found;
-    if (sim::Hit("KYGlobalParam::getProperty", {name}) || !sim::AppMgr().GlobalParam(name, found)) {
+    if (sim::Hit(sim::call::KYGlobalParam::getProperty, {name}) || !sim::AppMgr().GlobalParam(name, found)) {
         AppMgrSetError(err, "KYGlobalParam::getProperty", "no global parameter " + name);
         return -1;
     }

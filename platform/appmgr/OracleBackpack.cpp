@@ -1,16 +1,18 @@
 #include "appmgr/OracleBackpack.h"
 
+#include "sim/CallNames.h"
+
 OracleBackpack::OracleBackpack(long long subclientId) : Subclient(subclientId) {}
 
 int OracleBackpack::getBackupControlFiles(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getBackupControlFiles", "backupControlFiles", value, err);
+    return readBool(sim::call::OracleBackpack::getBackupControlFiles, "backupControlFiles", value, err);
 }
 
 int OracleBackpack::GetBackupSPFile(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::GetBackupSPFile", "backupSPFile", v, err) != 0)
+    if (readInt(sim::call::OracleBackpack::GetBackupSPFile, "backupSPFile", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;
@@ -18,13 +20,13 @@ int OracleBackpack::GetBackupSPFile(int& value, CXqError* err) const
 
 int OracleBackpack::getProtectBkupRecoveryArea(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getProtectBkupRecoveryArea", "protectBkupRecoveryArea", value, err);
+    return readBool(sim::call::OracleBackpack::getProtectBkupRecoveryArea, "protectBkupRecoveryArea", value, err);
 }
 
 int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getDisableSwitch", "disableSwitch", v, err) != 0)
+    if (readInt(sim::call::OracleBackpack::getDisableSwitch, "disableSwitch", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;
@@ -33,7 +35,7 @@ int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 int OracleBackpack::GetValidate(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::GetValidate", "validate", v, err) != 0)
+    if (readInt(sim::call::OracleBackpack::GetValidate, "validate", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;
@@ -42,7 +44,7 @@ int OracleBackpack::GetValidate(int& value, CXqError* err) const
 int OracleBackpack::getBackupMode(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getBackupMode", "backupMode", v, err) != 0)
+    if (readInt(sim::call::OracleBackpack::getBackupMode, "backupMode", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;
@@ -50,73 +52,73 @@ int OracleBackpack::getBackupMode(int& value, CXqError* err) const
 
 int OracleBackpack::getUseBackupArchiveLogDests(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getUseBackupArchiveLogDests", "useBackupArchiveLogDests", value, err);
+    return readBool(sim::call::OracleBackpack::getUseBackupArchiveLogDests, "useBackupArchiveLogDests", value, err);
 }
 
 int OracleBackpack::getLightOutScript(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getLightOutScript", "lightOutScript", value, err);
+    return readBool(sim::call::OracleBackpack::getLightOutScript, "lightOutScript", value, err);
 }
 
 int OracleBackpack::getUseSQLConnect(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getUseSQLConnect", "useSQLConnect", value, err);
+    return readBool(sim::call::OracleBackpack::getUseSQLConnect, "useSQLConnect", value, err);
 }
 
 int OracleBackpack::GetBackupLOSDelayMin(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleBackpack::GetBackupLOSDelayMin", "backupLOSDelayMin", value, err);
+    return readUInt(sim::call::OracleBackpack::GetBackupLOSDelayMin, "backupLOSDelayMin", value, err);
 }
 
 int OracleBackpack::GetBackupLOSSleepTimeMin(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleBackpack::GetBackupLOSSleepTimeMin", "backupLOSSleepTimeMin", value, err);
+    return readUInt(sim::call::OracleBackpack::GetBackupLOSSleepTimeMin, "backupLOSSleepTimeMin", value, err);
 }
 
 int OracleBackpack::GetBackupLOSSleepTimeSec(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleBackpack::GetBackupLOSSleepTimeSec", "backupLOSSleepTimeSec", value, err);
+    return readUInt(sim::call::OracleBackpack::GetBackupLOSSleepTimeSec, "backupLOSSleepTimeSec", value, err);
 }
 
 int OracleBackpack::GetBackupLOSMaxTriesSec(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleBackpack::GetBackupLOSMaxTriesSec", "backupLOSMaxTriesSec", value, err);
+    return readUInt(sim::call::OracleBackpack::GetBackupLOSMaxTriesSec, "backupLOSMaxTriesSec", value, err);
 }
 
 int OracleBackpack::GetBackupLOSMaxTriesMin(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleBackpack::GetBackupLOSMaxTriesMin", "backupLOSMaxTriesMin", value, err);
+    return readUInt(sim::call::OracleBackpack::GetBackupLOSMaxTriesMin, "backupLOSMaxTriesMin", value, err);
 }
 
 int OracleBackpack::GetBackupLOSWarning(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleBackpack::GetBackupLOSWarning", "backupLOSWarning", value, err);
+    return readUInt(sim::call::OracleBackpack::GetBackupLOSWarning, "backupLOSWarning", value, err);
 }
 
 int OracleBackpack::getStartupPFilePath(std::string& value, CXqError* err) const
 {
-    return readText("OracleBackpack::getStartupPFilePath", "startupPFilePath", value, err);
+    return readText(sim::call::OracleBackpack::getStartupPFilePath, "startupPFilePath", value, err);
 }
 
 int OracleBackpack::getSqlIntegrityCheck(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getSqlIntegrityCheck", "sqlIntegrityCheck", value, err);
+    return readBool(sim::call::OracleBackpack::getSqlIntegrityCheck, "sqlIntegrityCheck", value, err);
 }
 
 int OracleBackpack::getSnapImageCopy(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getSnapImageCopy", "snapImageCopy", value, err);
+    return readBool(sim::call::OracleBackpack::getSnapImageCopy, "snapImageCopy", value, err);
 }
 
 int OracleBackpack::getImageCopyDir(std::string& value, CXqError* err) const
 {
-    return readText("OracleBackpack::getImageCopyDir", "imageCopyDir", value, err);
+    return readText(sim::call::OracleBackpack::getImageCopyDir, "imageCopyDir", value, err);
 }
 
 int OracleBackpack::getSkipReadOnly(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getSkipReadOnly", "skipReadOnly", v, err) != 0)
+    if (readInt(sim::call::OracleBackpack::getSkipReadOnly, "skipReadOnly", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;
@@ -124,18 +126,18 @@ int OracleBackpack::getSkipReadOnly(int& value, CXqError* err) const
 
 int OracleBackpack::getMergeIncrementalsImageCopy(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getMergeIncrementalsImageCopy", "mergeIncrementalsImageCopy", value, err);
+    return readBool(sim::call::OracleBackpack::getMergeIncrementalsImageCopy, "mergeIncrementalsImageCopy", value, err);
 }
 
 int OracleBackpack::getOnlineFull(bool& value, CXqError* err) const
 {
-    return readBool("OracleBackpack::getOnlineFull", "onlineFull", value, err);
+    return readBool(sim::call::OracleBackpack::getOnlineFull, "onlineFull", value, err);
 }
 
 int OracleBackpack::getDataBackupStreams(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("OracleBackpack::getDataBackupStreams", "dataBackupStreams", v, err) != 0)
+    if (readInt(sim::call::OracleBackpack::getDataBackupStreams, "dataBackupStreams", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;

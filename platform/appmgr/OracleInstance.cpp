@@ -1,38 +1,40 @@
 #include "appmgr/OracleInstance.h"
 
+#include "sim/CallNames.h"
+
 OracleInstance::OracleInstance(long long instanceId) : Instance(instanceId) {}
 
 int OracleInstance::getCDBInstance(bool& isCdb, CXqError* err) const
 {
-    return readBool("OracleInstance::getCDBInstance", "cdbInstance", isCdb, err);
+    return readBool(sim::call::OracleInstance::getCDBInstance, "cdbInstance", isCdb, err);
 }
 
 int OracleInstance::getBackupSetting(uint64_t& value, CXqError* err) const
 {
-    return readUInt("OracleInstance::getBackupSetting", "backupSetting", value, err);
+    return readUInt(sim::call::OracleInstance::getBackupSetting, "backupSetting", value, err);
 }
 
 int OracleInstance::getDatabaseRole(std::string& role, CXqError* err) const
 {
-    return readText("OracleInstance::getDatabaseRole", "databaseRole", role, err);
+    return readText(sim::call::OracleInstance::getDatabaseRole, "databaseRole", role, err);
 }
 
 int OracleInstance::setDatabaseRole(const std::string& role, CXqError* err)
 {
-    return writeText("OracleInstance::setDatabaseRole", "databaseRole", role, err);
+    return writeText(sim::call::OracleInstance::setDatabaseRole, "databaseRole", role, err);
 }
 
 int OracleInstance::getDataGuardBackupSetting(std::string& setting, CXqError* err) const
 {
-    return readText("OracleInstance::getDataGuardBackupSetting", "dataGuardBackupSetting", setting, err);
+    return readText(sim::call::OracleInstance::getDataGuardBackupSetting, "dataGuardBackupSetting", setting, err);
 }
 
 int OracleInstance::setDataGuardBackupSetting(const std::string& setting, CXqError* err)
 {
-    return writeText("OracleInstance::setDataGuardBackupSetting", "dataGuardBackupSetting", setting, err);
+    return writeText(sim::call::OracleInstance::setDataGuardBackupSetting, "dataGuardBackupSetting", setting, err);
 }
 
 int OracleInstance::getDBUniqueName(std::string& name, CXqError* err) const
 {
-    return readText("OracleInstance::getDBUniqueName", "dbUniqueName", name, err);
+    return readText(sim::call::OracleInstance::getDBUniqueName, "dbUniqueName", name, err);
 }

@@ -6,7 +6,7 @@
 int OracleRacInstance::getRacInstanceList(long long instanceId, std::vector<OracleRacInstanceInfo>& nodes,
                                           CXqError* err)
 {
-    if (sim::Hit("OracleRacInstance::getRacInstanceList", {std::to_string(instanceId)})) {
+    if (sim::Hit(sim::call::OracleRacInstance::getRacInstanceList, {std::to_string(instanceId)})) {
         setError(err, "RAC node list query failed");
         return -1;
     }

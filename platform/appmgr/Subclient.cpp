@@ -1,8 +1,9 @@
 #include "appmgr/Subclient.h"
 
-#include "appmgr/AppMgrSupport.h"
 #include "appmgr/OracleRACDBProperty.h"
 #include "appmgr/PropertiesList.h"
+#include "appmgr/standin/AppMgrSupport.h"
+#include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
 #include "sim/Simulation.h"
@@ -12,7 +13,7 @@ Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt("Subclient::getOraBackupCopyInterface", "oraBackupCopyInterface", v, err) != 0)
+    if (readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err) != 0)
         return -1;
     value = static_cast<int>(v);
     return 0;
@@ -20,24 +21,24 @@ int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 
 int Subclient::isAllowVssForSnapbackup(bool& allow, CXqError* err) const
 {
-    return readBool("Subclient::isAllowVssForSnapbackup", "allowVssForSnapbackup", allow, err);
+    return readBool(sim::call::Subclient::isAllowVssForSnapbackup, "allowVssForSnapbackup", allow, err);
 }
 
 int Subclient::isSnapBackupEnabled(bool& enabled, CXqError* err) const
 {
-    return readBool("Subclient::isSnapBackupEnabled", "snapBackupEnabled", enabled, err);
+    return readBool(sim::call::Subclient::isSnapBackupEnabled, "snapBackupEnabled", enabled, err);
 }
 
 int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
-    return readBool("Subclient::getEnableTableBrowse", "enableTableBrowse", enabled, err);
+    return readBool(sim::call::Subclient::getEnableTableBrowse, "enableTableBrowse", enabled, err);
 }
 
 int Subclient::getProperties(PropertiesList& properties, CXqError* err) const
 {
-    const char* call = "Subclient::getProperties";
+    const sim::CallName& call = sim::call::Subclient::getProperties;
     if (sim::Hit(call, {std::to_string(m_subclientId)}) || !sim::AppMgr().FindSubclient(m_subclientId)) {
-        AppMgrSetError(err, call, "subclient properties not found");
+        AppMgrSetError(err, call.c_str(), "subclient properties not found");
         return -1;
     }
     properties.Clear();

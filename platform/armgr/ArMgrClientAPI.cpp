@@ -19,7 +19,7 @@ std::string N(long long value)
 }
 
 // Records the query; true when a fault was armed, whose answer is then the query's.
-bool Hit(const char* call, const std::vector<std::string>& args, int& answer)
+bool Hit(const sim::CallName& call, const std::vector<std::string>& args, int& answer)
 {
     long long armed = 0;
     if (!sim::Hit(call, args, &armed))
@@ -35,7 +35,7 @@ int ArMgrClientAPI::getArchFileListByTime(GetArchFileListByTimeArgs_t* args, Get
     if (!args || !ret)
         return kBadArguments;
     int failed = 0;
-    if (Hit("ArMgrClientAPI::getArchFileListByTime",
+    if (Hit(sim::call::ArMgrClientAPI::getArchFileListByTime,
             {N(args->m_appId), N(args->m_instanceId), N(args->m_appType), N(args->m_clientId), N(args->m_dataType),
              N(args->m_beforeTime), N(args->m_fromTime), N(args->m_copyPrecedence), N(args->m_queryKind)},
             failed))
@@ -87,7 +87,7 @@ int ArMgrClientAPI::getArchFileListForJob(GetArchFileListForJobArgsFD_t* args,
     for (int32_t type : args->m_fileTypes)
         types += (types.empty() ? "" : " ") + N(type);
     int failed = 0;
-    if (Hit("ArMgrClientAPI::getArchFileListForJob", {N(args->m_fendralId), N(args->m_jobId), types}, failed))
+    if (Hit(sim::call::ArMgrClientAPI::getArchFileListForJob, {N(args->m_fendralId), N(args->m_jobId), types}, failed))
         return failed;
     ret->clear();
     for (const sim::SimArchiveFile& f : sim::SimArchiveManager::Get().Files()) {
@@ -115,7 +115,7 @@ int ArMgrClientAPI::getArchFileListForInstance(GetArchFileListForInstanceArgs_t*
     if (!args || !ret)
         return kBadArguments;
     int failed = 0;
-    if (Hit("ArMgrClientAPI::getArchFileListForInstance",
+    if (Hit(sim::call::ArMgrClientAPI::getArchFileListForInstance,
             {N(static_cast<long long>(args->m_archFileId)), N(static_cast<long long>(args->m_secondId)),
              N(args->m_flag)},
             failed))
@@ -145,7 +145,7 @@ int ArMgrClientAPI::getLastArchFileByApp(GetLastAfileByAppArgs_t* args, GetLastA
     if (!args || !ret)
         return kBadArguments;
     int failed = 0;
-    if (Hit("ArMgrClientAPI::getLastArchFileByApp",
+    if (Hit(sim::call::ArMgrClientAPI::getLastArchFileByApp,
             {N(args->m_appId), N(args->m_fendralId), N(args->m_time), N(args->m_value4), N(args->m_value5),
              N(args->m_value6)},
             failed))
@@ -174,7 +174,7 @@ int ArMgrClientAPI::convertCopyIdToCopyPrecedence(ConvertCopyIdToCopyPrecedenceA
     if (!args || !ret)
         return kBadArguments;
     int failed = 0;
-    if (Hit("ArMgrClientAPI::convertCopyIdToCopyPrecedence", {N(args->m_storagePolicyId), N(args->m_copyId)}, failed))
+    if (Hit(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence, {N(args->m_storagePolicyId), N(args->m_copyId)}, failed))
         return failed;
     int64_t precedence = 0;
     if (!sim::SimArchiveManager::Get().FindCopyPrecedence(args->m_storagePolicyId, args->m_copyId, precedence))

@@ -83,7 +83,7 @@ int EvDebug::getLogId()
 
 bool EvEvent::initialize(int initValue, int logId, int flags, void* callback, const char* text)
 {
-    return !sim::Hit("EvEvent::initialize", {std::to_string(initValue), std::to_string(logId)});
+    return !sim::Hit(sim::call::EvEvent::initialize, {std::to_string(initValue), std::to_string(logId)});
 }
 
 void EvEvent::TakeArguments(std::vector<std::string>& into)
@@ -93,7 +93,7 @@ void EvEvent::TakeArguments(std::vector<std::string>& into)
     m_arguments.Clear();
 }
 
-bool EvEvent::Raise(const char* call, int32_t eventId, uint64_t jobId, int flags)
+bool EvEvent::Raise(const sim::CallName& call, int32_t eventId, uint64_t jobId, int flags)
 {
     std::vector<std::string> args{sim::Hex(static_cast<uint32_t>(eventId)), std::to_string(jobId),
                                   std::to_string(flags)};
@@ -103,17 +103,17 @@ bool EvEvent::Raise(const char* call, int32_t eventId, uint64_t jobId, int flags
 
 void EvEvent::MajorEvent(int32_t eventId, uint64_t jobId, int flags)
 {
-    Raise("EvEvent::MajorEvent", eventId, jobId, flags);
+    Raise(sim::call::EvEvent::MajorEvent, eventId, jobId, flags);
 }
 
 void EvEvent::InfoEvent(int32_t eventId, uint64_t jobId, int flags)
 {
-    Raise("EvEvent::InfoEvent", eventId, jobId, flags);
+    Raise(sim::call::EvEvent::InfoEvent, eventId, jobId, flags);
 }
 
 void EvEvent::CriticalEvent(int32_t eventId, uint64_t jobId, int flags)
 {
-    Raise("EvEvent::CriticalEvent", eventId, jobId, flags);
+    Raise(sim::call::EvEvent::CriticalEvent, eventId, jobId, flags);
 }
 
 void EvEvent::AppendArguments(const ArgumentInfo* arguments)

@@ -5,7 +5,7 @@
 
 int shouldUseIndexingV2(long long fendralId, int subclientId, bool& useV2)
 {
-    if (sim::Hit("shouldUseIndexingV2", {std::to_string(fendralId), std::to_string(subclientId)}))
+    if (sim::Hit(sim::call::shouldUseIndexingV2, {std::to_string(fendralId), std::to_string(subclientId)}))
         return -1;
     const sim::SimSubclient* sc = sim::AppMgr().FindSubclient(subclientId);
     if (!sc)

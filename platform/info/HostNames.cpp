@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "appmgr/KYClient.h"
-#include "info/HostNameMangling.h"
+#include "info/standin/HostNameMangling.h"
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
-#include "info/PlatformSettings.h"
+#include "info/standin/PlatformSettings.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -46,7 +46,7 @@ std::string MangleHostName(const std::string& clientName, const std::string& hos
 
 int GetHostName(const std::string& clientName, std::string& hostName)
 {
-    if (sim::Hit("GetHostName", {clientName}) || clientName.empty())
+    if (sim::Hit(sim::call::GetHostName, {clientName}) || clientName.empty())
         return -1;
     if (const sim::SimClient* c = sim::AppMgr().FindClientByName(clientName)) {
         if (c->hostName.empty())
@@ -98,13 +98,13 @@ std::string GetLocalHostMangledName()
 
 std::string ConvertCtrlClientToMangledName(const std::string& name, EvEvent* event)
 {
-    sim::Hit("ConvertCtrlClientToMangledName", {name});
+    sim::Hit(sim::call::ConvertCtrlClientToMangledName, {name});
     return name.empty() ? GetLocalHostMangledName() : MangledOf(name);
 }
 
 int OraGetMangledHostName(const std::string& clientName, std::string& mangled, KYClient* client)
 {
-    if (sim::Hit("OraGetMangledHostName", {clientName}))
+    if (sim::Hit(sim::call::OraGetMangledHostName, {clientName}))
         return -1;
     std::string found;
     if (client) {

@@ -1,7 +1,7 @@
 #include "info/KYPI_Focus.h"
 
-#include "info/PlatformSettings.h"
-#include "registry/RegistryStore.h"
+#include "info/standin/PlatformSettings.h"
+#include "registry/standin/RegistryStore.h"
 
 const char* const c_platformSection = "Base";
 const char* const c_focusClientNameValue = "sClientName";

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "info/HostNameMangling.h"
+#include "info/standin/HostNameMangling.h"
 #include "info/KYPI_Focus.h"
-#include "info/PlatformSettings.h"
-#include "registry/RegistryStore.h"
+#include "info/standin/PlatformSettings.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -26,7 +26,7 @@ int KYPlatformInfo::setString(const std::string& section, const std::string& nam
                               size_t length) const
 {
     // The value stays out of the record: a configuration value may be a secret.
-    if (sim::Hit("KYPlatformInfo::setString", {section, name}) || !value)
+    if (sim::Hit(sim::call::KYPlatformInfo::setString, {section, name}) || !value)
         return 0;
     return RegistryStore::Write(section, name, std::string(value, strnlen(value, length))) ? 1 : 0;
 }

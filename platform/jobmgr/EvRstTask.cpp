@@ -1,48 +1,48 @@
 #include "jobmgr/EvRstTask.h"
 
-#include "jobmgr/TaskOptionReader.h"
+#include "jobmgr/standin/TaskOptionReader.h"
 #include "sim/Simulation.h"
 
 EvRstTask::EvRstTask(uint64_t jobId, int32_t value2, void* errorReceiver, bool flag) : m_jobId(jobId), m_nextPath(0)
 {
-    sim::Hit("EvRstTask::EvRstTask", {std::to_string(jobId), std::to_string(value2), flag ? "true" : "false"});
+    sim::Hit(sim::call::EvRstTask::EvRstTask, {std::to_string(jobId), std::to_string(value2), flag ? "true" : "false"});
 }
 
 EvRstTask::~EvRstTask() {}
 
 int EvRstTask::getIntOption(uint32_t optionId, int32_t& value, void*)
 {
-    return TaskOptionReader::ReadInt("EvRstTask::getIntOption", m_jobId, optionId, value);
+    return TaskOptionReader::ReadInt(sim::call::EvRstTask::getIntOption, m_jobId, optionId, value);
 }
 
 int EvRstTask::getInt64Option(uint32_t optionId, uint64_t& value, void*)
 {
-    return TaskOptionReader::ReadInt64("EvRstTask::getInt64Option", m_jobId, optionId, value);
+    return TaskOptionReader::ReadInt64(sim::call::EvRstTask::getInt64Option, m_jobId, optionId, value);
 }
 
 int EvRstTask::getBoolOption(uint32_t optionId, bool& value, void*)
 {
-    return TaskOptionReader::ReadBool("EvRstTask::getBoolOption", m_jobId, optionId, value);
+    return TaskOptionReader::ReadBool(sim::call::EvRstTask::getBoolOption, m_jobId, optionId, value);
 }
 
 int EvRstTask::getStringOption(uint32_t optionId, std::string& value, void*)
 {
-    return TaskOptionReader::ReadString("EvRstTask::getStringOption", m_jobId, optionId, value);
+    return TaskOptionReader::ReadString(sim::call::EvRstTask::getStringOption, m_jobId, optionId, value);
 }
 
 int EvRstTask::getStringListOption(uint32_t optionId, std::vector<std::string>& value, void*)
 {
-    return TaskOptionReader::ReadStringList("EvRstTask::getStringListOption", m_jobId, optionId, value);
+    return TaskOptionReader::ReadStringList(sim::call::EvRstTask::getStringListOption, m_jobId, optionId, value);
 }
 
 int EvRstTask::getBoolOptionByGroup(int32_t group, int32_t number, bool& value, void*)
 {
-    return TaskOptionReader::ReadGroupBool("EvRstTask::getBoolOptionByGroup", m_jobId, group, number, value);
+    return TaskOptionReader::ReadGroupBool(sim::call::EvRstTask::getBoolOptionByGroup, m_jobId, group, number, value);
 }
 
 // An identifier the simulated task does not hold is not read: the caller's
 // preset stays.
-int EvRstTask::ReadId(const char* call, const char* key, int64_t& value)
+int EvRstTask::ReadId(const sim::CallName& call, const char* key, int64_t& value)
 {
     long long answer = -1;
     if (sim::Hit(call, {std::to_string(m_jobId)}, &answer))
@@ -59,23 +59,23 @@ int EvRstTask::ReadId(const char* call, const char* key, int64_t& value)
 
 int EvRstTask::getSrcFendralId(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getSrcFendralId", "srcFendralId", value);
+    return ReadId(sim::call::EvRstTask::getSrcFendralId, "srcFendralId", value);
 }
 
 int EvRstTask::getSrcAppType(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getSrcAppType", "srcAppType", value);
+    return ReadId(sim::call::EvRstTask::getSrcAppType, "srcAppType", value);
 }
 
 int EvRstTask::getSubclientId(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getSubclientId", "subclientId", value);
+    return ReadId(sim::call::EvRstTask::getSubclientId, "subclientId", value);
 }
 
 int EvRstTask::setSubclientId(int64_t value, void*)
 {
     long long answer = -1;
-    if (sim::Hit("EvRstTask::setSubclientId", {std::to_string(m_jobId), std::to_string(value)}, &answer))
+    if (sim::Hit(sim::call::EvRstTask::setSubclientId, {std::to_string(m_jobId), std::to_string(value)}, &answer))
         return answer == 0 ? -1 : static_cast<int>(answer);
     sim::SimJobManager::Get().SetId(m_jobId, "subclientId", value);
     return 0;
@@ -83,23 +83,23 @@ int EvRstTask::setSubclientId(int64_t value, void*)
 
 int EvRstTask::getSrcClientId(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getSrcClientId", "srcClientId", value);
+    return ReadId(sim::call::EvRstTask::getSrcClientId, "srcClientId", value);
 }
 
 int EvRstTask::getSrcInstanceId(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getSrcInstanceId", "srcInstanceId", value);
+    return ReadId(sim::call::EvRstTask::getSrcInstanceId, "srcInstanceId", value);
 }
 
 int EvRstTask::getDestClientId(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getDestClientId", "destClientId", value);
+    return ReadId(sim::call::EvRstTask::getDestClientId, "destClientId", value);
 }
 
 int EvRstTask::getDestInstanceId(uint64_t& value, void*)
 {
     int64_t id = static_cast<int64_t>(value);
-    const int answer = ReadId("EvRstTask::getDestInstanceId", "destInstanceId", id);
+    const int answer = ReadId(sim::call::EvRstTask::getDestInstanceId, "destInstanceId", id);
     if (answer == 0)
         value = static_cast<uint64_t>(id);
     return answer;
@@ -108,7 +108,7 @@ int EvRstTask::getDestInstanceId(uint64_t& value, void*)
 int EvRstTask::getCopyPrecedence(uint64_t& value, void*)
 {
     int64_t precedence = static_cast<int64_t>(value);
-    const int answer = ReadId("EvRstTask::getCopyPrecedence", "copyPrecedence", precedence);
+    const int answer = ReadId(sim::call::EvRstTask::getCopyPrecedence, "copyPrecedence", precedence);
     if (answer == 0)
         value = static_cast<uint64_t>(precedence);
     return answer;
@@ -116,23 +116,23 @@ int EvRstTask::getCopyPrecedence(uint64_t& value, void*)
 
 int EvRstTask::getBrowseFromTime(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getBrowseFromTime", "browseFromTime", value);
+    return ReadId(sim::call::EvRstTask::getBrowseFromTime, "browseFromTime", value);
 }
 
 int EvRstTask::getBrowseToTime(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getBrowseToTime", "browseToTime", value);
+    return ReadId(sim::call::EvRstTask::getBrowseToTime, "browseToTime", value);
 }
 
 int EvRstTask::getBackupSetId(int64_t& value, void*)
 {
-    return ReadId("EvRstTask::getBackupSetId", "backupSetId", value);
+    return ReadId(sim::call::EvRstTask::getBackupSetId, "backupSetId", value);
 }
 
 int EvRstTask::setBackupSetId(int64_t value, void*)
 {
     long long answer = -1;
-    if (sim::Hit("EvRstTask::setBackupSetId", {std::to_string(m_jobId), std::to_string(value)}, &answer))
+    if (sim::Hit(sim::call::EvRstTask::setBackupSetId, {std::to_string(m_jobId), std::to_string(value)}, &answer))
         return answer == 0 ? -1 : static_cast<int>(answer);
     sim::SimJobManager::Get().SetId(m_jobId, "backupSetId", value);
     return 0;
@@ -140,7 +140,7 @@ int EvRstTask::setBackupSetId(int64_t value, void*)
 
 uint32_t EvRstTask::getTaskId()
 {
-    sim::Hit("EvRstTask::getTaskId", {std::to_string(m_jobId)});
+    sim::Hit(sim::call::EvRstTask::getTaskId, {std::to_string(m_jobId)});
     const sim::SimTask* task = sim::SimJobManager::Get().FindTask(m_jobId);
     if (task) {
         auto it = task->ids.find("taskId");
@@ -152,7 +152,7 @@ uint32_t EvRstTask::getTaskId()
 
 const char* EvRstTask::getFirstPath(int32_t pathKind)
 {
-    const bool failed = sim::Hit("EvRstTask::getFirstPath", {std::to_string(m_jobId), std::to_string(pathKind)});
+    const bool failed = sim::Hit(sim::call::EvRstTask::getFirstPath, {std::to_string(m_jobId), std::to_string(pathKind)});
     m_paths.clear();
     m_nextPath = 0;
     // A failed read answers no path at all, as the job manager does.

@@ -41,7 +41,7 @@ bool KYJobClient::SetJobManagerToken(const char* token)
     return true;
 }
 
-bool KYJobClient::RecordWithArguments(const char* call, std::vector<std::string> args)
+bool KYJobClient::RecordWithArguments(const sim::CallName& call, std::vector<std::string> args)
 {
     TakeArguments(args);
     return sim::Hit(call, args);
@@ -59,7 +59,7 @@ bool KYJobClient::setPendingCause(int32_t eventId, const std::vector<int64_t>* v
             list += (i ? " " : "") + std::to_string((*values)[i]);
         list += "]";
     }
-    return !RecordWithArguments("KYJobClient::setPendingCause",
+    return !RecordWithArguments(sim::call::KYJobClient::setPendingCause,
                                 {sim::Hex(static_cast<uint32_t>(eventId)), list, Flag(flag1),
                                  std::to_string(messageType), std::to_string(value5), std::to_string(value6),
                                  std::to_string(value7), Flag(flag8), std::to_string(colorLevel),
@@ -70,7 +70,7 @@ bool KYJobClient::setPendingCauseAndEvent(int32_t eventId, int32_t severity, int
                                           EvMessageType messageType, bool flag6, JMGUIAlertColorLevel colorLevel,
                                           JMPendingCauseFlags causeFlags, int32_t value9, int32_t value10)
 {
-    return !RecordWithArguments("KYJobClient::setPendingCauseAndEvent",
+    return !RecordWithArguments(sim::call::KYJobClient::setPendingCauseAndEvent,
                                 {sim::Hex(static_cast<uint32_t>(eventId)), std::to_string(severity),
                                  std::to_string(value3), Flag(flag4), std::to_string(messageType), Flag(flag6),
                                  std::to_string(colorLevel), std::to_string(causeFlags), std::to_string(value9),
@@ -79,10 +79,10 @@ bool KYJobClient::setPendingCauseAndEvent(int32_t eventId, int32_t severity, int
 
 bool KYJobClient::updateJobProgress(int32_t percentage)
 {
-    return !sim::Hit("KYJobClient::updateJobProgress", {std::to_string(percentage)});
+    return !sim::Hit(sim::call::KYJobClient::updateJobProgress, {std::to_string(percentage)});
 }
 
 bool KYJobClient::setXmlBlob(const std::string& xml, int32_t kind)
 {
-    return !sim::Hit("KYJobClient::setXmlBlob", {xml, std::to_string(kind)});
+    return !sim::Hit(sim::call::KYJobClient::setXmlBlob, {xml, std::to_string(kind)});
 }

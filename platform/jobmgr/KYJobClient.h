@@ -6,6 +6,10 @@
 
 #include "event/EvEvent.h"
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 typedef int32_t EvMessageType;
 typedef int32_t JMGUIAlertColorLevel;
 typedef int32_t JMPendingCauseFlags;
@@ -42,7 +46,7 @@ public:
 
 protected:
     // Records a call with the pending arguments appended; true when it failed.
-    bool RecordWithArguments(const char* call, std::vector<std::string> args);
+    bool RecordWithArguments(const sim::CallName& call, std::vector<std::string> args);
 
 private:
     char m_token[kMaxTokenLength + 1];

@@ -11,7 +11,7 @@ int32_t KYJobCtrlClient::Init(int64_t jobId, const char* serverName, int32_t con
                               void* reserved, bool flag3)
 {
     long long answer = -1;
-    if (sim::Hit("KYJobCtrlClient::Init",
+    if (sim::Hit(sim::call::KYJobCtrlClient::Init,
                  {std::to_string(jobId), serverName ? serverName : "", std::to_string(controlFlags),
                   std::to_string(platformType), name ? name : ""},
                  &answer))
@@ -27,11 +27,11 @@ bool KYJobCtrlClient::checkQuitFlag() const
 
 void KYJobCtrlClient::setQuitFlagManually()
 {
-    sim::Hit("KYJobCtrlClient::setQuitFlagManually", {std::to_string(m_jobId)});
+    sim::Hit(sim::call::KYJobCtrlClient::setQuitFlagManually, {std::to_string(m_jobId)});
     m_quit.store(true);
 }
 
 bool KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)
 {
-    return !sim::Hit("KYJobCtrlClient::finishedWorkWithoutExit", {std::to_string(waitMs)});
+    return !sim::Hit(sim::call::KYJobCtrlClient::finishedWorkWithoutExit, {std::to_string(waitMs)});
 }

@@ -28,57 +28,57 @@ bool KYRstJobClient::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYP
     if (!SetJobManagerToken(token))
         return false;
     setJobId(static_cast<uint64_t>(jobId));
-    return !sim::Hit("KYRstJobClient::init", {serverName ? serverName : "", Num(jobId), Num(platformType), Flag(flag)});
+    return !sim::Hit(sim::call::KYRstJobClient::init, {serverName ? serverName : "", Num(jobId), Num(platformType), Flag(flag)});
 }
 
 void KYRstJobClient::terminateAllSessions()
 {
-    sim::Hit("KYRstJobClient::terminateAllSessions");
+    sim::Hit(sim::call::KYRstJobClient::terminateAllSessions);
 }
 
 void KYRstJobClient::setTotFiles2Add(int64_t count)
 {
-    sim::Hit("KYRstJobClient::setTotFiles2Add", {Num(count)});
+    sim::Hit(sim::call::KYRstJobClient::setTotFiles2Add, {Num(count)});
 }
 
 void KYRstJobClient::setNumSuccessful2Add(int64_t count)
 {
-    sim::Hit("KYRstJobClient::setNumSuccessful2Add", {Num(count)});
+    sim::Hit(sim::call::KYRstJobClient::setNumSuccessful2Add, {Num(count)});
 }
 
 void KYRstJobClient::setUncompBytes2Add(int64_t bytes)
 {
-    sim::Hit("KYRstJobClient::setUncompBytes2Add", {Num(bytes)});
+    sim::Hit(sim::call::KYRstJobClient::setUncompBytes2Add, {Num(bytes)});
 }
 
 void KYRstJobClient::setTotBytes2Xfer(int64_t bytes)
 {
-    sim::Hit("KYRstJobClient::setTotBytes2Xfer", {Num(bytes)});
+    sim::Hit(sim::call::KYRstJobClient::setTotBytes2Xfer, {Num(bytes)});
 }
 
 bool KYRstJobClient::updateInfo(bool flag, bool* out)
 {
     if (out)
         *out = false;
-    return !sim::Hit("KYRstJobClient::updateInfo", {Flag(flag)});
+    return !sim::Hit(sim::call::KYRstJobClient::updateInfo, {Flag(flag)});
 }
 
 bool KYRstJobClient::complete(KYJobStatus status, int32_t value2, bool flag, KYJobStatusFor statusFor,
                               int32_t pendingCause, int32_t value6)
 {
-    return !sim::Hit("KYRstJobClient::complete",
+    return !sim::Hit(sim::call::KYRstJobClient::complete,
                      {Num(status), Num(value2), Flag(flag), Num(statusFor), Num(pendingCause), Num(value6)});
 }
 
 bool KYRstJobClient::setPercentage(int32_t percentage)
 {
-    return !sim::Hit("KYRstJobClient::setPercentage", {Num(percentage)});
+    return !sim::Hit(sim::call::KYRstJobClient::setPercentage, {Num(percentage)});
 }
 
 int32_t KYRstJobClient::getRestartString(char* out, int32_t lookupType)
 {
     long long answer = -1;
-    if (sim::Hit("KYRstJobClient::getRestartString", {Num(lookupType)}, &answer))
+    if (sim::Hit(sim::call::KYRstJobClient::getRestartString, {Num(lookupType)}, &answer))
         return static_cast<int32_t>(answer);
     if (out)
         std::strcpy(out, sim::SimJobClients::Get().RestartString().substr(0, 255).c_str());
@@ -88,7 +88,7 @@ int32_t KYRstJobClient::getRestartString(char* out, int32_t lookupType)
 int32_t KYRstJobClient::setRestartString(const char* text)
 {
     long long answer = -1;
-    if (sim::Hit("KYRstJobClient::setRestartString", {text ? text : ""}, &answer))
+    if (sim::Hit(sim::call::KYRstJobClient::setRestartString, {text ? text : ""}, &answer))
         return static_cast<int32_t>(answer);
     return 0;
 }

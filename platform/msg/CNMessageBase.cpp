@@ -1,6 +1,6 @@
 #include "msg/CNMessageBase.h"
 
-#include "msg/CNMessageBaseImpl.h"
+#include "msg/standin/CNMessageBaseImpl.h"
 #include "util/CXqFile.h"
 
 const size_t CNMessageBase::c_maxXmlBytes = 64u * 1024 * 1024;

@@ -27,7 +27,7 @@
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "msg/CNMessageBaseImpl.h"
+#include "msg/standin/CNMessageBaseImpl.h"
 
 using namespace xercesc;
 

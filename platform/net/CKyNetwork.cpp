@@ -17,10 +17,11 @@
 
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
-#include "net/KysXdr.h"
+#include "net/standin/KysXdr.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 #define NET_ERROR(errNo, ...) \
     FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__), (errNo), __VA_ARGS__)
@@ -310,7 +311,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
                                           bool flag)
 {
     const std::string name = service ? service : "";
-    if (sim::Hit("CKyNetwork::Attach_RemoteService", {host ? host : "", name, std::to_string(timeoutSec)}))
+    if (sim::Hit(sim::call::CKyNetwork::Attach_RemoteService, {host ? host : "", name, std::to_string(timeoutSec)}))
         return NET_ERROR(ECONNREFUSED, "attach to [%s] refused", name.c_str());
     Reset();
     std::string why;
@@ -355,7 +356,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
 CXqError CKyNetwork::Attach_RemotePostMessage(const char* host, const char* service, int timeoutSec)
 {
     Reset();
-    if (sim::Hit("CKyNetwork::Attach_RemotePostMessage", {host ? host : "", service ? service : ""}))
+    if (sim::Hit(sim::call::CKyNetwork::Attach_RemotePostMessage, {host ? host : "", service ? service : ""}))
         return NET_ERROR(ECONNREFUSED, "post-message attach to [%s] refused", host ? host : "");
     m_post = true;
     m_service = service ? service : "";
@@ -368,7 +369,7 @@ CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kys
     Reset();
     const std::string executable = command.getstring(2, 2);
     const std::string arguments = command.getstring(3, 6);
-    if (sim::Hit("CKyNetwork::Attach_RemoteCommand", {host ? host : "", executable, arguments}))
+    if (sim::Hit(sim::call::CKyNetwork::Attach_RemoteCommand, {host ? host : "", executable, arguments}))
         return NET_ERROR(ECONNREFUSED, "remote command [%s] refused by [%s]", executable.c_str(), host ? host : "");
     m_remoteCommand = true;
     m_service = executable;
@@ -378,7 +379,7 @@ CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kys
 CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int value)
 {
     const std::string name = service ? service : "";
-    if (sim::Hit("CKyNetwork::Listen", {name}))
+    if (sim::Hit(sim::call::CKyNetwork::Listen, {name}))
         return NET_ERROR(EADDRINUSE, "listen on [%s] refused", name.c_str());
     Reset();
     std::string why;
@@ -421,7 +422,7 @@ CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int v
 
 CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
 {
-    if (sim::Hit("CKyNetwork::Accept", {m_service, std::to_string(timeoutSec)}))
+    if (sim::Hit(sim::call::CKyNetwork::Accept, {m_service, std::to_string(timeoutSec)}))
         return NET_ERROR(ECONNABORTED, "accept on [%s] failed", m_service.c_str());
     if (m_listenFd < 0 || !peer)
         return NET_ERROR(EINVAL, "session is not listening");
@@ -462,7 +463,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
 
 CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 {
-    if (sim::Hit("CKyNetwork::ReplyAttach", {m_service}))
+    if (sim::Hit(sim::call::CKyNetwork::ReplyAttach, {m_service}))
         return NET_ERROR(ECONNABORTED, "reply to the attach on [%s] failed", m_service.c_str());
     if (!m_attachPending)
         return NET_ERROR(EINVAL, "no attach to answer");
@@ -478,7 +479,7 @@ CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 
 CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int value, int timeoutSec)
 {
-    if (sim::Hit("CKyNetwork::SendXDRMessage", {sim::Hex(msgType), m_service}))
+    if (sim::Hit(sim::call::CKyNetwork::SendXDRMessage, {sim::Hex(msgType), m_service}))
         return NET_ERROR(EPIPE, "send of %s failed", sim::Hex(msgType).c_str());
     std::vector<unsigned char> payload;
     std::string why;
@@ -526,7 +527,7 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     }
     std::string why;
     if (!kysxdr::Decode(frame.msgType, frame.payload.data(), frame.payload.size(), buffer, why)) {
-        sim::Hit("CKyNetwork::ReceiveXDRMessage", {sim::Hex(frame.msgType), m_service, "rejected"});
+        sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(frame.msgType), m_service, "rejected"});
         return NET_ERROR(EBADMSG, "message %s rejected: %s", sim::Hex(frame.msgType).c_str(), why.c_str());
     }
     msgType = frame.msgType;
@@ -537,7 +538,7 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     PeerIsSameUser(m_fd, &pid);
     header.senderPid = pid;
     header.senderUid = ::geteuid();
-    sim::Hit("CKyNetwork::ReceiveXDRMessage", {sim::Hex(frame.msgType), m_service});
+    sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(frame.msgType), m_service});
     return CXqError::Success();
 }
 
@@ -557,7 +558,7 @@ bool CKyNetwork::IsConnected() const
 }
 
 // Both ends end a session the same way; the call is recorded under its own name.
-CXqError CKyNetwork::EndSession(const char* call, int timeoutSec)
+CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
 {
     sim::Hit(call, {m_service});
     if (m_fd >= 0)
@@ -570,17 +571,17 @@ CXqError CKyNetwork::EndSession(const char* call, int timeoutSec)
 
 CXqError CKyNetwork::Disconnect(int timeoutSec)
 {
-    return EndSession("CKyNetwork::Disconnect", timeoutSec);
+    return EndSession(sim::call::CKyNetwork::Disconnect, timeoutSec);
 }
 
 CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
 {
-    return EndSession("CKyNetwork::ReplyDisconnect", timeoutSec);
+    return EndSession(sim::call::CKyNetwork::ReplyDisconnect, timeoutSec);
 }
 
 CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSec)
 {
-    sim::Hit("CKyNetwork::AbortConnection",
+    sim::Hit(sim::call::CKyNetwork::AbortConnection,
              {std::to_string(status.kind), std::to_string(status.code), std::to_string(status.value), status.text});
     if (m_fd >= 0) {
         kysxdr::Writer out;

@@ -8,6 +8,10 @@
 #include "net/kysHostProtocolHeader.h"
 #include "util/CXqError.h"
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 namespace CNSession {
 class kysExecuteRemoteCommandType;
 }
@@ -31,7 +35,7 @@ struct KysAbortStatus {
 // A session connects with Attach_RemoteService, or is accepted: Listen on a
 // service, Accept into a peer session, then ReplyAttach answers the peer's
 // attach. Messages are framed with a fixed header; the payload of each message
-// type is encoded by its codec (KysXdr.h), so pointers never cross the wire.
+// type is encoded by its codec (standin/KysXdr.h), so pointers never cross the wire.
 //
 // Time-outs are in seconds; 0 checks once without waiting. A failed wait
 // answers an error for which IsTimeout is true. Waits follow the utility
@@ -87,7 +91,7 @@ public:
 
 private:
     CXqError SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size, int timeoutSec);
-    CXqError EndSession(const char* call, int timeoutSec);
+    CXqError EndSession(const sim::CallName& call, int timeoutSec);
     void CloseConnection();
 
     int m_fd;

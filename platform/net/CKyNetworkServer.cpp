@@ -22,7 +22,7 @@ bool CKyNetworkServer::AddSession(int64_t sessionId, CKyNetwork* session)
 
 CKyNetwork* CKyNetworkServer::AcquireSession(int64_t sessionId)
 {
-    if (sim::Hit("CKyNetworkServer::AcquireSession", {std::to_string(sessionId)}))
+    if (sim::Hit(sim::call::CKyNetworkServer::AcquireSession, {std::to_string(sessionId)}))
         return nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_sessions.find(sessionId);
@@ -34,7 +34,7 @@ CKyNetwork* CKyNetworkServer::AcquireSession(int64_t sessionId)
 
 void CKyNetworkServer::ReleaseSession(int64_t sessionId)
 {
-    sim::Hit("CKyNetworkServer::ReleaseSession", {std::to_string(sessionId)});
+    sim::Hit(sim::call::CKyNetworkServer::ReleaseSession, {std::to_string(sessionId)});
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_sessions.find(sessionId);
     if (it != m_sessions.end())

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 const char* const c_defaultRegistrySection = "OracleAgent";
@@ -56,21 +56,21 @@ int GetRegInt(const std::string& section, const std::string& name, int defaultVa
 
 bool SetRegInt(const std::string& section, const std::string& name, int value)
 {
-    if (sim::Hit("Registry::SetRegInt", {section, name, std::to_string(value)}))
+    if (sim::Hit(sim::call::Registry::SetRegInt, {section, name, std::to_string(value)}))
         return false;
     return RegistryStore::Write(section, name, std::to_string(value));
 }
 
 bool SetRegString(const std::string& section, const std::string& name, const std::string& value)
 {
-    if (sim::Hit("Registry::SetRegString", {section, name, value}))
+    if (sim::Hit(sim::call::Registry::SetRegString, {section, name, value}))
         return false;
     return RegistryStore::Write(section, name, value);
 }
 
 bool DeleteRegistry(const std::string& section, const std::string& name)
 {
-    if (sim::Hit("Registry::DeleteRegistry", {section, name}))
+    if (sim::Hit(sim::call::Registry::DeleteRegistry, {section, name}))
         return false;
     return RegistryStore::Delete(section, name);
 }

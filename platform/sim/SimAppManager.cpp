@@ -227,7 +227,7 @@ std::string SimAppManager::KindOf(const SimInstance& instance)
     }
 }
 
-std::map<std::string, std::string>* SimAppManager::PropertiesOf(const std::string& kind, int64_t ownerId)
+std::map<std::string, std::string>* SimAppManager::Properties(const std::string& kind, int64_t ownerId)
 {
     if (kind == "instance") {
         if (SimInstance* i = FindInstance(ownerId))
@@ -242,7 +242,7 @@ std::map<std::string, std::string>* SimAppManager::PropertiesOf(const std::strin
 bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                  std::string& value)
 {
-    const std::map<std::string, std::string>* props = PropertiesOf(kind, ownerId);
+    const std::map<std::string, std::string>* props = Properties(kind, ownerId);
     if (!props)
         return false;
     auto it = props->find(key);
@@ -255,7 +255,7 @@ bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const
 bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                   const std::string& value)
 {
-    std::map<std::string, std::string>* props = PropertiesOf(kind, ownerId);
+    std::map<std::string, std::string>* props = Properties(kind, ownerId);
     if (!props)
         return false;
     (*props)[key] = value;

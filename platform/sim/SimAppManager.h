@@ -124,7 +124,7 @@ public:
 private:
     SimAppManager();
     // The property map of an "instance" or "subclient" record, or null.
-    std::map<std::string, std::string>* PropertiesOf(const std::string& kind, int64_t ownerId);
+    std::map<std::string, std::string>* Properties(const std::string& kind, int64_t ownerId);
     std::map<uint64_t, SimClient> m_clients;
     std::map<int64_t, SimInstance> m_instances;
     std::map<int64_t, SimSubclient> m_subclients;

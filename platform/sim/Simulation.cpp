@@ -1,5 +1,6 @@
 #include "sim/Simulation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -93,22 +94,37 @@ void Simulation::Reset()
         m_calls.clear();
         m_counts.clear();
         m_faults.clear();
+        m_disarmed.clear();
         m_logs.clear();
+        m_dropped = 0;
         hooks = m_resets;
     }
     for (auto& hook : hooks)
         hook();
 }
 
-bool Simulation::Call(const std::string& name, const std::vector<std::string>& args, long long* answer)
+template <typename Entry>
+void Simulation::Keep(std::deque<Entry>& log, Entry entry)
+{
+    log.push_back(std::move(entry));
+    while (log.size() > m_logLimit) {
+        log.pop_front();
+        ++m_dropped;
+    }
+}
+
+bool Simulation::Call(const CallName& name, const std::vector<std::string>& args, long long* answer)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_calls.push_back({name, args});
+    CallRecord record{name.str(), args};
     if (m_echo)
-        *m_echo << "  > " << m_calls.back().ToString() << std::endl;
-    const int occurrence = ++m_counts[name];
-    for (const auto& fault : m_faults) {
-        if (fault.name == name && (fault.nth == 0 || fault.nth == occurrence)) {
+        *m_echo << "  > " << record.ToString() << std::endl;
+    Keep(m_calls, std::move(record));
+    auto counted = m_counts.emplace(name.str(), Counted{name, 0}).first;
+    const size_t occurrence = ++counted->second.count;
+    for (auto& fault : m_faults) {
+        if (fault.name == name && (fault.nth == 0 || static_cast<size_t>(fault.nth) == occurrence)) {
+            ++fault.fired;
             if (answer)
                 *answer = fault.answer;
             return true;
@@ -117,25 +133,87 @@ bool Simulation::Call(const std::string& name, const std::vector<std::string>& a
     return false;
 }
 
-void Simulation::Fail(const std::string& name, int nth, long long answer)
+void Simulation::Arm(const std::string& name, int nth, long long answer, bool mustFire)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_faults.push_back({name, nth, answer});
+    m_faults.push_back({m_nextFaultId++, name, nth, answer, mustFire, 0});
+}
+
+void Simulation::Fail(const CallName& name, int nth, long long answer)
+{
+    Arm(name.str(), nth, answer, true);
+}
+
+void Simulation::FailIfReached(const CallName& name, int nth, long long answer)
+{
+    Arm(name.str(), nth, answer, false);
+}
+
+void Simulation::Fail(const std::string& name, int nth, long long answer)
+{
+    Arm(name, nth, answer, true);
+}
+
+std::string Simulation::Describe(const Fault& fault)
+{
+    return fault.name + (fault.nth == 0 ? " (every occurrence)" : " (occurrence " + std::to_string(fault.nth) + ")");
 }
 
 void Simulation::ClearFaults()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_disarmed.insert(m_disarmed.end(), m_faults.begin(), m_faults.end());
     m_faults.clear();
+}
+
+std::vector<std::string> Simulation::UnfiredFaults(const std::vector<uint64_t>& ignoring) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::string> out;
+    for (const auto* faults : {&m_disarmed, &m_faults})
+        for (const auto& fault : *faults)
+            if (fault.mustFire && fault.fired == 0 &&
+                std::find(ignoring.begin(), ignoring.end(), fault.id) == ignoring.end())
+                out.push_back(Describe(fault));
+    return out;
+}
+
+std::vector<uint64_t> Simulation::FiredFaultIds() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<uint64_t> ids;
+    for (const auto* faults : {&m_disarmed, &m_faults})
+        for (const auto& fault : *faults)
+            if (fault.fired > 0)
+                ids.push_back(fault.id);
+    return ids;
+}
+
+std::vector<uint64_t> Simulation::ArmedFaultIds() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<uint64_t> ids;
+    for (const auto& fault : m_faults)
+        ids.push_back(fault.id);
+    return ids;
+}
+
+void Simulation::MarkFaultsFired(const std::vector<uint64_t>& ids)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (auto* faults : {&m_disarmed, &m_faults})
+        for (auto& fault : *faults)
+            if (std::find(ids.begin(), ids.end(), fault.id) != ids.end())
+                ++fault.fired;
 }
 
 std::vector<CallRecord> Simulation::Calls() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_calls;
+    return {m_calls.begin(), m_calls.end()};
 }
 
-std::vector<CallRecord> Simulation::CallsTo(const std::string& name) const
+std::vector<CallRecord> Simulation::RecordsOf(const std::string& name) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<CallRecord> out;
@@ -145,17 +223,66 @@ std::vector<CallRecord> Simulation::CallsTo(const std::string& name) const
     return out;
 }
 
-size_t Simulation::Count(const std::string& name) const
+size_t Simulation::CountOf(const std::string& name) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     auto it = m_counts.find(name);
-    return it == m_counts.end() ? 0 : static_cast<size_t>(it->second);
+    return it == m_counts.end() ? 0 : it->second.count;
+}
+
+std::vector<CallRecord> Simulation::CallsTo(const CallName& name) const
+{
+    return RecordsOf(name.str());
+}
+
+size_t Simulation::Count(const CallName& name) const
+{
+    return CountOf(name.str());
+}
+
+std::vector<CallRecord> Simulation::CallsTo(const std::string& name) const
+{
+    return RecordsOf(name);
+}
+
+size_t Simulation::Count(const std::string& name) const
+{
+    return CountOf(name);
+}
+
+std::vector<std::pair<CallName, size_t>> Simulation::CallCounts() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::vector<std::pair<CallName, size_t>> out;
+    for (const auto& entry : m_counts)
+        out.emplace_back(entry.second.name, entry.second.count);
+    return out;
+}
+
+void Simulation::SetLogLimit(size_t limit)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_logLimit = limit;
+    while (m_calls.size() > m_logLimit) {
+        m_calls.pop_front();
+        ++m_dropped;
+    }
+    while (m_logs.size() > m_logLimit) {
+        m_logs.pop_front();
+        ++m_dropped;
+    }
+}
+
+size_t Simulation::DroppedRecords() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_dropped;
 }
 
 void Simulation::Log(const LogLine& line)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_logs.push_back(line);
+    Keep(m_logs, line);
     if (m_echo && m_echoLogs)
         *m_echo << "    " << line.tag << ": " << line.text << std::endl;
 }
@@ -163,7 +290,7 @@ void Simulation::Log(const LogLine& line)
 std::vector<LogLine> Simulation::Logs() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_logs;
+    return {m_logs.begin(), m_logs.end()};
 }
 
 bool Simulation::HasLog(const std::string& fragment) const

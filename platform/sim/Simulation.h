@@ -1,6 +1,8 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -8,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "sim/CallNames.h"
 
 // The simulated Varnhub server and the recorder behind every platform stand-in.
 //
@@ -42,25 +46,54 @@ using SectionLoader = std::function<void(const Section&)>;
 
 class Simulation {
 public:
+    // The call log keeps at most this many records (and as many log lines) by
+    // default; older ones are dropped, the counts are kept.
+    static constexpr size_t c_defaultLogLimit = 100000;
+
     static Simulation& Get();
 
     // Forgets every record, recording, armed fault and log line, and resets
-    // every registered module.
+    // every registered module. The log limit stays.
     void Reset();
 
     // Records a call. Answers true when a fault is armed for this occurrence;
     // the armed answer is then stored in *answer (when given).
-    bool Call(const std::string& name, const std::vector<std::string>& args = {},
-              long long* answer = nullptr);
+    bool Call(const CallName& name, const std::vector<std::string>& args = {}, long long* answer = nullptr);
 
-    // Arms a fault: the call `name` fails on its nth occurrence counted since the
-    // last Reset (1-based), or on every occurrence when nth is 0, answering `answer`.
-    void Fail(const std::string& name, int nth = 0, long long answer = -1);
+    // Arms a fault: the call fails on its nth occurrence counted since the last
+    // Reset (1-based), or on every occurrence when nth is 0, answering `answer`.
+    // It must fire before the test ends.
+    void Fail(const CallName& name, int nth = 0, long long answer = -1);
+    // The same for a fault that may rightly not fire (the flow may not reach
+    // the call); a test uses it only where it cannot know.
+    void FailIfReached(const CallName& name, int nth = 0, long long answer = -1);
+    // Disarms every fault; one armed with Fail that never fired is still
+    // reported by UnfiredFaults.
     void ClearFaults();
+    // The armed faults (Fail) that have not fired, as "name (occurrence n)",
+    // leaving out those whose ids are in `ignoring`.
+    std::vector<std::string> UnfiredFaults(const std::vector<uint64_t>& ignoring = {}) const;
 
     std::vector<CallRecord> Calls() const;
-    std::vector<CallRecord> CallsTo(const std::string& name) const;
-    size_t Count(const std::string& name) const;
+    std::vector<CallRecord> CallsTo(const CallName& name) const;
+    size_t Count(const CallName& name) const;
+    // Every call name recorded since the last Reset with its number of calls,
+    // in name order; complete even when the log dropped records.
+    std::vector<std::pair<CallName, size_t>> CallCounts() const;
+
+    // Bounds the call log and the captured log lines (0: keep nothing, only
+    // count). A long run (a demo, a benchmark, a sweep) keeps memory flat.
+    void SetLogLimit(size_t limit);
+    // Records and log lines dropped by the limit since the last Reset.
+    size_t DroppedRecords() const;
+
+    // Transitional: tests still naming calls as text. New tests use the
+    // constants of sim/CallNames.h.
+    [[deprecated("name the call with a constant of sim/CallNames.h")]] void Fail(const std::string& name, int nth = 0,
+                                                                               long long answer = -1);
+    [[deprecated("name the call with a constant of sim/CallNames.h")]] std::vector<CallRecord> CallsTo(
+        const std::string& name) const;
+    [[deprecated("name the call with a constant of sim/CallNames.h")]] size_t Count(const std::string& name) const;
 
     void Log(const LogLine& line);
     std::vector<LogLine> Logs() const;
@@ -83,18 +116,45 @@ public:
     std::string LoadScenario(const std::string& path);
     std::string LoadScenarioText(const std::string& text);
 
+    // A forked child runs on a copy of the armed faults. The child names those
+    // of its faults that fired; the parent marks the same faults fired, so a
+    // fault armed in the parent for the child counts as fired.
+    std::vector<uint64_t> FiredFaultIds() const;
+    void MarkFaultsFired(const std::vector<uint64_t>& ids);
+    // The ids of the faults armed now, for a child to tell its own from those
+    // it inherited.
+    std::vector<uint64_t> ArmedFaultIds() const;
+
 private:
     Simulation() = default;
     struct Fault {
+        uint64_t id;
         std::string name;
         int nth;
         long long answer;
+        bool mustFire;
+        int fired;
     };
+    struct Counted {
+        CallName name;
+        size_t count;
+    };
+    void Arm(const std::string& name, int nth, long long answer, bool mustFire);
+    std::vector<CallRecord> RecordsOf(const std::string& name) const;
+    size_t CountOf(const std::string& name) const;
+    static std::string Describe(const Fault& fault);
+    template <typename Entry>
+    void Keep(std::deque<Entry>& log, Entry entry);
+
     mutable std::recursive_mutex m_mutex;
-    std::vector<CallRecord> m_calls;
-    std::map<std::string, int> m_counts;
+    std::deque<CallRecord> m_calls;
+    std::map<std::string, Counted> m_counts;
     std::vector<Fault> m_faults;
-    std::vector<LogLine> m_logs;
+    std::vector<Fault> m_disarmed;
+    uint64_t m_nextFaultId = 1;
+    std::deque<LogLine> m_logs;
+    size_t m_logLimit = c_defaultLogLimit;
+    size_t m_dropped = 0;
     std::vector<std::function<void()>> m_resets;
     std::map<std::string, SectionLoader> m_sections;
     std::ostream* m_echo = nullptr;
@@ -102,8 +162,7 @@ private:
 };
 
 // Shorthands used by the stand-ins.
-inline bool Hit(const std::string& name, const std::vector<std::string>& args = {},
-                long long* answer = nullptr)
+inline bool Hit(const CallName& name, const std::vector<std::string>& args = {}, long long* answer = nullptr)
 {
     return Simulation::Get().Call(name, args, answer);
 }

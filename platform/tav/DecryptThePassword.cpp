@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "info/PlatformSettings.h"
-#include "registry/RegistryStore.h"
+#include "info/standin/PlatformSettings.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -39,7 +39,7 @@ int HexValue(char c)
 
 int DecryptThePassword(char* password, wchar_t* widePassword, size_t wideSize)
 {
-    if (sim::Hit("DecryptThePassword") || !password)
+    if (sim::Hit(sim::call::DecryptThePassword) || !password)
         return -1;
     std::string plain;
     const size_t stored = std::strlen(password);

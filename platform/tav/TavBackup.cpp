@@ -17,7 +17,7 @@ using Tav::RegKeyList;
 int TavBackup::fetchRegKeys(uint32_t appType, int64_t jobId, Tav::RegKeyList& keys)
 {
     long long armed = -1;
-    if (sim::Hit("TavBackup::fetchRegKeys", {std::to_string(appType), std::to_string(jobId)}, &armed))
+    if (sim::Hit(sim::call::TavBackup::fetchRegKeys, {std::to_string(appType), std::to_string(jobId)}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
     const CNMessageList* asked =
         keys.getlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag, RegKeyList::c_classCheck,
@@ -55,7 +55,7 @@ int TavBackup::checkOraPhaseSkip(uint32_t appType, int64_t jobId, Tav::OraBkpPha
     const bool hasPhase =
         check.getint64ByRef(M::c_phaseField, M::c_phaseTag, phase, M::c_classCheck, M::c_phaseCheck) == 0;
     long long armed = -1;
-    if (sim::Hit("TavBackup::checkOraPhaseSkip",
+    if (sim::Hit(sim::call::TavBackup::checkOraPhaseSkip,
                  {std::to_string(appType), std::to_string(jobId), std::to_string(phase),
                   std::to_string(check.getint64(M::c_subclientTag, M::c_classCheck, M::c_subclientCheck)),
                   std::to_string(check.getint64(M::c_jobTag, M::c_classCheck, M::c_jobCheck)),

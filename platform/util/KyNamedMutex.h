@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "util/KyLockFile.h"
+class KyLockFile;  // the stand-in's lock machinery
 
 // A host-wide mutex shared by name between processes: an flock on a file in an
 // owner-only lock directory ($ORA_LOCK_DIR, default <tmp>/oralocks-<uid>). The
@@ -23,13 +24,13 @@ public:
     bool lock(uint32_t waitMs);
     // Releases one level; false when nothing was held.
     bool unlock();
-    int32_t getLockCnt() const { return m_file.Count(); }
+    int32_t getLockCnt() const;
 
     const std::string& GetName() const { return m_name; }
     // The lock file the name maps to (empty when the lock directory is unusable).
-    const std::string& Path() const { return m_file.Path(); }
+    const std::string& Path() const;
 
 private:
     std::string m_name;
-    KyLockFile m_file;
+    std::unique_ptr<KyLockFile> m_file;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "util/KyLockFile.h"
+class KyLockFile;  // the stand-in's lock machinery
 
 // A host-wide binary semaphore shared by name between processes, on lock files
 // of its own name space beside KyNamedMutex's. Released by the kernel when the
@@ -18,10 +19,10 @@ public:
     bool lock();
     bool lock(uint32_t waitMs);
     bool unlock();
-    int32_t getLockCnt() const { return m_file.Count(); }
-    const std::string& Path() const { return m_file.Path(); }
+    int32_t getLockCnt() const;
+    const std::string& Path() const;
 
 private:
     std::string m_name;
-    KyLockFile m_file;
+    std::unique_ptr<KyLockFile> m_file;
 };

@@ -1,4 +1,5 @@
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/FXNamedMutex.h"
+#include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 #include "util/FXString.h"
 
@@ -27,7 +27,7 @@ protected:
     std::vector<std::string> LockWaits() const
     {
         std::vector<std::string> waits;
-        for (const auto& call : sim::Simulation::Get().CallsTo("KyNamedMutex::lock"))
+        for (const auto& call : sim::Simulation::Get().CallsTo(call::KyNamedMutex::lock))
             waits.push_back(call.args.size() > 1 ? call.args[1] : "forever");
         return waits;
     }
@@ -70,7 +70,7 @@ TEST_F(FXNamedMutexTest, FailedLocksRecordNoOwner)
     EXPECT_EQ(other.GetLockOwner(), 0);
 
     // A refused attempt by a holder keeps the owner it recorded.
-    Sim().Fail("KyNamedMutex::lock", 0);
+    Sim().Fail(call::KyNamedMutex::lock, 0);
     EXPECT_FALSE(holder.TryLock());
     EXPECT_EQ(holder.GetLockOwner(), GetCurrentThreadId());
     EXPECT_EQ(holder.GetLockCount(), 1);
@@ -88,40 +88,29 @@ TEST_F(FXNamedMutexTest, DestroyingAHeldMutexEndsTheHold)
         mutex.Lock();
     }
     // Another process can take it now.
-    const pid_t child = fork();
-    if (child == 0) {
+    const ChildResult result = RunInChild([](ChildChannel&) {
         FXNamedMutex mutex("OraUserName_9");
-        _exit(mutex.TryLock(CTimeInterval::FromMilliseconds(500)) ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return mutex.TryLock(CTimeInterval::FromMilliseconds(500)) ? 0 : 1;
+    });
+    EXPECT_TRUE(result.Succeeded());
 }
 
 TEST_F(FXNamedMutexTest, AProcessKilledWhileHoldingFreesTheMutex)
 {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    if (holder == 0) {
+    ChildProcess holder([](ChildChannel& out) {
         FXNamedMutex mutex("OraUserName_3");
         mutex.Lock();
-        const char byte = 1;
-        (void)!write(ready[1], &byte, 1);
+        out.Say("locked");
         pause();
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitFor("locked"));
     FXNamedMutex mutex("OraUserName_3");
     EXPECT_FALSE(mutex.TryLock(CTimeInterval::FromMilliseconds(20)));
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.Kill(SIGKILL);
+    EXPECT_EQ(holder.Wait().signal, SIGKILL);
     EXPECT_TRUE(mutex.TryLock(CTimeInterval::FromMilliseconds(1000)));
     EXPECT_EQ(mutex.GetLockOwner(), GetCurrentThreadId());
-    close(ready[0]);
-    close(ready[1]);
 }
 
 }  // namespace

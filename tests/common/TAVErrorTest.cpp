@@ -50,7 +50,7 @@ protected:
     {
         std::vector<std::string> calls;
         for (const auto& call : sim::Simulation::Get().Calls())
-            if (call.name == "EvEvent::MajorEvent" || call.name.rfind("KYJobClient::setPendingCause", 0) == 0)
+            if (call.name == call::EvEvent::MajorEvent || call.name.rfind(call::KYJobClient::setPendingCause.c_str(), 0) == 0)
                 calls.push_back(call.ToString());
         return calls;
     }
@@ -65,8 +65,8 @@ TEST_F(TAVErrorTest, TextFailureWithoutJobClientGoesOutAsMajorEventOnce)
     EXPECT_TRUE(error.IsAlreadySent());
     EXPECT_EQ(error.GetErrorStr(), "Failed to read x.");
     EXPECT_EQ(SendLines(), std::vector<std::string>{"no job object, setting event for jobId 0"});
-    ASSERT_EQ(Sim().CallsTo("EvEvent::MajorEvent").size(), 1u);
-    EXPECT_EQ(Sim().CallsTo("EvEvent::MajorEvent")[0].args,
+    ASSERT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).size(), 1u);
+    EXPECT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent)[0].args,
               (std::vector<std::string>{"0x48000097", "0", "0", "Failed to read x."}));
     const std::vector<std::string> dump = DumpLines();
     ASSERT_EQ(dump.size(), 4u);
@@ -84,10 +84,10 @@ TEST_F(TAVErrorTest, TextFailureWithJobClientBecomesPendingReason)
     TAVError error = TextFailure(true, "Instance not found.");
 
     EXPECT_TRUE(error.IsAlreadySent());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 0u);
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 0u);
     EXPECT_EQ(SendLines(), std::vector<std::string>{"setting JPR for jobId 0"});
-    ASSERT_EQ(Sim().CallsTo("KYJobClient::setPendingCause").size(), 1u);
-    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCause")[0].args,
+    ASSERT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCause).size(), 1u);
+    EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCause)[0].args,
               (std::vector<std::string>{"0x48000097", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0",
                                         "0", "Instance not found."}));
     EXPECT_EQ(client.PendingArguments().Count(), 0u);
@@ -100,34 +100,34 @@ TEST_F(TAVErrorTest, MessageFailureWithJobClientAppendsItsArguments)
     TAVError error(true, "Op", 42, Message(0x12000065), "plain text", Cause("plain text"));
 
     EXPECT_TRUE(error.IsAlreadySent());
-    ASSERT_EQ(Sim().CallsTo("KYJobClient::setPendingCauseAndEvent").size(), 1u);
-    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCauseAndEvent")[0].args,
+    ASSERT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent).size(), 1u);
+    EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent)[0].args,
               (std::vector<std::string>{"0x12000065", "9", "0", "false", "300", "false", "0", "0", "0", "0", "4",
                                         "data", "2"}));
-    EXPECT_EQ(Sim().Count("KYJobClient::setPendingCause"), 0u);
+    EXPECT_EQ(Sim().Count(call::KYJobClient::setPendingCause), 0u);
     EXPECT_EQ(DumpLines().at(0), "errMsg=[plain text]");
 }
 
 TEST_F(TAVErrorTest, MessageFailureWithoutJobClientRaisesTheMessage)
 {
     TAVError error(true, "Op", 42, Message(0x12000019), "text", Cause("text"));
-    ASSERT_EQ(Sim().CallsTo("EvEvent::MajorEvent").size(), 1u);
-    EXPECT_EQ(Sim().CallsTo("EvEvent::MajorEvent")[0].args,
+    ASSERT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).size(), 1u);
+    EXPECT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent)[0].args,
               (std::vector<std::string>{"0x12000019", "0", "0", "4", "data", "2"}));
 }
 
 TEST_F(TAVErrorTest, ARefusedReportStillCountsAsReported)
 {
     struct Case {
-        const char* refused;
+        sim::CallName refused;
         bool withClient;
         bool message;
     };
     const Case cases[] = {
-        {"KYJobClient::setPendingCause", true, false},
-        {"KYJobClient::setPendingCauseAndEvent", true, true},
-        {"EvEvent::MajorEvent", false, false},
-        {"EvEvent::MajorEvent", false, true},
+        {call::KYJobClient::setPendingCause, true, false},
+        {call::KYJobClient::setPendingCauseAndEvent, true, true},
+        {call::EvEvent::MajorEvent, false, false},
+        {call::EvEvent::MajorEvent, false, true},
     };
     for (const Case& c : cases) {
         Sim().Reset();
@@ -209,7 +209,7 @@ TEST_F(TAVErrorTest, CopyWithReportFlagRaisesAMessageNotYetRaised)
     TAVError quiet(false, "Op", 42, Message(0x12000065), "text", Cause("text"));
     Sim().Reset();
     TAVError loud(quiet, true);
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_TRUE(loud.IsAlreadySent());
 
     // A text-only failure is never raised by a copy.
@@ -225,7 +225,7 @@ TEST_F(TAVErrorTest, TextWithPercentSignsIsCarriedAsPlainText)
     KYJobClient client;
     TAVError::SetJobObject(&client);
     TAVError error = TextFailure(true, text);
-    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCause").at(0).args.back(), text);
+    EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCause).at(0).args.back(), text);
     EXPECT_EQ(DumpLines().at(0), "errMsg=[" + text + "]");
     EXPECT_NE(error.GetCauseStr().find(text), std::string::npos);
 }

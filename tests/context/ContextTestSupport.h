@@ -9,7 +9,7 @@
 #include "jobmgr/EvBkpTask.h"
 #include "jobmgr/EvRstTask.h"
 #include "jobmgr/KYJobClient.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
 #include "support/RegistryFixture.h"

@@ -89,7 +89,7 @@ TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetJobMode() & Bit(13), 0u);
     EXPECT_EQ(ctx->GetOptions(), 0u);
-    EXPECT_EQ(Sim().Count("OracleBackpack::getBackupMode"), 0u);
+    EXPECT_EQ(Sim().Count(call::OracleBackpack::getBackupMode), 0u);
 }
 
 TEST_F(ContextFixture, LightOutArgumentsAndPfile)
@@ -388,15 +388,15 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
             sim::ArchiveManager().AddFile(file);
         }
         if (c.armFault)
-            Sim().Fail("ArMgrClientAPI::getArchFileListByTime", 0, 5);
+            Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime, 0, 5);
         MakeContext(Bit(0) | Bit(15) | Bit(21) | c.extra);
         ctx->SetInstanceId(c_instanceId);
         ctx->SetClientId(c_clientId);
         ctx->SetBkpLevel(c.level);
-        const size_t before = Sim().Count("ArMgrClientAPI::getArchFileListByTime");
+        const size_t before = Sim().Count(call::ArMgrClientAPI::getArchFileListByTime);
         ctx->InitSnapIndexType();
         EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.marked) << c.level << " " << c.indexFile << " " << c.armFault;
-        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListByTime") - before, c.queries);
+        EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime) - before, c.queries);
     }
 }
 

@@ -94,11 +94,11 @@ TEST_F(ContextFixture, RepeatedInitializeLoadsNothingAgain)
 {
     MakeContext(Bit(0) | Bit(15));
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-    const size_t lookups = Sim().Count("ApplicationId::getApplicationId");
+    const size_t lookups = Sim().Count(call::ApplicationId::getApplicationId);
     ASSERT_EQ(lookups, 1u);
     EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), lookups);
-    EXPECT_EQ(Sim().Count("EvBkpTask::EvBkpTask"), 1u);
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getApplicationId), lookups);
+    EXPECT_EQ(Sim().Count(call::EvBkpTask::EvBkpTask), 1u);
     EXPECT_TRUE(ctx->IsInitialized());
 }
 
@@ -261,22 +261,22 @@ TEST_F(ContextFixture, VarnhubLessOscDiskBackupLoadsNothing)
     EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_TRUE(ctx->IsInitialized());
     EXPECT_EQ(ctx->GetUtcOffset(), 0);
-    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), 0u);
-    EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys"), 0u);
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getApplicationId), 0u);
+    EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys), 0u);
     EXPECT_EQ(ctx->GetOracleInstance(), nullptr);
     EXPECT_NE(ctx->GetBkpTask(), nullptr);  // the task object is still opened
 }
 
 TEST_F(ContextFixture, FailedLoaderFailsInitializeOnce)
 {
-    Sim().Fail("ApplicationId::getApplicationId");
+    Sim().Fail(call::ApplicationId::getApplicationId);
     MakeContext(Bit(0) | Bit(15));
     TAVError err = ctx->Initialize(eContextInitFull);
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "error ApplicationId lookup.");
     EXPECT_FALSE(ctx->IsInitialized());
     EXPECT_TRUE(Sim().HasLog("app manager objects initialize failed"));
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);  // raised where it was built, not again
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);  // raised where it was built, not again
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST_F(NothingToDoTest, PlainBackupGoesAheadWithoutAsking)
 {
     EXPECT_TRUE(Backup(Bit(0) | Bit(15)));
     EXPECT_TRUE(Backup(Bit(0) | Bit(16)));
-    EXPECT_EQ(Sim().Count("TavBackup::checkOraPhaseSkip"), 0u);
-    EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), 0u);
+    EXPECT_EQ(Sim().Count(call::TavBackup::checkOraPhaseSkip), 0u);
+    EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListForJob), 0u);
     EXPECT_TRUE(Sim().HasLog("Continue to backup for phase DATA"));
     EXPECT_TRUE(Sim().HasLog("Continue to backup for phase LOGS"));
 }
@@ -72,14 +72,14 @@ TEST_F(NothingToDoTest, JobWithoutPhaseFailsReported)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t raisedBefore = Sim().Count("EvEvent::MajorEvent");
+        const size_t raisedBefore = Sim().Count(call::EvEvent::MajorEvent);
         MakeContext(c.mode);
         bool goAhead = true;
         TAVError err = ctx->CheckIfNothingToDo(goAhead);
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), c.error);
         EXPECT_TRUE(err.IsAlreadySent());
-        EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), raisedBefore + 1);
+        EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), raisedBefore + 1);
         if (c.mode == Bit(0)) {
             EXPECT_FALSE(goAhead);  // a backup clears the caller's value first
         }
@@ -118,13 +118,13 @@ TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
         Sim().Reset();
         sim::AppMgr().SetPhaseSkip(c.phase, c.skip);
         if (c.fail)
-            Sim().Fail("TavBackup::checkOraPhaseSkip");
+            Sim().Fail(call::TavBackup::checkOraPhaseSkip);
         EXPECT_EQ(Backup(c.mode, 22, c.subclientId), c.goAhead);
-        auto calls = Sim().CallsTo("TavBackup::checkOraPhaseSkip");
+        auto calls = Sim().CallsTo(call::TavBackup::checkOraPhaseSkip);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args, (std::vector<std::string>{"22", "1234", std::to_string(c.phase), c.subclientSent,
                                                            "1234", "7", c.kind}));
-        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), 0u);
+        EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListForJob), 0u);
         EXPECT_EQ(Sim().HasLog("Checking if phase to be skiped failed"), c.fail);
         EXPECT_TRUE(Sim().HasLog(c.closingLine));
     }
@@ -183,9 +183,9 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
         Sim().Reset();
         AddJobFile(21, c.fileType, c.snapData);
         if (c.fail)
-            Sim().Fail("ArMgrClientAPI::getArchFileListForJob", 0, 7);
+            Sim().Fail(call::ArMgrClientAPI::getArchFileListForJob, 0, 7);
         EXPECT_EQ(Backup(c.mode, c.appType), c.goAhead);
-        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListForJob"), c.queries);
+        EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListForJob), c.queries);
         EXPECT_TRUE(Sim().HasLog(c.line));
     }
 }
@@ -197,7 +197,7 @@ TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
     MakeContext(Bit(1) | Bit(17) | Bit(21));
     ctx->SetJobObjectForTest(&client);
     EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21), true));
-    auto calls = Sim().CallsTo("KYJobClient::setPendingCauseAndEvent");
+    auto calls = Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], "0x1200008b");
     EXPECT_EQ(calls[0].args[1], "6");
@@ -209,14 +209,14 @@ TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
     EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(24), true));
     MakeContext(Bit(1) | Bit(17) | Bit(21));
     EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21), true));
-    EXPECT_EQ(Sim().Count("KYJobClient::setPendingCauseAndEvent"), 1u);
+    EXPECT_EQ(Sim().Count(call::KYJobClient::setPendingCauseAndEvent), 1u);
 }
 
 TEST_F(NothingToDoTest, SnapshotRestoreOfCommandToolGoesAheadUnread)
 {
     sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
     EXPECT_TRUE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(20)));
-    EXPECT_EQ(Sim().Count("EvRstTask::getIntOption"), 0u);
+    EXPECT_EQ(Sim().Count(call::EvRstTask::getIntOption), 0u);
 }
 
 TEST_F(NothingToDoTest, ControlFilePhase)

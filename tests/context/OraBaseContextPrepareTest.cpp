@@ -1,10 +1,10 @@
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
+#include "support/ChildProcess.h"
 #include "util/KyNamedMutex.h"
 
 namespace {
@@ -35,12 +35,8 @@ protected:
     template <typename Body>
     int InChild(Body body)
     {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body());
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+        const ChildResult result = RunInChild([&](ChildChannel&) { return body(); });
+        return result.exited ? result.exitCode : 100;
     }
 
     static const char* LockName() { return "cl1.2.orcl.7"; }
@@ -84,7 +80,7 @@ TEST_F(PrepareTest, FailedLockIsNotReleasedByTheDestructor)
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(),
                   "Mutext lock failed for lightout backup, will have to wait for already running job to complete");
-        EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+        EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     }
     // The holder still holds it: another process still cannot take it.
     EXPECT_EQ(InChild([]() {
@@ -195,9 +191,9 @@ TEST_F(PrepareTest, SnapshotIndexTypeOnlyForAnIncrementalSnapshotBackup)
         MakeContext(c.mode);
         ctx->SetBkpLevel(c.level);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-        const size_t before = Sim().Count("ArMgrClientAPI::getArchFileListByTime");
+        const size_t before = Sim().Count(call::ArMgrClientAPI::getArchFileListByTime);
         ASSERT_FALSE(ctx->PrepareContext().IsError());
-        EXPECT_EQ(Sim().Count("ArMgrClientAPI::getArchFileListByTime") - before, c.queries);
+        EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime) - before, c.queries);
         EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.queries == 1);  // no index file in this cycle
     }
 }

@@ -23,7 +23,7 @@ protected:
         // The fixture's switch "N" keeps this initialisation from copying anything.
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         ASSERT_EQ(ctx->GetRegSectionName(), "OracleAgent");
-        ASSERT_EQ(Sim().Count("TavBackup::fetchRegKeys"), 0u);
+        ASSERT_EQ(Sim().Count(call::TavBackup::fetchRegKeys), 0u);
     }
 
     std::string Switch()
@@ -46,13 +46,13 @@ TEST_F(RegKeySyncTest, SwitchDecidesWhetherTheServerIsAsked)
         bool asks;
     } cases[] = {{nullptr, true}, {"", true}, {"y", true}, {"Y", true}, {"N", false}, {"yes", false}};
     for (const auto& c : cases) {
-        const size_t before = Sim().Count("TavBackup::fetchRegKeys");
+        const size_t before = Sim().Count(call::TavBackup::fetchRegKeys);
         if (c.value)
             RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", c.value);
         else
             RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
         EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
-        EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys") - before, c.asks ? 1u : 0u) << (c.value ? c.value : "(absent)");
+        EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys) - before, c.asks ? 1u : 0u) << (c.value ? c.value : "(absent)");
         if (c.asks) {
             EXPECT_EQ(Switch(), "N");
             EXPECT_EQ(sim::AppMgr().TuningNamesAsked(), c_tuningNames);
@@ -80,7 +80,7 @@ TEST_F(RegKeySyncTest, WritesTheAnsweredValuesAndSkipsEntriesWithoutValue)
     ASSERT_TRUE(ReadValue("sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR", value));
     EXPECT_EQ(value, "last");
     EXPECT_EQ(Switch(), "N");
-    auto calls = Sim().CallsTo("TavBackup::fetchRegKeys");
+    auto calls = Sim().CallsTo(call::TavBackup::fetchRegKeys);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"22", "1234"}));
 }
@@ -95,12 +95,12 @@ TEST_F(RegKeySyncTest, EmptyAnswerStillClearsTheSwitch)
 TEST_F(RegKeySyncTest, FailedFetchIsReportedAndLeavesTheSwitch)
 {
     RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
-    Sim().Fail("TavBackup::fetchRegKeys");
+    Sim().Fail(call::TavBackup::fetchRegKeys);
     TAVError err = ctx->SyncRegKeysFromVarnhubToClient();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Fetching registry keys from Varnhub failed.");
     EXPECT_TRUE(err.IsAlreadySent());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(Switch(), "Y");
 }
 
@@ -129,32 +129,32 @@ TEST_F(RegKeySyncTest, WriteFailures)
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
         sim::AppMgr().SetTuningValue("sRMANOPTPERFFIX", "first");
         sim::AppMgr().SetTuningValue("sRMANFILESPERSET", "4");
-        Sim().Fail("KYPlatformInfo::setString", c.failingWrite);
+        Sim().Fail(call::KYPlatformInfo::setString, c.failingWrite);
         TAVError err = ctx->SyncRegKeysFromVarnhubToClient();
         EXPECT_EQ(err.IsError(), c.fails);
         if (c.fails) {
             EXPECT_EQ(err.GetErrorStr(), "Updating Oracle registry keys from Varnhub to client failed.");
             EXPECT_TRUE(err.IsAlreadySent());
-            EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+            EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
         }
         std::string value;
         EXPECT_EQ(ReadValue("sRMANOPTPERFFIX", value), c.firstWritten);
         EXPECT_EQ(ReadValue("sRMANFILESPERSET", value), c.secondWritten);
         EXPECT_EQ(Switch(), c.switchAfter);
         EXPECT_TRUE(Sim().HasLog(c.line));
-        EXPECT_EQ(Sim().Count("KYPlatformInfo::setString"), 3u);
+        EXPECT_EQ(Sim().Count(call::KYPlatformInfo::setString), 3u);
     }
 }
 
 TEST_F(RegKeySyncTest, FailedFetchFailsFullInitialize)
 {
     RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
-    Sim().Fail("TavBackup::fetchRegKeys");
+    Sim().Fail(call::TavBackup::fetchRegKeys);
     MakeContext(Bit(0) | Bit(15));
     TAVError err = ctx->Initialize(eContextInitFull);
     ASSERT_TRUE(err.IsError());
     EXPECT_FALSE(ctx->IsInitialized());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
 }
 
 TEST_F(RegKeySyncTest, SapHanaNeverAsks)
@@ -162,7 +162,7 @@ TEST_F(RegKeySyncTest, SapHanaNeverAsks)
     RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
     ctx->SetAppType(135);
     EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
-    EXPECT_EQ(Sim().Count("TavBackup::fetchRegKeys"), 0u);
+    EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys), 0u);
     EXPECT_EQ(Switch(), "");
 }
 

@@ -44,7 +44,7 @@ TEST_F(ContextFixture, ResolveClientName)
     ctx->SetClientHostName("given.host");
     EXPECT_FALSE(ctx->ResolveClientName().IsError());
     EXPECT_EQ(ctx->GetClientName(), "given");
-    EXPECT_EQ(Sim().Count("GetHostName"), 0u);
+    EXPECT_EQ(Sim().Count(call::GetHostName), 0u);
 
     MakeContext(Bit(0));
     ctx->SetClientHostName("given.host");
@@ -59,20 +59,20 @@ TEST_F(ContextFixture, ResolveClientName)
 
 TEST_F(ContextFixture, ResolveClientNameFailures)
 {
-    Sim().Fail("GetHostName");
-    Sim().Fail("KYClient::lookup");
+    Sim().Fail(call::GetHostName);
+    Sim().Fail(call::KYClient::lookup);
     MakeContext(Bit(0));
     TAVError err = ctx->ResolveClientName();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "client=cl1 lookup failed.");
     EXPECT_TRUE(err.IsAlreadySent());
-    EXPECT_EQ(Sim().Count("EvEvent::MajorEvent"), 1u);
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(ctx->GetClientName(), "cl1");
     EXPECT_NE(ctx->ClientObject(), nullptr);  // the client object stays with the context
 
     // Found by the client lookup, but the client has no host name.
     Sim().ClearFaults();
-    Sim().Fail("GetHostName");
+    Sim().Fail(call::GetHostName);
     sim::AppMgr().FindClient(c_clientId)->hostName.clear();
     MakeContext(Bit(0));
     err = ctx->ResolveClientName();
@@ -92,16 +92,16 @@ TEST_F(ContextFixture, NoFocusClientNameIsAnEmptyName)
 TEST_F(ContextFixture, BackupLoadingFailures)
 {
     struct {
-        const char* fault;
+        sim::CallName fault;
         const char* text;
     } cases[] = {
-        {"ApplicationId::getApplicationId", "error ApplicationId lookup."},
-        {"ApplicationId::getSubclient", "Error fetching sub-client properties from Varnhub."},
-        {"ApplicationId::getAppType", "Invalid APPTYPE received."},
-        {"ApplicationId::getInstance", " error fetching Instance lookup from Varnhub."},
-        {"Instance::getInstanceId", "error fetching Instance number from Varnhub."},
-        {"ApplicationId::getClient", "error fetching Client object from Varnhub."},
-        {"shouldUseIndexingV2", "Varnhub Query to determine whether IndexingV2 is enabled failed."},
+        {call::ApplicationId::getApplicationId, "error ApplicationId lookup."},
+        {call::ApplicationId::getSubclient, "Error fetching sub-client properties from Varnhub."},
+        {call::ApplicationId::getAppType, "Invalid APPTYPE received."},
+        {call::ApplicationId::getInstance, " error fetching Instance lookup from Varnhub."},
+        {call::Instance::getInstanceId, "error fetching Instance number from Varnhub."},
+        {call::ApplicationId::getClient, "error fetching Client object from Varnhub."},
+        {call::shouldUseIndexingV2, "Varnhub Query to determine whether IndexingV2 is enabled failed."},
     };
     for (const auto& c : cases) {
         Sim().ClearFaults();
@@ -128,8 +128,8 @@ TEST_F(ContextFixture, BackupLoadingKeepsWhatTheContextHolds)
     EXPECT_EQ(ctx->GetClientId(), 42u);
     EXPECT_EQ(ctx->ClientObject(), nullptr);
     EXPECT_EQ(ctx->GetClientName(), "mine");
-    EXPECT_EQ(Sim().Count("ApplicationId::getInstance"), 0u);
-    EXPECT_EQ(Sim().Count("ApplicationId::getClient"), 0u);
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getInstance), 0u);
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getClient), 0u);
     EXPECT_TRUE(Sim().HasLog("Not querying AppMgr for Instance Object"));
 }
 
@@ -138,7 +138,7 @@ TEST_F(ContextFixture, NonControllingRacBrowseLoadsNothing)
     MakeContext(Bit(2) | Bit(37));
     ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
     EXPECT_EQ(ctx->GetInstance(), nullptr);
-    EXPECT_EQ(Sim().Count("ApplicationId::getApplicationId"), 0u);
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getApplicationId), 0u);
     EXPECT_EQ(ctx->GetClientHostName(), "");
 }
 

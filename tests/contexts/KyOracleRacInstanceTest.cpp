@@ -62,20 +62,20 @@ TEST_F(KyOracleRacInstanceTest, ClientNamesLoadOnceAndTravelWithCopies)
     KyOracleRacInstance node(Node({101, 12, eRacInstReadWrite, "", 0, 0}));
     EXPECT_EQ(node.GetClientName(), "") << "reading the name does not load";
     EXPECT_EQ(node.GetVHHostName(), "");
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 0u);
 
     node.GetOracleInstanceInfo(true);
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 0u) << "asked not to load";
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 0u) << "asked not to load";
     EXPECT_EQ(node.GetClientHostName(), "node2.example.com");
     EXPECT_EQ(node.GetClientName(), "node2");
     EXPECT_EQ(node.GetVHHostName(), "vh.example.com");
     EXPECT_NE(node.GetClientHostNameMangled(), "");
     node.GetOracleInstanceInfo(false);
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 1u);
 
     KyOracleRacInstance copy = node;
     copy.GetClientHostName();
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 1u) << "a loaded copy never loads again";
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 1u) << "a loaded copy never loads again";
 
     // A name written by hand is replaced when a later read loads the record.
     KyOracleRacInstance fresh(Node({102, 13, eRacInstReadWrite, "", 0, 0}));
@@ -93,7 +93,7 @@ TEST_F(KyOracleRacInstanceTest, FailedClientLookupStillCountsAsLoaded)
     EXPECT_EQ(node.GetClientHostName(), "");
     EXPECT_EQ(node.GetClientName(), "kept");
     node.GetClientHostName();
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 1u);
 }
 
 TEST_F(KyOracleRacInstanceTest, SbtLibraryNameIsSetOnlyWhenGiven)
@@ -101,13 +101,13 @@ TEST_F(KyOracleRacInstanceTest, SbtLibraryNameIsSetOnlyWhenGiven)
     KyOracleRacInstance node(Node({101, 11, eRacInstReadWrite, "", 0, 0}));
     std::string empty;
     node.SetOracleInstanceSbtLibName(empty);
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 0u) << "an empty name loads nothing";
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 0u) << "an empty name loads nothing";
     EXPECT_EQ(node.GetOracleInstanceInfo(true).m_sbtLibName, "");
 
     std::string lib = "/opt/lib/libsbt.so";
     node.SetOracleInstanceSbtLibName(lib);
     EXPECT_EQ(node.GetOracleInstanceSbtLibName(), lib);
-    EXPECT_EQ(Sim().Count(raccalls::c_hostName), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::getNetworkHostname), 1u);
 }
 
 TEST_F(KyOracleRacInstanceTest, PrioritySortsAscend)

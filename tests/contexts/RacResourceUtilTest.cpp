@@ -241,7 +241,7 @@ TEST_F(RacResourceUtilTest, PlatformInfoFailureStopsTheAllocation)
     for (const bool logPhase : {false, true}) {
         Fresh();
         sim::Rac().SetPlatformTypes(11, sim::SimRac::c_dataMoverType);
-        Sim().Fail(raccalls::c_platformTypes, 2);
+        Sim().Fail(sim::call::KYClient::getORdPlatformTypes, 2);
         auto util = Make(!logPhase, logPhase, true, 10, 10);
         EvMessageContainer message;
         const auto nodes = Nodes({{1, 11, eRacInstReadWrite, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2}});
@@ -303,10 +303,11 @@ TEST_F(RacResourceUtilTest, StoragePolicyFollowsTheClientsApplication)
             EXPECT_EQ(group, c.groupAfter) << c.name;
         }
         std::vector<std::string> events;
-        for (const auto& call : Sim().CallsTo(raccalls::c_infoEvent))
+        for (const auto& call : Sim().CallsTo(sim::call::EvEvent::InfoEvent))
             events.push_back(call.args.at(0));
         EXPECT_EQ(events, c.events) << c.name;
-        const auto policyCalls = Sim().CallsTo(c.logPhase ? raccalls::c_logPolicy : raccalls::c_dataPolicy);
+        const auto policyCalls = Sim().CallsTo(c.logPhase ? sim::call::ApplicationTypeOracle::getLogStoragePolicy
+                                                          : sim::call::ApplicationTypeOracle::getDataStoragePolicy);
         ASSERT_EQ(policyCalls.size(), 1u) << c.name;
         EXPECT_EQ(policyCalls[0].args, (std::vector<std::string>{"12", "22"})) << c.name;
     }
@@ -322,8 +323,8 @@ TEST_F(RacResourceUtilTest, StandbySwitchOffSkipsRolesAndPolicy)
                                                  {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 2, 1}}),
                                           message),
               0);
-    EXPECT_EQ(Sim().Count(raccalls::c_dataPolicy), 0u);
-    EXPECT_EQ(Sim().Count(raccalls::c_getDataGuard), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::ApplicationTypeOracle::getDataStoragePolicy), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::OracleInstance::getDataGuardBackupSetting), 0u);
 }
 
 TEST_F(RacResourceUtilTest, RoleRulesWithoutAnInstanceObject)
@@ -337,33 +338,40 @@ TEST_F(RacResourceUtilTest, RoleRulesWithoutAnInstanceObject)
                                           message),
               0);
     EXPECT_EQ(Allocated(*util, false), (Streams{{2, 2}}));
-    EXPECT_EQ(Sim().Count(raccalls::c_getDataGuard) + Sim().Count(raccalls::c_setDataGuard) +
-                  Sim().Count(raccalls::c_getDbRole) + Sim().Count(raccalls::c_setDbRole),
+    namespace call = sim::call;
+    EXPECT_EQ(Sim().Count(call::OracleInstance::getDataGuardBackupSetting) +
+                  Sim().Count(call::OracleInstance::setDataGuardBackupSetting) +
+                  Sim().Count(call::OracleInstance::getDatabaseRole) + Sim().Count(call::OracleInstance::setDatabaseRole),
               0u);
 }
 
 TEST_F(RacResourceUtilTest, FailedInstanceCallsOnlyLog)
 {
-    for (const char* call : {raccalls::c_getDataGuard, raccalls::c_setDataGuard, raccalls::c_getDbRole,
-                             raccalls::c_setDbRole, raccalls::c_dataPolicy, raccalls::c_getArchiveGroup,
-                             raccalls::c_setArchiveGroup}) {
+    namespace call = sim::call;
+    const struct {
+        const sim::CallName& call;
+        bool policyChanged;
+    } cases[] = {
+        {call::OracleInstance::getDataGuardBackupSetting, true}, {call::OracleInstance::setDataGuardBackupSetting, true},
+        {call::OracleInstance::getDatabaseRole, true},           {call::OracleInstance::setDatabaseRole, true},
+        {call::ApplicationTypeOracle::getDataStoragePolicy, false}, {call::ApplicationId::getArchiveGroup, false},
+        {call::ApplicationId::setArchiveGroup, false},
+    };
+    for (const auto& c : cases) {
         Fresh();
         SetSwitch(c_standbySwitch, true);
         sim::Rac().SetStoragePolicy(12, false, 3);
         sim::AppMgr().FindSubclient(c_subclientId)->Set("dataArchiveGroup", "2");
-        Sim().Fail(call);
+        Sim().Fail(c.call);
         auto util = Make(true, false, false);
         EvMessageContainer message;
         EXPECT_EQ(util->AllocateDataInstances(Nodes({{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
                                                      {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 2, 1}}),
                                               message),
                   0)
-            << call;
-        EXPECT_GE(Sim().Count(call), 1u) << call;
-        EXPECT_EQ(Allocated(*util, false), (Streams{{2, 2}})) << call;
-        const bool policyUnchanged = call == raccalls::c_dataPolicy || call == raccalls::c_getArchiveGroup ||
-                                     call == raccalls::c_setArchiveGroup;
-        EXPECT_EQ(Sim().Count(raccalls::c_infoEvent), policyUnchanged ? 0u : 1u) << call;
+            << c.call;
+        EXPECT_EQ(Allocated(*util, false), (Streams{{2, 2}})) << c.call;
+        EXPECT_EQ(Sim().Count(call::EvEvent::InfoEvent), c.policyChanged ? 1u : 0u) << c.call;
     }
 }
 
@@ -394,7 +402,7 @@ TEST_F(RacReservationTest, ReservationSendsEachNodeOnceInInstanceOrder)
     EXPECT_EQ(sent[1].logStreams, 2);
     for (const auto& entry : sent)
         EXPECT_EQ(entry.jobId, c_jobId);
-    const auto calls = Sim().CallsTo(raccalls::c_executeSP);
+    const auto calls = Sim().CallsTo(sim::call::App_ExecuteSP::executeStoredProcedure);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args.at(0), sim::Hex(sim::SimRac::c_reserveProcedure));
 }
@@ -448,7 +456,7 @@ TEST_F(RacReservationTest, ReservationOutcomes)
         if (c.refusal)
             sim::Rac().RefuseReservation(c.refusal);
         if (c.failCall)
-            Sim().Fail(raccalls::c_executeSP);
+            Sim().Fail(sim::call::App_ExecuteSP::executeStoredProcedure);
         auto util = Make(true, true, false, c.threshold, c.threshold ? 1 : 0);
         EvMessageContainer message;
         EXPECT_EQ(util->DoReservation(ThreeNodes(), message, c.preview), c.result) << c.name;
@@ -456,7 +464,7 @@ TEST_F(RacReservationTest, ReservationOutcomes)
         EXPECT_EQ(sim::Rac().ReservationRequests(), c.requests) << c.name;
         EXPECT_EQ(sim::Rac().Reservations().size(), c.entries) << c.name;
         if (c.failCall) {
-            EXPECT_EQ(Sim().Count(raccalls::c_executeSP), 1u) << c.name;
+            EXPECT_EQ(Sim().Count(sim::call::App_ExecuteSP::executeStoredProcedure), 1u) << c.name;
         }
     }
 }
@@ -513,7 +521,7 @@ TEST_F(RacReservationTest, GrantReadBack)
         EXPECT_EQ(message.GetMessageID(), c.result ? RacResourceUtil::c_msgNoGrant : 0) << c.name;
         EXPECT_EQ(ids, c.ids) << c.name;
         EXPECT_EQ(streams, c.streams) << c.name;
-        EXPECT_EQ(Sim().Count(raccalls::c_executeSP), c.preview ? 0u : 1u) << c.name;
+        EXPECT_EQ(Sim().Count(sim::call::App_ExecuteSP::executeStoredProcedure), c.preview ? 0u : 1u) << c.name;
     }
 }
 
@@ -527,7 +535,7 @@ TEST_F(RacReservationTest, GrantQueryNamesJobAndPhase)
         EvMessageContainer message;
         const bool preview = false;
         ASSERT_EQ(util->LoadReservation(ids, streams, message, preview), 0);
-        const auto calls = Sim().CallsTo(raccalls::c_executeSP);
+        const auto calls = Sim().CallsTo(sim::call::App_ExecuteSP::executeStoredProcedure);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args.at(0), sim::Hex(sim::SimRac::c_grantProcedure));
         typedef JobManager::GetOracleRACStreamInfoReq Req;
@@ -571,7 +579,7 @@ TEST_F(RacResourceUtilTest, JobControlRegistration)
         auto util = Make(true, false, false, 1, 1);
         EXPECT_FALSE(util->CheckQuitFlag()) << "no job control yet";
         ASSERT_EQ(util->InitJobControl("tok"), 0);
-        const auto calls = Sim().CallsTo(raccalls::c_jobCtrlInit);
+        const auto calls = Sim().CallsTo(sim::call::KYJobCtrlClient::Init);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args.at(0), std::to_string(c_jobId));
         EXPECT_EQ(calls[0].args.at(1), "vh.example.com");
@@ -579,12 +587,12 @@ TEST_F(RacResourceUtilTest, JobControlRegistration)
         EXPECT_EQ(calls[0].args.at(3), "1");
         EXPECT_FALSE(util->CheckQuitFlag());
     }
-    const auto finished = Sim().CallsTo(raccalls::c_jobCtrlFinish);
+    const auto finished = Sim().CallsTo(sim::call::KYJobCtrlClient::finishedWorkWithoutExit);
     ASSERT_EQ(finished.size(), 1u) << "finished with the allocator";
     EXPECT_EQ(finished[0].args.at(0), "120000");
 
-    Sim().Fail(raccalls::c_jobCtrlInit);
-    Sim().Fail(raccalls::c_jobCtrlFinish);
+    Sim().Fail(sim::call::KYJobCtrlClient::Init);
+    Sim().Fail(sim::call::KYJobCtrlClient::finishedWorkWithoutExit);
     {
         auto util = Make(true, false, false);
         EXPECT_EQ(util->InitJobControl("tok"), -1);

@@ -7,29 +7,10 @@
 #include "contexts/KyOracleRacInstance.h"
 #include "contexts/RacUtil.h"
 #include "event/EvEvent.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
 #include "support/RegistryFixture.h"
-
-// Call names of the simulated server that the RAC tests arm and count.
-namespace raccalls {
-const char* const c_executeSP = "App_ExecuteSP::executeStoredProcedure";
-const char* const c_platformTypes = "KYClient::getORdPlatformTypes";
-const char* const c_dataPolicy = "ApplicationTypeOracle::getDataStoragePolicy";
-const char* const c_logPolicy = "ApplicationTypeOracle::getLogStoragePolicy";
-const char* const c_getArchiveGroup = "ApplicationId::getArchiveGroup";
-const char* const c_setArchiveGroup = "ApplicationId::setArchiveGroup";
-const char* const c_setIndexArchiveGroup = "ApplicationId::setIndexArchiveGroup";
-const char* const c_getDataGuard = "OracleInstance::getDataGuardBackupSetting";
-const char* const c_setDataGuard = "OracleInstance::setDataGuardBackupSetting";
-const char* const c_getDbRole = "OracleInstance::getDatabaseRole";
-const char* const c_setDbRole = "OracleInstance::setDatabaseRole";
-const char* const c_hostName = "KYClient::getNetworkHostname";
-const char* const c_jobCtrlInit = "KYJobCtrlClient::Init";
-const char* const c_jobCtrlFinish = "KYJobCtrlClient::finishedWorkWithoutExit";
-const char* const c_infoEvent = "EvEvent::InfoEvent";
-}  // namespace raccalls
 
 // One node of a test's RAC database.
 struct NodeSpec {
@@ -64,9 +45,11 @@ protected:
         }
     }
 
-    // A fresh simulated server for the next case of a table (the registry stays).
+    // A fresh simulated server for the next case of a table (the registry
+    // stays); the faults the case armed must have fired.
     void Fresh()
     {
+        ExpectArmedFaultsFired();
         Sim().Reset();
         Populate();
     }

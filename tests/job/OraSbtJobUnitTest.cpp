@@ -23,6 +23,7 @@
 #include "registry/Registry.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "jobmgr/KYRstJobClient.h"
 #include "support/SimFixture.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 

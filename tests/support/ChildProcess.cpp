@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <sstream>
+
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -44,35 +47,84 @@ void ChildChannel::Say(const std::string& text)
     }
 }
 
+// In the child: runs the body, then settles the simulated faults with the
+// parent (see the header).
+int ChildProcess::RunBody(const Body& body, int outFd, int faultFd)
+{
+    sim::Simulation& sim = sim::Simulation::Get();
+    const std::vector<uint64_t> inherited = sim.ArmedFaultIds();
+    ChildChannel channel(outFd);
+    int code = 0;
+    try {
+        code = body(channel);
+    } catch (...) {
+        code = c_exceptionExit;
+    }
+    std::ostringstream fired;
+    for (const uint64_t id : sim.FiredFaultIds())
+        if (std::find(inherited.begin(), inherited.end(), id) != inherited.end())
+            fired << id << ' ';
+    ChildChannel(faultFd).Say(fired.str());
+    for (const auto& fault : sim.UnfiredFaults(inherited)) {
+        channel.Say("armed fault never fired: " + fault + "\n");
+        code = c_unfiredFaultExit;
+    }
+    return code;
+}
+
 ChildProcess::ChildProcess(Body body, std::chrono::milliseconds limit)
 {
     int fds[2];
+    int faultFds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         return;
-    m_deadline = std::chrono::steady_clock::now() + limit;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
+    if (::pipe2(faultFds, O_CLOEXEC) != 0) {
         ::close(fds[0]);
         ::close(fds[1]);
         return;
     }
+    m_deadline = std::chrono::steady_clock::now() + limit;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        for (const int fd : {fds[0], fds[1], faultFds[0], faultFds[1]})
+            ::close(fd);
+        return;
+    }
     if (pid == 0) {
         ::close(fds[0]);
+        ::close(faultFds[0]);
         // A backstop should the parent be gone before it can kill us.
         ::alarm(static_cast<unsigned>(limit.count() / 1000 + 2));
-        ChildChannel channel(fds[1]);
-        int code = 0;
-        try {
-            code = body(channel);
-        } catch (...) {
-            code = 125;
-        }
-        ::_exit(code);
+        ::_exit(RunBody(body, fds[1], faultFds[1]));
     }
     ::close(fds[1]);
+    ::close(faultFds[1]);
     m_pid = pid;
     m_readFd = fds[0];
+    m_faultFd = faultFds[0];
     m_pidFd = OpenPidFd(pid);
+}
+
+// After the child ended: the faults it fired that it had from us.
+void ChildProcess::TakeFiredFaults()
+{
+    if (m_faultFd < 0)
+        return;
+    // The child wrote before it ended; a grandchild may still hold the pipe open.
+    ::fcntl(m_faultFd, F_SETFL, O_NONBLOCK);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(m_faultFd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+    ::close(m_faultFd);
+    m_faultFd = -1;
+    std::istringstream in(text);
+    std::vector<uint64_t> ids;
+    for (uint64_t id; in >> id;)
+        ids.push_back(id);
+    sim::Simulation::Get().MarkFaultsFired(ids);
 }
 
 ChildProcess::~ChildProcess()
@@ -83,6 +135,8 @@ ChildProcess::~ChildProcess()
     }
     if (m_readFd >= 0)
         ::close(m_readFd);
+    if (m_faultFd >= 0)
+        ::close(m_faultFd);
     if (m_pidFd >= 0)
         ::close(m_pidFd);
 }
@@ -149,6 +203,7 @@ ChildResult ChildProcess::Wait()
         done = ::waitpid(m_pid, &status, 0);
     }
     m_reaped = true;
+    TakeFiredFaults();
     if (done == m_pid) {
         if (WIFEXITED(status)) {
             m_result.exited = true;

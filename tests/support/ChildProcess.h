@@ -10,6 +10,10 @@
 // The one way a test runs code in another process: the body runs in a forked
 // child under a time limit; the child is killed and reaped on every path, and
 // what it said comes back with its exit status.
+//
+// Simulated faults keep their rule across the fork: a fault the parent armed
+// that fires in the child counts as fired in the parent, and a fault the child
+// arms itself and leaves unfired ends the child with c_unfiredFaultExit.
 class ChildChannel {
 public:
     explicit ChildChannel(int fd) : m_fd(fd) {}
@@ -32,10 +36,12 @@ struct ChildResult {
 class ChildProcess {
 public:
     using Body = std::function<int(ChildChannel&)>;
-    static constexpr std::chrono::milliseconds kDefaultLimit{30000};
+    static constexpr std::chrono::milliseconds c_defaultLimit{30000};
+    static constexpr int c_unfiredFaultExit = 124;
+    static constexpr int c_exceptionExit = 125;
 
     // Forks and runs `body` in the child; its answer is the exit code.
-    explicit ChildProcess(Body body, std::chrono::milliseconds limit = kDefaultLimit);
+    explicit ChildProcess(Body body, std::chrono::milliseconds limit = c_defaultLimit);
     // Kills and reaps a child that was not waited for.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -46,7 +52,7 @@ public:
 
     // Reads what the child says until `text` has appeared (true) or the
     // child ended or the wait passed (false).
-    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = kDefaultLimit);
+    bool WaitFor(const std::string& text, std::chrono::milliseconds wait = c_defaultLimit);
     // Sends a signal (the child is still reaped by Wait or the destructor).
     void Kill(int signal);
     // Waits until the child ends or its limit passes, then kills and reaps it.
@@ -54,9 +60,12 @@ public:
 
 private:
     bool ReadSome(std::chrono::steady_clock::time_point until);
+    static int RunBody(const Body& body, int outFd, int faultFd);
+    void TakeFiredFaults();
 
     pid_t m_pid = -1;
     int m_readFd = -1;
+    int m_faultFd = -1;
     int m_pidFd = -1;
     bool m_eof = false;
     bool m_reaped = false;
@@ -66,7 +75,7 @@ private:
 
 // Runs a body in a child and waits for it.
 ChildResult RunInChild(const ChildProcess::Body& body,
-                       std::chrono::milliseconds limit = ChildProcess::kDefaultLimit);
+                       std::chrono::milliseconds limit = ChildProcess::c_defaultLimit);
 // Runs several bodies at once, each in its own child, and waits for all.
 std::vector<ChildResult> RunInChildren(const std::vector<ChildProcess::Body>& bodies,
-                                       std::chrono::milliseconds limit = ChildProcess::kDefaultLimit);
+                                       std::chrono::milliseconds limit = ChildProcess::c_defaultLimit);

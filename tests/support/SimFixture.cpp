@@ -4,19 +4,28 @@
 #include <filesystem>
 
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 void SimFixture::SetUp()
 {
     KyVirtualClock::Disable();
     sim::Simulation::Get().Reset();
+    sim::Simulation::Get().SetLogLimit(sim::Simulation::c_defaultLogLimit);
     char pattern[] = "/tmp/oratest.XXXXXX";
     const char* dir = mkdtemp(pattern);
     ASSERT_NE(dir, nullptr);
     m_tempDir = dir;
 }
 
+void SimFixture::ExpectArmedFaultsFired()
+{
+    for (const auto& fault : sim::Simulation::Get().UnfiredFaults())
+        ADD_FAILURE() << "armed fault never fired: " << fault;
+}
+
 void SimFixture::TearDown()
 {
+    ExpectArmedFaultsFired();
     KyVirtualClock::Disable();
     sim::Simulation::Get().SetEcho(nullptr);
     std::error_code ignored;

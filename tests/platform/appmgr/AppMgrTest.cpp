@@ -60,11 +60,11 @@ TEST_F(AppMgrTest, GettersFillOrKeepThePreset)
     EXPECT_EQ(streams, 3);
     EXPECT_TRUE(err.IsError());
 
-    Sim().Fail("OracleBackpack::getBackupMode");
+    Sim().Fail(call::OracleBackpack::getBackupMode);
     mode = 9;
     EXPECT_NE(bp.getBackupMode(mode), 0);
     EXPECT_EQ(mode, 9);
-    EXPECT_EQ(Sim().CallsTo("OracleBackpack::getBackupMode").back().args, std::vector<std::string>{"5"});
+    EXPECT_EQ(Sim().CallsTo(call::OracleBackpack::getBackupMode).back().args, std::vector<std::string>{"5"});
 }
 
 TEST_F(AppMgrTest, InstanceGettersReadTheirRecord)
@@ -157,7 +157,7 @@ TEST_F(AppMgrTest, ApplicationIdFindsSubclientAndClient)
         EXPECT_EQ(dynamic_cast<OracleBackpack*>(made.get()) != nullptr, k.oracle) << k.appType;
     }
 
-    Sim().Fail("ApplicationId::getInstance");
+    Sim().Fail(call::ApplicationId::getInstance);
     EXPECT_EQ(appId.getInstance(), nullptr);
 }
 
@@ -192,7 +192,7 @@ TEST_F(AppMgrTest, ClientLookupAndNames)
     EXPECT_EQ(byHost.lookup(), 0);
     KYClient unknown("nobody", false, 0);
     EXPECT_NE(unknown.lookup(), 0);
-    Sim().Fail("KYClient::lookup");
+    Sim().Fail(call::KYClient::lookup);
     KYClient failing("cl1", false, 0);
     EXPECT_NE(failing.lookup(), 0);
 }
@@ -207,7 +207,7 @@ TEST_F(AppMgrTest, InstanceByNameAnswersFoundNotFoundOrFailure)
     EXPECT_EQ(lookup.getInstanceId(2, 80, "ORCL", id), 0);  // other application type
     EXPECT_EQ(lookup.getInstanceId(3, 22, "ORCL", id), 0);  // other client
     EXPECT_EQ(id, 0);
-    Sim().Fail("InstanceByName::getInstanceId");
+    Sim().Fail(call::InstanceByName::getInstanceId);
     EXPECT_LT(lookup.getInstanceId(2, 22, "ORCL", id), 0);
     EXPECT_FALSE(lookup.getErrorText().empty());
 }
@@ -232,9 +232,9 @@ TEST_F(AppMgrTest, RacListAndStoredProceduresAndGlobalParams)
     std::string answer;
     EXPECT_EQ(sp.executeStoredProcedure(0x16f7e9b7, "r", answer), 0);
     EXPECT_EQ(answer, "<answer for=\"r\"/>");
-    EXPECT_EQ(Sim().CallsTo("App_ExecuteSP::executeStoredProcedure")[0].args[0], "0x16f7e9b7");
+    EXPECT_EQ(Sim().CallsTo(call::App_ExecuteSP::executeStoredProcedure)[0].args[0], "0x16f7e9b7");
     EXPECT_NE(sp.executeStoredProcedure(0x15A8753B, "r", answer), 0);  // no such procedure
-    Sim().Fail("App_ExecuteSP::executeStoredProcedure", 0, 5);
+    Sim().Fail(call::App_ExecuteSP::executeStoredProcedure, 0, 5);
     EXPECT_EQ(sp.executeStoredProcedure(0x16f7e9b7, "r", answer), 5);
 
     am().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");

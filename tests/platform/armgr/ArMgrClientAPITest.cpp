@@ -73,7 +73,7 @@ TEST_F(ArMgrClientAPITest, FilesOfAJob)
     EXPECT_EQ(files[0].m_size, 1010);
     EXPECT_EQ(files[0].m_fileType, 1u);
 
-    Sim().Fail("ArMgrClientAPI::getArchFileListForJob", 0, 5);
+    Sim().Fail(call::ArMgrClientAPI::getArchFileListForJob, 0, 5);
     EXPECT_EQ(m_api.getArchFileListForJob(&args, &files), 5);
 }
 
@@ -95,7 +95,7 @@ TEST_F(ArMgrClientAPITest, FilesByTime)
     EXPECT_EQ(m_api.getArchFileListByTime(&args, &ret), 1);
     EXPECT_TRUE(ret.m_files.empty());
 
-    Sim().Fail("ArMgrClientAPI::getArchFileListByTime", 0, -3);
+    Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime, 0, -3);
     EXPECT_EQ(m_api.getArchFileListByTime(&args, &ret), -3);
 }
 

@@ -18,7 +18,7 @@ TEST_F(EvEventTest, EventCarriesPendingArgumentsOnceThenClears)
     event.InfoEvent(0x12000001, 12, 1);
     const auto calls = Sim().Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].name, "EvEvent::MajorEvent");
+    EXPECT_EQ(calls[0].name, call::EvEvent::MajorEvent);
     EXPECT_THAT(calls[0].args, ElementsAre("0x48000097", "12", "0", "first", "4", "data"));
     EXPECT_THAT(calls[1].args, ElementsAre("0x12000001", "12", "1"));
 }

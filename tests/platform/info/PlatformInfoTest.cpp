@@ -8,7 +8,7 @@
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
 #include "appmgr/KYClient.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 #include "support/RegistryFixture.h"
@@ -28,11 +28,11 @@ TEST_F(PlatformInfoTest, ValuesReadBackWhatWasWrittenAndMissingOnesKeepThePreset
     EXPECT_EQ(text, "N");  // only the given length is written
 
     // A failed write answers 0 and leaves the stored value.
-    Sim().Fail("KYPlatformInfo::setString");
+    Sim().Fail(call::KYPlatformInfo::setString);
     EXPECT_EQ(info.setString("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y", 1), 0);
     EXPECT_NE(info.getString("Varnhub", "sSyncOracleRegKeysFromVarnhub", &text), 0);
     EXPECT_EQ(text, "N");
-    EXPECT_EQ(Sim().CallsTo("KYPlatformInfo::setString").back().args,
+    EXPECT_EQ(Sim().CallsTo(call::KYPlatformInfo::setString).back().args,
               (std::vector<std::string>{"Varnhub", "sSyncOracleRegKeysFromVarnhub"}));
 
     uint64_t number = 1;
@@ -134,6 +134,6 @@ TEST_F(PlatformInfoTest, HostNameOfAClient)
     ASSERT_TRUE(RegistryStore::Write("Base", "sClientName", "local1"));
     EXPECT_EQ(GetHostName("local1", host), 0);
     EXPECT_EQ(host, info.getPhysicalMachine());
-    Sim().Fail("GetHostName");
+    Sim().Fail(call::GetHostName);
     EXPECT_NE(GetHostName("node2", host), 0);
 }

@@ -17,15 +17,15 @@ TEST_F(KYJobClientTest, PendingReasonsAreRecordedWithTheirArguments)
     client << "first" << "second";
     std::vector<int64_t> values{1, 2};
     EXPECT_TRUE(client.setPendingCause(0x13000537, &values, false, 300, 0, 0, 0, false, 0, 0, 0, 0));
-    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCause").at(0).args,
+    EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCause).at(0).args,
               (std::vector<std::string>{"0x13000537", "[1 2]", "false", "300", "0", "0", "0", "false", "0", "0", "0",
                                         "0", "first", "second"}));
     // The arguments went with that reason only.
     EXPECT_TRUE(client.setPendingCauseAndEvent(0x12000092, 6, 0, false, 300, false, 0, 0, 0, 0));
-    EXPECT_EQ(Sim().CallsTo("KYJobClient::setPendingCauseAndEvent").at(0).args,
+    EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent).at(0).args,
               (std::vector<std::string>{"0x12000092", "6", "0", "false", "300", "false", "0", "0", "0", "0"}));
 
-    Sim().Fail("KYJobClient::setPendingCauseAndEvent");
+    Sim().Fail(call::KYJobClient::setPendingCauseAndEvent);
     client << "lost";
     EXPECT_FALSE(client.setPendingCauseAndEvent(0x12000092, 6, 0, false, 300, false, 0, 0, 0, 0));
     EXPECT_EQ(client.PendingArguments().Count(), 0u);

@@ -80,31 +80,31 @@ TEST_F(TaskOptionReadTest, ArmedFaultLeavesThePresetAndAnswersNonZero)
     EvBkpTask task(kJob, 0, nullptr);
     sim::JobManager().SetOption(kJob, 0x30000001, "text");
     struct Fault {
-        const char* call;
+        sim::CallName call;
         int (*read)(EvBkpTask&);
     };
     const Fault faults[] = {
-        {"EvBkpTask::getIntOption",
+        {call::EvBkpTask::getIntOption,
          [](EvBkpTask& t) {
              int32_t v = 3;
              return t.getIntOption(0x4cbc8bb3, v) != 0 && v == 3 ? 0 : 1;
          }},
-        {"EvBkpTask::getInt64Option",
+        {call::EvBkpTask::getInt64Option,
          [](EvBkpTask& t) {
              uint64_t v = 3;
              return t.getInt64Option(0x024e0870, v) != 0 && v == 3 ? 0 : 1;
          }},
-        {"EvBkpTask::getBoolOption",
+        {call::EvBkpTask::getBoolOption,
          [](EvBkpTask& t) {
              bool v = false;
              return t.getBoolOption(0x182f5750, v) != 0 && !v ? 0 : 1;
          }},
-        {"EvBkpTask::getStringOption",
+        {call::EvBkpTask::getStringOption,
          [](EvBkpTask& t) {
              std::string v = "keep";
              return t.getStringOption(0x30000001, v) != 0 && v == "keep" ? 0 : 1;
          }},
-        {"EvBkpTask::getBoolOptionByGroup",
+        {call::EvBkpTask::getBoolOptionByGroup,
          [](EvBkpTask& t) {
              bool v = false;
              return t.getBoolOptionByGroup(5, 36, v) != 0 && !v ? 0 : 1;
@@ -118,8 +118,8 @@ TEST_F(TaskOptionReadTest, ArmedFaultLeavesThePresetAndAnswersNonZero)
     int32_t streams = 0;
     EXPECT_EQ(task.getIntOption(0x4cbc8bb3, streams), 0);
     EXPECT_EQ(streams, 4);
-    ASSERT_FALSE(Sim().CallsTo("EvBkpTask::getIntOption").empty());
-    EXPECT_EQ(Sim().CallsTo("EvBkpTask::getIntOption")[0].args,
+    ASSERT_FALSE(Sim().CallsTo(call::EvBkpTask::getIntOption).empty());
+    EXPECT_EQ(Sim().CallsTo(call::EvBkpTask::getIntOption)[0].args,
               (std::vector<std::string>{"4711", "0x4cbc8bb3"}));
 }
 
@@ -178,7 +178,7 @@ TEST_F(TaskOptionReadTest, GroupReadsAndTextLists)
 
     EvBkpTask backup(kJob, 1, nullptr);
     EXPECT_EQ(backup.getBoolOptionByGroup(5, 36, flag), 0);
-    EXPECT_EQ(Sim().CallsTo("EvBkpTask::EvBkpTask").at(0).args, (std::vector<std::string>{"4711", "1"}));
+    EXPECT_EQ(Sim().CallsTo(call::EvBkpTask::EvBkpTask).at(0).args, (std::vector<std::string>{"4711", "1"}));
 }
 
 TEST_F(TaskOptionReadTest, RestoreIdentifiersWithSetters)
@@ -212,7 +212,7 @@ TEST_F(TaskOptionReadTest, RestoreIdentifiersWithSetters)
     EXPECT_EQ(task.getBackupSetId(backupSet), 0);
     EXPECT_EQ(backupSet, 77);
 
-    Sim().Fail("EvRstTask::getDestInstanceId");
+    Sim().Fail(call::EvRstTask::getDestInstanceId);
     dest = 5;
     EXPECT_NE(task.getDestInstanceId(dest), 0);
     EXPECT_EQ(dest, 5u);
@@ -232,7 +232,7 @@ TEST_F(TaskOptionReadTest, PathIterationByKind)
     EXPECT_EQ(task.getFirstPath(RP_STREAMS), nullptr);
 
     // A failed first read answers no path and leaves nothing to iterate.
-    Sim().Fail("EvRstTask::getFirstPath", 5);  // the fifth call since the reset
+    Sim().Fail(call::EvRstTask::getFirstPath, 5);  // the fifth call since the reset
     EXPECT_STREQ(task.getFirstPath(RP_SOURCE), "/TS1");
     EXPECT_EQ(task.getFirstPath(RP_SOURCE), nullptr);
     EXPECT_EQ(task.getNextPath(), nullptr);

@@ -19,6 +19,7 @@
 #include "net/kysDatabuf_v2.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace {
 

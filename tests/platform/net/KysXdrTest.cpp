@@ -10,7 +10,7 @@
 #include "common/OraControlAgentJobInfo_t.h"
 #include "common/OraRmanLog_t.h"
 #include "net/KysOraMessages.h"
-#include "net/KysXdr.h"
+#include "net/standin/KysXdr.h"
 #include "net/kysDatabuf_v2.h"
 
 namespace {

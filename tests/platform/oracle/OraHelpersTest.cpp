@@ -4,7 +4,7 @@
 
 #include "index/IndexingV2.h"
 #include "oracle/OraHelpers.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/RegistryFixture.h"
 
@@ -62,7 +62,7 @@ TEST_F(OraHelpersTest, IndexingVersionComesFromTheSubclient)
     EXPECT_TRUE(v2);
     v2 = false;
     EXPECT_NE(shouldUseIndexingV2(3, 6, v2), 0);
-    Sim().Fail("shouldUseIndexingV2");
+    Sim().Fail(call::shouldUseIndexingV2);
     EXPECT_NE(shouldUseIndexingV2(3, 5, v2), 0);
     EXPECT_FALSE(v2);
 }

@@ -1,11 +1,11 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "registry/Registry.h"
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
+#include "support/ChildProcess.h"
 #include "support/RegistryFixture.h"
 
 namespace {
@@ -118,12 +118,12 @@ TEST_F(RegistryTest, WritesAreRecordedAndCanBeMadeToFail)
     EXPECT_EQ(calls[1].ToString(), "Registry::SetRegString(~OracleAgent, sName, value)");
     EXPECT_EQ(calls[2].ToString(), "Registry::DeleteRegistry(~OracleAgent, sName)");
 
-    Sim().Fail("Registry::SetRegInt", 2);  // counted since the reset: the second call
+    Sim().Fail(call::Registry::SetRegInt, 2);  // counted since the reset: the second call
     EXPECT_FALSE(SetRegInt("~Tavcore", "nFailed", 3));
     EXPECT_EQ(GetRegInt("~Tavcore", "nFailed", -1), -1);
 
     ASSERT_TRUE(SetRegString("~OracleAgent", "sKeep", "v"));
-    Sim().Fail("Registry::DeleteRegistry", 0);
+    Sim().Fail(call::Registry::DeleteRegistry, 0);
     EXPECT_FALSE(DeleteRegistry("~OracleAgent", "sKeep"));
     EXPECT_EQ(CheckRegistryItemValue("sKeep", false), 1);
 }
@@ -164,23 +164,16 @@ TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing)
 {
     const int processes = 4;
     const int perProcess = 25;
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; ++p) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+    std::vector<ChildProcess::Body> writers;
+    for (int p = 0; p < processes; ++p)
+        writers.push_back([p](ChildChannel&) {
             bool ok = true;
             for (int i = 0; i < perProcess; ++i)
                 ok = RegistryStore::Write("Shared", "p" + std::to_string(p) + "_" + std::to_string(i), "1") && ok;
-            _exit(ok ? 0 : 1);
-        }
-        children.push_back(pid);
-    }
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+            return ok ? 0 : 1;
+        });
+    for (const ChildResult& result : RunInChildren(writers))
+        EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(RegistryStore::ReadSection("~Shared").size(), size_t(processes * perProcess));
 }
 

@@ -1,56 +1,154 @@
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 
+#include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 
 using ::testing::ElementsAre;
+using ::testing::Pair;
+
+namespace {
+
+// Calls of no particular meaning, to drive the recorder.
+const sim::CallName& c_first = call::KYClient::lookup;
+const sim::CallName& c_second = call::Instance::getInstanceName;
+const sim::CallName& c_query = call::KYGlobalParam::getProperty;
+
+}  // namespace
 
 class SimulationTest : public SimFixture {};
 
 TEST_F(SimulationTest, RecordsCallsInOrderWithArguments)
 {
-    EXPECT_FALSE(sim::Hit("A", {"1", "x"}));
-    EXPECT_FALSE(sim::Hit("B"));
-    EXPECT_FALSE(sim::Hit("A", {"2"}));
+    EXPECT_FALSE(sim::Hit(c_first, {"1", "x"}));
+    EXPECT_FALSE(sim::Hit(c_second));
+    EXPECT_FALSE(sim::Hit(c_first, {"2"}));
     ASSERT_EQ(Sim().Calls().size(), 3u);
-    EXPECT_EQ(Sim().Calls()[0].ToString(), "A(1, x)");
-    EXPECT_EQ(Sim().Count("A"), 2u);
-    EXPECT_THAT(CallNames(), ElementsAre("A", "B", "A"));
-    EXPECT_EQ(Sim().CallsTo("A")[1].args, std::vector<std::string>{"2"});
+    EXPECT_EQ(Sim().Calls()[0].ToString(), "KYClient::lookup(1, x)");
+    EXPECT_EQ(Sim().Count(c_first), 2u);
+    EXPECT_THAT(CallNames(), ElementsAre("KYClient::lookup", "Instance::getInstanceName", "KYClient::lookup"));
+    EXPECT_EQ(Sim().CallsTo(c_first)[1].args, std::vector<std::string>{"2"});
+    EXPECT_EQ(Sim().CallsTo(c_first)[1].name, c_first);
 }
 
 TEST_F(SimulationTest, FaultHitsExactlyTheArmedOccurrence)
 {
-    Sim().Fail("Query", 2, 7);
+    Sim().Fail(c_query, 2, 7);
     long long answer = 0;
-    EXPECT_FALSE(sim::Hit("Query", {}, &answer));
-    EXPECT_TRUE(sim::Hit("Query", {}, &answer));
+    EXPECT_FALSE(sim::Hit(c_query, {}, &answer));
+    EXPECT_TRUE(sim::Hit(c_query, {}, &answer));
     EXPECT_EQ(answer, 7);
-    EXPECT_FALSE(sim::Hit("Query", {}, &answer));
-    EXPECT_FALSE(sim::Hit("Other", {}, &answer));
+    EXPECT_FALSE(sim::Hit(c_query, {}, &answer));
+    EXPECT_FALSE(sim::Hit(c_first, {}, &answer));
 }
 
 TEST_F(SimulationTest, FaultOnEveryCallUntilCleared)
 {
-    Sim().Fail("Query");
+    Sim().Fail(c_query);
     long long answer = 0;
-    EXPECT_TRUE(sim::Hit("Query", {}, &answer));
+    EXPECT_TRUE(sim::Hit(c_query, {}, &answer));
     EXPECT_EQ(answer, -1);
-    EXPECT_TRUE(sim::Hit("Query"));
+    EXPECT_TRUE(sim::Hit(c_query));
     Sim().ClearFaults();
-    EXPECT_FALSE(sim::Hit("Query"));
+    EXPECT_FALSE(sim::Hit(c_query));
 }
 
 TEST_F(SimulationTest, ResetForgetsEverythingAndRunsModuleHooks)
 {
     int resets = 0;
     Sim().RegisterReset([&] { ++resets; });
-    sim::Hit("A");
-    Sim().Fail("A");
+    sim::Hit(c_first);
+    Sim().Fail(c_first);
     Sim().Reset();
     EXPECT_EQ(resets, 1);
     EXPECT_TRUE(Sim().Calls().empty());
-    EXPECT_FALSE(sim::Hit("A"));
+    EXPECT_FALSE(sim::Hit(c_first));
     Sim().RegisterReset([] {});  // hooks outlive the test; keep the counter's hook harmless
+}
+
+TEST_F(SimulationTest, AnArmedFaultThatNeverFiresFailsTheTest)
+{
+    struct Case {
+        const char* name;
+        int nth;
+        int calls;
+        bool clearedBefore;  // disarmed by ClearFaults before teardown
+        bool reported;
+    };
+    const Case cases[] = {
+        {"every occurrence, never called", 0, 0, false, true},
+        {"second occurrence, called once", 2, 1, false, true},
+        {"second occurrence, called twice", 2, 2, false, false},
+        {"cleared unfired still counts", 1, 0, true, true},
+        {"cleared after firing", 1, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        Sim().Reset();
+        Sim().Fail(c_query, c.nth);
+        for (int i = 0; i < c.calls; ++i)
+            sim::Hit(c_query);
+        if (c.clearedBefore)
+            Sim().ClearFaults();
+        const auto unfired = Sim().UnfiredFaults();
+        ASSERT_EQ(unfired.size(), c.reported ? 1u : 0u) << c.name;
+        if (c.reported) {
+            EXPECT_NE(unfired[0].find("KYGlobalParam::getProperty"), std::string::npos) << c.name;
+            EXPECT_NONFATAL_FAILURE(SimFixture::ExpectArmedFaultsFired(), "armed fault never fired");
+        }
+    }
+    Sim().Reset();
+}
+
+TEST_F(SimulationTest, AFaultArmedIfReachedMayStayUnfired)
+{
+    Sim().FailIfReached(c_query);
+    EXPECT_TRUE(Sim().UnfiredFaults().empty());
+    EXPECT_TRUE(sim::Hit(c_query));
+}
+
+TEST_F(SimulationTest, AFaultArmedHereThatFiresInAChildCountsAsFired)
+{
+    Sim().Fail(c_query);
+    const ChildResult result = RunInChild([](ChildChannel&) { return sim::Hit(c_query) ? 0 : 1; });
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(Sim().Count(c_query), 0u);  // the call itself was the child's
+    EXPECT_TRUE(Sim().UnfiredFaults().empty());
+}
+
+TEST_F(SimulationTest, AChildThatLeavesItsOwnFaultUnfiredFails)
+{
+    const ChildResult result = RunInChild([](ChildChannel&) {
+        sim::Simulation::Get().Fail(c_query);
+        return 0;
+    });
+    EXPECT_TRUE(result.exited);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find("armed fault never fired: KYGlobalParam::getProperty"), std::string::npos)
+        << result.output;
+}
+
+TEST_F(SimulationTest, TheLogLimitDropsOldRecordsAndKeepsCounts)
+{
+    Sim().SetLogLimit(3);
+    for (int i = 0; i < 5; ++i)
+        sim::Hit(c_first, {std::to_string(i)});
+    sim::Hit(c_second);
+    Sim().Log({"Debug", 1, "tag", "line"});
+    EXPECT_EQ(Sim().Count(c_first), 5u);
+    EXPECT_THAT(CallNames(), ElementsAre("KYClient::lookup", "KYClient::lookup", "Instance::getInstanceName"));
+    EXPECT_EQ(Sim().CallsTo(c_first).back().args, std::vector<std::string>{"4"});
+    EXPECT_EQ(Sim().DroppedRecords(), 3u);
+    EXPECT_TRUE(Sim().HasLog("line"));
+
+    Sim().SetLogLimit(0);
+    sim::Hit(c_second);
+    EXPECT_TRUE(Sim().Calls().empty());
+    EXPECT_FALSE(Sim().HasLog("line"));
+    EXPECT_EQ(Sim().Count(c_second), 2u);
+    std::vector<std::pair<std::string, size_t>> counts;
+    for (const auto& entry : Sim().CallCounts())
+        counts.emplace_back(entry.first.str(), entry.second);
+    EXPECT_THAT(counts, ElementsAre(Pair("Instance::getInstanceName", 2u), Pair("KYClient::lookup", 5u)));
 }
 
 TEST_F(SimulationTest, ScenarioSectionsGoToTheirLoaders)

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
@@ -62,7 +62,7 @@ TEST_F(TavTest, FetchRegKeysAnswersWhatTheServerHoldsInRequestOrder)
     RegKeyList keys = Request({"sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "nORABLOCKSIZE", "sSNAPRESTORE"});
     EXPECT_EQ(TavBackup().fetchRegKeys(22, 1234, keys), 0);
     EXPECT_THAT(Entries(keys), ElementsAre("sRMANOPTPERFFIX=N", "nORABLOCKSIZE", "sSNAPRESTORE=Y"));
-    EXPECT_EQ(Sim().CallsTo("TavBackup::fetchRegKeys")[0].args, (std::vector<std::string>{"22", "1234"}));
+    EXPECT_EQ(Sim().CallsTo(call::TavBackup::fetchRegKeys)[0].args, (std::vector<std::string>{"22", "1234"}));
     EXPECT_THAT(sim::AppMgr().TuningNamesAsked(),
                 ElementsAre("sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "nORABLOCKSIZE", "sSNAPRESTORE"));
 
@@ -73,7 +73,7 @@ TEST_F(TavTest, FetchRegKeysAnswersWhatTheServerHoldsInRequestOrder)
 
 TEST_F(TavTest, FailedFetchLeavesTheRequest)
 {
-    Sim().Fail("TavBackup::fetchRegKeys");
+    Sim().Fail(call::TavBackup::fetchRegKeys);
     RegKeyList keys = Request({"sSNAPRESTORE"});
     sim::AppMgr().SetTuningValue("sSNAPRESTORE", "Y");
     EXPECT_NE(TavBackup().fetchRegKeys(22, 1, keys), 0);
@@ -96,12 +96,12 @@ TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
         EXPECT_EQ(check.getint64ByRef(M::c_skipField, M::c_skipTag, skip, M::c_classCheck, M::c_skipCheck), 0);
         EXPECT_EQ(skip, phase == 5 ? 1 : 0);
     }
-    EXPECT_EQ(Sim().CallsTo("TavBackup::checkOraPhaseSkip")[1].args,
+    EXPECT_EQ(Sim().CallsTo(call::TavBackup::checkOraPhaseSkip)[1].args,
               (std::vector<std::string>{"22", "9", "5", "5", "9", "7", "3"}));
 
     OraBkpPhaseCheck noPhase;
     EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, noPhase), 0);
-    Sim().Fail("TavBackup::checkOraPhaseSkip");
+    Sim().Fail(call::TavBackup::checkOraPhaseSkip);
     OraBkpPhaseCheck failed;
     failed.setint64(1, 1, 4, OraBkpPhaseCheck::c_classCheck, OraBkpPhaseCheck::c_phaseCheck);
     EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, failed), 0);
@@ -152,7 +152,7 @@ TEST_F(TavTest, PasswordsDecipherOnlyWithTheConfiguredKey)
     }
 
     std::strncpy(buffer, enc.c_str(), sizeof buffer - 1);
-    Sim().Fail("DecryptThePassword");
+    Sim().Fail(call::DecryptThePassword);
     EXPECT_NE(DecryptThePassword(buffer), 0);
     EXPECT_EQ(std::string(buffer), enc);
     for (const auto& call : Sim().Calls())

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ChildProcess.h"
 #include "support/SimFixture.h"
-#include "util/KyLockFile.h"
+#include "util/standin/KyLockFile.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
 
@@ -29,28 +29,14 @@ protected:
         SimFixture::TearDown();
     }
 
-    // Runs `body` in a child process; answers its exit status (or -signal).
-    template <typename Body>
-    static pid_t Spawn(Body body)
-    {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(body());
-        return pid;
-    }
-    static int Wait(pid_t pid)
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
     // A child that tries the lock once within waitMs: 0 taken, 1 not.
     static int TryInChild(const char* name, uint32_t waitMs)
     {
-        return Wait(Spawn([=] {
-            KyNamedMutex other(name);
-            return other.lock(waitMs) ? 0 : 1;
-        }));
+        return RunInChild([=](ChildChannel&) {
+                   KyNamedMutex other(name);
+                   return other.lock(waitMs) ? 0 : 1;
+               })
+            .exitCode;
     }
 
     std::string m_lockDir;
@@ -69,29 +55,23 @@ TEST_F(KyNamedMutexTest, SecondProcessWaitsForTheHolder)
 TEST_F(KyNamedMutexTest, KernelReleasesTheLockOfADeadOrExitedHolder)
 {
     for (const bool killIt : {true, false}) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t holder = Spawn([&] {
+        ChildProcess holder([killIt](ChildChannel& out) {
             KyNamedMutex mutex("held");
             if (!mutex.lock())
                 return 2;
-            const char byte = 1;
-            (void)!write(ready[1], &byte, 1);
+            out.Say("locked");
             if (killIt)
                 pause();
             return 0;  // exits still holding
         });
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
+        ASSERT_TRUE(holder.WaitFor("locked"));
         if (killIt) {
             KyNamedMutex mutex("held");
             EXPECT_FALSE(mutex.lock(20));
-            kill(holder, SIGKILL);
-            EXPECT_EQ(Wait(holder), -SIGKILL);
+            holder.Kill(SIGKILL);
+            EXPECT_EQ(holder.Wait().signal, SIGKILL);
         } else {
-            EXPECT_EQ(Wait(holder), 0);
+            EXPECT_TRUE(holder.Wait().Succeeded());
         }
         KyNamedMutex mutex("held");
         EXPECT_TRUE(mutex.lock(1000)) << (killIt ? "killed" : "exited");
@@ -172,7 +152,7 @@ TEST_F(KyNamedMutexTest, ForeignOrLinkedLockDirectoryIsRefused)
 
 TEST_F(KyNamedMutexTest, ArmedFaultFailsTheLock)
 {
-    Sim().Fail("KyNamedMutex::lock", 1);
+    Sim().Fail(call::KyNamedMutex::lock, 1);
     KyNamedMutex mutex("faulty");
     EXPECT_FALSE(mutex.lock());
     EXPECT_EQ(mutex.getLockCnt(), 0);
@@ -184,11 +164,11 @@ TEST_F(KyNamedMutexTest, SemaphoreExcludesOtherProcessesOnItsOwnNames)
     KyNamedSemaphore semaphore("KyOraChannelInfo");
     ASSERT_TRUE(semaphore.lock());
     EXPECT_EQ(TryInChild("KyOraChannelInfo", 20), 0);  // a mutex of the same name is another lock
-    const int status = Wait(Spawn([] {
+    const ChildResult result = RunInChild([](ChildChannel&) {
         KyNamedSemaphore other("KyOraChannelInfo");
         return other.lock(20) ? 0 : 1;
-    }));
-    EXPECT_EQ(status, 1);
+    });
+    EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(semaphore.unlock());
 }
 

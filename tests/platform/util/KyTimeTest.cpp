@@ -2,6 +2,7 @@
 #include "util/CXqError.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 class UtilCoreTest : public SimFixture {};
 

@@ -1,4 +1,4 @@
-#include "registry/RegistryStore.h"
+#include "registry/standin/RegistryStore.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "util/KyLockFile.h"
+#include "util/standin/KyLockFile.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "jobmgr/TaskOptionReader.h"
+#include "jobmgr/standin/TaskOptionReader.h"
 
 #include <climits>
 
@@ -11,7 +11,7 @@ namespace {
 const int kNotRead = 1;
 
 // Records the read; answers the armed failure (never 0) or 0 to go on.
-int Hit(const char* call, uint64_t jobId, const std::string& what)
+int Hit(const sim::CallName& call, uint64_t jobId, const std::string& what)
 {
     long long answer = -1;
     if (sim::Hit(call, {std::to_string(jobId), what}, &answer))
@@ -30,7 +30,7 @@ const std::string* Find(uint64_t jobId, uint32_t optionId)
 
 }  // namespace
 
-int ReadInt(const char* call, uint64_t jobId, uint32_t optionId, int32_t& value)
+int ReadInt(const sim::CallName& call, uint64_t jobId, uint32_t optionId, int32_t& value)
 {
     if (int failed = Hit(call, jobId, sim::Hex(optionId)))
         return failed;
@@ -43,7 +43,7 @@ int ReadInt(const char* call, uint64_t jobId, uint32_t optionId, int32_t& value)
     return 0;
 }
 
-int ReadInt64(const char* call, uint64_t jobId, uint32_t optionId, uint64_t& value)
+int ReadInt64(const sim::CallName& call, uint64_t jobId, uint32_t optionId, uint64_t& value)
 {
     if (int failed = Hit(call, jobId, sim::Hex(optionId)))
         return failed;
@@ -55,7 +55,7 @@ int ReadInt64(const char* call, uint64_t jobId, uint32_t optionId, uint64_t& val
     return 0;
 }
 
-int ReadBool(const char* call, uint64_t jobId, uint32_t optionId, bool& value)
+int ReadBool(const sim::CallName& call, uint64_t jobId, uint32_t optionId, bool& value)
 {
     if (int failed = Hit(call, jobId, sim::Hex(optionId)))
         return failed;
@@ -71,7 +71,7 @@ int ReadBool(const char* call, uint64_t jobId, uint32_t optionId, bool& value)
     return 0;
 }
 
-int ReadString(const char* call, uint64_t jobId, uint32_t optionId, std::string& value)
+int ReadString(const sim::CallName& call, uint64_t jobId, uint32_t optionId, std::string& value)
 {
     if (int failed = Hit(call, jobId, sim::Hex(optionId)))
         return failed;
@@ -82,7 +82,7 @@ int ReadString(const char* call, uint64_t jobId, uint32_t optionId, std::string&
     return 0;
 }
 
-int ReadStringList(const char* call, uint64_t jobId, uint32_t optionId, std::vector<std::string>& value)
+int ReadStringList(const sim::CallName& call, uint64_t jobId, uint32_t optionId, std::vector<std::string>& value)
 {
     if (int failed = Hit(call, jobId, sim::Hex(optionId)))
         return failed;
@@ -96,7 +96,7 @@ int ReadStringList(const char* call, uint64_t jobId, uint32_t optionId, std::vec
     return 0;
 }
 
-int ReadGroupBool(const char* call, uint64_t jobId, int32_t group, int32_t number, bool& value)
+int ReadGroupBool(const sim::CallName& call, uint64_t jobId, int32_t group, int32_t number, bool& value)
 {
     if (int failed = Hit(call, jobId, std::to_string(group) + "," + std::to_string(number)))
         return failed;

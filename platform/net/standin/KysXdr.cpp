@@ -1,4 +1,4 @@
-#include "net/KysXdr.h"
+#include "net/standin/KysXdr.h"
 
 #include <cstring>
 
