@@ -15,18 +15,31 @@ namespace ctxfail {
 const int c_failureCode = 1627;
 const char* const c_sourceUnit = "OraBaseContext";
 
+// A failure located in source unit `unit` (the concrete contexts name their own).
+inline TAVError TextAt(const char* unit, bool report, const char* operation, const char* signature, int line,
+                       const std::string& text)
+{
+    const FXCodeLocation here(unit, signature, line);
+    return TAVError(report, operation, line, text, FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", text.c_str()));
+}
+
 inline TAVError Text(bool report, const char* operation, const char* signature, int line, const std::string& text)
 {
-    const FXCodeLocation here(c_sourceUnit, signature, line);
-    return TAVError(report, operation, line, text, FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", text.c_str()));
+    return TextAt(c_sourceUnit, report, operation, signature, line, text);
+}
+
+inline TAVError MessageAt(const char* unit, bool report, const char* operation, const char* signature, int line,
+                          const EvMessageContainer& message, const char* literal)
+{
+    const FXCodeLocation here(unit, signature, line);
+    return TAVError(report, operation, line, message, literal,
+                    FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", literal));
 }
 
 inline TAVError Message(bool report, const char* operation, const char* signature, int line,
                         const EvMessageContainer& message, const char* literal)
 {
-    const FXCodeLocation here(c_sourceUnit, signature, line);
-    return TAVError(report, operation, line, message, literal,
-                    FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", literal));
+    return MessageAt(c_sourceUnit, report, operation, signature, line, message, literal);
 }
 
 }  // namespace ctxfail

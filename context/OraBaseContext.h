@@ -90,10 +90,11 @@ public:
     bool AllocateContextPrivate() override;
     Instance* GetInstance() override;
     // GetDBLogBackupReaderPtr and InitializeIndexRequestObj: the base's own.
-    // The cached OSC script operations; their bodies come with the OSC cache.
-    virtual int PopulateContextFromOSCBackupCache() = 0;
-    virtual int PopulateOSCBackupCacheFromContext(const std::string& rmanScript) = 0;
-    virtual int PopulateOSCSubclient() = 0;
+    // The cached OSC script operations; until the OSC cache is built they
+    // answer -1, so the context loads from the Varnhub server.
+    virtual int PopulateContextFromOSCBackupCache();
+    virtual int PopulateOSCBackupCacheFromContext(const std::string& rmanScript);
+    virtual int PopulateOSCSubclient();
     virtual TAVError Initialize(ContextInitType_t initType);
     virtual TAVError PrepareContext() = 0;
     virtual TAVError PrepareBaseContext();

@@ -34,6 +34,15 @@ int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t&
     return 0;
 }
 
+int ApplProperties::readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const
+{
+    int64_t value = 0;
+    if (readInt(call, key, value, err) != 0)
+        return -1;
+    out = static_cast<int>(value);
+    return 0;
+}
+
 int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
     int64_t value = 0;

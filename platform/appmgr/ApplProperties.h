@@ -25,6 +25,7 @@ protected:
     // Reads a property of the record; `call` is the recorded name ("Class::getter").
     int readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const;
     int readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const;
+    int readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const;
     int readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const;
     int readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const;
     // Writes a text property of the record; the call is recorded with the owner

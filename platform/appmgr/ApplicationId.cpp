@@ -2,7 +2,6 @@
 
 #include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/DB2Instance.h"
-#include "appmgr/DocInstance.h"
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"
 #include "appmgr/KYClient.h"
@@ -89,8 +88,6 @@ Instance* ApplicationId::getInstance(CXqError* err)
         made = new DocumentumInstance(record->id);
     else if (kind == "mysql")
         made = new MySqlInstance(record->id);
-    else if (kind == "doc")
-        made = new DocInstance(record->id);
     else if (kind == "db2")
         made = new DB2Instance(record->id);
     else

@@ -2,7 +2,7 @@
 
 #include "sim/CallNames.h"
 
-DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instanceId) {}
+DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instanceId), OracleInstance(instanceId) {}
 
 int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
 {

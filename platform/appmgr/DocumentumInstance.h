@@ -1,10 +1,12 @@
 #pragma once
 
-#include "appmgr/ApplProperties.h"
-#include "appmgr/Instance.h"
+#include <cstdint>
 
-// A Documentum repository on an Oracle database.
-class DocumentumInstance : public virtual Instance, public virtual ApplProperties, public virtual ApplBackupContent {
+#include "appmgr/OracleInstance.h"
+
+// A Documentum repository on an Oracle database: its Oracle instance part
+// carries the database's connection properties.
+class DocumentumInstance : public OracleInstance {
 public:
     explicit DocumentumInstance(long long instanceId);
     ~DocumentumInstance() override = default;

@@ -7,4 +7,13 @@ class DocumentumSubclient : public Subclient {
 public:
     explicit DocumentumSubclient(long long subclientId);
     ~DocumentumSubclient() override = default;
+
+    int getDataBkpStream(int& streams, CXqError* err = nullptr) const;
+    int getLogBkpStream(int& streams, CXqError* err = nullptr) const;
+    // 1 offline with light-out handling, 2 offline, 3 the mode of job-mode bit 29.
+    int getBackupMode(int& mode, CXqError* err = nullptr) const;
+    int getControlFileBackup(bool& backup, CXqError* err = nullptr) const;
+    int getSpFileBackup(bool& backup, CXqError* err = nullptr) const;
+    int getBackupArchiveLog(bool& backup, CXqError* err = nullptr) const;
+    int getBackupDB(bool& backup, CXqError* err = nullptr) const;
 };

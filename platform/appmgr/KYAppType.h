@@ -6,6 +6,8 @@ typedef int KYAppType;
 
 // What the application manager answers for an integer property nobody set.
 const int KY_DEFAULT_INT_PROP_VALUE = -1;
+// What stands in a text property that has no value.
+const char* const KY_DEFAULT_STR_PROP_VALUE = "";
 
 const KYAppType KY_APPTYPE_ORACLE = 22;
 const KYAppType KY_APPTYPE_SAP_ORACLE = 61;

@@ -142,3 +142,13 @@ int OracleBackpack::getDataBackupStreams(int& value, CXqError* err) const
     value = static_cast<int>(v);
     return 0;
 }
+
+int OracleBackpack::getLogBackupStreams(int& value, CXqError* err) const
+{
+    return readInt(sim::call::OracleBackpack::getLogBackupStreams, "logBackupStreams", value, err);
+}
+
+int OracleBackpack::getBackupDevice(int& value, CXqError* err) const
+{
+    return readInt(sim::call::OracleBackpack::getBackupDevice, "backupDevice", value, err);
+}

@@ -37,4 +37,7 @@ public:
     int getMergeIncrementalsImageCopy(bool& value, CXqError* err = nullptr) const;
     int getOnlineFull(bool& value, CXqError* err = nullptr) const;
     int getDataBackupStreams(int& value, CXqError* err = nullptr) const;
+    int getLogBackupStreams(int& value, CXqError* err = nullptr) const;
+    // The backup device of a SAP for Oracle subclient.
+    int getBackupDevice(int& value, CXqError* err = nullptr) const;
 };

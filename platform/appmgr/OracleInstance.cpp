@@ -38,3 +38,88 @@ int OracleInstance::getDBUniqueName(std::string& name, CXqError* err) const
 {
     return readText(sim::call::OracleInstance::getDBUniqueName, "dbUniqueName", name, err);
 }
+
+int OracleInstance::getOracleHome(std::string& home, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getOracleHome, "oracleHome", home, err);
+}
+
+int OracleInstance::getOracleSid(std::string& sid, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getOracleSid, "oracleSid", sid, err);
+}
+
+int OracleInstance::getOracleUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getOracleUser, "oracleUser", user, err);
+}
+
+int OracleInstance::setOracleUser(const std::string& user, CXqError* err)
+{
+    return writeText(sim::call::OracleInstance::setOracleUser, "oracleUser", user, err);
+}
+
+int OracleInstance::getArchiveLogMode(bool& archiveLog, CXqError* err) const
+{
+    return readBool(sim::call::OracleInstance::getArchiveLogMode, "archiveLogMode", archiveLog, err);
+}
+
+int OracleInstance::getWalletAuthentication(bool& wallet, CXqError* err) const
+{
+    return readBool(sim::call::OracleInstance::getWalletAuthentication, "walletAuthentication", wallet, err);
+}
+
+int OracleInstance::getTnsAdmin(std::string& tnsAdmin, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getTnsAdmin, "tnsAdmin", tnsAdmin, err);
+}
+
+int OracleInstance::getConnectUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getConnectUser, "connectUser", user, err);
+}
+
+int OracleInstance::getOracleBackupRole(int& role, CXqError* err) const
+{
+    return readInt(sim::call::OracleInstance::getOracleBackupRole, "oracleBackupRole", role, err);
+}
+
+int OracleInstance::getConnectService(std::string& service, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getConnectService, "connectService", service, err);
+}
+
+int OracleInstance::getConnectPassword(std::string& storedPassword, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getConnectPassword, "connectPassword", storedPassword, err);
+}
+
+int OracleInstance::getOracleVersion(std::string& version, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getOracleVersion, "oracleVersion", version, err);
+}
+
+int OracleInstance::getDatabaseName(std::string& name, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getDatabaseName, "databaseName", name, err);
+}
+
+int OracleInstance::getSbtLibName(std::string& name, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getSbtLibName, "sbtLibName", name, err);
+}
+
+int OracleInstance::isOnDemand(bool& onDemand, CXqError* err) const
+{
+    return readBool(sim::call::OracleInstance::isOnDemand, "onDemand", onDemand, err);
+}
+
+int OracleInstance::getUseRmanCatalog(bool& useCatalog, CXqError* err) const
+{
+    return readBool(sim::call::OracleInstance::getUseRmanCatalog, "useRmanCatalog", useCatalog, err);
+}
+
+int OracleInstance::getStorageType(uint64_t& type, CXqError* err) const
+{
+    return readUInt(sim::call::OracleInstance::getStorageType, "storageType", type, err);
+}

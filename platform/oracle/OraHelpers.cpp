@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "appmgr/KYClient.h"
+#include "info/KYPI_Focus.h"
 #include "registry/standin/RegistryStore.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -69,4 +72,23 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name)
         start = end + 1;
     }
     return std::string::npos;
+}
+
+void KyOracleToLowerCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+}
+
+int getCurrentClientId(uint64_t& clientId)
+{
+    if (sim::Hit(sim::call::getCurrentClientId))
+        return -1;
+    KYClient client(KYPI_Focus::getFocusClientName(true), false, 0);
+    uint64_t id = 0;
+    if (client.lookup() != 0 || client.getClientId(id) != 0)
+        return -1;
+    clientId = id;
+    return 0;
 }

@@ -19,3 +19,9 @@ bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType);
 // Position of `name` in `group` as one whole ","-separated element, or
 // std::string::npos when it is not an element.
 size_t findTokenWithDelim(const std::string& group, const std::string& name);
+
+// The id of the client this installation serves; 0 when found, else the id stays.
+int getCurrentClientId(uint64_t& clientId);
+
+// Lower-cases an Oracle name in place (ASCII letters only; the rest is kept).
+void KyOracleToLowerCase(std::string& text);

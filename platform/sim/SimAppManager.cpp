@@ -63,6 +63,10 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool cloud = false;
+        if (ParseBool(Text(v, "cloud"), cloud))
+            c.cloudDatabase = cloud;
+        c.proxyOracleHome = Text(v, "proxyHome");
     });
     s.RegisterSection("instance", [this](const Section& v) {
         SimInstance& i = AddInstance(Number(v, "id"), Number(v, "client"), static_cast<int>(Number(v, "appType")),
@@ -208,6 +212,26 @@ SimInstance* SimAppManager::FindInstanceByName(uint64_t clientId, int appType, c
     return nullptr;
 }
 
+SimInstance* SimAppManager::FindDocumentumInstanceByDb(uint64_t clientId, const std::string& dbName)
+{
+    for (auto& kv : m_instances) {
+        SimInstance& i = kv.second;
+        auto sid = i.props.find("oracleSid");
+        if (i.clientId == clientId && KindOf(i) == "documentum" && sid != i.props.end() && sid->second == dbName)
+            return &i;
+    }
+    return nullptr;
+}
+
+std::vector<const SimInstance*> SimAppManager::InstancesOf(uint64_t clientId, int appType) const
+{
+    std::vector<const SimInstance*> found;
+    for (const auto& kv : m_instances)
+        if (kv.second.clientId == clientId && kv.second.appType == appType)
+            found.push_back(&kv.second);
+    return found;
+}
+
 std::string SimAppManager::KindOf(const SimInstance& instance)
 {
     if (!instance.kind.empty())
@@ -239,6 +263,16 @@ std::map<std::string, std::string>* SimAppManager::Properties(const std::string&
     return nullptr;
 }
 
+bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
+                                  const std::string& value)
+{
+    std::map<std::string, std::string>* props = Properties(kind, ownerId);
+    if (!props)
+        return false;
+    (*props)[key] = value;
+    return true;
+}
+
 bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                  std::string& value)
 {
@@ -249,16 +283,6 @@ bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const
     if (it == props->end())
         return false;
     value = it->second;
-    return true;
-}
-
-bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
-                                  const std::string& value)
-{
-    std::map<std::string, std::string>* props = Properties(kind, ownerId);
-    if (!props)
-        return false;
-    (*props)[key] = value;
     return true;
 }
 

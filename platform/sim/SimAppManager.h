@@ -24,7 +24,7 @@
 // property named in its header comment and fails when it is not set. Booleans
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
-// Scenario sections: [client] id, name, host, vhHost; [instance] id, client,
+// Scenario sections: [client] id, name, host, vhHost, cloud, proxyHome; [instance] id, client,
 // appType, name, kind and any property; [subclient] id, instance, client,
 // appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
@@ -40,6 +40,9 @@ struct SimClient {
     std::string vhHostName;
     int port = 8400;
     int secondPort = 8402;
+    // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
+    bool cloudDatabase = false;
+    std::string proxyOracleHome;  // empty: the proxy has none
 
     SimClient& SetVHHostName(const std::string& host) { vhHostName = host; return *this; }
 };
@@ -49,7 +52,7 @@ struct SimInstance {
     uint64_t clientId = 0;
     int appType = 0;
     std::string name;
-    // "oracle", "sap", "saphana", "documentum", "mysql", "doc", "db2"; derived
+    // "oracle", "sap", "saphana", "documentum", "mysql", "db2"; derived
     // from the application type when not given.
     std::string kind;
     std::map<std::string, std::string> props;
@@ -91,6 +94,10 @@ public:
     SimSubclient* FindSubclient(int64_t id);
     // The instance of a client with this application type and name (exact), or null.
     SimInstance* FindInstanceByName(uint64_t clientId, int appType, const std::string& name);
+    // The Documentum instance on a client whose Oracle database ("oracleSid") is `dbName`, or null.
+    SimInstance* FindDocumentumInstanceByDb(uint64_t clientId, const std::string& dbName);
+    // The instances of a client with this application type, in id order.
+    std::vector<const SimInstance*> InstancesOf(uint64_t clientId, int appType) const;
     // The kind of an instance record ("oracle" ...), explicit or by application type.
     static std::string KindOf(const SimInstance& instance);
     // Looks a property up: "instance" or "subclient" records.

@@ -31,7 +31,8 @@ TEST_F(ContextFixture, CreateInstanceObjectByApplicationType)
         EXPECT_EQ(ctx->GetHanaInstance() != nullptr, c.hana);
         EXPECT_EQ(ctx->GetSAPOracleInstance() != nullptr, c.sap);
         EXPECT_EQ(ctx->GetDctmInstance() != nullptr, c.dctm);
-        EXPECT_EQ(ctx->GetOracleInstance() != nullptr, c.sap);  // SAP for Oracle is an Oracle instance
+        // SAP for Oracle and a Documentum repository database are Oracle instances.
+        EXPECT_EQ(ctx->GetOracleInstance() != nullptr, c.sap || c.dctm);
         ctx->CreateInstanceObject();
         EXPECT_NE(ctx->GetInstance(), made);
     }

@@ -99,7 +99,7 @@ TEST_F(AppMgrTest, ApplicationIdMakesTheInstanceOfItsKind)
         {80, true, false, false, false},
         {61, true, true, false, false},
         {135, false, false, true, false},
-        {128, false, false, false, true},
+        {128, true, false, false, true},  // a repository database is an Oracle instance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appType);

@@ -1,0 +1,98 @@
+#include "contexts/OracleContext.h"
+
+#include "appmgr/OracleBackpack.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+
+namespace {
+
+const char* const c_unit = "OracleContext";
+const char* const c_objListBrowseOnly = "B O";
+const uint32_t c_optRestoreStreams = 0x4CBC8BB3;
+
+}  // namespace
+
+OracleContext::OracleContext() = default;
+
+OracleContext::~OracleContext() = default;
+
+TAVError OracleContext::Initialize(ContextInitType_t initType)
+{
+    return OraBaseContext::Initialize(initType);
+}
+
+TAVError OracleContext::PrepareContext()
+{
+    TAVError err = PrepareBaseContext();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = (GetJobMode() & eJmRestore) ? PrepareOracleContextForRestore() : PrepareOracleContextForBackup();
+    if (err.IsError())
+        return TAVError(err, false);
+    // The command line is only offered to the agent's own processes; a job
+    // runs without it.
+    FillCommandLineArgs();
+    return TAVError::Success();
+}
+
+TAVError OracleContext::PrepareOracleContextForBackup()
+{
+    return GetBackupStreams();
+}
+
+TAVError OracleContext::PrepareOracleContextForRestore()
+{
+    return TAVError::Success();
+}
+
+TAVError OracleContext::GetRestoreStreams()
+{
+    int32_t streams = 0;
+    if (m_rstTask)
+        m_rstTask->getIntOption(c_optRestoreStreams, streams);
+    if (streams <= 0)
+        streams = 1;
+    SetStreams(streams);
+    Ev().Debug("OracleContext::GetRestoreStreams", "restore streams:%d", streams);
+    return TAVError::Success();
+}
+
+std::string OracleContext::GetObjectListToBrowse()
+{
+    return c_objListBrowseOnly;
+}
+
+TAVError OracleContext::GetTotalDataStreams(int& streams)
+{
+    if (OracleBackpack* subclient = GetOracleBackpack())
+        subclient->getDataBackupStreams(streams);
+    if (streams <= 0)
+        return ctxfail::TextAt(c_unit, true, "GetTotalDataStreams", "virtual TAVError OracleContext::GetTotalDataStreams(int&)",
+                               __LINE__, MakeString("Failed to get backup streams from Sub-client properties"));
+    return TAVError::Success();
+}
+
+TAVError OracleContext::GetTotalLogStreams(int& streams)
+{
+    if (OracleBackpack* subclient = GetOracleBackpack())
+        subclient->getLogBackupStreams(streams);
+    if (streams <= 0)
+        return ctxfail::TextAt(c_unit, true, "GetTotalLogStreams", "virtual TAVError OracleContext::GetTotalLogStreams(int&)",
+                               __LINE__, MakeString("Failed to get log backup streams from Sub-client properties"));
+    return TAVError::Success();
+}
+
+TAVError OracleContext::LoadInstance()
+{
+    const unsigned long long instanceId =
+        (GetJobMode() & eJmRestore) ? static_cast<unsigned long long>(m_dstInstanceId) : 0ULL;
+    return LoadInstanceProp(instanceId);
+}
+
+TAVError OracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* instance)
+{
+    (void)instance;
+    return TAVError::Success();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "common/OraExport.h"
+#include "common/TAVError.h"
+#include "context/OraBaseContext.h"
+
+class OracleInstance;
+
+// The context of one Oracle database instance (also of MySQL jobs); the base
+// of the SAP for Oracle, Documentum, on-demand and RAC contexts. It loads the
+// instance's Oracle properties and gives the job its stream counts.
+class ORA_EXPORT OracleContext : public OraBaseContext {
+public:
+    OracleContext();
+    ~OracleContext() override;
+
+    TAVError Initialize(ContextInitType_t initType) override;
+    TAVError PrepareContext() override;
+    TAVError GetTotalDataStreams(int& streams) override;
+    TAVError GetRestoreStreams() override;
+    std::string GetObjectListToBrowse() override;
+    // The destination instance of a restore, the job's own instance otherwise.
+    TAVError LoadInstance() override;
+    TAVError GetTotalLogStreams(int& streams) override;
+    // Loads what a derived context needs of the instance record, last in
+    // LoadInstanceProp; nothing here.
+    virtual TAVError LoadInstPropsForOracleDerivedAgents(OracleInstance* instance);
+
+    TAVError PrepareOracleContextForBackup();
+    TAVError PrepareOracleContextForRestore();
+
+    // Fills the Oracle property record from instance `instanceId` (0: the
+    // context's own instance object).
+    TAVError LoadInstanceProp(unsigned long long instanceId);
+    // The Oracle OS user of the record, else the owner of the home's server
+    // executable, written back to the record. 0 when known at the end, -1 when
+    // it could not be found.
+    int AutoSetOSUser(OracleInstance* instance, unsigned long long instanceId);
+};

@@ -1,0 +1,249 @@
+#include "contexts/OracleContext.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "appmgr/KYAppType.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/SAPInstance.h"
+#include "common/FXNamedMutex.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "oracle/OraHelpers.h"
+#include "orainfo/OraInfoBase.h"
+#include "tav/DecryptThePassword.h"
+#include "tav/TavDBAgentsCommonUtils.h"
+
+namespace {
+
+const char* const c_unit = "OracleContextInstanceProp";
+const char* const c_loadTag = "OracleContext::LoadInstanceProp";
+const char* const c_loadSig = "TAVError OracleContext::LoadInstanceProp(unsigned long long)";
+const char* const c_loadOp = "LoadInstanceProp";
+const char* const c_osUserSig = "int OracleContext::AutoSetOSUser(OracleInstance*, unsigned long long)";
+const char* const c_osAuthUser = "/";
+const char* const c_osUserMutexFormat = "OraUserName_%ld";
+const size_t c_decipherSlack = 10;
+
+// A deciphered password lives only here; the buffer is wiped before release.
+class PasswordBuffer {
+public:
+    explicit PasswordBuffer(const std::string& stored) : m_bytes(stored.size() + c_decipherSlack, '\0')
+    {
+        std::memcpy(m_bytes.data(), stored.data(), stored.size());
+    }
+    ~PasswordBuffer() { explicit_bzero(m_bytes.data(), m_bytes.size()); }
+    PasswordBuffer(const PasswordBuffer&) = delete;
+    PasswordBuffer& operator=(const PasswordBuffer&) = delete;
+
+    char* Text() { return m_bytes.data(); }
+
+private:
+    std::vector<char> m_bytes;
+};
+
+}  // namespace
+
+TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
+{
+    const bool sapOracle = GetAppType() == KY_APPTYPE_SAP_ORACLE;
+    std::unique_ptr<OracleInstance> created;
+    OracleInstance* instance = nullptr;
+    if (instanceId != 0) {
+        if (sapOracle)
+            created.reset(new SAPInstance(static_cast<long long>(instanceId)));
+        else
+            created.reset(new OracleInstance(static_cast<long long>(instanceId)));
+        instance = created.get();
+    } else {
+        instance = sapOracle ? GetSAPOracleInstance() : GetOracleInstance();
+    }
+    if (!instance)
+        return TAVError(ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                                        MakeString("Error getting instance properties from Varnhub")),
+                        false);
+
+    AllocateOracleProp();
+    OracleProp_t& prop = *m_oraProp;
+    TAVError result = TAVError::Success();
+
+    std::string text;
+    instance->getOracleHome(text);
+    prop.m_oracleHome = text;
+
+    text.clear();
+    if (GetAppType() == KY_APPTYPE_DOCUMENTUM)
+        instance->getOracleSid(text);
+    if (text.empty())
+        instance->getInstanceName(text);
+    prop.m_sid = text;
+
+    AutoSetOSUser(instance, instanceId);
+
+    instance->getArchiveLogMode(prop.m_archLogMode);
+    bool wallet = false;
+    instance->getWalletAuthentication(wallet);
+    SetWalletAuthentication(wallet);
+
+    text.clear();
+    instance->getTnsAdmin(text);
+    prop.m_tnsAdmin = text;
+    text.clear();
+    instance->getConnectUser(text);
+    KyOracleToLowerCase(text);
+    prop.m_connectUser = text;
+
+    int role = 0;
+    instance->getOracleBackupRole(role);
+    SetBackupUserRole(role);
+
+    prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
+    prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
+
+    do {
+        if (prop.m_connectUser != c_osAuthUser) {
+            text.clear();
+            instance->getConnectService(text);
+            if (text.empty()) {
+                result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                                         MakeString("Oracle TNS service name is empty"));
+                break;
+            }
+            prop.m_connectService = text;
+
+            std::string stored;
+            instance->getConnectPassword(stored);
+            prop.m_connectPassword = stored;
+            if (!(wallet && prop.m_connectUser.empty())) {
+                PasswordBuffer plain(stored);
+                if (DecryptThePassword(plain.Text(), nullptr) != 0) {
+                    result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                                             MakeString("Oracle password decrypt failed"));
+                    break;
+                }
+                if (plain.Text()[0] == '\0') {
+                    result = ctxfail::TextAt(
+                        c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                        MakeString("sqlplus connect password is empty. wallet authentication Flag = [%s]",
+                                   wallet ? "true" : "false"));
+                    break;
+                }
+                explicit_bzero(&prop.m_connectPassword[0], prop.m_connectPassword.size());
+                prop.m_connectPassword = plain.Text();
+            }
+        }
+
+        text.clear();
+        instance->getOracleVersion(text);
+        prop.m_oraVersion = text;
+        text.clear();
+        instance->getDBUniqueName(text);
+        prop.m_uniqueDbName = text;
+
+        if (GetJobId() == 0 && GetAppType() == KY_APPTYPE_ORACLE &&
+            TavDBAgentsCommonUtils::IsCloudDatabaseClient(GetClientId())) {
+            SetCloudDBInstance(true);
+            uint64_t proxyClientId = 0;
+            std::string home;
+            if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE,
+                                                                   prop.m_oraVersion, proxyClientId, home) != 0) {
+                result = ctxfail::TextAt(
+                    c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                    MakeString("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
+                               prop.m_sid.c_str()));
+                break;
+            }
+            prop.m_oracleHome = home;
+            std::string owner;
+            std::string group;
+            const CXqError ownerError = TavDBAgentsCommonUtils::GetFileOwner(&Ev(), home, owner, group);
+            if (ownerError.IsError()) {
+                ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", ownerError.AsString().c_str());
+                result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                                         MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+                break;
+            }
+            prop.m_oraOSUser = owner;
+            SetBackupUserRole(OraInfoBase::eConnectAsNormalUser);
+        }
+
+        if (GetJobMode() & eJmRestore) {
+            if (prop.m_oraVersion.empty()) {
+                if (OracleInstance* source = GetOracleInstance()) {
+                    text.clear();
+                    source->getOracleVersion(text);
+                    prop.m_oraVersion = text;
+                }
+            }
+            if (prop.m_uniqueDbName.empty()) {
+                text.clear();
+                instance->getDatabaseName(text);
+                prop.m_uniqueDbName = text;
+            }
+        } else if (GetJobMode() & eJmBackup) {
+            text.clear();
+            OracleInstance* own = GetOracleInstance();
+            if (!own || own->getDatabaseName(text) != 0)
+                ctxlog::Writer(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
+            prop.m_dbName = text;
+        }
+
+        text.clear();
+        instance->getSbtLibName(text);
+        prop.m_sbtLibName = text;
+        Ev().Debug(c_loadTag,
+                   "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
+                   "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
+                   prop.m_oracleHome.c_str(), prop.m_sid.c_str(), prop.m_oraOSUser.c_str(),
+                   prop.m_connectUser.c_str(), prop.m_connectService.c_str(), prop.m_tnsAdmin.c_str(),
+                   prop.m_oraVersion.c_str(), prop.m_uniqueDbName.c_str(), prop.m_sbtLibName.c_str(),
+                   wallet ? "true" : "false", GetBackupUserRole());
+
+        result = LoadRmanCatalogProp();
+        if (result.IsError())
+            break;
+        result = LoadInstPropsForOracleDerivedAgents(instance);
+    } while (false);
+
+    return TAVError(result, false);
+}
+
+int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long instanceId)
+{
+    OracleProp_t& prop = *m_oraProp;
+    std::string user;
+    instance->getOracleUser(user);
+    prop.m_oraOSUser = user;
+    if (!user.empty())
+        return 0;
+
+    const std::string path = prop.m_oracleHome + "/" + "bin" + "/" + "oracle";
+    // A home that is not absolute would name some other file than the
+    // server executable.
+    if (prop.m_oracleHome.empty() || prop.m_oracleHome[0] != '/') {
+        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
+                       path.c_str(), "ORACLE_HOME is not an absolute path");
+        return -1;
+    }
+    std::string owner;
+    std::string group;
+    const CXqError ownerError = TavDBAgentsCommonUtils::GetFileOwner(&Ev(), path, owner, group);
+    if (ownerError.IsError()) {
+        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
+                       path.c_str(), ownerError.AsString().c_str());
+        return -1;
+    }
+    prop.m_oraOSUser = owner;
+
+    char name[64];
+    std::snprintf(name, sizeof(name), c_osUserMutexFormat, static_cast<long>(instanceId));
+    FXNamedMutex writers(name);
+    writers.Lock();
+    instance->setOracleUser(owner);
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "scheduler/SchedularInterfaceNet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sim/SimScheduler.h"
+#include "sim/CallNames.h"
+#include "sim/Simulation.h"
+
+SchedularInterfaceNet::SchedularInterfaceNet() : m_errorCode(0) {}
+
+int SchedularInterfaceNet::getBackupFilesList(std::list<std::string>& contents, int64_t jobId)
+{
+    if (sim::Hit(sim::call::SchedularInterfaceNet::getBackupFilesList, {std::to_string(jobId)})) {
+        m_errorCode = -1;
+        m_errorText = "content list query failed";
+        return -1;
+    }
+    for (const std::string& line : sim::Scheduler().ContentLines(jobId))
+        contents.push_back(line);
+    return 0;
+}
+
+int SchedularInterfaceNet::GetTaskOptionString(int64_t jobId, int option, char* buffer, size_t size)
+{
+    std::string value;
+    if (sim::Hit(sim::call::SchedularInterfaceNet::GetTaskOptionString, {std::to_string(jobId), std::to_string(option)}) ||
+        !buffer || size == 0 || !sim::Scheduler().TaskOption(jobId, option, value)) {
+        m_errorCode = -1;
+        m_errorText = "task option not available";
+        return -1;
+    }
+    const size_t length = std::min(value.size(), size - 1);
+    std::memcpy(buffer, value.data(), length);
+    buffer[length] = '\0';
+    return 0;
+}

@@ -1,0 +1,234 @@
+#include <filesystem>
+#include <sstream>
+
+#include "common/OracleProp_t.h"
+#include "context/ContextTestSupport.h"
+#include "sim/SimArchiveManager.h"
+#include "support/FaultSweep.h"
+
+// Every platform call of a backup context's loading and preparation made to
+// fail in turn.
+namespace {
+
+const unsigned long long c_dataBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase;
+const unsigned long long c_logsBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmLogsPhase;
+const uint32_t c_optCustomScript = 0x7dbbb1a6;
+const uint32_t c_optLogsToBackup = 0x7738e6af;
+
+// A context whose Initialize leaves its backup options for the test to fetch.
+class DeferredOptionsContext : public TestContext {
+public:
+    TAVError FetchBackupOptions() override { return defer ? TAVError::Success() : TestContext::FetchBackupOptions(); }
+    bool defer = false;
+};
+
+class ContextSweepTest : public ContextFixture {
+protected:
+    void SetUp() override
+    {
+        ContextFixture::SetUp();
+        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_LOCK_DIR");
+        ContextFixture::TearDown();
+    }
+
+    // The records a light-out data backup starts from, every option away from
+    // its preset so that a value lost to a failed read shows.
+    void Seed(unsigned long long mode)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(RegistryRoot(), ignored);
+        RegistryStore::Write("Base", "sClientName", "cl1");
+        RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
+        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl").Set("backupSetting", "5").Set("cdbInstance", "1");
+        sim::AppMgr()
+            .AddSubclient(c_subclientId, c_instanceId)
+            .Set("backupControlFiles", "1")
+            .Set("backupSPFile", "1")
+            .Set("protectBkupRecoveryArea", "1")
+            .Set("disableSwitch", "1")
+            .Set("validate", "1")
+            .Set("backupMode", "3")
+            .Set("enableTableBrowse", "1")
+            .Set("useBackupArchiveLogDests", "1")
+            .Set("lightOutScript", "1")
+            .Set("useSQLConnect", "1")
+            .Set("backupLOSDelayMin", "5")
+            .Set("backupLOSSleepTimeMin", "1")
+            .Set("backupLOSSleepTimeSec", "30")
+            .Set("backupLOSMaxTriesSec", "3")
+            .Set("backupLOSMaxTriesMin", "10")
+            .Set("backupLOSWarning", "1")
+            .Set("startupPFilePath", "/u01/init.ora")
+            .Set("mergeIncrementalsImageCopy", "1");
+        sim::JobManager().SetOption(c_jobId, c_optCustomScript, int64_t(1));
+        sim::JobManager().SetOption(c_jobId, c_optLogsToBackup, int64_t(3));
+        m_mode = mode;
+    }
+
+    void Make(bool deferOptions = false)
+    {
+        auto* deferred = new DeferredOptionsContext();
+        deferred->defer = deferOptions;
+        deferred->SetEvent(&event);
+        deferred->AllocateContextPrivate();
+        deferred->SetJobId(c_jobId);
+        deferred->SetSubclientId(c_subclientId);
+        deferred->SetFendralId(1);
+        deferred->SetAppType(22);
+        deferred->SetJobMode(m_mode);
+        ctx.reset(deferred);
+    }
+
+    // What loading and preparing gave the context, to compare runs by.
+    std::string State()
+    {
+        const OracleProp_t* prop = ctx->GetOracleProp();
+        std::ostringstream out;
+        out << std::hex << "mode=" << ctx->GetJobMode() << " options=" << ctx->GetOptions() << std::dec
+            << " bkpMode=" << ctx->GetOraBkpMode() << " ctrl=" << ctx->IsBackupCtrlFiles()
+            << " spfile=" << ctx->IsBackupSPFile() << " validate=" << ctx->IsValidate()
+            << " noSwitch=" << ctx->IsDisableLogSwitch() << " fra=" << ctx->IsBkpRecoveryArea()
+            << " custom=" << ctx->IsCustomScript() << " lightOut=" << ctx->IsLightOutBackup() << " ["
+            << ctx->GetLightOutArguments() << "] pfile=" << (prop ? prop->m_pfilePath : "-")
+            << " merge=" << ctx->IsMergeIncrementals() << " instValue=" << ctx->GetInstanceBackupValue()
+            << " objects=[" << ctx->GetOraObjNameList() << "] client=" << ctx->GetClientName()
+            << " instance=" << ctx->GetInstanceId() << " section=" << ctx->GetRegSectionName()
+            << " initialized=" << ctx->IsInitialized() << " locked=" << ctx->IsLightOutMutexHeld()
+            << " loads=" << ctx->loadInstanceCalls << " cdb=" << ctx->IsContainerDatabase()
+            << " sessionServer=" << ctx->IsUseKySessionServerMode();
+        return out.str();
+    }
+
+    SweepOutcome Outcome(const TAVError& err) { return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(State()); }
+
+    unsigned long long m_mode = 0;
+};
+
+// Reads whose failure keeps the preset, as an unset value does: the job then
+// runs with that option's default.
+void ToleratePresetReads(FaultSweep& sweep)
+{
+    const char* const preset = "an optional value: a failed read keeps the preset, as an unset one does";
+    for (const sim::CallName* read :
+         {&call::EvBkpTask::getIntOption, &call::EvBkpTask::getInt64Option, &call::EvBkpTask::getBoolOption,
+          &call::OracleInstance::getBackupSetting, &call::OracleBackpack::getProtectBkupRecoveryArea,
+          &call::OracleBackpack::getUseBackupArchiveLogDests, &call::OracleBackpack::getMergeIncrementalsImageCopy,
+          &call::OracleBackpack::GetBackupLOSDelayMin, &call::OracleBackpack::GetBackupLOSSleepTimeMin,
+          &call::OracleBackpack::GetBackupLOSSleepTimeSec, &call::OracleBackpack::GetBackupLOSMaxTriesSec,
+          &call::OracleBackpack::GetBackupLOSMaxTriesMin, &call::OracleBackpack::GetBackupLOSWarning,
+          &call::OracleBackpack::getStartupPFilePath})
+        sweep.TolerateLoss(*read, preset);
+}
+
+// Reads whose failure must fail the job; mended on another branch.
+void KnownSilentOptionReads(FaultSweep& sweep)
+{
+    const char* const known = "a failed read of this option still ends in success with the option missing";
+    for (const sim::CallName* read :
+         {&call::OracleBackpack::getBackupControlFiles, &call::OracleBackpack::GetBackupSPFile,
+          &call::OracleBackpack::GetValidate, &call::OracleBackpack::getDisableSwitch,
+          &call::OracleBackpack::getBackupMode, &call::Subclient::getEnableTableBrowse,
+          &call::OracleBackpack::getUseSQLConnect, &call::OracleBackpack::getLightOutScript})
+        sweep.Known(*read, known);
+}
+
+TEST_F(ContextSweepTest, Initialize)
+{
+    for (const unsigned long long mode : {c_dataBackup, c_logsBackup}) {
+        SCOPED_TRACE(mode == c_dataBackup ? "data phase" : "logs phase");
+        FaultSweep sweep([&] { Seed(mode); },
+                         [&] {
+                             Make();
+                             return Outcome(ctx->Initialize(eContextInitFull));
+                         });
+        sweep.Tolerate(call::EvBkpTask::EvBkpTask, "constructing the task object answers nothing");
+        ToleratePresetReads(sweep);
+        KnownSilentOptionReads(sweep);
+        EXPECT_GT(sweep.Run(), 0u);
+    }
+}
+
+TEST_F(ContextSweepTest, FetchBackupOptions)
+{
+    for (const unsigned long long mode : {c_dataBackup, c_logsBackup}) {
+        SCOPED_TRACE(mode == c_dataBackup ? "data phase" : "logs phase");
+        FaultSweep sweep(
+            [&] {
+                Seed(mode);
+                Make(true);
+                ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+            },
+            [&] { return Outcome(ctx->OraBaseContext::FetchBackupOptions()); });
+        ToleratePresetReads(sweep);
+        KnownSilentOptionReads(sweep);
+        EXPECT_GT(sweep.Run(), 0u);
+    }
+}
+
+TEST_F(ContextSweepTest, PrepareBaseContext)
+{
+    FaultSweep sweep(
+        [&] {
+            Seed(c_dataBackup);
+            Make();
+            ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        },
+        [&] { return Outcome(ctx->PrepareContext()); });
+    sweep.TolerateLoss(call::OracleInstance::getCDBInstance,
+                       "a database whose kind cannot be read counts as no container database");
+    sweep.Known(call::Instance::getInstanceName,
+                "the light-out lock is then named without the instance, so it does not exclude another job of it");
+    EXPECT_GT(sweep.Run(), 0u);
+}
+
+TEST_F(ContextSweepTest, CheckIfNothingToDo)
+{
+    struct Case {
+        const char* name;
+        unsigned long long mode;
+        int32_t fileType;  // of the job's archive file
+        bool snapData;
+    };
+    const Case cases[] = {
+        {"preview asks the phase check", c_dataBackup | OraBaseContext::eJmPreview, 1, false},
+        {"snapshot data phase with its index file", c_dataBackup | OraBaseContext::eJmSnapshot, 6, false},
+        {"snapshot logs phase with snapped logs", c_logsBackup | OraBaseContext::eJmSnapshot, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool goAhead = true;
+        FaultSweep sweep(
+            [&] {
+                Seed(c.mode);
+                sim::AppMgr().SetPhaseSkip(4, 1);
+                sim::SimArchiveFile file;
+                file.id = 21;
+                file.jobId = c_jobId;
+                file.fendralId = 1;
+                file.dataType = c.fileType;
+                file.snapData = c.snapData ? 1 : 0;
+                sim::ArchiveManager().AddFile(file);
+                Make();
+                ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+                goAhead = true;
+            },
+            [&] {
+                const TAVError err = ctx->CheckIfNothingToDo(goAhead);
+                return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr())
+                                     : SweepOutcome::Success(std::string("goAhead=") + (goAhead ? "1" : "0"));
+            });
+        sweep.TolerateLoss(call::TavBackup::checkOraPhaseSkip,
+                           "a phase that cannot be checked is backed up: one backup too many loses nothing");
+        sweep.TolerateLoss(call::ArMgrClientAPI::getArchFileListForJob,
+                           "a phase whose earlier files cannot be listed is backed up: one backup too many loses "
+                           "nothing");
+        EXPECT_GT(sweep.Run(), 0u);
+    }
+}
+
+}  // namespace

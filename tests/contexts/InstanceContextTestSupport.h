@@ -1,0 +1,146 @@
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appmgr/KYAppType.h"
+#include "context/OraBaseContext.h"
+#include "event/EvEvent.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/Simulation.h"
+#include "support/RegistryFixture.h"
+#include "tav/DecryptThePassword.h"
+
+// A small Varnhub server for the instance contexts: client 2 "cl1" (this
+// host's client), Oracle instance 7 "ORCL" on it with full connection
+// properties, its subclient 5 and job 1234. Scenario texts may write
+// {stored:x} for the stored form of password x.
+class InstanceContextFixture : public RegistryFixture {
+protected:
+    static constexpr long long c_jobId = 1234;
+    static constexpr long c_subclientId = 5;
+    static constexpr long c_instanceId = 7;
+    static constexpr unsigned c_clientId = 2;
+    static constexpr const char* c_password = "tiger";
+
+    static constexpr unsigned long long Bit(int n) { return 1ULL << n; }
+    static constexpr unsigned long long c_dataBackup = (1ULL << 0) | (1ULL << 15);
+    static constexpr unsigned long long c_logsBackup = (1ULL << 0) | (1ULL << 16);
+
+    void SetUp() override
+    {
+        RegistryFixture::SetUp();
+        RegistryStore::Write("Base", "sClientName", "cl1");
+        RegistryStore::Write("Base", "sPasswordKey", "contexts-test-key");
+        RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
+        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
+        Load(BaseScenario());
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_LOCK_DIR");
+        RegistryFixture::TearDown();
+    }
+
+    static std::string BaseScenario()
+    {
+        return R"(
+[client]
+id = 2
+name = cl1
+host = cl1.example.com
+[instance]
+id = 7
+client = 2
+appType = 22
+name = ORCL
+oracleHome = /u01/app/oracle/product/19
+oracleUser = oracle
+connectUser = SYS
+connectPassword = {stored:tiger}
+connectService = ORCLSVC
+tnsAdmin = /u01/tns
+oracleVersion = 19.3
+dbUniqueName = ORCL_U
+databaseName = ORCLDB
+sbtLibName = libsbt.so
+archiveLogMode = 1
+walletAuthentication = 0
+oracleBackupRole = 2
+useRmanCatalog = 0
+[subclient]
+id = 5
+instance = 7
+dataBackupStreams = 3
+logBackupStreams = 2
+)";
+    }
+
+    // Loads a scenario text after expanding {stored:x}.
+    void Load(const std::string& text)
+    {
+        std::string expanded = text;
+        const std::string open = "{stored:";
+        for (size_t at = expanded.find(open); at != std::string::npos; at = expanded.find(open, at)) {
+            const size_t end = expanded.find('}', at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string plain = expanded.substr(at + open.size(), end - at - open.size());
+            const std::string stored = EncryptThePassword(plain);
+            expanded.replace(at, end + 1 - at, stored);
+            at += stored.size();
+        }
+        ASSERT_EQ(Sim().LoadScenarioText(expanded), "");
+    }
+
+    // A context as the factory leaves it for a job of the given mode.
+    template <class Context>
+    std::unique_ptr<Context> Make(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
+    {
+        std::unique_ptr<Context> ctx(new Context());
+        ctx->SetEvent(&event);
+        ctx->AllocateContextPrivate();
+        ctx->SetJobId(c_jobId);
+        ctx->SetSubclientId(c_subclientId);
+        ctx->SetFendralId(1);
+        ctx->SetAppType(appType);
+        ctx->SetJobMode(jobMode);
+        return ctx;
+    }
+
+    // The same, initialised; the test fails when initialisation fails.
+    template <class Context>
+    std::unique_ptr<Context> Initialized(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
+    {
+        std::unique_ptr<Context> ctx = Make<Context>(jobMode, appType);
+        TAVError err = ctx->Initialize(eContextInitFull);
+        EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+        return ctx;
+    }
+
+    // The texts of the failures raised so far (without a job client they go
+    // out as major events carrying the text).
+    std::vector<std::string> Reported() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& call : sim::Simulation::Get().CallsTo(call::EvEvent::MajorEvent))
+            if (!call.args.empty())
+                texts.push_back(call.args.back());
+        return texts;
+    }
+
+    // True when no captured log line and no recorded call carries `secret`.
+    bool NowhereRecorded(const std::string& secret) const
+    {
+        for (const auto& line : sim::Simulation::Get().Logs())
+            if (line.text.find(secret) != std::string::npos || line.tag.find(secret) != std::string::npos)
+                return false;
+        for (const auto& call : sim::Simulation::Get().Calls())
+            if (call.ToString().find(secret) != std::string::npos)
+                return false;
+        return true;
+    }
+
+    EvEvent event;
+};

@@ -1,0 +1,174 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "contexts/InstanceContextTestSupport.h"
+#include "contexts/OracleContext.h"
+#include "jobmgr/EvRstTask.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimJobManager.h"
+
+namespace {
+
+const uint32_t c_optRestoreStreams = 0x4CBC8BB3;
+const uint32_t c_optNoRmanCatalog = 0x57ebb0c9;
+
+// Test access to what the restore-instance lookup and the initialisation set.
+class OpenOracleContext : public OracleContext {
+public:
+    void SetDstInstanceIdForTest(long id) { m_dstInstanceId = id; }
+};
+
+class OracleContextTest : public InstanceContextFixture {};
+
+struct StreamCase {
+    const char* name;
+    unsigned long long mode;
+    const char* property;
+    const char* value;
+    int streams;             // expected stream count on success
+    const char* failure;     // expected reported failure, or null
+};
+
+class BackupStreamsTest : public OracleContextTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
+{
+    const StreamCase& c = GetParam();
+    sim::AppMgr().FindSubclient(c_subclientId)->Set(c.property, c.value);
+    auto ctx = Initialized<OracleContext>(c.mode);
+    ctx->SetStreams(-7);
+
+    TAVError err = ctx->PrepareContext();
+    if (c.failure) {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        // Raised once where it was built, not again by the callers.
+        EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
+        EXPECT_EQ(ctx->GetStreams(), -7);
+    } else {
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(ctx->GetStreams(), c.streams);
+        EXPECT_TRUE(Reported().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupStreamsTest,
+    ::testing::Values(
+        StreamCase{"data phase", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "3", 3, nullptr},
+        StreamCase{"logs phase", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "4", 4, nullptr},
+        StreamCase{"no data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "0", 0,
+                   "Failed to get backup streams from Sub-client properties."},
+        StreamCase{"negative log streams", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "-1", 0,
+                   "Failed to get log backup streams from Sub-client properties."},
+        StreamCase{"unreadable data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "many", 0,
+                   "Failed to get backup streams from Sub-client properties."}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) {
+        std::string out;
+        for (const char* p = info.param.name; *p; ++p)
+            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return out;
+    });
+
+TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
+{
+    auto ctx = Initialized<OracleContext>(c_dataBackup);
+    ASSERT_FALSE(ctx->PrepareContext().IsError());
+    const OracleProp_t& prop = *ctx->GetOracleProp();
+    EXPECT_EQ(prop.m_sid, "ORCL");
+    EXPECT_EQ(prop.m_connectUser, "sys");
+    EXPECT_EQ(prop.m_connectPassword, c_password);
+    EXPECT_EQ(prop.m_dbName, "ORCLDB");
+    // Properties come before the stream count.
+    const auto calls = CallNames();
+    const auto home = std::find(calls.begin(), calls.end(), call::OracleInstance::getOracleHome.str());
+    const auto streams = std::find(calls.begin(), calls.end(), call::OracleBackpack::getDataBackupStreams.str());
+    ASSERT_NE(home, calls.end());
+    ASSERT_NE(streams, calls.end());
+    EXPECT_LT(home - calls.begin(), streams - calls.begin());
+}
+
+TEST_F(OracleContextTest, FailedPropertyLoadStopsPreparationBeforeTheStreamCount)
+{
+    sim::AppMgr().FindInstance(c_instanceId)->Set("connectService", "");
+    auto ctx = Initialized<OracleContext>(c_dataBackup);
+    TAVError err = ctx->PrepareContext();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Oracle TNS service name is empty.");
+    EXPECT_EQ(Sim().Count(call::OracleBackpack::getDataBackupStreams), 0u);
+    EXPECT_EQ(Reported().size(), 1u);
+}
+
+TEST_F(OracleContextTest, StreamCountsWithoutASubclientFail)
+{
+    auto ctx = Make<OracleContext>(c_dataBackup);
+    int streams = 0;
+    EXPECT_TRUE(ctx->GetTotalDataStreams(streams).IsError());
+    EXPECT_TRUE(ctx->GetTotalLogStreams(streams).IsError());
+    EXPECT_EQ(Reported().size(), 2u);
+}
+
+struct RestoreStreamCase {
+    const char* value;  // null: option not set
+    int streams;
+};
+
+TEST_F(OracleContextTest, RestoreStreamsFromTheRestoreOptionAtLeastOne)
+{
+    const RestoreStreamCase cases[] = {{nullptr, 1}, {"0", 1}, {"-3", 1}, {"4", 4}, {"x", 1}};
+    for (const auto& c : cases) {
+        sim::JobManager().Reset();
+        if (c.value)
+            sim::JobManager().SetOption(c_jobId, c_optRestoreStreams, std::string(c.value));
+        auto ctx = Make<OracleContext>(Bit(1) | Bit(18));
+        ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        EXPECT_FALSE(ctx->GetRestoreStreams().IsError());
+        EXPECT_EQ(ctx->GetStreams(), c.streams) << (c.value ? c.value : "unset");
+    }
+    // Without a restore task a restore runs on one stream.
+    auto ctx = Make<OracleContext>(Bit(1) | Bit(18));
+    EXPECT_FALSE(ctx->GetRestoreStreams().IsError());
+    EXPECT_EQ(ctx->GetStreams(), 1);
+}
+
+TEST_F(OracleContextTest, ObjectListIsBrowseOnlyForEveryJob)
+{
+    for (unsigned long long mode : {c_dataBackup, Bit(1) | Bit(17), Bit(12), 0ULL})
+        EXPECT_EQ(Make<OracleContext>(mode)->GetObjectListToBrowse(), "B O");
+}
+
+TEST_F(OracleContextTest, LoadInstanceTakesTheDestinationInARestoreAndTheOwnInstanceOtherwise)
+{
+    Load(R"(
+[instance]
+id = 9
+client = 2
+appType = 22
+name = DEST
+connectUser = /
+oracleVersion = 21.0
+dbUniqueName = DEST_U
+)");
+    sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
+    auto restore = Make<OpenOracleContext>(Bit(1) | Bit(18));
+    restore->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+    restore->SetInstanceId(c_instanceId);
+    restore->CreateInstanceObject();
+    restore->SetDstInstanceIdForTest(9);
+    ASSERT_FALSE(restore->LoadInstance().IsError());
+    EXPECT_EQ(restore->GetOracleProp()->m_sid, "DEST");
+    EXPECT_EQ(Sim().CallsTo(call::OracleInstance::getOracleHome).at(0).args.at(0), "9");
+
+    Sim().Reset();
+    Load(BaseScenario());
+    auto backup = Initialized<OpenOracleContext>(c_dataBackup);
+    backup->SetDstInstanceIdForTest(9);
+    ASSERT_FALSE(backup->LoadInstance().IsError());
+    EXPECT_EQ(backup->GetOracleProp()->m_sid, "ORCL");
+    EXPECT_EQ(Sim().CallsTo(call::OracleInstance::getOracleHome).at(0).args.at(0), "7");
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "appmgr/KYAppType.h"
+#include "appmgr/SAPHANAInstance.h"
+#include "common/OracleProp_t.h"
+#include "contexts/InstanceContextTestSupport.h"
+#include "contexts/OracleContext.h"
+#include "event/CLogWriterInterface.h"
+#include "jobmgr/EvRstTask.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimJobManager.h"
+#include "support/ChildProcess.h"
+#include "util/KyNamedMutex.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const uint32_t c_optNoRmanCatalog = 0x57ebb0c9;
+
+// Test access to the instance object and to a destination instance id.
+class OpenOracleContext : public OracleContext {
+public:
+    void SetInstanceForTest(Instance* instance)
+    {
+        delete m_instance;
+        m_instance = instance;
+    }
+};
+
+class InstancePropTest : public InstanceContextFixture {
+protected:
+    sim::SimInstance& Record() { return *sim::AppMgr().FindInstance(c_instanceId); }
+
+    // A backup context of instance 7 ready for property loading.
+    std::unique_ptr<OpenOracleContext> Backup() { return Initialized<OpenOracleContext>(c_dataBackup); }
+
+    // An Oracle home under the test's folder holding bin/oracle owned by `uid`.
+    std::string HomeWithServerExecutable(uid_t uid)
+    {
+        const std::string home = TempDir() + "/home";
+        std::filesystem::create_directories(home + "/bin");
+        const std::string exe = home + "/bin/oracle";
+        std::ofstream(exe) << "server";
+        EXPECT_EQ(chown(exe.c_str(), uid, static_cast<gid_t>(-1)), 0);
+        return home;
+    }
+
+    static const passwd* Nobody()
+    {
+        const passwd* user = getpwnam("nobody");
+        return user;
+    }
+};
+
+struct ConnectCase {
+    const char* name;
+    std::map<std::string, std::string> props;  // instance properties set over the base scenario
+    const char* failure;                        // expected text, or null
+    const char* user;
+    const char* password;
+    const char* service;
+    size_t deciphers;                           // DecryptThePassword calls
+};
+
+class ConnectPropertiesTest : public InstancePropTest, public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(ConnectPropertiesTest, ConnectUserServiceAndPassword)
+{
+    const ConnectCase& c = GetParam();
+    for (const auto& kv : c.props)
+        Record().Set(kv.first, kv.first == "connectPassword" && kv.second.rfind("plain:", 0) == 0
+                                   ? EncryptThePassword(kv.second.substr(6))
+                                   : kv.second);
+    auto ctx = Backup();
+    TAVError err = ctx->LoadInstanceProp(0);
+    const OracleProp_t& prop = *ctx->GetOracleProp();
+    if (c.failure) {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
+    } else {
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_TRUE(Reported().empty());
+        EXPECT_EQ(prop.m_connectPassword, c.password);
+        EXPECT_EQ(prop.m_connectService, c.service);
+    }
+    EXPECT_EQ(prop.m_connectUser, c.user);
+    EXPECT_EQ(Sim().Count(call::DecryptThePassword), c.deciphers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectPropertiesTest,
+    ::testing::Values(
+        ConnectCase{"stored password deciphered, user lower-cased", {}, nullptr, "sys", "tiger", "ORCLSVC", 1},
+        ConnectCase{"operating system authentication",
+                    {{"connectUser", "/"}, {"connectService", ""}, {"connectPassword", "garbage"}},
+                    nullptr, "/", KY_DEFAULT_STR_PROP_VALUE, KY_DEFAULT_STR_PROP_VALUE, 0},
+        ConnectCase{"wallet without a user keeps the stored form",
+                    {{"walletAuthentication", "1"}, {"connectUser", ""}, {"connectPassword", "STORED"}},
+                    nullptr, "", "STORED", "ORCLSVC", 0},
+        ConnectCase{"wallet with a user still deciphers",
+                    {{"walletAuthentication", "1"}, {"connectUser", "Backup_Admin"}}, nullptr, "backup_admin",
+                    "tiger", "ORCLSVC", 1},
+        ConnectCase{"wallet without a user needs a service",
+                    {{"walletAuthentication", "1"}, {"connectUser", ""}, {"connectService", ""}},
+                    "Oracle TNS service name is empty.", "", "", "", 0},
+        ConnectCase{"empty deciphered password", {{"connectPassword", ""}},
+                    "sqlplus connect password is empty. wallet authentication Flag = [false].", "sys", "", "", 1},
+        ConnectCase{"empty deciphered password under wallet", {{"connectPassword", ""},
+                    {"walletAuthentication", "yes"}},
+                    "sqlplus connect password is empty. wallet authentication Flag = [true].", "sys", "", "", 1},
+        ConnectCase{"password that does not decipher", {{"connectPassword", "not-a-stored-form"}},
+                    "Oracle password decrypt failed.", "sys", "", "", 1},
+        ConnectCase{"no service", {{"connectService", ""}}, "Oracle TNS service name is empty.", "sys", "", "",
+                    0}),
+    [](const ::testing::TestParamInfo<ConnectCase>& info) {
+        std::string out;
+        for (const char* p = info.param.name; *p; ++p)
+            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return out;
+    });
+
+TEST_F(InstancePropTest, RecordFieldsAndContextValues)
+{
+    Record().Set("oracleBackupRole", "3").Set("walletAuthentication", "1").Set("archiveLogMode", "0");
+    auto ctx = Backup();
+    ctx->GetOracleProp()->m_pfilePath = "/kept/init.ora";
+    ASSERT_FALSE(ctx->LoadInstanceProp(0).IsError());
+    const OracleProp_t& prop = *ctx->GetOracleProp();
+    EXPECT_EQ(prop.m_oracleHome, "/u01/app/oracle/product/19");
+    EXPECT_EQ(prop.m_sid, "ORCL");
+    EXPECT_EQ(prop.m_oraOSUser, "oracle");
+    EXPECT_FALSE(prop.m_archLogMode);
+    EXPECT_EQ(prop.m_tnsAdmin, "/u01/tns");
+    EXPECT_EQ(prop.m_oraVersion, "19.3");
+    EXPECT_EQ(prop.m_uniqueDbName, "ORCL_U");
+    EXPECT_EQ(prop.m_dbName, "ORCLDB");
+    EXPECT_EQ(prop.m_sbtLibName, "libsbt.so");
+    EXPECT_EQ(prop.m_pfilePath, "/kept/init.ora");  // not a field this load writes
+    EXPECT_TRUE(ctx->GetWalletAuthentication());
+    EXPECT_EQ(ctx->GetBackupUserRole(), 3);
+    EXPECT_FALSE(ctx->IsCloudDBInstance());
+    EXPECT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), 0u);  // the record names its OS user
+}
+
+TEST_F(InstancePropTest, DecipheredPasswordIsNeitherLoggedNorRecorded)
+{
+    auto writer = boost::shared_ptr<SimLogWriter>(new SimLogWriter(9));
+    boost::shared_ptr<CLogWriterInterface> saved = g_ptrLogWriter;
+    g_ptrLogWriter = writer;
+    auto ctx = Backup();
+    ASSERT_FALSE(ctx->LoadInstanceProp(0).IsError());
+    g_ptrLogWriter = saved;
+    EXPECT_EQ(ctx->GetOracleProp()->m_connectPassword, c_password);
+    EXPECT_TRUE(Sim().HasLog("Password = ***"));
+    EXPECT_TRUE(NowhereRecorded(c_password));
+}
+
+TEST_F(InstancePropTest, BackupWithoutDatabaseNameIsLoggedAndGoesOn)
+{
+    sim::AppMgr().FindInstance(c_instanceId)->props.erase("databaseName");
+    auto ctx = Backup();
+    ctx->GetOracleProp()->m_dbName = "stale";
+    ASSERT_FALSE(ctx->LoadInstanceProp(0).IsError());
+    EXPECT_EQ(ctx->GetOracleProp()->m_dbName, "");
+    EXPECT_TRUE(Sim().HasLog("DB Name not populated yet in VH DB"));
+}
+
+TEST_F(InstancePropTest, RestoreFillsVersionAndUniqueNameFromTheSourceAndTheDestination)
+{
+    Load(R"(
+[instance]
+id = 9
+client = 2
+appType = 22
+name = DEST
+connectUser = /
+databaseName = DESTDB
+)");
+    sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
+    auto ctx = Make<OpenOracleContext>(Bit(1) | Bit(18));
+    ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+    ctx->SetInstanceId(c_instanceId);
+    ctx->CreateInstanceObject();
+    TAVError err = ctx->LoadInstanceProp(9);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    const OracleProp_t& prop = *ctx->GetOracleProp();
+    EXPECT_EQ(prop.m_oraVersion, "19.3");     // the source instance's
+    EXPECT_EQ(prop.m_uniqueDbName, "DESTDB");  // the destination's database name
+    EXPECT_EQ(prop.m_dbName, "");              // only a backup reads it
+}
+
+TEST_F(InstancePropTest, InstanceObjectOfAnotherKindIsAClearFailure)
+{
+    // An SAP for Oracle job whose instance object is a plain Oracle instance,
+    // and an Oracle job whose instance object is an SAP HANA one.
+    auto sap = Backup();
+    sap->SetAppType(KY_APPTYPE_SAP_ORACLE);
+    TAVError err = sap->LoadInstanceProp(0);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance properties from Varnhub.");
+
+    auto oracle = Backup();
+    oracle->SetInstanceForTest(new SAPHANAInstance(c_instanceId));
+    err = oracle->LoadInstanceProp(0);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance properties from Varnhub.");
+    EXPECT_EQ(Reported().size(), 2u);
+}
+
+// The OS user: from the record, else the owner of <home>/bin/oracle.
+TEST_F(InstancePropTest, OsUserDetectedFromTheServerExecutableAndWrittenBack)
+{
+    const passwd* nobody = Nobody();
+    ASSERT_NE(nobody, nullptr);
+    const std::string user = nobody->pw_name;
+    Record().props.erase("oracleUser");
+    Record().Set("oracleHome", HomeWithServerExecutable(nobody->pw_uid));
+    auto ctx = Backup();
+    ASSERT_FALSE(ctx->LoadInstanceProp(0).IsError());
+    EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, user);
+    const auto writes = Sim().CallsTo(call::OracleInstance::setOracleUser);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].args, (std::vector<std::string>{"7", user}));
+    EXPECT_EQ(Record().props["oracleUser"], user);
+}
+
+TEST_F(InstancePropTest, OsUserNotFoundIsASoftError)
+{
+    struct Case {
+        const char* name;
+        std::string home;
+        uid_t owner;  // of bin/oracle, when the home is the test's
+        bool ownerCall;
+    };
+    const uid_t unknownUid = 3999999;
+    ASSERT_EQ(getpwuid(unknownUid), nullptr);
+    const Case cases[] = {
+        {"no server executable", TempDir() + "/nohome", 0, true},
+        {"owner is no user of this host", "", unknownUid, true},
+        {"relative home", "u01/app/oracle", 0, false},
+        {"empty home", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        Sim().Reset();
+        Load(BaseScenario());
+        Record().props.erase("oracleUser");
+        Record().Set("oracleHome", std::string(c.name) == "owner is no user of this host"
+                                       ? HomeWithServerExecutable(c.owner)
+                                       : c.home);
+        auto ctx = Backup();
+        ctx->GetOracleProp()->m_oracleHome = Record().props["oracleHome"];
+        ctx->GetOracleProp()->m_oraOSUser = "stale";
+        EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), 0), -1) << c.name;
+        EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, "") << c.name;
+        EXPECT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), c.ownerCall ? 1u : 0u) << c.name;
+        EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u) << c.name;
+        EXPECT_TRUE(Sim().HasLog("Soft Error => Unable to find OSUser for oracle binary")) << c.name;
+        // Preparation goes on without it.
+        EXPECT_FALSE(ctx->LoadInstanceProp(0).IsError()) << c.name;
+        EXPECT_TRUE(Reported().empty()) << c.name;
+    }
+}
+
+TEST_F(InstancePropTest, OsUserWriteBackWaitsForTheMutexHeldByAnotherProcess)
+{
+    const passwd* nobody = Nobody();
+    ASSERT_NE(nobody, nullptr);
+    Record().props.erase("oracleUser");
+    Record().Set("oracleHome", HomeWithServerExecutable(nobody->pw_uid));
+    auto ctx = Backup();
+
+    // Another agent writing the OS user of its own instance (id 0) back.
+    ChildProcess holder([](ChildChannel& out) {
+        KyNamedMutex mutex("OraUserName_0");
+        if (!mutex.lock(0u))
+            return 1;
+        out.Say("held\n");
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitFor("held", 10s));
+
+    std::future<TAVError> load = std::async(std::launch::async, [&ctx] { return ctx->LoadInstanceProp(0); });
+    for (int i = 0; i < 1000 && Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner) == 0; ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), 1u);
+    // The owner is found, but the record is not written while the other holds the mutex.
+    EXPECT_EQ(load.wait_for(300ms), std::future_status::timeout);
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u);
+
+    holder.Kill(SIGTERM);  // the kernel releases a dead holder's lock
+    holder.Wait();
+    ASSERT_EQ(load.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(load.get().IsError());
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 1u);
+    EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, nobody->pw_name);
+}
+
+TEST_F(InstancePropTest, OsUserMutexCarriesTheInstanceIdThatWasGiven)
+{
+    const passwd* nobody = Nobody();
+    ASSERT_NE(nobody, nullptr);
+    Record().props.erase("oracleUser");
+    Record().Set("oracleHome", HomeWithServerExecutable(nobody->pw_uid));
+    auto ctx = Backup();
+    // Held for instance 0 elsewhere: a load of instance 7 by id does not wait for it.
+    ChildProcess holder([](ChildChannel& out) {
+        KyNamedMutex mutex("OraUserName_0");
+        if (!mutex.lock(0u))
+            return 1;
+        out.Say("held\n");
+        pause();
+        return 0;
+    });
+    ASSERT_TRUE(holder.WaitFor("held", 10s));
+    ctx->GetOracleProp()->m_oracleHome = Record().props["oracleHome"];
+    EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), c_instanceId), 0);
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 1u);
+    holder.Kill(SIGTERM);
+    holder.Wait();
+}
+
+struct CloudCase {
+    const char* name;
+    long long jobId;
+    KYAppType appType;
+    bool proxyHasHome;
+    const char* failure;
+    bool cloud;  // treated as a cloud database
+};
+
+TEST_F(InstancePropTest, CloudDatabaseTakesHomeAndOsUserFromTheProxy)
+{
+    const passwd* nobody = Nobody();
+    ASSERT_NE(nobody, nullptr);
+    const std::string proxyHome = TempDir() + "/proxyhome";
+    std::filesystem::create_directories(proxyHome);
+    ASSERT_EQ(chown(proxyHome.c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+
+    const CloudCase cases[] = {
+        {"cloud client, discovery run", 0, KY_APPTYPE_ORACLE, true, nullptr, true},
+        {"no home on the proxy", 0, KY_APPTYPE_ORACLE, false,
+         "Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance ORCL.", true},
+        {"a job with an id", c_jobId, KY_APPTYPE_ORACLE, true, nullptr, false},
+        {"MySQL", 0, KY_APPTYPE_MYSQL, true, nullptr, false},
+    };
+    for (const CloudCase& c : cases) {
+        Sim().Reset();
+        Load(BaseScenario());
+        sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
+        client.cloudDatabase = true;
+        client.proxyOracleHome = c.proxyHasHome ? proxyHome : "";
+        auto ctx = Backup();
+        ctx->SetJobId(c.jobId);
+        ctx->SetAppType(c.appType);
+        TAVError err = ctx->LoadInstanceProp(0);
+        const OracleProp_t& prop = *ctx->GetOracleProp();
+        EXPECT_EQ(ctx->IsCloudDBInstance(), c.cloud) << c.name;
+        if (c.failure) {
+            EXPECT_EQ(err.GetErrorStr(), c.failure) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << c.name << ": " << err.GetErrorStr();
+        EXPECT_EQ(prop.m_oracleHome, c.cloud ? proxyHome : "/u01/app/oracle/product/19") << c.name;
+        EXPECT_EQ(prop.m_oraOSUser, c.cloud ? nobody->pw_name : "oracle") << c.name;
+        EXPECT_EQ(ctx->GetBackupUserRole(), c.cloud ? 3 : 2) << c.name;
+    }
+}
+
+TEST_F(InstancePropTest, CloudProxyHomeWithoutOwnerFails)
+{
+    sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
+    client.cloudDatabase = true;
+    client.proxyOracleHome = TempDir() + "/missing";
+    auto ctx = Backup();
+    ctx->SetJobId(0);
+    TAVError err = ctx->LoadInstanceProp(0);
+    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
+    EXPECT_EQ(Reported().size(), 1u);
+}
+
+// Each platform call of the load made to fail once: a reported failure where
+// the load looks at the answer, otherwise the preset stands; never a crash.
+struct FaultCase {
+    sim::CallName call;
+    const char* failure;  // null: the load succeeds with the preset
+};
+
+class LoadFaultTest : public InstancePropTest {
+protected:
+    // Runs the load of a discovery-like run (job id 0) with `call` failing once.
+    TAVError LoadWithFault(const sim::CallName& call, bool cloudClient)
+    {
+        const passwd* nobody = Nobody();
+        EXPECT_NE(nobody, nullptr);
+        Sim().Reset();
+        Load(BaseScenario());
+        const std::string home = HomeWithServerExecutable(nobody->pw_uid);
+        Record().props.erase("oracleUser");
+        Record().Set("oracleHome", home);
+        sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
+        client.cloudDatabase = cloudClient;
+        client.proxyOracleHome = home;
+        auto ctx = Backup();
+        ctx->SetJobId(0);
+        Sim().Fail(call, 1);
+        TAVError err = ctx->LoadInstanceProp(0);
+        EXPECT_GE(Sim().Count(call), 1u) << call;
+        return err;
+    }
+
+    void Expect(const FaultCase& c, const TAVError& err)
+    {
+        if (c.failure) {
+            EXPECT_EQ(err.GetErrorStr(), c.failure) << c.call;
+            EXPECT_EQ(Reported().size(), 1u) << c.call;
+        } else {
+            EXPECT_FALSE(err.IsError()) << c.call << ": " << err.GetErrorStr();
+            EXPECT_TRUE(Reported().empty()) << c.call;
+        }
+    }
+};
+
+TEST_F(LoadFaultTest, EachPlatformCallFailingOnce)
+{
+    const FaultCase cases[] = {
+        {call::OracleInstance::getOracleHome, nullptr},
+        {call::Instance::getInstanceName, nullptr},
+        {call::OracleInstance::getOracleUser, nullptr},
+        {call::TavDBAgentsCommonUtils::GetFileOwner, nullptr},
+        {call::OracleInstance::setOracleUser, nullptr},
+        {call::OracleInstance::getArchiveLogMode, nullptr},
+        {call::OracleInstance::getWalletAuthentication, nullptr},
+        {call::OracleInstance::getTnsAdmin, nullptr},
+        {call::OracleInstance::getConnectUser, nullptr},
+        {call::OracleInstance::getOracleBackupRole, nullptr},
+        {call::OracleInstance::getConnectService, "Oracle TNS service name is empty."},
+        {call::OracleInstance::getConnectPassword,
+         "sqlplus connect password is empty. wallet authentication Flag = [false]."},
+        {call::DecryptThePassword, "Oracle password decrypt failed."},
+        {call::OracleInstance::getOracleVersion, nullptr},
+        {call::OracleInstance::getDBUniqueName, nullptr},
+        {call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, nullptr},
+        {call::OracleInstance::getDatabaseName, nullptr},
+        {call::OracleInstance::getSbtLibName, nullptr},
+        {call::OracleInstance::getUseRmanCatalog, "RMAN catalog properties are not available in this agent library."},
+    };
+    for (const FaultCase& c : cases)
+        Expect(c, LoadWithFault(c.call, false));
+}
+
+TEST_F(LoadFaultTest, EachCloudPlatformCallFailingOnce)
+{
+    const FaultCase cases[] = {
+        {call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, nullptr},  // then no cloud database
+        {call::TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy,
+         "Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance ORCL."},
+        // The first owner lookup is the soft OS-user one; the proxy's is the second.
+        {call::TavDBAgentsCommonUtils::GetFileOwner, nullptr},
+    };
+    for (const FaultCase& c : cases)
+        Expect(c, LoadWithFault(c.call, true));
+
+    Sim().Reset();
+    Load(BaseScenario());
+    sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
+    client.cloudDatabase = true;
+    client.proxyOracleHome = TempDir();
+    auto ctx = Backup();
+    ctx->SetJobId(0);
+    Sim().Fail(call::TavDBAgentsCommonUtils::GetFileOwner, 1);  // the record names its OS user: only the proxy's
+    TAVError err = ctx->LoadInstanceProp(0);
+    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
+}
+
+}  // namespace
