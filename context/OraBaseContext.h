@@ -64,12 +64,18 @@ public:
         eJmPreview = 1ULL << 24,
         eJmSnapToTape = 1ULL << 25,
         eJmTableBrowse = 1ULL << 26,
+        eJmVersionQuery = 1ULL << 27,
+        eJmAutoDiscover = 1ULL << 28,
         eJmBackupMode3 = 1ULL << 29,
         eJmCommandLine = 1ULL << 30,
+        eJmScriptCrossCheck = 1ULL << 31,
         eJmCloneCleanup = 1ULL << 32,
+        eJmAgentReadiness = 1ULL << 33,
+        eJmMountedFull = 1ULL << 34,
         eJmExecutableMode = 1ULL << 35,
         eJmOscDiskBackup = 1ULL << 36,
         eJmRacNonCtrlBrowse = 1ULL << 37,
+        eJmOscDirectToMover = 1ULL << 38,
     };
     // Context option bits (GetOptions).
     enum : unsigned long long {

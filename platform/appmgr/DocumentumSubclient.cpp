@@ -4,6 +4,16 @@
 
 DocumentumSubclient::DocumentumSubclient(long long subclientId) : Subclient(subclientId) {}
 
+int DocumentumSubclient::getBackupSA(bool& backup, CXqError* err) const
+{
+    return readBool(sim::call::DocumentumSubclient::getBackupSA, "backupSA", backup, err);
+}
+
+int DocumentumSubclient::getBackupFTI(bool& backup, CXqError* err) const
+{
+    return readBool(sim::call::DocumentumSubclient::getBackupFTI, "backupFTI", backup, err);
+}
+
 int DocumentumSubclient::getDataBkpStream(int& streams, CXqError* err) const
 {
     return readInt(sim::call::DocumentumSubclient::getDataBkpStream, "dataBkpStream", streams, err);

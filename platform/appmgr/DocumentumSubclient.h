@@ -8,6 +8,9 @@ public:
     explicit DocumentumSubclient(long long subclientId);
     ~DocumentumSubclient() override = default;
 
+    // Whether the subclient backs up the repository's SA and FTI parts.
+    int getBackupSA(bool& backup, CXqError* err = nullptr) const;
+    int getBackupFTI(bool& backup, CXqError* err = nullptr) const;
     int getDataBkpStream(int& streams, CXqError* err = nullptr) const;
     int getLogBkpStream(int& streams, CXqError* err = nullptr) const;
     // 1 offline with light-out handling, 2 offline, 3 the mode of job-mode bit 29.

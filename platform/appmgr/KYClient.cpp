@@ -15,12 +15,15 @@ KYClient::KYClient(const std::string& clientName, bool byHostName, int flags)
 
 int KYClient::lookup(CXqError* err)
 {
-    if (sim::Hit(sim::call::KYClient::lookup, {m_clientName})) {
+    if (sim::Hit(sim::call::KYClient::lookup, {m_clientName.empty() ? std::to_string(m_clientId) : m_clientName})) {
         AppMgrSetError(err, "KYClient::lookup", "client lookup failed");
         return -1;
     }
-    sim::SimClient* c = m_byHostName ? sim::AppMgr().FindClientByHost(m_clientName)
-                                     : sim::AppMgr().FindClientByName(m_clientName);
+    sim::SimClient* c = nullptr;
+    if (m_clientName.empty() && m_clientId != 0)
+        c = sim::AppMgr().FindClient(m_clientId);
+    else
+        c = m_byHostName ? sim::AppMgr().FindClientByHost(m_clientName) : sim::AppMgr().FindClientByName(m_clientName);
     if (!c) {
         AppMgrSetError(err, "KYClient::lookup", "no client " + m_clientName);
         return -1;
@@ -94,5 +97,13 @@ int KYClient::getVHHostName(std::string& hostName, CXqError* err) const
     if (!resolve(sim::call::KYClient::getVHHostName, err))
         return -1;
     hostName = sim::AppMgr().FindClient(m_clientId)->vhHostName;
+    return 0;
+}
+
+int KYClient::isRacClient(bool& isRac, CXqError* err) const
+{
+    if (!resolve(sim::call::KYClient::isRacClient, err))
+        return -1;
+    isRac = sim::AppMgr().FindClient(m_clientId)->rac;
     return 0;
 }

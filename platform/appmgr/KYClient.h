@@ -18,8 +18,10 @@ public:
     KYClient(const std::string& clientName, bool byHostName, int flags);
     virtual ~KYClient() = default;
 
-    // Finds the record by the name given at construction; 0 when found.
+    // Finds the record by the name (or the id) given at construction; 0 when found.
     int lookup(CXqError* err = nullptr);
+    // Whether the client is a node of an Oracle RAC database.
+    int isRacClient(bool& isRac, CXqError* err = nullptr) const;
 
     int getClientId(uint64_t& id, CXqError* err = nullptr) const;
     // The client's short name.

@@ -78,6 +78,7 @@ public:
     void SetVHName(std::string name) { m_vhName = std::move(name); }
     std::string GetVHName() const { return m_vhName; }
     void SetVMName(std::string name) { m_vmName = std::move(name); }
+    std::string GetVMName() const { return m_vmName; }
     void SetQHHostName(std::string name) { m_qhHostName = std::move(name); }
     std::string GetQHHostName() const { return m_qhHostName; }
     void SetCtrlClientName(std::string name) { m_ctrlClientName = std::move(name); }

@@ -10,5 +10,6 @@ public:
     void DebugLvl(const char* tag, int level, const char* format, ...) __attribute__((format(printf, 4, 5)));
     void Error(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
-    static int getLogId();
+    // The log id of a log name (null or empty: the process's default log).
+    static int getLogId(const char* logName = nullptr);
 };

@@ -76,8 +76,9 @@ void EvDebug::Error(const char* tag, const char* format, ...)
     va_end(args);
 }
 
-int EvDebug::getLogId()
+int EvDebug::getLogId(const char* logName)
 {
+    (void)logName;
     return 1;
 }
 

@@ -10,6 +10,8 @@ const char* const c_homeSetting = "ORA_HOME_DIR";
 const char* const c_tempSetting = "ORA_TEMP_DIR";
 const char* const c_defaultHome = "/opt/trelvan";
 const char* const c_defaultTempLeaf = "Temp";
+const char* const c_systemTempSetting = "ORA_SYSTEM_TEMP_DIR";
+const char* const c_defaultSystemTemp = "/tmp";
 
 std::string Setting(const char* name)
 {
@@ -54,4 +56,14 @@ int GetTrelvanBaseTempPath(char* buffer, size_t size)
     if (temp.back() != '/')
         temp += '/';
     return CopyOut(temp, buffer, size);
+}
+
+int GetSystemTempDir(char* buffer, size_t size)
+{
+    std::string dir = Setting(c_systemTempSetting);
+    if (dir.empty())
+        dir = c_defaultSystemTemp;
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return CopyOut(dir, buffer, size);
 }

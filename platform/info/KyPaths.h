@@ -13,3 +13,8 @@
 // buffer (when there is one) when the buffer is null or too small.
 int GetTrelvanHomeDir(char* buffer, size_t size);
 int GetTrelvanBaseTempPath(char* buffer, size_t size);
+
+// The host's shared temporary directory ("/tmp"), where start-up trace files
+// are looked for; the setting ORA_SYSTEM_TEMP_DIR names another one. No
+// closing "/". Same answers as above.
+int GetSystemTempDir(char* buffer, size_t size);

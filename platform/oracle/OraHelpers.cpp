@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "appmgr/KYClient.h"
 #include "info/KYPI_Focus.h"
@@ -72,6 +73,11 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name)
         start = end + 1;
     }
     return std::string::npos;
+}
+
+void UpdateOSCRACDBStatus(int status, long subclientId)
+{
+    sim::Hit(sim::call::UpdateOSCRACDBStatus, {std::to_string(status), std::to_string(subclientId)});
 }
 
 void KyOracleToLowerCase(std::string& text)

@@ -63,6 +63,9 @@ SimAppManager::SimAppManager()
     s.RegisterSection("client", [this](const Section& v) {
         SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
         c.vhHostName = Text(v, "vhHost");
+        bool rac = false;
+        if (ParseBool(Text(v, "rac"), rac))
+            c.rac = rac;
         bool cloud = false;
         if (ParseBool(Text(v, "cloud"), cloud))
             c.cloudDatabase = cloud;

@@ -24,7 +24,7 @@
 // property named in its header comment and fails when it is not set. Booleans
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
-// Scenario sections: [client] id, name, host, vhHost, cloud, proxyHome; [instance] id, client,
+// Scenario sections: [client] id, name, host, vhHost, rac, cloud, proxyHome; [instance] id, client,
 // appType, name, kind and any property; [subclient] id, instance, client,
 // appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
@@ -40,6 +40,7 @@ struct SimClient {
     std::string vhHostName;
     int port = 8400;
     int secondPort = 8402;
+    bool rac = false;  // a node of an Oracle RAC database
     // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
     bool cloudDatabase = false;
     std::string proxyOracleHome;  // empty: the proxy has none

@@ -1,0 +1,426 @@
+#include "agent/OraAgentBase20.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "agent/OraAgentBase20JobWords.h"
+#include "appmgr/ApplicationId.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/OracleRacInstance.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KyPaths.h"
+#include "jobmgr/EvRstTask.h"
+#include "msg/Tav/OraCrossCheckScript.h"
+#include "oracle/OraHelpers.h"
+#include "tav/OracleOSCBackupScriptCache.h"
+
+namespace {
+
+const char* const c_tag = "::CreateContext";
+const char* const c_traceFileName = "BrenvikDebug.log";
+const char* const c_traceEnter = "Enter CreateContext\n";
+const char* const c_traceNoEvent = "new EvEvent returned NULL\n";
+const char* const c_traceEventInit = "EvEvent::Initialize failed\n";
+const int c_factoryEventValue = 1;
+const KYAppType c_appTypeOracleDefault = KY_APPTYPE_ORACLE;
+// Restore-task option of a table-level restore, and its flags.
+const uint32_t c_tableRestoreOption = 120005;
+const uint64_t c_tableRestoreFlag = 4;
+const uint64_t c_auxInstanceNamedFlag = 1;
+
+const char* BoolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+// The start-up trace: written only into a file that is already there as a
+// regular file of this user; it is never created and no link is followed.
+class StartupTrace {
+public:
+    StartupTrace() : m_fd(-1)
+    {
+        char dir[4096];
+        if (GetSystemTempDir(dir, sizeof(dir)) != 0)
+            return;
+        const std::string path = std::string(dir) + "/" + c_traceFileName;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return;
+        }
+        m_fd = fd;
+    }
+    ~StartupTrace() { Close(); }
+    StartupTrace(const StartupTrace&) = delete;
+    StartupTrace& operator=(const StartupTrace&) = delete;
+
+    void Write(const char* line)
+    {
+        if (m_fd < 0)
+            return;
+        const size_t length = std::strlen(line);
+        if (::write(m_fd, line, length) != static_cast<ssize_t>(length))
+            Close();
+    }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+// An instance object that can be had: the record behind the id exists.
+std::unique_ptr<OracleInstance> InstanceOf(long long instanceId)
+{
+    std::unique_ptr<OracleInstance> instance(new OracleInstance(instanceId));
+    int64_t id = 0;
+    if (instance->getInstanceId(id) != 0)
+        instance.reset();
+    return instance;
+}
+
+// Hands the caller the context; an event object that the factory made lives
+// exactly as long as the context that refers to it.
+boost::shared_ptr<OraBaseContext> WithOwnedEvent(boost::shared_ptr<OraBaseContext> context, EvEvent* madeEvent)
+{
+    if (!madeEvent)
+        return context;
+    OraBaseContext* raw = context.get();
+    return boost::shared_ptr<OraBaseContext>(raw, [context, madeEvent](OraBaseContext*) mutable {
+        context.reset();
+        delete madeEvent;
+    });
+}
+
+}  // namespace
+
+boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char** argv, unsigned long long jobMode,
+                                                                const char* logName, EvEvent* event,
+                                                                ContextInitType_t initType)
+{
+    return CreateContext(argc, argv, jobMode, logName, event, initType, nullptr, false);
+}
+
+boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char** argv, unsigned long long callerMode,
+                                                                const char* logName, EvEvent* event,
+                                                                ContextInitType_t initType, const char* instanceName,
+                                                                bool logBackup)
+{
+    const char* const sig = __PRETTY_FUNCTION__;
+    boost::shared_ptr<OraBaseContext> none;
+
+    std::unique_ptr<EvEvent> madeEvent;
+    {
+        StartupTrace trace;
+        trace.Write(c_traceEnter);
+        if (!event) {
+            madeEvent.reset(new (std::nothrow) EvEvent());
+            if (!madeEvent) {
+                trace.Write(c_traceNoEvent);
+                return none;
+            }
+            if (!madeEvent->initialize(c_factoryEventValue, EvDebug::getLogId(logName), 0, nullptr, "")) {
+                trace.Write(c_traceEventInit);
+                return none;
+            }
+            event = madeEvent.get();
+        }
+    }
+    event->DebugLvl(c_tag, 4, "argc = [%d]", argc);
+
+    oraagent::JobWordValues v;
+    if (argc <= 1)
+        v.jobMode = callerMode;
+    else if (!oraagent::ScanJobWords(argc, argv, *event, sig, v))
+        return none;
+
+    // Log backups of an argument-less RMAN channel may come with a cached script.
+    std::unique_ptr<Tav::OracleOSCBackupScriptCache> cachedScript;
+    const bool fromSbt = FetchOscBackupXMLForCLI(argc, instanceName, logBackup, v.subclientId, v.subTaskId, v.appType,
+                                                 v.jobMode, v.startTime, cachedScript);
+    if (cachedScript && fromSbt) {
+        ctxlog::Writer(0, sig, __LINE__, "Setting VH offline for SBT backup vhOffline ");
+        v.vhOffline = true;
+    }
+    ctxlog::Writer(0, sig, __LINE__,
+                   " argc = [%d] JobMode=[%llx] logBackup =[%s] subTaskId=[%lld] OraOscDiskBackupMode=[%s], fromSbt ={%s]",
+                   argc, v.jobMode, BoolText(logBackup), v.subTaskId,
+                   BoolText((v.jobMode & OraBaseContext::eJmOscDiskBackup) != 0), BoolText(fromSbt));
+
+    boost::shared_ptr<OraBaseContext> holder;
+    bool onDemand = false;
+    long long dstClientId = 0;
+    int streams = 0;
+    std::unique_ptr<OracleInstance> instance;
+    std::unique_ptr<ApplicationId> appId;
+    std::unique_ptr<EvRstTask> rstTask;
+    bool madeFromCache = false;
+
+    if (v.jobId == 0 && v.subTaskId != 0 && (v.jobMode & OraBaseContext::eJmOscDiskBackup) && v.appType != 0) {
+        CreateContextObject(v.jobMode, holder, v.appType, 0, false,
+                            !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse));
+        if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse)
+            v.subTaskId = 0;
+        if (holder) {
+            holder->AllocateOracleProp();
+            holder->AllocateContextPrivate();
+            holder->SetBackupStartTime(v.startTime);
+            ctxlog::Writer(0, sig, __LINE__, "SubTaskId [%lld]", v.subTaskId);
+            holder->SetJobMode(v.jobMode);
+            holder->SetSubTaskId(static_cast<unsigned long long>(v.subTaskId), fromSbt);
+            if (fromSbt && holder->GetJobId() == 0)
+                holder->SetJobId(v.subTaskId);
+            if (v.vhOffline)
+                ctxlog::Writer(0, sig, __LINE__, "setting VH offline");
+            holder->SetVHOffline(v.vhOffline);
+
+            std::unique_ptr<Tav::OracleOSCBackupScriptCache>& cache = holder->GetOscLogBackupSweepObj().m_oscScriptCache;
+            int status = 0;
+            if (cachedScript)
+                cache = std::move(cachedScript);
+            else
+                status = RetrieveOSCLogBackupXML(static_cast<uint32_t>(v.subclientId), v.vhOffline, cache);
+            holder->SetFendralId(v.fendralId);
+            holder->SetSubclientId(v.subclientId);
+            holder->SetOscSubclientId(static_cast<unsigned long long>(static_cast<long long>(v.subclientId)));
+            if (!cache)
+                ctxlog::Writer(0, sig, __LINE__,
+                               "Script Cache not present or may be corrupt, retrieving options from VH");
+            if (status == 0)
+                status = holder->PopulateContextFromOSCBackupCache();
+            if (status == 0) {
+                ctxlog::Writer(0, sig, __LINE__, "Successfully created context");
+                madeFromCache = true;
+            } else {
+                ctxlog::Writer(-1, sig, __LINE__,
+                               "OSC Rman script cache is corrupt, therefore retrieving from Varnhub");
+                if (!(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse) && v.forceDiskBackup &&
+                    !holder->GetDBLogBackupWriterPtr(0, false)) {
+                    ctxlog::Writer(-1, sig, __LINE__, "Failed to initialize DataServer context");
+                    UpdateOSCRACDBStatus(status, v.subclientId);
+                    return none;
+                }
+            }
+        }
+    }
+
+    if (!madeFromCache) {
+        if ((v.jobMode & OraBaseContext::eJmScriptCrossCheck) && !v.crossCheckScript.empty()) {
+            Tav::OraCrossCheckScript script;
+            if (ReadCrossCheckScriptFile(v.crossCheckScript, script) != 0) {
+                event->Debug(c_tag, "Error reading script from file [%s]", v.crossCheckScript.c_str());
+                return none;
+            }
+            typedef Tav::OraCrossCheckScript S;
+            v.subclientId = static_cast<int>(script.Field(S::eSubclientId, S::eSubclientIdTag));
+            v.instanceId = script.Field(S::eInstanceId, S::eInstanceIdTag);
+            v.clientId = script.Field(S::eClientId, S::eClientIdTag);
+            v.fendralId = script.Field(S::eFendralId, S::eFendralIdTag);
+            streams = static_cast<int>(script.Field(S::eStreams, S::eStreamsTag));
+            v.jobId = script.Field(S::eJobId, S::eJobIdTag);
+            v.appType = static_cast<unsigned long>(static_cast<long>(
+                static_cast<int>(script.Field(S::eAppType, S::eAppTypeTag))));
+            v.jobMode |= static_cast<unsigned long long>(script.Field(S::eJobMode, S::eJobModeTag));
+            event->Debug(c_tag, "clientId = [%ld]", static_cast<long>(v.clientId));
+        }
+
+        const unsigned long long mode = v.jobMode;
+        if (!(mode & OraBaseContext::eJmRestore) && v.subclientId <= 0 && v.appType == 0) {
+            event->DebugLvl(c_tag, 3, "AppType not received yet making it Oracle");
+            v.appType = c_appTypeOracleDefault;
+        }
+        const bool lookupWay = (mode & (OraBaseContext::eJmBackup | OraBaseContext::eJmCrossCheck)) ||
+                               (!(mode & OraBaseContext::eJmRestore) && v.appType != 0 &&
+                                v.appType != static_cast<unsigned long>(KY_APPTYPE_SAP_HANA)) ||
+                               v.subclientId > 0;
+        if (mode & OraBaseContext::eJmAutoDiscover) {
+            event->DebugLvl(c_tag, 7, "will not try to resolve appTypeId while current value = %lu", v.appType);
+        } else if (lookupWay) {
+            if (argc <= 1 || initType == eContextInitBasic) {
+                event->DebugLvl(c_tag, 7, "Third party job.. skipping on-demand check here");
+                if (v.appType == 0)
+                    v.appType = c_appTypeOracleDefault;
+            } else if ((mode & (OraBaseContext::eJmCrossCheck | OraBaseContext::eJmCloneCleanup)) &&
+                       v.instanceId != 0) {
+                event->DebugLvl(c_tag, 4, "CrossCheck Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
+                instance = InstanceOf(v.instanceId);
+                if (!instance) {
+                    event->Debug(c_tag, "Lookup failed for Instance. Unable to get instance with Id=[%ld]",
+                                 static_cast<long>(v.instanceId));
+                    return none;
+                }
+                instance->isOnDemand(onDemand);
+            } else {
+                appId.reset(new ApplicationId(v.fendralId, v.subclientId));
+                if (appId->getApplicationId() != 0) {
+                    event->Debug(c_tag, "cannot create get valid ApplicationId object with [%lu:%d] args",
+                                 static_cast<unsigned long>(v.fendralId), v.subclientId);
+                    return none;
+                }
+                uint64_t subclientType = v.appType;
+                if (appId->getAppType(subclientType) == 0)
+                    v.appType = static_cast<unsigned long>(static_cast<uint32_t>(subclientType));
+                // Only an Oracle subclient's instance is an Oracle instance; a
+                // SAP HANA subclient's is of its own kind.
+                Instance* subclientInstance = appId->getInstance();
+                const bool hana = v.appType == static_cast<unsigned long>(KY_APPTYPE_SAP_HANA);
+                if (!subclientInstance || (!hana && !dynamic_cast<OracleInstance*>(subclientInstance))) {
+                    event->Debug(c_tag,
+                                 "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=%lu,appid=%d",
+                                 static_cast<unsigned long>(v.fendralId), v.subclientId);
+                    return none;
+                }
+                int64_t id = 0;
+                subclientInstance->getInstanceId(id);
+                v.instanceId = id;
+                if (!hana) {
+                    event->DebugLvl(c_tag, 4, "Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
+                    instance = InstanceOf(v.instanceId);
+                    if (!instance) {
+                        event->Debug(c_tag, "Lookup failed for Instance. Unable to get instance with Id=[%ld]",
+                                     static_cast<long>(v.instanceId));
+                        return none;
+                    }
+                    instance->isOnDemand(onDemand);
+                }
+            }
+        } else if (argc <= 1) {
+            event->DebugLvl(c_tag, 8, "Third party restore job...");
+            v.appType = c_appTypeOracleDefault;
+        } else {
+            rstTask.reset(new EvRstTask(static_cast<uint64_t>(v.jobId), 0, nullptr, false));
+            event->DebugLvl(c_tag, 3, "restore task created");
+            int64_t taskValue = 0;
+            rstTask->getDestClientId(taskValue);
+            dstClientId = taskValue;
+            taskValue = 0;
+            rstTask->getSrcAppType(taskValue);
+            if (taskValue != 0)
+                v.appType = static_cast<unsigned long>(taskValue);
+            ctxlog::Writer(3, sig, __LINE__, "Got appTypeId [%lu] ", v.appType);
+            if (v.appType == static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC)) {
+                event->DebugLvl(c_tag, 3, "destClientId=[%ld]", static_cast<long>(dstClientId));
+                KYClient dstClient(static_cast<unsigned long long>(dstClientId));
+                bool isRac = true;
+                // A RAC restore onto a client that is no RAC node is an Oracle restore.
+                if (dstClient.lookup() == 0 && dstClient.isRacClient(isRac) == 0 && !isRac)
+                    v.appType = c_appTypeOracleDefault;
+            }
+            uint64_t tableFlags = 0;
+            rstTask->getInt64Option(c_tableRestoreOption, tableFlags);
+            if (!(tableFlags & c_tableRestoreFlag)) {
+                event->Debug(c_tag, " Current restore is NOT table restore");
+            } else {
+                event->Debug(c_tag, " Current restore is table restore");
+                v.jobMode |= OraBaseContext::eJmTableRestore;
+                if (!(tableFlags & c_auxInstanceNamedFlag)) {
+                    int64_t srcClientId = 0;
+                    int64_t srcInstanceId = 0;
+                    rstTask->getSrcClientId(srcClientId);
+                    rstTask->getSrcInstanceId(srcInstanceId);
+                    KYClient srcClient(static_cast<unsigned long long>(srcClientId));
+                    bool srcIsRac = false;
+                    if (srcClient.isRacClient(srcIsRac) != 0)
+                        ctxlog::Writer(-1, sig, __LINE__, "Failed to look up clientid [%ld]", static_cast<long>(srcClientId));
+                    if (srcIsRac) {
+                        std::vector<OracleRacInstanceInfo> nodes;
+                        OracleRacInstance racInstance;
+                        racInstance.getRacInstanceList(srcInstanceId, nodes);
+                        if (nodes.empty()) {
+                            ctxlog::Writer(-1, sig, __LINE__, "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
+                                           static_cast<long>(srcInstanceId), static_cast<long>(dstClientId));
+                        } else {
+                            for (const OracleRacInstanceInfo& node : nodes) {
+                                if (static_cast<long long>(node.m_clientId) == dstClientId) {
+                                    ctxlog::Writer(0, sig, __LINE__, "Using RAC client as the controlhost for tablerestore");
+                                    v.appType = static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC);
+                                    break;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        CreateContextObject(v.jobMode, holder, v.appType, dstClientId, onDemand,
+                            !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse));
+        if (holder) {
+            holder->AllocateOracleProp();
+            holder->AllocateContextPrivate();
+            if (v.appType == static_cast<unsigned long>(KY_APPTYPE_MYSQL))
+                holder->SetKySessionServerMode(true);
+        }
+    }
+
+    if (!holder) {
+        event->Debug(c_tag, "context object not assigned.Fatal error.");
+        return none;
+    }
+    v.jobMode |= callerMode;
+    ctxlog::Writer(3, sig, __LINE__, "SubTaskId [%lld] mode {%llx]", v.subTaskId, v.jobMode);
+    if (v.subTaskId != 0 && (v.jobMode & OraBaseContext::eJmOscDiskBackup) &&
+        (v.jobMode & OraBaseContext::eJmLogsPhase) && !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse))
+        holder->SetSubTaskId(static_cast<unsigned long long>(v.subTaskId), fromSbt);
+
+    OraBaseContext& ctx = *holder;
+    ctx.SetJobMode(v.jobMode);
+    ctx.SetAppType(static_cast<KYAppType>(v.appType));
+    if (v.jobId != 0)
+        ctx.SetJobId(v.jobId);
+    ctx.SetEvent(event);
+    if (onDemand)
+        ctx.SetOnDemand();
+    if (v.fendralId != 0)
+        ctx.SetFendralId(v.fendralId);
+    if (v.clientId != 0)
+        ctx.SetClientId(static_cast<unsigned int>(v.clientId));
+    if (v.instanceId != 0)
+        ctx.SetInstanceId(v.instanceId);
+    if (v.subclientId != 0)
+        ctx.SetSubclientId(v.subclientId);
+    if (!v.clientName.empty())
+        ctx.SetClientName(v.clientName);
+    if (!v.vhName.empty())
+        ctx.SetVHName(v.vhName);
+    if (!v.vmName.empty())
+        ctx.SetVMName(v.vmName);
+    ctxlog::Writer(3, sig, __LINE__, "fdId:%lu appId:%ld", static_cast<unsigned long>(ctx.GetFendralId()),
+                   ctx.GetSubclientId());
+
+    if (v.appType == static_cast<unsigned long>(KY_APPTYPE_ORACLE) ||
+        v.appType == static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC)) {
+        if (instance)
+            ctx.SetInstance(instance.release());
+        if (appId)
+            ctx.SetApplicationId(appId.release());
+    }
+    if (rstTask)
+        ctx.SetRstTask(rstTask.release());
+    if (v.racInstanceNumber != 0)
+        ctx.SetRacInstanceId(v.racInstanceNumber);
+    if (ctx.GetJobMode() & OraBaseContext::eJmScriptCrossCheck) {
+        ctx.SetCrossCheckScriptFile(v.crossCheckScript);
+        ctx.SetStreams(streams);
+    }
+    if (v.volumeRestore)
+        ctx.SetBLBVolumeLevelRestore(true);
+    if (v.cdmBackup)
+        ctx.SetCDMBkp(true);
+    return WithOwnedEvent(holder, madeEvent.release());
+}

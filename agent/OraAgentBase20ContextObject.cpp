@@ -1,0 +1,70 @@
+#include "agent/OraAgentBase20.h"
+
+#include <boost/make_shared.hpp>
+
+#include "context/ContextLog.h"
+#include "contexts/OracleContext.h"
+
+namespace {
+
+// On-demand instances are backed up through their own context.
+const unsigned long long c_modeBackup = OraBaseContext::eJmBackup;
+
+// The job modes a RAC host that does not control the job leaves to the control host.
+const unsigned long long c_modeRunBackupRestore =
+    OraBaseContext::eJmRun | OraBaseContext::eJmBackup | OraBaseContext::eJmRestore;
+
+// Application types the Oracle contexts serve besides their own numbers.
+const unsigned long c_appTypeOracleOld = 2;
+const unsigned long c_appTypeOracleAlt = 23;
+
+}  // namespace
+
+void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::shared_ptr<OraBaseContext>& holder,
+                                         unsigned long appType, long long dstClientId, bool onDemand,
+                                         bool controlHost)
+{
+    const char* const sig = __PRETTY_FUNCTION__;
+    try {
+        switch (appType) {
+        case KY_APPTYPE_ORACLE_RAC:
+            ctxlog::Writer(0, sig, __LINE__, "RAC AppType");
+            if (!controlHost) {
+                ctxlog::Writer(0, sig, __LINE__, "non-control host, removing Run/Backup/Restore modes if any");
+                jobMode &= ~c_modeRunBackupRestore;
+                ctxlog::Writer(0, sig, __LINE__, "jobMode = [0x%llX]", jobMode);
+            }
+            NotBuiltStatic("RacContext");
+            break;
+        case KY_APPTYPE_SAP_ORACLE:
+            ctxlog::Writer(0, sig, __LINE__, "SAP for Oracle AppType");
+            NotBuiltStatic("SAPOracleContext");
+            break;
+        case KY_APPTYPE_SAP_HANA:
+            NotBuiltStatic("SAPHanaContext");
+            break;
+        case c_appTypeOracleOld:
+        case KY_APPTYPE_ORACLE:
+        case c_appTypeOracleAlt:
+            ctxlog::Writer(0, sig, __LINE__, "Oracle AppType");
+            if ((jobMode & c_modeBackup) && onDemand)
+                NotBuiltStatic("OnDemandContext");
+            else
+                holder = boost::make_shared<OracleContext>();
+            break;
+        case KY_APPTYPE_DOCUMENTUM:
+            ctxlog::Writer(0, sig, __LINE__, "Documentum AppType");
+            NotBuiltStatic("DctmContext");
+            break;
+        case KY_APPTYPE_MYSQL:
+            ctxlog::Writer(0, sig, __LINE__, "MySQL AppType");
+            holder = boost::make_shared<OracleContext>();
+            break;
+        default:
+            ctxlog::Writer(0, sig, __LINE__, "AppType not supported");
+            break;
+        }
+    } catch (...) {
+        ctxlog::Writer(-1, sig, __LINE__, "Exception reception while creating context variable");
+    }
+}

@@ -1,0 +1,56 @@
+#include "agent/OraAgentBase20.h"
+
+#include <cstdio>
+
+#include "context/ContextLog.h"
+#include "registry/Registry.h"
+
+namespace {
+
+// The per-job marker that keeps an OSC log backup to disk from talking to the job manager.
+const char* const c_markerFormat = "LogBackupToDisk_%lld";
+const char* const c_markerSection = "~Tavcore";
+const int c_markerAbsent = -1;
+const int c_markerSet = 1;
+
+std::string MarkerName(long long jobId)
+{
+    char name[64];
+    std::snprintf(name, sizeof(name), c_markerFormat, jobId);
+    return name;
+}
+
+}  // namespace
+
+int OraAgentBase20::CreateRegistryForOSCLogBackupToDisk(long long jobId)
+{
+    const char* const sig = __PRETTY_FUNCTION__;
+    const std::string name = MarkerName(jobId);
+    const int current = GetRegInt(c_markerSection, name, c_markerAbsent);
+    if (current > 0) {
+        ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]", name.c_str(), current);
+        return 0;
+    }
+    if (!SetRegInt(c_markerSection, name, c_markerSet)) {
+        ctxlog::Writer(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication", name.c_str());
+        return -1;
+    }
+    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", name.c_str());
+    return 0;
+}
+
+int OraAgentBase20::DeleteRegistryForOSCLogBackupToDisk(long long jobId)
+{
+    const char* const sig = __PRETTY_FUNCTION__;
+    const std::string name = MarkerName(jobId);
+    if (GetRegInt(c_markerSection, name, c_markerAbsent) == c_markerAbsent) {
+        ctxlog::Writer(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", name.c_str());
+        return 0;
+    }
+    if (!DeleteRegistry(c_markerSection, name)) {
+        ctxlog::Writer(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ", name.c_str());
+        return -1;
+    }
+    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", name.c_str());
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "agent/OraAgentBase20.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "appmgr/KYClient.h"
+#include "event/EvEvent.h"
+#include "info/HostNames.h"
+#include "info/KYPI_Focus.h"
+#include "info/KyPaths.h"
+#include "registry/Registry.h"
+#include "util/KyEnvironment.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_debugWaitValue = "OraAgentBaseWait";
+const uint32_t c_debugWaitPollMs = 100;
+const char* const c_secondsToWaitValue = "ORA_SECONDS_TO_WAIT";
+const long long c_defaultBytesDiffMB = 500;
+const int c_defaultSecondsToWaitCommandLine = 120;
+const int c_defaultSecondsToWaitJobManager = 30;
+const char* const c_defaultDbName = "test32";
+const size_t c_maxOraSidLength = 16;
+const size_t c_registryBufferSize = 512;
+const size_t c_pathBufferSize = 512;
+const size_t c_srcClientBufferSize = 1024;
+const char* const c_oraSidVariable = "KyOraSID";
+const char* const c_mySqlInstanceVariable = "KyMySQLSBTInstance";
+const char* const c_srcClientVariable = "KySrcClient";
+const char* const c_jobTokenOption = "-jt";
+const char* const c_hiddenValue = "***";
+const char* const c_mainHostOption = "-mhn";
+const char* const c_hostOption = "-hn";
+
+// Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
+// absurd configuration value saturates instead of overflowing.
+long long DecimalValue(const char* text)
+{
+    return std::strtoll(text, nullptr, 10);
+}
+
+// Copies a name into the caller's fixed database-name buffer within its size.
+void CopyDbName(char* dbName, const char* value)
+{
+    const size_t length = strnlen(value, OraAgentBase20::c_dbNameSize - 1);
+    std::memmove(dbName, value, length);
+    dbName[length] = '\0';
+}
+
+}  // namespace
+
+int OraAgentBase20::Initialize0(int argc, char** argv, const char* valueName, bool defaultDebug, const char* section)
+{
+    char value[c_registryBufferSize];
+    std::memset(value, 0, sizeof(value));
+    if (valueName && GetRegistryItemValue(valueName, value, sizeof(value), nullptr, false, section) == 0)
+        m_debug = value[0] == 'y' || value[0] == 'Y';
+    else
+        m_debug = defaultDebug;
+    return 0;
+}
+
+void OraAgentBase20::DebugWait(uint32_t milliseconds)
+{
+    if (!m_debug)
+        return;
+    if (milliseconds != 0) {
+        KyMilliSleep(milliseconds);
+        return;
+    }
+    // Someone attaching a debugger removes the value to let the agent go on.
+    while (CheckRegistryItemValue(c_debugWaitValue, false))
+        KyMilliSleep(c_debugWaitPollMs);
+}
+
+int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue,
+                                  unsigned long long jobMode, ContextInitType_t initType)
+{
+    return InitEventArgs(argc, argv, event, logName, eventValue, jobMode, initType, nullptr, false);
+}
+
+int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue,
+                                  unsigned long long jobMode, ContextInitType_t initType, char* dbName, bool logs)
+{
+    const char* tag = "::InitEventArgs";
+    if (event) {
+        m_event = event;
+    } else {
+        m_ownedEvent.reset(new EvEvent());
+        m_event = m_ownedEvent.get();
+        if (!m_event->initialize(eventValue, EvDebug::getLogId(logName), 0, nullptr, ""))
+            return SetFirstErr(tag, true, "failed to initialize events");
+    }
+
+    if (m_debug) {
+        // The job-manager token is a secret: its value never reaches the log.
+        for (int i = 0; i < argc; ++i) {
+            const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], c_jobTokenOption) == 0;
+            Ev().Debug(tag, "argv[%d]=<%s>%c", i, secret ? c_hiddenValue : (argv[i] ? argv[i] : ""),
+                       i + 1 < argc ? ' ' : '\n');
+        }
+        char home[c_pathBufferSize];
+        char temp[c_pathBufferSize];
+        if (GetTrelvanBasePath(home, sizeof(home)) != 0 || GetTrelvanBaseTempPath(temp, sizeof(temp)) != 0) {
+            Ev().Error(tag, "install or temporary directory not found");
+            return -1;
+        }
+    }
+
+    if (!m_context) {
+        m_context = CreateContext(argc, argv, jobMode, logName, m_event, initType, dbName, logs);
+        if (!m_context) {
+            Ev().Error(tag, "CreateContext failed");
+            return -1;
+        }
+    }
+
+    if (argc > 1) {
+        m_argc = argc;
+        m_argv = argv;
+        if (ParseArgs(argc, argv) == -1)
+            return SetFirstErr(tag, true, "ParseArgs failed");
+        if (ParseAgentSpecificArgs(argc, argv) == -1)
+            Ev().Error(tag, "ParseAgentSpecificArgs returned KY_ORA_ERROR");
+    } else {
+        m_context->SetClientName(KYPI_Focus::getFocusClientName(true));
+    }
+
+    // After option parsing: the configured host name wins over any "-vh".
+    if (GetServerName() != 0)
+        return SetFirstErr(tag, true, "GetServerName() failed");
+    return 0;
+}
+
+int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const char* logName, int eventValue,
+                                ContextInitType_t initType, char* dbName, bool logs, unsigned long long jobMode,
+                                uint32_t copyPrecedence)
+{
+    const char* tag = "::Initialize1";
+    m_initType = initType;
+
+    if (InitEventArgs(argc, argv, event, argc == 0 ? "" : logName, eventValue, jobMode, initType, dbName, logs) != 0)
+        return SetFirstErr(tag, true, "InitEventArgs failed");
+
+    if (argc == 0) {
+        const char* name = logName ? logName : "";
+        const size_t length = strnlen(name, sizeof(sap_backup_filename) - 1);
+        std::memcpy(sap_backup_filename, name, length);
+        sap_backup_filename[length] = '\0';
+    }
+
+    OraBaseContext& ctx = *m_context;
+    if (ctx.GetClientName().empty())
+        ctx.SetClientName(KYPI_Focus::getFocusClientName(true));
+
+    if (!(jobMode & OraBaseContext::eJmExecutableMode) && ctx.GetClientHostName().empty()) {
+        const std::string clientName = ctx.GetClientName();
+        std::string hostName;
+        if (GetHostName(clientName, hostName) != 0) {
+            hostName.clear();
+            KYClient client(clientName, false, 0);
+            if (client.lookup() != 0)
+                SetFirstErr(tag, true, "client = [%s] lookup failed", clientName.c_str());
+            client.getNetworkHostname(hostName);
+            if (hostName.empty())
+                SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved", clientName.c_str());
+        }
+        ctx.SetClientHostName(hostName);
+    }
+
+    if (argc > 0) {
+        std::string ctrlHost;
+        for (int i = 0; i < argc; ++i) {
+            if (argv[i] && (std::strcmp(argv[i], c_mainHostOption) == 0 || std::strcmp(argv[i], c_hostOption) == 0)) {
+                if (i + 1 < argc && argv[i + 1])
+                    ctrlHost = argv[i + 1];
+                break;
+            }
+        }
+        ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(ctrlHost, nullptr));
+    }
+
+    const unsigned long long mode = jobMode | ctx.GetJobMode();
+    if (argc > 1) {
+        ctx.SetRunStatus(eRunStatusJobManager);
+    } else {
+        ctx.SetRunStatus(eRunStatusCommandLine);
+        char ownDbName[c_dbNameSize];
+        if (!dbName) {
+            CopyDbName(ownDbName, c_defaultDbName);
+            dbName = ownDbName;
+        }
+        ctx.SetJobMode(mode);
+        char value[c_dbNameSize];
+        if (mode & OraBaseContext::eJmBackup) {
+            const size_t sidLength = GETENVIRONMENTVARIABLE(c_oraSidVariable, value, sizeof(value));
+            if (sidLength != 0 && sidLength <= c_maxOraSidLength)
+                CopyDbName(dbName, value);
+            ctx.AddJobMode(logs ? OraBaseContext::eJmLogsPhase : OraBaseContext::eJmDataPhase);
+        }
+        const size_t length = GETENVIRONMENTVARIABLE(c_mySqlInstanceVariable, value, sizeof(value));
+        if (length != 0 && length < sizeof(value))
+            CopyDbName(dbName, value);
+
+        char srcClient[c_srcClientBufferSize];
+        srcClient[0] = '\0';
+        const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
+        if (srcLength != 0 && srcLength < sizeof(srcClient) && !(mode & OraBaseContext::eJmExecutableMode)) {
+            KYClient client(srcClient, false, 0);
+            if (client.lookup() != 0)
+                SetFirstErr(tag, true, "client=%s lookup failed.", srcClient);
+            ctx.SetClientName(srcClient);
+            std::string hostName;
+            client.getNetworkHostname(hostName);
+            if (hostName.empty())
+                SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", srcClient);
+            ctx.SetClientHostName(hostName);
+        }
+
+        if (!(mode & OraBaseContext::eJmExecutableMode) && RecvArgsForCommandLine(dbName) != 0)
+            return SetFirstErr(tag, true, "RecvArgsForCommandLine failed");
+
+        if ((ctx.GetJobMode() & (OraBaseContext::eJmRestore | OraBaseContext::eJmCrossCheck)) && copyPrecedence != 0)
+            ctx.SetCopyPrec(static_cast<int>(copyPrecedence));
+    }
+
+    Ev().setJobId(static_cast<uint64_t>(ctx.GetJobId()));
+
+    char value[c_registryBufferSize];
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(c_totalBytesDiff, value, sizeof(value), nullptr, false, nullptr) == 0) {
+        // Megabytes into bytes; a value no byte count can reach saturates.
+        const long long megabytes = DecimalValue(value);
+        const long long limit = LLONG_MAX >> 20;
+        m_totalBytesDiff = (megabytes > limit ? limit : megabytes < -limit ? -limit : megabytes) << 20;
+    } else {
+        m_totalBytesDiff = c_defaultBytesDiffMB << 20;
+    }
+
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(c_secondsToWaitValue, value, sizeof(value), nullptr, false, nullptr) == 0) {
+        const long long seconds = DecimalValue(value);
+        m_secondsToWait = seconds > INT_MAX ? INT_MAX : seconds < INT_MIN ? INT_MIN : static_cast<int>(seconds);
+    } else {
+        const eRunStatus status = ctx.GetRunStatus();
+        m_secondsToWait = status == eRunStatusCommandLine || status == eRunStatusCommandId
+                              ? c_defaultSecondsToWaitCommandLine
+                              : c_defaultSecondsToWaitJobManager;
+    }
+
+    if (ctx.GetJobMode() & OraBaseContext::eJmAutoDiscover) {
+        ctx.Initialize(eContextInitBasic);
+        return 0;
+    }
+    TAVError err = ctx.Initialize(m_initType);
+    if (err.IsError())
+        return SetFirstErr(tag, false, "Initializing context failed");
+    if (m_initType == eContextInitFull) {
+        err = InitializeBrowser();
+        if (err.IsError())
+            Ev().Error(tag, "Browser initialize failed");
+    }
+    return 0;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "agent/OraAgentBase20.h"
+#include "context/ContextTestSupport.h"
+#include "job/OraJobObject.h"
+#include "sim/Simulation.h"
+
+// An agent as an executable derives it; tests reach its protected parts.
+class TestAgent : public OraAgentBase20 {
+public:
+    int Run() override { return 0; }
+    using OraAgentBase20::Ev;
+};
+
+// The words of an agent's command line, kept alive for the call.
+class Words {
+public:
+    Words(std::initializer_list<const char*> words)
+    {
+        for (const char* word : words)
+            m_texts.emplace_back(word);
+        for (auto& text : m_texts)
+            m_argv.push_back(&text[0]);
+        m_argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(m_texts.size()); }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_argv;
+};
+
+// The context fixture's Varnhub server, plus the agent's install, temporary
+// and shared temporary directories in the test's own folder.
+class AgentFixture : public ContextFixture {
+protected:
+    void SetUp() override
+    {
+        ContextFixture::SetUp();
+        m_home = TempDir() + "/home";
+        m_systemTemp = TempDir() + "/systmp";
+        setenv("ORA_HOME_DIR", m_home.c_str(), 1);
+        setenv("ORA_TEMP_DIR", (TempDir() + "/temp").c_str(), 1);
+        setenv("ORA_SYSTEM_TEMP_DIR", m_systemTemp.c_str(), 1);
+        RegistryStore::Write("Base", "sVarnhubHostName", "vh.example.com");
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_HOME_DIR");
+        unsetenv("ORA_TEMP_DIR");
+        unsetenv("ORA_SYSTEM_TEMP_DIR");
+        ContextFixture::TearDown();
+    }
+
+    // Hands the agent a context made by the fixture, as the factory would.
+    void GiveContext(TestAgent& agent, unsigned long long jobMode, KYAppType appType = 22)
+    {
+        MakeContext(jobMode, appType);
+        agent.m_context.reset(ctx.release());
+    }
+    TestContext& Ctx(TestAgent& agent) { return static_cast<TestContext&>(*agent.m_context); }
+
+
+    std::string m_home;
+    std::string m_systemTemp;
+};

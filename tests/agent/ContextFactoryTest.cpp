@@ -1,0 +1,276 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "agent/AgentTestSupport.h"
+
+namespace {
+
+typedef OraBaseContext C;
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ContextFactoryTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        ASSERT_EQ(mkdir(m_systemTemp.c_str(), 0700), 0);
+        m_trace = m_systemTemp + "/BrenvikDebug.log";
+    }
+    boost::shared_ptr<OraBaseContext> Create(Words words, EvEvent* event = nullptr, unsigned long long callerMode = 0)
+    {
+        return OraAgentBase20::CreateContext(words.argc(), words.argv(), callerMode, "oraagent", event,
+                                             eContextInitFull);
+    }
+
+    std::string m_trace;
+};
+
+TEST_F(ContextFactoryTest, TraceFileIsWrittenOnlyWhenItIsThere)
+{
+    EXPECT_FALSE(Create({"agent", "?"}));
+    EXPECT_NE(access(m_trace.c_str(), F_OK), 0);
+
+    std::ofstream(m_trace) << "an earlier run\n";
+    EXPECT_FALSE(Create({"agent", "-help"}));
+    EXPECT_EQ(ReadFile(m_trace), "Enter CreateContext\n");
+
+    Sim().Fail(sim::call::EvEvent::initialize);
+    EXPECT_FALSE(Create({"agent", "BACKUP"}));
+    EXPECT_EQ(ReadFile(m_trace), "Enter CreateContext\nEvEvent::Initialize failed\n");
+    // Each call without an event object made and initialised its own.
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 3u);
+}
+
+TEST_F(ContextFactoryTest, TraceFileIsNeverReachedThroughALinkOrAPipe)
+{
+    const std::string target = TempDir() + "/elsewhere";
+    std::ofstream(target) << "keep me\n";
+    ASSERT_EQ(symlink(target.c_str(), m_trace.c_str()), 0);
+    EXPECT_FALSE(Create({"agent", "?"}));
+    EXPECT_EQ(ReadFile(target), "keep me\n");
+
+    ASSERT_EQ(unlink(m_trace.c_str()), 0);
+    ASSERT_EQ(mkfifo(m_trace.c_str(), 0600), 0);
+    // Nobody reads the pipe: a blocking open would hang here.
+    EXPECT_FALSE(Create({"agent", "?"}));
+}
+
+TEST_F(ContextFactoryTest, HelpGivesNoContext)
+{
+    EvEvent event;
+    EXPECT_FALSE(Create({"agent", "BACKUP", "-a", "1:5", "?"}, &event));
+    EXPECT_FALSE(Create({"agent", "-help", "BACKUP"}, &event));
+    EXPECT_EQ(Sim().Count(sim::call::ApplicationId::getApplicationId), 0u);
+}
+
+}  // namespace
+
+#include <functional>
+
+#include "contexts/OracleContext.h"
+#include "jobmgr/EvRstTask.h"
+#include "sim/SimJobManager.h"
+
+namespace {
+
+const uint32_t c_tableRestoreOption = 120005;
+const int64_t c_tableRestoreFlag = 4;
+const int64_t c_auxInstanceNamedFlag = 1;
+const long long c_restoreJobId = 1002;
+
+// The concrete class behind a context, by name.
+std::string KindOf(const boost::shared_ptr<OraBaseContext>& ctx)
+{
+    if (!ctx)
+        return "none";
+    if (dynamic_cast<OracleContext*>(ctx.get()))
+        return "OracleContext";
+    return "other";
+}
+
+struct FactoryCase {
+    const char* name;
+    std::function<void()> arrange;
+    std::vector<const char*> words;  // after the program name; empty: an argument-less run
+    unsigned long long callerMode;
+    ContextInitType_t initType;
+    const char* kind;
+    KYAppType appType;
+    const char* log;  // a line the case leaves, or null
+};
+
+class ContextObjectTest : public ContextFactoryTest, public ::testing::WithParamInterface<FactoryCase> {};
+
+TEST_P(ContextObjectTest, ContextPerApplicationType)
+{
+    const FactoryCase& c = GetParam();
+    if (c.arrange)
+        c.arrange();
+    std::vector<std::string> texts{"agent"};
+    texts.insert(texts.end(), c.words.begin(), c.words.end());
+    std::vector<char*> argv;
+    for (auto& text : texts)
+        argv.push_back(&text[0]);
+    EvEvent event;
+    const boost::shared_ptr<OraBaseContext> ctx = OraAgentBase20::CreateContext(
+        static_cast<int>(argv.size()), argv.data(), c.callerMode, "oraagent", &event, c.initType);
+    EXPECT_EQ(KindOf(ctx), c.kind);
+    if (ctx) {
+        EXPECT_EQ(ctx->GetAppType(), c.appType);
+    }
+    if (c.log) {
+        EXPECT_TRUE(Sim().HasLog(c.log)) << c.log;
+    }
+}
+
+void OnDemandInstance()
+{
+    sim::AppMgr().FindInstance(7)->Set("onDemand", "1");
+}
+
+void RestoreTask(int64_t appType, int64_t destClientId)
+{
+    sim::JobManager().SetId(c_restoreJobId, "srcAppType", appType).SetId(c_restoreJobId, "destClientId", destClientId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContextObjectTest,
+    ::testing::Values(
+        FactoryCase{"backup of a subclient", nullptr, {"BACKUP", "-a", "1:5"}, 0, eContextInitFull, "OracleContext",
+                    22, "Got instance Id = [7]"},
+        FactoryCase{"backup of an on-demand instance", OnDemandInstance, {"BACKUP", "-a", "1:5"}, 0, eContextInitFull,
+                    "none", 0, "OnDemandContext is not built yet"},
+        FactoryCase{"restore of an on-demand instance", OnDemandInstance, {"RESTORE", "1002", "-p", "2", "-a", "1:5"},
+                    0, eContextInitFull, "OracleContext", 22, nullptr},
+        FactoryCase{"restore task names the type", [] { RestoreTask(22, 2); }, {"RESTORE", "1002", "-p", "2"}, 0,
+                    eContextInitFull, "OracleContext", 22, "restore task created"},
+        FactoryCase{"RAC restore onto a client that is no RAC node", [] { RestoreTask(80, 2); },
+                    {"RESTORE", "1002", "-p", "2"}, 0, eContextInitFull, "OracleContext", 22, "destClientId=[2]"},
+        FactoryCase{"RAC restore onto a RAC node", [] {
+                        RestoreTask(80, 2);
+                        sim::AppMgr().FindClient(2)->rac = true;
+                    },
+                    {"RESTORE", "1002", "-p", "2"}, 0, eContextInitFull, "none", 0, "RacContext is not built yet"},
+        FactoryCase{"argument-less backup", nullptr, {}, OraBaseContext::eJmBackup, eContextInitFull, "OracleContext",
+                    22, "Third party job.. skipping on-demand check here"},
+        FactoryCase{"argument-less restore", nullptr, {}, OraBaseContext::eJmRestore, eContextInitFull,
+                    "OracleContext", 22, "Third party restore job..."},
+        FactoryCase{"mysql on a basic initialisation", nullptr, {"QUERY_LEVEL", "-at", "104"}, 0, eContextInitBasic,
+                    "OracleContext", 104, "MySQL AppType"},
+        FactoryCase{"auto-discovery keeps an unsupported type", nullptr, {"DISCOVER", "-autodiscover", "-at", "42"},
+                    0, eContextInitFull, "none", 0, "context object not assigned.Fatal error."},
+        FactoryCase{"auto-discovery without a type", nullptr, {"DISCOVER", "-autodiscover"}, 0, eContextInitFull,
+                    "OracleContext", 22, "AppType not received yet making it Oracle"},
+        FactoryCase{"cross-check of an instance", nullptr, {"CROSSCHECK", "-ins", "7"}, 0, eContextInitFull,
+                    "OracleContext", 22, "CrossCheck Got instance Id = [7]"},
+        FactoryCase{"cross-check of an unknown instance", nullptr, {"CROSSCHECK", "-ins", "99"}, 0, eContextInitFull,
+                    "none", 0, "Lookup failed for Instance. Unable to get instance with Id=[99]"},
+        FactoryCase{"unknown subclient", nullptr, {"BACKUP", "-a", "1:99"}, 0, eContextInitFull, "none", 0,
+                    "cannot create get valid ApplicationId object with [1:99] args"},
+        FactoryCase{"sap hana subclient without an instance", [] {
+                        sim::AppMgr().AddSubclient(6, 70).appType = KY_APPTYPE_SAP_HANA;
+                    },
+                    {"BACKUP", "-a", "1:6"}, 0, eContextInitFull, "none", 0,
+                    "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
+        FactoryCase{"subclient of a database that is not Oracle", [] {
+                        sim::AppMgr().AddInstance(71, 2, 104, "my1");
+                        sim::AppMgr().AddSubclient(6, 71);
+                    },
+                    {"BACKUP", "-a", "1:6"}, 0, eContextInitFull, "none", 0,
+                    "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
+        FactoryCase{"cross-check script", nullptr, {"-runcrosscheck", "-script", "/nowhere/s1"}, 0,
+                    eContextInitFull, "none", 0, "Error reading script from file [/nowhere/s1]"}),
+    CaseName());
+
+TEST_F(ContextFactoryTest, ContextCarriesTheWordsValues)
+{
+    EvEvent event;
+    Words words{"agent", "BACKUP", "-a", "1:5", "-j", "1001", "-cn", "cl1", "-vh", "vh.given", "-vm", "vm1",
+                "-cl", "2", "-chg", "3", "-volRst", "-cdm", "-data"};
+    const boost::shared_ptr<OraBaseContext> ctx = OraAgentBase20::CreateContext(
+        words.argc(), words.argv(), OraBaseContext::eJmExecutableMode, "oraagent", &event, eContextInitFull);
+    ASSERT_TRUE(ctx);
+    EXPECT_EQ(ctx->GetJobMode(), C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot | C::eJmExecutableMode);
+    EXPECT_EQ(ctx->GetJobId(), 1001);
+    EXPECT_EQ(ctx->GetFendralId(), 1);
+    EXPECT_EQ(ctx->GetSubclientId(), 5);
+    EXPECT_EQ(ctx->GetInstanceId(), 7);
+    EXPECT_EQ(ctx->GetClientId(), 2u);
+    EXPECT_EQ(ctx->GetClientName(), "cl1");
+    EXPECT_EQ(ctx->GetVHName(), "vh.given");
+    EXPECT_EQ(ctx->GetVMName(), "vm1");
+    EXPECT_EQ(ctx->GetRacInstanceId(), 3);
+    EXPECT_TRUE(ctx->IsBLBVolumeLevelRestore());
+    EXPECT_TRUE(ctx->IsCDMBkp());
+    EXPECT_EQ(ctx->GetEvent(), &event);
+    EXPECT_NE(ctx->GetOracleInstance(), nullptr);
+    EXPECT_NE(ctx->GetApplicationId(), nullptr);
+    EXPECT_NE(ctx->GetOracleProp(), nullptr);
+    EXPECT_NE(ctx->GetContextPrivate(), nullptr);
+}
+
+TEST_F(ContextFactoryTest, RestoreContextHoldsItsTaskAndOnDemandMark)
+{
+    OnDemandInstance();
+    EvEvent event;
+    Words words{"agent", "RESTORE", "1002", "-p", "2", "-a", "1:5"};
+    const boost::shared_ptr<OraBaseContext> ctx =
+        OraAgentBase20::CreateContext(words.argc(), words.argv(), 0, "oraagent", &event, eContextInitFull);
+    ASSERT_TRUE(ctx);
+    EXPECT_TRUE(ctx->IsOnDemand());
+    EXPECT_EQ(ctx->GetJobId(), 1002);
+    EXPECT_EQ(ctx->GetJobMode(), C::eJmRestore | C::eJmDataRestorePhase);
+    EXPECT_EQ(ctx->GetRstTask(), nullptr);  // found by the subclient, not by the task
+}
+
+TEST_F(ContextFactoryTest, TableRestoreFromTheRestoreTask)
+{
+    struct Case {
+        const char* name;
+        int64_t option;
+        unsigned long long tableBit;
+    } cases[] = {
+        {"table restore", c_tableRestoreFlag, C::eJmTableRestore},
+        {"table restore with an auxiliary instance", c_tableRestoreFlag | c_auxInstanceNamedFlag, C::eJmTableRestore},
+        {"no table restore", c_auxInstanceNamedFlag, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreTask(22, 2);
+        sim::JobManager().SetOption(c_restoreJobId, c_tableRestoreOption, c.option);
+        EvEvent event;
+        Words words{"agent", "RESTORE", "1002", "-p", "2"};
+        const boost::shared_ptr<OraBaseContext> ctx =
+            OraAgentBase20::CreateContext(words.argc(), words.argv(), 0, "oraagent", &event, eContextInitFull);
+        ASSERT_TRUE(ctx);
+        EXPECT_EQ(ctx->GetJobMode() & C::eJmTableRestore, c.tableBit);
+        EXPECT_NE(ctx->GetRstTask(), nullptr);
+    }
+}
+
+TEST_F(ContextFactoryTest, EventObjectTheFactoryMadeLivesWithTheContext)
+{
+    Words words{"agent", "BACKUP", "-a", "1:5"};
+    boost::shared_ptr<OraBaseContext> ctx =
+        OraAgentBase20::CreateContext(words.argc(), words.argv(), 0, "oraagent", nullptr, eContextInitFull);
+    ASSERT_TRUE(ctx);
+    ASSERT_NE(ctx->GetEvent(), nullptr);
+    boost::shared_ptr<OraBaseContext> copy = ctx;
+    ctx.reset();
+    // Still usable through the last holder; the sanitizer build checks the release.
+    copy->GetEvent()->Debug("test", "still here");
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+#include <atomic>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "agent/AgentTestSupport.h"
+#include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
+
+namespace {
+
+typedef OraBaseContext C;
+
+const char* const c_debugValue = "sOraDebug";
+const char* const c_section = "OracleAgent";
+const char* const c_clientHost = "cl1.example.com";
+const char* const c_configuredVH = "vh.example.com";
+
+class StartupTest : public AgentFixture {
+protected:
+    // A job-manager backup with the fixture's context, basic initialisation
+    // unless a test asks for more.
+    int Start(TestAgent& agent, Words& words, unsigned long long callerMode = 0,
+              ContextInitType_t initType = eContextInitBasic, char* dbName = nullptr, bool logs = false,
+              uint32_t copyPrecedence = 0)
+    {
+        return agent.Initialize1(words.argc(), words.argv(), nullptr, "oraagent", 1, initType, dbName, logs,
+                                 callerMode, copyPrecedence);
+    }
+};
+
+TEST_F(StartupTest, DebugSwitchFromTheNamedValue)
+{
+    struct Case {
+        const char* value;  // null: absent
+        bool defaultSwitch;
+        bool expected;
+    } cases[] = {
+        {"Y", false, true}, {"y", false, true}, {"yes", false, true}, {"N", true, false},
+        {"x", true, false}, {"", true, false},  {nullptr, true, true}, {nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        if (c.value)
+            RegistryStore::Write(c_section, c_debugValue, c.value);
+        else
+            RegistryStore::Delete(c_section, c_debugValue);
+        TestAgent agent;
+        EXPECT_EQ(agent.Initialize0(0, nullptr, c_debugValue, c.defaultSwitch, c_section), 0);
+        EXPECT_EQ(agent.m_debug, c.expected);
+    }
+}
+
+TEST_F(StartupTest, DebugWaitOnlyWithTheSwitchOn)
+{
+    KyVirtualClock::Enable();
+    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
+    TestAgent agent;
+    agent.DebugWait(0);
+    agent.DebugWait(5000);
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
+
+    agent.m_debug = true;
+    agent.DebugWait(2500);
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 2500);
+}
+
+TEST_F(StartupTest, DebugWaitPollsUntilTheWaitValueIsGone)
+{
+    KyVirtualClock::Enable();
+    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
+    TestAgent agent;
+    agent.m_debug = true;
+    std::atomic<bool> done{false};
+    std::thread remover([&done] {
+        while (KyVirtualClock::SleptMs() < 700 && !done)
+            std::this_thread::yield();
+        RegistryStore::Delete(c_section, "OraAgentBaseWait");
+    });
+    agent.DebugWait(0);
+    done = true;
+    remover.join();
+    EXPECT_GE(KyVirtualClock::SleptMs(), 700);
+    EXPECT_EQ(KyVirtualClock::SleptMs() % 100, 0);
+}
+
+TEST_F(StartupTest, JobManagerRunIsReadyForTheJob)
+{
+    TestAgent agent;
+    GiveContext(agent, C::eJmBackup | C::eJmDataPhase);
+    Ctx(agent).SetClientName("cl1");
+    Words words{"agent", "BACKUP", "-vh", "vh.given", "-cn", "cl1"};
+    ASSERT_EQ(Start(agent, words), 0);
+    EXPECT_EQ(Ctx(agent).GetRunStatus(), eRunStatusJobManager);
+    EXPECT_EQ(Ctx(agent).GetClientHostName(), c_clientHost);
+    // The configured host name replaces the one the options gave.
+    EXPECT_EQ(Ctx(agent).GetVHName(), c_configuredVH);
+    EXPECT_EQ(agent.m_event->getJobId(), static_cast<uint64_t>(c_jobId));
+    EXPECT_EQ(agent.m_secondsToWait, 30);
+    EXPECT_EQ(agent.m_totalBytesDiff, 524288000);
+    EXPECT_EQ(agent.m_argc, words.argc());
+    EXPECT_STREQ(agent.m_firstErr, "");
+}
+
+TEST_F(StartupTest, ThrottlingValuesFromConfiguration)
+{
+    struct Case {
+        const char* bytesDiff;  // null: absent
+        const char* seconds;
+        bool commandLine;
+        long long expectedBytes;
+        int expectedSeconds;
+    } cases[] = {
+        {"2", "45", false, 2097152, 45},
+        {nullptr, nullptr, false, 524288000, 30},
+        {nullptr, nullptr, true, 524288000, 120},
+        {"0", "0", true, 0, 0},
+        {"99999999999999999999", nullptr, false, (9223372036854775807LL >> 20) << 20, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytesDiff ? c.bytesDiff : "(absent)");
+        c.bytesDiff ? RegistryStore::Write(c_section, "sBYTESDIFFMBS", c.bytesDiff)
+                    : RegistryStore::Delete(c_section, "sBYTESDIFFMBS");
+        c.seconds ? RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", c.seconds)
+                  : RegistryStore::Delete(c_section, "ORA_SECONDS_TO_WAIT");
+        TestAgent agent;
+        GiveContext(agent, C::eJmBackup);
+        Words jobManager{"agent", "BACKUP"};
+        Words commandLine{"agent"};
+        ASSERT_EQ(Start(agent, c.commandLine ? commandLine : jobManager, C::eJmExecutableMode), 0);
+        EXPECT_EQ(agent.m_totalBytesDiff, c.expectedBytes);
+        EXPECT_EQ(agent.m_secondsToWait, c.expectedSeconds);
+    }
+}
+
+TEST_F(StartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)
+{
+    struct Case {
+        const char* name;
+        const char* oraSid;        // null: unset
+        const char* mySqlInstance; // null: unset
+        bool logs;
+        const char* expectedName;
+        unsigned long long phase;
+    } cases[] = {
+        {"sixteen characters", "ABCDEFGHIJKLMNOP", nullptr, false, "ABCDEFGHIJKLMNOP", C::eJmDataPhase},
+        {"seventeen characters", "ABCDEFGHIJKLMNOPQ", nullptr, true, "orcl", C::eJmLogsPhase},
+        {"unset", nullptr, nullptr, true, "orcl", C::eJmLogsPhase},
+        {"mysql instance wins", "SID1", "mysql1", false, "mysql1", C::eJmDataPhase},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.oraSid ? setenv("KyOraSID", c.oraSid, 1) : unsetenv("KyOraSID");
+        c.mySqlInstance ? setenv("KyMySQLSBTInstance", c.mySqlInstance, 1) : unsetenv("KyMySQLSBTInstance");
+        char dbName[OraAgentBase20::c_dbNameSize] = "orcl";
+        TestAgent agent;
+        GiveContext(agent, 0);
+        Words words{"agent"};
+        ASSERT_EQ(Start(agent, words, C::eJmBackup | C::eJmExecutableMode, eContextInitBasic, dbName, c.logs), 0);
+        EXPECT_STREQ(dbName, c.expectedName);
+        EXPECT_EQ(Ctx(agent).GetRunStatus(), eRunStatusCommandLine);
+        EXPECT_EQ(Ctx(agent).GetJobMode() & (C::eJmDataPhase | C::eJmLogsPhase), c.phase);
+        EXPECT_EQ(agent.m_secondsToWait, 120);
+    }
+    unsetenv("KyOraSID");
+    unsetenv("KyMySQLSBTInstance");
+}
+
+TEST_F(StartupTest, ExecutableModeSkipsClientLookupsAndCommandLineFlow)
+{
+    setenv("KySrcClient", "cl1", 1);
+    TestAgent agent;
+    GiveContext(agent, 0);
+    Words words{"agent"};
+    ASSERT_EQ(Start(agent, words, C::eJmBackup | C::eJmExecutableMode), 0);
+    unsetenv("KySrcClient");
+    EXPECT_EQ(Sim().Count(sim::call::GetHostName), 0u);
+    EXPECT_EQ(Sim().Count(sim::call::KYClient::lookup), 0u);
+    EXPECT_EQ(Ctx(agent).GetClientHostName(), "");
+    EXPECT_STREQ(agent.m_firstErr, "");
+}
+
+TEST_F(StartupTest, CommandLineRunNeedsTheCommandLineJobFlow)
+{
+    TestAgent agent;
+    GiveContext(agent, 0);
+    Words words{"agent"};
+    EXPECT_EQ(Start(agent, words, C::eJmBackup), -1);
+    EXPECT_STREQ(agent.m_firstErr, "OraAgentBase20::RecvArgsForCommandLine is not built yet.");
+    EXPECT_TRUE(Sim().HasLog("First error is already set to [OraAgentBase20::RecvArgsForCommandLine"));
+}
+
+TEST_F(StartupTest, SourceClientOfACommandLineRun)
+{
+    Sim().Fail(sim::call::KYClient::lookup);
+    setenv("KySrcClient", "cl1", 1);
+    TestAgent agent;
+    GiveContext(agent, 0);
+    Words words{"agent"};
+    EXPECT_EQ(Start(agent, words, C::eJmBackup), -1);
+    unsetenv("KySrcClient");
+    EXPECT_EQ(Ctx(agent).GetClientName(), "cl1");
+    EXPECT_STREQ(agent.m_firstErr, "client=cl1 lookup failed..");
+    EXPECT_TRUE(Sim().HasLog("HostName for the client=cl1 could not be retrieved."));
+}
+
+TEST_F(StartupTest, ArgumentLessRunKeepsTheSapBackupFileName)
+{
+    TestAgent agent;
+    GiveContext(agent, 0);
+    ASSERT_EQ(agent.Initialize1(0, nullptr, nullptr, "piece_0042", 1, eContextInitBasic, nullptr, false,
+                                C::eJmBackup | C::eJmExecutableMode, 0),
+              0);
+    EXPECT_STREQ(sap_backup_filename, "piece_0042");
+    // The focus client stands in for the missing words.
+    EXPECT_EQ(Ctx(agent).GetClientName(), "cl1");
+}
+
+TEST_F(StartupTest, FailedClientLookupIsRecordedAndStartUpGoesOn)
+{
+    TestAgent agent;
+    GiveContext(agent, C::eJmBackup);
+    Words words{"agent", "BACKUP", "-cn", "nosuch"};
+    EXPECT_EQ(Start(agent, words), 0);
+    EXPECT_STREQ(agent.m_firstErr, "client = [nosuch] lookup failed.");
+    EXPECT_TRUE(Sim().HasLog("Hostname for the client=[nosuch] cannot be retrieved."));
+    EXPECT_EQ(Ctx(agent).GetClientHostName(), "");
+}
+
+TEST_F(StartupTest, ControlHostFromTheWordAfterMhnOrHn)
+{
+    struct Case {
+        Words words;
+        std::string expected;
+    } cases[] = {
+        {{"agent", "BACKUP", "-mhn", "cl1"}, "cl1*cl1.example.com*8400*8402"},
+        {{"agent", "BACKUP", "-hn", "cl1.example.com", "-mhn", "other"}, "cl1*cl1.example.com*8400*8402"},
+        // Without a control host the local client controls the job.
+        {{"agent", "BACKUP"}, "cl1*cl1.example.com*8400*8402"},
+        {{"agent", "BACKUP", "-hn", "unknown"}, ""},
+    };
+    for (auto& c : cases) {
+        TestAgent agent;
+        GiveContext(agent, C::eJmBackup);
+        ASSERT_EQ(Start(agent, c.words), 0);
+        EXPECT_EQ(Ctx(agent).GetCtrlClientName(), c.expected);
+    }
+}
+
+TEST_F(StartupTest, DebugRunLogsEveryArgumentButTheToken)
+{
+    TestAgent agent;
+    agent.m_debug = true;
+    GiveContext(agent, C::eJmBackup);
+    Words words{"agent", "BACKUP", "-jt", "s3cr3t-t0ken", "-cn", "cl1"};
+    ASSERT_EQ(Start(agent, words), 0);
+    EXPECT_TRUE(Sim().HasLog("argv[1]=<BACKUP> "));
+    EXPECT_TRUE(Sim().HasLog("argv[3]=<***> "));
+    EXPECT_TRUE(Sim().HasLog("argv[5]=<cl1>\n"));
+    for (const auto& line : Sim().Logs())
+        EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
+    for (const auto& call : Sim().Calls())
+        EXPECT_EQ(call.ToString().find("s3cr3t"), std::string::npos) << call.ToString();
+    EXPECT_EQ(Ctx(agent).GetJMToken(), "s3cr3t-t0ken");
+}
+
+TEST_F(StartupTest, DebugRunNeedsTheInstallDirectory)
+{
+    setenv("ORA_HOME_DIR", ("/" + std::string(600, 'h')).c_str(), 1);
+    TestAgent agent;
+    agent.m_debug = true;
+    GiveContext(agent, C::eJmBackup);
+    Words words{"agent", "BACKUP"};
+    EXPECT_EQ(agent.InitEventArgs(words.argc(), words.argv(), nullptr, "oraagent", 1, 0, eContextInitBasic), -1);
+    EXPECT_STREQ(agent.m_firstErr, "");
+}
+
+TEST_F(StartupTest, CallersEventObjectIsUsedAsItIs)
+{
+    EvEvent callers;
+    TestAgent agent;
+    GiveContext(agent, C::eJmBackup);
+    Words words{"agent", "BACKUP"};
+    ASSERT_EQ(agent.InitEventArgs(words.argc(), words.argv(), &callers, "oraagent", 1, 0, eContextInitBasic), 0);
+    EXPECT_EQ(agent.m_event, &callers);
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 0u);
+}
+
+TEST_F(StartupTest, StartUpFailures)
+{
+    struct FailingAgent : TestAgent {
+        int ParseAgentSpecificArgs(int, char**) override { return -1; }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Words words;
+        int expected;
+        const char* firstErr;
+        const char* log;  // a line the failure leaves
+    } cases[] = {
+        {"event object", [this] { Sim().Fail(sim::call::EvEvent::initialize); }, {"agent", "BACKUP"}, -1,
+         "failed to initialize events.", nullptr},
+        {"option without value", [] {}, {"agent", "BACKUP", "-vh"}, -1, "ParseArgs failed.",
+         "InitEventArgs failed."},
+        {"no configured server", [] { RegistryStore::Delete("Base", "sVarnhubHostName"); }, {"agent", "BACKUP"}, -1,
+         "GetServerName() failed.", nullptr},
+        {"agent's own words only logged", [] {}, {"agent", "BACKUP"}, 0, "",
+         "ParseAgentSpecificArgs returned KY_ORA_ERROR"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        RegistryStore::Write("Base", "sVarnhubHostName", c_configuredVH);
+        c.arrange();
+        FailingAgent agent;
+        GiveContext(agent, C::eJmBackup);
+        EXPECT_EQ(Start(agent, c.words), c.expected);
+        EXPECT_STREQ(agent.m_firstErr, c.firstErr);
+        if (c.log) {
+            EXPECT_TRUE(Sim().HasLog(c.log));
+        }
+    }
+}
+
+TEST_F(StartupTest, ContextInitialisation)
+{
+    struct FailingContext : TestContext {
+        TAVError Initialize(ContextInitType_t type) override
+        {
+            kinds.push_back(type);
+            return TAVError(true);
+        }
+        std::vector<ContextInitType_t> kinds;
+    };
+    struct BrowserAgent : TestAgent {
+        TAVError InitializeBrowser() override
+        {
+            ++browserCalls;
+            return TAVError(true);
+        }
+        int browserCalls = 0;
+    };
+    // A failing initialisation fails start-up without a pending reason.
+    {
+        BrowserAgent agent;
+        auto* failing = new FailingContext();
+        failing->AllocateContextPrivate();
+        failing->SetJobMode(C::eJmBackup);
+        agent.m_context.reset(failing);
+        Words words{"agent", "BACKUP"};
+        EXPECT_EQ(Start(agent, words, 0, eContextInitFull), -1);
+        EXPECT_STREQ(agent.m_firstErr, "Initializing context failed.");
+        EXPECT_EQ(failing->kinds, std::vector<ContextInitType_t>{eContextInitFull});
+        EXPECT_EQ(agent.browserCalls, 0);
+    }
+    // Auto-discovery asks only for a basic initialisation and ignores its answer.
+    {
+        BrowserAgent agent;
+        auto* failing = new FailingContext();
+        failing->AllocateContextPrivate();
+        failing->SetJobMode(C::eJmAutoDiscover);
+        agent.m_context.reset(failing);
+        Words words{"agent", "DISCOVER"};
+        EXPECT_EQ(Start(agent, words, 0, eContextInitFull), 0);
+        EXPECT_EQ(failing->kinds, std::vector<ContextInitType_t>{eContextInitBasic});
+        EXPECT_EQ(agent.browserCalls, 0);
+    }
+    // A full initialisation prepares the browser; its failure is only logged.
+    {
+        BrowserAgent agent;
+        GiveContext(agent, C::eJmBackup);
+        Ctx(agent).MarkInitialized();
+        Words words{"agent", "BACKUP"};
+        EXPECT_EQ(Start(agent, words, 0, eContextInitFull), 0);
+        EXPECT_EQ(agent.browserCalls, 1);
+        EXPECT_TRUE(Sim().HasLog("Browser initialize failed"));
+    }
+}
+
+TEST_F(StartupTest, NoContextFailsStartUp)
+{
+    TestAgent agent;
+    Words words{"agent", "BACKUP", "?"};
+    EXPECT_EQ(Start(agent, words), -1);
+    EXPECT_FALSE(agent.m_context);
+    EXPECT_STREQ(agent.m_firstErr, "InitEventArgs failed.");
+    EXPECT_TRUE(Sim().HasLog("CreateContext failed"));
+}
+
+TEST_F(StartupTest, FinalizeReleasesTheJobObjectOnce)
+{
+    {
+        TestAgent agent;
+        GiveContext(agent, C::eJmBackup);
+        Ctx(agent).SetVHName(c_configuredVH);
+        ASSERT_EQ(agent.JobObjectInitialize(0), 0);
+        agent.Finalize(false);
+        EXPECT_EQ(agent.m_jobObject, nullptr);
+        agent.Finalize(false);
+    }
+    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::terminateAllSessions), 1u);
+}
+
+}  // namespace
