@@ -28,7 +28,11 @@ class OracleInstance;
 class SAPHANAInstance;
 class SAPInstance;
 class Subclient;
+struct OraInit610Data_t;
 struct OracleProp_t;
+namespace Tav {
+class OracleOSCBackupScriptCache;
+}
 
 // The per-job database context: one per agent run, created by the context
 // factory as one of the concrete contexts and held behind a shared pointer.
@@ -96,8 +100,7 @@ public:
     bool AllocateContextPrivate() override;
     Instance* GetInstance() override;
     // GetDBLogBackupReaderPtr and InitializeIndexRequestObj: the base's own.
-    // The cached OSC script operations; until the OSC cache is built they
-    // answer -1, so the context loads from the Varnhub server.
+    // The cached OSC script: 0 filled, -1 not (see OraBaseContextOscCache.cpp).
     virtual int PopulateContextFromOSCBackupCache();
     virtual int PopulateOSCBackupCacheFromContext(const std::string& rmanScript);
     virtual int PopulateOSCSubclient();
@@ -339,6 +342,31 @@ public:
     bool GetOSCDiskBackup() const { return (GetJobMode() & eJmOscDiskBackup) != 0; }
     OraBaseContextPrivate* GetContextPrivate() { return m_ctxPrivate; }
 
+    // ---- Client command line and the RMAN channel parameter file ----
+    // The words of the current client command line; the array and its words are
+    // one block from malloc that the caller releases with free().
+    char** CommandLineToArgv(int& count);
+    // The temporary directory followed by "/ora_channel_" and the job id.
+    TAVError GetConfigureChannelParamFile(char* buffer, size_t length);
+
+    // ---- Cached OSC backup script ----
+    static int DecryptPasswordStr(std::string& password);
+    std::string GetOSCRmanScript();
+    std::unique_ptr<Tav::OracleOSCBackupScriptCache>& GetOSCBackupScriptCachePtr(bool create);
+    void PopulateRmanScriptIntoInitOraData(OraInit610Data_t& initData);
+
+    // ---- Image-copy tag and NFS object-store snapshot copies ----
+    // A job id of 0 asks for the instance's latest snapshot job (written back);
+    // a Fendral or application id of 0 means the context's own.
+    TAVError CheckForImageCopyTagOnJob(long long& jobId, unsigned int fendralId, unsigned int appId);
+    void UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& query);
+    int CheckIfObjStoreSnapJob(GetArchFileListByTimeRet_t& list);
+    int SetCopyForNFSObjStoreEngine();
+
+    // ---- Steps of snapshot-restore detection that the steps above call ----
+    // Orders a list newest job first (stable).
+    int ReverseAFileListByJob(GetArchFileListByTimeRet_t& list);
+
 protected:
     OraBaseContextPrivate& Priv() { return *m_ctxPrivate; }
     const OraBaseContextPrivate& Priv() const { return *m_ctxPrivate; }
@@ -348,6 +376,10 @@ protected:
     // Every log line of the context goes to the job's event object; a context
     // used before the factory set one logs to a private event object instead.
     EvEvent& Ev() const;
+
+    // ---- Cached OSC backup script ----
+    // The Oracle properties, catalog and wallet flags from a cached script.
+    void FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache);
 
     int m_copyPrec;
     EvRstTask* m_rstTask;

@@ -6,8 +6,7 @@
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
-// Steps of the base context that this library does not carry yet: the client
-// command line, the RMAN catalog load and the cached OSC script. Each answers
+// The RMAN catalog load, which this library does not carry yet: it answers
 // openly that it is not there; a job that needs a recovery catalog is refused
 // rather than run without one.
 namespace {
@@ -36,29 +35,4 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     }
     return ctxfail::Text(true, "LoadRmanCatalogProp", sig, __LINE__,
                          MakeString("RMAN catalog properties are not available in this agent library"));
-}
-
-TAVError OraBaseContext::FillCommandLineArgs()
-{
-    return ctxfail::Text(false, "FillCommandLineArgs", "TAVError OraBaseContext::FillCommandLineArgs()", __LINE__,
-                         MakeString("The client command line is not available in this agent library"));
-}
-
-int OraBaseContext::PopulateContextFromOSCBackupCache()
-{
-    Ev().Debug("OraBaseContext::PopulateContextFromOSCBackupCache", "no OSC cache in this agent library");
-    return -1;
-}
-
-int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScript)
-{
-    (void)rmanScript;
-    Ev().Debug("OraBaseContext::PopulateOSCBackupCacheFromContext", "no OSC cache in this agent library");
-    return -1;
-}
-
-int OraBaseContext::PopulateOSCSubclient()
-{
-    Ev().Debug("OraBaseContext::PopulateOSCSubclient", "no OSC cache in this agent library");
-    return -1;
 }

@@ -1,5 +1,7 @@
 #include "context/OraBaseContext.h"
 
+#include <algorithm>
+
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
 
@@ -41,4 +43,15 @@ TAVError OraBaseContext::FindRestoreInstances()
 TAVError OraBaseContext::FetchRestoreOptions()
 {
     return RestoreStepUnavailable("FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()", __LINE__);
+}
+
+// Only the ordering that the object-store probe relies on; snapshot-restore
+// detection brings the operation's log lines with it.
+int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
+{
+    std::stable_sort(list.m_files.begin(), list.m_files.end(),
+                     [](const ArchFileListByTimeElement_t& a, const ArchFileListByTimeElement_t& b) {
+                         return a.m_jobId > b.m_jobId;
+                     });
+    return 0;
 }

@@ -55,6 +55,11 @@ public:
     void SendConnectStringChangeEvent();
     TAVError InitializeOneNodeRAC();
 
+    // The cached OSC script: one entry per node; on load this host's node
+    // names itself in the cached command line and script.
+    int PopulateContextFromOSCBackupCache() override;
+    int PopulateOSCBackupCacheFromContext(const std::string& rmanScript) override;
+
     // Preparation and stream totals.
     TAVError PrepareContext() override;
     TAVError PrepareRacContextForBackup();

@@ -1,6 +1,5 @@
 #include "contexts/RacContext.h"
 
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -14,7 +13,6 @@
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"
-#include "tav/DecryptThePassword.h"
 
 namespace {
 
@@ -25,27 +23,6 @@ const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
 const int32_t c_eventConnectStringChange = 0x120000AA;
-const size_t c_passwordBufferBytes = 1024;
-
-// A stored password deciphered in place; the plain text is wiped on release.
-class NodePassword {
-public:
-    explicit NodePassword(const std::string& stored)
-    {
-        const size_t length = std::min(stored.size(), sizeof m_text - 1);
-        std::memcpy(m_text, stored.data(), length);
-        m_text[length] = '\0';
-    }
-    ~NodePassword() { explicit_bzero(m_text, sizeof m_text); }
-    NodePassword(const NodePassword&) = delete;
-    NodePassword& operator=(const NodePassword&) = delete;
-
-    bool Decipher() { return DecryptThePassword(m_text, nullptr) == 0; }
-    const char* Text() const { return m_text; }
-
-private:
-    char m_text[c_passwordBufferBytes];
-};
 
 }  // namespace
 
@@ -104,12 +81,12 @@ TAVError RacContext::SetLocalNodeOracleProp()
             if (prop.m_connectService.empty())
                 return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Oracle TNS service name is empty"));
             if (!info.m_connectPassword.empty()) {
-                NodePassword password(info.m_connectPassword);
-                if (!password.Decipher())
+                std::string password = info.m_connectPassword;
+                if (DecryptPasswordStr(password) != 0)
                     return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                            MakeString("Oracle password decrypt failed"));
-                if (password.Text()[0] != '\0')
-                    prop.m_connectPassword = password.Text();
+                if (!password.empty())
+                    prop.m_connectPassword = password;
             } else if (!wallet) {
                 return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                        MakeString("sqlplus connect password is empty"));

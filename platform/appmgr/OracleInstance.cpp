@@ -123,3 +123,13 @@ int OracleInstance::getStorageType(uint64_t& type, CXqError* err) const
 {
     return readUInt(sim::call::OracleInstance::getStorageType, "storageType", type, err);
 }
+
+int OracleInstance::getRmanCatalogPassword(std::string& storedPassword, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRmanCatalogPassword, "rmanCatalogPassword", storedPassword, err);
+}
+
+int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRollbackSegments, "rollbackSegments", segments, err);
+}

@@ -45,6 +45,14 @@ int KYPlatformInfo::getNumber(const std::string& section, const std::string& nam
     return 1;
 }
 
+int KYPlatformInfo::setNumber(const std::string& section, const std::string& name, uint64_t value) const
+{
+    const std::string text = std::to_string(value);
+    if (sim::Hit(sim::call::KYPlatformInfo::setNumber, {section, name, text}))
+        return 0;
+    return RegistryStore::Write(section, name, text) ? 1 : 0;
+}
+
 std::string KYPlatformInfo::getPhysicalMachine() const
 {
     char name[257] = {0};

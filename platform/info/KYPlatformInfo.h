@@ -17,6 +17,8 @@ public:
     int setString(const std::string& section, const std::string& name, const char* value, size_t length) const;
     // Non-zero when a decimal value was read into `value`; otherwise `value` is unchanged.
     int getNumber(const std::string& section, const std::string& name, uint64_t& value) const;
+    // Writes the value as a decimal number; non-zero when written.
+    int setNumber(const std::string& section, const std::string& name, uint64_t value) const;
 
     // This machine's host name.
     std::string getPhysicalMachine() const;

@@ -127,6 +127,8 @@ SIM_CALL(OracleInstance, getOracleHome)
 SIM_CALL(OracleInstance, getOracleSid)
 SIM_CALL(OracleInstance, getOracleUser)
 SIM_CALL(OracleInstance, getOracleVersion)
+SIM_CALL(OracleInstance, getRmanCatalogPassword)
+SIM_CALL(OracleInstance, getRollbackSegments)
 SIM_CALL(OracleInstance, getSbtLibName)
 SIM_CALL(OracleInstance, getStorageType)
 SIM_CALL(OracleInstance, getTnsAdmin)
@@ -160,10 +162,13 @@ SIM_CALL(EvEvent, MajorEvent)
 SIM_CALL(EvEvent, initialize)
 
 // ---- index --------------------------------------------------------------
+SIM_CALL(CJobInfoMetadataReaderManager, CJobInfoMetadataReaderManager)
+SIM_CALL(CJobInfoMetadataReaderManager, GetValueForKey)
 SIM_FREE_CALL(shouldUseIndexingV2)
 
 // ---- info ---------------------------------------------------------------
 SIM_CALL(KYPlatformInfo, setString)
+SIM_CALL(KYPlatformInfo, setNumber)
 SIM_FREE_CALL(ConvertCtrlClientToMangledName)
 SIM_FREE_CALL(GetHostName)
 SIM_FREE_CALL(OraGetMangledHostName)
@@ -259,6 +264,9 @@ SIM_CALL(CKyNetworkServer, ReleaseSession)
 // ---- oracle -------------------------------------------------------------
 SIM_FREE_CALL(getCurrentClientId)
 SIM_FREE_CALL(UpdateOSCRACDBStatus)
+
+// ---- snap ---------------------------------------------------------------
+SIM_CALL(KYSnapClientAPI, getVolumeSnaps)
 
 // ---- registry -----------------------------------------------------------
 SIM_CALL(Registry, DeleteRegistry)

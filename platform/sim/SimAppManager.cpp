@@ -303,8 +303,8 @@ const SimAppManager::StoredProcedure* SimAppManager::FindStoredProcedure(unsigne
     auto it = m_procedures.find(requestId);
     if (it != m_procedures.end())
         return &it->second;
-    auto module = m_moduleProcedures.find(requestId);
-    return module == m_moduleProcedures.end() ? nullptr : &module->second;
+    it = m_builtInProcedures.find(requestId);
+    return it == m_builtInProcedures.end() ? nullptr : &it->second;
 }
 
 int64_t SimAppManager::PhaseSkip(int phase) const

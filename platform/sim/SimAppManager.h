@@ -109,10 +109,11 @@ public:
     void SetGlobalParam(const std::string& name, const std::string& value) { m_globalParams[name] = value; }
     bool GlobalParam(const std::string& name, std::string& value) const;
 
+    // A test's own answer for a procedure; it replaces the server's built-in
+    // one until the next Reset.
     void SetStoredProcedure(unsigned int requestId, StoredProcedure handler) { m_procedures[requestId] = handler; }
-    // A procedure that a simulated module serves itself; it survives Reset and
-    // answers unless a test set its own handler for the id.
-    void SetModuleProcedure(unsigned int requestId, StoredProcedure handler) { m_moduleProcedures[requestId] = handler; }
+    // The server's own answer for a procedure, from its records; kept across Reset.
+    void SetBuiltInProcedure(unsigned int requestId, StoredProcedure handler) { m_builtInProcedures[requestId] = handler; }
     const StoredProcedure* FindStoredProcedure(unsigned int requestId) const;
 
     // Tuning values the server holds for fetchRegKeys; a name without a value
@@ -138,7 +139,7 @@ private:
     std::map<int64_t, SimSubclient> m_subclients;
     std::map<std::string, std::string> m_globalParams;
     std::map<unsigned int, StoredProcedure> m_procedures;
-    std::map<unsigned int, StoredProcedure> m_moduleProcedures;
+    std::map<unsigned int, StoredProcedure> m_builtInProcedures;
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
     std::vector<std::string> m_tuningAsked;

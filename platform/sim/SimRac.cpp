@@ -121,9 +121,9 @@ SimRac::SimRac()
                                                           {"clientplatform", LoadPlatform},
                                                           {"storagepolicy", LoadStoragePolicy},
                                                           {"racgrant", LoadGrant}});
-    SimAppManager::Get().SetModuleProcedure(
+    SimAppManager::Get().SetBuiltInProcedure(
         c_reserveProcedure, [this](const std::string& request, std::string& answer) { return Reserve(request, answer); });
-    SimAppManager::Get().SetModuleProcedure(c_grantProcedure, [this](const std::string& request, std::string& answer) {
+    SimAppManager::Get().SetBuiltInProcedure(c_grantProcedure, [this](const std::string& request, std::string& answer) {
         return AnswerGrant(request, answer);
     });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "appmgr/Instance.h"
+#include "appmgr/Subclient.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -18,10 +19,6 @@
 // single-instance context does, with counts and failures that a test sets.
 class TestContext : public OraBaseContext {
 public:
-    int PopulateContextFromOSCBackupCache() override { return -1; }
-    int PopulateOSCBackupCacheFromContext(const std::string&) override { return -1; }
-    int PopulateOSCSubclient() override { return -1; }
-
     TAVError PrepareContext() override { return PrepareBaseContext(); }
     TAVError GetTotalDataStreams(int& streams) override
     {
@@ -67,6 +64,15 @@ public:
     void SetCustomScript(bool value) { m_customScript = value; }
     void SetSnapshotKind(int kind) { m_snapshotKind = kind; }
     void SetExtendedRestoreOptions(unsigned long long value) { Priv().m_extendedRestoreOptions = value; }
+
+    // Client command line and cached OSC script.
+    void SetDatafileRestore(bool value) { m_datafileRestore = value; }
+    void SetRmanNoCatalog(bool value) { m_rmanNoCatalog = value; }
+    void SetSubclientForTest(Subclient* subclient)
+    {
+        delete m_subclient;
+        m_subclient = subclient;
+    }
 
     int dataStreams = 0;
     int logStreams = 0;

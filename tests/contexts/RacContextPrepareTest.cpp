@@ -226,6 +226,51 @@ TEST_F(RacRestoreStepTest, UniqueNameFallsBackToTheDatabaseName)
     EXPECT_EQ(ctx->GetOracleProp()->m_uniqueDbName, "ORCLDB");
 }
 
+// Each platform call of a RAC restore's node list and restore step made to fail in turn.
+TEST_F(RacRestoreStepTest, RestoreStepFaultSweep)
+{
+    FaultSweep sweep(
+        [this] {
+            LoadRacScenario();
+            sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
+            for (const char* path : {"101 2", "103 1"})
+                sim::JobManager().AddPath(c_jobId, RP_STREAMS, path);
+        },
+        [this] {
+            auto ctx = Rac(c_restore | c_dataRestore);
+            ctx->SetInstanceId(c_racInstanceId);
+            ctx->SetDstInstanceIdForTest(c_racInstanceId);
+            ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+            if (ctx->LoadInstance().IsError() || ctx->PrepareRacContextForRestore().IsError())
+                return SweepOutcome::Failure();
+            return SweepOutcome::Success(NodeList(*ctx) + " streams " + std::to_string(ctx->GetStreams()) + " " +
+                                         ctx->GetOracleProp()->m_sid + " " + ctx->GetOracleProp()->m_uniqueDbName);
+        });
+    const char* clientName = "a node's client name the server cannot give stays empty; the node still runs";
+    for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
+                                      &call::KYClient::getShortName, &call::KYClient::getVHHostName})
+        sweep.Tolerate(*name, clientName);
+    sweep.Tolerate(call::OracleInstance::getStorageType,
+                   "without the storage type the database runs as an ordinary RAC database (reported)")
+        .Tolerate(call::OracleInstance::getWalletAuthentication,
+                  "without the setting wallet authentication stays off; the node has a password")
+        .Tolerate(call::OracleInstance::getOracleBackupRole, "the role stays 0: the default connect mode")
+        .Tolerate(call::OracleInstance::getOracleVersion, "the version stays empty; nothing reads it here")
+        .Tolerate(call::OracleInstance::getDatabaseName, "the unique name is read too")
+        .Tolerate(call::EvRstTask::getBoolOption, "no script restore: the unselected nodes go")
+        .Tolerate(call::EvRstTask::EvRstTask, "the test makes the task object itself")
+        .TolerateLoss(call::OracleInstance::getDBUniqueName, "the unique name falls back to the database name")
+        // Without a readable selection nothing is selected, and the job runs on this host's node.
+        .TolerateLoss(call::EvRstTask::getFirstPath, "no selection: this host's node with 2 streams");
+    // A restore keeps every node, so only local-only jobs need the list's own
+    // look-up of this host's client (the first); the local-node step's is not tolerated.
+    const char* listLookup = "a restore keeps every node whatever this host's client id";
+    sweep.Tolerate(call::getCurrentClientId, listLookup)
+        .Tolerate(call::KYClient::lookup, listLookup, 1)
+        .Tolerate(call::KYClient::getClientId, listLookup, 1);
+    EXPECT_GT(sweep.Run(), 10u);
+}
+
 class RacReserveResourcesTest : public RacContextPrepareTest {
 protected:
     static constexpr unsigned long long c_discoverData = (1ULL << 11) | (1ULL << 15);

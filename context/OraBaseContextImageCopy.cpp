@@ -1,0 +1,139 @@
+#include "context/OraBaseContext.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "armgr/ArMgrClientAPI.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "index/CJobInfoMetadataReaderManager.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_tag = "OraBaseContext::CheckForImageCopyTagOnJob";
+const char* const c_sig = "TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long&, unsigned int, unsigned int)";
+const char* const c_op = "CheckForImageCopyTagOnJob";
+
+const char* const c_containerJob = "OracleImageCopy";
+const char* const c_containerIndex = "OraImageCopyInfo/OracleImageCopy";
+const int c_readFlagsJob = 2;
+const int c_readFlagsIndex = 1;
+const char* const c_keyTag = "RmanImageCopyTag";
+const char* const c_keyContent = "OraDatabaseContent";
+const int c_readerOption = 47;
+const int32_t c_dataTypeData = 1;
+// The system errors with which the data mover says "no such value".
+const int c_errNoSuchKey = 2;
+const int c_errNoContainer = 1168;
+
+const char* const c_noPreviousBackup = "No previous backup found";
+
+int ErrNo(const CXqError& error)
+{
+    return error.Detail() ? error.Detail()->errNo : -error.GetErrorCode();
+}
+
+std::string ErrorText(const CXqError& error)
+{
+    return error.Detail() ? error.Detail()->message : error.AsString();
+}
+
+}  // namespace
+
+TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned int fendralId, unsigned int appId)
+{
+    Ev().Debug(c_tag, "Enter");
+    if (jobId == 0) {
+        GetArchFileListByTimeArgs_t query;
+        query.m_appId = static_cast<int32_t>(GetSubclientId());
+        query.m_instanceId = static_cast<int32_t>(GetInstanceId());
+        query.m_appType = static_cast<int32_t>(GetAppType());
+        query.m_clientId = static_cast<int32_t>(GetClientId());
+        query.m_dataType = c_dataTypeData;
+        query.m_beforeTime = KyGetTime();
+        Ev().Debug(c_tag, " Querying last job for instance=%ld clientId=%u subClient=%ld", GetInstanceId(),
+                   GetClientId(), GetSubclientId());
+        GetArchFileListByTimeRet_t answer;
+        ArMgrClientAPI archiveManager;
+        const int result = archiveManager.getArchFileListByTime(&query, &answer);
+        if (result == 1 || (result == 0 && answer.m_files.empty())) {
+            Ev().Debug(c_tag, "%s", c_noPreviousBackup);
+            return ctxfail::Text(false, c_op, c_sig, __LINE__, c_noPreviousBackup);
+        }
+        if (result != 0) {
+            Ev().Debug(c_tag,
+                       "getArchFileListByTime(appId=%d,clientId=%d,instanceId=%d,appType=%d,dataType=%d,beforeTime=%lu "
+                       "failed",
+                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_dataType,
+                       static_cast<unsigned long>(query.m_beforeTime));
+            return ctxfail::Text(false, c_op, c_sig, __LINE__, "Error getting archive file list ArchMgr");
+        }
+        for (const ArchFileListByTimeElement_t& file : answer.m_files)
+            if ((file.m_snapData || file.m_snapCopy || file.m_sourceSnapJob) && file.m_jobId > jobId)
+                jobId = file.m_jobId;
+        Ev().Debug(c_tag, "Found previous JobId %lld", jobId);
+    }
+    if (fendralId == 0)
+        fendralId = static_cast<unsigned int>(GetFendralId());
+    if (appId == 0)
+        appId = static_cast<unsigned int>(GetSubclientId());
+    if (jobId < 1)
+        return ctxfail::Text(false, c_op, c_sig, __LINE__, c_noPreviousBackup);
+
+    std::unique_ptr<CJobInfoMetadataReaderManager> reader(new (std::nothrow) CJobInfoMetadataReaderManager(
+        GetBkpIndexMangledQH(), static_cast<uint32_t>(GetJobId()), static_cast<uint32_t>(jobId), fendralId, appId, 0,
+        0));
+    if (!reader)
+        return ctxfail::Text(true, c_op, c_sig, __LINE__, "Error reaching Quayhost to check ImageCopyTag set or not");
+    reader->SetOption(c_readerOption);
+
+    const char* container = c_containerJob;
+    int readFlags = c_readFlagsJob;
+    std::string tag;
+    CXqError error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
+    if (error.IsError()) {
+        Ev().Debug(c_tag, "Error getting <%s> from RFC: [%s]:errno %d", c_keyTag, ErrorText(error).c_str(),
+                   ErrNo(error));
+        Ev().Debug(c_tag, "Next, try to get from Index (Old way)");
+        container = c_containerIndex;
+        readFlags = c_readFlagsIndex;
+        error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
+        if (!error.IsError()) {
+            Ev().Debug(c_tag, "Value for key %s retrived from container %s", c_keyTag, container);
+            Ev().Debug(c_tag, "JobId %lld has Tag %s", jobId, tag.c_str());
+        } else {
+            Ev().Debug(c_tag, "error [%s]:errno %d ", ErrorText(error).c_str(), ErrNo(error));
+            if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
+                return ctxfail::Text(true, c_op, c_sig, __LINE__,
+                                     "Error reading ImageCopyTag from Index and RFC on Quayhost:" + ErrorText(error));
+            Ev().Debug(c_tag, "Tag not found, not an Image Copy job");
+            tag.clear();
+        }
+    }
+
+    if (tag.empty()) {
+        Ev().Debug(c_tag, "Value for key %s NOT retrived from container %s", c_keyTag, container);
+    } else {
+        SetImageCopyTag(tag);
+        if ((GetJobMode() & eJmRestore) && !IsImageCopyBkp())
+            SetImageCopyBkp(true);
+    }
+
+    if (IsImageCopyBkp()) {
+        std::string content;
+        error = reader->GetValueForKey(container, c_keyContent, content, readFlags);
+        if (!error.IsError()) {
+            Priv().m_imageCopyDbContentXml = content;
+            Ev().Debug(c_tag, "Found ImageCopy Content = [%s]", content.c_str());
+        } else {
+            Ev().Debug(c_tag,
+                       "ImageCopy OraDatabaseContent download from Index failed. This may affect partial restores "
+                       "from Image Copy:%s",
+                       ErrorText(error).c_str());
+        }
+    }
+    return TAVError::Success();
+}

@@ -1,0 +1,99 @@
+#include "context/OraBaseContext.h"
+
+#include <strings.h>
+
+#include <vector>
+
+#include "armgr/ArMgrClientAPI.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+
+namespace {
+
+const int32_t c_fileTypeData = 1;
+const int32_t c_fileTypeLog = 4;
+const int64_t c_instanceQueryFlag = 1;
+const char* const c_unnamedFile = "Not Named";
+
+bool IsNamed(const std::string& name)
+{
+    return !name.empty() && strcasecmp(name.c_str(), c_unnamedFile) != 0;
+}
+
+}  // namespace
+
+TAVError OraBaseContext::GetLastArchFileNameOfJob()
+{
+    static const char* const tag = "OraBaseContext::GetLastArchFileNameOfJob";
+    static const char* const sig = "TAVError OraBaseContext::GetLastArchFileNameOfJob()";
+    const unsigned long long mode = GetJobMode();
+    if (mode & eJmPreview) {
+        Ev().DebugLvl(tag, 3, "this is preview, no need to check for arch files");
+        m_restartMode = false;
+        return TAVError::Success();
+    }
+
+    GetArchFileListForJobArgsFD_t query;
+    query.m_fendralId = GetFendralId();
+    query.m_jobId = GetJobId();
+    const int32_t fileType = (mode & eJmDataPhase) ? c_fileTypeData : c_fileTypeLog;
+    query.m_fileTypes.push_back(fileType);
+    Ev().DebugLvl(tag, 3, "arMgr.getArchFileListForJob parameters:fendralId [%ld],jobId [%lu] fileType [%d]",
+                  GetFendralId(), static_cast<unsigned long>(GetJobId()), fileType);
+    ArMgrClientAPI archiveManager;
+    std::vector<GetArchFileListForJobRetFD_t> files;
+    const int answer = archiveManager.getArchFileListForJob(&query, &files);
+    if (answer == 1) {
+        Ev().DebugLvl(tag, 2, "No archive files found for the job [%lld]", GetJobId());
+        m_restartMode = false;
+        return TAVError::Success();
+    }
+    if (answer != 0)
+        return ctxfail::Text(true, "GetLastArchFileNameOfJob", sig, __LINE__,
+                             "Cannot locate archive file information for job from Varnhub");
+    if (files.empty()) {
+        Ev().DebugLvl(tag, 3, "ArchFile list is empty.isRestartMode=FALSE");
+        m_restartMode = false;
+        return TAVError::Success();
+    }
+
+    // The oldest named file is where the interrupted run stopped writing.
+    const GetArchFileListForJobRetFD_t* chosen = nullptr;
+    for (const GetArchFileListForJobRetFD_t& file : files)
+        if (IsNamed(file.m_name) && (!chosen || file.m_archFileId < chosen->m_archFileId))
+            chosen = &file;
+    if (!chosen) {
+        m_restartMode = false;
+        return TAVError::Success();
+    }
+    m_lastArchFileName = chosen->m_name;
+    m_restartMode = true;
+    Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu", chosen->m_name.c_str(),
+               static_cast<unsigned long>(chosen->m_fileType));
+    if (chosen->m_fileType != static_cast<uint64_t>(c_fileTypeData))
+        return TAVError::Success();
+
+    // A data file another subclient wrote for the instance meanwhile makes a
+    // resumed run inconsistent with it: start over instead.
+    GetArchFileListForInstanceArgs_t later;
+    later.m_archFileId = chosen->m_archFileId;
+    later.m_secondId = static_cast<uint64_t>(chosen->m_leadingId);
+    later.m_flag = c_instanceQueryFlag;
+    GetArchFileListForInstanceRet_t laterFiles;
+    if (archiveManager.getArchFileListForInstance(&later, &laterFiles) != 0) {
+        Ev().Debug(tag, "No archive files found after  the job [%lld] is in pending state", GetJobId());
+        return TAVError::Success();
+    }
+    for (const ArchFileInfo_t& file : laterFiles.m_files) {
+        if (static_cast<uint64_t>(file.m_fileType) == chosen->m_fileType && file.m_subclientId != GetSubclientId()) {
+            Ev().Debug(tag,
+                       "Valid data Archive file [%s] detected on another subclient %d since the current job went to "
+                       "pending. So, restarting the job from begining",
+                       file.m_name.c_str(), file.m_subclientId);
+            m_restartMode = false;
+            m_lastArchFileName.clear();
+            break;
+        }
+    }
+    return TAVError::Success();
+}

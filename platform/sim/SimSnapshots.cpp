@@ -1,0 +1,51 @@
+#include "sim/SimSnapshots.h"
+
+#include <string>
+
+#include "sim/Simulation.h"
+
+namespace sim {
+
+namespace {
+
+void LoadVolumeSnap(const Section& v)
+{
+    long long job = 0;
+    long long engine = 0;
+    auto it = v.find("job");
+    if (it != v.end())
+        ParseNumber(it->second, job);
+    it = v.find("engine");
+    if (it != v.end())
+        ParseNumber(it->second, engine, 0, UINT32_MAX);
+    SimSnapshots::Get().SetEngine(job, static_cast<uint32_t>(engine));
+}
+
+}  // namespace
+
+SimSnapshots& SimSnapshots::Get()
+{
+    static SimSnapshots* instance = new SimSnapshots();  // never destroyed, like the simulation
+    return *instance;
+}
+
+SimSnapshots::SimSnapshots()
+{
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"volumesnap", LoadVolumeSnap}});
+}
+
+namespace {
+// Registers the reset hook and the scenario section when the library loads.
+const bool g_registered = (SimSnapshots::Get(), true);
+}  // namespace
+
+bool SimSnapshots::FindEngine(int64_t snapJobId, uint32_t& engineId) const
+{
+    auto it = m_engines.find(snapJobId);
+    if (it == m_engines.end())
+        return false;
+    engineId = it->second;
+    return true;
+}
+
+}  // namespace sim
