@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+class BackupSet;
 class CXqError;
 
 // Which archive group of a subclient: the data group or the index (log) group.
@@ -31,6 +32,8 @@ public:
     // A new subclient object, or null; the caller owns it. A DocumentumSubclient
     // for type 128, a plain Subclient for SAP HANA (135), else an OracleBackpack.
     Subclient* getSubclient(CXqError* err = nullptr) const;
+    // The subclient's backup set, or null. Owned by this object.
+    BackupSet* getBackupSet(CXqError* err = nullptr);
 
     // The subclient's archive group (storage policy) of a type. `scope` and
     // `copy` select the group's view on the server (4 and 1 for the current one).
@@ -45,4 +48,5 @@ private:
     long long m_subclientId;
     std::unique_ptr<Instance> m_instance;
     std::unique_ptr<KYClient> m_client;
+    std::unique_ptr<BackupSet> m_backupSet;
 };

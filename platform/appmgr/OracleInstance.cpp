@@ -124,9 +124,19 @@ int OracleInstance::getStorageType(uint64_t& type, CXqError* err) const
     return readUInt(sim::call::OracleInstance::getStorageType, "storageType", type, err);
 }
 
+int OracleInstance::getRmanCatalogUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRmanCatalogUser, "rmanCatalogUser", user, err);
+}
+
 int OracleInstance::getRmanCatalogPassword(std::string& storedPassword, CXqError* err) const
 {
     return readText(sim::call::OracleInstance::getRmanCatalogPassword, "rmanCatalogPassword", storedPassword, err);
+}
+
+int OracleInstance::getRmanCatalogService(std::string& service, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRmanCatalogService, "rmanCatalogService", service, err);
 }
 
 int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const

@@ -48,8 +48,10 @@ public:
     // How the RAC database is deployed, as bits (0x100 RAC One Node, 0x200
     // policy-managed, 0x400 no connect-string event).
     int getStorageType(uint64_t& type, CXqError* err = nullptr) const;
-    // The RMAN catalog password in its stored (enciphered) form.
+    // That catalog's user, password (in its stored, enciphered form) and service.
+    int getRmanCatalogUser(std::string& user, CXqError* err = nullptr) const;
     int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;
+    int getRmanCatalogService(std::string& service, CXqError* err = nullptr) const;
     // Rollback segments that a table-level restore includes.
     int getRollbackSegments(std::string& segments, CXqError* err = nullptr) const;
     // Whether the instance is itself an on-demand instance.

@@ -61,3 +61,8 @@ int Subclient::getProperties(PropertiesList& properties, CXqError* err) const
     }
     return 0;
 }
+
+int Subclient::getSnapEngineType(uint64_t& value, CXqError* err) const
+{
+    return readUInt(sim::call::Subclient::getSnapEngineType, "snapEngineType", value, err);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "appmgr/ApplProperties.h"
@@ -21,6 +22,9 @@ public:
     int getEnableTableBrowse(bool& enabled, CXqError* err = nullptr) const;
     // The subclient's property list (replaces what `properties` held); 0 when read.
     int getProperties(PropertiesList& properties, CXqError* err = nullptr) const;
+    // The snapshot engine of the subclient's snapshot backups (48: a virtual
+    // machine's application-aware snapshot).
+    int getSnapEngineType(uint64_t& value, CXqError* err = nullptr) const;
 
 protected:
     const char* propertyKind() const override { return "subclient"; }

@@ -237,7 +237,7 @@ TEST_F(PrepareTest, RestoreChainIsRefusedOpenly)
     TAVError err = ctx->PrepareContext();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(ctx->loadInstanceCalls, 0);
-    EXPECT_NE(err.GetErrorStr().find("CheckForUserSelectionBasedRestore"), std::string::npos) << err.GetErrorStr();
+    EXPECT_NE(err.GetErrorStr().find("FindRestoreInstances is not available"), std::string::npos) << err.GetErrorStr();
 }
 
 TEST_F(PrepareTest, LightOutLockNameFillsItsBufferExactly)

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "appmgr/KYClient.h"
+#include "armgr/ArMgrRecords.h"
+#include "context/ContextTestSupport.h"
+#include "jobmgr/EvRstTask.h"
+#include "sim/SimArchiveManager.h"
+#include "sim/SimJobHistory.h"
+#include "sim/SimJobManager.h"
+
+// A test context that also shows the restore-side state no accessor of the
+// context hands out.
+class RestoreContext : public TestContext {
+public:
+    bool SnapRestoreFound() const { return m_snapRestoreFound; }
+    bool RestoreDataAsked() const { return m_restoreDataAsked; }
+    bool TraditionalLogInSnapCycle() const { return m_traditionalLogInSnapCycle; }
+    long long SnapDataJobTime() const { return m_snapDataJobTime; }
+    const std::vector<long long>& SnapJobIds() const { return m_snapJobIds; }
+    const std::vector<long long>& SnapFendralIds() const { return m_snapFendralIds; }
+    int CopyPrec() const { return m_copyPrec; }
+    bool DatafileRestore() const { return m_datafileRestore; }
+    std::vector<std::string>& TablespaceGraph() { return m_tablespaceGraph; }
+    std::vector<std::string>& TableFilterPaths() { return m_tableFilterPaths; }
+    void SetTableRestoreOptions(TableRestoreOptions* options)
+    {
+        delete m_tableRestoreOptions;
+        m_tableRestoreOptions = options;
+    }
+    void SetClientObject(KYClient* client)
+    {
+        delete m_client;
+        m_client = client;
+    }
+    long DstClientId() const { return m_dstClientId; }
+    void SetVHHostNameForTest(const std::string& host) { m_vhHostName = host; }
+};
+
+// A restore of source instance 7 (client 2, subclient 5) with its restore task,
+// as restore-side loading leaves the context.
+class RestoreFixture : public ContextFixture {
+protected:
+    static constexpr unsigned long long c_dataRestore = (1ULL << 1) | (1ULL << 18);
+    static constexpr int32_t c_dataType = 1;
+    static constexpr int32_t c_logType = 4;
+    static constexpr int32_t c_snapMetadataType = 6;
+
+    RestoreContext& MakeRestore(unsigned long long mode = c_dataRestore)
+    {
+        ctx.reset(new RestoreContext());
+        ctx->SetEvent(&event);
+        ctx->AllocateContextPrivate();
+        ctx->AllocateOracleProp();
+        ctx->SetJobId(c_jobId);
+        ctx->SetSubclientId(c_subclientId);
+        ctx->SetFendralId(1);
+        ctx->SetAppType(static_cast<KYAppType>(22));
+        ctx->SetJobMode(mode);
+        ctx->SetInstanceId(c_instanceId);
+        ctx->SetClientId(c_clientId);
+        ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        return Restore();
+    }
+    RestoreContext& Restore() { return static_cast<RestoreContext&>(*ctx); }
+
+    sim::SimJobManager& Task() { return sim::JobManager(); }
+
+    // An archive file of the source instance; the caller sets the markers.
+    sim::SimArchiveFile& AddFile(int64_t id, int64_t job, int32_t type, int64_t time)
+    {
+        sim::SimArchiveFile f;
+        f.id = id;
+        f.jobId = job;
+        f.fendralId = 1;
+        f.instanceId = c_instanceId;
+        f.appId = c_subclientId;
+        f.clientId = c_clientId;
+        f.appType = 22;
+        f.dataType = type;
+        f.createTime = time;
+        return sim::ArchiveManager().AddFile(f);
+    }
+};
