@@ -1,6 +1,9 @@
 #include "common/TAVError.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "event/EvEvent.h"
@@ -140,8 +143,15 @@ void TAVError::Dump()
 {
     if (!m_isError)
         return;
+    // "%s(%d)" of operation and line, cut to the buffer; put together
+    // without a format, which would cost as much as a whole line.
     char tag[kTagSize] = {0};
-    std::snprintf(tag, sizeof(tag), "%s(%d)", m_operation.c_str(), m_line);
+    char line[16] = {'('};
+    char* end = std::to_chars(line + 1, line + sizeof(line) - 1, m_line).ptr;
+    *end++ = ')';
+    const size_t name = std::min(m_operation.size(), kTagSize - 1);
+    std::memcpy(tag, m_operation.data(), name);
+    std::memcpy(tag + name, line, std::min(static_cast<size_t>(end - line), kTagSize - 1 - name));
     EvEvent event;
     event.Debug(tag, "errMsg=[%s]", m_errorText.c_str());
     event.Debug(tag, "IsSetJPR = [%s]", YesNo(m_setJPR));

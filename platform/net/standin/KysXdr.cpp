@@ -92,12 +92,11 @@ void Put(unsigned char* record, size_t offset, T value)
     std::memcpy(record + offset, &value, sizeof(T));
 }
 
-// The record refers to the buffer's copy of the text; an absent text reads as
-// empty so that no reader meets a null where the sender left the text out.
-void PutText(unsigned char* record, size_t offset, const std::string& text, kysDatabuf_v2& owner)
-{
-    Put<char*>(record, offset, owner.KeepText(text.data(), text.size()));
-}
+// A text read from the payload, waiting for the whole payload to be accepted.
+struct PendingText {
+    size_t offset;
+    std::string text;
+};
 
 bool EncodeFields(const Field* fields, size_t count, const unsigned char* record, Writer& out)
 {
@@ -112,7 +111,8 @@ bool EncodeFields(const Field* fields, size_t count, const unsigned char* record
     return true;
 }
 
-bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* record, kysDatabuf_v2& owner)
+bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* record,
+                  std::vector<PendingText>& texts)
 {
     for (size_t i = 0; i < count; ++i) {
         switch (fields[i].kind) {
@@ -135,7 +135,7 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
             bool present = false;
             if (!in.Text(text, present, fields[i].bound))
                 return false;
-            PutText(record, fields[i].offset, text, owner);
+            texts.push_back({fields[i].offset, std::move(text)});
             break;
         }
         default: return false;
@@ -218,7 +218,6 @@ void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer)
 
 bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf_v2& buffer, std::string& why)
 {
-    buffer.FreeTexts();
     const Codec* codec = Find(msgType);
     // A type that carries a record needs it: without one the caller would read
     // whatever its memory held as the peer's values.
@@ -237,15 +236,21 @@ bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf
         return false;
     }
     // Decode into a scratch copy so that a malformed payload leaves the
-    // caller's record as it was.
+    // caller's record as it was, with the texts it points at still alive.
     std::vector<unsigned char> scratch(static_cast<unsigned char*>(buffer.getData()),
                                        static_cast<unsigned char*>(buffer.getData()) + codec->recordSize);
+    std::vector<PendingText> texts;
     Reader reader(data, size);
-    if (!DecodeFields(codec->fields, codec->fieldCount, reader, scratch.data(), buffer)) {
-        buffer.FreeTexts();
+    if (!DecodeFields(codec->fields, codec->fieldCount, reader, scratch.data(), texts)) {
         why = "malformed payload for the message type";
         return false;
     }
+    // Accepted: the old texts go with the record that pointed at them. The
+    // record refers to the buffer's copies; an absent text reads as empty so
+    // that no reader meets a null where the sender left the text out.
+    buffer.FreeTexts();
+    for (const PendingText& pending : texts)
+        Put<char*>(scratch.data(), pending.offset, buffer.KeepText(pending.text.data(), pending.text.size()));
     std::memcpy(buffer.getData(), scratch.data(), codec->recordSize);
     return true;
 }

@@ -73,8 +73,9 @@ bool Encode(uint64_t msgType, const kysDatabuf_v2& buffer, std::vector<unsigned 
 // Clears the text references of a received record before its texts are freed.
 void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer);
 // Decodes into the buffer's record; texts are kept by the buffer, and a text
-// the peer left out reads as empty. A refused payload leaves the record as it
-// was.
+// the peer left out reads as empty. The buffer's earlier texts are freed only
+// when a new record replaces the one that points at them: a refused payload,
+// or a message that carries no record, leaves the record and its texts alive.
 bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf_v2& buffer, std::string& why);
 
 }  // namespace kysxdr

@@ -131,6 +131,47 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
     }
 }
 
+// A refused payload must not free the texts that the record, as it was,
+// still points at: neither one refused at once nor one refused after its
+// own text was read.
+TEST(KysXdrTest, RefusedPayloadKeepsTheTextsOfTheRecordAsItWas)
+{
+    OraControlAgentJobInfo_t first;
+    first.m_commandId = "FIRST_COMMAND";
+    first.m_jobId = 11;
+    const std::vector<unsigned char> good = EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, first);
+    OraControlAgentJobInfo_t second;
+    second.m_commandId = "SECOND";
+    const std::vector<unsigned char> other = EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, second);
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"no record", {}},
+        {"text too long", WithText(other, 0, std::string(kysxdr::kMaxCommandId + 1, 'c'))},
+        {"cut after its text", std::vector<unsigned char>(other.begin(), other.begin() + 4 + 6 + 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OraControlAgentJobInfo_t info;
+        kysDatabuf_v2 buffer;
+        ASSERT_TRUE(DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, good, info, buffer));
+        const char* const kept = info.m_commandId;
+        std::string why;
+        EXPECT_FALSE(kysxdr::Decode(ORA_MSG_CONTROL_JOB_INFO, c.bytes.data(), c.bytes.size(), buffer, why));
+        EXPECT_EQ(info.m_commandId, kept);
+        EXPECT_EQ(buffer.TextCount(), 1u);
+        EXPECT_STREQ(info.m_commandId, "FIRST_COMMAND");
+        EXPECT_EQ(info.m_jobId, 11);
+
+        // The next good payload replaces the record and its texts.
+        ASSERT_TRUE(DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, other, info, buffer));
+        EXPECT_STREQ(info.m_commandId, "SECOND");
+        EXPECT_EQ(buffer.TextCount(), 1u);
+    }
+}
+
 // A text longer than its field's bound goes out cut at the bound; from a
 // peer, one byte beyond the bound is refused. `textAt` is where the text
 // starts on the wire.
