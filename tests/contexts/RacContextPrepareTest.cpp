@@ -348,14 +348,14 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
                      });
     const char* baseDefault = "the base context keeps its default for a backup option it cannot read";
     for (const sim::CallName* absorbed :
-         {&call::EvBkpTask::EvBkpTask, &call::EvBkpTask::getIntOption, &call::OracleBackpack::GetBackupSPFile,
-          &call::OracleBackpack::getBackupControlFiles, &call::OracleBackpack::getBackupMode,
-          &call::OracleBackpack::getDisableSwitch, &call::OracleBackpack::getMergeIncrementalsImageCopy,
+         {&call::EvBkpTask::EvBkpTask, &call::EvBkpTask::getIntOption, &call::OracleBackpack::getMergeIncrementalsImageCopy,
           &call::OracleBackpack::getProtectBkupRecoveryArea, &call::OracleInstance::getBackupSetting,
-          &call::OracleInstance::getCDBInstance, &call::Subclient::getEnableTableBrowse})
+          &call::OracleInstance::getCDBInstance})
         sweep.Tolerate(*absorbed, baseDefault);
     sweep.Tolerate(call::OracleBackpack::GetValidate, "an unreadable validate setting means no validation")
         .Tolerate(call::OracleBackpack::getLightOutScript, "an unreadable light-out setting keeps the flag")
+        .Tolerate(call::OracleInstance::getUseRmanCatalog,
+                  "an unread flag counts as a catalog in use, whose values the instance then gives empty")
         .Tolerate(call::OracleInstance::getStorageType,
                   "without the storage type the database runs as an ordinary RAC database (reported)")
         .Tolerate(call::OracleInstance::getWalletAuthentication,
