@@ -10,7 +10,7 @@ namespace kysxdr {
 namespace {
 
 // The length that marks a null text.
-const uint32_t kAbsentText = 0xFFFFFFFFu;
+const uint32_t c_absentText = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void Writer::U64(uint64_t v)
 void Writer::Text(const char* text, uint32_t bound)
 {
     if (!text) {
-        U32(kAbsentText);
+        U32(c_absentText);
         return;
     }
     const size_t length = strnlen(text, bound);
@@ -61,7 +61,7 @@ bool Reader::Text(std::string& text, bool& present, uint32_t bound)
     uint32_t length = 0;
     if (!U32(length))
         return false;
-    if (length == kAbsentText) {
+    if (length == c_absentText) {
         present = false;
         text.clear();
         return true;
@@ -144,34 +144,34 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
     return in.AtEnd();
 }
 
-const Field kThreadInfo[] = {{'q', 0}, {'q', 8}, {'s', 16}, {'q', 24}, {'q', 32}, {'q', 40}, {'q', 48}};
-const Field kStopThread[] = {{'q', 0}, {'q', 8}};
-const Field kStopJob[] = {{'q', 0}};
-const Field kBrowseErr[] = {{'s', 0, kMaxErrorText}, {'q', 8}};
-const Field kRmanLog[] = {{'q', 0}};
-const Field kJobInfo[] = {{'s', 0, kMaxCommandId}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
+const Field c_threadInfo[] = {{'q', 0}, {'q', 8}, {'s', 16}, {'q', 24}, {'q', 32}, {'q', 40}, {'q', 48}};
+const Field c_stopThread[] = {{'q', 0}, {'q', 8}};
+const Field c_stopJob[] = {{'q', 0}};
+const Field c_browseErr[] = {{'s', 0, c_maxErrorText}, {'q', 8}};
+const Field c_rmanLog[] = {{'q', 0}};
+const Field c_jobInfo[] = {{'s', 0, c_maxCommandId}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
                           {'q', 40}, {'q', 48}, {'q', 56}, {'l', 64}, {'l', 68}};
-const Field kCreateFailed[] = {{'l', 0}, {'s', 8, kMaxErrorText}, {'l', 16}};
+const Field c_createFailed[] = {{'l', 0}, {'s', 8, c_maxErrorText}, {'l', 16}};
 
 #define ORA_CODEC(type, size, fields) {type, size, fields, sizeof(fields) / sizeof(Field)}
 
-const Codec kCodecs[] = {
-    ORA_CODEC(ORA_MSG_RMAN_LOG_1, 8, kRmanLog),
-    ORA_CODEC(ORA_MSG_RMAN_LOG_2, 8, kRmanLog),
-    ORA_CODEC(ORA_MSG_THREAD_CONTINUE, 56, kThreadInfo),
-    ORA_CODEC(ORA_MSG_STOP_THREAD, 16, kStopThread),
+const Codec c_codecs[] = {
+    ORA_CODEC(ORA_MSG_RMAN_LOG_1, 8, c_rmanLog),
+    ORA_CODEC(ORA_MSG_RMAN_LOG_2, 8, c_rmanLog),
+    ORA_CODEC(ORA_MSG_THREAD_CONTINUE, 56, c_threadInfo),
+    ORA_CODEC(ORA_MSG_STOP_THREAD, 16, c_stopThread),
     // The job record is read for its job id only.
-    ORA_CODEC(ORA_MSG_STOP_JOB, 8, kStopJob),
-    ORA_CODEC(ORA_MSG_BROWSE_FAILED_ERR, 16, kBrowseErr),
-    ORA_CODEC(ORA_MSG_CONTROL_JOB_INFO, 72, kJobInfo),
-    ORA_CODEC(KELBRANT_CREAT_FAILED, 24, kCreateFailed),
+    ORA_CODEC(ORA_MSG_STOP_JOB, 8, c_stopJob),
+    ORA_CODEC(ORA_MSG_BROWSE_FAILED_ERR, 16, c_browseErr),
+    ORA_CODEC(ORA_MSG_CONTROL_JOB_INFO, 72, c_jobInfo),
+    ORA_CODEC(KELBRANT_CREAT_FAILED, 24, c_createFailed),
 };
 
 }  // namespace
 
 const Codec* Find(uint64_t msgType)
 {
-    for (const Codec& codec : kCodecs)
+    for (const Codec& codec : c_codecs)
         if (codec.msgType == msgType)
             return &codec;
     return nullptr;

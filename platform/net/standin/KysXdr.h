@@ -15,9 +15,9 @@ namespace kysxdr {
 
 // Longest text a field carries: a longer one goes out cut at its bound, a
 // longer one from a peer is refused.
-const uint32_t kMaxText = 64 * 1024;
-const uint32_t kMaxCommandId = 512;
-const uint32_t kMaxErrorText = 4096;
+const uint32_t c_maxText = 64 * 1024;
+const uint32_t c_maxCommandId = 512;
+const uint32_t c_maxErrorText = 4096;
 
 class Writer {
 public:
@@ -25,7 +25,7 @@ public:
     void U64(uint64_t v);
     // A null text and an empty one differ on the wire. At most `bound` bytes
     // of the text are read and sent.
-    void Text(const char* text, uint32_t bound = kMaxText);
+    void Text(const char* text, uint32_t bound = c_maxText);
     const std::vector<unsigned char>& Bytes() const { return m_bytes; }
 
 private:
@@ -39,7 +39,7 @@ public:
     bool U64(uint64_t& v);
     // present=false for a null text. False for a text beyond `bound` or
     // beyond the payload, and for one with a zero byte inside.
-    bool Text(std::string& text, bool& present, uint32_t bound = kMaxText);
+    bool Text(std::string& text, bool& present, uint32_t bound = c_maxText);
     bool AtEnd() const { return m_pos == m_size; }
 
 private:
@@ -53,7 +53,7 @@ private:
 struct Field {
     char kind;
     size_t offset;
-    uint32_t bound = kMaxText;
+    uint32_t bound = c_maxText;
 };
 
 struct Codec {

@@ -114,7 +114,7 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
     huge[0] = 0x7F;
     cases.push_back({"text length beyond the payload", huge});
     cases.push_back({"zero inside the text", WithText(good, 0, std::string("I\0D", 3))});
-    cases.push_back({"text beyond its bound", WithText(good, 0, std::string(kysxdr::kMaxCommandId + 1, 'c'))});
+    cases.push_back({"text beyond its bound", WithText(good, 0, std::string(kysxdr::c_maxCommandId + 1, 'c'))});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +149,7 @@ TEST(KysXdrTest, RefusedPayloadKeepsTheTextsOfTheRecordAsItWas)
         std::vector<unsigned char> bytes;
     } cases[] = {
         {"no record", {}},
-        {"text too long", WithText(other, 0, std::string(kysxdr::kMaxCommandId + 1, 'c'))},
+        {"text too long", WithText(other, 0, std::string(kysxdr::c_maxCommandId + 1, 'c'))},
         {"cut after its text", std::vector<unsigned char>(other.begin(), other.begin() + 4 + 6 + 3)},
     };
     for (const Case& c : cases) {
@@ -198,15 +198,15 @@ TEST(KysXdrTest, TextsAreBoundPerField)
 {
     {
         SCOPED_TRACE("command id");
-        CheckTextBound(ORA_MSG_CONTROL_JOB_INFO, &OraControlAgentJobInfo_t::m_commandId, 0, kysxdr::kMaxCommandId);
+        CheckTextBound(ORA_MSG_CONTROL_JOB_INFO, &OraControlAgentJobInfo_t::m_commandId, 0, kysxdr::c_maxCommandId);
     }
     {
         SCOPED_TRACE("browse error");
-        CheckTextBound(ORA_MSG_BROWSE_FAILED_ERR, &OraBrowseErr_t::m_errorText, 0, kysxdr::kMaxErrorText);
+        CheckTextBound(ORA_MSG_BROWSE_FAILED_ERR, &OraBrowseErr_t::m_errorText, 0, kysxdr::c_maxErrorText);
     }
     {
         SCOPED_TRACE("create-job error");
-        CheckTextBound(KELBRANT_CREAT_FAILED, &OraControlAgentCreateJob_t::m_errorText, 4, kysxdr::kMaxErrorText);
+        CheckTextBound(KELBRANT_CREAT_FAILED, &OraControlAgentCreateJob_t::m_errorText, 4, kysxdr::c_maxErrorText);
     }
 }
 
