@@ -7,6 +7,7 @@
 #include "appmgr/KYClient.h"
 #include "info/KYPI_Focus.h"
 #include "registry/standin/RegistryStore.h"
+#include "util/CXqDirectory.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -97,4 +98,9 @@ int getCurrentClientId(uint64_t& clientId)
         return -1;
     clientId = id;
     return 0;
+}
+
+int CreateSubclientDir(const std::string& path)
+{
+    return CXqDirectory::Create(path, true).IsError() ? -1 : 0;
 }
