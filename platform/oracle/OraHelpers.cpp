@@ -100,6 +100,13 @@ int getCurrentClientId(uint64_t& clientId)
     return 0;
 }
 
+void KyOracleToUpperCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
 int CreateSubclientDir(const std::string& path)
 {
     return CXqDirectory::Create(path, true).IsError() ? -1 : 0;
