@@ -260,7 +260,8 @@ public:
     bool IsOpenReadOnly() const { return Priv().m_openReadOnly; }
     void SetOpenReadOnlyFlag(bool value) { Priv().m_openReadOnly = value; }
     std::vector<ArchFileListByTimeElement_t>& GetArchFileListForSync() { return Priv().m_archFileListForSync; }
-    void AddArchFileListForSync(const ArchFileListByTimeElement_t& element) { Priv().m_archFileListForSync.push_back(element); }
+    // Appends copies of the entries not named "DBLOGBACKUP"; the given list stays as it was.
+    void AddArchFileListForSync(std::vector<ArchFileListByTimeElement_t>* list);
     unsigned long long GetLastSyncJobID() const { return Priv().m_lastSyncJobId; }
     void SetLastSyncJobID(unsigned long long id) { Priv().m_lastSyncJobId = id; }
     unsigned long long GetCurSyncJobID() const { return Priv().m_curSyncJobId; }
@@ -363,9 +364,27 @@ public:
     int CheckIfObjStoreSnapJob(GetArchFileListByTimeRet_t& list);
     int SetCopyForNFSObjStoreEngine();
 
-    // ---- Steps of snapshot-restore detection that the steps above call ----
+    // ---- Restore-side loading, Mirrorlane, restore instances, table-level restore ----
+    bool IsAllowSyncRestore();
+    TAVError CheckForOracleExtendedOptions();
+    // 0 with the job id the last synchronisation applied; -1 (job id 0) without.
+    int GetLastSyncedBkpJob(long long& jobId);
+    bool IsNidChangeSetForCrossMachineRestore();
+    TAVError LoadTableRestoreProperties();
+    TAVError LoadAuxiliaryInstance();
+    TAVError PopulateSrcInstanceTargetDetails(bool racClient);
+
+    // ---- Steps of snapshot-restore detection and of the restore targets that
+    // the steps above call ----
     // Orders a list newest job first (stable).
     int ReverseAFileListByJob(GetArchFileListByTimeRet_t& list);
+    TAVError CheckForSnapRestore();
+    // Appends the OSC log pieces before the time to the synchronisation list; -1 without an OSC subclient.
+    int GetOscBackupPieces(long beforeTime);
+    // On success the duplicate database's instance id.
+    TAVError LoadDupTargetProperties(unsigned long& dstInstanceId);
+    TAVError LoadSnapCloneParameters();
+    TAVError GetBrowsePath();
 
 protected:
     OraBaseContextPrivate& Priv() { return *m_ctxPrivate; }
@@ -376,6 +395,10 @@ protected:
     // Every log line of the context goes to the job's event object; a context
     // used before the factory set one logs to a private event object instead.
     EvEvent& Ev() const;
+
+    // ---- Restore instances ----
+    // Makes a restore to another instance a cross-instance restore where its options ask for one.
+    void ApplyCrossInstanceRule();
 
     // ---- Cached OSC backup script ----
     // The Oracle properties, catalog and wallet flags from a cached script.

@@ -4,45 +4,64 @@
 
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
+#include "event/EvEvent.h"
 
-// The restore-side steps that initialisation and base preparation call. This
-// library does not carry restore preparation yet, so each step refuses the
-// restore openly instead of letting it run on half-loaded records.
+// The restore-side steps of snapshot detection, restore options and restore
+// targets that this library does not carry yet. Each refuses openly instead of
+// letting the restore run on half-loaded records; where the caller only logs a
+// step's failure, the refusal is not raised as the job's pending reason.
 namespace {
 
-TAVError RestoreStepUnavailable(const char* operation, const char* signature, int line)
+TAVError RestoreStepUnavailable(bool report, const char* operation, const char* signature, int line)
 {
-    return ctxfail::Text(true, operation, signature, line,
+    return ctxfail::Text(report, operation, signature, line,
                          MakeString("Restore step %s is not available in this agent library", operation));
 }
 
 }  // namespace
 
-TAVError OraBaseContext::InitAppMgrForRestore()
-{
-    return RestoreStepUnavailable("InitAppMgrForRestore", "TAVError OraBaseContext::InitAppMgrForRestore()", __LINE__);
-}
-
-TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
-{
-    return RestoreStepUnavailable("QueryBackupPiecesForMirrorlane",
-                                  "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()", __LINE__);
-}
-
 TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
 {
-    return RestoreStepUnavailable("CheckForUserSelectionBasedRestore",
+    return RestoreStepUnavailable(true, "CheckForUserSelectionBasedRestore",
                                   "TAVError OraBaseContext::CheckForUserSelectionBasedRestore()", __LINE__);
-}
-
-TAVError OraBaseContext::FindRestoreInstances()
-{
-    return RestoreStepUnavailable("FindRestoreInstances", "TAVError OraBaseContext::FindRestoreInstances()", __LINE__);
 }
 
 TAVError OraBaseContext::FetchRestoreOptions()
 {
-    return RestoreStepUnavailable("FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()", __LINE__);
+    return RestoreStepUnavailable(true, "FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()",
+                                  __LINE__);
+}
+
+TAVError OraBaseContext::CheckForSnapRestore()
+{
+    return RestoreStepUnavailable(false, "CheckForSnapRestore", "TAVError OraBaseContext::CheckForSnapRestore()",
+                                  __LINE__);
+}
+
+int OraBaseContext::GetOscBackupPieces(long beforeTime)
+{
+    (void)beforeTime;
+    Ev().Debug("OraBaseContext::GetOscBackupPieces", "Restore step GetOscBackupPieces is not available in this agent "
+                                                     "library: no OSC log pieces added");
+    return -1;
+}
+
+TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
+{
+    (void)dstInstanceId;
+    return RestoreStepUnavailable(true, "LoadDupTargetProperties",
+                                  "TAVError OraBaseContext::LoadDupTargetProperties(unsigned long&)", __LINE__);
+}
+
+TAVError OraBaseContext::LoadSnapCloneParameters()
+{
+    return RestoreStepUnavailable(true, "LoadSnapCloneParameters",
+                                  "TAVError OraBaseContext::LoadSnapCloneParameters()", __LINE__);
+}
+
+TAVError OraBaseContext::GetBrowsePath()
+{
+    return RestoreStepUnavailable(true, "GetBrowsePath", "TAVError OraBaseContext::GetBrowsePath()", __LINE__);
 }
 
 // Only the ordering that the object-store probe relies on; snapshot-restore
