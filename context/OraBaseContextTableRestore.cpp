@@ -75,6 +75,27 @@ const char* RestoreKind(unsigned long long mode)
     return (mode & OraBaseContext::eJmTableRestore) ? "Table Restore" : "PDB Clone";
 }
 
+// The connection of an instance as the application manager holds it (the
+// password in its stored form).
+struct Connection {
+    std::string& user;
+    std::string& password;
+    std::string& service;
+    std::string& dbName;
+    std::string& oracleHome;
+    std::string& osUser;
+
+    void ReadFrom(const OracleInstance& instance) const
+    {
+        instance.getConnectUser(user, nullptr);
+        instance.getConnectPassword(password, nullptr);
+        instance.getConnectService(service, nullptr);
+        instance.getDatabaseName(dbName, nullptr);
+        instance.getOracleHome(oracleHome, nullptr);
+        instance.getOracleUser(osUser, nullptr);
+    }
+};
+
 // Copies a text into a fixed buffer of the record; false when it does not fit.
 template <size_t N>
 bool CopyBounded(char (&buffer)[N], const std::string& text)
@@ -111,13 +132,9 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         InstanceByName lookup;
         if (lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr) == 1) {
             Ev().Debug(c_tagTable, "Import instance found %ld", static_cast<long>(found));
-            OracleInstance target(found);
-            target.getConnectUser(options.m_impConnectUser, nullptr);
-            target.getConnectPassword(options.m_impConnectPassword, nullptr);
-            target.getConnectService(options.m_impConnectService, nullptr);
-            target.getDatabaseName(options.m_impDbName, nullptr);
-            target.getOracleHome(options.m_impOracleHome, nullptr);
-            target.getOracleUser(options.m_impOsUser, nullptr);
+            Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
+                       options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
+                .ReadFrom(OracleInstance(found));
             Ev().Debug(c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
                        options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
                        options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
@@ -282,13 +299,9 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         if (lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr) == 1) {
             if (found != 0) {
                 Ev().Debug(c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
-                OracleInstance auxiliary(found);
-                auxiliary.getConnectUser(options.m_auxConnectUser, nullptr);
-                auxiliary.getConnectPassword(options.m_auxConnectPassword, nullptr);
-                auxiliary.getConnectService(options.m_auxConnectMachine, nullptr);
-                auxiliary.getDatabaseName(options.m_auxDbName, nullptr);
-                auxiliary.getOracleHome(options.m_auxOracleHome, nullptr);
-                auxiliary.getOracleUser(options.m_auxOsUser, nullptr);
+                Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
+                           options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
+                    .ReadFrom(OracleInstance(found));
             }
             m_dstClientId = static_cast<long>(options.m_auxClientId);
             if (options.m_auxClientId != GetClientId()) {
@@ -417,12 +430,9 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
     }
     if (source) {
         source->getInstanceName(options.m_tgtSid, nullptr);
-        source->getConnectUser(options.m_tgtConnectUser, nullptr);
-        source->getConnectPassword(options.m_tgtConnectPassword, nullptr);
-        source->getConnectService(options.m_tgtConnectService, nullptr);
-        source->getDatabaseName(options.m_tgtDbName, nullptr);
-        source->getOracleHome(options.m_tgtOracleHome, nullptr);
-        source->getOracleUser(options.m_tgtOsUser, nullptr);
+        Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
+                   options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
+            .ReadFrom(*source);
     }
     return TAVError::Success();
 }

@@ -2,28 +2,20 @@
 
 #include <string>
 
+#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
 
-int64_t Number(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    long long value = 0;  // absent or not a number: 0
-    if (it != section.end())
-        ParseNumber(it->second, value);
-    return value;
-}
-
 void LoadJob(const Section& v)
 {
     SimJobRecord record;
-    record.startTime = Number(v, "start");
-    record.endTime = Number(v, "end");
-    record.flags = Number(v, "flags");
-    SimJobHistory::Get().SetJob(Number(v, "job"), record);
+    record.startTime = SectionNumber(v, "start");
+    record.endTime = SectionNumber(v, "end");
+    record.flags = SectionNumber(v, "flags");
+    SimJobHistory::Get().SetJob(SectionNumber(v, "job"), record);
 }
 
 }  // namespace

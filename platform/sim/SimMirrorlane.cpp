@@ -2,28 +2,20 @@
 
 #include <string>
 
+#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
 
-int64_t Number(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    long long value = 0;  // absent or not a number: 0
-    if (it != section.end())
-        ParseNumber(it->second, value);
-    return value;
-}
-
 void LoadReplication(const Section& v)
 {
     SimReplication r;
-    r.replicationId = Number(v, "replication");
-    r.lastRestoreTime = Number(v, "restoreTime");
-    r.lastSyncedJobId = Number(v, "syncedJob");
-    SimMirrorlane::Get().AddReplication(Number(v, "task"), r);
+    r.replicationId = SectionNumber(v, "replication");
+    r.lastRestoreTime = SectionNumber(v, "restoreTime");
+    r.lastSyncedJobId = SectionNumber(v, "syncedJob");
+    SimMirrorlane::Get().AddReplication(SectionNumber(v, "task"), r);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -10,15 +11,7 @@ namespace {
 
 void LoadVolumeSnap(const Section& v)
 {
-    long long job = 0;
-    long long engine = 0;
-    auto it = v.find("job");
-    if (it != v.end())
-        ParseNumber(it->second, job);
-    it = v.find("engine");
-    if (it != v.end())
-        ParseNumber(it->second, engine, 0, UINT32_MAX);
-    SimSnapshots::Get().SetEngine(job, static_cast<uint32_t>(engine));
+    SimSnapshots::Get().SetEngine(SectionNumber(v, "job"), static_cast<uint32_t>(SectionNumber(v, "engine")));
 }
 
 }  // namespace
