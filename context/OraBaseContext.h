@@ -391,6 +391,8 @@ protected:
     const OraBaseContextPrivate& Priv() const { return *m_ctxPrivate; }
     // Records the local host's offset from UTC in seconds (east positive).
     void RecordUtcOffset();
+    // The client host name, its mangled form and the Varnhub host name of this machine.
+    void UseLocalHostNames();
 
     // Every log line of the context goes to the job's event object; a context
     // used before the factory set one logs to a private event object instead.

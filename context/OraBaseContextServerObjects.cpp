@@ -171,6 +171,17 @@ TAVError OraBaseContext::InitAppMgrForBackup()
     if (m_clientName.empty())
         m_clientName = KYPI_Focus::getFocusClientName(true);
 
+    UseLocalHostNames();
+
+    Ev().DebugLvl(tag, 3,
+                  "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
+                  m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(),
+                  m_vhHostName.c_str());
+    return TAVError::Success();
+}
+
+void OraBaseContext::UseLocalHostNames()
+{
     KYPlatformInfo platform;
     m_clientHostName = platform.getPhysicalMachine();
     platform.getClientHostNameMangled(m_clientHostName, m_clientHostnameMangled);
@@ -179,10 +190,4 @@ TAVError OraBaseContext::InitAppMgrForBackup()
     platform.getDunmereVHHostName(vhHost, sizeof(vhHost));
     vhHost[sizeof(vhHost) - 1] = '\0';
     m_vhHostName = vhHost;
-
-    Ev().DebugLvl(tag, 3,
-                  "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
-                  m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(),
-                  m_vhHostName.c_str());
-    return TAVError::Success();
 }

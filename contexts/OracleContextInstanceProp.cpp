@@ -244,6 +244,12 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     std::snprintf(name, sizeof(name), c_osUserMutexFormat, static_cast<long>(instanceId));
     FXNamedMutex writers(name);
     writers.Lock();
-    instance->setOracleUser(owner);
+    // Written only under the mutex; without it the record keeps what it has
+    // and this job still runs as the detected user.
+    if (writers.GetLockCount() > 0)
+        instance->setOracleUser(owner);
+    else
+        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back", name,
+                       owner.c_str());
     return 0;
 }

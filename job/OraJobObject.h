@@ -62,7 +62,7 @@ private:
     bool NotBackup(const char* tag, const char* restoreLog);
 
     bool m_created;
-    bool m_debug;
+    [[maybe_unused]] bool m_debug;  // kept as the caller gave it; nothing reads it yet
     uint64_t m_backup;
     EvEvent* m_event;
     KYBkpJobClient* m_jobObjectB;

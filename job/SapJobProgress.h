@@ -61,7 +61,7 @@ private:
     KYJobClient* m_jobClient;
     int64_t m_jobId;
     std::string m_directory;
-    bool m_jobManagerRun;
+    [[maybe_unused]] bool m_jobManagerRun;  // kept as the caller gave it; nothing reads it yet
     std::string m_interface;
     bool m_restore;
     int64_t m_logCount;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libboost-dev libxerces-c-dev binutils)
+# clang and its runtime libraries build the sanitizer and libFuzzer configurations of CI.
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libboost-dev libxerces-c-dev binutils clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -9,9 +9,9 @@
 namespace
 {
 
-const int kAnswered = 0;
-const int kNothingMatched = 1;
-const int kBadArguments = 2;
+const int c_answered = 0;
+const int c_nothingMatched = 1;
+const int c_badArguments = 2;
 
 std::string N(long long value)
 {
@@ -33,7 +33,7 @@ bool Hit(const sim::CallName& call, const std::vector<std::string>& args, int& a
 int ArMgrClientAPI::getArchFileListByTime(GetArchFileListByTimeArgs_t* args, GetArchFileListByTimeRet_t* ret)
 {
     if (!args || !ret)
-        return kBadArguments;
+        return c_badArguments;
     int failed = 0;
     if (Hit(sim::call::ArMgrClientAPI::getArchFileListByTime,
             {N(args->m_appId), N(args->m_instanceId), N(args->m_appType), N(args->m_clientId), N(args->m_dataType),
@@ -75,14 +75,14 @@ int ArMgrClientAPI::getArchFileListByTime(GetArchFileListByTimeArgs_t* args, Get
         e.m_flags = f.flags;
         ret->m_files.push_back(e);
     }
-    return ret->m_files.empty() ? kNothingMatched : kAnswered;
+    return ret->m_files.empty() ? c_nothingMatched : c_answered;
 }
 
 int ArMgrClientAPI::getArchFileListForJob(GetArchFileListForJobArgsFD_t* args,
                                           std::vector<GetArchFileListForJobRetFD_t>* ret)
 {
     if (!args || !ret)
-        return kBadArguments;
+        return c_badArguments;
     std::string types;
     for (int32_t type : args->m_fileTypes)
         types += (types.empty() ? "" : " ") + N(type);
@@ -106,14 +106,14 @@ int ArMgrClientAPI::getArchFileListForJob(GetArchFileListForJobArgsFD_t* args,
         r.m_name = f.name;
         ret->push_back(r);
     }
-    return ret->empty() ? kNothingMatched : kAnswered;
+    return ret->empty() ? c_nothingMatched : c_answered;
 }
 
 int ArMgrClientAPI::getArchFileListForInstance(GetArchFileListForInstanceArgs_t* args,
                                                GetArchFileListForInstanceRet_t* ret)
 {
     if (!args || !ret)
-        return kBadArguments;
+        return c_badArguments;
     int failed = 0;
     if (Hit(sim::call::ArMgrClientAPI::getArchFileListForInstance,
             {N(static_cast<long long>(args->m_archFileId)), N(static_cast<long long>(args->m_secondId)),
@@ -126,7 +126,7 @@ int ArMgrClientAPI::getArchFileListForInstance(GetArchFileListForInstanceArgs_t*
         return static_cast<uint64_t>(f.id) == args->m_archFileId;
     });
     if (given == files.end())
-        return kNothingMatched;
+        return c_nothingMatched;
     for (const sim::SimArchiveFile& f : files) {
         if (f.instanceId != given->instanceId || f.createTime <= given->createTime || f.id == given->id)
             continue;
@@ -137,13 +137,13 @@ int ArMgrClientAPI::getArchFileListForInstance(GetArchFileListForInstanceArgs_t*
         info.m_archFileId = static_cast<uint64_t>(f.id);
         ret->m_files.push_back(info);
     }
-    return ret->m_files.empty() ? kNothingMatched : kAnswered;
+    return ret->m_files.empty() ? c_nothingMatched : c_answered;
 }
 
 int ArMgrClientAPI::getLastArchFileByApp(GetLastAfileByAppArgs_t* args, GetLastAfileByAppRet_t* ret)
 {
     if (!args || !ret)
-        return kBadArguments;
+        return c_badArguments;
     int failed = 0;
     if (Hit(sim::call::ArMgrClientAPI::getLastArchFileByApp,
             {N(args->m_appId), N(args->m_fendralId), N(args->m_time), N(args->m_value4), N(args->m_value5),
@@ -160,25 +160,25 @@ int ArMgrClientAPI::getLastArchFileByApp(GetLastAfileByAppArgs_t* args, GetLastA
             last = &f;
     }
     if (!last)
-        return kNothingMatched;
+        return c_nothingMatched;
     ret->m_archFileId = last->id;
     ret->m_jobId = last->jobId;
     ret->m_name = last->name;
     ret->m_lastArchTime = last->createTime;
-    return kAnswered;
+    return c_answered;
 }
 
 int ArMgrClientAPI::convertCopyIdToCopyPrecedence(ConvertCopyIdToCopyPrecedenceArgsFD_t* args,
                                                   ConvertCopyIdToCopyPrecedenceRetFD_t* ret)
 {
     if (!args || !ret)
-        return kBadArguments;
+        return c_badArguments;
     int failed = 0;
     if (Hit(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence, {N(args->m_storagePolicyId), N(args->m_copyId)}, failed))
         return failed;
     int64_t precedence = 0;
     if (!sim::SimArchiveManager::Get().FindCopyPrecedence(args->m_storagePolicyId, args->m_copyId, precedence))
-        return kNothingMatched;
+        return c_nothingMatched;
     ret->m_copyPrecedence = precedence;
-    return kAnswered;
+    return c_answered;
 }

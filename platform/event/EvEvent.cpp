@@ -1,5 +1,6 @@
 #include "event/EvEvent.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +35,23 @@ void Capture(const char* kind, int level, const char* tag, const std::string& te
         std::cerr << kind << " [" << (tag ? tag : "") << "] " << text << std::endl;
 }
 
+std::atomic<uint64_t> g_processJobId{0};
+
+// A fresh simulation starts a fresh process: no job id yet.
+[[maybe_unused]] const bool g_jobIdResets = [] {
+    sim::Simulation::Get().RegisterReset([] { g_processJobId = 0; });
+    return true;
+}();
+
 }  // namespace
+
+EvEvent::EvEvent() : m_jobId(g_processJobId.load()) {}
+
+void EvEvent::setJobId(uint64_t jobId)
+{
+    m_jobId = jobId;
+    g_processJobId = jobId;
+}
 
 std::string ArgumentValue::ToString() const
 {

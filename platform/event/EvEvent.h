@@ -14,12 +14,14 @@ class CallName;  // the stand-in's recorded call names
 // for job clients, which are event objects too) and are then cleared.
 class EvEvent : public EvDebug {
 public:
-    EvEvent() = default;
+    // A new event object carries the process's job id: the one last set on
+    // any event object of the process.
+    EvEvent();
     ~EvEvent() override = default;
 
     // initValue, log id, flags, callback and a text; false on failure.
     bool initialize(int initValue, int logId, int flags, void* callback, const char* text);
-    void setJobId(uint64_t jobId) { m_jobId = jobId; }
+    void setJobId(uint64_t jobId);
     uint64_t getJobId() const { return m_jobId; }
 
     void MajorEvent(int32_t eventId, uint64_t jobId, int flags);

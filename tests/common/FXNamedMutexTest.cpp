@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,28 @@ TEST_F(FXNamedMutexTest, TryLockWaitsWholeMilliseconds)
     ASSERT_TRUE(mutex.TryLock());
     mutex.Unlock();
     EXPECT_EQ(LockWaits(), (std::vector<std::string>{"2", "0", "1"}));
+}
+
+TEST_F(FXNamedMutexTest, EverySuccessfulTakeRecordsTheTakingThread)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(FXNamedMutex&)> take;
+    };
+    const Case cases[] = {
+        {"Lock", [](FXNamedMutex& m) { m.Lock(); return true; }},
+        {"TryLock", [](FXNamedMutex& m) { return m.TryLock(); }},
+        {"TryLock with a wait", [](FXNamedMutex& m) { return m.TryLock(CTimeInterval::FromMilliseconds(50)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FXNamedMutex mutex("taken");
+        ASSERT_TRUE(c.take(mutex));
+        EXPECT_EQ(mutex.GetLockOwner(), GetCurrentThreadId());
+        EXPECT_EQ(mutex.GetLockCount(), 1);
+        mutex.Unlock();
+        EXPECT_EQ(mutex.GetLockOwner(), 0);
+    }
 }
 
 TEST_F(FXNamedMutexTest, OwnerFollowsTheOuterLevel)

@@ -5,6 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/TAVError.h"
+#include "event/EvEvent.h"
 #include "jobmgr/KYJobClient.h"
 #include "support/SimFixture.h"
 #include "util/FXErrorUtil.h"
@@ -114,6 +115,45 @@ TEST_F(TAVErrorTest, MessageFailureWithoutJobClientRaisesTheMessage)
     ASSERT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).size(), 1u);
     EXPECT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent)[0].args,
               (std::vector<std::string>{"0x12000019", "0", "0", "4", "data", "2"}));
+}
+
+TEST_F(TAVErrorTest, ReportsUnderTheJobsIdWhereTheyCarryOne)
+{
+    // The job's id reaches the log line and a raised message; a raised text
+    // goes out under job id 0 whatever the job.
+    const uint64_t jobId = 4711;
+    struct Case {
+        const char* name;
+        bool withClient;
+        bool message;
+        const char* logLine;
+        sim::CallName raised;
+        const char* raisedJobId;  // null: the call carries no job id
+    };
+    const Case cases[] = {
+        {"text, no client", false, false, "no job object, setting event for jobId 4711", call::EvEvent::MajorEvent,
+         "0"},
+        {"message, no client", false, true, "no job object, setting event for jobId 4711",
+         call::EvEvent::MajorEvent, "4711"},
+        {"text, client", true, false, "setting JPR for jobId 4711", call::KYJobClient::setPendingCause, nullptr},
+        {"message, client", true, true, "setting JPR for jobId 4711", call::KYJobClient::setPendingCauseAndEvent,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        EvEvent jobEvent;
+        jobEvent.setJobId(jobId);
+        KYJobClient client;
+        TAVError::SetJobObject(c.withClient ? &client : nullptr);
+        TAVError error = c.message ? TAVError(true, "Op", 42, Message(0x12000065), "text", Cause("text"))
+                                   : TextFailure(true, "refused.");
+        EXPECT_EQ(SendLines(), std::vector<std::string>{c.logLine});
+        const auto raised = Sim().CallsTo(c.raised);
+        ASSERT_EQ(raised.size(), 1u);
+        if (c.raisedJobId)
+            EXPECT_EQ(raised[0].args.at(1), c.raisedJobId);
+    }
 }
 
 TEST_F(TAVErrorTest, ARefusedReportStillCountsAsReported)

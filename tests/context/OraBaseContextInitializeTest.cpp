@@ -12,6 +12,7 @@ struct JobModeCase {
     unsigned long long in;
     unsigned long long out;
     const char* objectList;
+    const char* logged = nullptr;  // the list as the job-mode setting logs it, when not the final one
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -27,9 +28,10 @@ const JobModeCase c_jobModeCases[] = {
     {"preview logs backup", Bit(0) | Bit(16) | Bit(24), Bit(0) | Bit(2) | Bit(3) | Bit(16) | Bit(24), "B O"},
     // The preview rule runs after the data-restore rule and takes its bit 7 back.
     {"preview data restore", Bit(1) | Bit(18) | Bit(24), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(24), "B O"},
-    {"snapshot clone restore", Bit(1) | Bit(18) | Bit(22), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(22), ""},
-    {"snapshot clone backup", Bit(0) | Bit(22), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(22), ""},
-    {"snapshot clone listing", Bit(7) | Bit(22), Bit(22), ""},
+    // A snapshot clone logs the list it derived, then drops it.
+    {"snapshot clone restore", Bit(1) | Bit(18) | Bit(22), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(22), "", "B I"},
+    {"snapshot clone backup", Bit(0) | Bit(22), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(22), "", "B F A F"},
+    {"snapshot clone listing", Bit(7) | Bit(22), Bit(22), "", "B I"},
     {"snapshot clone alone", Bit(22), Bit(22), ""},
     {"status listing", 0x08001084ULL, 0x08001084ULL, "B I"},
     {"discovery", Bit(11), Bit(11), "B F A F"},
@@ -45,6 +47,8 @@ TEST_P(JobModeTest, DerivesBitsAndObjectList)
     ctx->SetJobModes();
     EXPECT_EQ(ctx->GetJobMode(), c.out) << c.name;
     EXPECT_EQ(ctx->GetOraObjNameList(), c.objectList) << c.name;
+    const std::string logged = std::string("m_oraObjNameList = [") + (c.logged ? c.logged : c.objectList) + "]";
+    EXPECT_TRUE(Sim().HasLog(logged)) << logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, JobModeTest, ::testing::ValuesIn(c_jobModeCases), CaseName());

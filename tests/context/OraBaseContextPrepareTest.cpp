@@ -240,4 +240,24 @@ TEST_F(PrepareTest, RestoreChainIsRefusedOpenly)
     EXPECT_NE(err.GetErrorStr().find("CheckForUserSelectionBasedRestore"), std::string::npos) << err.GetErrorStr();
 }
 
+TEST_F(PrepareTest, LightOutLockNameFillsItsBufferExactly)
+{
+    // "cl1.2.<instance>.7": the name buffer holds 1023 characters and its end.
+    const std::string fixedPart = "cl1.2..7";
+    const struct {
+        size_t length;
+        bool taken;
+    } cases[] = {{1023, true}, {1024, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        InstanceRecord().name = std::string(c.length - fixedPart.size(), 'i');
+        std::unique_ptr<TestContext> context = LightOutContext();
+        const TAVError err = context->PrepareContext();
+        EXPECT_EQ(err.IsError(), !c.taken) << err.GetErrorStr();
+        EXPECT_EQ(context->IsLightOutMutexHeld(), c.taken);
+        if (!c.taken)
+            EXPECT_EQ(err.GetErrorStr(), "Light-out lock name of 1024 characters is longer than 1023.");
+    }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -12,6 +13,18 @@
 #include "sim/Simulation.h"
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
+
+// Readable test names for table cases that carry a `name` text.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
+    {
+        std::string out;
+        for (const char* p = info.param.name; *p; ++p)
+            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return out;
+    }
+};
 
 // A small Varnhub server for the instance contexts: client 2 "cl1" (this
 // host's client), Oracle instance 7 "ORCL" on it with full connection
@@ -28,6 +41,11 @@ protected:
     static constexpr unsigned long long Bit(int n) { return 1ULL << n; }
     static constexpr unsigned long long c_dataBackup = (1ULL << 0) | (1ULL << 15);
     static constexpr unsigned long long c_logsBackup = (1ULL << 0) | (1ULL << 16);
+    static constexpr unsigned long long c_offline = 1ULL << 13;
+    static constexpr unsigned long long c_lightOut = 1ULL << 8;
+    static constexpr unsigned long long c_backupMode3 = 1ULL << 29;
+    static constexpr int c_levelFull = 1;
+    static constexpr int c_levelIncremental = 2;
 
     void SetUp() override
     {
@@ -96,13 +114,14 @@ logBackupStreams = 2
 
     // A context as the factory leaves it for a job of the given mode.
     template <class Context>
-    std::unique_ptr<Context> Make(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
+    std::unique_ptr<Context> Make(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE,
+                                  long subclientId = c_subclientId)
     {
         std::unique_ptr<Context> ctx(new Context());
         ctx->SetEvent(&event);
         ctx->AllocateContextPrivate();
         ctx->SetJobId(c_jobId);
-        ctx->SetSubclientId(c_subclientId);
+        ctx->SetSubclientId(subclientId);
         ctx->SetFendralId(1);
         ctx->SetAppType(appType);
         ctx->SetJobMode(jobMode);
@@ -111,9 +130,10 @@ logBackupStreams = 2
 
     // The same, initialised; the test fails when initialisation fails.
     template <class Context>
-    std::unique_ptr<Context> Initialized(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
+    std::unique_ptr<Context> Initialized(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE,
+                                         long subclientId = c_subclientId)
     {
-        std::unique_ptr<Context> ctx = Make<Context>(jobMode, appType);
+        std::unique_ptr<Context> ctx = Make<Context>(jobMode, appType, subclientId);
         TAVError err = ctx->Initialize(eContextInitFull);
         EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
         return ctx;

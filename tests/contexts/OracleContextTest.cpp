@@ -48,10 +48,14 @@ TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
         // Raised once where it was built, not again by the callers.
         EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
         EXPECT_EQ(ctx->GetStreams(), -7);
+        EXPECT_STREQ(ctx->GetClientCommandLine(), "");  // not built after a failure
     } else {
         ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->GetStreams(), c.streams);
         EXPECT_TRUE(Reported().empty());
+        EXPECT_NE(std::string(ctx->GetClientCommandLine()).find(" -ms " + std::to_string(c.streams)),
+                  std::string::npos)
+            << ctx->GetClientCommandLine();
     }
 }
 
@@ -66,12 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Failed to get log backup streams from Sub-client properties."},
         StreamCase{"unreadable data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "many", 0,
                    "Failed to get backup streams from Sub-client properties."}),
-    [](const ::testing::TestParamInfo<StreamCase>& info) {
-        std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return out;
-    });
+    CaseName());
 
 TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
 {

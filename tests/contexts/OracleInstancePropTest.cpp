@@ -127,12 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Oracle password decrypt failed.", "sys", "", "", 1},
         ConnectCase{"no service", {{"connectService", ""}}, "Oracle TNS service name is empty.", "sys", "", "",
                     0}),
-    [](const ::testing::TestParamInfo<ConnectCase>& info) {
-        std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return out;
-    });
+    CaseName());
 
 TEST_F(InstancePropTest, RecordFieldsAndContextValues)
 {
@@ -392,100 +387,6 @@ TEST_F(InstancePropTest, CloudProxyHomeWithoutOwnerFails)
     TAVError err = ctx->LoadInstanceProp(0);
     EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
     EXPECT_EQ(Reported().size(), 1u);
-}
-
-// Each platform call of the load made to fail once: a reported failure where
-// the load looks at the answer, otherwise the preset stands; never a crash.
-struct FaultCase {
-    sim::CallName call;
-    const char* failure;  // null: the load succeeds with the preset
-};
-
-class LoadFaultTest : public InstancePropTest {
-protected:
-    // Runs the load of a discovery-like run (job id 0) with `call` failing once.
-    TAVError LoadWithFault(const sim::CallName& call, bool cloudClient)
-    {
-        const passwd* nobody = Nobody();
-        EXPECT_NE(nobody, nullptr);
-        Sim().Reset();
-        Load(BaseScenario());
-        const std::string home = HomeWithServerExecutable(nobody->pw_uid);
-        Record().props.erase("oracleUser");
-        Record().Set("oracleHome", home);
-        sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
-        client.cloudDatabase = cloudClient;
-        client.proxyOracleHome = home;
-        auto ctx = Backup();
-        ctx->SetJobId(0);
-        Sim().Fail(call, 1);
-        TAVError err = ctx->LoadInstanceProp(0);
-        EXPECT_GE(Sim().Count(call), 1u) << call;
-        return err;
-    }
-
-    void Expect(const FaultCase& c, const TAVError& err)
-    {
-        if (c.failure) {
-            EXPECT_EQ(err.GetErrorStr(), c.failure) << c.call;
-            EXPECT_EQ(Reported().size(), 1u) << c.call;
-        } else {
-            EXPECT_FALSE(err.IsError()) << c.call << ": " << err.GetErrorStr();
-            EXPECT_TRUE(Reported().empty()) << c.call;
-        }
-    }
-};
-
-TEST_F(LoadFaultTest, EachPlatformCallFailingOnce)
-{
-    const FaultCase cases[] = {
-        {call::OracleInstance::getOracleHome, nullptr},
-        {call::Instance::getInstanceName, nullptr},
-        {call::OracleInstance::getOracleUser, nullptr},
-        {call::TavDBAgentsCommonUtils::GetFileOwner, nullptr},
-        {call::OracleInstance::setOracleUser, nullptr},
-        {call::OracleInstance::getArchiveLogMode, nullptr},
-        {call::OracleInstance::getWalletAuthentication, nullptr},
-        {call::OracleInstance::getTnsAdmin, nullptr},
-        {call::OracleInstance::getConnectUser, nullptr},
-        {call::OracleInstance::getOracleBackupRole, nullptr},
-        {call::OracleInstance::getConnectService, "Oracle TNS service name is empty."},
-        {call::OracleInstance::getConnectPassword,
-         "sqlplus connect password is empty. wallet authentication Flag = [false]."},
-        {call::DecryptThePassword, "Oracle password decrypt failed."},
-        {call::OracleInstance::getOracleVersion, nullptr},
-        {call::OracleInstance::getDBUniqueName, nullptr},
-        {call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, nullptr},
-        {call::OracleInstance::getDatabaseName, nullptr},
-        {call::OracleInstance::getSbtLibName, nullptr},
-        {call::OracleInstance::getUseRmanCatalog, "RMAN catalog properties are not available in this agent library."},
-    };
-    for (const FaultCase& c : cases)
-        Expect(c, LoadWithFault(c.call, false));
-}
-
-TEST_F(LoadFaultTest, EachCloudPlatformCallFailingOnce)
-{
-    const FaultCase cases[] = {
-        {call::TavDBAgentsCommonUtils::IsCloudDatabaseClient, nullptr},  // then no cloud database
-        {call::TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy,
-         "Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance ORCL."},
-        // The first owner lookup is the soft OS-user one; the proxy's is the second.
-        {call::TavDBAgentsCommonUtils::GetFileOwner, nullptr},
-    };
-    for (const FaultCase& c : cases)
-        Expect(c, LoadWithFault(c.call, true));
-
-    Sim().Reset();
-    Load(BaseScenario());
-    sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
-    client.cloudDatabase = true;
-    client.proxyOracleHome = TempDir();
-    auto ctx = Backup();
-    ctx->SetJobId(0);
-    Sim().Fail(call::TavDBAgentsCommonUtils::GetFileOwner, 1);  // the record names its OS user: only the proxy's
-    TAVError err = ctx->LoadInstanceProp(0);
-    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ SweepOutcome Flow(OnFault onFault)
 size_t Sweep(OnFault onFault, bool tolerateNote = true, bool tolerateRead = false, bool knownRead = false)
 {
     FaultSweep sweep([] {}, [onFault] { return Flow(onFault); });
-    sweep.Limit(onFault == OnFault::Hang ? 500ms : 30s);
+    // A hang is cut at its limit; the leak check of a run under the sanitizer needs a second or so.
+    sweep.Limit(onFault == OnFault::Hang ? 5s : 30s);
     if (tolerateNote)
         sweep.Tolerate(c_note, "a note answers nothing");
     if (tolerateRead)

@@ -8,7 +8,7 @@ namespace TaskOptionReader {
 
 namespace {
 
-const int kNotRead = 1;
+const int c_notRead = 1;
 
 // Records the read; answers the armed failure (never 0) or 0 to go on.
 int Hit(const sim::CallName& call, uint64_t jobId, const std::string& what)
@@ -38,7 +38,7 @@ int ReadInt(const sim::CallName& call, uint64_t jobId, uint32_t optionId, int32_
     long long parsed = 0;
     // A 32-bit option may be stored signed or unsigned.
     if (!text || !sim::ParseNumber(*text, parsed, INT32_MIN, UINT32_MAX))
-        return kNotRead;
+        return c_notRead;
     value = static_cast<int32_t>(parsed);
     return 0;
 }
@@ -50,7 +50,7 @@ int ReadInt64(const sim::CallName& call, uint64_t jobId, uint32_t optionId, uint
     const std::string* text = Find(jobId, optionId);
     unsigned long long parsed = 0;
     if (!text || !sim::ParseUnsigned(*text, parsed))
-        return kNotRead;
+        return c_notRead;
     value = parsed;
     return 0;
 }
@@ -61,13 +61,13 @@ int ReadBool(const sim::CallName& call, uint64_t jobId, uint32_t optionId, bool&
         return failed;
     const std::string* text = Find(jobId, optionId);
     if (!text)
-        return kNotRead;
+        return c_notRead;
     if (*text == "true" || *text == "1")
         value = true;
     else if (*text == "false" || *text == "0")
         value = false;
     else
-        return kNotRead;
+        return c_notRead;
     return 0;
 }
 
@@ -77,7 +77,7 @@ int ReadString(const sim::CallName& call, uint64_t jobId, uint32_t optionId, std
         return failed;
     const std::string* text = Find(jobId, optionId);
     if (!text)
-        return kNotRead;
+        return c_notRead;
     value = *text;
     return 0;
 }
@@ -88,10 +88,10 @@ int ReadStringList(const sim::CallName& call, uint64_t jobId, uint32_t optionId,
         return failed;
     const sim::SimTask* task = sim::SimJobManager::Get().FindTask(jobId);
     if (!task)
-        return kNotRead;
+        return c_notRead;
     auto it = task->listOptions.find(optionId);
     if (it == task->listOptions.end())
-        return kNotRead;
+        return c_notRead;
     value = it->second;
     return 0;
 }
@@ -102,10 +102,10 @@ int ReadGroupBool(const sim::CallName& call, uint64_t jobId, int32_t group, int3
         return failed;
     const sim::SimTask* task = sim::SimJobManager::Get().FindTask(jobId);
     if (!task)
-        return kNotRead;
+        return c_notRead;
     auto it = task->groupOptions.find({group, number});
     if (it == task->groupOptions.end())
-        return kNotRead;
+        return c_notRead;
     value = it->second;
     return 0;
 }

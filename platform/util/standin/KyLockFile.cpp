@@ -14,7 +14,7 @@
 namespace {
 
 const char* const kDirSetting = "ORA_LOCK_DIR";
-const size_t kMaxNameChars = 160;
+const size_t c_maxNameChars = 160;
 
 bool SafeChar(char c)
 {
@@ -72,10 +72,10 @@ std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& 
             encoded += hex;
         }
     }
-    if (encoded.size() > kMaxNameChars) {
+    if (encoded.size() > c_maxNameChars) {
         char hash[24];
         std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
-        encoded = encoded.substr(0, kMaxNameChars) + hash;
+        encoded = encoded.substr(0, c_maxNameChars) + hash;
     }
     return kind + "." + encoded + ".lock";
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-const uint64_t kJob = 4711;
+const uint64_t c_jobId = 4711;
 
 class TaskOptionReadTest : public SimFixture {
 protected:
@@ -19,20 +19,20 @@ protected:
     {
         SimFixture::SetUp();
         sim::JobManager()
-            .SetOption(kJob, 0x4cbc8bb3, int64_t(4))
-            .SetOption(kJob, 0x024e0870, "0x10000000000")
-            .SetBoolOption(kJob, 0x182f5750, true)
-            .SetOption(kJob, 0x141ea970, "DUPDB")
-            .SetOption(kJob, 0x5389e3b7, "not a number")
-            .SetListOption(kJob, 0x0a0a0a0a, {"t1", "t2"})
-            .SetGroupOption(kJob, 2, 57, true)
-            .SetGroupOption(kJob, 5, 36, true);
+            .SetOption(c_jobId, 0x4cbc8bb3, int64_t(4))
+            .SetOption(c_jobId, 0x024e0870, "0x10000000000")
+            .SetBoolOption(c_jobId, 0x182f5750, true)
+            .SetOption(c_jobId, 0x141ea970, "DUPDB")
+            .SetOption(c_jobId, 0x5389e3b7, "not a number")
+            .SetListOption(c_jobId, 0x0a0a0a0a, {"t1", "t2"})
+            .SetGroupOption(c_jobId, 2, 57, true)
+            .SetGroupOption(c_jobId, 5, 36, true);
     }
 };
 
 TEST_F(TaskOptionReadTest, ReadsAnswerZeroOrLeaveThePreset)
 {
-    EvRstTask task(kJob, 0, nullptr, false);
+    EvRstTask task(c_jobId, 0, nullptr, false);
     struct Case {
         const char* what;
         int answer;
@@ -77,8 +77,8 @@ TEST_F(TaskOptionReadTest, ReadsAnswerZeroOrLeaveThePreset)
 
 TEST_F(TaskOptionReadTest, ArmedFaultLeavesThePresetAndAnswersNonZero)
 {
-    EvBkpTask task(kJob, 0, nullptr);
-    sim::JobManager().SetOption(kJob, 0x30000001, "text");
+    EvBkpTask task(c_jobId, 0, nullptr);
+    sim::JobManager().SetOption(c_jobId, 0x30000001, "text");
     struct Fault {
         sim::CallName call;
         int (*read)(EvBkpTask&);
@@ -125,7 +125,7 @@ TEST_F(TaskOptionReadTest, ArmedFaultLeavesThePresetAndAnswersNonZero)
 
 TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
 {
-    EvRstTask task(kJob, 0, nullptr, false);
+    EvRstTask task(c_jobId, 0, nullptr, false);
     struct Case {
         const char* text;
         int intAnswer;
@@ -149,7 +149,7 @@ TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
         {"-", 1, -7, 1, 99},
     };
     for (const Case& c : cases) {
-        sim::JobManager().SetOption(kJob, 0x30000002, std::string(c.text));
+        sim::JobManager().SetOption(c_jobId, 0x30000002, std::string(c.text));
         int32_t asInt = -7;
         uint64_t asInt64 = 99;
         EXPECT_EQ(task.getIntOption(0x30000002, asInt), c.intAnswer) << "[" << c.text << "]";
@@ -161,7 +161,7 @@ TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
 
 TEST_F(TaskOptionReadTest, GroupReadsAndTextLists)
 {
-    EvRstTask restore(kJob, 0, nullptr, false);
+    EvRstTask restore(c_jobId, 0, nullptr, false);
     bool flag = false;
     EXPECT_EQ(restore.getBoolOptionByGroup(2, 57, flag), 0);
     EXPECT_TRUE(flag);
@@ -176,7 +176,7 @@ TEST_F(TaskOptionReadTest, GroupReadsAndTextLists)
     EXPECT_NE(restore.getStringListOption(0x0b0b0b0b, list), 0);
     EXPECT_EQ(list, std::vector<std::string>{"preset"});
 
-    EvBkpTask backup(kJob, 1, nullptr);
+    EvBkpTask backup(c_jobId, 1, nullptr);
     EXPECT_EQ(backup.getBoolOptionByGroup(5, 36, flag), 0);
     EXPECT_EQ(Sim().CallsTo(call::EvBkpTask::EvBkpTask).at(0).args, (std::vector<std::string>{"4711", "1"}));
 }
@@ -184,11 +184,11 @@ TEST_F(TaskOptionReadTest, GroupReadsAndTextLists)
 TEST_F(TaskOptionReadTest, RestoreIdentifiersWithSetters)
 {
     sim::JobManager()
-        .SetId(kJob, "srcInstanceId", 31)
-        .SetId(kJob, "destInstanceId", 32)
-        .SetId(kJob, "copyPrecedence", 2)
-        .SetId(kJob, "taskId", 900);
-    EvRstTask task(kJob, 0, nullptr, false);
+        .SetId(c_jobId, "srcInstanceId", 31)
+        .SetId(c_jobId, "destInstanceId", 32)
+        .SetId(c_jobId, "copyPrecedence", 2)
+        .SetId(c_jobId, "taskId", 900);
+    EvRstTask task(c_jobId, 0, nullptr, false);
 
     int64_t instance = 0;
     EXPECT_EQ(task.getSrcInstanceId(instance), 0);
@@ -220,9 +220,9 @@ TEST_F(TaskOptionReadTest, RestoreIdentifiersWithSetters)
 
 TEST_F(TaskOptionReadTest, PathIterationByKind)
 {
-    sim::JobManager().AddPath(kJob, RP_SOURCE, "/TS1").AddPath(kJob, RP_SOURCE, "/TS2").AddPath(kJob, RP_FILTER,
+    sim::JobManager().AddPath(c_jobId, RP_SOURCE, "/TS1").AddPath(c_jobId, RP_SOURCE, "/TS2").AddPath(c_jobId, RP_FILTER,
                                                                                                    "/F1");
-    EvRstTask task(kJob, 0, nullptr, false);
+    EvRstTask task(c_jobId, 0, nullptr, false);
     std::vector<std::string> sources;
     for (const char* p = task.getFirstPath(RP_SOURCE); p; p = task.getNextPath())
         sources.push_back(p);

@@ -1,0 +1,198 @@
+#include "contexts/DctmContext.h"
+
+#include <cstring>
+
+#include "appmgr/DocInstance.h"
+#include "appmgr/DocumentumInstance.h"
+#include "appmgr/DocumentumSubclient.h"
+#include "appmgr/InstanceByName.h"
+#include "appmgr/KYClient.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Focus.h"
+#include "registry/Registry.h"
+
+namespace {
+
+const char* const c_unit = "DctmContext";
+const char* const c_noLightOutMsgKey = "sDCTMBACKUPNOLIGHTOUTMSG";
+const char* const c_incrementalDbBackupKey = "sINCREMENTALDCTMDBBACKUP";
+// The light-out arguments of an Oracle subclient, fixed for Documentum.
+const char* const c_lightOutParams = "2;1;10;3;10;1";
+
+// Documentum backup modes.
+const int c_modeOfflineLightOut = 1;
+const int c_modeOffline = 2;
+const int c_modeBackupMode3 = 3;
+const int c_levelFull = 1;
+const int c_levelIncremental = 2;
+
+// A configuration value of the section that begins with "Y" or "y"; a value
+// that cannot be read counts as not set.
+bool SwitchedOn(const char* name, const std::string& section)
+{
+    char value[1024];
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(name, value, sizeof(value), nullptr, false, section.c_str()) != 0)
+        return false;
+    return value[0] == 'Y' || value[0] == 'y';
+}
+
+}  // namespace
+
+DctmContext::~DctmContext() = default;
+
+TAVError DctmContext::GetTotalDataStreams(int& streams)
+{
+    if (DocumentumSubclient* subclient = GetDctmSubclient())
+        subclient->getDataBkpStream(streams);
+    if (streams <= 0) {
+        // A warning only: the backup goes on with one stream.
+        ctxfail::TextAt(c_unit, true, "GetTotalDataStreams", "virtual TAVError DctmContext::GetTotalDataStreams(int&)",
+                        __LINE__,
+                        MakeString("Number of DATA streams set at sub-client level are invalid or retrieval failed"));
+        streams = 1;
+    }
+    return TAVError::Success();
+}
+
+TAVError DctmContext::GetTotalLogStreams(int& streams)
+{
+    if (DocumentumSubclient* subclient = GetDctmSubclient())
+        subclient->getLogBkpStream(streams);
+    if (streams <= 0) {
+        ctxfail::TextAt(c_unit, true, "GetTotalLogStreams", "virtual TAVError DctmContext::GetTotalLogStreams(int&)",
+                        __LINE__,
+                        MakeString("Number of LOG streams set at sub-client level are invalid or retrieval failed"));
+        streams = 1;
+    }
+    return TAVError::Success();
+}
+
+TAVError DctmContext::FetchBackupOptions()
+{
+    if (DocumentumInstance* instance = GetDctmInstance()) {
+        uint64_t backupSetting = 0;
+        instance->getBackupSetting(backupSetting);
+        m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
+    }
+    if (DocumentumSubclient* subclient = GetDctmSubclient()) {
+        bool flag = m_backupCtrlFiles;
+        subclient->getControlFileBackup(flag);
+        m_backupCtrlFiles = flag;
+        flag = m_backupSPFile;
+        subclient->getSpFileBackup(flag);
+        m_backupSPFile = flag;
+        subclient->getBackupMode(m_oraBkpMode);
+    }
+    if (m_oraBkpMode == c_modeOffline)
+        AddJobMode(eJmOffline);
+    else if (m_oraBkpMode == c_modeBackupMode3)
+        AddJobMode(eJmBackupMode3);
+    return CheckForOfflineByDefault();
+}
+
+TAVError DctmContext::CheckForOfflineByDefault()
+{
+    static const char* const tag = "DctmContext::CheckForOfflineByDefault";
+    m_lightOutBackup = true;
+    if (DocumentumSubclient* subclient = GetDctmSubclient())
+        subclient->getBackupMode(m_oraBkpMode);
+    if (m_oraBkpMode != c_modeOfflineLightOut)
+        return TAVError::Success();
+
+    AddJobMode(eJmOffline);
+    if (SwitchedOn(c_noLightOutMsgKey, GetRegSectionName())) {
+        m_lightOutBackup = false;
+        Ev().Debug(tag, "Light out msg disable with key %s ", c_noLightOutMsgKey);
+    }
+    if (m_lightOutBackup) {
+        AddJobMode(eJmLightOut);
+        AllocateOracleProp();
+        m_oraProp->m_lightOutParams = c_lightOutParams;
+        Ev().Debug(tag, "Offline DB Backup");
+    }
+    return TAVError::Success();
+}
+
+TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
+{
+    bool archiveLogs = false;
+    bool controlFile = false;
+    bool spFile = false;
+    bool database = false;
+    if (DocumentumSubclient* subclient = GetDctmSubclient()) {
+        subclient->getBackupArchiveLog(archiveLogs);
+        subclient->getControlFileBackup(controlFile);
+        subclient->getSpFileBackup(spFile);
+        subclient->getBackupDB(database);
+        subclient->getBackupMode(m_oraBkpMode);
+    }
+    const unsigned long long mode = GetJobMode();
+    const bool incremental = GetBkpLevel() == c_levelIncremental;
+    if ((mode & eJmLogsPhase) &&
+        (archiveLogs || ((controlFile || spFile) && (!database || (m_oraBkpMode == 0 && incremental))))) {
+        goAhead = true;
+        return TAVError::Success();
+    }
+    if (mode & eJmDataPhase) {
+        if (GetBkpLevel() == c_levelFull || m_oraBkpMode == c_modeOfflineLightOut)
+            goAhead = true;
+        if (SwitchedOn(c_incrementalDbBackupKey, GetRegSectionName()))
+            goAhead = true;
+    }
+    return TAVError::Success();
+}
+
+void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
+{
+    static const char* const tag = "DctmContext::CheckDctmRestoreInstances";
+    DocumentumInstance repository(dstInstanceId != 0 ? static_cast<long long>(dstInstanceId) : GetInstanceId());
+
+    // The restore runs on this host: it becomes the destination client.
+    m_clientName = KYPI_Focus::getFocusClientName(true);
+    UseLocalHostNames();
+    delete m_dstClient;
+    m_dstClient = new KYClient(m_clientName, false, 0);
+    uint64_t clientId = 0;
+    if (m_dstClient->lookup() == 0)
+        m_dstClient->getClientId(clientId);
+    if (clientId != 0)
+        m_dstClientId = static_cast<long>(clientId);
+
+    if (dstInstanceId != 0)
+        return;
+
+    uint32_t dbClientId = 0;
+    repository.getDbClientId(dbClientId);
+    if (static_cast<long>(dbClientId) == m_dstClientId) {
+        dstInstanceId = static_cast<unsigned long>(GetInstanceId());
+        Ev().Debug(tag, "Documentum DB (different client) Restore. Use source Instance = %lu", dstInstanceId);
+        return;
+    }
+
+    std::string dbName;
+    repository.getOracleSid(dbName);
+    uint64_t dctmClientId = 0;
+    uint64_t dctmInstanceId = 0;
+    DocInstance lookup;
+    lookup.getDocumentumInstanceId(static_cast<unsigned long long>(m_dstClientId), dbName, dctmClientId,
+                                   dctmInstanceId);
+    if (dctmInstanceId != 0) {
+        dstInstanceId = static_cast<unsigned long>(dctmInstanceId);
+        Ev().Debug(tag,
+                   "Cross Machine Restore,Documentum DB (different client) Restore.Documentum Client [%lu] DB Client "
+                   "[%lu] Documentum Instance [%lu] ",
+                   static_cast<unsigned long>(dctmClientId), static_cast<unsigned long>(dbClientId), dstInstanceId);
+        return;
+    }
+    Ev().Debug(tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
+               dbName.c_str());
+    InstanceByName byName;
+    int64_t oracleInstanceId = 0;
+    if (byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,
+                             oracleInstanceId) == 1)
+        dstInstanceId = static_cast<unsigned long>(oracleInstanceId);
+}

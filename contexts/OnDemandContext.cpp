@@ -1,0 +1,182 @@
+#include "contexts/OnDemandContext.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "appmgr/ClientApplicationList.h"
+#include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "scheduler/SchedularInterfaceNet.h"
+
+namespace {
+
+const char* const c_unit = "OnDemandContext";
+const char c_scriptSeparator = '+';
+
+// Scheduler task options of the stream count.
+const int c_optStreamsDefault = 87;
+const int c_optStreamsData = 12;
+const int c_optStreamsLogs = 13;
+const size_t c_optionBufferSize = 1024;
+const char* const c_streamsWhenUnread = "1";
+
+// The decimal number a text begins with (blanks and a sign allowed), like
+// atoi; 0 when there is none or it is beyond an int.
+int LeadingNumber(const char* text)
+{
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return 0;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+OnDemandContext::OnDemandContext()
+{
+    SetOnDemand();
+}
+
+OnDemandContext::~OnDemandContext()
+{
+    for (OraQInstanceInfo& record : m_instanceRecords)
+        ReleaseOraQInstanceInfo(record);
+}
+
+TAVError OnDemandContext::Initialize(ContextInitType_t initType)
+{
+    return OraBaseContext::Initialize(initType);
+}
+
+TAVError OnDemandContext::PrepareContext()
+{
+    TAVError err = GetBackupStreams();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = GetODInstanceList();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = GetScriptsForODInstances();
+    if (err.IsError())
+        return TAVError(err, false);
+    return TAVError(LoadPropertiesForODInstances(), false);
+}
+
+TAVError OnDemandContext::GetODInstanceList()
+{
+    SchedularInterfaceNet scheduler;
+    if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
+        return ctxfail::TextAt(c_unit, true, "GetODInstanceList", "TAVError OnDemandContext::GetODInstanceList()",
+                               __LINE__, MakeString("Getting On-Demand instance list from Varnhub failed"));
+    return TAVError::Success();
+}
+
+TAVError OnDemandContext::GetScriptsForODInstances()
+{
+    for (const std::string& line : m_contentList) {
+        const size_t separator = line.find(c_scriptSeparator);
+        if (separator == std::string::npos) {
+            Ev().Debug("OnDemandContext::GetScriptsForODInstances",
+                       "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
+                       "for script",
+                       line.c_str());
+            continue;
+        }
+        m_instanceScripts.push_back(InstScript{line.substr(0, separator), line.substr(separator + 1)});
+    }
+    return TAVError::Success();
+}
+
+TAVError OnDemandContext::LoadPropertiesForODInstances()
+{
+    static const char* const tag = "OnDemandContext::LoadPropertiesForODInstances";
+    static const char* const sig = "TAVError OnDemandContext::LoadPropertiesForODInstances()";
+    static const char* const op = "LoadPropertiesForODInstances";
+
+    std::vector<int64_t> ids;
+    std::vector<std::string> names;
+    ClientApplicationList applications;
+    if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
+                                          "appType=%d",
+                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
+                                          static_cast<int>(GetAppType())));
+
+    AllocateOracleProp();
+    // The properties the context keeps: those of the first entry that loaded
+    // an instance (the last instance of that entry).
+    std::unique_ptr<OracleProp_t> kept;
+    size_t keptEntry = 0;
+    for (size_t entry = 0; entry < m_instanceScripts.size(); ++entry) {
+        const InstScript& wanted = m_instanceScripts[entry];
+        for (size_t i = 0; i < ids.size() && i < names.size(); ++i) {
+            const int64_t id = ids[i];
+            bool onDemand = false;
+            OracleInstance(id).isOnDemand(onDemand);
+            if (onDemand) {
+                Ev().Debug(tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
+                continue;
+            }
+            if (names[i] != wanted.m_instanceName)
+                continue;
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName.c_str(),
+                       wanted.m_script.c_str());
+            TAVError err = LoadInstanceProp(static_cast<unsigned long long>(id));
+            if (err.IsError()) {
+                Ev().Debug(tag, "Loading properties for instance %s with id %ld failed", wanted.m_instanceName.c_str(),
+                           static_cast<long>(id));
+                return TAVError(err, false);
+            }
+            m_instanceRecords.push_back(
+                MakeOraQInstanceInfo(*m_oraProp, GetClientHostName(), id, wanted.m_script, IsRmanNoCatalog()));
+            if (!kept || keptEntry == entry) {
+                kept.reset(new OracleProp_t(*m_oraProp));
+                keptEntry = entry;
+            }
+            m_oraProp->Reset();
+        }
+    }
+    if (m_instanceRecords.empty())
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("No RMAN script specified for On-Demand sub-client"));
+    *m_oraProp = *kept;
+    return TAVError::Success();
+}
+
+TAVError OnDemandContext::GetODStreamNum(int& streams)
+{
+    streams = 0;
+    char buffer[c_optionBufferSize];
+    std::memset(buffer, 0, sizeof(buffer));
+    const unsigned long long mode = GetJobMode();
+    if (mode & eJmBackup) {
+        int option = c_optStreamsDefault;
+        if (mode & eJmDataPhase)
+            option = c_optStreamsData;
+        else if (mode & eJmLogsPhase)
+            option = c_optStreamsLogs;
+        SchedularInterfaceNet scheduler;
+        if (scheduler.GetTaskOptionString(GetJobId(), option, buffer, sizeof(buffer)) != 0)
+            std::strncpy(buffer, c_streamsWhenUnread, sizeof(buffer) - 1);
+    }
+    streams = LeadingNumber(buffer);
+    return TAVError::Success();
+}
+
+TAVError OnDemandContext::GetTotalDataStreams(int& streams)
+{
+    return GetODStreamNum(streams);
+}
+
+TAVError OnDemandContext::GetTotalLogStreams(int& streams)
+{
+    return GetODStreamNum(streams);
+}

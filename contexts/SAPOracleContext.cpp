@@ -1,0 +1,57 @@
+#include "contexts/SAPOracleContext.h"
+
+#include "appmgr/OracleBackpack.h"
+#include "appmgr/SAPInstance.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+
+namespace {
+
+const char* const c_unit = "SAPOracleContext";
+const char* const c_loadSig = "virtual TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance*)";
+const char* const c_loadOp = "LoadInstPropsForOracleDerivedAgents";
+
+}  // namespace
+
+SAPOracleContext::SAPOracleContext() : m_useSecureStore(false), m_backupDeviceType(-1) {}
+
+SAPOracleContext::~SAPOracleContext() = default;
+
+TAVError SAPOracleContext::CheckIfNothingToRestore(bool& goAhead)
+{
+    goAhead = true;
+    return TAVError::Success();
+}
+
+TAVError SAPOracleContext::SetBackupDeviceType()
+{
+    int device = -1;
+    if (OracleBackpack* subclient = GetOracleBackpack())
+        subclient->getBackupDevice(device);
+    m_backupDeviceType = device;
+    if (device < 0)
+        return ctxfail::TextAt(c_unit, true, "SetBackupDeviceType", "TAVError SAPOracleContext::SetBackupDeviceType()",
+                               __LINE__, MakeString("Failed to get backup device type from Sub-client properties"));
+    return TAVError::Success();
+}
+
+TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* instance)
+{
+    SAPInstance* sap = dynamic_cast<SAPInstance*>(instance);
+    if (!sap)
+        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                               MakeString("Failed to get SAP instance properties"));
+    std::string dir;
+    sap->getSAPExeDir(dir);
+    m_sapExeDir = dir;
+    dir.clear();
+    sap->getSAPDataHome(dir);
+    m_sapDataHome = dir;
+    if (m_sapExeDir.empty() || m_sapDataHome.empty())
+        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                               MakeString("Empty values in SAP instance properties"));
+    bool secureStore = m_useSecureStore;
+    sap->isUseSAPSecureStore(secureStore);
+    m_useSecureStore = secureStore;
+    return TAVError::Success();
+}

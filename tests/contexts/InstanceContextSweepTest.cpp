@@ -1,0 +1,305 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/OracleProp_t.h"
+#include "contexts/DctmContext.h"
+#include "contexts/InstanceContextTestSupport.h"
+#include "contexts/OnDemandContext.h"
+#include "contexts/OracleContext.h"
+#include "contexts/SAPOracleContext.h"
+#include "sim/SimAppManager.h"
+#include "support/FaultSweep.h"
+
+// Each platform call of a context's preparation made to fail in turn: the
+// preparation fails, or succeeds where a failed read leaves its preset.
+namespace {
+
+const char* const c_noOsUser =
+    "without the record's user and a server executable to own it, the OS user stays empty (a soft error)";
+const char* const c_unreadPreset =
+    "an instance or subclient value that cannot be read keeps its preset, as every read of the record does";
+
+class InstanceContextSweepTest : public InstanceContextFixture {
+protected:
+    // What a prepared context holds, as text.
+    static std::string State(OraBaseContext& ctx)
+    {
+        std::ostringstream out;
+        const OracleProp_t* prop = ctx.GetOracleProp();
+        if (prop)
+            out << "home=" << prop->m_oracleHome << " sid=" << prop->m_sid << " osUser=" << prop->m_oraOSUser
+                << " user=" << prop->m_connectUser << " service=" << prop->m_connectService
+                << " password=" << (prop->m_connectPassword.empty() ? "empty" : "set")
+                << " tns=" << prop->m_tnsAdmin << " version=" << prop->m_oraVersion
+                << " unique=" << prop->m_uniqueDbName << " db=" << prop->m_dbName << " sbt=" << prop->m_sbtLibName
+                << " archLog=" << prop->m_archLogMode << " lightOut=" << prop->m_lightOutParams;
+        out << " wallet=" << ctx.GetWalletAuthentication() << " role=" << ctx.GetBackupUserRole()
+            << " streams=" << ctx.GetStreams() << " mode=" << ctx.GetJobMode()
+            << " cloud=" << ctx.IsCloudDBInstance();
+        return out.str();
+    }
+
+    // Reads of the instance record whose failure leaves the value's preset;
+    // with a connect user other than "/", an unread user is an empty one.
+    static void TolerateUnreadInstanceValues(FaultSweep& sweep, bool namedUser = true)
+    {
+        if (namedUser)
+            sweep.TolerateLoss(call::OracleInstance::getConnectUser, c_unreadPreset);
+        for (const sim::CallName& read :
+             {call::Instance::getInstanceName, call::OracleInstance::getDBUniqueName, call::OracleInstance::getDatabaseName,
+              call::OracleInstance::getOracleBackupRole, call::OracleInstance::getOracleHome,
+              call::OracleInstance::getOracleVersion, call::OracleInstance::getSbtLibName,
+              call::OracleInstance::getTnsAdmin})
+            sweep.TolerateLoss(read, c_unreadPreset);
+        // Presets that equal what the scenario holds.
+        sweep.Tolerate(call::OracleInstance::getArchiveLogMode, "the archive-log flag keeps its value, here on")
+            .Tolerate(call::OracleInstance::getWalletAuthentication, "wallet authentication preset off, as here")
+            .Tolerate(call::OracleInstance::getCDBInstance, "an unread flag counts as no container database");
+    }
+
+    template <class Context>
+    static SweepOutcome Prepare(Context& ctx)
+    {
+        TAVError err = ctx.PrepareContext();
+        if (err.IsError())
+            return SweepOutcome::Failure(err.GetErrorStr());
+        return SweepOutcome::Success(State(ctx));
+    }
+
+    // An Oracle home under the test folder whose bin/oracle belongs to "nobody".
+    std::string Home()
+    {
+        const std::string home = TempDir() + "/home";
+        std::filesystem::create_directories(home + "/bin");
+        std::ofstream(home + "/bin/oracle") << "server";
+        const passwd* nobody = getpwnam("nobody");
+        EXPECT_NE(nobody, nullptr);
+        if (nobody) {
+            EXPECT_EQ(chown((home + "/bin/oracle").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+        }
+        return home;
+    }
+};
+
+TEST_F(InstanceContextSweepTest, OracleBackupWithOsUserDetection)
+{
+    const std::string home = Home();
+    std::unique_ptr<OracleContext> ctx;
+    FaultSweep sweep(
+        [&] {
+            Load(BaseScenario());
+            sim::AppMgr().FindInstance(c_instanceId)->props.erase("oracleUser");
+            sim::AppMgr().FindInstance(c_instanceId)->Set("oracleHome", home);
+            ctx = Initialized<OracleContext>(c_dataBackup);
+        },
+        [&] { return Prepare(*ctx); });
+    TolerateUnreadInstanceValues(sweep);
+    sweep.Tolerate(call::OracleInstance::getOracleUser, "the owner of the server executable gives the same user")
+        .Tolerate(call::OracleInstance::setOracleUser, "the job runs as the detected user; the record is not needed")
+        .Tolerate(call::KyNamedMutex::lock, "without the mutex the record is not written; the job runs as the user")
+        .TolerateLoss(call::TavDBAgentsCommonUtils::GetFileOwner, "an undetectable OS user is a soft error");
+    sweep.Run();
+}
+
+TEST_F(InstanceContextSweepTest, CloudDatabaseDiscovery)
+{
+    const std::string proxyHome = Home();
+    std::unique_ptr<OracleContext> ctx;
+    FaultSweep sweep(
+        [&] {
+            Load(BaseScenario());
+            sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
+            client.cloudDatabase = true;
+            client.proxyOracleHome = proxyHome;
+            ctx = Initialized<OracleContext>(c_dataBackup);
+            ctx->SetJobId(0);
+        },
+        [&] {
+            TAVError err = ctx->LoadInstanceProp(0);
+            return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(State(*ctx));
+        });
+    TolerateUnreadInstanceValues(sweep);
+    sweep.Tolerate(call::OracleInstance::getOracleUser, "the owner of the proxy's home replaces it")
+        .TolerateLoss(call::TavDBAgentsCommonUtils::IsCloudDatabaseClient,
+                      "an unanswered question counts as no cloud database: the record's home and user are used");
+    sweep.Run();
+}
+
+TEST_F(InstanceContextSweepTest, SapForOracleBackup)
+{
+    std::unique_ptr<SAPOracleContext> ctx;
+    FaultSweep sweep(
+        [&] {
+            Load(BaseScenario());
+            Load(R"(
+[instance]
+id = 20
+client = 2
+appType = 61
+name = PRD
+oracleHome = /oracle/PRD/19
+oracleUser = oraprd
+connectUser = /
+sapExeDir = /usr/sap/PRD/SYS/exe/run
+sapDataHome = /oracle/PRD
+useSAPSecureStore = 1
+useRmanCatalog = 0
+[subclient]
+id = 21
+instance = 20
+dataBackupStreams = 2
+)");
+            ctx = Initialized<SAPOracleContext>(c_dataBackup, KY_APPTYPE_SAP_ORACLE, 21);
+        },
+        [&] {
+            SweepOutcome outcome = Prepare(*ctx);
+            outcome.state += " secureStore=" + std::to_string(ctx->IsUseSecureStore());
+            return outcome;
+        });
+    TolerateUnreadInstanceValues(sweep, false);
+    sweep.TolerateLoss(call::SAPInstance::isUseSAPSecureStore, "the secure-store flag keeps its preset, off")
+        .TolerateLoss(call::OracleInstance::getOracleUser, c_noOsUser);
+    sweep.Run();
+}
+
+TEST_F(InstanceContextSweepTest, DocumentumBackup)
+{
+    std::unique_ptr<DctmContext> ctx;
+    FaultSweep sweep(
+        [&] {
+            Load(BaseScenario());
+            Load(R"(
+[instance]
+id = 40
+client = 2
+appType = 128
+name = REPO1
+oracleSid = DCTMDB
+oracleHome = /u01/dctm
+oracleUser = oracle
+connectUser = dmadmin
+connectPassword = {stored:tiger}
+connectService = DCTMSVC
+dbClientId = 2
+useRmanCatalog = 0
+[subclient]
+id = 41
+instance = 40
+dataBkpStream = 2
+backupMode = 1
+backupArchiveLog = 1
+backupDB = 1
+)");
+            ctx = Initialized<DctmContext>(c_dataBackup, KY_APPTYPE_DOCUMENTUM, 41);
+        },
+        [&] {
+            SweepOutcome outcome = Prepare(*ctx);
+            if (outcome.failed)
+                return outcome;
+            bool goAhead = false;
+            ctx->CheckIfNothingToDo(goAhead);
+            outcome.state += " goAhead=" + std::to_string(goAhead);
+            return outcome;
+        });
+    TolerateUnreadInstanceValues(sweep);
+    sweep.TolerateLoss(call::OracleInstance::getOracleUser, c_noOsUser)
+        .TolerateLoss(call::OracleInstance::getOracleSid, "the SID falls back to the repository's instance name")
+        .TolerateLoss(call::DocumentumSubclient::getDataBkpStream, "a raised warning; the backup runs on one stream");
+    // The go-ahead reads: a data phase of backup mode 1 goes ahead whatever the flags say.
+    for (const sim::CallName& read :
+         {call::DocumentumSubclient::getBackupArchiveLog, call::DocumentumSubclient::getBackupDB,
+          call::DocumentumSubclient::getControlFileBackup, call::DocumentumSubclient::getSpFileBackup,
+          call::DocumentumSubclient::getBackupMode})
+        sweep.Tolerate(read, "the data phase of backup mode 1 goes ahead in any case");
+    sweep.Run();
+}
+
+TEST_F(InstanceContextSweepTest, DocumentumRestoreDestination)
+{
+    std::unique_ptr<DctmContext> ctx;
+    FaultSweep sweep(
+        [&] {
+            RegistryStore::Write("Base", "sClientName", "cl2");
+            Load(BaseScenario());
+            Load(R"(
+[client]
+id = 3
+name = cl2
+host = cl2.example.com
+[instance]
+id = 40
+client = 2
+appType = 128
+name = REPO1
+oracleSid = DCTMDB
+dbClientId = 2
+[instance]
+id = 60
+client = 3
+appType = 22
+name = DCTMDB
+)");
+            ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 18), KY_APPTYPE_DOCUMENTUM);
+            ctx->SetInstanceId(40);
+        },
+        [&] {
+            unsigned long id = 0;
+            ctx->CheckDctmRestoreInstances(id);
+            // No destination instance: the restore-instance lookup goes on by name.
+            if (id == 0)
+                return SweepOutcome::Failure("no destination instance");
+            return SweepOutcome::Success("id=" + std::to_string(id) + " client=" + ctx->GetClientName());
+        });
+    sweep.Tolerate(call::DocInstance::getDocumentumInstanceId, "the Oracle instance of the database is looked up next")
+        .Tolerate(call::DocumentumInstance::getDbClientId, "an unread client id is no client: the lookup goes on");
+    sweep.Run();
+}
+
+TEST_F(InstanceContextSweepTest, OnDemandBackup)
+{
+    std::unique_ptr<OnDemandContext> ctx;
+    FaultSweep sweep(
+        [&] {
+            Load(BaseScenario());
+            Load(R"(
+[instance]
+id = 14
+client = 2
+appType = 22
+name = ODINST
+onDemand = 1
+useRmanCatalog = 0
+[subclient]
+id = 15
+instance = 14
+[odcontent]
+job = 1234
+line = ORCL+backup database;
+[scheduleroption]
+job = 1234
+option = 12
+value = 2
+)");
+            ctx = Initialized<OnDemandContext>(c_dataBackup, KY_APPTYPE_ORACLE, 15);
+        },
+        [&] {
+            SweepOutcome outcome = Prepare(*ctx);
+            outcome.state += " records=" + std::to_string(ctx->GetInstanceRecords().size());
+            return outcome;
+        });
+    TolerateUnreadInstanceValues(sweep);
+    sweep.Tolerate(call::OracleInstance::isOnDemand, "an unread flag counts as a regular instance, as ORCL is")
+        .TolerateLoss(call::SchedularInterfaceNet::GetTaskOptionString, "a stream count the scheduler cannot give is 1")
+        .TolerateLoss(call::OracleInstance::getOracleUser, c_noOsUser);
+    sweep.Run();
+}
+
+}  // namespace

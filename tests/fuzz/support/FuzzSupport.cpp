@@ -1,0 +1,64 @@
+#include "FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "sim/Simulation.h"
+
+namespace fuzz {
+
+namespace {
+
+std::string g_tempDir;
+
+void RemoveTempDir()
+{
+    std::error_code ignored;
+    if (!g_tempDir.empty())
+        std::filesystem::remove_all(g_tempDir, ignored);
+}
+
+}  // namespace
+
+const std::string& TempDir()
+{
+    if (g_tempDir.empty()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orafuzz.XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        g_tempDir = pattern;
+        std::atexit(RemoveTempDir);
+    }
+    return g_tempDir;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::string& rest)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t newline = text.find('\n');
+    if (newline == std::string::npos) {
+        head.clear();
+        rest = text;
+        return;
+    }
+    head = text.substr(0, newline);
+    rest = text.substr(newline + 1);
+}
+
+void ResetSimulation()
+{
+    sim::Simulation& sim = sim::Simulation::Get();
+    sim.Reset();
+    sim.SetLogLimit(64);
+}
+
+}  // namespace fuzz
