@@ -1,9 +1,12 @@
 #include "job/OraSbtJobUnit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "event/EvEvent.h"
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"
@@ -13,6 +16,9 @@ namespace {
 const char* const kDefaultServicePrefix = "OraSbtSrvc";
 const KYS_PLATFORMTYPE kJobControlPlatformType = 4;
 const uint32_t kSbtDisconnectPauseMs = 900;
+// Thread statuses above this one are no thread status of a job status.
+const uint32_t kLastMappedStatus = 6;
+const int32_t kSlotByChannelMode = 1;
 
 // A field of a thread's slot: -1 when the table has no such thread.
 template <typename T>
@@ -47,22 +53,20 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
                              const char* clientName, uint64_t channelCount, KYJobCtrlClient* jobControl,
                              int32_t ctorValue)
     : m_sbtSide(sbtSide), m_runStatus(runStatus), m_jobId(0), m_jobStatus(eJobStatusNone), m_event(event),
-      m_callerFlag(callerFlag), m_initialised(false), m_slotCount(0), m_oraThread(nullptr),
-      m_jobControl(jobControl), m_clientName(clientName), m_threadNumber(0),
+      m_callerFlag(callerFlag), m_initialised(false), m_slotCount(0), m_jobControl(jobControl),
+      m_clientName(clientName), m_threadNumber(0),
       m_monitor(sbtSide && (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)),
       m_unix(true), m_channelNumber(0), m_waitThreadId(0), m_waitThreadRunning(false), m_kysOASBT(nullptr),
       m_connected(false), m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0),
-      m_ownsMainSession(false)
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    const char* tag = "OraSbtJobUnit::OraSbtJobUnit";
     m_serviceName[0] = '\0';
     if (!jobControl) {
         if (!m_sbtSide) {
-            if (m_event)
-                m_event->Error(tag, "Error: m_jobControl was not initialized on Client Agent Side");
+            Ev().Error(__PRETTY_FUNCTION__, "Error: m_jobControl was not initialized on Client Agent Side");
         } else {
-            KYJobCtrlClient* created = new KYJobCtrlClient(0);
-            m_jobControl = created;
+            m_createdJobControl.reset(new KYJobCtrlClient(0));
+            m_jobControl = m_createdJobControl.get();
         }
     }
     uint64_t slots = 0;
@@ -71,12 +75,11 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
     else if (runStatus == eRunStatusCommandLine)
         slots = 1;
     else {
-        if (m_event)
-            m_event->Error(tag, "m_DbThread failed m_runStatus=%d", static_cast<int>(runStatus));
+        Ev().Error(__PRETTY_FUNCTION__, "m_DbThread failed m_runStatus=%d", static_cast<int>(runStatus));
         return;
     }
     m_slotCount = static_cast<uint32_t>(slots);
-    m_oraThread = new OraSbtThreadSlot[m_slotCount ? m_slotCount : 1]();
+    m_oraThread.reset(new OraSbtThreadSlot[m_slotCount ? m_slotCount : 1]());
     m_initialised = true;
     m_ctorValue = ctorValue;
 }
@@ -84,7 +87,6 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
 int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* serviceInfix, int32_t unused,
                             int32_t waitSeconds, const char* jobControlName, const char* defaultServiceName)
 {
-    const char* tag = "OraSbtJobUnit::Init";
     m_jobId = jobId;
     m_waitSeconds = waitSeconds;
     KYJobCtrlClient* jobControl = m_jobControl.load();
@@ -92,8 +94,8 @@ int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* s
         const int32_t flags = m_monitor ? KYJobCtrlClient::NONCONTROLMONITOR : KYJobCtrlClient::CONTROL;
         if (jobControl->Init(jobId, serverName, flags, kJobControlPlatformType, false, true, jobControlName,
                              nullptr, false) != 0) {
-            if (m_event)
-                m_event->Error(tag, "m_jobControl->Init(%s) failed", m_monitor ? "NONCONTROLMONITOR" : "CONTROL");
+            Ev().Error(__PRETTY_FUNCTION__, "m_jobControl->Init(%s) failed",
+                       m_monitor ? "NONCONTROLMONITOR" : "CONTROL");
             return -1;
         }
     }
@@ -115,6 +117,11 @@ void OraSbtJobUnit::ChannelServiceName(uint32_t channel, char* out, size_t size)
 }
 
 const OraSbtThreadSlot* OraSbtJobUnit::Slot(uint32_t index) const
+{
+    return m_oraThread && index < m_slotCount ? &m_oraThread[index] : nullptr;
+}
+
+OraSbtThreadSlot* OraSbtJobUnit::Slot(uint32_t index)
 {
     return m_oraThread && index < m_slotCount ? &m_oraThread[index] : nullptr;
 }
@@ -152,7 +159,7 @@ OraSbtThreadSlot* OraSbtJobUnit::AddThread(uint32_t channel)
 
 int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel)
 {
-    return AddThread(threadId, phase, status, channel, 1);
+    return AddThread(threadId, phase, status, channel, kSlotByChannelMode);
 }
 
 int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel,
@@ -160,7 +167,7 @@ int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadS
 {
     if (!m_oraThread)
         return -1;
-    if (!m_sbtSide && mode == 1) {
+    if (!m_sbtSide && mode == kSlotByChannelMode) {
         for (uint32_t i = 0; i < m_slotCount; ++i) {
             OraSbtThreadSlot& slot = m_oraThread[i];
             if (slot.channel == channel) {
@@ -213,27 +220,18 @@ void OraSbtJobUnit::ClearSlot(OraSbtThreadSlot& slot)
     slot.channel = 0;
     slot.bytesTransferred = 0;
     slot.filesTransferred = 0;
-    if (!m_sbtSide && slot.session)
-        LetGoOfSession(slot);
+    if (!m_sbtSide)
+        LetGoOfSlotSession(slot);
 }
 
-void OraSbtJobUnit::LetGoOfSession(OraSbtThreadSlot& slot)
+void OraSbtJobUnit::LetGoOfSlotSession(OraSbtThreadSlot& slot)
 {
     CKyNetwork* session = slot.session;
-    const bool owned = slot.owned;
     const bool disconnect = slot.disconnect;
     slot.session = nullptr;
-    slot.owned = false;
     slot.disconnect = false;
     slot.attachFailed = false;
-    if (!session)
-        return;
-    const bool released = m_runStatus != eRunStatusCommandId && (m_sbtSide || disconnect);
-    DisconnectKysOASBT(session, disconnect);
-    if (owned && !released) {
-        ForgetSession(session);
-        delete session;
-    }
+    LetGo(session, disconnect);
 }
 
 int32_t OraSbtJobUnit::RemoveThread()
@@ -242,7 +240,7 @@ int32_t OraSbtJobUnit::RemoveThread()
     for (uint32_t i = 0; last && m_oraThread && i < m_slotCount; ++i) {
         OraSbtThreadSlot& slot = m_oraThread[i];
         if (slot.session == last) {
-            LetGoOfSession(slot);
+            LetGoOfSlotSession(slot);
             break;
         }
     }
@@ -301,7 +299,7 @@ int32_t OraSbtJobUnit::SetJobStatus(eJobStatus status)
     if (status == eJobStatusRunning)
         return 0;
     const uint32_t value = static_cast<uint32_t>(status);
-    const eThreadStatus mapped = value > 6 ? eThreadStatusNone : static_cast<eThreadStatus>(value);
+    const eThreadStatus mapped = value > kLastMappedStatus ? eThreadStatusNone : static_cast<eThreadStatus>(value);
     for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i) {
         OraSbtThreadSlot& slot = m_oraThread[i];
         if (slot.threadId != 0 && slot.status != eThreadStatusCompleted && slot.status != eThreadStatusFailed)
@@ -321,37 +319,22 @@ int32_t OraSbtJobUnit::SetNextChannelNumber()
     return 0;
 }
 
-void OraSbtJobUnit::DisconnectKysOASBT(CKyNetwork* session, bool disconnect)
+CKyNetwork* OraSbtJobUnit::CreateSession()
 {
-    if (!session)
-        return;
-    if (m_sbtSide) {
-        if (m_event)
-            m_event->Debug("OraSbtJobUnit::DisconnectKysOASBT", "[%lld] disconnecting from the peer",
-                           static_cast<long long>(m_jobId));
-        KyMilliSleep(kSbtDisconnectPauseMs);
-        if (m_runStatus == eRunStatusCommandId)
-            session->Disconnect(0);
-        else
-            session->ReplyDisconnect(0);
-        // In a command-id job the session is the caller's control-agent session.
-        if (m_runStatus != eRunStatusCommandId) {
-            ForgetSession(session);
-            delete session;
-        }
-        return;
-    }
-    if (disconnect && m_runStatus != eRunStatusCommandId) {
-        session->Disconnect(0);
-        ForgetSession(session);
-        delete session;
-    }
+    m_ownSessions.emplace_back(new CKyNetwork());
+    return m_ownSessions.back().get();
+}
+
+bool OraSbtJobUnit::Owns(const CKyNetwork* session) const
+{
+    return std::any_of(m_ownSessions.begin(), m_ownSessions.end(),
+                       [session](const std::unique_ptr<CKyNetwork>& own) { return own.get() == session; });
 }
 
 void OraSbtJobUnit::ForgetSession(CKyNetwork* session)
 {
     // One session can sit in several places (the SBT side's slot holds its
-    // main session); none may keep it once it is deleted.
+    // main session); none may keep it once it is gone.
     for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i)
         if (m_oraThread[i].session == session)
             m_oraThread[i].session = nullptr;
@@ -361,24 +344,64 @@ void OraSbtJobUnit::ForgetSession(CKyNetwork* session)
     m_lastSession.compare_exchange_strong(expected, nullptr);
 }
 
+void OraSbtJobUnit::ReleaseSession(CKyNetwork* session)
+{
+    ForgetSession(session);
+    // A pause of the wait thread on this session ends now; a receive on it
+    // ends once its session is ended, which a disconnect does first.
+    Wake();
+    std::lock_guard<std::mutex> inUse(m_sessionUse);
+    auto own = std::find_if(m_ownSessions.begin(), m_ownSessions.end(),
+                            [session](const std::unique_ptr<CKyNetwork>& s) { return s.get() == session; });
+    if (own != m_ownSessions.end())
+        m_ownSessions.erase(own);
+    else
+        delete session;
+}
+
+void OraSbtJobUnit::LetGo(CKyNetwork* session, bool disconnect)
+{
+    if (!session)
+        return;
+    DisconnectKysOASBT(session, disconnect);
+    // What the rules leave and the coordinator created itself has no other
+    // owner: it goes now, already ended by the rules or closed here.
+    if (Owns(session))
+        ReleaseSession(session);
+}
+
+void OraSbtJobUnit::DisconnectKysOASBT(CKyNetwork* session, bool disconnect)
+{
+    if (!session)
+        return;
+    if (m_sbtSide) {
+        Ev().Debug(__PRETTY_FUNCTION__, "[%lld] disconnecting from the peer", static_cast<long long>(m_jobId));
+        KyMilliSleep(kSbtDisconnectPauseMs);
+        if (m_runStatus == eRunStatusCommandId)
+            session->Disconnect(0);
+        else
+            session->ReplyDisconnect(0);
+        // In a command-id job the session is the control-agent session, which
+        // lasts as long as the process.
+        if (m_runStatus != eRunStatusCommandId)
+            ReleaseSession(session);
+        return;
+    }
+    if (disconnect && m_runStatus != eRunStatusCommandId) {
+        session->Disconnect(0);
+        ReleaseSession(session);
+    }
+}
+
 void OraSbtJobUnit::ReleaseMainSession()
 {
     CKyNetwork* main = m_kysOASBT.exchange(nullptr);
-    const bool owned = m_ownsMainSession;
-    m_ownsMainSession = false;
     if (!main)
         return;
-    if (m_sbtSide) {
-        DisconnectKysOASBT(main, false);
-        // A command-id job only disconnects its main session, which is the
-        // caller's; one the coordinator attached itself it also releases.
-        if (owned && m_runStatus == eRunStatusCommandId) {
-            ForgetSession(main);
-            delete main;
-        }
-    } else {
-        delete main;
-    }
+    if (m_sbtSide)
+        LetGo(main, false);
+    else
+        ReleaseSession(main);
 }
 
 int32_t OraSbtJobUnit::DisconnectWithOraSbtThread()

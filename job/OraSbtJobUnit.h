@@ -1,11 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "common/OraExport.h"
 #include "dbcontext/RunStatus.h"
+#include "job/JobEvent.h"
 
 class CKyNetwork;
 class CKyNetworkServer;
@@ -30,9 +35,10 @@ enum eThreadPhase : int32_t {
 };
 
 // One RMAN channel in the coordinator's channel table. A thread id of 0 marks
-// a free slot.
+// a free slot. The session is only lent to the slot (see OraSbtJobUnit).
 struct OraSbtThreadSlot {
-    uint32_t threadId = 0;
+    // Read by the SBT side's wait thread while the caller's thread writes it.
+    std::atomic<uint32_t> threadId{0};
     eThreadStatus status = eThreadStatusNone;
     eThreadPhase phase = eThreadPhaseNone;
     uint32_t channel = 0;
@@ -44,17 +50,8 @@ struct OraSbtThreadSlot {
     bool disconnect = false;
     bool attachFailed = false;
     int64_t sessionId = 0;
-    // The coordinator accepted this session itself and releases it when the
-    // slot lets go of it, whatever the disconnect flag says.
-    bool owned = false;
 };
 
-// Ties the RMAN channels of one job to the process that reports the job. The
-// agent side (side false) listens for the channels, keeps the channel table and
-// sends them their continue and stop messages; the SBT side (side true), inside
-// one channel's process, connects to the agent or to the control agent and
-// receives those messages on a wait thread that the caller runs through
-// WaitThreadFunction. Operations answer 0 or -1 and only log.
 class ORA_EXPORT OraSbtJobUnit {
 public:
     OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event, bool callerFlag, const char* clientName,
@@ -122,32 +119,49 @@ public:
     bool IsInitialised() const { return m_initialised; }
     uint32_t SlotCount() const { return m_slotCount; }
     const OraSbtThreadSlot* Slot(uint32_t index) const;
+    OraSbtThreadSlot* Slot(uint32_t index);
     int32_t ThreadNumber() const { return m_threadNumber; }
     const char* ServiceName() const { return m_serviceName; }
     CKyNetwork* MainSession() const { return m_kysOASBT.load(); }
     KYJobCtrlClient* JobControl() const { return m_jobControl.load(); }
+    // Sessions the coordinator created and still owns.
+    size_t OwnedSessionCount() const { return m_ownSessions.size(); }
 
 private:
+    EvEvent& Ev() const { return *m_event; }
     OraSbtThreadSlot* FindThread(uint32_t threadId);
     // Frees a slot as removing its thread does.
     void ClearSlot(OraSbtThreadSlot& slot);
     int32_t AttachLoop(uint32_t channel, const char* host, const char* service, const char* failureFormat,
                        const char* tag, const char* peerName);
     void ChannelServiceName(uint32_t channel, char* out, size_t size) const;
+    // A new session owned by the coordinator.
+    CKyNetwork* CreateSession();
+    bool Owns(const CKyNetwork* session) const;
+    void ReleaseSession(CKyNetwork* session);
+    void LetGo(CKyNetwork* session, bool disconnect);
+    void LetGoOfSlotSession(OraSbtThreadSlot& slot);
     void ReleaseMainSession();
     void ForgetSession(CKyNetwork* session);
-    void LetGoOfSession(OraSbtThreadSlot& slot);
+    // The wait thread's pause; it ends early for a message, a stop or a
+    // session let go.
+    void PauseBetweenPasses(int32_t seconds);
+    void Wake();
+    void EndWaitThread();
 
     bool m_sbtSide;
     eRunStatus m_runStatus;
-    int64_t m_jobId;
+    std::atomic<int64_t> m_jobId;
     eJobStatus m_jobStatus;
-    EvEvent* m_event;
+    JobEvent m_event;
     bool m_callerFlag;
     bool m_initialised;
     uint32_t m_slotCount;
-    OraSbtThreadSlot* m_oraThread;
+    std::unique_ptr<OraSbtThreadSlot[]> m_oraThread;
     std::atomic<KYJobCtrlClient*> m_jobControl;
+    // The job-control client the SBT side made itself; one the caller hands
+    // in is deleted at destruction only while it is the current one.
+    std::unique_ptr<KYJobCtrlClient> m_createdJobControl;
     const char* m_clientName;
     int32_t m_threadNumber;
     bool m_monitor;
@@ -156,12 +170,18 @@ private:
     std::atomic<uint32_t> m_channelNumber;
     uint32_t m_waitThreadId;
     std::atomic<bool> m_waitThreadRunning;
+    std::mutex m_runningMutex;
+    std::condition_variable m_runningEnded;
     std::atomic<CKyNetwork*> m_kysOASBT;
     std::atomic<bool> m_connected;
     std::atomic<bool> m_stop;
     std::atomic<CKyNetwork*> m_lastSession;
     std::atomic<int32_t> m_waitSeconds;
     int32_t m_ctorValue;
-    // The main session was attached by the coordinator itself, not handed in.
-    bool m_ownsMainSession;
+    std::vector<std::unique_ptr<CKyNetwork>> m_ownSessions;
+    // Held while a receive, a free or the wait thread's pause uses a lent
+    // session, so that none is destroyed under it.
+    std::mutex m_sessionUse;
+    // Readable when the wait thread's pause is to end early.
+    int m_wakeFd;
 };

@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <string>
 
-#include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "job/OraSbtJobUnit.h"
 #include "net/CKyNetwork.h"
@@ -14,14 +13,18 @@ const int64_t kAttachDeadlineSec = 180;
 const int kAttachTimeoutSec = 60;
 const uint32_t kAttachRetryMs = 1800;
 const int kReplyAttachTimeoutSec = 60;
+const int kAbortKind = 2;
+const int kAbortValue = 2;
+const size_t kAttachServiceSize = 48;
+const size_t kListenServiceSize = 128;
 
 // Turns an accepted channel away.
 void RefuseAttach(CKyNetwork& peer, int32_t code)
 {
     KysAbortStatus status;
-    status.kind = 2;
+    status.kind = kAbortKind;
     status.code = code;
-    status.value = 2;
+    status.value = kAbortValue;
     peer.AbortConnection(status, kReplyAttachTimeoutSec);
 }
 
@@ -34,10 +37,9 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
                                   const char* failureFormat, const char* tag, const char* peerName)
 {
     ReleaseMainSession();
-    CKyNetwork* session = new CKyNetwork();
+    CKyNetwork* session = CreateSession();
     m_kysOASBT = session;
-    m_ownsMainSession = true;
-    char attachService[48];
+    char attachService[kAttachServiceSize];
     std::snprintf(attachService, sizeof(attachService), "%s", service);
     const int64_t began = KyGetTime();
     const int64_t deadline = began + kAttachDeadlineSec;
@@ -48,16 +50,13 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
             m_connected = true;
             return 0;
         }
-        if (m_event)
-            m_event->Error("OraSbtJobUnit::Connect", failureFormat, error.AsString().c_str(),
-                           static_cast<int>(channel));
+        Ev().Error(tag, failureFormat, error.AsString().c_str(), static_cast<int>(channel));
         KyMilliSleep(kAttachRetryMs);
         if (KyGetTime() > deadline)
             break;
     }
-    if (m_event)
-        m_event->Error(tag, "connection with %s failed(%ld secs) for channel=%d.", peerName,
-                       static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
+    Ev().Error(tag, "connection with %s failed(%ld secs) for channel=%d.", peerName,
+               static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
     m_stop = true;
     return -1;
 }
@@ -65,20 +64,18 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
 int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serviceName,
                                               const char* controlClientName, CKyNetwork* existing)
 {
-    const char* tag = "OraSbtJobUnit::ConnectWithControlProc";
+    const char* tag = __PRETTY_FUNCTION__;
     if (existing) {
         if (m_kysOASBT.load() != existing)
             ReleaseMainSession();
         m_kysOASBT = existing;
-        m_ownsMainSession = false;
         m_connected = true;
         return 0;
     }
-    const std::string host = ConvertCtrlClientToMangledName(controlClientName ? controlClientName : "", m_event);
+    const std::string host = ConvertCtrlClientToMangledName(controlClientName ? controlClientName : "", &Ev());
     if (host.empty()) {
-        if (m_event)
-            m_event->Error(tag, "could not resolve [%s] to valid client to get mangled host name",
-                           controlClientName ? controlClientName : "");
+        Ev().Error(tag, "could not resolve [%s] to valid client to get mangled host name",
+                   controlClientName ? controlClientName : "");
         m_stop = true;
         return -1;
     }
@@ -88,16 +85,15 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
 
 int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
 {
-    const char* tag = "OraSbtJobUnit::ConnectWithBrenvik";
-    char service[128];
+    const char* tag = __PRETTY_FUNCTION__;
+    char service[kListenServiceSize];
     if (channel == 0)
         std::snprintf(service, sizeof(service), "%s", m_serviceName);
     else
         ChannelServiceName(channel, service, sizeof(service));
     std::string host;
     if (OraGetMangledHostName(m_clientName ? m_clientName : "", host) != 0 || host.empty()) {
-        if (m_event)
-            m_event->Error(tag, "could not resolve to valid client with name [%s]", m_clientName ? m_clientName : "");
+        Ev().Error(tag, "could not resolve to valid client with name [%s]", m_clientName ? m_clientName : "");
         return -1;
     }
     return AttachLoop(channel, host.c_str(), service,
@@ -111,9 +107,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(CKyNetwork* session, uint32_t cha
     if (!slot) {
         // The table has no place for this channel: refuse it rather than lose
         // track of its session.
-        if (m_event)
-            m_event->Error("OraSbtJobUnit::ConnectWithOraSbtThread",
-                           "channel table is full, channel=%d refused", static_cast<int>(channel));
+        Ev().Error(__PRETTY_FUNCTION__, "channel table is full, channel=%d refused", static_cast<int>(channel));
         return -1;
     }
     slot->session = session;
@@ -123,75 +117,67 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(CKyNetwork* session, uint32_t cha
 
 int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
 {
-    const char* tag = "OraSbtJobUnit::ConnectWithOraSbtThread";
+    const char* tag = __PRETTY_FUNCTION__;
     CKyNetwork* main = m_kysOASBT.load();
     if (!main) {
-        main = new CKyNetwork();
+        main = CreateSession();
         m_kysOASBT = main;
     }
     main->Reset();
 
-    CKyNetwork* peer = nullptr;
+    std::unique_ptr<CKyNetwork> peer;
     uint32_t accepted = 0;
     int tried = 0;
     for (uint32_t channel = 1; channel <= m_slotCount && !accepted; ++channel) {
         if (!ChannelIsNotConnected(channel))
             continue;
         main->Reset();
-        char service[128];
+        char service[kListenServiceSize];
         ChannelServiceName(channel, service, sizeof(service));
         CXqError error = main->Listen(service, CSessionPort(0, 0), 0);
         if (error.IsError()) {
-            if (m_event)
-                m_event->Error(tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
-                               error.AsString().c_str(), static_cast<int>(channel));
+            Ev().Error(tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
+                       error.AsString().c_str(), static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
         ++tried;
-        peer = new CKyNetwork();
-        error = main->Accept(peer, timeoutSec);
+        peer.reset(new CKyNetwork());
+        error = main->Accept(peer.get(), timeoutSec);
         if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
-            if (m_event)
-                m_event->Error(tag, "CKyNetwork::Accept() returned error %s for channel %d", error.AsString().c_str(),
-                               static_cast<int>(channel));
+            Ev().Error(tag, "CKyNetwork::Accept() returned error %s for channel %d", error.AsString().c_str(),
+                       static_cast<int>(channel));
             ReleaseMainSession();
-            delete peer;
             return -1;
         }
         if (error.IsError()) {
-            if (m_event)
-                m_event->Debug(tag, "No socket received in %d seconds for channel=%d with serviceName=%s.",
-                               timeoutSec, static_cast<int>(channel), service);
+            Ev().Debug(tag, "No socket received in %d seconds for channel=%d with serviceName=%s.", timeoutSec,
+                       static_cast<int>(channel), service);
             main->Reset();
-            delete peer;
-            peer = nullptr;
+            peer.reset();
             continue;
         }
         main->Reset();
         accepted = channel;
     }
     if (!accepted) {
-        if (m_event)
-            m_event->Debug(tag, "was waiting %d secs and failed", timeoutSec * tried);
+        Ev().Debug(tag, "was waiting %d secs and failed", timeoutSec * tried);
         return 1;
     }
 
     OraSbtThreadSlot* slot = AddThread(accepted);
     if (!slot) {
-        if (m_event)
-            m_event->Error(tag, "channel table is full, channel=%d refused", static_cast<int>(accepted));
+        Ev().Error(tag, "channel table is full, channel=%d refused", static_cast<int>(accepted));
         RefuseAttach(*peer, 0);
-        delete peer;
         return -1;
     }
-    slot->session = peer;
-    slot->owned = true;
-    const CXqError error = peer->ReplyAttach(kReplyAttachTimeoutSec, nullptr);
+    m_ownSessions.push_back(std::move(peer));
+    CKyNetwork* session = m_ownSessions.back().get();
+    slot->session = session;
+    const CXqError error = session->ReplyAttach(kReplyAttachTimeoutSec, nullptr);
     if (error.IsError()) {
-        if (m_event)
-            m_event->Error(tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString().c_str());
-        RefuseAttach(*peer, error.GetErrorCode());
+        Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString().c_str());
+        RefuseAttach(*session, error.GetErrorCode());
         slot->attachFailed = true;
         return -1;
     }

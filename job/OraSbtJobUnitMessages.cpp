@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "event/EvEvent.h"
+#include <poll.h>
+#include <unistd.h>
+
 #include "job/OraSbtJobUnit.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
@@ -18,7 +20,6 @@ namespace {
 const int kSendTimeoutSec = 60;
 const char* const kChannelNumberKey = "GetChannelNumber=";
 const char* const kFinishedWorkWaitValue = "JobControlfinishedWorkWithOutExitWait";
-const uint32_t kDestructorPollMs = 500;
 const uint32_t kFinishedWorkPollMs = 100;
 const int32_t kFinishedWorkWaitMs = 120000;
 
@@ -28,14 +29,12 @@ int32_t OraSbtJobUnit::SendMsg(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwo
 {
     CKyNetwork* target = session ? session : m_kysOASBT.load();
     if (!target) {
-        if (m_event)
-            m_event->Error("OraSbtJobUnit::SendMsg", "sendXDRMessage failed with %s", "no session");
+        Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", "no session");
         return -1;
     }
     const CXqError error = target->SendXDRMessage(msgType, buffer, 0, kSendTimeoutSec);
     if (error.IsError()) {
-        if (m_event)
-            m_event->Error("OraSbtJobUnit::SendMsg", "sendXDRMessage failed with %s", error.AsString().c_str());
+        Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", error.AsString().c_str());
         return -1;
     }
     return 0;
@@ -43,20 +42,19 @@ int32_t OraSbtJobUnit::SendMsg(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwo
 
 int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t timeoutSec, bool& received)
 {
-    const char* tag = "OraSbtJobUnit::RecvMsg";
+    const char* tag = __PRETTY_FUNCTION__;
+    std::unique_lock<std::mutex> inUse(m_sessionUse);
     m_lastSession = m_kysOASBT.load();
     if (m_sbtSide) {
         CKyNetwork* main = m_kysOASBT.load();
         if (!main) {
-            if (m_event)
-                m_event->Error(tag, "ReceiveXDRMessage failed with error %s", "no session");
+            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", "no session");
             return -1;
         }
         kysHostProtocolHeader header;
         const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec);
         if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
-            if (m_event)
-                m_event->Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
+            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
             return -1;
         }
         if (!error.IsError())
@@ -70,10 +68,10 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         kysHostProtocolHeader header;
         const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec);
         if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
-            if (m_event)
-                m_event->Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
+            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
             // The slot itself goes: a channel whose thread is not yet known
             // carries thread id 0, which a lookup would find in the first free slot.
+            inUse.unlock();
             ClearSlot(slot);
             return -1;
         }
@@ -94,6 +92,7 @@ int32_t OraSbtJobUnit::freeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buff
 
 int32_t OraSbtJobUnit::freeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer)
 {
+    std::lock_guard<std::mutex> inUse(m_sessionUse);
     CKyNetwork* last = m_lastSession.load();
     if (!last) {
         // Nothing was received on a session; the buffer still drops its texts.
@@ -121,9 +120,8 @@ int32_t OraSbtJobUnit::SendNextChannelNumber(int64_t threadId)
         kysDatabuf_v2 buffer;
         buffer.setExternalBuffer(&info, sizeof(info));
         if (SendMsg(ORA_MSG_THREAD_CONTINUE, buffer, slot.session) != 0) {
-            if (m_event)
-                m_event->Error("OraSbtJobUnit::SendNextChannelNumber", "SendMsg msgType=%s failed",
-                               KYS_OraBackupRestore_PM_STRING(ORA_MSG_THREAD_CONTINUE));
+            Ev().Error(__PRETTY_FUNCTION__, "SendMsg msgType=%s failed",
+                       KYS_OraBackupRestore_PM_STRING(ORA_MSG_THREAD_CONTINUE));
             return -1;
         }
     }
@@ -138,10 +136,9 @@ int32_t OraSbtJobUnit::SendStopOraThreadsMsg()
 
 int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
 {
-    const char* tag = "OraSbtJobUnit::SendStopOraThreadsMsg";
+    const char* tag = __PRETTY_FUNCTION__;
     if (m_sbtSide) {
-        if (m_event)
-            m_event->Error(tag, "Wrong side (OraSbt)");
+        Ev().Error(tag, "Wrong side (OraSbt)");
         return -1;
     }
     for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i) {
@@ -158,16 +155,14 @@ int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
             slot.session = server->AcquireSession(slot.sessionId);
         }
         if (!slot.session) {
-            if (m_event)
-                m_event->Error(tag, "Session object is invalid. Failed before SendMsg()");
+            Ev().Error(tag, "Session object is invalid. Failed before SendMsg()");
             return -1;
         }
         const int32_t sent = SendMsg(ORA_MSG_STOP_THREAD, buffer, slot.session);
         if (server)
             server->ReleaseSession(slot.sessionId);
         if (sent != 0) {
-            if (m_event)
-                m_event->Error(tag, "SendMsg msgType=%s failed", KYS_OraBackupRestore_PM_STRING(ORA_MSG_STOP_THREAD));
+            Ev().Error(tag, "SendMsg msgType=%s failed", KYS_OraBackupRestore_PM_STRING(ORA_MSG_STOP_THREAD));
             return -1;
         }
     }
@@ -177,8 +172,8 @@ int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
 int32_t OraSbtJobUnit::BeginWait()
 {
     m_waitThreadId = 0;
-    if (m_event)
-        m_event->Debug("OraSbtJobUnit::BeginWait", "SHOULD NOT HAPPEN!!!");
+    Ev().Debug(__PRETTY_FUNCTION__, "SHOULD NOT HAPPEN!!!");
+    std::lock_guard<std::mutex> lock(m_runningMutex);
     m_waitThreadRunning = true;
     return 0;
 }
@@ -190,17 +185,59 @@ void* OraSbtJobUnit::WaitThreadFunction(void* unit)
     return nullptr;
 }
 
+void OraSbtJobUnit::Wake()
+{
+    const uint64_t one = 1;
+    if (m_wakeFd >= 0 && ::write(m_wakeFd, &one, sizeof(one)) < 0) {
+        // The counter is already raised: the pause ends all the same.
+    }
+}
+
+void OraSbtJobUnit::PauseBetweenPasses(int32_t seconds)
+{
+    if (seconds <= 0)
+        return;
+    const int64_t pauseMs = static_cast<int64_t>(seconds) * 1000;
+    {
+        std::unique_lock<std::mutex> inUse(m_sessionUse);
+        if (m_stop)
+            return;
+        CKyNetwork* main = m_kysOASBT.load();
+        if (main) {
+            main->WaitForInput(pauseMs, m_wakeFd);
+        } else {
+            inUse.unlock();
+            pollfd wake{m_wakeFd, POLLIN, 0};
+            if (m_wakeFd >= 0)
+                KyPoll(&wake, 1, pauseMs);
+            else
+                KyMilliSleep(static_cast<uint32_t>(pauseMs));
+        }
+    }
+    uint64_t count = 0;
+    if (m_wakeFd >= 0 && ::read(m_wakeFd, &count, sizeof(count)) < 0) {
+        // Nothing woke the pause.
+    }
+}
+
+void OraSbtJobUnit::EndWaitThread()
+{
+    // Notified under the lock: once the destructor sees the flag clear it may
+    // destroy the condition, so this thread must be done with it by then.
+    std::lock_guard<std::mutex> lock(m_runningMutex);
+    m_waitThreadRunning = false;
+    m_runningEnded.notify_all();
+}
+
 void OraSbtJobUnit::WaitThread()
 {
-    const char* tag = "OraSbtJobUnit::WaitThread";
+    const char* tag = __PRETTY_FUNCTION__;
     kysDatabuf_v2 buffer;
     OraThreadInfo record;
     const size_t keyLength = std::strlen(kChannelNumberKey);
     bool done = false;
     while (!done) {
-        const int32_t waitSeconds = m_waitSeconds.load();
-        if (waitSeconds > 0)
-            KyMilliSleep(static_cast<uint32_t>(waitSeconds) * 1000);
+        PauseBetweenPasses(m_waitSeconds.load());
         if (m_stop)
             break;
         if (!m_connected)
@@ -210,8 +247,7 @@ void OraSbtJobUnit::WaitThread()
         uint64_t msgType = 0;
         bool received = false;
         if (RecvMsg(msgType, buffer, 0, received) != 0) {
-            if (m_event)
-                m_event->Error(tag, "RecvMsg failed: disconnect");
+            Ev().Error(tag, "RecvMsg failed: disconnect");
             if (KYJobCtrlClient* jobControl = m_jobControl.load())
                 jobControl->setQuitFlagManually();
             break;
@@ -227,75 +263,79 @@ void OraSbtJobUnit::WaitThread()
                 const long number = std::strtol(name + keyLength, nullptr, 10);
                 if (errno == 0 && number >= 0 && number <= INT_MAX)
                     m_channelNumber = static_cast<uint32_t>(number);
-                else if (m_event)
-                    m_event->Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                                   name);
-            } else if (m_event) {
-                m_event->Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                               name ? name : "");
+                else
+                    Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
+                               name);
+            } else {
+                Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
+                           name ? name : "");
             }
             break;
         }
         case ORA_MSG_STOP_THREAD: {
             const OraStopThreadInfo* stop = reinterpret_cast<const OraStopThreadInfo*>(&record);
-            const uint32_t ownThread = m_oraThread ? m_oraThread[0].threadId : 0;
+            const uint32_t ownThread = m_oraThread ? m_oraThread[0].threadId.load() : 0;
             if (stop->JobId == m_jobId && stop->ThreadId == static_cast<int64_t>(ownThread)) {
-                if (m_event)
-                    m_event->Debug(tag, "RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process");
+                Ev().Debug(tag, "RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process");
                 if (KYJobCtrlClient* jobControl = m_jobControl.load())
                     jobControl->setQuitFlagManually();
                 done = true;
-            } else if (m_event) {
-                m_event->Debug(tag,
-                               "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] (must be=[%u])",
-                               static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId),
-                               static_cast<long>(stop->ThreadId), ownThread);
+            } else {
+                Ev().Debug(tag,
+                           "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] (must be=[%u])",
+                           static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId.load()),
+                           static_cast<long>(stop->ThreadId), ownThread);
             }
             break;
         }
         case ORA_MSG_STOP_JOB: {
             const OraStopJobInfo* stop = reinterpret_cast<const OraStopJobInfo*>(&record);
-            if (m_event)
-                m_event->Error(tag, "Error: unexpected msgType(ORA_MSG_STOP_JOB) for Unix");
+            Ev().Error(tag, "Error: unexpected msgType(ORA_MSG_STOP_JOB) for Unix");
             if (stop->JobId == m_jobId) {
                 if (KYJobCtrlClient* jobControl = m_jobControl.load())
                     jobControl->setQuitFlagManually();
                 done = true;
-            } else if (m_event) {
-                m_event->Debug(tag, "RecvMsg received ORA_MSG_STOP_JOB for jobId=[%lld] (must be [%lld])",
-                               static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId));
+            } else {
+                Ev().Debug(tag, "RecvMsg received ORA_MSG_STOP_JOB for jobId=[%lld] (must be [%lld])",
+                           static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId.load()));
             }
             break;
         }
         default:
-            if (m_event)
-                m_event->Error(tag, "Error: unexpected msgType=%ld", static_cast<long>(msgType));
+            Ev().Error(tag, "Error: unexpected msgType=%ld", static_cast<long>(msgType));
             break;
         }
         freeReceivedMessage(msgType, buffer);
     }
-    if (m_event)
-        m_event->Debug(tag, "[%lld] WaitThread complete.", static_cast<long long>(m_jobId));
-    m_waitThreadRunning = false;
+    Ev().Debug(tag, "[%lld] WaitThread complete.", static_cast<long long>(m_jobId.load()));
+    EndWaitThread();
 }
 
 OraSbtJobUnit::~OraSbtJobUnit()
 {
     m_stop = true;
-    while (m_waitThreadRunning)
-        KyMilliSleep(kDestructorPollMs);
+    Wake();
+    {
+        std::unique_lock<std::mutex> lock(m_runningMutex);
+        m_runningEnded.wait(lock, [this] { return !m_waitThreadRunning; });
+    }
     ReleaseMainSession();
     KYJobCtrlClient* jobControl = m_jobControl.exchange(nullptr);
     if (m_sbtSide && jobControl) {
         while (CheckRegistryItemValue(kFinishedWorkWaitValue, false))
             KyMilliSleep(kFinishedWorkPollMs);
         jobControl->finishedWorkWithoutExit(kFinishedWorkWaitMs);
-        delete jobControl;
+        // The SBT side owns the client it holds, made or handed in.
+        if (jobControl != m_createdJobControl.get())
+            delete jobControl;
     }
+    m_createdJobControl.reset();
     if (m_oraThread) {
         for (uint32_t i = 0; !m_sbtSide && i < m_slotCount; ++i)
-            LetGoOfSession(m_oraThread[i]);
-        delete[] m_oraThread;
-        m_oraThread = nullptr;
+            LetGoOfSlotSession(m_oraThread[i]);
+        m_oraThread.reset();
     }
+    m_ownSessions.clear();
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }

@@ -1,14 +1,20 @@
 #include "net/CKyNetwork.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,7 +27,6 @@
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
-#include "util/standin/KyVirtualClock.h"
 
 #define NET_ERROR(errNo, ...) \
     FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__), (errNo), __VA_ARGS__)
@@ -31,8 +36,19 @@ namespace {
 const uint32_t kMagic = 0x4B594E31;  // "KYN1"
 const size_t kHeaderSize = 24;
 const uint32_t kMaxPayload = 1024 * 1024;
-// Once a frame has begun, the rest must follow within this real time.
+// An attach frame carries only a service name.
+const uint32_t kMaxAttachPayload = 4096;
+// Once a frame has begun, the rest must follow within this real time; a
+// connection that has not completed its attach by then is dropped.
 const int kFrameRestMs = 10000;
+// Longest wait of an accept between looks at its pending connections.
+const int kWaitSliceMs = 200;
+// Bytes read ahead in one call, so that a small frame costs one read.
+const size_t kReadAhead = 16 * 1024;
+// How often a waiting attach looks for its service when the directory cannot
+// be watched.
+const uint32_t kServicePollMs = 5;
+const char* const kListenLockName = "/.listen-lock";
 
 enum FrameKind : uint16_t {
     kAttach = 1,
@@ -42,94 +58,48 @@ enum FrameKind : uint16_t {
     kAbort = 5,
 };
 
-struct Frame {
-    uint16_t kind = 0;
-    uint64_t msgType = 0;
-    std::vector<unsigned char> payload;
-};
-
-// Waits until fd is ready for `events`: 1 ready, 0 time-out, -1 error. On the
-// virtual clock the wait advances the clock in steps and polls without
-// blocking, so a long time-out costs little real time.
-int WaitFd(int fd, short events, int64_t timeoutMs)
+int64_t RealMs()
 {
-    const int64_t deadline = KyGetTimeMs() + (timeoutMs > 0 ? timeoutMs : 0);
-    for (;;) {
-        const int64_t remaining = deadline - KyGetTimeMs();
-        int sliceMs = 0;
-        if (remaining > 0)
-            sliceMs = KyVirtualClock::IsEnabled() ? 1 : static_cast<int>(remaining > 200 ? 200 : remaining);
-        pollfd pfd{fd, events, 0};
-        const int rc = ::poll(&pfd, 1, sliceMs);
-        if (rc < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (rc > 0)
-            return 1;
-        if (remaining <= 0)
-            return 0;
-        if (KyVirtualClock::IsEnabled())
-            KyMilliSleep(static_cast<uint32_t>(remaining > 1000 ? 1000 : remaining));
-    }
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Reads exactly size bytes, the first within timeoutMs on the utility clock,
-// the rest within kFrameRestMs of real time. 1 done, 0 time-out before the
-// first byte, -1 error (errno set; 0 for an orderly close).
-int ReadExact(int fd, unsigned char* data, size_t size, int64_t firstTimeoutMs)
+int WaitFd(int fd, short events, int64_t timeoutMs)
 {
-    size_t done = 0;
-    while (done < size) {
-        const int ready = done == 0 ? WaitFd(fd, POLLIN, firstTimeoutMs) : [&] {
-            pollfd pfd{fd, POLLIN, 0};
-            int rc;
-            do
-                rc = ::poll(&pfd, 1, kFrameRestMs);
-            while (rc < 0 && errno == EINTR);
-            return rc;
-        }();
-        if (ready == 0) {
-            if (done == 0)
-                return 0;
-            errno = ETIMEDOUT;
-            return -1;
-        }
-        if (ready < 0)
-            return -1;
-        const ssize_t n = ::recv(fd, data + done, size - done, 0);
-        if (n == 0) {
-            errno = ECONNRESET;
-            return -1;
-        }
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 1;
+    pollfd pfd{fd, events, 0};
+    return KyPoll(&pfd, 1, timeoutMs);
+}
+
+// A real-time wait for the rest of a frame: 1 ready, 0 time-out, -1 error.
+int WaitRest(int fd, short events)
+{
+    pollfd pfd{fd, events, 0};
+    int rc;
+    do
+        rc = ::poll(&pfd, 1, kFrameRestMs);
+    while (rc < 0 && errno == EINTR);
+    return rc;
 }
 
 bool WriteAll(int fd, const unsigned char* data, size_t size, int64_t timeoutMs)
 {
     size_t done = 0;
     while (done < size) {
+        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
         const int ready = WaitFd(fd, POLLOUT, timeoutMs > 0 ? timeoutMs : kFrameRestMs);
         if (ready <= 0) {
             if (ready == 0)
                 errno = ETIMEDOUT;
             return false;
         }
-        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
     }
     return true;
 }
@@ -145,39 +115,19 @@ uint32_t GetU32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-// 1 frame read, 0 time-out, -1 error (errno set, EPROTO for a bad frame).
-int ReadFrame(int fd, Frame& frame, int64_t timeoutMs)
+uint16_t KindOf(const unsigned char* header)
 {
-    unsigned char header[kHeaderSize];
-    const int rc = ReadExact(fd, header, kHeaderSize, timeoutMs);
-    if (rc <= 0)
-        return rc;
-    const uint32_t magic = GetU32(header);
-    const uint32_t length = GetU32(header + 16);
-    // The header is checked before any payload is read.
-    if (magic != kMagic || length > kMaxPayload) {
-        errno = EPROTO;
-        return -1;
-    }
-    frame.kind = static_cast<uint16_t>((header[4] << 8) | header[5]);
-    frame.msgType = (uint64_t(GetU32(header + 8)) << 32) | GetU32(header + 12);
-    frame.payload.assign(length, 0);
-    if (length && ReadExact(fd, frame.payload.data(), length, kFrameRestMs) <= 0) {
-        if (errno == 0)
-            errno = EPROTO;
-        return -1;
-    }
-    return 1;
+    return static_cast<uint16_t>((header[4] << 8) | header[5]);
 }
 
-bool PeerIsSameUser(int fd, uint64_t* pid = nullptr)
+// False for a peer of another user; `pid` is the peer's process.
+bool PeerIsSameUser(int fd, pid_t& pid)
 {
     ucred cred{};
     socklen_t length = sizeof(cred);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
         return false;
-    if (pid)
-        *pid = static_cast<uint64_t>(cred.pid);
+    pid = cred.pid;
     return cred.uid == ::geteuid();
 }
 
@@ -213,11 +163,80 @@ int64_t Ms(int timeoutSec)
     return timeoutSec > 0 ? static_cast<int64_t>(timeoutSec) * 1000 : 0;
 }
 
+// Serialises, across processes and threads, the check of a service's socket
+// file with its replacement or removal, so that nobody removes a socket that
+// another listener has just published.
+class ListenLock {
+public:
+    explicit ListenLock(const std::string& dir)
+        : m_fd(::open((dir + kListenLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
+        if (m_fd < 0)
+            return;
+        int rc;
+        do
+            rc = ::flock(m_fd, LOCK_EX);
+        while (rc < 0 && errno == EINTR);
+        if (rc < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ListenLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ListenLock(const ListenLock&) = delete;
+    ListenLock& operator=(const ListenLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Tells a waiting attach that something was published in the run directory.
+class ServiceWatch {
+public:
+    explicit ServiceWatch(const std::string& dir) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, dir.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~ServiceWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ServiceWatch(const ServiceWatch&) = delete;
+    ServiceWatch& operator=(const ServiceWatch&) = delete;
+
+    // Waits until the directory gained an entry or timeoutMs passed. Without a
+    // watch (the user's watches used up) it looks again after a short pause.
+    void Wait(int64_t timeoutMs)
+    {
+        if (m_fd < 0) {
+            KyMilliSleep(static_cast<uint32_t>(std::min<int64_t>(timeoutMs, kServicePollMs)));
+            return;
+        }
+        if (WaitFd(m_fd, POLLIN, timeoutMs) <= 0)
+            return;
+        char events[4096];
+        while (::read(m_fd, events, sizeof(events)) > 0) {
+        }
+    }
+
+private:
+    int m_fd;
+};
+
 }  // namespace
 
 CKyNetwork::CKyNetwork()
-    : m_fd(-1), m_listenFd(-1), m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false),
-      m_attachPending(false), m_sequence(0)
+    : m_fd(-1), m_shut(false), m_peerPid(0), m_inStart(0), m_inEnd(0), m_listenFd(-1), m_listenDev(0), m_listenIno(0),
+      m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false), m_attachPending(false), m_sequence(0)
 {
 }
 
@@ -226,24 +245,57 @@ CKyNetwork::~CKyNetwork()
     Reset();
 }
 
+void CKyNetwork::ShutDown()
+{
+    const int fd = m_fd.load();
+    if (fd >= 0 && !m_shut.exchange(true))
+        ::shutdown(fd, SHUT_RDWR);
+}
+
 void CKyNetwork::CloseConnection()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    // Wake a thread blocked on the connection first; it lets go of the locks
+    // once its call fails.
+    const int fd = m_fd.load();
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+    std::scoped_lock lock(m_sendMutex, m_recvMutex);
+    const int owned = m_fd.exchange(-1);
+    if (owned >= 0)
+        ::close(owned);
+    m_shut = false;
+    m_peerPid = 0;
+    m_inStart = 0;
+    m_inEnd = 0;
     m_attachPending = false;
+}
+
+void CKyNetwork::StopListening()
+{
+    for (Pending& pending : m_pending)
+        ::close(pending.fd);
+    m_pending.clear();
+    if (m_listenFd < 0)
+        return;
+    {
+        // Only the listener removes its socket file, and only while the file
+        // is still its own.
+        const std::string dir = m_listenPath.substr(0, m_listenPath.rfind('/'));
+        ListenLock lock(dir);
+        struct stat st{};
+        if (::lstat(m_listenPath.c_str(), &st) == 0 && st.st_dev == m_listenDev && st.st_ino == m_listenIno)
+            ::unlink(m_listenPath.c_str());
+    }
+    ::close(m_listenFd);
+    m_listenFd = -1;
+    m_listenPath.clear();
 }
 
 void CKyNetwork::Reset()
 {
     CloseConnection();
-    if (m_listenFd >= 0) {
-        ::close(m_listenFd);
-        // Only the listener removes its socket file.
-        ::unlink(m_listenPath.c_str());
-    }
-    m_listenFd = -1;
-    m_listenPath.clear();
+    std::scoped_lock lock(m_sendMutex, m_recvMutex);
+    StopListening();
     m_service.clear();
     m_post = false;
     m_remoteCommand = false;
@@ -282,29 +334,112 @@ std::string CKyNetwork::ServicePath(const std::string& service)
     return dir + "/" + SafeFileName(service);
 }
 
+// The caller holds m_sendMutex.
 CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size,
                                int timeoutSec)
 {
-    if (m_fd < 0)
+    const int fd = m_fd.load();
+    if (fd < 0 || m_shut)
         return NET_ERROR(ENOTCONN, "session is not connected");
     if (size > kMaxPayload)
         return NET_ERROR(EMSGSIZE, "message of %zu bytes is too large", size);
-    std::vector<unsigned char> frame(kHeaderSize + size, 0);
-    PutU32(&frame[0], kMagic);
-    frame[4] = static_cast<unsigned char>(kind >> 8);
-    frame[5] = static_cast<unsigned char>(kind);
-    frame[7] = 1;  // version
-    PutU32(&frame[8], static_cast<uint32_t>(msgType >> 32));
-    PutU32(&frame[12], static_cast<uint32_t>(msgType));
-    PutU32(&frame[16], static_cast<uint32_t>(size));
-    PutU32(&frame[20], static_cast<uint32_t>(++m_sequence));
+    m_frame.assign(kHeaderSize, 0);
+    unsigned char* header = m_frame.data();
+    PutU32(header, kMagic);
+    header[4] = static_cast<unsigned char>(kind >> 8);
+    header[5] = static_cast<unsigned char>(kind);
+    header[7] = 1;  // version
+    PutU32(header + 8, static_cast<uint32_t>(msgType >> 32));
+    PutU32(header + 12, static_cast<uint32_t>(msgType));
+    PutU32(header + 16, static_cast<uint32_t>(size));
+    PutU32(header + 20, static_cast<uint32_t>(++m_sequence));
     if (size)
-        std::memcpy(&frame[kHeaderSize], data, size);
-    if (!WriteAll(m_fd, frame.data(), frame.size(), Ms(timeoutSec))) {
+        m_frame.insert(m_frame.end(), data, data + size);
+    if (!WriteAll(fd, m_frame.data(), m_frame.size(), Ms(timeoutSec))) {
         const int err = errno;
         return NET_ERROR(err, "send failed: %s", std::strerror(err));
     }
     return CXqError::Success();
+}
+
+// Reads exactly size bytes, the first within firstTimeoutMs on the utility
+// clock, the rest within kFrameRestMs of real time. 1 done, 0 time-out before
+// the first byte, -1 error (errno set). The caller holds m_recvMutex.
+int CKyNetwork::ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs)
+{
+    size_t done = 0;
+    while (done < size) {
+        if (m_inStart < m_inEnd) {
+            const size_t take = std::min(m_inEnd - m_inStart, size - done);
+            std::memcpy(data + done, m_in.data() + m_inStart, take);
+            m_inStart += take;
+            done += take;
+            continue;
+        }
+        const int fd = m_fd.load();
+        if (fd < 0) {
+            errno = ENOTCONN;
+            return -1;
+        }
+        // Small reads go through the read-ahead buffer, large ones straight in.
+        const bool direct = size - done >= kReadAhead;
+        if (!direct && m_in.size() != kReadAhead)
+            m_in.resize(kReadAhead);
+        const ssize_t n = direct ? ::recv(fd, data + done, size - done, MSG_DONTWAIT)
+                                 : ::recv(fd, m_in.data(), kReadAhead, MSG_DONTWAIT);
+        if (n > 0) {
+            if (direct) {
+                done += static_cast<size_t>(n);
+            } else {
+                m_inStart = 0;
+                m_inEnd = static_cast<size_t>(n);
+            }
+            continue;
+        }
+        if (n == 0) {
+            errno = ECONNRESET;
+            return -1;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        const int ready = done == 0 ? WaitFd(fd, POLLIN, firstTimeoutMs) : WaitRest(fd, POLLIN);
+        if (ready == 0) {
+            if (done == 0)
+                return 0;
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        if (ready < 0)
+            return -1;
+    }
+    return 1;
+}
+
+// The caller holds m_recvMutex. The payload lands in m_payload.
+int CKyNetwork::ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs)
+{
+    unsigned char header[kHeaderSize];
+    const int rc = ReadExact(header, kHeaderSize, timeoutMs);
+    if (rc <= 0)
+        return rc;
+    const uint32_t magic = GetU32(header);
+    const uint32_t length = GetU32(header + 16);
+    // The header is checked before any payload is read.
+    if (magic != kMagic || length > kMaxPayload) {
+        errno = EPROTO;
+        return -1;
+    }
+    kind = KindOf(header);
+    msgType = (uint64_t(GetU32(header + 8)) << 32) | GetU32(header + 12);
+    m_payload.resize(length);
+    if (length && ReadExact(m_payload.data(), length, kFrameRestMs) <= 0) {
+        if (errno == 0)
+            errno = EPROTO;
+        return -1;
+    }
+    return 1;
 }
 
 CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service, const char* extra, int timeoutSec,
@@ -315,40 +450,73 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
         return NET_ERROR(ECONNREFUSED, "attach to [%s] refused", name.c_str());
     Reset();
     std::string why;
-    if (RunDirectory(&why).empty())
+    const std::string dir = RunDirectory(&why);
+    if (dir.empty())
         return NET_ERROR(EACCES, "%s", why.c_str());
     sockaddr_un address;
     if (name.empty() || !FillAddress(ServicePath(name), address))
         return NET_ERROR(ENAMETOOLONG, "service name [%s] cannot be served", name.c_str());
-    m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
-        return NET_ERROR(errno, "socket failed");
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+
+    const int64_t deadline = KyGetTimeMs() + Ms(timeoutSec);
+    std::unique_ptr<ServiceWatch> watch;
+    int fd = -1;
+    for (;;) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return NET_ERROR(errno, "socket failed");
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+            break;
         const int err = errno;
-        CloseConnection();
-        return NET_ERROR(err, "no service [%s]: %s", name.c_str(), std::strerror(err));
+        ::close(fd);
+        if (err != ENOENT && err != ECONNREFUSED)
+            return NET_ERROR(err, "no service [%s]: %s", name.c_str(), std::strerror(err));
+        // Nobody listens yet: watch for the service, then look once more so
+        // that one published meanwhile is not missed.
+        if (!watch) {
+            watch.reset(new ServiceWatch(dir));
+            continue;
+        }
+        const int64_t remaining = deadline - KyGetTimeMs();
+        if (remaining <= 0)
+            return NET_ERROR(err, "no service [%s]: %s", name.c_str(), std::strerror(err));
+        watch->Wait(remaining);
     }
-    if (!PeerIsSameUser(m_fd)) {
-        CloseConnection();
+    pid_t pid = 0;
+    if (!PeerIsSameUser(fd, pid)) {
+        ::close(fd);
         return NET_ERROR(EACCES, "service [%s] runs as another user", name.c_str());
     }
-    CXqError error = SendFrame(kAttach, 0, reinterpret_cast<const unsigned char*>(name.data()), name.size(),
-                               timeoutSec);
+    {
+        std::scoped_lock lock(m_sendMutex, m_recvMutex);
+        m_peerPid = pid;
+        m_fd = fd;
+    }
+    CXqError error;
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        error = SendFrame(kAttach, 0, reinterpret_cast<const unsigned char*>(name.data()), name.size(), timeoutSec);
+    }
     if (error.IsError()) {
         CloseConnection();
         return error;
     }
-    Frame reply;
-    const int rc = ReadFrame(m_fd, reply, Ms(timeoutSec));
+    uint16_t kind = 0;
+    uint64_t type = 0;
+    int rc;
+    {
+        std::lock_guard<std::mutex> lock(m_recvMutex);
+        rc = ReadFrame(kind, type, std::max<int64_t>(deadline - KyGetTimeMs(), 0));
+    }
     if (rc <= 0) {
         const int err = rc == 0 ? ETIMEDOUT : errno;
         CloseConnection();
         return NET_ERROR(err, "no answer to the attach to [%s]", name.c_str());
     }
-    if (reply.kind != kAttachReply) {
+    if (kind != kAttachReply) {
         CloseConnection();
         return NET_ERROR(ECONNREFUSED, "attach to [%s] was refused by the service", name.c_str());
     }
+    std::scoped_lock lock(m_sendMutex, m_recvMutex);
     m_service = name;
     return CXqError::Success();
 }
@@ -383,41 +551,107 @@ CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int v
         return NET_ERROR(EADDRINUSE, "listen on [%s] refused", name.c_str());
     Reset();
     std::string why;
-    if (RunDirectory(&why).empty())
+    const std::string dir = RunDirectory(&why);
+    if (dir.empty())
         return NET_ERROR(EACCES, "%s", why.c_str());
     const std::string path = ServicePath(name);
     sockaddr_un address;
     if (name.empty() || !FillAddress(path, address))
         return NET_ERROR(ENAMETOOLONG, "service name [%s] cannot be served", name.c_str());
+    // The socket is bound under a private name and published by a rename once
+    // it listens, so an attach never finds it before it accepts.
+    static std::atomic<unsigned> s_bound{0};
+    const std::string temp = dir + "/.l" + std::to_string(::getpid()) + "-" + std::to_string(++s_bound);
+    sockaddr_un tempAddress;
+    if (!FillAddress(temp, tempAddress))
+        return NET_ERROR(ENAMETOOLONG, "run directory [%s] is too long for a socket", dir.c_str());
 
+    ListenLock lock(dir);
+    if (!lock.Held())
+        return NET_ERROR(errno, "cannot lock the run directory [%s]", dir.c_str());
     struct stat st{};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
             return NET_ERROR(EEXIST, "[%s] exists and is no socket", path.c_str());
-        // A socket nobody answers on is left over from a process that ended.
+        // A socket nobody answers on is left over from a process that ended;
+        // the rename below replaces it.
         const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const bool live = probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
         if (probe >= 0)
             ::close(probe);
         if (live)
             return NET_ERROR(EADDRINUSE, "service [%s] is already served", name.c_str());
-        ::unlink(path.c_str());
     }
-    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0)
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
         return NET_ERROR(errno, "socket failed");
     const mode_t old = ::umask(077);
-    const int bound = ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&tempAddress), sizeof(tempAddress));
     ::umask(old);
-    if (bound != 0 || ::listen(m_listenFd, 16) != 0) {
+    if (bound != 0 || ::listen(fd, SOMAXCONN) != 0 || ::rename(temp.c_str(), path.c_str()) != 0 ||
+        ::lstat(path.c_str(), &st) != 0) {
         const int err = errno;
-        ::close(m_listenFd);
-        m_listenFd = -1;
+        ::unlink(temp.c_str());
+        ::close(fd);
         return NET_ERROR(err, "cannot listen on [%s]: %s", name.c_str(), std::strerror(err));
     }
+    m_listenFd = fd;
     m_listenPath = path;
+    m_listenDev = st.st_dev;
+    m_listenIno = st.st_ino;
     m_service = name;
     return CXqError::Success();
+}
+
+void CKyNetwork::Adopt(int fd, pid_t peerPid, std::vector<unsigned char> leftover, const std::string& service)
+{
+    Reset();
+    std::scoped_lock lock(m_sendMutex, m_recvMutex);
+    m_fd = fd;
+    m_peerPid = peerPid;
+    // Whatever the peer sent after its attach is read first.
+    m_in.resize(std::max(kReadAhead, leftover.size()));
+    std::copy(leftover.begin(), leftover.end(), m_in.begin());
+    m_inStart = 0;
+    m_inEnd = leftover.size();
+    m_service = service;
+    m_attachPending = true;
+}
+
+int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
+{
+    unsigned char chunk[1024];
+    for (;;) {
+        const ssize_t n = ::recv(pending.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+        if (n > 0) {
+            pending.bytes.insert(pending.bytes.end(), chunk, chunk + n);
+            if (pending.bytes.size() > kHeaderSize + kMaxAttachPayload)
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return -1;
+        break;
+    }
+    if (pending.bytes.size() < kHeaderSize)
+        return 0;
+    const unsigned char* header = pending.bytes.data();
+    const uint32_t length = GetU32(header + 16);
+    if (GetU32(header) != kMagic || KindOf(header) != kAttach || length > kMaxAttachPayload)
+        return -1;
+    if (pending.bytes.size() < kHeaderSize + length)
+        return 0;
+    const std::string wanted(pending.bytes.begin() + kHeaderSize, pending.bytes.begin() + kHeaderSize + length);
+    if (wanted != m_service)
+        return -1;
+    std::vector<unsigned char> leftover(pending.bytes.begin() + kHeaderSize + length, pending.bytes.end());
+    pid_t pid = 0;
+    PeerIsSameUser(pending.fd, pid);
+    peer->Adopt(pending.fd, pid, std::move(leftover), m_service);
+    pending.fd = -1;
+    return 1;
 }
 
 CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
@@ -427,51 +661,93 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
     if (m_listenFd < 0 || !peer)
         return NET_ERROR(EINVAL, "session is not listening");
     const int64_t deadline = KyGetTimeMs() + Ms(timeoutSec);
+    std::vector<pollfd> fds;
     for (;;) {
+        // Connections that never completed their attach have had their time.
+        const int64_t now = RealMs();
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (now - it->sinceMs > kFrameRestMs) {
+                ::close(it->fd);
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        fds.assign(1, pollfd{m_listenFd, POLLIN, 0});
+        for (const Pending& pending : m_pending)
+            fds.push_back(pollfd{pending.fd, POLLIN, 0});
         const int64_t remaining = deadline - KyGetTimeMs();
-        const int ready = WaitFd(m_listenFd, POLLIN, remaining > 0 ? remaining : 0);
+        int64_t wait = remaining > 0 ? remaining : 0;
+        if (!m_pending.empty())
+            wait = std::min<int64_t>(wait, kWaitSliceMs);
+        const int ready = KyPoll(fds.data(), fds.size(), wait);
         if (ready < 0)
             return NET_ERROR(errno, "accept wait failed");
-        if (ready == 0)
-            return NET_ERROR(ETIMEDOUT, "nobody attached to [%s] in %d seconds", m_service.c_str(), timeoutSec);
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
+        // Every pending connection that has something to say is heard, so
+        // that a silent one holds up nobody.
+        for (size_t i = 1; ready > 0 && i < fds.size(); ++i) {
+            if (!fds[i].revents)
                 continue;
-            return NET_ERROR(errno, "accept failed");
+            auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                   [&](const Pending& p) { return p.fd == fds[i].fd; });
+            if (it == m_pending.end())
+                continue;
+            const int state = AdvancePending(*it, peer);
+            if (state == 1) {
+                m_pending.erase(it);
+                return CXqError::Success();
+            }
+            if (state < 0) {
+                ::close(it->fd);
+                m_pending.erase(it);
+            }
         }
-        if (!PeerIsSameUser(fd)) {
-            ::close(fd);
-            sim::Simulation::Get().Log({"Error", -1, "CKyNetwork::Accept",
-                                        "refused a peer of another user on [" + m_service + "]"});
+        if (ready > 0 && fds[0].revents) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+                    return NET_ERROR(errno, "accept failed");
+            } else {
+                pid_t pid = 0;
+                if (!PeerIsSameUser(fd, pid)) {
+                    ::close(fd);
+                    sim::Simulation::Get().Log({"Error", -1, "CKyNetwork::Accept",
+                                                "refused a peer of another user on [" + m_service + "]"});
+                } else {
+                    Pending pending;
+                    pending.fd = fd;
+                    pending.sinceMs = RealMs();
+                    m_pending.push_back(std::move(pending));
+                    const int state = AdvancePending(m_pending.back(), peer);
+                    if (state == 1) {
+                        m_pending.pop_back();
+                        return CXqError::Success();
+                    }
+                    if (state < 0) {
+                        ::close(fd);
+                        m_pending.pop_back();
+                    }
+                }
+            }
             continue;
         }
-        Frame attach;
-        const int rc = ReadFrame(fd, attach, kFrameRestMs);
-        if (rc <= 0 || attach.kind != kAttach ||
-            std::string(attach.payload.begin(), attach.payload.end()) != m_service) {
-            ::close(fd);
-            continue;
-        }
-        peer->Reset();
-        peer->m_fd = fd;
-        peer->m_service = m_service;
-        peer->m_attachPending = true;
-        return CXqError::Success();
+        if (ready == 0 && remaining <= 0)
+            return NET_ERROR(ETIMEDOUT, "nobody attached to [%s] in %d seconds", m_service.c_str(), timeoutSec);
     }
 }
 
 CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
     if (sim::Hit(sim::call::CKyNetwork::ReplyAttach, {m_service}))
         return NET_ERROR(ECONNABORTED, "reply to the attach on [%s] failed", m_service.c_str());
     if (!m_attachPending)
         return NET_ERROR(EINVAL, "no attach to answer");
-    std::vector<unsigned char> payload;
     std::string why;
-    if (message && !kysxdr::Encode(0, *message, payload, why))
+    if (message && !kysxdr::Encode(0, *message, m_encoded, why))
         return NET_ERROR(EINVAL, "%s", why.c_str());
-    CXqError error = SendFrame(kAttachReply, 0, payload.data(), payload.size(), timeoutSec);
+    const size_t size = message ? m_encoded.size() : 0;
+    CXqError error = SendFrame(kAttachReply, 0, m_encoded.data(), size, timeoutSec);
     if (!error.IsError())
         m_attachPending = false;
     return error;
@@ -479,15 +755,15 @@ CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 
 CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int value, int timeoutSec)
 {
+    std::lock_guard<std::mutex> lock(m_sendMutex);
     if (sim::Hit(sim::call::CKyNetwork::SendXDRMessage, {sim::Hex(msgType), m_service}))
         return NET_ERROR(EPIPE, "send of %s failed", sim::Hex(msgType).c_str());
-    std::vector<unsigned char> payload;
     std::string why;
-    if (!kysxdr::Encode(msgType, buffer, payload, why))
+    if (!kysxdr::Encode(msgType, buffer, m_encoded, why))
         return NET_ERROR(EINVAL, "message %s not sent: %s", sim::Hex(msgType).c_str(), why.c_str());
     if (m_post || m_remoteCommand)
         return CXqError::Success();
-    return SendFrame(kMessage, msgType, payload.data(), payload.size(), timeoutSec);
+    return SendFrame(kMessage, msgType, m_encoded.data(), m_encoded.size(), timeoutSec);
 }
 
 CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header,
@@ -506,39 +782,40 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
             KyMilliSleep(static_cast<uint32_t>(Ms(timeoutSec)));
         return NET_ERROR(ETIMEDOUT, "nothing to receive");
     }
-    if (m_fd < 0)
+    std::lock_guard<std::mutex> lock(m_recvMutex);
+    if (m_fd < 0 || m_shut)
         return NET_ERROR(ENOTCONN, "session is not connected");
-    Frame frame;
-    const int rc = ReadFrame(m_fd, frame, Ms(timeoutSec));
+    uint16_t kind = 0;
+    uint64_t type = 0;
+    errno = 0;
+    const int rc = ReadFrame(kind, type, Ms(timeoutSec));
     if (rc == 0)
         return NET_ERROR(ETIMEDOUT, "no message in %d seconds", timeoutSec);
     if (rc < 0) {
         const int err = errno ? errno : EPROTO;
-        CloseConnection();
+        ShutDown();
         return NET_ERROR(err, "receive failed: %s", std::strerror(err));
     }
-    if (frame.kind == kDisconnect || frame.kind == kAbort) {
-        CloseConnection();
+    if (kind == kDisconnect || kind == kAbort) {
+        ShutDown();
         return NET_ERROR(ECONNRESET, "peer ended the session");
     }
-    if (frame.kind != kMessage) {
-        CloseConnection();
-        return NET_ERROR(EPROTO, "unexpected frame kind %u", frame.kind);
+    if (kind != kMessage) {
+        ShutDown();
+        return NET_ERROR(EPROTO, "unexpected frame kind %u", kind);
     }
     std::string why;
-    if (!kysxdr::Decode(frame.msgType, frame.payload.data(), frame.payload.size(), buffer, why)) {
-        sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(frame.msgType), m_service, "rejected"});
-        return NET_ERROR(EBADMSG, "message %s rejected: %s", sim::Hex(frame.msgType).c_str(), why.c_str());
+    if (!kysxdr::Decode(type, m_payload.data(), m_payload.size(), buffer, why)) {
+        sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(type), m_service, "rejected"});
+        return NET_ERROR(EBADMSG, "message %s rejected: %s", sim::Hex(type).c_str(), why.c_str());
     }
-    msgType = frame.msgType;
+    msgType = type;
     header = kysHostProtocolHeader();
-    header.msgType = frame.msgType;
-    header.payloadLength = frame.payload.size();
-    uint64_t pid = 0;
-    PeerIsSameUser(m_fd, &pid);
-    header.senderPid = pid;
+    header.msgType = type;
+    header.payloadLength = m_payload.size();
+    header.senderPid = static_cast<uint64_t>(m_peerPid);
     header.senderUid = ::geteuid();
-    sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(frame.msgType), m_service});
+    sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(type), m_service});
     return CXqError::Success();
 }
 
@@ -552,17 +829,51 @@ CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer
     return CXqError::Success();
 }
 
+CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
+{
+    if (m_remoteCommand && !m_remoteCommandAnswered)
+        return kWaitInput;
+    std::unique_lock<std::mutex> lock(m_recvMutex);
+    const int fd = m_post || m_remoteCommand ? -1 : m_fd.load();
+    if (fd >= 0 && (m_shut || m_inStart < m_inEnd))
+        return kWaitInput;
+    // The lock is held while the descriptor is waited on, so that nobody
+    // closes it meanwhile; an end of the session wakes the wait.
+    if (fd < 0)
+        lock.unlock();
+    pollfd fds[2];
+    nfds_t count = 0;
+    if (fd >= 0)
+        fds[count++] = pollfd{fd, POLLIN, 0};
+    if (wakeFd >= 0)
+        fds[count++] = pollfd{wakeFd, POLLIN, 0};
+    if (count == 0) {
+        if (timeoutMs > 0)
+            KyMilliSleep(static_cast<uint32_t>(timeoutMs));
+        return kWaitNothing;
+    }
+    const int ready = KyPoll(fds, count, timeoutMs);
+    if (ready <= 0)
+        return ready == 0 ? kWaitTimeout : kWaitNothing;
+    if (wakeFd >= 0 && fds[count - 1].revents)
+        return kWaitWoken;
+    return kWaitInput;
+}
+
 bool CKyNetwork::IsConnected() const
 {
-    return m_post || m_remoteCommand || m_fd >= 0;
+    return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut);
 }
 
 // Both ends end a session the same way; the call is recorded under its own name.
 CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
 {
     sim::Hit(call, {m_service});
-    if (m_fd >= 0)
-        SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        if (m_fd >= 0 && !m_shut)
+            SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
+    }
     CloseConnection();
     m_post = false;
     m_remoteCommand = false;
@@ -583,13 +894,16 @@ CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSe
 {
     sim::Hit(sim::call::CKyNetwork::AbortConnection,
              {std::to_string(status.kind), std::to_string(status.code), std::to_string(status.value), status.text});
-    if (m_fd >= 0) {
-        kysxdr::Writer out;
-        out.U32(static_cast<uint32_t>(status.kind));
-        out.U32(static_cast<uint32_t>(status.code));
-        out.U32(static_cast<uint32_t>(status.value));
-        out.Text(status.text.c_str());
-        SendFrame(kAbort, 0, out.Bytes().data(), out.Bytes().size(), timeoutSec);
+    {
+        std::lock_guard<std::mutex> lock(m_sendMutex);
+        if (m_fd >= 0 && !m_shut) {
+            kysxdr::Writer out;
+            out.U32(static_cast<uint32_t>(status.kind));
+            out.U32(static_cast<uint32_t>(status.code));
+            out.U32(static_cast<uint32_t>(status.value));
+            out.Text(status.text.c_str());
+            SendFrame(kAbort, 0, out.Bytes().data(), out.Bytes().size(), timeoutSec);
+        }
     }
     CloseConnection();
     return CXqError::Success();

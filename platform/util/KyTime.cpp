@@ -5,6 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include <cerrno>
+
+#include <poll.h>
+
 namespace {
 std::atomic<bool> g_virtual{false};
 std::atomic<int64_t> g_nowMs{0};
@@ -34,6 +38,31 @@ void KyMilliSleep(uint32_t milliseconds)
         return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+int KyPoll(pollfd* fds, unsigned long count, int64_t timeoutMs)
+{
+    // A real wait is cut into slices so that a clock switched meanwhile is noticed.
+    const int64_t realSliceMs = 200;
+    const int64_t deadline = KyGetTimeMs() + (timeoutMs > 0 ? timeoutMs : 0);
+    for (;;) {
+        const int64_t remaining = deadline - KyGetTimeMs();
+        int sliceMs = 0;
+        if (remaining > 0)
+            sliceMs = g_virtual ? 1 : static_cast<int>(remaining < realSliceMs ? remaining : realSliceMs);
+        const int rc = ::poll(fds, static_cast<nfds_t>(count), sliceMs);
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (rc > 0)
+            return rc;
+        if (remaining <= 0)
+            return 0;
+        if (g_virtual)
+            KyMilliSleep(static_cast<uint32_t>(remaining < 1000 ? remaining : 1000));
+    }
 }
 
 void KyVirtualClock::Enable(int64_t startMs)

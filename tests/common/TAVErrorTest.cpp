@@ -151,8 +151,9 @@ TEST_F(TAVErrorTest, ReportsUnderTheJobsIdWhereTheyCarryOne)
         EXPECT_EQ(SendLines(), std::vector<std::string>{c.logLine});
         const auto raised = Sim().CallsTo(c.raised);
         ASSERT_EQ(raised.size(), 1u);
-        if (c.raisedJobId)
+        if (c.raisedJobId) {
             EXPECT_EQ(raised[0].args.at(1), c.raisedJobId);
+        }
     }
 }
 

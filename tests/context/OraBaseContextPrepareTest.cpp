@@ -255,8 +255,9 @@ TEST_F(PrepareTest, LightOutLockNameFillsItsBufferExactly)
         const TAVError err = context->PrepareContext();
         EXPECT_EQ(err.IsError(), !c.taken) << err.GetErrorStr();
         EXPECT_EQ(context->IsLightOutMutexHeld(), c.taken);
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(err.GetErrorStr(), "Light-out lock name of 1024 characters is longer than 1023.");
+        }
     }
 }
 

@@ -101,16 +101,16 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
 TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
 {
     struct Case {
-        const char* fail;
+        sim::CallName fail;
         const char* log;
         size_t callsBeforeEnd;
     } cases[] = {
-        {"KYBkpJobClient::init", "m_jobObjectB->init failed", 1},
-        {"KYBkpJobClient::setClientStartTime", "m_jobObjectB->setClientStartTime failed", 2},
-        {"KYBkpJobClient::concatPhaseParams", "m_jobObjectB->concatPhaseParams failed", 3},
+        {sim::call::KYBkpJobClient::init, "m_jobObjectB->init failed", 1},
+        {sim::call::KYBkpJobClient::setClientStartTime, "m_jobObjectB->setClientStartTime failed", 2},
+        {sim::call::KYBkpJobClient::concatPhaseParams, "m_jobObjectB->concatPhaseParams failed", 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fail);
+        SCOPED_TRACE(c.fail.str());
         Sim().Reset();
         Sim().Fail(c.fail);
         OraJobObject job(kBackup, &m_event, false);
@@ -119,7 +119,7 @@ TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
         EXPECT_TRUE(Sim().HasLog(c.log));
     }
     Sim().Reset();
-    Sim().Fail("KYRstJobClient::init");
+    Sim().Fail(sim::call::KYRstJobClient::init);
     OraJobObject restore(kRestore, &m_event, false);
     EXPECT_FALSE(restore.init("vh", 1, 4, "", 1, false));
     EXPECT_TRUE(Sim().HasLog("m_jobObjectR->init failed"));
@@ -289,49 +289,49 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
 {
     struct Case {
         uint64_t mode;
-        const char* fail;
+        sim::CallName fail;
         std::function<bool(OraJobObject&)> call;
         const char* log;
     } cases[] = {
-        {kBackup, "KYBkpJobClient::allocateStreams", [](OraJobObject& j) { return j.allocateStreams(1, 1); },
+        {kBackup, sim::call::KYBkpJobClient::allocateStreams, [](OraJobObject& j) { return j.allocateStreams(1, 1); },
          "m_jobObjectB->allocateStreams failed"},
-        {kBackup, "KYBkpJobClient::setReferenceTime", [](OraJobObject& j) { return j.setReferenceTime(1); },
+        {kBackup, sim::call::KYBkpJobClient::setReferenceTime, [](OraJobObject& j) { return j.setReferenceTime(1); },
          "m_jobObjectB->setReferenceTime failed"},
-        {kBackup, "KYBkpJobClient::freeStreams", [](OraJobObject& j) { return j.freeStreams(1); },
+        {kBackup, sim::call::KYBkpJobClient::freeStreams, [](OraJobObject& j) { return j.freeStreams(1); },
          "m_jobObjectB->freeStreams() failed"},
-        {kBackup, "KYBkpJobClient::updateInfo", [](OraJobObject& j) { return j.updateInfo(false); },
+        {kBackup, sim::call::KYBkpJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
          "m_jobObjectB->updateInfo failed"},
-        {kRestore, "KYRstJobClient::updateInfo", [](OraJobObject& j) { return j.updateInfo(false); },
+        {kRestore, sim::call::KYRstJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
          "m_jobObjectR->updateInfo failed"},
-        {kBackup, "KYBkpJobClient::complete", [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
+        {kBackup, sim::call::KYBkpJobClient::complete, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
          "m_jobObjectB->complete failed"},
-        {kRestore, "KYRstJobClient::complete",
+        {kRestore, sim::call::KYRstJobClient::complete,
          [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, "m_jobObjectR->complete failed"},
-        {kBackup, "KYBkpJobClient::pseudoFreeStreams", [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
+        {kBackup, sim::call::KYBkpJobClient::pseudoFreeStreams, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
          "KYBkpJobClient::pseudoFreeStreams() failed"},
-        {kBackup, "KYBkpJobClient::updateInfo",
+        {kBackup, sim::call::KYBkpJobClient::updateInfo,
          [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
          "KYBkpJobClient::updateInfo failed"},
-        {kBackup, "KYBkpJobClient::allocateAdditionalStreams",
+        {kBackup, sim::call::KYBkpJobClient::allocateAdditionalStreams,
          [](OraJobObject& j) { return j.allocateAdditionalStreams(1, 1, false, 0, 0); },
          "m_jobObjectB->allocateAdditionalStreams failed"},
-        {kBackup, "KYBkpJobClient::getStreamAllocationResponse",
+        {kBackup, sim::call::KYBkpJobClient::getStreamAllocationResponse,
          [](OraJobObject& j) {
              bool done = false;
              char text[8] = "";
              return j.getStreamAllocationResponse(1, done, text, sizeof(text), 0);
          },
          "m_jobObjectB->getStreamAllocationResponse failed"},
-        {kBackup, "KYBkpJobClient::concatPhaseParams",
+        {kBackup, sim::call::KYBkpJobClient::concatPhaseParams,
          [](OraJobObject& j) {
              char text[] = "p";
              return j.concatPhaseParams(text);
          },
          "m_jobObjectB->concatPhaseParams failed"},
-        {kBackup, "KYJobClient::setPendingCause", [](OraJobObject& j) { return j.setPendingCause("t"); }, ""},
+        {kBackup, sim::call::KYJobClient::setPendingCause, [](OraJobObject& j) { return j.setPendingCause("t"); }, ""},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.fail);
+        SCOPED_TRACE(c.fail.str());
         Sim().Reset();
         OraJobObject job(c.mode, &m_event, false);
         Sim().Fail(c.fail);
@@ -351,8 +351,8 @@ TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
     { OraJobObject job(kBackup, &m_event, false); }
     { OraJobObject job(kRestore, &m_event, false); }
     { OraJobObject job(0, &m_event, false); }
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"KYBkpJobClient::terminateAllSessions",
-                                                     "KYRstJobClient::terminateAllSessions"}));
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{sim::call::KYBkpJobClient::terminateAllSessions.str(),
+                                                     sim::call::KYRstJobClient::terminateAllSessions.str()}));
     EXPECT_TRUE(Sim().HasLog("After m_jobObject deletion."));
 }
 
@@ -418,7 +418,7 @@ TEST_F(OraJobObjectTest, PendingCauseWithEventFailuresAreOnlyLogged)
     }
     OraJobObject backup(kBackup, &m_event, false);
     Sim().Reset();
-    Sim().Fail("KYJobClient::setPendingCauseAndEvent");
+    Sim().Fail(sim::call::KYJobClient::setPendingCauseAndEvent);
     backup.setPendingCauseAndEvent(0x12000065, args, 1);
     EXPECT_EQ(ClientCalls().size(), 1u);
     EXPECT_TRUE(Sim().HasLog("Set Pending Cause failed "));

@@ -1,17 +1,12 @@
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "event/EvEvent.h"
@@ -21,6 +16,7 @@
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
 #include "registry/Registry.h"
+#include "support/ChildProcess.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
@@ -29,93 +25,55 @@ namespace {
 
 const int64_t kJobId = 900;
 const char* const kClient = "client1*host1*8400*8402";
+const char* const kServer = "vh01";
+const char* const kInfix = "X";
+const char* const kJobControlName = "jc";
+const char* const kControlService = "KYCMD_X";
+const char* const kFinishedWorkHold = "JobControlfinishedWorkWithOutExitWait";
+const char* const kAgentSection = "OracleAgent";
+const uint32_t kThreadBase = 1000;
+const int32_t kNoWait = 0;
+const int32_t kAttachDeadlineSec = 180;
+const int64_t kAttachRetryMs = 1800;
+const int64_t kAttachWaitMs = 60000;
+const int64_t kSbtDisconnectPauseMs = 900;
+const std::chrono::milliseconds kChildLimit{20000};
 
-// A child process that runs `body` and writes what it has to say into a pipe.
-// It is killed when it outlives its time.
-struct Child {
-    pid_t pid = -1;
-    int readFd = -1;
-};
-
-Child Spawn(const std::function<std::string()>& body, unsigned seconds = 30)
+std::string ChannelService(uint32_t channel)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return Child();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        alarm(seconds);
-        const std::string said = body();
-        if (!said.empty() && write(fds[1], said.data(), said.size()) < 0)
-            _exit(3);
-        close(fds[1]);
-        _exit(0);
-    }
-    close(fds[1]);
-    Child child;
-    child.pid = pid;
-    child.readFd = fds[0];
-    return child;
+    return "OraSbtSrvcX900_" + std::to_string(channel);
 }
 
-// Waits for the child at most `seconds`, killing it after; answers what it said.
-std::string Collect(Child& child, int seconds = 40)
-{
-    std::string said;
-    if (child.pid <= 0)
-        return said;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (waitpid(child.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child.pid, SIGKILL);
-            waitpid(child.pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(child.readFd, buffer, sizeof(buffer))) > 0)
-        said.append(buffer, static_cast<size_t>(n));
-    close(child.readFd);
-    child.pid = -1;
-    return said;
-}
-
-// The SBT side of one channel in its own process: connect to the agent, run
-// the wait thread until the job-control client is told to quit (or the time is
-// up) and say "<channel number> <quit> <stop-thread ignored> <stop-job ignored>".
-std::string RunChannel(uint32_t channel, uint32_t threadId, int64_t jobId)
+// The SBT side of one channel in a child process: connect to the agent, run
+// the wait thread until the job-control client is told to quit, and say
+// "<channel number> <quit|running> <stop-thread ignored> <stop-job ignored>".
+int RunChannel(ChildChannel& out, uint32_t channel, uint32_t threadId, int32_t waitSeconds)
 {
     sim::Simulation::Get().Reset();
     EvEvent event;
-    std::string said;
-    {
-        OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, kClient, 1, nullptr, 0);
-        if (unit.Init(jobId, "vh01", "X", 0, 0, "jc", nullptr) != 0)
-            return "init-failed";
-        if (unit.ConnectWithBrenvik(channel) != 0)
-            return "connect-failed";
-        unit.AddThread(threadId, eThreadPhaseNone, eThreadStatusRunning, channel);
-        unit.BeginWait();
-        std::thread wait(OraSbtJobUnit::WaitThreadFunction, &unit);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!unit.JobControl()->checkQuitFlag() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        wait.join();
-        const bool quit = unit.JobControl()->checkQuitFlag();
-        said = std::to_string(unit.ChannelNumber()) + " " + (quit ? "quit" : "running") + " " +
-               (sim::Simulation::Get().HasLog("RecvMsg received ORA_MSG_STOP_THREAD for jobId=") ? "1" : "0") + " " +
-               (sim::Simulation::Get().HasLog("RecvMsg received ORA_MSG_STOP_JOB for jobId=") ? "1" : "0");
+    OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, kClient, 1, nullptr, 0);
+    if (unit.Init(kJobId, kServer, kInfix, 0, waitSeconds, kJobControlName, nullptr) != 0) {
+        out.Say("init-failed");
+        return 1;
     }
-    return said;
+    if (unit.ConnectWithBrenvik(channel) != 0) {
+        out.Say("connect-failed");
+        return 1;
+    }
+    unit.AddThread(threadId, eThreadPhaseNone, eThreadStatusRunning, channel);
+    unit.BeginWait();
+    std::thread wait(OraSbtJobUnit::WaitThreadFunction, &unit);
+    wait.join();
+    const auto& sim = sim::Simulation::Get();
+    out.Say(std::to_string(unit.ChannelNumber()) + " " + (unit.JobControl()->checkQuitFlag() ? "quit" : "running") +
+            " " + (sim.HasLog("RecvMsg received ORA_MSG_STOP_THREAD for jobId=") ? "1" : "0") + " " +
+            (sim.HasLog("RecvMsg received ORA_MSG_STOP_JOB for jobId=") ? "1" : "0"));
+    return 0;
 }
 
-// Attaches `count` channel sessions of this process to the agent's services
-// "OraSbtSrvcX900_<n>" while the agent accepts them; the sessions stay open
-// as long as the caller keeps them.
+// Attaches `count` channel sessions of this process to the agent's channel
+// services while the agent accepts them; the sessions stay open as long as the
+// caller keeps them.
 std::vector<std::unique_ptr<CKyNetwork>> AttachChannels(OraSbtJobUnit& agent, uint32_t count)
 {
     std::vector<std::unique_ptr<CKyNetwork>> peers;
@@ -124,12 +82,7 @@ std::vector<std::unique_ptr<CKyNetwork>> AttachChannels(OraSbtJobUnit& agent, ui
         peers.emplace_back(new CKyNetwork());
         CKyNetwork* peer = peers.back().get();
         attachers.emplace_back([peer, channel] {
-            const std::string service = "OraSbtSrvcX900_" + std::to_string(channel);
-            for (int attempt = 0; attempt < 500; ++attempt) {
-                if (!peer->Attach_RemoteService("host1", service.c_str(), nullptr, 10).IsError())
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            peer->Attach_RemoteService("host1", ChannelService(channel).c_str(), nullptr, 10);
         });
     }
     uint32_t connected = 0;
@@ -141,20 +94,77 @@ std::vector<std::unique_ptr<CKyNetwork>> AttachChannels(OraSbtJobUnit& agent, ui
     return peers;
 }
 
+// The agent end of one service in this process: it answers one attach, and
+// its session then stands for the agent (or the control agent).
+class ServiceEnd {
+public:
+    explicit ServiceEnd(const std::string& service)
+        : m_thread([this, service] {
+              if (!m_listener.Listen(service.c_str(), CSessionPort(), 0).IsError() &&
+                  !m_listener.Accept(&m_session, 10).IsError())
+                  m_session.ReplyAttach(5);
+              m_listener.Reset();
+          })
+    {
+    }
+    ~ServiceEnd() { Join(); }
+    void Join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // The coordinator's end of the session is gone or ended: a receive here
+    // fails at once rather than waiting.
+    bool SeesTheEnd()
+    {
+        Join();
+        unsigned char record[64] = {};
+        kysDatabuf_v2 in;
+        in.setExternalBuffer(record, sizeof(record));
+        uint64_t type = 0;
+        kysHostProtocolHeader header;
+        const CXqError error = m_session.ReceiveXDRMessage(type, in, header, 0, 5);
+        return error.IsError() && !CKyNetwork::IsTimeout(error);
+    }
+    CKyNetwork& Session()
+    {
+        Join();
+        return m_session;
+    }
+
+private:
+    CKyNetwork m_listener;
+    CKyNetwork m_session;
+    std::thread m_thread;
+};
+
+template <typename Record>
+void Send(CKyNetwork& session, uint64_t type, Record record)
+{
+    kysDatabuf_v2 buffer;
+    buffer.setExternalBuffer(&record, sizeof(record));
+    ASSERT_FALSE(session.SendXDRMessage(type, buffer, 0, 5).IsError());
+}
+
 }  // namespace
 
 class OraSbtJobUnitTest : public NetFixture {
 protected:
-    void SetUp() override
+    // An SBT-side coordinator of a job-manager run, initialised for the job.
+    std::unique_ptr<OraSbtJobUnit> SbtUnit(eRunStatus status = eRunStatusJobManager, int32_t waitSeconds = kNoWait)
     {
-        NetFixture::SetUp();
-        setenv("ORA_REGISTRY_ROOT", (TempDir() + "/registry").c_str(), 1);
-        mkdir((TempDir() + "/registry").c_str(), 0700);
+        std::unique_ptr<OraSbtJobUnit> unit(
+            new OraSbtJobUnit(true, status, &m_event, false, kClient, 1, nullptr, 0));
+        EXPECT_EQ(unit->Init(kJobId, kServer, kInfix, 0, waitSeconds, kJobControlName, nullptr), 0);
+        return unit;
     }
-    void TearDown() override
+
+    std::unique_ptr<OraSbtJobUnit> AgentUnit(uint64_t channels, eRunStatus status = eRunStatusJobManager)
     {
-        unsetenv("ORA_REGISTRY_ROOT");
-        NetFixture::TearDown();
+        std::unique_ptr<OraSbtJobUnit> unit(
+            new OraSbtJobUnit(false, status, &m_event, false, kClient, channels, &m_jobControl, 0));
+        EXPECT_EQ(unit->Init(kJobId, kServer, kInfix, 0, kNoWait, kJobControlName, nullptr), 0);
+        return unit;
     }
 
     EvEvent m_event;
@@ -189,7 +199,7 @@ TEST_F(OraSbtJobUnitTest, ConstructionSizesTheChannelTable)
     EXPECT_EQ(noTable.GetThreadStatus(0), -1);
     EXPECT_EQ(noTable.ChannelIsNotConnected(1), 1);
 
-    OraSbtJobUnit agentWithoutControl(false, eRunStatusJobManager, &m_event, false, kClient, 2, nullptr, 0);
+    OraSbtJobUnit agentWithoutControl(false, eRunStatusJobManager, nullptr, false, kClient, 2, nullptr, 0);
     EXPECT_TRUE(Sim().HasLog("Error: m_jobControl was not initialized on Client Agent Side"));
     EXPECT_TRUE(agentWithoutControl.IsInitialised());
 }
@@ -197,36 +207,36 @@ TEST_F(OraSbtJobUnitTest, ConstructionSizesTheChannelTable)
 TEST_F(OraSbtJobUnitTest, InitNamesTheServiceAndJoinsTheJobControl)
 {
     OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 2, &m_jobControl, 0);
-    EXPECT_EQ(agent.Init(kJobId, "vh01", "Infix", 0, 5, "jc", nullptr), 0);
+    EXPECT_EQ(agent.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), 0);
     EXPECT_STREQ(agent.ServiceName(), "OraSbtSrvcInfix900");
-    EXPECT_TRUE(Sim().CallsTo("KYJobCtrlClient::Init").empty());  // the agent's stays the caller's
+    EXPECT_TRUE(Sim().CallsTo(sim::call::KYJobCtrlClient::Init).empty());  // the agent's stays the caller's
 
     OraSbtJobUnit named(false, eRunStatusCommandId, &m_event, false, kClient, 2, &m_jobControl, 0);
     const std::string longName(150, 'n');
-    EXPECT_EQ(named.Init(kJobId, "vh01", "Infix", 0, 5, "jc", longName.c_str()), 0);
+    EXPECT_EQ(named.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, longName.c_str()), 0);
     EXPECT_EQ(std::string(named.ServiceName()), longName.substr(0, 99));
 
     OraSbtJobUnit cmdline(false, eRunStatusCommandLine, &m_event, false, kClient, 2, &m_jobControl, 0);
-    EXPECT_EQ(cmdline.Init(kJobId, "vh01", "Infix", 0, 5, "jc", "svc"), 0);
+    EXPECT_EQ(cmdline.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, "svc"), 0);
     EXPECT_STREQ(cmdline.ServiceName(), "");
 
     Sim().Reset();
     {
         OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
-        EXPECT_EQ(sbt.Init(kJobId, "vh01", "Infix", 0, 5, "jc", nullptr), 0);
-        const auto calls = Sim().CallsTo("KYJobCtrlClient::Init");
+        EXPECT_EQ(sbt.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), 0);
+        const auto calls = Sim().CallsTo(sim::call::KYJobCtrlClient::Init);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", "vh01", "7", "4", "jc"}));
-        Sim().Fail("KYJobCtrlClient::Init");
-        EXPECT_EQ(sbt.Init(kJobId, "vh01", "Infix", 0, 5, "jc", nullptr), -1);
+        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", kServer, "7", "4", kJobControlName}));
+        Sim().Fail(sim::call::KYJobCtrlClient::Init);
+        EXPECT_EQ(sbt.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), -1);
         EXPECT_TRUE(Sim().HasLog("m_jobControl->Init(NONCONTROLMONITOR) failed"));
     }
     // The SBT side owns the job-control client it made and ends it.
-    EXPECT_EQ(Sim().Count("KYJobCtrlClient::finishedWorkWithoutExit"), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYJobCtrlClient::finishedWorkWithoutExit), 1u);
     Sim().Reset();
     OraSbtJobUnit sbtCmdline(true, eRunStatusCommandLine, &m_event, false, kClient, 1, nullptr, 0);
-    sbtCmdline.Init(kJobId, "vh01", "Infix", 0, 5, "jc", nullptr);
-    EXPECT_EQ(Sim().CallsTo("KYJobCtrlClient::Init").at(0).args.at(2), "1");  // CONTROL
+    sbtCmdline.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr);
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYJobCtrlClient::Init).at(0).args.at(2), "1");  // CONTROL
 }
 
 TEST_F(OraSbtJobUnitTest, ChannelTableOperations)
@@ -239,7 +249,7 @@ TEST_F(OraSbtJobUnitTest, ChannelTableOperations)
     EXPECT_EQ(unit.ChannelIsNotConnected(2), 0);
     EXPECT_EQ(unit.ChannelIsNotConnected(3), 1);
     EXPECT_EQ(unit.AddThread(501, eThreadPhaseNone, eThreadStatusRunning, 2), 0);
-    EXPECT_EQ(slot->threadId, 501u);
+    EXPECT_EQ(slot->threadId.load(), 501u);
     EXPECT_EQ(unit.AddThread(502, eThreadPhaseNone, eThreadStatusRunning, 3), -1);  // no slot carries 3
 
     // The other forms take the first free slot.
@@ -315,51 +325,55 @@ TEST_F(OraSbtJobUnitTest, JobStatusReachesTheRunningThreads)
 }
 
 // Agent in this process, three channels in three others, over the real sockets.
+// The channels pause a minute between their passes: a pause ends as soon as a
+// message is there, so each takes its number and its stop well within the
+// children's time limit.
 TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
 {
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 3, &m_jobControl, 0);
-    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
-    std::vector<Child> children;
+    const int32_t longPauseSec = 60;
+    auto agent = AgentUnit(3);
+    std::vector<std::unique_ptr<ChildProcess>> children;
     for (uint32_t channel = 1; channel <= 3; ++channel)
-        children.push_back(Spawn([channel] { return RunChannel(channel, 1000 + channel, kJobId); }));
+        children.emplace_back(new ChildProcess(
+            [channel, longPauseSec](ChildChannel& out) {
+                return RunChannel(out, channel, kThreadBase + channel, longPauseSec);
+            },
+            kChildLimit));
 
     int connected = 0;
     for (int attempt = 0; attempt < 10 && connected < 3; ++attempt)
-        if (agent.ConnectWithOraSbtThread(10) == 0)
+        if (agent->ConnectWithOraSbtThread(10) == 0)
             ++connected;
     ASSERT_EQ(connected, 3);
     for (uint32_t channel = 1; channel <= 3; ++channel)
-        ASSERT_EQ(agent.AddThread(1000 + channel, eThreadPhaseNone, eThreadStatusRunning, channel), 0);
+        ASSERT_EQ(agent->AddThread(kThreadBase + channel, eThreadPhaseNone, eThreadStatusRunning, channel), 0);
 
     for (uint32_t channel = 1; channel <= 3; ++channel)
-        EXPECT_EQ(agent.SendNextChannelNumber(1000 + channel), 0);
-    EXPECT_EQ(agent.ChannelNumber(), 3u);
+        EXPECT_EQ(agent->SendNextChannelNumber(kThreadBase + channel), 0);
+    EXPECT_EQ(agent->ChannelNumber(), 3u);
     // A thread id that no slot carries sends nothing and still advances the counter.
-    const size_t sends = Sim().Count("CKyNetwork::SendXDRMessage");
-    EXPECT_EQ(agent.SendNextChannelNumber(4242), 0);
-    EXPECT_EQ(Sim().Count("CKyNetwork::SendXDRMessage"), sends);
-    EXPECT_EQ(agent.ChannelNumber(), 4u);
+    const size_t sends = Sim().Count(sim::call::CKyNetwork::SendXDRMessage);
+    EXPECT_EQ(agent->SendNextChannelNumber(4242), 0);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::SendXDRMessage), sends);
+    EXPECT_EQ(agent->ChannelNumber(), 4u);
 
     // Stops meant for another thread or another job change nothing on the channel.
-    const OraSbtThreadSlot* second = nullptr;
+    CKyNetwork* second = nullptr;
     for (uint32_t i = 0; i < 3; ++i)
-        if (agent.Slot(i)->channel == 2)
-            second = agent.Slot(i);
+        if (agent->Slot(i)->channel == 2)
+            second = agent->Slot(i)->session;
     ASSERT_NE(second, nullptr);
-    OraStopThreadInfo wrongThread{kJobId, 1001};
-    kysDatabuf_v2 wrongThreadBuffer;
-    wrongThreadBuffer.setExternalBuffer(&wrongThread, sizeof(wrongThread));
-    EXPECT_EQ(agent.SendMsg(ORA_MSG_STOP_THREAD, wrongThreadBuffer, second->session), 0);
-    OraStopJobInfo otherJob{kJobId + 1, 0};
-    kysDatabuf_v2 otherJobBuffer;
-    otherJobBuffer.setExternalBuffer(&otherJob, sizeof(otherJob));
-    EXPECT_EQ(agent.SendMsg(ORA_MSG_STOP_JOB, otherJobBuffer, second->session), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    EXPECT_EQ(agent.SendStopOraThreadsMsg(), 0);
+    Send(*second, ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, kThreadBase + 1});
+    Send(*second, ORA_MSG_STOP_JOB, OraStopJobInfo{kJobId + 1, 0});
+    // Each channel says what it took; the second one also what it ignored,
+    // which it can only have seen before the stop that follows.
+    EXPECT_EQ(agent->SendStopOraThreadsMsg(), 0);
     std::vector<std::string> said;
-    for (auto& child : children)
-        said.push_back(Collect(child));
+    for (auto& child : children) {
+        const ChildResult result = child->Wait();
+        EXPECT_TRUE(result.Succeeded()) << result.output;
+        said.push_back(result.output);
+    }
     EXPECT_EQ(said[0], "1 quit 0 0");
     EXPECT_EQ(said[1], "1 quit 1 1");
     EXPECT_EQ(said[2], "1 quit 0 0");
@@ -370,38 +384,41 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
     OraThreadInfo record{};
     kysDatabuf_v2 buffer;
     buffer.setExternalBuffer(&record, sizeof(record));
-    const uint32_t firstThread = agent.Slot(0)->threadId;
-    EXPECT_EQ(agent.RecvMsg(type, buffer, 1, received), -1);
+    const uint32_t firstThread = agent->Slot(0)->threadId;
+    EXPECT_EQ(agent->RecvMsg(type, buffer, 1, received), -1);
     EXPECT_FALSE(received);
-    EXPECT_EQ(agent.GetThreadStatus(firstThread), -1);
+    EXPECT_EQ(agent->GetThreadStatus(firstThread), -1);
     EXPECT_TRUE(Sim().HasLog("ReceiveXDRMessage failed with error"));
 }
 
 TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
 {
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 1, &m_jobControl, 0);
-    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
-    Child child = Spawn([] {
-        sim::Simulation::Get().Reset();
-        EvEvent event;
-        OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, kClient, 1, nullptr, 0);
-        unit.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr);
-        if (unit.ConnectWithBrenvik(1) != 0)
-            return std::string("connect-failed");
-        unit.BeginWait();
-        unit.WaitThread();  // on this thread: ends with the stop
-        const auto& sim = sim::Simulation::Get();
-        return std::to_string(unit.ChannelNumber()) + " " + (unit.JobControl()->checkQuitFlag() ? "quit" : "running") +
-               " " + (sim.HasLog("Error: unexpected OraThreadInfo->BackupFileName=GetChannelNumber=") ? "1" : "0") +
-               (sim.HasLog("Error: unexpected OraThreadInfo->BackupFileName= (must be") ? "1" : "0") +
-               (sim.HasLog("Error: unexpected msgType(ORA_MSG_STOP_JOB) for Unix") ? "1" : "0") +
-               (sim.HasLog("Error: unexpected msgType=") ? "1" : "0");
-    });
+    auto agent = AgentUnit(1);
+    ChildProcess child(
+        [](ChildChannel& out) {
+            sim::Simulation::Get().Reset();
+            EvEvent event;
+            OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, kClient, 1, nullptr, 0);
+            unit.Init(kJobId, kServer, kInfix, 0, kNoWait, kJobControlName, nullptr);
+            if (unit.ConnectWithBrenvik(1) != 0)
+                return 1;
+            unit.BeginWait();
+            unit.WaitThread();  // on this thread: ends with the stop
+            const auto& sim = sim::Simulation::Get();
+            out.Say(std::to_string(unit.ChannelNumber()) + " " +
+                    (unit.JobControl()->checkQuitFlag() ? "quit" : "running") + " " +
+                    (sim.HasLog("Error: unexpected OraThreadInfo->BackupFileName=GetChannelNumber=") ? "1" : "0") +
+                    (sim.HasLog("Error: unexpected OraThreadInfo->BackupFileName= (must be") ? "1" : "0") +
+                    (sim.HasLog("Error: unexpected msgType(ORA_MSG_STOP_JOB) for Unix") ? "1" : "0") +
+                    (sim.HasLog("Error: unexpected msgType=") ? "1" : "0"));
+            return 0;
+        },
+        kChildLimit);
     int rc = 1;
     for (int attempt = 0; attempt < 10 && rc != 0; ++attempt)
-        rc = agent.ConnectWithOraSbtThread(10);
+        rc = agent->ConnectWithOraSbtThread(10);
     ASSERT_EQ(rc, 0);
-    CKyNetwork* session = agent.Slot(0)->session;
+    CKyNetwork* session = agent->Slot(0)->session;
     ASSERT_NE(session, nullptr);
 
     struct Continue {
@@ -411,59 +428,61 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
         OraThreadInfo info{};
         info.JobId = kJobId;
         info.BackupFileName = const_cast<char*>(t.text);
-        kysDatabuf_v2 buffer;
-        buffer.setExternalBuffer(&info, sizeof(info));
-        ASSERT_EQ(agent.SendMsg(ORA_MSG_THREAD_CONTINUE, buffer, session), 0);
+        Send(*session, ORA_MSG_THREAD_CONTINUE, info);
     }
     kysDatabuf_v2 empty;
-    ASSERT_EQ(agent.SendMsg(KELBRANT_CREAT_SUCCESS, empty, session), 0);
-    OraStopJobInfo stop{kJobId, 0};
-    kysDatabuf_v2 stopBuffer;
-    stopBuffer.setExternalBuffer(&stop, sizeof(stop));
-    ASSERT_EQ(agent.SendMsg(ORA_MSG_STOP_JOB, stopBuffer, session), 0);
+    ASSERT_EQ(agent->SendMsg(KELBRANT_CREAT_SUCCESS, empty, session), 0);
+    Send(*session, ORA_MSG_STOP_JOB, OraStopJobInfo{kJobId, 0});
     // 12 from the first text, the next two are refused with a log line, the
     // missing text too; the unknown type is logged; the stop-job ends the wait.
-    EXPECT_EQ(Collect(child), "12 quit 1111");
+    const ChildResult result = child.Wait();
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.output, "12 quit 1111");
 }
 
 TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
 {
     KyVirtualClock::Enable();
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 4, &m_jobControl, 0);
-    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
-    ASSERT_NE(agent.AddThread(3), nullptr);  // channel 3 is connected already
+    auto agent = AgentUnit(4);
+    ASSERT_NE(agent->AddThread(3), nullptr);  // channel 3 is connected already
     const int64_t before = KyGetTimeMs();
-    EXPECT_EQ(agent.ConnectWithOraSbtThread(10), 1);
+    EXPECT_EQ(agent->ConnectWithOraSbtThread(10), 1);
     EXPECT_GE(KyGetTimeMs() - before, 30000);
     EXPECT_LT(KyGetTimeMs() - before, 31000);
     EXPECT_TRUE(Sim().HasLog("was waiting 30 secs and failed"));
     EXPECT_TRUE(Sim().HasLog("No socket received in 10 seconds for channel=2 with serviceName=OraSbtSrvcX900_2."));
     EXPECT_FALSE(Sim().HasLog("for channel=3 with"));
-    EXPECT_EQ(Sim().Count("CKyNetwork::Listen"), 3u);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Listen), 3u);
     // Nothing is left listening.
-    EXPECT_EQ(access(CKyNetwork::ServicePath("OraSbtSrvcX900_4").c_str(), F_OK), -1);
+    EXPECT_EQ(access(CKyNetwork::ServicePath(ChannelService(4)).c_str(), F_OK), -1);
 }
 
 // The attach loop tries every 1800 ms, at most 100 times or until 180 seconds
-// have passed, whichever comes first.
+// have passed, whichever comes first. An attach to a service nobody offers
+// waits for it up to its 60-second time-out, as does one to a peer that
+// never answers; a refused attach fails at once.
 TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
 {
+    enum Peer { kNone, kSilent, kRefusing };
     struct Case {
         const char* name;
         eRunStatus status;
-        bool silentPeer;  // a service that takes the attach and never answers it (60 s each)
+        Peer peer;
         size_t attempts;
         const char* service;
         const char* failure;
         const char* giveUp;
     } cases[] = {
-        {"job manager, no peer", eRunStatusJobManager, false, 100, "OraSbtSrvcX900_2",
-         "Attach_RemoteService to connect to Tolvane failed with error [",
-         "connection with Brenvik failed(180 secs) for channel=2."},
-        {"job manager, silent peer", eRunStatusJobManager, true, 3, "OraSbtSrvcX900_2",
+        {"job manager, no peer", eRunStatusJobManager, kNone, 3, "OraSbtSrvcX900_2",
          "Attach_RemoteService to connect to Tolvane failed with error [",
          "connection with Brenvik failed(185 secs) for channel=2."},
-        {"command id, no peer", eRunStatusCommandId, false, 100, "KYCMD_X",
+        {"job manager, silent peer", eRunStatusJobManager, kSilent, 3, "OraSbtSrvcX900_2",
+         "Attach_RemoteService to connect to Tolvane failed with error [",
+         "connection with Brenvik failed(185 secs) for channel=2."},
+        {"job manager, refused", eRunStatusJobManager, kRefusing, 100, "OraSbtSrvcX900_2",
+         "Attach_RemoteService to connect to Tolvane failed with error [",
+         "connection with Brenvik failed(180 secs) for channel=2."},
+        {"command id, refused", eRunStatusCommandId, kRefusing, 100, kControlService,
          " Attach_RemoteService failed with error [", "connection with Control Proc failed(180 secs) for channel=2."},
     };
     for (const auto& c : cases) {
@@ -471,25 +490,54 @@ TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
         Sim().Reset();
         KyVirtualClock::Enable();
         CKyNetwork silent;
-        if (c.silentPeer) {
+        if (c.peer == kSilent) {
             ASSERT_FALSE(silent.Listen(c.service, CSessionPort(), 0).IsError());
         }
-        OraSbtJobUnit sbt(true, c.status, &m_event, false, kClient, 1, nullptr, 0);
-        ASSERT_EQ(sbt.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
+        if (c.peer == kRefusing)
+            Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService);
+        auto sbt = SbtUnit(c.status);
         const int64_t before = KyGetTimeMs();
-        const int32_t rc = c.status == eRunStatusCommandId ? sbt.ConnectWithControlProc(2, c.service, kClient, nullptr)
-                                                           : sbt.ConnectWithBrenvik(2);
+        const int32_t rc = c.status == eRunStatusCommandId ? sbt->ConnectWithControlProc(2, c.service, kClient, nullptr)
+                                                           : sbt->ConnectWithBrenvik(2);
         EXPECT_EQ(rc, -1);
-        const auto attaches = Sim().CallsTo("CKyNetwork::Attach_RemoteService");
+        const auto attaches = Sim().CallsTo(sim::call::CKyNetwork::Attach_RemoteService);
         ASSERT_EQ(attaches.size(), c.attempts);
         EXPECT_EQ(attaches.at(0).args.at(1), c.service);
-        const int64_t attachWaitMs = c.silentPeer ? 60000 : 0;
-        EXPECT_EQ(KyGetTimeMs() - before, static_cast<int64_t>(c.attempts) * (attachWaitMs + 1800));
+        const int64_t attachWaitMs = c.peer == kRefusing ? 0 : kAttachWaitMs;
+        EXPECT_EQ(KyGetTimeMs() - before, static_cast<int64_t>(c.attempts) * (attachWaitMs + kAttachRetryMs));
         EXPECT_TRUE(Sim().HasLog(c.failure));
         EXPECT_TRUE(Sim().HasLog(c.giveUp));
-        EXPECT_TRUE(sbt.IsStopped());
-        EXPECT_FALSE(sbt.IsConnected());
+        EXPECT_TRUE(sbt->IsStopped());
+        EXPECT_FALSE(sbt->IsConnected());
     }
+}
+
+// The loop goes on while the clock shows exactly 180 seconds since it began
+// and stops once it shows more. Two attaches wait their full minute for a
+// service nobody offers, then refused ones follow 1800 ms apart; the clock
+// starts 600 ms into a second, so the 33rd attempt ends at 180.0 s on the
+// seconds clock and the 34th at 181.8 s.
+TEST_F(OraSbtJobUnitTest, AttachDeadlineIsExactlyOneHundredEightySeconds)
+{
+    const int64_t startMs = 1700000000600LL;
+    const size_t waitingAttempts = 2;
+    const size_t attempts = 34;
+    const size_t attemptLimit = 100;
+    KyVirtualClock::Enable(startMs);
+    for (size_t nth = waitingAttempts + 1; nth <= attemptLimit; ++nth) {
+        if (nth <= attempts)
+            Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService, static_cast<int>(nth));
+        else
+            Sim().FailIfReached(sim::call::CKyNetwork::Attach_RemoteService, static_cast<int>(nth));
+    }
+    auto sbt = SbtUnit();
+    EXPECT_EQ(sbt->ConnectWithBrenvik(2), -1);
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Attach_RemoteService), attempts);
+    const int64_t elapsedMs = KyGetTimeMs() - startMs;
+    EXPECT_EQ(elapsedMs, static_cast<int64_t>(waitingAttempts) * kAttachWaitMs +
+                             static_cast<int64_t>(attempts) * kAttachRetryMs);
+    EXPECT_EQ((startMs + elapsedMs) / 1000 - startMs / 1000, kAttachDeadlineSec + 1);
+    EXPECT_TRUE(Sim().HasLog("connection with Brenvik failed(181 secs) for channel=2."));
 }
 
 TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
@@ -499,94 +547,187 @@ TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
     EXPECT_EQ(unknown.ConnectWithBrenvik(1), -1);
     EXPECT_TRUE(Sim().HasLog("could not resolve to valid client with name []"));
     EXPECT_FALSE(unknown.IsStopped());
-    EXPECT_EQ(Sim().Count("CKyNetwork::Attach_RemoteService"), 0u);
-}
+    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Attach_RemoteService), 0u);
 
-// The SBT side of a command-id job only disconnects the main session that the
-// caller handed over; every other run status answers the agent's disconnect
-// and releases it.
-TEST_F(OraSbtJobUnitTest, SbtSideDisconnectsItsMainSessionByRunStatus)
-{
-    struct Case {
-        eRunStatus status;
-        const char* call;
-        const char* otherCall;
-        bool callerKeepsSession;
-    } cases[] = {
-        {eRunStatusCommandId, "CKyNetwork::Disconnect", "CKyNetwork::ReplyDisconnect", true},
-        {eRunStatusJobManager, "CKyNetwork::ReplyDisconnect", "CKyNetwork::Disconnect", false},
-        {eRunStatusCommandLine, "CKyNetwork::ReplyDisconnect", "CKyNetwork::Disconnect", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.status);
-        Sim().Reset();
-        KyVirtualClock::Enable();
-        CKyNetwork* handed = new CKyNetwork();
-        {
-            OraSbtJobUnit sbt(true, c.status, &m_event, false, kClient, 1, nullptr, 0);
-            EXPECT_EQ(sbt.ConnectWithControlProc(1, "KYCMD_X", "ctl", handed), 0);
-            EXPECT_EQ(sbt.MainSession(), handed);
-            EXPECT_TRUE(sbt.IsConnected());
-            const int64_t slept = KyVirtualClock::SleptMs();
-            EXPECT_EQ(sbt.DisconnectWithOraSbtThread(), 0);
-            EXPECT_EQ(KyVirtualClock::SleptMs() - slept, 900);
-            EXPECT_EQ(sbt.MainSession(), nullptr);
-            EXPECT_EQ(sbt.DisconnectWithOraSbtThread(), 0);  // nothing left to end
-        }
-        EXPECT_EQ(Sim().Count(c.call), 1u);
-        EXPECT_EQ(Sim().Count(c.otherCall), 0u);
-        if (c.callerKeepsSession)
-            delete handed;
-    }
-
-    Sim().Reset();
     OraSbtJobUnit unresolved(true, eRunStatusCommandId, &m_event, false, kClient, 1, nullptr, 0);
-    EXPECT_EQ(unresolved.ConnectWithControlProc(1, "KYCMD_X", "no-such-client", nullptr), -1);
+    EXPECT_EQ(unresolved.ConnectWithControlProc(1, kControlService, "no-such-client", nullptr), -1);
     EXPECT_TRUE(Sim().HasLog("could not resolve [no-such-client] to valid client to get mangled host name"));
     EXPECT_TRUE(unresolved.IsStopped());
 }
 
-// On the agent side a removed channel's session is disconnected and released
-// only when its disconnect flag is set, and never in a command-id job.
-TEST_F(OraSbtJobUnitTest, AgentSideReleasesSlotSessionsByTheirFlag)
+// Every way the SBT side lets go of its main session, for a session it
+// attached itself or one the caller handed over, in a job-manager run and in a
+// command-id job. A command-id job only disconnects; any other run answers the
+// agent's disconnect and releases the session. What the coordinator attached
+// itself it releases in any case; a handed-over session of a command-id job
+// stays the caller's and stays the main session after its slot let go of it,
+// so the destructor disconnects it once more (the test deletes it; the
+// sanitizers see any double or missing release).
+TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
 {
+    enum How { kDisconnectCall, kDestructor, kRemoveByLastSession };
     struct Case {
         eRunStatus status;
-        bool flag;
-        bool released;
+        bool handed;
+        How how;
+        sim::CallName call;
+        size_t disconnects;
+        bool callerKeeps;
     } cases[] = {
-        {eRunStatusJobManager, false, false},
-        {eRunStatusJobManager, true, true},
-        {eRunStatusCommandId, true, false},
+        {eRunStatusJobManager, false, kDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, false, kDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, false, kRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, kDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, kDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, kRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusCommandId, false, kDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, false, kDestructor, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, false, kRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, true, kDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, true},
+        {eRunStatusCommandId, true, kDestructor, sim::call::CKyNetwork::Disconnect, 1, true},
+        {eRunStatusCommandId, true, kRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 2, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.status) + (c.flag ? " flag" : " no flag"));
+        SCOPED_TRACE(std::to_string(c.status) + (c.handed ? " handed" : " attached") + " how " +
+                     std::to_string(c.how));
         Sim().Reset();
-        CKyNetwork* session = new CKyNetwork();
-        OraSbtJobUnit agent(false, c.status, &m_event, false, kClient, 2, &m_jobControl, 0);
-        OraSbtThreadSlot* slot = agent.AddThread(1);
-        ASSERT_NE(slot, nullptr);
-        slot->session = session;
-        slot->disconnect = c.flag;
-        ASSERT_EQ(agent.AddThread(31, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
-        EXPECT_EQ(agent.RemoveThread(31), 0);
-        EXPECT_EQ(agent.Slot(0)->session, nullptr);
-        EXPECT_FALSE(agent.Slot(0)->disconnect);
-        EXPECT_EQ(agent.ThreadNumber(), 0);
-        EXPECT_EQ(Sim().Count("CKyNetwork::Disconnect"), c.released ? 1u : 0u);
-        if (!c.released)
-            delete session;
+        KyVirtualClock::Disable();
+        const std::string service = c.status == eRunStatusCommandId ? kControlService : ChannelService(1);
+        ServiceEnd agentEnd(service);
+        CKyNetwork* handed = nullptr;
+        auto sbt = SbtUnit(c.status);
+        if (c.handed) {
+            handed = new CKyNetwork();
+            ASSERT_FALSE(handed->Attach_RemoteService("host1", service.c_str(), nullptr, 10).IsError());
+            ASSERT_EQ(sbt->ConnectWithControlProc(1, service.c_str(), kClient, handed), 0);
+            EXPECT_EQ(sbt->MainSession(), handed);
+            EXPECT_EQ(sbt->OwnedSessionCount(), 0u);
+        } else {
+            ASSERT_EQ(c.status == eRunStatusCommandId ? sbt->ConnectWithControlProc(1, kControlService, kClient, nullptr)
+                                                      : sbt->ConnectWithBrenvik(1),
+                      0);
+            EXPECT_EQ(sbt->OwnedSessionCount(), 1u);
+        }
+        EXPECT_TRUE(sbt->IsConnected());
+        KyVirtualClock::Enable();
+        const int64_t slept = KyVirtualClock::SleptMs();
+        switch (c.how) {
+        case kDisconnectCall:
+            EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);
+            EXPECT_EQ(sbt->MainSession(), nullptr);
+            EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);  // nothing left to end
+            EXPECT_EQ(sbt->OwnedSessionCount(), 0u);
+            break;
+        case kDestructor:
+            sbt.reset();
+            break;
+        case kRemoveByLastSession: {
+            uint64_t type = 0;
+            bool received = false;
+            kysDatabuf_v2 buffer;
+            EXPECT_EQ(sbt->RecvMsg(type, buffer, 0, received), 0);  // the last session is the main one
+            // A thread added on the SBT side takes the last session into its slot.
+            ASSERT_EQ(sbt->AddThread(kThreadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+            EXPECT_EQ(sbt->Slot(0)->session, sbt->MainSession());
+            EXPECT_EQ(sbt->RemoveThread(), 0);
+            EXPECT_EQ(sbt->Slot(0)->session, nullptr);
+            EXPECT_EQ(sbt->OwnedSessionCount(), 0u);
+            break;
+        }
+        }
+        sbt.reset();
+        EXPECT_EQ(KyVirtualClock::SleptMs() - slept, static_cast<int64_t>(c.disconnects) * kSbtDisconnectPauseMs);
+        EXPECT_EQ(Sim().Count(c.call), c.disconnects);
+        EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect) + Sim().Count(sim::call::CKyNetwork::ReplyDisconnect), c.disconnects);
+        KyVirtualClock::Disable();
+        EXPECT_TRUE(agentEnd.SeesTheEnd());
+        if (c.callerKeeps) {
+            EXPECT_FALSE(handed->IsConnected());
+            delete handed;
+        }
+    }
+}
+
+// Every way the agent side lets go of a channel's session, for a session it
+// accepted itself or one the caller handed over, with and without the slot's
+// disconnect flag, in a job-manager run and in a command-id job. Only the flag
+// outside a command-id job disconnects and releases a handed-over session; a
+// session the coordinator accepted is released in any case.
+TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
+{
+    enum How { kRemoveByThread, kRemoveByLastSession, kDestructor };
+    for (const eRunStatus status : {eRunStatusJobManager, eRunStatusCommandId}) {
+        for (const bool accepted : {true, false}) {
+            for (const bool flag : {false, true}) {
+                for (const How how : {kRemoveByThread, kRemoveByLastSession, kDestructor}) {
+                    SCOPED_TRACE(std::to_string(status) + (accepted ? " accepted" : " handed") +
+                                 (flag ? " flag" : " no flag") + " how " + std::to_string(how));
+                    Sim().Reset();
+                    const bool ruleReleases = flag && status != eRunStatusCommandId;
+                    auto agent = AgentUnit(2, status);
+                    std::vector<std::unique_ptr<CKyNetwork>> peers;
+                    CKyNetwork* handed = nullptr;
+                    if (accepted) {
+                        peers = AttachChannels(*agent, 1);
+                        ASSERT_NE(agent->Slot(0)->session, nullptr);
+                        ASSERT_EQ(agent->OwnedSessionCount(), 2u);  // the listening session and the channel's
+                    } else {
+                        handed = new CKyNetwork();
+                        ASSERT_EQ(agent->ConnectWithOraSbtThread(handed, 1), 0);
+                        ASSERT_EQ(agent->OwnedSessionCount(), 0u);
+                    }
+                    OraSbtThreadSlot* slot = agent->Slot(0);
+                    CKyNetwork* session = slot->session;
+                    slot->disconnect = flag;
+                    ASSERT_EQ(agent->AddThread(kThreadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+                    const size_t ownedBefore = agent->OwnedSessionCount();
+                    switch (how) {
+                    case kRemoveByThread:
+                        EXPECT_EQ(agent->RemoveThread(kThreadBase), 0);
+                        break;
+                    case kRemoveByLastSession: {
+                        kysDatabuf_v2 buffer;
+                        agent->freeReceivedMessage(0, buffer, session);
+                        EXPECT_EQ(agent->RemoveThread(), 0);
+                        break;
+                    }
+                    case kDestructor:
+                        agent.reset();
+                        break;
+                    }
+                    if (agent) {
+                        EXPECT_EQ(agent->Slot(0)->session, nullptr);
+                        EXPECT_FALSE(agent->Slot(0)->disconnect);
+                        EXPECT_EQ(agent->OwnedSessionCount(), ownedBefore - (accepted ? 1 : 0));
+                        agent.reset();
+                    }
+                    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), ruleReleases ? 1u : 0u);
+                    if (accepted) {
+                        // The channel's process sees its session end either way.
+                        unsigned char record[64] = {};
+                        kysDatabuf_v2 in;
+                        in.setExternalBuffer(record, sizeof(record));
+                        uint64_t type = 0;
+                        kysHostProtocolHeader header;
+                        const CXqError error = peers[0]->ReceiveXDRMessage(type, in, header, 0, 5);
+                        EXPECT_TRUE(error.IsError());
+                        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+                    } else if (!ruleReleases) {
+                        delete handed;
+                    }
+                }
+            }
+        }
     }
 }
 
 // Three connected channels, nothing sent: each is given the full time-out.
 TEST_F(OraSbtJobUnitTest, AgentReceiveWaitsOnEveryChannel)
 {
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 3, &m_jobControl, 0);
-    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
-    const auto peers = AttachChannels(agent, 3);
+    auto agent = AgentUnit(3);
+    const auto peers = AttachChannels(*agent, 3);
     for (uint32_t i = 0; i < 3; ++i)
-        ASSERT_NE(agent.Slot(i)->session, nullptr);
+        ASSERT_NE(agent->Slot(i)->session, nullptr);
 
     KyVirtualClock::Enable();
     uint64_t type = 0;
@@ -595,7 +736,7 @@ TEST_F(OraSbtJobUnitTest, AgentReceiveWaitsOnEveryChannel)
     kysDatabuf_v2 buffer;
     buffer.setExternalBuffer(&record, sizeof(record));
     const int64_t before = KyGetTimeMs();
-    EXPECT_EQ(agent.RecvMsg(type, buffer, 5, received), 0);
+    EXPECT_EQ(agent->RecvMsg(type, buffer, 5, received), 0);
     EXPECT_FALSE(received);
     EXPECT_EQ(KyGetTimeMs() - before, 15000);
 }
@@ -604,12 +745,11 @@ TEST_F(OraSbtJobUnitTest, AgentReceiveWaitsOnEveryChannel)
 // thread is known (thread id 0), and the other channels stay.
 TEST_F(OraSbtJobUnitTest, FailedReceiveDropsThatChannelOnly)
 {
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 2, &m_jobControl, 0);
-    ASSERT_EQ(agent.Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr), 0);
-    const auto peers = AttachChannels(agent, 2);
-    ASSERT_NE(agent.Slot(1)->session, nullptr);
-    const uint32_t lostChannel = agent.Slot(1)->channel;
-    const uint32_t keptChannel = agent.Slot(0)->channel;
+    auto agent = AgentUnit(2);
+    const auto peers = AttachChannels(*agent, 2);
+    ASSERT_NE(agent->Slot(1)->session, nullptr);
+    const uint32_t lostChannel = agent->Slot(1)->channel;
+    const uint32_t keptChannel = agent->Slot(0)->channel;
     peers[lostChannel - 1]->Disconnect(0);
 
     KyVirtualClock::Enable();
@@ -618,62 +758,142 @@ TEST_F(OraSbtJobUnitTest, FailedReceiveDropsThatChannelOnly)
     OraThreadInfo record{};
     kysDatabuf_v2 buffer;
     buffer.setExternalBuffer(&record, sizeof(record));
-    EXPECT_EQ(agent.RecvMsg(type, buffer, 1, received), -1);
+    EXPECT_EQ(agent->RecvMsg(type, buffer, 1, received), -1);
     EXPECT_FALSE(received);
     EXPECT_TRUE(Sim().HasLog("ReceiveXDRMessage failed with error"));
-    EXPECT_EQ(agent.ChannelIsNotConnected(lostChannel), 1);
-    EXPECT_EQ(agent.ChannelIsNotConnected(keptChannel), 0);
-    EXPECT_NE(agent.Slot(0)->session, nullptr);
-    EXPECT_EQ(agent.ThreadNumber(), 1);
+    EXPECT_EQ(agent->ChannelIsNotConnected(lostChannel), 1);
+    EXPECT_EQ(agent->ChannelIsNotConnected(keptChannel), 0);
+    EXPECT_NE(agent->Slot(0)->session, nullptr);
+    EXPECT_EQ(agent->ThreadNumber(), 1);
 }
 
 TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
 {
     std::atomic<bool> destroyed{false};
     auto* unit = new OraSbtJobUnit(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
-    unit->Init(kJobId, "vh01", "X", 0, 0, "jc", nullptr);
-    ASSERT_TRUE(SetRegString("OracleAgent", "JobControlfinishedWorkWithOutExitWait", "1"));
+    unit->Init(kJobId, kServer, kInfix, 0, kNoWait, kJobControlName, nullptr);
+    ASSERT_TRUE(SetRegString(kAgentSection, kFinishedWorkHold, "1"));
     unit->BeginWait();
     std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit);  // not connected: it polls until stopped
     std::thread destroyer([&] {
         delete unit;
         destroyed = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    wait.join();  // the stop flag ended the wait thread
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(destroyed);  // the registry value holds it
-    wait.join();              // the stop flag ended the wait thread
-    ASSERT_TRUE(DeleteRegistry("OracleAgent", "JobControlfinishedWorkWithOutExitWait"));
+    ASSERT_TRUE(DeleteRegistry(kAgentSection, kFinishedWorkHold));
     destroyer.join();
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
-    EXPECT_EQ(Sim().CallsTo("KYJobCtrlClient::finishedWorkWithoutExit").at(0).args.at(0), "120000");
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYJobCtrlClient::finishedWorkWithoutExit).at(0).args.at(0), "120000");
 }
 
-// Each pass of the wait thread pauses the wait seconds; with 0 it polls
-// without a pause. The destructor's stop ends it.
+// Each pass of the wait thread pauses its wait seconds; with 0 it polls
+// without a pause. The destructor's stop ends a pause at once.
 TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
 {
     for (const int32_t waitSeconds : {0, 3}) {
         SCOPED_TRACE(waitSeconds);
         Sim().Reset();
         KyVirtualClock::Enable();
-        auto* unit = new OraSbtJobUnit(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
-        unit->Init(kJobId, "vh01", "X", 0, waitSeconds, "jc", nullptr);
+        auto unit = SbtUnit(eRunStatusJobManager, waitSeconds);
         unit->BeginWait();
-        std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit);  // not connected: every pass only pauses
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const int64_t slept = KyVirtualClock::SleptMs();
+        std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit.get());  // not connected: every pass only pauses
         if (waitSeconds == 0) {
-            EXPECT_EQ(slept, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
         } else {
-            EXPECT_GT(slept, 0);
-            EXPECT_EQ(slept % (waitSeconds * 1000), 0);
+            while (KyVirtualClock::SleptMs() < 2 * waitSeconds * 1000)
+                std::this_thread::yield();
         }
         EXPECT_TRUE(unit->IsWaitThreadRunning());
-        delete unit;
+        unit.reset();
         wait.join();
         EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
     }
+}
+
+// The main session goes (a disconnect, or a reconnect that replaces it) while
+// the wait thread is in the middle of receiving a frame on it: it is destroyed
+// only after the wait thread let go of it, and the wait thread ends as after
+// any lost connection.
+TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
+{
+    enum How { kDisconnectCall, kReconnect };
+    const std::string unexpected = "Error: unexpected msgType=";
+    for (const How how : {kDisconnectCall, kReconnect}) {
+        SCOPED_TRACE(how);
+        Sim().Reset();
+        KyVirtualClock::Disable();
+        nettest::RawService agentEnd(ChannelService(1));
+        std::thread answer([&] { agentEnd.AnswerAttach(); });
+        auto sbt = SbtUnit();
+        ASSERT_EQ(sbt->ConnectWithBrenvik(1), 0);
+        answer.join();
+        sbt->BeginWait();
+        std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());  // receives without a pause
+        // Once it has logged a message of no known type, the wait thread is receiving.
+        ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::kMessageFrame, KELBRANT_CREAT_SUCCESS, "")));
+        while (!Sim().HasLog(unexpected))
+            std::this_thread::yield();
+        // A frame whose payload stops short keeps the receive waiting for the rest.
+        ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::kMessageFrame, ORA_MSG_STOP_THREAD,
+                                                                      std::string(4, '\0'), nettest::kFrameMagic,
+                                                                      sizeof(OraStopThreadInfo))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it read up to the gap
+        KyVirtualClock::Enable();
+        if (how == kDisconnectCall) {
+            EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);
+        } else {
+            Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService);
+            EXPECT_EQ(sbt->ConnectWithBrenvik(1), -1);
+        }
+        wait.join();
+        EXPECT_TRUE(Sim().HasLog("RecvMsg failed: disconnect"));
+        EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
+        EXPECT_EQ(sbt->OwnedSessionCount(), how == kReconnect ? 1u : 0u);  // a reconnect made a new one
+        Sim().ClearFaults();
+        sbt.reset();
+    }
+}
+
+// The wait thread matches a stop against the first slot's thread while the
+// caller's thread rebinds that slot: stops for other threads are ignored, and
+// the stop for the thread the slot holds at last ends the wait.
+TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
+{
+    const uint32_t ownThread = 77;
+    const uint32_t otherThread = 5000;
+    const size_t foreignStops = 50;
+    const std::string ignoredStop = "RecvMsg received ORA_MSG_STOP_THREAD for jobId=";
+    auto ignored = [&] {
+        size_t count = 0;
+        for (const auto& line : Sim().Logs())
+            count += line.text.find(ignoredStop) == 0 ? 1 : 0;
+        return count;
+    };
+    ServiceEnd agentEnd(ChannelService(1));
+    auto sbt = SbtUnit();
+    ASSERT_EQ(sbt->ConnectWithBrenvik(1), 0);
+    sbt->BeginWait();
+    std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
+    std::thread stops([&] {
+        for (size_t i = 0; i < foreignStops; ++i)
+            Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, otherThread});
+    });
+    // The slot changes all the while the wait thread looks at it.
+    for (uint32_t thread = 1; ignored() < foreignStops; thread = thread % 1000 + 1) {
+        ASSERT_EQ(sbt->AddThread(thread, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+        ASSERT_EQ(sbt->RemoveThread(thread), 0);
+    }
+    stops.join();
+    ASSERT_EQ(sbt->AddThread(ownThread, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+    Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, ownThread});
+    wait.join();
+    EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
+    EXPECT_TRUE(Sim().HasLog("RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process"));
+    EXPECT_EQ(ignored(), foreignStops);
 }
 
 TEST_F(OraSbtJobUnitTest, StopToThreadsNeedsTheAgentSideAndValidSessions)

@@ -49,7 +49,7 @@ protected:
     }
     bool Exists(const std::string& name) const { return std::ifstream(TempDir() + "/" + name).good(); }
 
-    std::vector<std::string> Reports(const char* call = "KYJobClient::updateJobProgress") const
+    std::vector<std::string> Reports(const sim::CallName& call = sim::call::KYJobClient::updateJobProgress) const
     {
         std::vector<std::string> out;
         for (const auto& c : sim::Simulation::Get().CallsTo(call))
@@ -129,29 +129,29 @@ TEST_F(SapJobProgressTest, RestoreReportsThroughTheRestoreClient)
     KYRstJobClient client;
     SapJobProgress progress = Make(true, "util_file", &client, /*control*/ 0);
     progress.StartPhase("data", 10);
-    EXPECT_TRUE(Sim().CallsTo("KYRstJobClient::setPercentage").empty());  // restores report nothing at start
+    EXPECT_TRUE(Sim().CallsTo(sim::call::KYRstJobClient::setPercentage).empty());  // restores report nothing at start
     for (int i = 0; i < 5; ++i)
         progress.UpdatePhase("data", i + 1, 0, 0, 0);
-    EXPECT_EQ(Reports("KYRstJobClient::setPercentage"), (std::vector<std::string>{"7", "14", "21", "28", "35"}));
-    EXPECT_EQ(Sim().CallsTo("KYRstJobClient::updateInfo").size(), 5u);
+    EXPECT_EQ(Reports(sim::call::KYRstJobClient::setPercentage), (std::vector<std::string>{"7", "14", "21", "28", "35"}));
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYRstJobClient::updateInfo).size(), 5u);
 
     Sim().Reset();
     progress.CompletePhase("data");
     EXPECT_EQ(File("data.percent"), "70");
-    EXPECT_EQ(Reports("KYRstJobClient::setPercentage"), std::vector<std::string>{"70"});
+    EXPECT_EQ(Reports(sim::call::KYRstJobClient::setPercentage), std::vector<std::string>{"70"});
 
     // No control files were expected: the phase has no share, its file stays empty.
     Sim().Reset();
     progress.CompletePhase("control");
     EXPECT_TRUE(Exists("control.percent"));
     EXPECT_EQ(File("control.percent"), "");
-    EXPECT_EQ(Reports("KYRstJobClient::setPercentage"), std::vector<std::string>{"70"});
+    EXPECT_EQ(Reports(sim::call::KYRstJobClient::setPercentage), std::vector<std::string>{"70"});
 
     // A refused percentage is not followed by an update.
     Sim().Reset();
-    Sim().Fail("KYRstJobClient::setPercentage");
+    Sim().Fail(sim::call::KYRstJobClient::setPercentage);
     progress.CompletePhase("config");
-    EXPECT_TRUE(Sim().CallsTo("KYRstJobClient::updateInfo").empty());
+    EXPECT_TRUE(Sim().CallsTo(sim::call::KYRstJobClient::updateInfo).empty());
 }
 
 TEST_F(SapJobProgressTest, NothingIsReportedWithoutAClientOrAKnownInterface)

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "support/SimFixture.h"
+#include "support/RegistryFixture.h"
 
-// A fresh simulation and a private run directory for the network library's
-// service sockets, inside the test's temporary directory.
-class NetFixture : public SimFixture {
+// A fresh simulation, a private registry root and a private run directory for
+// the network library's service sockets, inside the test's temporary directory.
+class NetFixture : public RegistryFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -16,3 +18,44 @@ protected:
 private:
     std::string m_runDir;
 };
+
+// The local network library's wire, as a peer that does not use the library
+// would speak it: a 24-byte header (magic, frame kind, message type, payload
+// length) and the payload.
+namespace nettest {
+
+const uint32_t kFrameMagic = 0x4B594E31;
+enum FrameKind : uint16_t {
+    kAttachFrame = 1,
+    kAttachReplyFrame = 2,
+    kMessageFrame = 3,
+};
+
+// A frame's bytes; `length` overrides the payload length the header claims.
+std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::string& payload,
+                                    uint32_t magic = kFrameMagic, int64_t length = -1);
+// A plain socket connected to a service, or -1.
+int RawConnect(const std::string& service);
+// Writes all of `bytes`; false when the socket took less.
+bool RawSend(int fd, const std::vector<unsigned char>& bytes);
+
+// A service offered without the library: it answers one attach and then
+// writes whatever the test gives it.
+class RawService {
+public:
+    explicit RawService(const std::string& service);
+    ~RawService();
+    RawService(const RawService&) = delete;
+    RawService& operator=(const RawService&) = delete;
+
+    // Waits for one peer, reads its attach and answers it; false when none came.
+    bool AnswerAttach();
+    int Fd() const { return m_peer; }
+
+private:
+    std::string m_service;
+    int m_listen = -1;
+    int m_peer = -1;
+};
+
+}  // namespace nettest

@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <functional>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,38 +26,6 @@
 
 namespace {
 
-// Frame bytes as a peer would put them on the wire.
-std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::string& payload,
-                                    uint32_t magic = 0x4B594E31, int64_t length = -1)
-{
-    std::vector<unsigned char> out(24 + payload.size(), 0);
-    auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-    };
-    put(0, magic);
-    out[4] = static_cast<unsigned char>(kind >> 8);
-    out[5] = static_cast<unsigned char>(kind);
-    put(12, msgType);
-    put(16, length < 0 ? static_cast<uint32_t>(payload.size()) : static_cast<uint32_t>(length));
-    std::copy(payload.begin(), payload.end(), out.begin() + 24);
-    return out;
-}
-
-int RawConnect(const std::string& service)
-{
-    const std::string path = CKyNetwork::ServicePath(service);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // One receive into a scratch record; `textsKept` tells how many texts the
 // buffer holds afterwards.
 CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nullptr)
@@ -70,12 +41,26 @@ CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nul
     return error;
 }
 
+size_t OpenDescriptors()
+{
+    size_t count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dir && readdir(dir))
+        ++count;
+    if (dir)
+        closedir(dir);
+    return count;
+}
+
 void Send(int fd, const std::vector<unsigned char>& bytes)
 {
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_TRUE(nettest::RawSend(fd, bytes));
 }
 
 }  // namespace
+
+using nettest::RawConnect;
+using nettest::RawFrame;
 
 class CKyNetworkTest : public NetFixture {
 protected:
@@ -247,10 +232,10 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
         const char* name;
         std::vector<unsigned char> bytes;
     } cases[] = {
-        {"bad magic", RawFrame(3, ORA_MSG_STOP_THREAD, std::string(16, '\0'), 0x12345678)},
-        {"huge length", RawFrame(3, ORA_MSG_STOP_THREAD, "", 0x4B594E31, 0x7FFFFFFF)},
-        {"text beyond payload", RawFrame(3, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
-        {"unknown type with data", RawFrame(3, 0x7700AA01, "abcd")},
+        {"bad magic", RawFrame(nettest::kMessageFrame, ORA_MSG_STOP_THREAD, std::string(16, '\0'), 0x12345678)},
+        {"huge length", RawFrame(nettest::kMessageFrame, ORA_MSG_STOP_THREAD, "", nettest::kFrameMagic, 0x7FFFFFFF)},
+        {"text beyond payload", RawFrame(nettest::kMessageFrame, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
+        {"unknown type with data", RawFrame(nettest::kMessageFrame, 0x7700AA01, "abcd")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +243,7 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
         ASSERT_FALSE(listener.Listen("raw", CSessionPort(), 0).IsError());
         const int fd = RawConnect("raw");
         ASSERT_GE(fd, 0);
-        Send(fd, RawFrame(1, 0, "raw"));
+        Send(fd, RawFrame(nettest::kAttachFrame, 0, "raw"));
         ASSERT_FALSE(listener.Accept(&server, 5).IsError());
         ASSERT_FALSE(server.ReplyAttach(5).IsError());
         Send(fd, c.bytes);
@@ -277,7 +262,7 @@ TEST_F(CKyNetworkTest, AcceptIgnoresPeersThatDoNotAttachProperlyAndTimesOut)
     CKyNetwork listener, server;
     ASSERT_FALSE(listener.Listen("svc", CSessionPort(), 0).IsError());
     const int fd = RawConnect("svc");
-    Send(fd, RawFrame(1, 0, "other-service"));
+    Send(fd, RawFrame(nettest::kAttachFrame, 0, "other-service"));
     const int64_t before = KyGetTimeMs();
     const CXqError error = listener.Accept(&server, 100);
     EXPECT_TRUE(CKyNetwork::IsTimeout(error));
@@ -354,7 +339,185 @@ TEST_F(CKyNetworkTest, AbortedAttachIsARefusal)
     peer.join();
     EXPECT_TRUE(attach.IsError());
     EXPECT_FALSE(client.IsConnected());
-    EXPECT_TRUE(client.Attach_RemoteService("h", "nobody-listens", nullptr, 5).IsError());
+}
+
+// A peer may come before its listener: the attach waits for the service within
+// its time-out, and gives up at the time-out when nobody comes.
+TEST_F(CKyNetworkTest, AttachWaitsForItsServiceWithinItsTimeOut)
+{
+    CKyNetwork client;
+    CXqError attach;
+    std::atomic<bool> attaching{false};
+    std::thread early([&] {
+        attaching = true;
+        attach = client.Attach_RemoteService("h", "late", nullptr, 30);
+    });
+    while (!attaching)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it find no service
+    CKyNetwork listener, server;
+    ASSERT_FALSE(listener.Listen("late", CSessionPort(), 0).IsError());
+    ASSERT_FALSE(listener.Accept(&server, 10).IsError());
+    ASSERT_FALSE(server.ReplyAttach(5).IsError());
+    early.join();
+    EXPECT_FALSE(attach.IsError()) << attach.AsString();
+    EXPECT_TRUE(client.IsConnected());
+
+    KyVirtualClock::Enable();
+    struct Case {
+        int timeoutSec;
+    } cases[] = {{0}, {7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeoutSec);
+        const int64_t before = KyGetTimeMs();
+        CKyNetwork lonely;
+        const CXqError error = lonely.Attach_RemoteService("h", "nobody-listens", nullptr, c.timeoutSec);
+        EXPECT_TRUE(error.IsError());
+        EXPECT_EQ(KyGetTimeMs() - before, c.timeoutSec * 1000);
+        EXPECT_FALSE(lonely.IsConnected());
+    }
+}
+
+// A connection that never sends its attach holds up no other peer: the good
+// peer's attach is answered well before the silent one would be given up.
+TEST_F(CKyNetworkTest, SilentPeerDoesNotStallTheAcceptOfOthers)
+{
+    CKyNetwork listener, server, client;
+    ASSERT_FALSE(listener.Listen("svc", CSessionPort(), 0).IsError());
+    const int silent = RawConnect("svc");
+    ASSERT_GE(silent, 0);
+    CXqError accepted, replied;
+    std::thread acceptor([&] {
+        accepted = listener.Accept(&server, 20);
+        if (!accepted.IsError())
+            replied = server.ReplyAttach(5);
+    });
+    const CXqError attach = client.Attach_RemoteService("h", "svc", nullptr, 2);
+    acceptor.join();
+    EXPECT_FALSE(attach.IsError()) << attach.AsString();
+    EXPECT_FALSE(accepted.IsError()) << accepted.AsString();
+    EXPECT_FALSE(replied.IsError());
+    close(silent);
+}
+
+// Listeners racing for one service, over a socket file left by a listener that
+// died: exactly one wins each round, and nobody removes the winner's socket.
+TEST_F(CKyNetworkTest, OneOfRacingListenersWinsAndKeepsItsSocket)
+{
+    const std::string path = CKyNetwork::ServicePath("raced");
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        close(stale);
+
+        CKyNetwork first, second;
+        std::atomic<int> ready{0};
+        bool won[2] = {false, false};
+        auto race = [&](CKyNetwork& session, bool& win) {
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            win = !session.Listen("raced", CSessionPort(), 0).IsError();
+        };
+        std::thread a([&] { race(first, won[0]); });
+        std::thread b([&] { race(second, won[1]); });
+        a.join();
+        b.join();
+        ASSERT_EQ(won[0] + won[1], 1);
+        // The published socket is the winner's: a peer reaches it.
+        const int fd = RawConnect("raced");
+        EXPECT_GE(fd, 0);
+        if (fd >= 0)
+            close(fd);
+        first.Reset();
+        second.Reset();
+        ASSERT_NE(access(path.c_str(), F_OK), 0);
+    }
+}
+
+// A receive that fails on one thread leaves the descriptor to the session's
+// owner, so a send on another thread can never reach a file that reused its
+// number; only the owner's Reset closes it.
+TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
+{
+    CKyNetwork listener, server, client;
+    Connect(listener, server, client);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+        OraStopThreadInfo stopInfo{1, 2};
+        kysDatabuf_v2 out;
+        out.setExternalBuffer(&stopInfo, sizeof(stopInfo));
+        while (!stop) {
+            if (!client.SendXDRMessage(ORA_MSG_STOP_THREAD, out, 0, 1).IsError())
+                ++sent;
+        }
+    });
+    while (sent < 10)
+        std::this_thread::yield();
+    server.AbortConnection(KysAbortStatus{2, -1, 2, ""}, 5);
+    const size_t before = OpenDescriptors();
+    CXqError error;
+    do
+        error = ReceiveOne(client, 5);
+    while (!error.IsError());
+    EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+    EXPECT_FALSE(client.IsConnected());
+    // The failed receive shut the connection down; it did not free the number.
+    const std::string probe = TempDir() + "/probe";
+    const int file = open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    stop = true;
+    sender.join();
+    struct stat st{};
+    ASSERT_EQ(fstat(file, &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    close(file);
+    client.Reset();
+    EXPECT_EQ(OpenDescriptors(), before - 1);
+}
+
+TEST_F(CKyNetworkTest, WaitForInputEndsWithAFrameAWakeOrItsTime)
+{
+    CKyNetwork listener, server, client;
+    Connect(listener, server, client);
+    int wake[2];
+    ASSERT_EQ(pipe(wake), 0);
+    KyVirtualClock::Enable();
+    int64_t before = KyGetTimeMs();
+    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::kWaitTimeout);
+    EXPECT_EQ(KyGetTimeMs() - before, 3000);
+
+    ASSERT_EQ(write(wake[1], "x", 1), 1);
+    before = KyGetTimeMs();
+    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::kWaitWoken);
+    EXPECT_EQ(KyGetTimeMs(), before);
+    char drained;
+    ASSERT_EQ(read(wake[0], &drained, 1), 1);
+
+    OraStopThreadInfo stop{1, 2};
+    kysDatabuf_v2 out;
+    out.setExternalBuffer(&stop, sizeof(stop));
+    ASSERT_FALSE(server.SendXDRMessage(ORA_MSG_STOP_THREAD, out, 0, 5).IsError());
+    EXPECT_EQ(client.WaitForInput(3000, -1), CKyNetwork::kWaitInput);
+    EXPECT_FALSE(ReceiveOne(client, 0).IsError());
+
+    // The end of the session is input too: the receive that follows fails.
+    server.Disconnect(0);
+    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::kWaitInput);
+    // Without a connection only the wake ends the wait.
+    CKyNetwork idle;
+    before = KyGetTimeMs();
+    EXPECT_EQ(idle.WaitForInput(2000, wake[0]), CKyNetwork::kWaitTimeout);
+    EXPECT_EQ(KyGetTimeMs() - before, 2000);
+    EXPECT_EQ(idle.WaitForInput(2000, -1), CKyNetwork::kWaitNothing);
+    close(wake[0]);
+    close(wake[1]);
 }
 
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
@@ -366,8 +529,8 @@ TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
     kysDatabuf_v2 out;
     out.setExternalBuffer(rman, sizeof(rman));
     EXPECT_FALSE(vh.SendXDRMessage(ORA_MSG_RMAN_LOG_1, out, 0, 10).IsError());
-    EXPECT_EQ(Sim().CallsTo("CKyNetwork::SendXDRMessage").at(0).args.at(0), "0x12000009");
-    Sim().Fail("CKyNetwork::Attach_RemotePostMessage");
+    EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0), "0x12000009");
+    Sim().Fail(sim::call::CKyNetwork::Attach_RemotePostMessage);
     CKyNetwork refused;
     EXPECT_TRUE(refused.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
 }
@@ -379,7 +542,7 @@ TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
     command.setstring(3, 6, "-backup -cmid \"ORCL_DATA_1\"");
     CKyNetwork session;
     ASSERT_FALSE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
-    EXPECT_EQ(Sim().CallsTo("CKyNetwork::Attach_RemoteCommand").at(0).args,
+    EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::Attach_RemoteCommand).at(0).args,
               (std::vector<std::string>{"ctl*host*1*2", "Kelbrant", "-backup -cmid \"ORCL_DATA_1\""}));
     kysDatabuf_v2 in;
     uint64_t type = 0;
@@ -388,7 +551,7 @@ TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
     EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
     KyVirtualClock::Enable();
     EXPECT_TRUE(CKyNetwork::IsTimeout(session.ReceiveXDRMessage(type, in, header, 0, 120)));
-    Sim().Fail("CKyNetwork::Attach_RemoteCommand");
+    Sim().Fail(sim::call::CKyNetwork::Attach_RemoteCommand);
     EXPECT_TRUE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
     EXPECT_FALSE(session.IsConnected());
 }
