@@ -15,8 +15,6 @@
 #include "common/OracleRacInstanceInfo.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
-#include "contexts/KyOracleUtil.h"
-#include "contexts/RacUtil.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "util/CXqFile.h"
@@ -58,6 +56,17 @@ const char* const c_auxPfileFormat = "%s/%sinit.ora";
 const char* const c_osAuthenticationUser = "/";
 const char* const c_sysbackupSuffix = " as sysbackup";
 const int c_sysbackupRole = 2;
+
+// RAC node states (the low 32 bits of a node record's status) in which the
+// node's database is mounted or open, so a table restore can run against it.
+const uint32_t c_racNodeMounted = 93;
+const uint32_t c_racNodeOpenLast = 96;
+
+bool RacNodeCanServe(const OracleRacInstanceInfo& node)
+{
+    const uint32_t status = static_cast<uint32_t>(node.m_status);
+    return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
+}
 
 std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Formatted(const char* format, ...)
@@ -400,10 +409,9 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
                                  Formatted("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
-        KyOracleUtil util(&Ev());
         const OracleRacInstanceInfo* chosen = nullptr;
         for (const OracleRacInstanceInfo& node : nodes) {
-            if (util.CanInstanceBackup(RacInstanceStatusOf(node))) {
+            if (RacNodeCanServe(node)) {
                 chosen = &node;
                 break;
             }
