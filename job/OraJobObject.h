@@ -14,10 +14,11 @@ class KYJobClient;
 // client (job-mode bit 0 or 11) or the restore job client (bit 1) and maps the
 // agent's reports onto it. Operations that only a backup client offers do
 // nothing outside a backup.
-class ORA_EXPORT OraJobObject {
+class ORA_EXPORT OraJobObject final {
 public:
     OraJobObject(uint64_t jobMode, EvEvent* event, bool debug);
-    // Not virtual: owners delete the object through its own type.
+    // Not virtual: owners delete the object through its own type, and
+    // nothing derives from it (final), so that delete is sound.
     ~OraJobObject();
     OraJobObject(const OraJobObject&) = delete;
     OraJobObject& operator=(const OraJobObject&) = delete;

@@ -330,12 +330,12 @@ TEST_F(OraSbtJobUnitTest, JobStatusReachesTheRunningThreads)
 // children's time limit.
 TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
 {
-    const int32_t longPauseSec = 60;
+    constexpr int32_t longPauseSec = 60;
     auto agent = AgentUnit(3);
     std::vector<std::unique_ptr<ChildProcess>> children;
     for (uint32_t channel = 1; channel <= 3; ++channel)
         children.emplace_back(new ChildProcess(
-            [channel, longPauseSec](ChildChannel& out) {
+            [channel](ChildChannel& out) {
                 return RunChannel(out, channel, kThreadBase + channel, longPauseSec);
             },
             kChildLimit));
