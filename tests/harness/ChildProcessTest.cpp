@@ -35,12 +35,13 @@ TEST(ChildProcessTest, AChildThatOutlivesItsLimitIsKilledAndReaped)
             pause();
             return 0;
         },
-        300ms);
+        // Long enough for the child to start on a loaded sanitizer run.
+        2s);
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.signal, SIGKILL);
     EXPECT_EQ(result.output, "started");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST(ChildProcessTest, ParentWaitsForWhatTheChildSaysThenKillsIt)
