@@ -15,6 +15,14 @@
 
 class CKyNetwork;
 class EvEvent;
+class TableBrowseLists;
+struct FetchIndexInfoResp;
+namespace Tav {
+class OracleDB2DatabasePaths;
+}
+namespace databrowse {
+class BrowseResponseList;
+}
 class KyNamedMutex;
 class DocumentumInstance;
 class DocumentumSubclient;
@@ -152,6 +160,40 @@ public:
     TAVError FetchRestoreOptions();
     TAVError LoadRmanCatalogProp();
     TAVError FillCommandLineArgs();
+
+    // ---- Restore side: snapshot-restore detection and the checks on its archive files ----
+    TAVError CheckForSnapRestore();
+    bool SnapCheckNeeded();
+    // Orders the list newest job first (stable); answers 0.
+    int ReverseAFileListByJob(GetArchFileListByTimeRet_t& list);
+    TAVError CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list);
+    TAVError CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list);
+    TAVError CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list);
+    // Appends the OSC log-backup pieces the index holds from the last archive
+    // time on to the synchronisation list; -1 without an OSC subclient, else the
+    // index lookup's answer.
+    int GetOscBackupPieces(long beforeTime);
+
+    // ---- Restore side: duplicate target, snap clone, PDB clone, restore options, RMAN catalog ----
+    TAVError LoadDupTargetProperties(unsigned long& dstInstanceId);
+    TAVError GetInstanceIdFromDBName(unsigned long clientId, unsigned long appType, std::string dbName,
+                                     unsigned long& instanceId);
+    TAVError LoadSnapCloneParameters();
+    TAVError PopulateRenameInfoDetails();
+    TAVError FetchSnapRestoreOptions();
+    // The redirected datafile paths of the job, fetched once per process; on
+    // success with a redirect `paths` points at the retained answer.
+    TAVError GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*& paths);
+
+    // ---- Restore side: table browse path and index query ----
+    TAVError GetBrowsePath();
+    int ReadTblBrowseResult(databrowse::BrowseResponseList* responses);
+    TAVError FetchInfoFromIndexQuery(std::string& host, const unsigned int& lastSubclientId);
+    int FetchIndexInfoCallBack(FetchIndexInfoResp* batch);
+    void InsertTableSpaceInGraph(const char* path, const char& separator);
+
+    // ---- Restore-loading operations that the steps above call ----
+    TAVError LoadAuxiliaryInstance();
 
     // Typed views of the instance and subclient objects: null when there is
     // none or when it is of another kind.
@@ -371,20 +413,7 @@ public:
     int GetLastSyncedBkpJob(long long& jobId);
     bool IsNidChangeSetForCrossMachineRestore();
     TAVError LoadTableRestoreProperties();
-    TAVError LoadAuxiliaryInstance();
     TAVError PopulateSrcInstanceTargetDetails(bool racClient);
-
-    // ---- Steps of snapshot-restore detection and of the restore targets that
-    // the steps above call ----
-    // Orders a list newest job first (stable).
-    int ReverseAFileListByJob(GetArchFileListByTimeRet_t& list);
-    TAVError CheckForSnapRestore();
-    // Appends the OSC log pieces before the time to the synchronisation list; -1 without an OSC subclient.
-    int GetOscBackupPieces(long beforeTime);
-    // On success the duplicate database's instance id.
-    TAVError LoadDupTargetProperties(unsigned long& dstInstanceId);
-    TAVError LoadSnapCloneParameters();
-    TAVError GetBrowsePath();
 
 protected:
     OraBaseContextPrivate& Priv() { return *m_ctxPrivate; }
@@ -480,6 +509,25 @@ protected:
     OraBaseContextPrivate* m_ctxPrivate;
 
 private:
+    // ---- Restore side: snapshot detection and table browse internals ----
+    struct SnapRun;
+    TAVError SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
+                           GetArchFileListByTimeRet_t& list, SnapRun& run);
+    TAVError SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
+                           GetArchFileListByTimeRet_t& list, SnapRun& run);
+    // The checks on the decisive archive file of the data phase, then the record of the snapshot.
+    TAVError RecordSnapCandidate(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list, SnapRun& run);
+    // Appends the entries whose archive file and job are not in the synchronisation list yet.
+    void AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files);
+    // Whether a filter path of the restore names the path or one of its parents.
+    bool IsTablePathFiltered(const std::string& path) const;
+    // The index item rule: one answered index path into the table lists or the graph.
+    void ApplyIndexItem(const std::string& path, const char* tag);
+    void UnescapeTableNames();
+    // Lent by a browse or index query while it runs: the lookup indexes over
+    // the table lists that its batches fill.
+    TableBrowseLists* m_tableLists = nullptr;
+
     mutable std::unique_ptr<EvEvent> m_fallbackEvent;
 
     OraBaseContext(const OraBaseContext&) = delete;

@@ -1,6 +1,7 @@
 #include "appmgr/ApplicationId.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/BackupSet.h"
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"
@@ -10,6 +11,7 @@
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -129,4 +131,19 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
     default:
         return new OracleBackpack(sc->id);
     }
+}
+
+BackupSet* ApplicationId::getBackupSet(CXqError* err)
+{
+    const sim::SimSubclient* sc = nullptr;
+    if (!sim::Hit(sim::call::ApplicationId::getBackupSet, {std::to_string(m_subclientId)}))
+        sc = Record(m_fendralId, m_subclientId);
+    auto it = sc ? sc->props.find("backupSetId") : std::map<std::string, std::string>::const_iterator();
+    long long id = 0;
+    if (!sc || it == sc->props.end() || !sim::ParseNumber(it->second, id)) {
+        AppMgrSetError(err, "ApplicationId::getBackupSet", "no backup set");
+        return nullptr;
+    }
+    m_backupSet.reset(new BackupSet(m_subclientId, id));
+    return m_backupSet.get();
 }

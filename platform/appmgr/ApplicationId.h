@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+class BackupSet;
 class CXqError;
 class Instance;
 class KYClient;
@@ -28,10 +29,13 @@ public:
     // A new subclient object, or null; the caller owns it. A DocumentumSubclient
     // for type 128, a plain Subclient for SAP HANA (135), else an OracleBackpack.
     Subclient* getSubclient(CXqError* err = nullptr) const;
+    // The subclient's backup set, or null. Owned by this object.
+    BackupSet* getBackupSet(CXqError* err = nullptr);
 
 private:
     long long m_fendralId;
     long long m_subclientId;
     std::unique_ptr<Instance> m_instance;
     std::unique_ptr<KYClient> m_client;
+    std::unique_ptr<BackupSet> m_backupSet;
 };

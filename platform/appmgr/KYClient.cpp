@@ -3,6 +3,7 @@
 #include "appmgr/standin/AppMgrSupport.h"
 #include "info/standin/HostNameMangling.h"
 #include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 KYClient::KYClient(unsigned long long clientId) : m_clientId(clientId), m_byHostName(false) {}
@@ -86,5 +87,18 @@ int KYClient::isRacClient(bool& isRac, CXqError* err) const
     if (!resolve(sim::call::KYClient::isRacClient, err))
         return -1;
     isRac = sim::AppMgr().FindClient(m_clientId)->rac;
+    return 0;
+}
+
+int KYClient::getReleaseId(int64_t& releaseId, CXqError* err) const
+{
+    const sim::SimClient* c = nullptr;
+    if (!sim::Hit(sim::call::KYClient::getReleaseId, {m_clientId ? std::to_string(m_clientId) : m_clientName}))
+        c = m_clientId ? sim::AppMgr().FindClient(m_clientId) : sim::AppMgr().FindClientByName(m_clientName);
+    if (!c || c->releaseId < 0) {
+        AppMgrSetError(err, "KYClient::getReleaseId", "release of the client not known");
+        return -1;
+    }
+    releaseId = c->releaseId;
     return 0;
 }

@@ -29,6 +29,9 @@ public:
     int getNetworkHostnameMangled(std::string& mangled, CXqError* err = nullptr) const;
     // Host name of the Varnhub server the client belongs to.
     int getVHHostName(std::string& hostName, CXqError* err = nullptr) const;
+    // The product release installed on the client; non-zero when it is not
+    // known. A client made on a name needs no lookup for it.
+    int getReleaseId(int64_t& releaseId, CXqError* err = nullptr) const;
 
 private:
     // Answers the record's id, or 0 when there is none; `call` is recorded.

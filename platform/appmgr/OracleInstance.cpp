@@ -104,9 +104,19 @@ int OracleInstance::getUseRmanCatalog(bool& useCatalog, CXqError* err) const
     return readBool(sim::call::OracleInstance::getUseRmanCatalog, "useRmanCatalog", useCatalog, err);
 }
 
+int OracleInstance::getRmanCatalogUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRmanCatalogUser, "rmanCatalogUser", user, err);
+}
+
 int OracleInstance::getRmanCatalogPassword(std::string& storedPassword, CXqError* err) const
 {
     return readText(sim::call::OracleInstance::getRmanCatalogPassword, "rmanCatalogPassword", storedPassword, err);
+}
+
+int OracleInstance::getRmanCatalogService(std::string& service, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getRmanCatalogService, "rmanCatalogService", service, err);
 }
 
 int OracleInstance::getRollbackSegments(std::string& segments, CXqError* err) const

@@ -41,8 +41,10 @@ public:
     int getSbtLibName(std::string& name, CXqError* err = nullptr) const;
     // Whether RMAN runs with a recovery catalog for this instance.
     int getUseRmanCatalog(bool& useCatalog, CXqError* err = nullptr) const;
-    // The RMAN catalog password in its stored (enciphered) form.
+    // That catalog's user, password (in its stored, enciphered form) and service.
+    int getRmanCatalogUser(std::string& user, CXqError* err = nullptr) const;
     int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;
+    int getRmanCatalogService(std::string& service, CXqError* err = nullptr) const;
     // Rollback segments that a table-level restore includes.
     int getRollbackSegments(std::string& segments, CXqError* err = nullptr) const;
     // Whether the instance is itself an on-demand instance.

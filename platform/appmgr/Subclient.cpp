@@ -27,3 +27,8 @@ int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
     return readBool(sim::call::Subclient::getEnableTableBrowse, "enableTableBrowse", enabled, err);
 }
+
+int Subclient::getSnapEngineType(uint64_t& value, CXqError* err) const
+{
+    return readUInt(sim::call::Subclient::getSnapEngineType, "snapEngineType", value, err);
+}

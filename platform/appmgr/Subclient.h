@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "appmgr/ApplProperties.h"
@@ -17,6 +18,9 @@ public:
     // Whether the subclient's backups are snapshot backups.
     int isSnapBackupEnabled(bool& enabled, CXqError* err = nullptr) const;
     int getEnableTableBrowse(bool& enabled, CXqError* err = nullptr) const;
+    // The snapshot engine of the subclient's snapshot backups (48: a virtual
+    // machine's application-aware snapshot).
+    int getSnapEngineType(uint64_t& value, CXqError* err = nullptr) const;
 
 protected:
     const char* propertyKind() const override { return "subclient"; }

@@ -41,8 +41,10 @@ int ArMgrClientAPI::getArchFileListByTime(GetArchFileListByTimeArgs_t* args, Get
             failed))
         return failed;
     ret->m_files.clear();
+    ret->m_files.reserve(sim::SimArchiveManager::Get().Files().size());
     for (const sim::SimArchiveFile& f : sim::SimArchiveManager::Get().Files()) {
-        if (args->m_appId && static_cast<int32_t>(f.appId) != args->m_appId)
+        // Application id -1 asks for every subclient of the instance.
+        if (args->m_appId != 0 && args->m_appId != -1 && static_cast<int32_t>(f.appId) != args->m_appId)
             continue;
         if (args->m_instanceId && static_cast<int32_t>(f.instanceId) != args->m_instanceId)
             continue;

@@ -3,7 +3,7 @@
 #include "tav/OracleOSCBackupScriptCache.h"
 
 OSCLogBackupSweeping::OSCLogBackupSweeping()
-    : m_sweepValue(0), m_oscSubclientId(0), m_browseDone(false), m_browseValue(0), m_flag1(false), m_flag2(false)
+    : m_sweepValue(0), m_oscSubclientId(0), m_browseDone(false), m_lastArchTime(0), m_flag1(false), m_flag2(false)
 {
 }
 

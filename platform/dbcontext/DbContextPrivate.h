@@ -33,7 +33,7 @@ public:
     TavUtilBrowse::TavUtilBrowseRequest m_browseRequest;
     TavUtilBrowse::TavUtilBrowseResponse m_browseResponse;
     bool m_browseDone;
-    int64_t m_browseValue;
+    int64_t m_lastArchTime;  // seconds; the index lookup of log pieces starts there
     bool m_flag1;
     bool m_flag2;
     std::unique_ptr<Tav::OracleOSCBackupScriptCache> m_oscScriptCache;

@@ -29,8 +29,17 @@ struct TavUtilBrowseRequest {
     std::list<std::string> m_filters;
 };
 
+// One item the index answers: for a log backup piece its name (a path) and
+// the archive file that holds it.
 struct TavUtilBrowseItem {
     std::string m_name;
+    int64_t m_archFileId = 0;
+    int64_t m_storagePolicyId = 0;
+    int64_t m_fendralId = 0;
+    int64_t m_createTime = 0;
+    int64_t m_appId = 0;
+    int64_t m_jobId = 0;
+    int64_t m_value1 = 0;
 };
 
 struct TavUtilBrowseResponse {

@@ -9,10 +9,10 @@ namespace JobManager {
 class JobInfo;
 }
 
-// Queries of the job manager about jobs other than the running one.
+// Queries of the job manager that need no job client.
 class CJobClientHelper {
 public:
-    // The job manager's record of `jobId` on the Varnhub server `vhHostName`:
-    // its start and end times and its flags.
+    // Fills `info` with what the job manager of `vhHostName` knows of the job
+    // (start time, end time, flags).
     static CXqError GetJobInfoFromJobId(const std::string& vhHostName, int64_t jobId, JobManager::JobInfo& info);
 };

@@ -70,6 +70,7 @@ SimAppManager::SimAppManager()
         if (ParseBool(Text(v, "cloud"), cloud))
             c.cloudDatabase = cloud;
         c.proxyOracleHome = Text(v, "proxyHome");
+        c.releaseId = Number(v, "release", c.releaseId);
     });
     s.RegisterSection("instance", [this](const Section& v) {
         SimInstance& i = AddInstance(Number(v, "id"), Number(v, "client"), static_cast<int>(Number(v, "appType")),
@@ -222,6 +223,17 @@ SimInstance* SimAppManager::FindDocumentumInstanceByDb(uint64_t clientId, const 
         auto sid = i.props.find("oracleSid");
         if (i.clientId == clientId && KindOf(i) == "documentum" && sid != i.props.end() && sid->second == dbName)
             return &i;
+    }
+    return nullptr;
+}
+
+const SimSubclient* SimAppManager::FindCommandLineSubclient(int64_t instanceId) const
+{
+    for (const auto& kv : m_subclients) {
+        auto it = kv.second.props.find("commandLine");
+        bool set = false;
+        if (kv.second.instanceId == instanceId && it != kv.second.props.end() && ParseBool(it->second, set) && set)
+            return &kv.second;
     }
     return nullptr;
 }

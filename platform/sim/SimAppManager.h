@@ -24,7 +24,7 @@
 // property named in its header comment and fails when it is not set. Booleans
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
-// Scenario sections: [client] id, name, host, vhHost, rac, cloud, proxyHome; [instance] id, client,
+// Scenario sections: [client] id, name, host, vhHost, rac, cloud, proxyHome, release; [instance] id, client,
 // appType, name, kind and any property; [subclient] id, instance, client,
 // appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
@@ -44,6 +44,7 @@ struct SimClient {
     // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
     bool cloudDatabase = false;
     std::string proxyOracleHome;  // empty: the proxy has none
+    int64_t releaseId = 11;  // the product release installed; negative: not known
 
     SimClient& SetVHHostName(const std::string& host) { vhHostName = host; return *this; }
 };
@@ -98,6 +99,9 @@ public:
     // The Documentum instance on a client whose Oracle database ("oracleSid") is `dbName`, or null.
     SimInstance* FindDocumentumInstanceByDb(uint64_t clientId, const std::string& dbName);
     // The instances of a client with this application type, in id order.
+    // The subclient of an instance whose property "commandLine" is set, or null.
+    const SimSubclient* FindCommandLineSubclient(int64_t instanceId) const;
+    // The client's instances of an application type, by id.
     std::vector<const SimInstance*> InstancesOf(uint64_t clientId, int appType) const;
     // The kind of an instance record ("oracle" ...), explicit or by application type.
     static std::string KindOf(const SimInstance& instance);

@@ -2,41 +2,58 @@
 
 #include <string>
 
-#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
 
-void LoadJob(const Section& v)
+const bool g_registered = (SimJobHistory::Get(), true);
+
+void LoadJobInfo(const Section& section)
 {
-    SimJobRecord record;
-    record.startTime = SectionNumber(v, "start");
-    record.endTime = SectionNumber(v, "end");
-    record.flags = SectionNumber(v, "flags");
-    SimJobHistory::Get().SetJob(SectionNumber(v, "job"), record);
+    long long job = 0, start = 0, end = 0, flags = 0;
+    for (const auto& entry : section) {
+        long long* target = entry.first == "job"     ? &job
+                            : entry.first == "start" ? &start
+                            : entry.first == "end"   ? &end
+                            : entry.first == "flags" ? &flags
+                                                     : nullptr;
+        if (!target || !ParseNumber(entry.second, *target)) {
+            Simulation::Get().Log({"Error", -1, "[jobinfo]", "bad scenario entry " + entry.first + " = " + entry.second});
+            return;
+        }
+    }
+    SimJobHistory::Get().AddJob(job, start, flags).endTime = end;
 }
 
 }  // namespace
 
 SimJobHistory& SimJobHistory::Get()
 {
-    static SimJobHistory* instance = new SimJobHistory();  // never destroyed, like the simulation
+    static SimJobHistory* instance = new SimJobHistory();
     return *instance;
 }
 
 SimJobHistory::SimJobHistory()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobinfo", LoadJob}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobinfo", LoadJobInfo}});
 }
 
-namespace {
-// Registers the reset hook and the scenario section when the library loads.
-const bool g_registered = (SimJobHistory::Get(), true);
-}  // namespace
+void SimJobHistory::Reset()
+{
+    m_jobs.clear();
+}
 
-const SimJobRecord* SimJobHistory::Find(int64_t jobId) const
+SimJobInfo& SimJobHistory::AddJob(int64_t jobId, int64_t startTime, int64_t flags)
+{
+    SimJobInfo& job = m_jobs[jobId];
+    job.startTime = startTime;
+    job.flags = flags;
+    return job;
+}
+
+const SimJobInfo* SimJobHistory::FindJob(int64_t jobId) const
 {
     auto it = m_jobs.find(jobId);
     return it == m_jobs.end() ? nullptr : &it->second;

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <map>
 
-// The job manager's records of jobs other than the running one.
+// The job manager's history on the simulated Varnhub server: start and end
+// time and the flags of finished jobs. CJobClientHelper answers from it.
 //
 // Scenario section:
-//   [jobinfo]  job = 95, start = 1700000000, end = 1700000600, flags = 0x1000
+//   [jobinfo]  job = 1200, start = 1700000000, end = 1700000600, flags = 0x1000
 namespace sim {
 
-struct SimJobRecord {
+struct SimJobInfo {
     int64_t startTime = 0;
     int64_t endTime = 0;
     int64_t flags = 0;  // 0x1000 data backup job, 0x10000 control-file-only job
@@ -18,15 +19,14 @@ struct SimJobRecord {
 class SimJobHistory {
 public:
     static SimJobHistory& Get();
+    void Reset();
 
-    void SetJob(int64_t jobId, const SimJobRecord& record) { m_jobs[jobId] = record; }
-    const SimJobRecord* Find(int64_t jobId) const;
-
-    void Reset() { m_jobs.clear(); }
+    SimJobInfo& AddJob(int64_t jobId, int64_t startTime, int64_t flags);
+    const SimJobInfo* FindJob(int64_t jobId) const;
 
 private:
     SimJobHistory();
-    std::map<int64_t, SimJobRecord> m_jobs;
+    std::map<int64_t, SimJobInfo> m_jobs;
 };
 
 inline SimJobHistory& JobHistory()

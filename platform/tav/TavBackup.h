@@ -5,6 +5,7 @@
 namespace Tav {
 class RegKeyList;
 class OraBkpPhaseCheck;
+class OracleDB2DatabasePaths;
 }
 
 // Requests of the database agents to the Varnhub server.
@@ -19,4 +20,8 @@ public:
     // Asks whether the phase that `check` describes is to be skipped; on 0 the
     // reply field 6 is filled.
     int checkOraPhaseSkip(uint32_t appType, int64_t jobId, Tav::OraBkpPhaseCheck& check);
+    // Asks for the redirected datafile paths of a restore job; on 0 `paths` holds
+    // the server's answer (an error code in field 6 where the server set one).
+    int getOracleDB2RedirectRestorePaths(uint32_t appType, int64_t jobId, Tav::OracleDB2DatabasePaths& paths,
+                                         int64_t reserved);
 };

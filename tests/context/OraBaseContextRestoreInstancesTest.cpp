@@ -1,7 +1,7 @@
 #include <string>
 
 #include "appmgr/OracleInstance.h"
-#include "context/RestoreTestSupport.h"
+#include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -11,7 +11,7 @@ const unsigned long long c_listObjects = OraBaseContext::eJmListObjects;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
 const uint32_t c_optMirrorlane = 0x182f5750;
 
-class RestoreInstancesTest : public RestoreFixture {
+class RestoreInstancesTest : public RestoreLoadFixture {
 protected:
     // A data-phase restore of the application type, loaded, with the task's
     // destination instance `dst` (0: none) and the options of a full recovery.
@@ -202,6 +202,37 @@ TEST_F(RestoreInstancesTest, PdbCloneNeedsAContainerDatabase)
                       "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do a refresh "
                       "once so that instance property is updated");
             EXPECT_FALSE(err.IsSetJPR());
+        }
+    }
+}
+
+// A restore's preparation runs through the user's snapshot choice, the restore
+// instances, the destination instance's loading and the restore options; a
+// revert asked for without a snapshot of its own is refused at the end.
+TEST_F(RestoreInstancesTest, PreparationRunsThroughToTheRestoreOptions)
+{
+    const uint32_t c_optRevert = 0x08e66a87;
+    const char* const c_revertRefused = "Could not find SNAP job for revert restore operation.";
+    const struct {
+        const char* name;
+        bool revert;
+        bool ok;
+    } cases[] = {{"data restore", false, true}, {"revert without a snapshot", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        Task().SetBoolOption(c_jobId, c_optRevert, c.revert);
+        Loaded(c_otherInstanceId);
+        EXPECT_EQ(ctx->IsRevert(), c.revert);
+        TAVError err = ctx->PrepareContext();
+        EXPECT_EQ(ctx->loadInstanceCalls, 1);
+        EXPECT_EQ(ctx->GetDstInstanceId(), c_otherInstanceId);
+        EXPECT_TRUE(ctx->IsCrossInstanceRestore());
+        if (c.ok) {
+            EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+        } else {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c_revertRefused);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "appmgr/KYClient.h"
-#include "context/RestoreTestSupport.h"
+#include "context/RestoreLoadTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimMirrorlane.h"
 #include "sim/Simulation.h"
@@ -17,7 +17,7 @@ const uint32_t c_optBaselineJob = 0x024e0870;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
 const int32_t c_logs = 4;
 
-class RestoreLoadTest : public RestoreFixture {};
+class RestoreLoadTest : public RestoreLoadFixture {};
 
 TEST_F(RestoreLoadTest, LoadsSourceIdsAndDestinationNames)
 {
@@ -45,9 +45,6 @@ TEST_F(RestoreLoadTest, LoadsSourceIdsAndDestinationNames)
     EXPECT_FALSE(ctx->IsOpenReadOnly());
     EXPECT_FALSE(ctx->IsSyncRestore());
     EXPECT_FALSE(ctx->IsMirrorlaneRestore());
-    // Snapshot detection is not in this library yet: logged, not raised.
-    EXPECT_TRUE(Sim().HasLog("Checking for snap restore did not succeed: Restore step CheckForSnapRestore is not "
-                             "available in this agent library."));
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 0u);
     EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
 }
@@ -208,6 +205,18 @@ TEST_F(RestoreLoadTest, SnapshotChosenByDetectionMarksTheJob)
     EXPECT_FALSE(ctx->RestoreObjectsLoaded());
 }
 
+TEST_F(RestoreLoadTest, FailedSnapshotDetectionIsOnlyLogged)
+{
+    RecoverOptions();  // restores data, so detection asks for the snapshot
+    Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime);
+    TAVError err = InitRestore(c_restore | c_dataPhase);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime), 1u);
+    EXPECT_TRUE(Sim().HasLog("Checking for snap restore did not succeed: getArchFileListByTime failed"));
+    EXPECT_TRUE(ctx->RestoreObjectsLoaded());
+    EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
+}
+
 TEST_F(RestoreLoadTest, LoadingSweep)
 {
     FaultSweep sweep(
@@ -237,16 +246,16 @@ TEST_F(RestoreLoadTest, LoadingSweep)
     EXPECT_GT(sweep.Run(), 0u);
 }
 
-class MirrorlaneTest : public RestoreFixture {
+class MirrorlaneTest : public RestoreLoadFixture {
 protected:
     void SetUp() override
     {
-        RestoreFixture::SetUp();
+        RestoreLoadFixture::SetUp();
         SeedMirrorlane();
     }
     void Reseed()
     {
-        RestoreFixture::Reseed();
+        RestoreLoadFixture::Reseed();
         SeedMirrorlane();
     }
     void SeedMirrorlane()

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/OracleProp_t.h"
-#include "context/RestoreTestSupport.h"
+#include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
 #include "util/CXqFile.h"
 
@@ -33,16 +33,16 @@ const uint32_t c_statusReadWrite = 95;
 
 typedef TableRestoreOptions T;
 
-class TableRestoreTest : public RestoreFixture {
+class TableRestoreTest : public RestoreLoadFixture {
 protected:
     void SetUp() override
     {
-        RestoreFixture::SetUp();
+        RestoreLoadFixture::SetUp();
         SeedTable();
     }
     void Reseed()
     {
-        RestoreFixture::Reseed();
+        RestoreLoadFixture::Reseed();
         SeedTable();
     }
     // The source instance's connection and a staging folder that exists.

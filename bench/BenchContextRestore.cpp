@@ -1,0 +1,294 @@
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "appmgr/OracleInstance.h"
+#include "bench/Bench.h"
+#include "context/OraBaseContext.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimArchiveManager.h"
+#include "sim/SimIndex.h"
+#include "sim/SimJobManager.h"
+#include "sim/Simulation.h"
+
+// Restore preparation over long lists: snapshot detection, list ordering,
+// table browse and tablespace dependencies, each at n and 10n entries. Their
+// cost must grow no worse than n log n: the 10n/n ratio of the whole run
+// stays near 10 (the goal allows 12).
+namespace {
+
+const long long c_jobId = 1234;
+const long c_instanceId = 7;
+const unsigned c_clientId = 2;
+const long c_subclientId = 5;
+// The fastest of several runs: the machine's other work only ever adds time.
+const int c_repeats = 5;
+// Rows whose large run takes seconds repeat less.
+const int c_slowRepeats = 3;
+const double c_goal = 12;
+
+const unsigned long long c_restore = 1ULL << 1;
+const unsigned long long c_dataRestorePhase = 1ULL << 18;
+const unsigned long long c_tableRestore = 1ULL << 19;
+const int32_t c_dataType = 1;
+const int32_t c_logType = 4;
+const int32_t c_snapMetadataType = 6;
+const int32_t c_blockLevelCopy = 0x200;
+const uint32_t c_optRestorePointKind = 0x538b0bb7;
+const uint32_t c_optRestorePointTime = 0x5467c069;
+const uint32_t c_optRestoreData = 0x5389e3b7;
+const uint32_t c_optMoverClient = 0x4ac24417;
+const uint64_t c_moverClientId = 9;
+const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
+
+// The concrete operations a restore's preparation does not reach here.
+class BenchContext : public OraBaseContext {
+public:
+    int PopulateContextFromOSCBackupCache() override { return -1; }
+    int PopulateOSCBackupCacheFromContext(const std::string&) override { return -1; }
+    int PopulateOSCSubclient() override { return -1; }
+    TAVError PrepareContext() override { return PrepareBaseContext(); }
+    TAVError GetTotalDataStreams(int&) override { return TAVError::Success(); }
+    TAVError GetTotalLogStreams(int&) override { return TAVError::Success(); }
+    TAVError GetRestoreStreams() override { return TAVError::Success(); }
+    std::string GetObjectListToBrowse() override { return "B O"; }
+    TAVError LoadInstance() override { return TAVError::Success(); }
+
+    void SetTableRestoreOptions(TableRestoreOptions* options)
+    {
+        delete m_tableRestoreOptions;
+        m_tableRestoreOptions = options;
+    }
+    size_t Tables() const { return m_tableRestoreOptions ? m_tableRestoreOptions->m_tables.size() : 0; }
+};
+
+// A private registry for the run: no fixed system path is read.
+class PrivateRegistry {
+public:
+    PrivateRegistry()
+    {
+        char pattern[] = "/tmp/orabench.XXXXXX";
+        if (const char* dir = mkdtemp(pattern))
+            m_dir = dir;
+        setenv("ORA_REGISTRY_ROOT", (m_dir + "/Registry").c_str(), 1);
+    }
+    ~PrivateRegistry()
+    {
+        unsetenv("ORA_REGISTRY_ROOT");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
+    }
+
+private:
+    std::string m_dir;
+};
+
+struct Job {
+    EvEvent event;
+    BenchContext context;
+};
+
+std::unique_ptr<Job> RestoreJob(unsigned long long mode)
+{
+    std::unique_ptr<Job> job(new Job());
+    BenchContext& c = job->context;
+    c.SetEvent(&job->event);
+    c.AllocateContextPrivate();
+    c.AllocateOracleProp();
+    c.SetJobId(c_jobId);
+    c.SetSubclientId(c_subclientId);
+    c.SetFendralId(1);
+    c.SetAppType(static_cast<KYAppType>(22));
+    c.SetJobMode(mode);
+    c.SetInstanceId(c_instanceId);
+    c.SetClientId(c_clientId);
+    c.SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+    return job;
+}
+
+void SourceRecords()
+{
+    sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+    sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl").Set("oracleVersion", "19.0.0.0").Set("oracleSid",
+                                                                                                        "ORCL");
+    sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+    sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
+}
+
+sim::SimArchiveFile& File(int64_t id, int64_t job, int32_t type, int64_t time)
+{
+    sim::SimArchiveFile f;
+    f.id = id;
+    f.jobId = job;
+    f.fendralId = 1;
+    f.instanceId = c_instanceId;
+    f.appId = c_subclientId;
+    f.clientId = c_clientId;
+    f.appType = 22;
+    f.dataType = type;
+    f.createTime = time;
+    return sim::ArchiveManager().AddFile(f);
+}
+
+// Evicts what setting up left in the caches, so that n and 10n entries both
+// start cold.
+void EvictCaches()
+{
+    static std::vector<char> sweep(64u << 20);
+    for (size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = static_cast<char>(sweep[i] + 1);
+}
+
+// Microseconds of `run` over fresh servers that `setup` fills for n entries.
+double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& setup,
+                const std::function<void(Job&)>& run, int repeats)
+{
+    std::vector<double> runs;
+    for (int r = 0; r < repeats; ++r) {
+        sim::Simulation::Get().Reset();
+        std::unique_ptr<Job> job = setup(n);
+        EvictCaches();
+        const auto start = std::chrono::steady_clock::now();
+        run(*job);
+        runs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    sim::Simulation::Get().Reset();
+    return *std::min_element(runs.begin(), runs.end());
+}
+
+bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup, const std::function<void(Job&)>& run,
+                       int repeats = c_repeats)
+{
+    PrivateRegistry registry;
+    // Calls and log lines are counted, not kept: memory stays flat however long the lists.
+    sim::Simulation::Get().SetLogLimit(0);
+    const size_t small = bench::Quick() ? 1000 : 10000;
+    const size_t large = small * 10;
+    bench::Measure m;
+    m.limit = MicrosAt(small, setup, run, repeats);
+    m.project = MicrosAt(large, setup, run, repeats);
+    char note[160];
+    std::snprintf(note, sizeof note, "per entry %.3f us at %zu, %.3f us at %zu (project: %zu, limit: %zu entries)",
+                  m.limit / static_cast<double>(small), small, m.project / static_cast<double>(large), large, large,
+                  small);
+    m.note = note;
+    sim::Simulation::Get().SetLogLimit(sim::Simulation::c_defaultLogLimit);
+    return m;
+}
+
+// n data files of n jobs, the decisive snapshot the oldest, and n snapshot
+// logs of n further jobs after it.
+std::unique_ptr<Job> SnapshotServer(size_t n)
+{
+    SourceRecords();
+    const int64_t count = static_cast<int64_t>(n);
+    for (int64_t i = 1; i <= count; ++i) {
+        sim::SimArchiveFile& f = File(i, i, c_dataType, 1000 + i);
+        f.flags = c_blockLevelCopy;
+        f.snapData = i == 1 ? 1 : 0;
+    }
+    File(count + 1, 1, c_snapMetadataType, 1001).snapData = 1;
+    for (int64_t i = 1; i <= count; ++i)
+        File(2 * count + i, count + i, c_logType, 1000 + count + i).snapData = 1;
+    sim::JobManager().SetOption(c_jobId, c_optRestorePointKind, 1);
+    sim::JobManager().SetOption(c_jobId, c_optRestorePointTime, std::to_string(3000 + 2 * count));
+    sim::JobManager().SetOption(c_jobId, c_optRestoreData, 1);
+    return RestoreJob(c_restore | c_dataRestorePhase);
+}
+
+BENCH_ROW("context restore: snapshot detection", c_goal, [] {
+    return Scaling(SnapshotServer, [](Job& job) {
+        const TAVError err = job.context.CheckForSnapRestore();
+        if (err.IsError() || job.context.GetSnapshotKind() != 1)
+            std::fprintf(stderr, "snapshot detection did not find its snapshot: %s\n", err.GetErrorStr().c_str());
+    });
+});
+
+GetArchFileListByTimeRet_t g_unordered;
+
+// n archive files of jobs in no order, several files to a job.
+std::unique_ptr<Job> OrderingList(size_t n)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> job(1, static_cast<int32_t>(n / 4 + 1));
+    g_unordered.m_files.assign(n, ArchFileListByTimeElement_t());
+    for (size_t i = 0; i < n; ++i) {
+        g_unordered.m_files[i].m_archFileId = static_cast<int32_t>(i);
+        g_unordered.m_files[i].m_jobId = job(random);
+        g_unordered.m_files[i].m_name = "arch_" + std::to_string(i);
+    }
+    return RestoreJob(c_restore | c_dataRestorePhase);
+}
+
+BENCH_ROW("context restore: archive-file list ordering", c_goal, [] {
+    return Scaling(OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); });
+});
+
+// n selected tables of 100 users, each answered by the index with its tablespace.
+std::unique_ptr<Job> TableBrowseServer(size_t n)
+{
+    SourceRecords();
+    sim::Index().AddServer(c_moverClientId, c_moverHost, 2);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string table = "/ORCL/U" + std::to_string(i % 100) + "/T" + std::to_string(i);
+        sim::JobManager().AddPath(c_jobId, RP_SOURCE, table);
+        sim::Index().AddPath("/TblView" + table + "/TS" + std::to_string(i % 1000));
+    }
+    sim::JobManager().AddPath(c_jobId, RP_FILTER, "/ORCL/U0/T0");
+    sim::JobManager().SetOption(c_jobId, c_optMoverClient, std::to_string(c_moverClientId));
+    std::unique_ptr<Job> job = RestoreJob(c_restore | c_dataRestorePhase | c_tableRestore);
+    job->context.SetInstance(new OracleInstance(c_instanceId));
+    job->context.SetTableRestoreOptions(new TableRestoreOptions());
+    return job;
+}
+
+BENCH_ROW("context restore: table browse", c_goal, [] {
+    return Scaling(
+        TableBrowseServer,
+        [](Job& job) {
+            const TAVError err = job.context.GetBrowsePath();
+            if (err.IsError() || job.context.Tables() != 100)
+                std::fprintf(stderr, "table browse failed: %s\n", err.GetErrorStr().c_str());
+        },
+        c_slowRepeats);
+});
+
+// n dependencies between n/2 tablespaces, answered in batches of 1000.
+std::unique_ptr<Job> DependencyServer(size_t n)
+{
+    SourceRecords();
+    sim::Index().AddServer(c_moverClientId, c_moverHost, 1).SetBatch(1000);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<size_t> name(0, n / 2);
+    for (size_t i = 0; i < n; ++i)
+        sim::Index().AddPath("/+TblSpaceDep+/ORCL/TS" + std::to_string(name(random)) + "/TS" +
+                             std::to_string(name(random)));
+    sim::Index().AddPath("/TblView/ORCL/SCOTT/EMP/USERS");
+    sim::JobManager().AddPath(c_jobId, RP_SOURCE, "/ORCL/SCOTT/EMP");
+    std::unique_ptr<Job> job = RestoreJob(c_restore | c_dataRestorePhase | c_tableRestore);
+    job->context.SetInstance(new OracleInstance(c_instanceId));
+    job->context.SetTableRestoreOptions(new TableRestoreOptions());
+    return job;
+}
+
+BENCH_ROW("context restore: tablespace dependencies", c_goal, [] {
+    return Scaling(DependencyServer, [](Job& job) {
+        std::string host = c_moverHost;
+        const unsigned int lastSubclientId = 0;
+        const TAVError err = job.context.FetchInfoFromIndexQuery(host, lastSubclientId);
+        if (err.IsError())
+            std::fprintf(stderr, "dependency query failed: %s\n", err.GetErrorStr().c_str());
+    });
+});
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "common/EvMessageContainer.h"
+#include "common/TAVError.h"
+#include "context/ContextFailure.h"
+
+// The index paths of a table-level restore, shared by both indexing versions:
+// "/TblView/<db>/<user>/<table>/<tablespace>" for a table and
+// "/+TblSpaceDep+/<sid>/<tablespace>/<tablespace>" for a dependency, with
+// either separator.
+namespace idxpath {
+
+const char* const c_tableView = "/TblView";
+const char* const c_tableViewMarker = "TblView";
+const char* const c_dependencyRoot = "/+TblSpaceDep+/";
+const char* const c_dependencyMarker = "+TblSpaceDep+";
+// Dependencies are indexed from this Oracle version on (compared as text).
+const char* const c_minDependencyVersion = "11.2";
+
+inline bool IsDependencyPath(const std::string& path)
+{
+    return path.compare(1, std::strlen(c_dependencyMarker), c_dependencyMarker) == 0;
+}
+
+inline bool HasDependencies(const std::string& oracleVersion)
+{
+    return !oracleVersion.empty() && oracleVersion.compare(0, 4, c_minDependencyVersion) >= 0;
+}
+
+inline std::string Backslashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+inline std::string Slashed(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// A lookup that left the tables or tablespaces empty, or failed: reported with
+// the index failure event.
+inline TAVError LookupFailure(const char* operation, const char* signature, int line, const char* text)
+{
+    EvMessageContainer message;
+    message.SetMessageID(0x1200002F, true);
+    message << "Failed to fetch tables selected for restore from Indexing"
+            << "Please check the logs and connectivity between Varnhub and Quayhost";
+    return ctxfail::Message(true, operation, signature, line, message, text);
+}
+
+}  // namespace idxpath

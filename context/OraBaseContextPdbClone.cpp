@@ -1,0 +1,68 @@
+#include "context/OraBaseContext.h"
+
+#include <string>
+#include <vector>
+
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "msg/TMMsg/OracleObjectRenameInfo.h"
+
+namespace {
+
+const uint32_t c_optPdbCloneList = 0x6a4eda1a;  // one rename message (XML) per pluggable database
+
+}  // namespace
+
+TAVError OraBaseContext::PopulateRenameInfoDetails()
+{
+    static const char* const tag = "OraBaseContext::PopulateRenameInfoDetails";
+    static const char* const sig = "TAVError OraBaseContext::PopulateRenameInfoDetails()";
+    static const char* const op = "PopulateRenameInfoDetails";
+
+    std::vector<std::string> texts;
+    if (!m_rstTask || m_rstTask->getStringListOption(c_optPdbCloneList, texts) != 0)
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("Internal: Failed to retrieve PDB clone option from restore task"));
+    if (texts.empty())
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Atleast one PDB to be selected to do PDB Clone"));
+
+    // Holders of an earlier list keep it.
+    Priv().m_renameInfoList.reset(new std::vector<OracleRstRenameInfo>());
+    std::vector<OracleRstRenameInfo>& renames = *Priv().m_renameInfoList;
+    typedef TMMsg::OracleObjectRenameInfo M;
+    for (const std::string& text : texts) {
+        ctxlog::Writer(6, sig, __LINE__, "PDB Clone XML str = [%s]", text.c_str());
+        M message;
+        if (message.unserialize(text) != 0) {
+            ctxlog::Writer(0, sig, __LINE__, "Failed to unserialize string [%s]", text.c_str());
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 MakeString("Failed to unserialize PDB clone restore task  option"));
+        }
+        renames.emplace_back();
+        OracleRstRenameInfo& entry = renames.back();
+        entry.m_value = static_cast<int>(message.getint64(M::c_valueTag, M::c_classCheck, M::c_valueCheck));
+        entry.m_first = message.getstring(M::c_firstField, M::c_firstTag, M::c_classCheck, M::c_firstCheck);
+        entry.m_second = message.getstring(M::c_secondField, M::c_secondTag, M::c_classCheck, M::c_secondCheck);
+        entry.m_third = message.getstring(M::c_thirdField, M::c_thirdTag, M::c_classCheck, M::c_thirdCheck);
+    }
+
+    TAVError aux = LoadAuxiliaryInstance();
+    if (aux.IsError()) {
+        Ev().Error(tag, "Loading auxiliary instance details failed.");
+    } else if (m_tableRestoreOptions && m_oraProp) {
+        TableRestoreOptions& options = *m_tableRestoreOptions;
+        const OracleProp_t& destination = *m_oraProp;
+        options.m_impDbName = destination.m_dbName;
+        options.m_impSid = destination.m_sid;
+        options.m_impOsUser = destination.m_oraOSUser;
+        options.m_impConnectUser = destination.m_connectUser;
+        options.m_impConnectPassword = destination.m_connectPassword;
+        options.m_impConnectService = destination.m_connectService;
+        options.m_importTarget = TableRestoreOptions::eImportToOther;
+    }
+    return TAVError(aux, false);
+}

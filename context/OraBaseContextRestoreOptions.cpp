@@ -1,0 +1,208 @@
+#include "context/OraBaseContext.h"
+
+#include <memory>
+#include <string>
+
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "context/DBPathsListSearch.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "tav/OracleDB2DatabasePaths.h"
+#include "tav/TavBackup.h"
+
+namespace {
+
+const uint32_t c_optCustomScript = 0x254ed833;
+const uint32_t c_optRestoreOption = 0x33d4e9d3;  // not true: option bit 0x8
+const int32_t c_optGroupCmdTool = 2;
+const int32_t c_optCmdToolFlag = 57;
+const uint32_t c_optTaskScript = 0x3d166fb5;
+const int32_t c_optGroupDatafile = 2;
+const int32_t c_optDatafileRestore = 28;
+const uint32_t c_optCopyPrecedence = 0x3917d19c;
+const uint32_t c_optCtrlFileText = 0x5ecd34e7;  // 1: the control-file phase takes option 0x2f8f291d
+const uint32_t c_optCtrlFileScript = 0x2f8f291d;
+const uint32_t c_optArchiveLog = 0x0c584ee3;  // ORACLERSTOPTION_ARCHIVE_LOG
+const uint32_t c_optArchiveLogText = 0x274751ec;
+const uint32_t c_optFileSystemRestore = 0x152d549e;  // false: the restore runs through the file-system agent
+const uint32_t c_optRedirectChosen = 0x6803d6a8;
+
+// Context option bits set from the redirected paths' flags.
+const unsigned long c_optBitPathFlag2 = 0x4000;
+const unsigned long c_optBitPathFlag4 = 0x8000;
+const unsigned long c_optBitNoPathFlags = 0x20000;
+
+// The per-process holder of the redirected datafile paths: filled once, by
+// the first call that has a redirect to fetch, and final from then on.
+struct OracleRestoreRedirectDatafilesPaths {
+    std::unique_ptr<Tav::OracleDB2DatabasePaths> m_paths;
+    TAVError m_result = TAVError::Success();
+};
+
+// The server failed the request: it answered non-zero, or set an error code.
+bool ServerFailed(int answer, const Tav::OracleDB2DatabasePaths& paths, int& code)
+{
+    typedef Tav::OracleDB2DatabasePaths M;
+    code = answer;
+    if (answer != 0)
+        return true;
+    if (!paths.isSet(M::c_errorField, M::c_classCheck, M::c_errorCheck))
+        return false;
+    int64_t error = 0;
+    paths.getint64ByRef(M::c_errorField, M::c_errorTag, error, M::c_classCheck, M::c_errorCheck);
+    code = static_cast<int32_t>(error);
+    return code != 0;
+}
+
+}  // namespace
+
+TAVError OraBaseContext::FetchRestoreOptions()
+{
+    if (GetJobMode() & eJmSnapshot)
+        return FetchSnapRestoreOptions();
+    if (!m_rstTask)
+        return ctxfail::Text(true, "FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()", __LINE__,
+                             MakeString("No restore task to read the restore options from"));
+    AllocateOracleProp();
+
+    int32_t customScript = 0;
+    m_rstTask->getIntOption(c_optCustomScript, customScript);
+    if (customScript == 1)
+        m_customScript = true;
+
+    bool restoreOption = false;
+    m_rstTask->getBoolOption(c_optRestoreOption, restoreOption);
+    if (!restoreOption)
+        m_options |= eOptRestoreOption;
+    if ((m_options & eOptRestoreOption) && IsMirrorlaneRestore())
+        m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
+
+    if (GetJobMode() & eJmCommandTool) {
+        m_rstTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, m_cmdToolFlagOption);
+        if (m_cmdToolFlagOption)
+            m_options |= eOptCommandToolFlag;
+        m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText);
+        if (!m_taskScriptText.empty()) {
+            m_oraProp->m_lightOutParams = m_taskScriptText;
+            m_options |= eOptTaskScript;
+        }
+    }
+
+    bool datafileRestore = true;
+    if (m_rstTask->getBoolOptionByGroup(c_optGroupDatafile, c_optDatafileRestore, datafileRestore) == 0)
+        m_datafileRestore = datafileRestore;
+
+    int32_t copyPrecedence = 0;
+    m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence);
+    SetCopyPrec(copyPrecedence);
+
+    if (GetJobMode() & eJmCtrlRestorePhase) {
+        int32_t takeText = 0;
+        m_rstTask->getIntOption(c_optCtrlFileText, takeText);
+        if (takeText == 1) {
+            std::string text;
+            m_rstTask->getStringOption(c_optCtrlFileScript, text);
+            if (!text.empty())
+                m_oraProp->m_lightOutParams = text;
+        }
+        return TAVError::Success();
+    }
+    if (GetJobMode() & eJmDataRestorePhase) {
+        int32_t archiveLog = 0;
+        m_rstTask->getIntOption(c_optArchiveLog, archiveLog);
+        if (archiveLog == 1) {
+            std::string text;
+            m_rstTask->getStringOption(c_optArchiveLogText, text);
+            if (!text.empty())
+                m_oraProp->m_archLogRestoreText = text;
+        }
+        if (IsPDBClone())
+            return PopulateRenameInfoDetails();
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::FetchSnapRestoreOptions()
+{
+    static const char* const tag = "OraBaseContext::FetchSnapRestoreOptions";
+    static const char* const sig = "TAVError OraBaseContext::FetchSnapRestoreOptions()";
+    static const char* const op = "FetchSnapRestoreOptions";
+    typedef Tav::OracleDB2DatabasePaths M;
+
+    M paths;
+    const int answer = TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(),
+                                                                     paths, 0);
+    int code = 0;
+    if (ServerFailed(answer, paths, code))
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Error getting redirect restore paths from Varnhub"));
+
+    const CNMessageList* list = paths.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck)
+                                    ? paths.getlistobject(M::c_pathsField, M::c_pathsTag, M::c_classCheck,
+                                                          M::c_pathsCheck)
+                                    : nullptr;
+    if (list && !list->empty()) {
+        if (GetJobMode() & eJmVss) {
+            Ev().Debug(tag, "Performing redirect restore, therefore disabling VSS option");
+            RemoveJobMode(eJmVss);
+        }
+        unsigned long long flags = 0;
+        DBPathsListSearch search(flags);
+        for (const CNMessageBase& entry : *list)
+            search(entry);
+        if (flags & DBPathsListSearch::c_asmDestination) {
+            bool fileSystemRestore = true;
+            if (m_rstTask)
+                m_rstTask->getBoolOption(c_optFileSystemRestore, fileSystemRestore);
+            if (!fileSystemRestore)
+                return ctxfail::Text(true, op, sig, __LINE__,
+                                     MakeString("Redirected destination paths have some of the files on ASM Storage."
+                                                "Therefore performing restore through File System Agent is not "
+                                                "possible"));
+        }
+        if (flags & DBPathsListSearch::c_pathFlag2)
+            m_options |= c_optBitPathFlag2;
+        if (flags & DBPathsListSearch::c_pathFlag4)
+            m_options |= c_optBitPathFlag4;
+        if (flags & DBPathsListSearch::c_noPathFlags)
+            m_options |= c_optBitNoPathFlags;
+    }
+    if (IsPDBClone())
+        return PopulateRenameInfoDetails();
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*& paths)
+{
+    static const char* const sig = "TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*&)";
+    static const char* const op = "GetRestoreRedirectPathOfDF";
+    typedef Tav::OracleDB2DatabasePaths M;
+    static OracleRestoreRedirectDatafilesPaths redirectDataPathStruct;
+
+    if (!redirectDataPathStruct.m_paths) {
+        int32_t chosen = 0;
+        if (m_rstTask)
+            m_rstTask->getIntOption(c_optRedirectChosen, chosen);
+        if (chosen != 1) {
+            ctxlog::Writer(3, sig, __LINE__, "no redirect chosen");
+            return TAVError::Success();
+        }
+        redirectDataPathStruct.m_paths.reset(new M());
+        M& answer = *redirectDataPathStruct.m_paths;
+        const int result =
+            TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), answer, 0);
+        int code = 0;
+        if (ServerFailed(result, answer, code)) {
+            ctxlog::Writer(0, sig, __LINE__, "getting redirect restore paths failed errorCode [%d]", code);
+            redirectDataPathStruct.m_result =
+                ctxfail::Text(true, op, sig, __LINE__, MakeString("Error receiving redirect restore paths from Varnhub "));
+        }
+        if (!answer.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck))
+            redirectDataPathStruct.m_result =
+                ctxfail::Text(true, op, sig, __LINE__, MakeString("Recieved empty redirect path list from Varnhub"));
+    }
+    paths = redirectDataPathStruct.m_paths.get();
+    return TAVError(redirectDataPathStruct.m_result, false);
+}

@@ -1,0 +1,190 @@
+#include "context/OraBaseContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include <boost/algorithm/string/case_conv.hpp>
+
+#include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Production.h"
+#include "jobmgr/EvRstTask.h"
+#include "registry/Registry.h"
+#include "tav/ASMMirrorInfo.h"
+#include "tav/TavDBAgentsCommonUtils.h"
+#include "util/CXqFile.h"
+#include "util/CXqLibrary.h"
+
+namespace {
+
+const char* const c_tag = "::LoadSnapCloneParameters";
+const char* const c_sig = "TAVError OraBaseContext::LoadSnapCloneParameters()";
+const char* const c_op = "LoadSnapCloneParameters";
+
+const uint32_t c_optSid = 0x411c43cf;
+const uint32_t c_optReservePeriod = 0x3043f513;
+const uint32_t c_optOracleHome = 0x1d983602;
+const uint32_t c_optOsUser = 0x1d923f16;
+const uint32_t c_optInstanceId = 0x4ed2dbcf;
+const uint32_t c_optStagingPath = 0xa5233a1;
+const uint32_t c_optPfile = 0x6afe0cad;
+const uint32_t c_optForceCleanup = 0x62c590b8;
+const uint32_t c_optRedoLogGiven = 0x9ddf5db;
+const uint32_t c_optRedoLog = 0x27c12eb6;
+const uint32_t c_optPgaSga = 0x270e2f3d;
+const uint32_t c_optRebalanceGiven = 0x601eda3d;
+const uint32_t c_optRebalancePath = 0x734ef1ae;
+
+const char* const c_snapHandlerLibrary = "KYSnapHandler";
+const char* const c_snapMountFunction = "SnapVolumeMounts";
+const char* const c_snapMountCleanup = "CleanupSnapMounts";
+const char* const c_rebalanceKeyPrefix = "sINSTANTCLONE_ASMREBALANCE_INPUTFILE_FOR_";
+
+// The rebalance input path lives in a buffer of this size with its terminator.
+const size_t c_rebalancePathBuffer = 2048;
+// A rebalance description is a small XML text; anything far larger is no such file.
+const uint64_t c_maxRebalanceFile = 4ull * 1024 * 1024;
+
+TAVError Failure(int line, const std::string& text)
+{
+    return ctxfail::Text(true, c_op, c_sig, line, text);
+}
+
+}  // namespace
+
+TAVError OraBaseContext::LoadSnapCloneParameters()
+{
+    if (!(GetJobMode() & eJmSnapClone)) {
+        Ev().Debug(c_tag, "not snap clone...");
+        return TAVError::Success();
+    }
+    if (!m_rstTask)
+        return Failure(__LINE__, MakeString("Test Clone SID is empty"));
+    CloneSnapParameters& clone = m_cloneSnapParams;
+
+    m_rstTask->getStringOption(c_optSid, clone.m_sid);
+    if (clone.m_sid.empty())
+        return Failure(__LINE__, MakeString("Test Clone SID is empty"));
+
+    m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod);
+    if (clone.m_reservePeriod < 1) {
+        Ev().Debug(c_tag, "Clone reserve time period should be greater than 0 ");
+        return Failure(__LINE__, MakeString("Clone reserve time period value should be greater than zero"));
+    }
+
+    m_rstTask->getStringOption(c_optOracleHome, clone.m_oracleHome);
+    if (clone.m_oracleHome.empty())
+        return Failure(__LINE__, MakeString("Test Clone ORA_HOME is empty"));
+
+    clone.m_oraOSUser.clear();
+    m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser);
+    if (clone.m_oraOSUser.empty()) {
+        const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
+        std::string owner, group;
+        CXqError err = TavDBAgentsCommonUtils::GetFileOwner(m_event, serverExecutable, owner, group);
+        if (err.IsError()) {
+            ctxlog::Writer(-1, c_sig, __LINE__, "%s", err.AsString().c_str());
+            return Failure(__LINE__, MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+        }
+        clone.m_oraOSUser = owner;
+    }
+
+    m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId);
+    if (clone.m_oraOSUser.empty() && clone.m_instanceId >= 1) {
+        OracleInstance instance(clone.m_instanceId);
+        instance.getOracleUser(clone.m_oraOSUser);
+    }
+    if (clone.m_oraOSUser.empty())
+        return Failure(__LINE__, MakeString("Test Clone ORA_USER is empty"));
+
+    m_rstTask->getStringOption(c_optStagingPath, clone.m_stagingPath);
+    if (clone.m_stagingPath.empty()) {
+        const std::string library = CXqLibrary(true).GetLibraryNameForName(c_snapHandlerLibrary);
+        KYPI_Production production;
+        clone.m_stagingPath = production.RegisterProductionDataMount(c_snapMountFunction, library, c_snapMountCleanup);
+        if (clone.m_stagingPath.empty()) {
+            ctxlog::Writer(-1, c_sig, __LINE__, "Unable to find snap volume mount path to use");
+            return Failure(__LINE__, MakeString("Error finding suitable snapshot mount path for staging location. "
+                                                "Please retry with staging path selected"));
+        }
+    }
+
+    m_rstTask->getStringOption(c_optPfile, clone.m_pfile);
+    if (clone.m_pfile.empty())
+        Ev().Debug(c_tag, "Test clone PFile path is empty. will use default on client side");
+    m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup);
+    Ev().Debug(c_tag,
+               "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
+               "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
+               clone.m_reservePeriod, clone.m_stagingPath.c_str(), clone.m_pfile.c_str(), clone.m_sid.c_str(),
+               clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
+
+    bool redoGiven = false;
+    m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven);
+    if (redoGiven) {
+        std::string redo;
+        m_rstTask->getStringOption(c_optRedoLog, redo);
+        if (!redo.empty()) {
+            clone.m_redoLogInfo = redo;
+            Ev().Debug(c_tag, "Clone Redo Log info :[%s]", redo.c_str());
+        }
+    }
+
+    int32_t pgaSga = 0;
+    m_rstTask->getIntOption(c_optPgaSga, pgaSga);
+    clone.m_pgaSgaSize = pgaSga;
+    if (pgaSga != 0)
+        ctxlog::Writer(0, c_sig, __LINE__, "PGA+SGA Size=[%d]", pgaSga);
+
+    // The rebalance input path: from the restore or from the configuration.
+    std::string rebalancePath;
+    clone.m_rebalanceFile = false;
+    bool rebalanceGiven = false;
+    m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven);
+    if (!rebalanceGiven) {
+        const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
+        // One byte more than the path buffer, so that a value too long for it shows.
+        char value[c_rebalancePathBuffer + 1];
+        std::memset(value, 0, sizeof(value));
+        GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
+        if (value[0] != '\0') {
+            ctxlog::Writer(0, c_sig, __LINE__, "keyname[%s] found value[%s]", key.c_str(), value);
+            rebalancePath = value;
+            clone.m_rebalanceFile = true;
+        }
+    } else {
+        std::string given;
+        m_rstTask->getStringOption(c_optRebalancePath, given);
+        if (!given.empty()) {
+            ctxlog::Writer(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", given.c_str());
+            rebalancePath = given;
+            clone.m_rebalanceFile = true;
+        }
+    }
+
+    if (clone.m_rebalanceFile) {
+        if (rebalancePath.size() >= c_rebalancePathBuffer)
+            return Failure(__LINE__, MakeString("Rebalance input file path is longer than %d characters",
+                                                static_cast<int>(c_rebalancePathBuffer - 1)));
+        std::string content;
+        CXqError err = CXqFile::ReadAll(rebalancePath, content, c_maxRebalanceFile);
+        if (err.IsError())
+            return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s", rebalancePath.c_str(),
+                                                err.AsString().c_str()));
+        if (content.empty())
+            return Failure(__LINE__, MakeString("Invalid XML specified in file [%s] ", rebalancePath.c_str()));
+        content.resize(std::strlen(content.c_str()));
+        content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
+        ctxlog::Writer(3, c_sig, __LINE__, "trimmed [%s]", content.c_str());
+        clone.m_asmRebalance = content;
+        Tav::ASMMirrorInfo mirrorInfo;
+        if (mirrorInfo.unserialize(content) != 0)
+            return Failure(__LINE__, MakeString("Invalid XML specified in file path [%s] unserialize failed",
+                                                rebalancePath.c_str()));
+    }
+    return TAVError::Success();
+}

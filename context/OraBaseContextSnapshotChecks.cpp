@@ -1,0 +1,232 @@
+#include "context/OraBaseContext.h"
+
+#include <unordered_set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appmgr/App_ArchVsaAFLink.h"
+#include "armgr/ArMgrClientAPI.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "index/OscLogBackupUtility.h"
+
+namespace {
+
+const int32_t c_dataTypeLogs = 4;
+const int32_t c_dataTypeSnapMetadata = 6;
+const int32_t c_blockLevelCopy = 0x200;
+// The last-archive-file query of the OSC log-backup subclient.
+const int64_t c_lastAfileValue4 = 2;
+const int64_t c_lastAfileValue5 = 1;
+const int64_t c_lastAfileValue6 = 0;
+
+// An archive file in the synchronisation list: its id and its job's.
+uint64_t KeyOf(const ArchFileListByTimeElement_t& entry)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(entry.m_archFileId)) << 32) |
+           static_cast<uint32_t>(entry.m_jobId);
+}
+
+// The part of a piece's name behind its last '/' or '\'; empty for a name
+// without either.
+std::string LastComponent(const std::string& name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : name.substr(slash + 1);
+}
+
+}  // namespace
+
+TAVError OraBaseContext::CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_t& query,
+                                                      GetArchFileListByTimeRet_t& list)
+{
+    static const char* const tag = "OraBaseContext::CheckIfBlockLevelSnapRestore";
+    const std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
+    if (files.empty() || files[0].m_snapCopy != 0)
+        return TAVError::Success();
+    const ArchFileListByTimeElement_t& head = files[0];
+    for (const ArchFileListByTimeElement_t& entry : files) {
+        Ev().DebugLvl(tag, 3,
+                      "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
+                      "snapjob %d copy precedence %d flags %d",
+                      entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
+                      entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
+        if (entry.m_snapCopy == head.m_snapCopy && entry.m_jobId == head.m_jobId && (entry.m_flags & c_blockLevelCopy)) {
+            Ev().Debug(tag, "restore from block level backup copy");
+            SetBlockLevelBackup(true);
+            return TAVError::Success();
+        }
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list)
+{
+    static const char* const tag = "OraBaseContext::CheckIfAppAwareBackup";
+    App_ArchVsaAFLink link;
+    int64_t indexArchFileId = 0;
+    int32_t vsaCopyId = 0;
+    std::string text;
+    for (const ArchFileListByTimeElement_t& entry : list.m_files) {
+        Ev().DebugLvl(tag, 6,
+                      "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
+                      "snapjob %d copy precedence %d flags %d copyid %d",
+                      entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
+                      entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
+        int32_t copyId = entry.m_copyId;
+        if (link.getParentIndexAfidForChildAFid(entry.m_archFileId, copyId, text, 0, indexArchFileId, vsaCopyId,
+                                                entry.m_fendralId, nullptr) == 0) {
+            Ev().Debug(tag, "Detected AppAware backup job=%d vsa backup indexAfileId=%d vsaCopyId=%d", entry.m_jobId,
+                       static_cast<int>(indexArchFileId), vsaCopyId);
+            SetVSAAppAwareBackup(true);
+            return TAVError::Success();
+        }
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list)
+{
+    static const char* const tag = "OraBaseContext::CheckIfForeignJobPrepared";
+    static const char* const sig =
+        "TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t&, GetArchFileListByTimeRet_t&)";
+    static const char* const op = "CheckIfForeignJobPrepared";
+    std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
+    if (files.empty() || files[0].m_snapData == 0)
+        return TAVError::Success();
+
+    const int32_t jobId = files[0].m_jobId;
+    const int32_t createTime = files[0].m_createTime;
+    ArMgrClientAPI archiveManager;
+    GetArchFileListForJobArgsFD_t jobQuery;
+    jobQuery.m_fendralId = files[0].m_fendralId;
+    jobQuery.m_jobId = jobId;
+    jobQuery.m_fileTypes.push_back(c_dataTypeSnapMetadata);
+    Ev().DebugLvl(tag, 0, "querying ArchFile for job with args: fendralId:%lu jobId=%lu fileType = KYA_DATATYPE_SNAPMETADATA",
+                  static_cast<unsigned long>(jobQuery.m_fendralId), static_cast<unsigned long>(jobQuery.m_jobId));
+    std::vector<GetArchFileListForJobRetFD_t> jobFiles;
+    int answer = archiveManager.getArchFileListForJob(&jobQuery, &jobFiles);
+    if (answer == 0 && !jobFiles.empty()) {
+        Ev().Debug(tag, "Found Index archFile for the job");
+        return TAVError::Success();
+    }
+    if (answer == 1)
+        Ev().Debug(tag, "No Snap index archfiles found for job %lld", static_cast<long long>(jobId));
+    else if (answer != 0)
+        Ev().Debug(tag, "getArchFileListForJob returned error %d", answer);
+
+    files.clear();
+    query.m_dataType = c_dataTypeSnapMetadata;
+    answer = archiveManager.getArchFileListByTime(&query, &list);
+    // An answer without entries leaves no prepared job to compare: the same as no answer.
+    if (answer == 1 || (answer == 0 && files.empty())) {
+        Ev().Debug(tag,
+                   "no index archFiles found for appId %d time %ld copy %d clientId %dInstanceId %d appType %d "
+                   "dataType %d",
+                   query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId,
+                   query.m_instanceId, query.m_appType, query.m_dataType);
+        return ctxfail::Text(false, op, sig, __LINE__, MakeString("No index arch files found"));
+    }
+    if (answer != 0) {
+        Ev().Debug(tag, "getArchFileListByTime return error:%d", answer);
+        Ev().Debug(tag, " for appId %d time %ld copy %d clientId %dInstanceId %d appType %d dataType %d", query.m_appId,
+                   static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId, query.m_instanceId,
+                   query.m_appType, query.m_dataType);
+        return ctxfail::Text(false, op, sig, __LINE__, MakeString("getArchFileListByTime failed"));
+    }
+    if (files[0].m_jobId == jobId) {
+        Ev().Debug(tag, "restore from regular snap backup job %d", jobId);
+        return TAVError::Success();
+    }
+    if (files[0].m_createTime == createTime) {
+        Ev().Debug(tag, "Got prepared job Id %d for Foriegn jobID %lld", files[0].m_jobId, static_cast<long long>(jobId));
+        return TAVError::Success();
+    }
+    Ev().Debug(tag, "Did not find a restorable snap job for tte time %lu thereforefailing the restore job",
+               static_cast<unsigned long>(query.m_beforeTime));
+    return ctxfail::Text(false, op, sig, __LINE__, MakeString("Did not find a restorable snap job for the timestamp"));
+}
+
+int OraBaseContext::GetOscBackupPieces(long beforeTime)
+{
+    static const char* const sig = "int OraBaseContext::GetOscBackupPieces(long)";
+    OSCLogBackupSweeping& sweep = GetOscLogBackupSweepObj();
+    if (sweep.m_oscSubclientId == 0) {
+        PopulateOSCSubclient();
+        if (sweep.m_oscSubclientId == 0) {
+            ctxlog::Writer(-1, sig, __LINE__, "Failed to get the OSC SubclientId");
+            return -1;
+        }
+    }
+
+    ArMgrClientAPI archiveManager;
+    GetLastAfileByAppArgs_t lastQuery;
+    lastQuery.m_appId = static_cast<int64_t>(sweep.m_oscSubclientId);
+    lastQuery.m_fendralId = GetFendralId();
+    lastQuery.m_time = beforeTime;
+    lastQuery.m_value4 = c_lastAfileValue4;
+    lastQuery.m_value5 = c_lastAfileValue5;
+    lastQuery.m_value6 = c_lastAfileValue6;
+    GetLastAfileByAppRet_t last;
+    const int lastAnswer = archiveManager.getLastArchFileByApp(&lastQuery, &last);
+    if (lastAnswer == 0) {
+        sweep.m_lastArchTime = last.m_lastArchTime;
+        ctxlog::Writer(0, sig, __LINE__, "found last archive time %lu will schedule m_runIndexRestore",
+                       static_cast<unsigned long>(last.m_lastArchTime));
+    } else if (lastAnswer == 1) {
+        ctxlog::Writer(0, sig, __LINE__, "No archfiles found");
+    } else {
+        ctxlog::Writer(-1, sig, __LINE__, "getJobListByAppId=%lu retCode=%d\n",
+                       static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
+    }
+
+    TavUtilBrowse::TavUtilBrowseItem* item = nullptr;
+    const int answer = OscLogBackupUtility::LookupIndexForBackupPiece(*this, "", item, sweep.m_lastArchTime);
+    const std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>>& items = sweep.m_browseResponse.m_items;
+    if (answer != 0) {
+        ctxlog::Writer(-1, sig, __LINE__, "Failed to browse Index, please check the browse logs");
+        return answer;
+    }
+    if (!items || items->empty()) {
+        ctxlog::Writer(0, sig, __LINE__, "No OSC log backups found");
+        return answer;
+    }
+    ctxlog::Writer(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
+    // Every pass of snapshot detection looks the pieces up again; each piece
+    // goes into the synchronisation list once.
+    std::vector<ArchFileListByTimeElement_t>& sync = GetArchFileListForSync();
+    std::unordered_set<uint64_t> known(sync.size() + items->size());
+    for (const ArchFileListByTimeElement_t& entry : sync)
+        known.insert(KeyOf(entry));
+    for (const TavUtilBrowse::TavUtilBrowseItem& piece : *items) {
+        ArchFileListByTimeElement_t entry;
+        entry.m_name = LastComponent(piece.m_name);
+        entry.m_archFileId = static_cast<int32_t>(piece.m_archFileId);
+        entry.m_storagePolicyId = static_cast<int32_t>(piece.m_storagePolicyId);
+        entry.m_fendralId = static_cast<int32_t>(piece.m_fendralId);
+        entry.m_createTime = static_cast<int32_t>(piece.m_createTime);
+        entry.m_appId = static_cast<int32_t>(piece.m_appId);
+        entry.m_dataType = c_dataTypeLogs;
+        entry.m_jobId = static_cast<int32_t>(piece.m_jobId & 0xffffffffLL);
+        entry.m_value1 = piece.m_value1;
+        if (known.insert(KeyOf(entry)).second)
+            sync.push_back(entry);
+    }
+    return answer;
+}
+
+void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)
+{
+    std::unordered_set<uint64_t> known(GetArchFileListForSync().size() + files.size());
+    for (const ArchFileListByTimeElement_t& entry : GetArchFileListForSync())
+        known.insert(KeyOf(entry));
+    std::vector<ArchFileListByTimeElement_t> fresh;
+    fresh.reserve(files.size());
+    for (const ArchFileListByTimeElement_t& entry : files)
+        if (known.insert(KeyOf(entry)).second)
+            fresh.push_back(entry);
+    AddArchFileListForSync(&fresh);
+}

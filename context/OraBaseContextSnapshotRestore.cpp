@@ -1,0 +1,685 @@
+#include "context/OraBaseContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include "appmgr/ApplicationId.h"
+#include "appmgr/Subclient.h"
+#include "armgr/ArMgrClientAPI.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "context/ContextNumbers.h"
+#include "event/EvEvent.h"
+#include "index/IndexingV2.h"
+#include "jobmgr/CJobClientHelper.h"
+#include "jobmgr/EvRstTask.h"
+#include "msg/JobManager/JobInfo.h"
+#include "registry/Registry.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_tag = "OraBaseContext::CheckForSnapRestore";
+const char* const c_sig = "TAVError OraBaseContext::CheckForSnapRestore()";
+const char* const c_op = "CheckForSnapRestore";
+
+// Restore options.
+const uint32_t c_optRestorePointKind = 0x538b0bb7;  // 1 a time, 2 an RMAN tag
+const uint32_t c_optRestorePointTime = 0x5467c069;
+const uint32_t c_optRestoreData = 0x5389e3b7;  // ORACLEOPT_RESTORE_DATA
+const uint32_t c_optDuplicate = 0x54ad82d6;
+const uint32_t c_optRmanRestoreTag = 0x3f5e6a13;
+const uint32_t c_optCtrlFile = 0x6da95434;
+const uint32_t c_optSpFile = 0x4ecbc9da;
+const uint32_t c_optArchiveLog = 0x0c584ee3;  // ORACLERSTOPTION_ARCHIVE_LOG
+const uint32_t c_optRecover = 0x08f4d943;     // ORACLERSTOPTION_RECOVER
+const uint32_t c_optRevert = 0x08e66a87;
+const uint32_t c_optSnapCloneEnv = 0x79dbd5af;
+const uint32_t c_optRestoreFromSnap = 0x242b069e;
+const uint32_t c_optLogRangeKind = 0x57802a9a;  // 2 a time range
+const uint32_t c_optLogRangeStart = 0x2bf090ef;
+const uint32_t c_optLogRangeEnd = 0x3a5f4a8e;
+const uint32_t c_optRecoverPointKind = 0x64b20b8d;  // 1 a point in time
+const uint32_t c_optRecoverPointTime = 0x74ebcead;
+
+const int32_t c_restorePointByTime = 1;
+const int32_t c_restorePointByTag = 2;
+const int c_logRangeByTime = 2;
+const int c_recoverToTime = 1;
+
+const int32_t c_dataTypeData = 1;
+const int32_t c_dataTypeLogs = 4;
+const int32_t c_dataTypeSnapMetadata = 6;
+const int32_t c_queryKindCloneData = 8;
+const int32_t c_queryKindCloneLogs = 5;
+const int32_t c_allSubclients = -1;
+const int32_t c_blockLevelCopy = 0x200;
+const uint64_t c_appAwareSnapEngine = 48;
+
+const char* const c_snapRestoreKey = "sSNAPRESTORE";
+const char* const c_copyPrecCloneRecoveryKey = "sUSE_COPYPREC_CLONE_RECOVERY";
+const char* const c_notNamed = "Not named";
+
+const char* const c_noArchFiles = "No arch files found for given criteria";
+const char* const c_queryFailed = "getArchFileListByTime failed";
+
+// Each pass that skips a job moves the restore time to just before that job;
+// a server that keeps answering the same job must not keep the restore busy.
+const int c_maxDataPasses = 100;
+
+// User-selection check of restore preparation.
+const uint32_t c_evSnapJobNotFound = 0x12000065;
+const int32_t c_evRestoreFromSnapCopy = 0x12000043;
+const char* const c_restoreFromSnapCopy = "Performing restore from Snap backup copy.";
+
+bool HasSnapMarker(const ArchFileListByTimeElement_t& entry)
+{
+    return entry.m_snapData != 0 || entry.m_snapCopy != 0 || entry.m_sourceSnapJob != 0;
+}
+
+bool HasCopyMarker(const ArchFileListByTimeElement_t& entry)
+{
+    return entry.m_snapCopy != 0 || entry.m_sourceSnapJob != 0;
+}
+
+// A name of its own: neither empty nor "Not named" in any case.
+bool IsNamed(const std::string& name)
+{
+    return !name.empty() && !boost::algorithm::iequals(name, c_notNamed);
+}
+
+TAVError Failure(bool report, int line, const char* text)
+{
+    return ctxfail::Text(report, c_op, c_sig, line, MakeString("%s", text));
+}
+
+}  // namespace
+
+// State of one run of CheckForSnapRestore, kept across its two phases.
+struct OraBaseContext::SnapRun {
+    long long restoreTime = 0;
+    int32_t chosenCopyId = 0;
+    long long chosenTime = 0;
+    bool chosenSelectionOne = false;
+    // The storage policy of the data phase's decisive archive file, for a
+    // copy conversion that finds no log entry to take it from.
+    int32_t chosenStoragePolicyId = 0;
+    bool clone = false;
+};
+
+bool OraBaseContext::SnapCheckNeeded()
+{
+    static const char* const tag = "OraBaseContext::SnapCheckNeeded";
+    if (GetJobMode() & eJmCommandTool) {
+        Ev().Debug(tag, "VEXCMD jobs does not have snap restores support yet");
+        return false;
+    }
+    if (GetAppType() == KY_APPTYPE_SAP_HANA || GetAppType() == KY_APPTYPE_SAP_ORACLE)
+        return false;
+    char value[1024];
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(c_snapRestoreKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) == 0 &&
+        (value[0] == 'n' || value[0] == 'N')) {
+        Ev().Debug(tag, "Key sSNAPRESTORE set to N. Disabling snap restores");
+        return false;
+    }
+    // Every rule below reads the restore's options.
+    if (!m_rstTask)
+        return false;
+    int32_t duplicate = 0;
+    m_rstTask->getIntOption(c_optDuplicate, duplicate);
+    if (duplicate == 1) {
+        m_duplicate = true;
+        Ev().DebugLvl(tag, 5, "no snap checks for duplicate");
+        return false;
+    }
+    std::string text;
+    m_rstTask->getStringOption(c_optRmanRestoreTag, text);
+    if (!text.empty()) {
+        Ev().Debug(tag, "We do not support RMAN RESTORE TAG option for  snap based restores, so no snap checks done");
+        return false;
+    }
+
+    bool needed = false;
+    for (uint32_t option : {c_optCtrlFile, c_optSpFile, c_optRestoreData}) {
+        text.clear();
+        m_rstTask->getStringOption(option, text);
+        if (ctxnum::AtoI(text) == 1) {
+            needed = true;
+            break;
+        }
+    }
+    if (!needed)
+        needed = IsPDBClone();
+    if (!needed) {
+        text.clear();
+        m_rstTask->getStringOption(c_optArchiveLog, text);
+        needed = ctxnum::AtoI(text) == 1;
+    }
+    if (!needed) {
+        text.clear();
+        m_rstTask->getStringOption(c_optRecover, text);
+        if (ctxnum::AtoI(text) == 1)
+            m_rstTask->getBoolOption(c_optRestoreFromSnap, needed);
+    }
+    if (!needed && IsSyncRestore())
+        needed = true;
+    return needed;
+}
+
+TAVError OraBaseContext::CheckForSnapRestore()
+{
+    if (!SnapCheckNeeded())
+        return TAVError::Success();
+
+    SnapRun run;
+    int32_t pointKind = 0;
+    m_rstTask->getIntOption(c_optRestorePointKind, pointKind);
+    if (pointKind == c_restorePointByTime) {
+        std::string time;
+        m_rstTask->getStringOption(c_optRestorePointTime, time);
+        if (!time.empty())
+            run.restoreTime = ctxnum::AtoL(time);
+    } else if (pointKind == c_restorePointByTag) {
+        Ev().Debug(c_tag, "restore RMAN Tag is not supported for snap based restore, skipping snap checks");
+        return TAVError::Success();
+    }
+
+    int32_t restoreData = 0;
+    m_rstTask->getIntOption(c_optRestoreData, restoreData);
+    if (restoreData == 1 || IsPDBClone())
+        m_restoreDataAsked = true;
+    m_rstTask->getBoolOption(c_optRevert, m_revert);
+    bool cloneEnv = false;
+    m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv);
+    if (cloneEnv) {
+        AddJobMode(eJmSnapClone);
+        Ev().Debug(c_tag, "snap clone env...");
+    }
+    if (run.restoreTime == 0)
+        run.restoreTime = static_cast<long long>(KyGetTime());
+    run.clone = (GetJobMode() & eJmSnapClone) != 0;
+
+    ArMgrClientAPI archiveManager;
+    GetArchFileListByTimeArgs_t query;
+    GetArchFileListByTimeRet_t list;
+    int64_t srcAppType = 0;
+    m_rstTask->getSrcAppType(srcAppType);
+    uint64_t copyPrecedence = 0;
+    m_rstTask->getCopyPrecedence(copyPrecedence);
+    m_copyPrec = static_cast<int32_t>(copyPrecedence & 0xffffffffULL);
+    query.m_appId = static_cast<int32_t>(GetSubclientId());
+    query.m_instanceId = static_cast<int32_t>(GetInstanceId());
+    query.m_appType = srcAppType != 0 ? static_cast<int32_t>(srcAppType) : static_cast<int32_t>(GetAppType());
+    query.m_clientId = static_cast<int32_t>(GetClientId());
+    query.m_copyPrecedence = m_copyPrec;
+    query.m_dataType = 0;
+    if (run.clone)
+        query.m_queryKind = c_queryKindCloneData;
+
+    if (m_restoreDataAsked || IsSyncRestore()) {
+        query.m_dataType = m_revert ? c_dataTypeSnapMetadata : c_dataTypeData;
+        TAVError err = SnapDataPhase(archiveManager, query, list, run);
+        if (err.IsError())
+            return err;
+    }
+    return SnapLogsPhase(archiveManager, query, list, run);
+}
+
+TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
+                                       GetArchFileListByTimeRet_t& list, SnapRun& run)
+{
+    for (int pass = 1;; ++pass) {
+        m_snapRestoreFound = false;
+        query.m_beforeTime = run.restoreTime;
+        UpdateCopyPrecIfNFSObjStore(query);
+        Ev().DebugLvl(c_tag, 0, "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+                      query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
+                      static_cast<unsigned long>(query.m_beforeTime));
+        const int answer = archiveManager.getArchFileListByTime(&query, &list);
+        if (answer == 1) {
+            Ev().Debug(c_tag, " no archFiles found for given criteria");
+            return Failure(false, __LINE__, c_noArchFiles);
+        }
+        if (answer != 0) {
+            Ev().Debug(c_tag, "getArchFileListByTime returned %d ", answer);
+            return Failure(false, __LINE__, c_queryFailed);
+        }
+        std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
+        if (files.empty()) {
+            Ev().Debug(c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
+                       static_cast<long>(run.restoreTime));
+            return TAVError::Success();
+        }
+        if (IsSyncRestore() || run.clone) {
+            AddNewArchFilesForSync(files);
+            GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+        }
+        ReverseAFileListByJob(list);
+
+        // The decisive archive file goes to the front.
+        for (size_t i = 0; i < files.size() && !m_revert; ++i) {
+            const ArchFileListByTimeElement_t& entry = files[i];
+            if (entry.m_snapData != 0) {
+                Ev().DebugLvl(c_tag, 3, "Snap JobId:%d", entry.m_jobId);
+                std::swap(files[0], files[i]);
+                break;
+            }
+            if (entry.m_selection == 1 && HasCopyMarker(entry)) {
+                if (i + 1 == files.size()) {
+                    Ev().DebugLvl(c_tag, 3, "Snap JobId :%d", entry.m_jobId);
+                    std::swap(files[0], files[i]);
+                    break;
+                }
+                continue;
+            }
+            if (entry.m_selection == 1 && !(entry.m_flags & c_blockLevelCopy)) {
+                Ev().DebugLvl(c_tag, 3, "Non Snap JobId:%d", files[0].m_jobId);
+                break;
+            }
+        }
+
+        GetOscLogBackupSweepObj().m_lastArchTime = files[0].m_createTime;
+        for (const ArchFileListByTimeElement_t& entry : files)
+            Ev().DebugLvl(c_tag, 0,
+                          "Detected Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data "
+                          "= %d, snap copy = %d, Org SnapJob = %d CopyId = %d",
+                          entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
+                          entry.m_sourceSnapJob, entry.m_copyId);
+
+        const ArchFileListByTimeElement_t first = files[0];
+        const bool named = !m_revert && IsNamed(first.m_name);
+        const bool candidate = !named && (HasSnapMarker(first) || m_revert);
+        bool skip = false;  // the next pass looks before this job's start
+        long long skipStart = 0;
+
+        JobManager::JobInfo jobInfo;
+        if (candidate) {
+            if (m_revert) {
+                CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
+                if (fetched.IsError()) {
+                    Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
+                               fetched.AsString().c_str());
+                } else if (jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
+                                            JobManager::JobInfo::c_flagsCheck) &
+                           JobManager::JobInfo::c_flagDataBackup) {
+                    Ev().Debug(c_tag, "Found snap jobId [%u:%u]", static_cast<unsigned>(first.m_fendralId),
+                               static_cast<unsigned>(first.m_jobId));
+                } else {
+                    Ev().Debug(c_tag, "Not a data backup snap job [%u:%u]", static_cast<unsigned>(first.m_fendralId),
+                               static_cast<unsigned>(first.m_jobId));
+                    skip = true;
+                    skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag,
+                                                 JobManager::JobInfo::c_classCheck,
+                                                 JobManager::JobInfo::c_startTimeCheck);
+                }
+            }
+            if (!skip) {
+                Ev().Debug(c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
+                           first.m_archFileId, first.m_name.c_str(), first.m_jobId);
+                if (m_revert || run.clone)
+                    run.chosenCopyId = first.m_copyId;
+                return RecordSnapCandidate(query, list, run);
+            }
+        } else {
+            CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
+            if (fetched.IsError()) {
+                Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
+                           fetched.AsString().c_str());
+                return TAVError::Success();
+            }
+            const int64_t flags = jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
+                                                   JobManager::JobInfo::c_flagsCheck);
+            if (flags & JobManager::JobInfo::c_flagDataBackup) {
+                if (HasCopyMarker(first))
+                    m_snapshotKind = 3;
+                Ev().Debug(c_tag, "Detected full jobId %d", first.m_jobId);
+                return TAVError::Success();
+            }
+            if (!m_restoreDataAsked || !(flags & JobManager::JobInfo::c_flagControlFileOnly))
+                return TAVError::Success();
+            Ev().Debug(c_tag, "Skipping Control File Only job %d", first.m_jobId);
+            skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag, JobManager::JobInfo::c_classCheck,
+                                         JobManager::JobInfo::c_startTimeCheck);
+        }
+
+        // The next pass looks before the skipped job; it must look earlier
+        // than this one did, and only so many times.
+        const long long nextTime = skipStart - 1;
+        if (nextTime >= run.restoreTime) {
+            Ev().Debug(c_tag, "Job %d started at %ld, not before the restore time %ld: no earlier job to look at",
+                       first.m_jobId, static_cast<long>(skipStart), static_cast<long>(run.restoreTime));
+            return TAVError::Success();
+        }
+        if (pass >= c_maxDataPasses) {
+            Ev().Debug(c_tag, "Skipped %d jobs before the restore time without finding a snap job; giving up", pass);
+            return TAVError::Success();
+        }
+        run.restoreTime = nextTime;
+        files.clear();
+    }
+}
+
+TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list,
+                                             SnapRun& run)
+{
+    std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
+    ApplicationId appId(files[0].m_fendralId, files[0].m_appId);
+    std::unique_ptr<Subclient> subclient(appId.getSubclient(nullptr));
+    if (!subclient)
+        return Failure(true, __LINE__,
+                       "Unable to get Backpack object from AppMgr on Varnhub to check if block level was enabled");
+
+    Priv().m_useIndexingV2 = false;
+    uint64_t snapEngine = 0;
+    subclient->getSnapEngineType(snapEngine);
+    const int v2Answer = shouldUseIndexingV2(files[0].m_fendralId, files[0].m_appId, Priv().m_useIndexingV2);
+    if (v2Answer == 0 && Priv().m_useIndexingV2) {
+        TAVError err = CheckIfBlockLevelSnapRestore(query, list);
+        if (err.IsError())
+            return TAVError(err, false);
+        long long jobId = files[0].m_jobId;
+        err = CheckForImageCopyTagOnJob(jobId, static_cast<unsigned int>(files[0].m_fendralId),
+                                        static_cast<unsigned int>(files[0].m_appId));
+        if (err.IsError())
+            return TAVError(err, false);
+        CheckIfObjStoreSnapJob(list);
+        if (IsObjStoreSnapBackup()) {
+            run.chosenCopyId = files[0].m_copyId;
+            SetCopyForNFSObjStoreEngine();
+        }
+    }
+    if (snapEngine == c_appAwareSnapEngine) {
+        TAVError err = CheckIfAppAwareBackup(query, list);
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    if (!IsBlockLevelBackup() && !IsVSAAppAwareBackup() && !IsObjStoreSnapBackup()) {
+        // May replace the list by the snapshot metadata of a prepared job.
+        TAVError err = CheckIfForeignJobPrepared(query, list);
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+
+    const ArchFileListByTimeElement_t& head = files[0];
+    m_snapRestoreFound = true;
+    run.chosenTime = head.m_createTime;
+    run.chosenSelectionOne = head.m_selection == 1;
+    run.chosenStoragePolicyId = head.m_storagePolicyId;
+    Ev().Debug(c_tag, "snapDataJobTime = [%ld]", static_cast<long>(run.chosenTime));
+    if (std::find(m_snapFendralIds.begin(), m_snapFendralIds.end(), head.m_fendralId) == m_snapFendralIds.end() ||
+        std::find(m_snapJobIds.begin(), m_snapJobIds.end(), head.m_jobId) == m_snapJobIds.end()) {
+        Ev().DebugLvl(c_tag, 3, "adding jobId: %d", head.m_jobId);
+        m_snapJobIds.push_back(head.m_jobId);
+        m_snapFendralIds.push_back(head.m_fendralId);
+    }
+    m_snapDataJobTime = head.m_createTime;
+    m_snapshotKind = (head.m_snapData != 0 || m_revert) ? 1 : 2;
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
+                                       GetArchFileListByTimeRet_t& list, SnapRun& run)
+{
+    std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
+    if (m_snapRestoreFound || !m_restoreDataAsked || IsSyncRestore()) {
+        query.m_dataType = c_dataTypeLogs;
+        std::string text;
+        bool ctrlFileOnly = false;
+        if (!m_restoreDataAsked) {
+            m_rstTask->getStringOption(c_optArchiveLog, text);
+            if (ctxnum::AtoL(text) == 1) {
+                // Archived logs only: the log range decides the before time and
+                // neither the recovery point nor the control-file check applies.
+                run.restoreTime = 0;
+                text.clear();
+                m_rstTask->getStringOption(c_optLogRangeKind, text);
+                if (ctxnum::AtoI(text) == c_logRangeByTime) {
+                    m_rstTask->getStringOption(c_optLogRangeStart, text);
+                    if (!text.empty()) {
+                        m_rstTask->getStringOption(c_optLogRangeEnd, text);
+                        if (!text.empty())
+                            run.restoreTime = ctxnum::AtoL(text);
+                    }
+                    Ev().Debug(c_tag, "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
+                }
+                query.m_beforeTime = run.restoreTime;
+            } else {
+                m_rstTask->getStringOption(c_optRecover, text);
+                if (ctxnum::AtoL(text) == 1) {
+                    text.clear();
+                    m_rstTask->getStringOption(c_optRecoverPointKind, text);
+                    if (ctxnum::AtoI(text) == c_recoverToTime) {
+                        m_rstTask->getStringOption(c_optRecoverPointTime, text);
+                        if (!text.empty())
+                            run.restoreTime = ctxnum::AtoL(text);
+                    }
+                    query.m_beforeTime = run.restoreTime;
+                } else {
+                    // A restore of the control file or the SP file alone.
+                    text.clear();
+                    m_rstTask->getStringOption(c_optCtrlFile, text);
+                    if (ctxnum::AtoI(text) != 1) {
+                        text.clear();
+                        m_rstTask->getStringOption(c_optSpFile, text);
+                    }
+                    ctrlFileOnly = ctxnum::AtoI(text) == 1;
+                    if (ctrlFileOnly)
+                        Ev().Debug(c_tag, "restoring spfile or controlfile only");
+                }
+            }
+        }
+
+        if (run.clone || ((GetJobMode() & eJmTableRestore) && IsBlockLevelBackup())) {
+            bool useCopyPrec = false;
+            if (IsBlockLevelBackup()) {
+                ctxlog::Writer(0, c_sig, __LINE__,
+                               "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
+                               "copy.",
+                               query.m_copyPrecedence);
+                useCopyPrec = true;
+            } else {
+                ctxlog::Writer(0, c_sig, __LINE__, "Default Copy Prec used for Log Query");
+            }
+            char value[16];
+            std::memset(value, 0, sizeof(value));
+            if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
+                                     m_regSectionName.c_str()) == 0) {
+                ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
+                useCopyPrec = value[0] == 'y' || value[0] == 'Y';
+                ctxlog::Writer(0, c_sig, __LINE__, "%s",
+                               useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
+            }
+            if (!useCopyPrec)
+                query.m_copyPrecedence = 0;
+        }
+
+        if (run.clone)
+            query.m_queryKind = c_queryKindCloneLogs;
+        query.m_appId = c_allSubclients;
+        ctxlog::Writer(0, c_sig, __LINE__,
+                       "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
+                       static_cast<unsigned long>(query.m_beforeTime));
+        files.clear();
+        const int answer = archiveManager.getArchFileListByTime(&query, &list);
+        if (answer == 1 && (m_restoreDataAsked || ctrlFileOnly)) {
+            Ev().Debug(c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
+                       query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+            return Failure(false, __LINE__, c_noArchFiles);
+        }
+        if (answer != 0) {
+            m_snapRestoreFound = false;
+            Ev().Debug(c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
+                       query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+            return Failure(false, __LINE__, c_queryFailed);
+        }
+
+        Ev().Debug(c_tag, "return list size = [%ld]", static_cast<long>(files.size()));
+        long long previousJobId = m_snapJobIds.empty() ? 0 : m_snapJobIds.front();
+        bool namedSnapLog = false;
+        const bool keepCloneList = run.clone && !run.chosenSelectionOne;
+        std::vector<ArchFileListByTimeElement_t> cloneList;
+        std::unordered_set<long long> knownFendralIds(m_snapFendralIds.begin(), m_snapFendralIds.end());
+        std::unordered_set<long long> knownJobIds(m_snapJobIds.begin(), m_snapJobIds.end());
+        for (const ArchFileListByTimeElement_t& entry : files) {
+            Ev().Debug(c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
+                       entry.m_archFileId, entry.m_createTime);
+            if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime || (run.clone && run.chosenSelectionOne))) {
+                ctxlog::Writer(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
+                continue;
+            }
+            if (keepCloneList)
+                cloneList.push_back(entry);
+            if (!HasSnapMarker(entry)) {
+                m_traditionalLogInSnapCycle = true;
+                Ev().Debug(c_tag,
+                           "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
+                           "jobid = %d",
+                           entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId);
+                continue;
+            }
+            Ev().Debug(c_tag,
+                       "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
+                       "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
+                       entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, previousJobId, entry.m_snapData,
+                       entry.m_snapCopy, entry.m_sourceSnapJob);
+            if (m_snapshotKind == 0) {
+                if (entry.m_snapData != 0) {
+                    m_snapshotKind = 1;
+                } else {
+                    Ev().Debug(c_tag, " This is snap-to-tape copy");
+                    m_snapshotKind = 2;
+                }
+            }
+            if (entry.m_jobId == previousJobId && entry.m_jobId != 0)
+                continue;
+            previousJobId = entry.m_jobId;
+            if (IsNamed(entry.m_name)) {
+                namedSnapLog = true;
+                continue;
+            }
+            if (!knownFendralIds.count(entry.m_fendralId) || !knownJobIds.count(entry.m_jobId)) {
+                ctxlog::Writer(3, c_sig, __LINE__, "adding jobId %d", entry.m_jobId);
+                m_snapFendralIds.push_back(entry.m_fendralId);
+                m_snapJobIds.push_back(entry.m_jobId);
+                knownFendralIds.insert(entry.m_fendralId);
+                knownJobIds.insert(entry.m_jobId);
+            }
+            if (!m_restoreDataAsked)
+                m_snapRestoreFound = true;
+        }
+
+        m_rstTask->getStringOption(c_optArchiveLog, text);
+        if ((GetJobMode() & eJmDataRestorePhase) && (namedSnapLog || m_traditionalLogInSnapCycle) &&
+            ctxnum::AtoL(text) == 1) {
+            // The logs must come from ordinary backups: an ordinary RMAN restore.
+            m_snapRestoreFound = false;
+            m_snapshotKind = 0;
+        }
+        AddNewArchFilesForSync(keepCloneList ? cloneList : files);
+        GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+    }
+
+    if (m_snapRestoreFound) {
+        if (((run.clone || m_revert || IsBLBVolumeLevelRestore()) && m_copyPrec <= 0) || IsObjStoreSnapBackup()) {
+            Ev().Debug(c_tag, "converting copyId [%d] to copyPrec ", run.chosenCopyId);
+            ConvertCopyIdToCopyPrecedenceArgsFD_t args;
+            args.m_storagePolicyId = files.empty() ? run.chosenStoragePolicyId : files[0].m_storagePolicyId;
+            args.m_copyId = run.chosenCopyId;
+            ConvertCopyIdToCopyPrecedenceRetFD_t converted;
+            converted.m_copyPrecedence = 0;
+            if (archiveManager.convertCopyIdToCopyPrecedence(&args, &converted) == 0) {
+                Ev().Debug(c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
+                SetSnapshotCopyPrecToUse(static_cast<int32_t>(converted.m_copyPrecedence & 0xffffffffLL));
+            } else {
+                Ev().Debug(c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
+                           static_cast<unsigned long>(args.m_storagePolicyId), static_cast<unsigned long>(args.m_copyId));
+            }
+        }
+        AddJobMode(eJmSnapshot);
+        for (long long jobId : m_snapJobIds)
+            Ev().Debug(c_tag, "snap jobId :%lld", jobId);
+        Ev().Debug(c_tag, "This is snap restore");
+    }
+    return TAVError::Success();
+}
+
+int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
+{
+    static const char* const sig = "int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t&)";
+    static const char* const format =
+        "Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data = %d, snap copy = %d, "
+        "Org SnapJob = %d CopyId = %d";
+    std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
+    ctxlog::Writer(3, sig, __LINE__, "Before reversing");
+    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 7)
+        for (const ArchFileListByTimeElement_t& e : files)
+            ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
+                           e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
+    // Stable, by job id descending: a counting sort on each byte of the key
+    // (a byte that all entries share is passed over), moving the entries in
+    // sequence, so that a list of any length costs the same per entry.
+    const size_t count = files.size();
+    auto keyOf = [](const ArchFileListByTimeElement_t& e) {
+        return ~(static_cast<uint32_t>(e.m_jobId) ^ 0x80000000u);
+    };
+    std::vector<ArchFileListByTimeElement_t> scratch;
+    for (int shift = 0; shift < 32 && count > 1; shift += 8) {
+        size_t starts[257] = {0};
+        for (const ArchFileListByTimeElement_t& e : files)
+            ++starts[((keyOf(e) >> shift) & 0xff) + 1];
+        if (std::find(starts + 1, starts + 257, count) != starts + 257)
+            continue;
+        for (int b = 0; b < 256; ++b)
+            starts[b + 1] += starts[b];
+        scratch.resize(count);
+        for (ArchFileListByTimeElement_t& e : files)
+            scratch[starts[(keyOf(e) >> shift) & 0xff]++] = std::move(e);
+        files.swap(scratch);
+    }
+    ctxlog::Writer(3, sig, __LINE__, "After reversing");
+    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
+        for (const ArchFileListByTimeElement_t& e : files)
+            ctxlog::Writer(3, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
+                           e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
+    return 0;
+}
+
+TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
+{
+    static const char* const sig = "TAVError OraBaseContext::CheckForUserSelectionBasedRestore()";
+    static const char* const op = "CheckForUserSelectionBasedRestore";
+    if (!(GetJobMode() & eJmRestore))
+        return TAVError::Success();
+    bool fromSnap = false;
+    if (m_rstTask)
+        m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap);
+    const bool clone = (GetJobMode() & eJmSnapClone) != 0;
+    if (!clone && !fromSnap)
+        return TAVError::Success();
+    if (m_snapshotKind == 0) {
+        if (clone)
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 "Failed to find snap backup job for the time specified. Please select a different "
+                                 "time or browse from a snap job.");
+        EvMessageContainer message;
+        message.SetMessageID(c_evSnapJobNotFound, true);
+        return ctxfail::Message(true, op, sig, __LINE__, message, "Snap backup job not found for the timestamp specified");
+    }
+    if (m_snapshotKind == 1)
+        return TAVError::Success();
+    if (clone)
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             "Failed to find snap backup job for the time specified to do clone. Please select "
+                             "appropriate time & copy for clone.");
+    Ev() << c_restoreFromSnapCopy;
+    Ev().InfoEvent(c_evRestoreFromSnapCopy, 0, 0);
+    return TAVError::Success();
+}

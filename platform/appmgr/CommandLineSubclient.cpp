@@ -1,0 +1,28 @@
+#include "appmgr/CommandLineSubclient.h"
+
+#include "appmgr/ApplicationId.h"
+#include "sim/SimAppManager.h"
+#include "sim/CallNames.h"
+#include "sim/Simulation.h"
+
+CommandLineSubclient::CommandLineSubclient() = default;
+
+CommandLineSubclient::~CommandLineSubclient() = default;
+
+ApplicationId* CommandLineSubclient::getCommandLineAppId(int64_t fendralId, uint64_t clientId, uint64_t appType,
+                                                         int64_t instanceId, int flags, CXqError* err)
+{
+    if (sim::Hit(sim::call::CommandLineSubclient::getCommandLineAppId,
+                 {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType),
+                  std::to_string(instanceId)})) {
+        setError(err, "command-line subclient query failed");
+        return nullptr;
+    }
+    const sim::SimSubclient* found = sim::AppMgr().FindCommandLineSubclient(instanceId);
+    if (!found) {
+        setError(err, "the instance has no command-line subclient");
+        return nullptr;
+    }
+    m_appId.reset(new ApplicationId(fendralId, found->id));
+    return m_appId.get();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "appmgr/AdaptersBase.h"
+
+class ApplicationId;
+
+// Finds the command-line subclient of an instance: the one that jobs started
+// from the database's own tools back up into.
+class CommandLineSubclient : public AdaptersBase {
+public:
+    CommandLineSubclient();
+    ~CommandLineSubclient() override;
+
+    // The application id of the instance's command-line subclient, or null.
+    // Owned by this object.
+    ApplicationId* getCommandLineAppId(int64_t fendralId, uint64_t clientId, uint64_t appType, int64_t instanceId,
+                                       int flags, CXqError* err = nullptr);
+
+private:
+    std::unique_ptr<ApplicationId> m_appId;
+};

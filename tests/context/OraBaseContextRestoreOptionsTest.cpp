@@ -1,0 +1,624 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "context/RestoreTestSupport.h"
+#include "msg/TMMsg/OracleObjectRenameInfo.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/SimRedirectPaths.h"
+#include "sim/SimSnapshots.h"
+#include "sim/CallNames.h"
+#include "sim/Simulation.h"
+#include "support/ChildProcess.h"
+#include "tav/ASMMirrorInfo.h"
+#include "tav/DecryptThePassword.h"
+#include "tav/OracleDB2DatabasePaths.h"
+
+namespace {
+
+// Restore options of the restore-option loader.
+const uint32_t c_optCustomScript = 0x254ed833;
+const uint32_t c_optRestoreOption = 0x33d4e9d3;
+const uint32_t c_optCopyPrecedence = 0x3917d19c;
+const uint32_t c_optCtrlFileText = 0x5ecd34e7;
+const uint32_t c_optCtrlFileScript = 0x2f8f291d;
+const uint32_t c_optArchiveLog = 0x0c584ee3;
+const uint32_t c_optArchiveLogText = 0x274751ec;
+const uint32_t c_optFileSystemRestore = 0x152d549e;
+const uint32_t c_optRedirectChosen = 0x6803d6a8;
+const uint32_t c_optTaskScript = 0x3d166fb5;
+const uint32_t c_optPdbCloneList = 0x6a4eda1a;
+// RMAN catalog.
+const uint32_t c_optNoCatalog = 0x57ebb0c9;
+const uint32_t c_optCatalogUser = 0x7ead6361;
+const uint32_t c_optCatalogPassword = 0x5dbf88cf;
+const uint32_t c_optCatalogService = 0x7ead635f;
+// Snap clone.
+const uint32_t c_optCloneSid = 0x411c43cf;
+const uint32_t c_optReservePeriod = 0x3043f513;
+const uint32_t c_optOracleHome = 0x1d983602;
+const uint32_t c_optOsUser = 0x1d923f16;
+const uint32_t c_optCloneInstance = 0x4ed2dbcf;
+const uint32_t c_optStagingPath = 0xa5233a1;
+const uint32_t c_optRedoGiven = 0x9ddf5db;
+const uint32_t c_optRebalanceGiven = 0x601eda3d;
+const uint32_t c_optRebalancePath = 0x734ef1ae;
+
+const unsigned long long c_snapRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 21);
+const unsigned long c_optBitRestoreOption = 0x8;
+const sim::CallName& c_redirectQuery = sim::call::TavBackup::getOracleDB2RedirectRestorePaths;
+
+class RestoreOptionsTest : public RestoreFixture {
+protected:
+    void SetUp() override
+    {
+        RestoreFixture::SetUp();
+        RegistryStore::Write("Base", "sPasswordKey", "test-key");
+    }
+    sim::SimInstance& Source() { return *sim::AppMgr().FindInstance(c_instanceId); }
+};
+
+TEST_F(RestoreOptionsTest, PlainRestoreReadsItsOptions)
+{
+    Task().SetOption(c_jobId, c_optCustomScript, 1);
+    Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
+    Task().SetGroupOption(c_jobId, 2, 28, false);
+    Task().SetOption(c_jobId, c_optArchiveLog, 1);
+    Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
+    RestoreContext& rc = MakeRestore();
+    ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
+    EXPECT_TRUE(rc.IsCustomScript());
+    EXPECT_EQ(rc.CopyPrec(), 3);
+    EXPECT_FALSE(rc.DatafileRestore());
+    EXPECT_EQ(rc.GetOptions() & c_optBitRestoreOption, c_optBitRestoreOption);
+    EXPECT_EQ(rc.GetOracleProp()->m_archLogRestoreText, "until sequence 9");
+}
+
+TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
+{
+    struct {
+        const char* name;
+        bool optionTrue;
+        bool mirrorlane;
+        bool failDatafileRead;
+        bool bitSet;
+    } cases[] = {
+        {"option true", true, false, false, false},
+        {"option false", false, false, false, true},
+        {"option false on a Mirrorlane restore", false, true, false, false},
+        {"datafile flag read fails", false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        if (c.optionTrue)
+            Task().SetBoolOption(c_jobId, c_optRestoreOption, true);
+        else
+            Task().SetBoolOption(c_jobId, c_optRestoreOption, false);
+        Task().SetGroupOption(c_jobId, 2, 28, false);
+        Sim().ClearFaults();
+        if (c.failDatafileRead)
+            Sim().Fail(sim::call::EvRstTask::getBoolOptionByGroup);
+        RestoreContext& rc = MakeRestore();
+        rc.SetMirrorlaneFlag(c.mirrorlane);
+        ASSERT_FALSE(rc.FetchRestoreOptions().IsError()) << c.name;
+        EXPECT_EQ((rc.GetOptions() & c_optBitRestoreOption) != 0, c.bitSet) << c.name;
+        EXPECT_EQ(rc.DatafileRestore(), c.failDatafileRead) << c.name;
+    }
+}
+
+TEST_F(RestoreOptionsTest, ControlFilePhaseTakesItsScriptTextOnlyWhenAsked)
+{
+    for (int asked : {1, 2}) {
+        Task().SetOption(c_jobId, c_optCtrlFileText, asked);
+        Task().SetOption(c_jobId, c_optCtrlFileScript, "restore controlfile");
+        RestoreContext& rc = MakeRestore((1ULL << 1) | (1ULL << 17));
+        ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
+        EXPECT_EQ(rc.GetOracleProp()->m_lightOutParams, asked == 1 ? "restore controlfile" : "");
+    }
+}
+
+TEST_F(RestoreOptionsTest, CommandLineToolRestoreTakesTheTaskScript)
+{
+    Task().SetGroupOption(c_jobId, 2, 57, true);
+    Task().SetOption(c_jobId, c_optTaskScript, "run { restore database; }");
+    RestoreContext& rc = MakeRestore(c_dataRestore | Bit(20));
+    ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
+    EXPECT_TRUE(rc.IsCmdToolFlagOption());
+    EXPECT_EQ(rc.GetTaskScriptText(), "run { restore database; }");
+    EXPECT_EQ(rc.GetOracleProp()->m_lightOutParams, "run { restore database; }");
+    EXPECT_EQ(rc.GetOptions() & 0x30, 0x30u);
+}
+
+TEST_F(RestoreOptionsTest, SnapshotRestoreWithoutRedirectChangesNothing)
+{
+    Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
+    RestoreContext& rc = MakeRestore(c_snapRestore);
+    ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
+    EXPECT_EQ(rc.GetOptions(), 0u);
+    EXPECT_EQ(rc.CopyPrec(), 0);
+    EXPECT_TRUE(rc.DatafileRestore());
+    EXPECT_EQ(Sim().CallsTo(c_redirectQuery).at(0).args, (std::vector<std::string>{"22", "1234"}));
+}
+
+struct RedirectCase {
+    const char* name;
+    std::vector<std::pair<std::string, int64_t>> paths;
+    const char* fileSystemOption;  // null: unreadable
+    const char* error;
+    unsigned long options;
+};
+
+class RedirectTable : public RestoreOptionsTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
+{
+    const RedirectCase& c = GetParam();
+    for (const auto& p : c.paths)
+        sim::RedirectPaths().AddPath(c_jobId, p.first, p.second);
+    sim::RedirectPaths().Job(c_jobId).hasError = true;  // error code 0 in the answer
+    if (c.fileSystemOption)
+        Task().SetOption(c_jobId, c_optFileSystemRestore, c.fileSystemOption);
+    RestoreContext& rc = MakeRestore(c_snapRestore | Bit(23));
+    const TAVError err = rc.FetchRestoreOptions();
+    if (c.error) {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_TRUE(err.IsAlreadySent());
+    } else {
+        EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+    }
+    EXPECT_EQ(rc.GetOptions(), c.options);
+    EXPECT_EQ(rc.GetJobMode() & Bit(23), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RedirectTable,
+    ::testing::Values(
+        RedirectCase{"FlagsGiveOptionBits", {{"/u01/a.dbf", 0x2}, {"/u01/b.dbf", 0}}, nullptr, nullptr,
+                     0x4000 | 0x20000},
+        RedirectCase{"FlagFourGivesItsBit", {{"/u01/a.dbf", 0x4}}, nullptr, nullptr, 0x8000},
+        RedirectCase{"AsmThroughTheFileSystemAgent", {{"+DATA/a.dbf", 0x2}}, "false",
+                     "Redirected destination paths have some of the files on ASM Storage.Therefore performing restore "
+                     "through File System Agent is not possible.",
+                     0},
+        RedirectCase{"AsmWithTheOptionTrue", {{"+DATA/a.dbf", 0x2}}, "true", nullptr, 0x4000},
+        RedirectCase{"AsmWithTheOptionUnreadable", {{"+DATA/a.dbf", 0x2}}, nullptr, nullptr, 0x4000}),
+    CaseName());
+
+TEST_F(RestoreOptionsTest, RedirectQueryFailureIsReported)
+{
+    struct {
+        const char* name;
+        bool serverError;
+    } cases[] = {{"call fails", false}, {"answer carries an error code", true}};
+    for (const auto& c : cases) {
+        Sim().ClearFaults();
+        if (c.serverError) {
+            sim::RedirectPaths().Job(c_jobId).hasError = true;
+            sim::RedirectPaths().Job(c_jobId).error = 5;
+        } else {
+            Sim().Fail(c_redirectQuery);
+        }
+        RestoreContext& rc = MakeRestore(c_snapRestore | Bit(23));
+        const TAVError err = rc.FetchRestoreOptions();
+        ASSERT_TRUE(err.IsError()) << c.name;
+        EXPECT_EQ(err.GetErrorStr(), "Error getting redirect restore paths from Varnhub.");
+        EXPECT_NE(rc.GetJobMode() & Bit(23), 0u) << c.name;
+    }
+}
+
+// The redirect holder lives once per process, so each case runs in a child.
+TEST_F(RestoreOptionsTest, RedirectPathsAreFetchedOncePerProcess)
+{
+    const ChildResult result = RunInChild([this](ChildChannel&) {
+        sim::RedirectPaths().AddPath(c_jobId, "/u02/a.dbf", 0x2);
+        RestoreContext& rc = MakeRestore();
+        Tav::OracleDB2DatabasePaths* paths = nullptr;
+        // Without a redirect chosen nothing is asked and the pointer stays.
+        if (rc.GetRestoreRedirectPathOfDF(paths).IsError() || paths || Sim().Count(c_redirectQuery) != 0)
+            return 1;
+        Task().SetOption(c_jobId, c_optRedirectChosen, 1);
+        if (rc.GetRestoreRedirectPathOfDF(paths).IsError() || !paths)
+            return 2;
+        Tav::OracleDB2DatabasePaths* again = nullptr;
+        if (rc.GetRestoreRedirectPathOfDF(again).IsError() || again != paths || Sim().Count(c_redirectQuery) != 1)
+            return 3;
+        const CNMessageList* list = paths->getlistobject(Tav::OracleDB2DatabasePaths::c_pathsField,
+                                                         Tav::OracleDB2DatabasePaths::c_pathsTag);
+        return list && list->size() == 1 ? 0 : 4;
+    });
+    EXPECT_TRUE(result.Succeeded()) << result.exitCode;
+}
+
+TEST_F(RestoreOptionsTest, RedirectFailureIsKeptAndHandedOutUnraised)
+{
+    struct {
+        const char* name;
+        bool failCall;
+        bool noList;
+        const char* text;
+        size_t raised;
+    } cases[] = {
+        {"query fails", true, false, "Recieved empty redirect path list from Varnhub.", 2},
+        {"answer without list", false, true, "Recieved empty redirect path list from Varnhub.", 1},
+    };
+    for (const auto& c : cases) {
+        const ChildResult result = RunInChild([&](ChildChannel& channel) {
+            Task().SetOption(c_jobId, c_optRedirectChosen, 1);
+            if (c.failCall)
+                Sim().Fail(c_redirectQuery);
+            sim::RedirectPaths().Job(c_jobId).noList = c.noList;
+            RestoreContext& rc = MakeRestore();
+            Tav::OracleDB2DatabasePaths* paths = nullptr;
+            const TAVError first = rc.GetRestoreRedirectPathOfDF(paths);
+            const size_t raisedFirst = Sim().Count(sim::call::EvEvent::MajorEvent);
+            const TAVError second = rc.GetRestoreRedirectPathOfDF(paths);
+            channel.Say(first.GetErrorStr() + "|" + second.GetErrorStr() + "|" + std::to_string(raisedFirst) + "|" +
+                        std::to_string(Sim().Count(sim::call::EvEvent::MajorEvent)) + "|" +
+                        std::to_string(Sim().Count(c_redirectQuery)));
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << c.name;
+        const std::string raised = std::to_string(c.raised);
+        EXPECT_EQ(result.output, std::string(c.text) + "|" + c.text + "|" + raised + "|" + raised + "|1") << c.name;
+    }
+}
+
+// ---- RMAN catalog ----
+
+TEST_F(RestoreOptionsTest, RestoreWithoutCatalog)
+{
+    Task().SetOption(c_jobId, c_optNoCatalog, 1);
+    Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+    RestoreContext& rc = MakeRestore();
+    ASSERT_FALSE(rc.LoadRmanCatalogProp().IsError());
+    EXPECT_TRUE(rc.IsRmanNoCatalog());
+    EXPECT_TRUE(rc.GetOracleProp()->m_catalogUser.empty());
+    EXPECT_TRUE(Sim().HasLog("No Rman Catalog"));
+}
+
+TEST_F(RestoreOptionsTest, RestoreCatalogFromTheTask)
+{
+    Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+    Task().SetOption(c_jobId, c_optCatalogPassword, EncryptThePassword("s3cret"));
+    Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+    RestoreContext& rc = MakeRestore();
+    ASSERT_FALSE(rc.LoadRmanCatalogProp().IsError());
+    EXPECT_FALSE(rc.IsRmanNoCatalog());
+    EXPECT_EQ(rc.GetOracleProp()->m_catalogUser, "rman");
+    EXPECT_EQ(rc.GetOracleProp()->m_catalogPassword, "s3cret");
+    EXPECT_EQ(rc.GetOracleProp()->m_catalogService, "rcat");
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find("s3cret"), std::string::npos) << line.text;
+}
+
+TEST_F(RestoreOptionsTest, RestoreCatalogPasswordFallsBackToTheInstances)
+{
+    Source().Set("rmanCatalogPassword", EncryptThePassword("fromInstance"));
+    Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+    Task().SetOption(c_jobId, c_optCatalogPassword, "KYENC1:");  // deciphers to nothing
+    Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+    RestoreContext& rc = MakeRestore();
+    rc.SetInstanceForTest(new OracleInstance(c_instanceId));
+    ASSERT_FALSE(rc.LoadRmanCatalogProp().IsError());
+    EXPECT_EQ(rc.GetOracleProp()->m_catalogPassword, "fromInstance");
+    EXPECT_TRUE(Sim().HasLog("Catalog password empty"));
+}
+
+TEST_F(RestoreOptionsTest, RestoreCatalogFailures)
+{
+    struct {
+        const char* name;
+        bool wallet;
+        const char* user;
+        const char* password;
+        const char* service;
+        const char* error;
+    } cases[] = {
+        {"no user", false, "", "KYENC1:00", "rcat", "Use Catalog selected, but Catalog user empty."},
+        {"no password", false, "rman", "", "rcat", "Use Catalog selected, but Catalog  Password is empty."},
+        {"no service", false, "rman", nullptr, "", "Use Catalog selected, but Catalog Service is empty."},
+        {"no service under wallet", true, "", "", "", "Use Catalog selected, but Catalog Service is empty."},
+    };
+    for (const auto& c : cases) {
+        Task().SetOption(c_jobId, c_optCatalogUser, c.user);
+        Task().SetOption(c_jobId, c_optCatalogPassword, c.password ? c.password : EncryptThePassword("pw"));
+        Task().SetOption(c_jobId, c_optCatalogService, c.service);
+        RestoreContext& rc = MakeRestore();
+        rc.SetWalletAuthentication(c.wallet);
+        const TAVError err = rc.LoadRmanCatalogProp();
+        ASSERT_TRUE(err.IsError()) << c.name;
+        EXPECT_EQ(err.GetErrorStr(), c.error) << c.name;
+        EXPECT_TRUE(err.IsAlreadySent()) << c.name;
+        EXPECT_TRUE(rc.IsRmanNoCatalog()) << c.name;
+    }
+}
+
+TEST_F(RestoreOptionsTest, WalletRestoreKeepsTheEarlierCatalogPassword)
+{
+    Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+    RestoreContext& rc = MakeRestore();
+    rc.SetWalletAuthentication(true);
+    rc.GetOracleProp()->m_catalogPassword = "earlier";
+    ASSERT_FALSE(rc.LoadRmanCatalogProp().IsError());
+    EXPECT_EQ(rc.GetOracleProp()->m_catalogUser, "");
+    EXPECT_EQ(rc.GetOracleProp()->m_catalogPassword, "earlier");
+    EXPECT_FALSE(rc.IsRmanNoCatalog());
+}
+
+TEST_F(RestoreOptionsTest, OverlongStoredCatalogPasswordIsAClearFailure)
+{
+    Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+    Task().SetOption(c_jobId, c_optCatalogPassword, std::string(1024, 'a'));
+    Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+    RestoreContext& rc = MakeRestore();
+    const TAVError err = rc.LoadRmanCatalogProp();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_NE(err.GetErrorStr().find("longer than 1023 characters"), std::string::npos) << err.GetErrorStr();
+    EXPECT_TRUE(rc.IsRmanNoCatalog());
+    EXPECT_TRUE(rc.GetOracleProp()->m_catalogPassword.empty());
+}
+
+TEST_F(RestoreOptionsTest, BackupCatalogFromTheInstance)
+{
+    struct {
+        const char* name;
+        std::string stored;
+        const char* password;
+    } cases[] = {{"password", EncryptThePassword("bkp"), "bkp"}, {"empty password", "", ""}};
+    for (const auto& c : cases) {
+        Source().Set("useRmanCatalog", "1").Set("rmanCatalogUser", "rman").Set("rmanCatalogService", "rcat");
+        Source().Set("rmanCatalogPassword", c.stored);
+        MakeContext(Bit(0) | Bit(15));
+        ctx->SetInstanceForTest(new OracleInstance(c_instanceId));
+        ctx->AllocateOracleProp();
+        ASSERT_FALSE(ctx->LoadRmanCatalogProp().IsError()) << c.name;
+        EXPECT_EQ(ctx->GetOracleProp()->m_catalogUser, "rman");
+        EXPECT_EQ(ctx->GetOracleProp()->m_catalogPassword, c.password) << c.name;
+        EXPECT_EQ(ctx->GetOracleProp()->m_catalogService, "rcat");
+        EXPECT_FALSE(ctx->IsRmanNoCatalog());
+    }
+    EXPECT_TRUE(Sim().HasLog("Empty catalog pwd"));
+}
+
+// ---- Snap clone ----
+
+class SnapCloneTest : public RestoreOptionsTest {
+protected:
+    // A clone with every required option; a case takes some away.
+    void CloneOptions()
+    {
+        Task().SetOption(c_jobId, c_optCloneSid, "clone1");
+        Task().SetOption(c_jobId, c_optReservePeriod, 2);
+        Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
+        Task().SetOption(c_jobId, c_optOsUser, "oracle");
+        Task().SetOption(c_jobId, c_optStagingPath, "/stage");
+    }
+    RestoreContext& Clone() { return MakeRestore(c_snapRestore | Bit(22)); }
+};
+
+TEST_F(SnapCloneTest, NotACloneReadsNothing)
+{
+    RestoreContext& rc = MakeRestore();
+    ASSERT_FALSE(rc.LoadSnapCloneParameters().IsError());
+    EXPECT_EQ(Sim().Count(sim::call::EvRstTask::getStringOption), 0u);
+    EXPECT_TRUE(rc.GetCloneSnapParameters().m_sid.empty());
+}
+
+TEST_F(SnapCloneTest, RequiredValues)
+{
+    struct {
+        const char* name;
+        uint32_t option;
+        const char* value;
+        const char* error;
+    } cases[] = {
+        {"no SID", c_optCloneSid, "", "Test Clone SID is empty."},
+        {"reserve period 0", c_optReservePeriod, "0", "Clone reserve time period value should be greater than zero."},
+        {"negative reserve period", c_optReservePeriod, "-3",
+         "Clone reserve time period value should be greater than zero."},
+        {"no Oracle home", c_optOracleHome, "", "Test Clone ORA_HOME is empty."},
+    };
+    for (const auto& c : cases) {
+        CloneOptions();
+        Task().SetOption(c_jobId, c.option, c.value);
+        const TAVError err = Clone().LoadSnapCloneParameters();
+        ASSERT_TRUE(err.IsError()) << c.name;
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_TRUE(err.IsAlreadySent());
+    }
+    CloneOptions();
+    Task().SetOption(c_jobId, c_optReservePeriod, 1);
+    EXPECT_FALSE(Clone().LoadSnapCloneParameters().IsError());
+}
+
+TEST_F(SnapCloneTest, OsUserFromTheServerExecutablesOwner)
+{
+    CloneOptions();
+    Task().SetOption(c_jobId, c_optOsUser, "");
+    const std::string bin = TempDir() + "/home/bin";
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/oracle") << "";
+    RestoreContext& owned = Clone();
+    ASSERT_FALSE(owned.LoadSnapCloneParameters().IsError());
+    const passwd* me = getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    EXPECT_EQ(owned.GetCloneSnapParameters().m_oraOSUser, me->pw_name);
+    EXPECT_EQ(Sim().Count(sim::call::OracleInstance::getOracleUser), 0u);
+}
+
+TEST_F(SnapCloneTest, MissingServerExecutableIsAnInvalidHome)
+{
+    CloneOptions();
+    Task().SetOption(c_jobId, c_optOsUser, "");
+    const TAVError err = Clone().LoadSnapCloneParameters();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
+}
+
+TEST_F(SnapCloneTest, StagingPathFromTheSnapshotHandlerWhenNotGiven)
+{
+    CloneOptions();
+    RestoreContext& given = Clone();
+    ASSERT_FALSE(given.LoadSnapCloneParameters().IsError());
+    EXPECT_EQ(given.GetCloneSnapParameters().m_stagingPath, "/stage");
+    EXPECT_EQ(Sim().Count(sim::call::KYPI_Production::RegisterProductionDataMount), 0u);
+
+    Task().SetOption(c_jobId, c_optStagingPath, "");
+    sim::Snapshots().SetMountPath("/mnt/snap7");
+    RestoreContext& mounted = Clone();
+    ASSERT_FALSE(mounted.LoadSnapCloneParameters().IsError());
+    EXPECT_EQ(mounted.GetCloneSnapParameters().m_stagingPath, "/mnt/snap7");
+    EXPECT_EQ(Sim().CallsTo(sim::call::KYPI_Production::RegisterProductionDataMount).at(0).args,
+              (std::vector<std::string>{"SnapVolumeMounts", "libKYSnapHandler.so", "CleanupSnapMounts"}));
+
+    sim::Snapshots().SetMountPath("");
+    const TAVError err = Clone().LoadSnapCloneParameters();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Error finding suitable snapshot mount path for staging location. Please retry with "
+                                 "staging path selected.");
+}
+
+TEST_F(SnapCloneTest, RebalanceFileFromTheConfigurationByUpperCaseSid)
+{
+    CloneOptions();
+    const std::string path = TempDir() + "/rebalance.xml";
+    Tav::ASMMirrorInfo mirror;
+    mirror.setstring(1, 1, "DATA");
+    std::string xml;
+    ASSERT_EQ(mirror.serialize(xml, true), 0);
+    ASSERT_NE(xml.find('\n'), std::string::npos);
+    std::ofstream(path) << xml;
+    RegistryStore::Write("OracleAgent", "sINSTANTCLONE_ASMREBALANCE_INPUTFILE_FOR_CLONE1", path);
+    Task().SetBoolOption(c_jobId, c_optRedoGiven, true);
+    RestoreContext& rc = Clone();
+    const TAVError err = rc.LoadSnapCloneParameters();
+    const CloneSnapParameters& clone = rc.GetCloneSnapParameters();
+    EXPECT_TRUE(clone.m_rebalanceFile);
+    EXPECT_EQ(clone.m_asmRebalance.find('\n'), std::string::npos);
+    EXPECT_TRUE(clone.m_redoLogInfo.empty());
+    EXPECT_FALSE(err.IsError()) << err.GetErrorStr() << " [" << clone.m_asmRebalance << "]";
+}
+
+TEST_F(SnapCloneTest, RebalanceFileProblems)
+{
+    struct {
+        const char* name;
+        const char* content;  // null: no file
+        std::string path;
+        const char* errorStart;
+    } cases[] = {
+        {"not a message", "<garbage", "", "Invalid XML specified in file path ["},
+        {"empty file", "", "", "Invalid XML specified in file ["},
+        {"no such file", nullptr, "", "Reading file path ["},
+        {"path too long", nullptr, "/" + std::string(2100, 'p'), "Rebalance input file path is longer than 2047"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        CloneOptions();
+        std::string path = c.path.empty() ? TempDir() + "/rb" + std::to_string(n++) + ".xml" : c.path;
+        if (c.content) {
+            std::ofstream out(path);
+            out << c.content;
+        }
+        Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+        Task().SetOption(c_jobId, c_optRebalancePath, path);
+        const TAVError err = Clone().LoadSnapCloneParameters();
+        ASSERT_TRUE(err.IsError()) << c.name;
+        EXPECT_EQ(err.GetErrorStr().rfind(c.errorStart, 0), 0u) << c.name << ": " << err.GetErrorStr();
+    }
+    CloneOptions();
+    Task().SetOption(c_jobId, c_optRebalancePath, "");
+    RestoreContext& none = Clone();
+    ASSERT_FALSE(none.LoadSnapCloneParameters().IsError());
+    EXPECT_FALSE(none.GetCloneSnapParameters().m_rebalanceFile);
+}
+
+// ---- PDB clone ----
+
+std::string RenameXml(int64_t value, const std::string& first, const std::string& second, const std::string& third)
+{
+    typedef TMMsg::OracleObjectRenameInfo M;
+    M message;
+    message.setint64(1, M::c_valueTag, value, M::c_classCheck, M::c_valueCheck);
+    message.setstring(M::c_firstField, M::c_firstTag, first, M::c_classCheck, M::c_firstCheck);
+    message.setstring(M::c_secondField, M::c_secondTag, second, M::c_classCheck, M::c_secondCheck);
+    message.setstring(M::c_thirdField, M::c_thirdTag, third, M::c_classCheck, M::c_thirdCheck);
+    std::string xml;
+    message.serialize(xml);
+    return xml;
+}
+
+TEST_F(RestoreOptionsTest, PdbCloneRenamesThroughTheAccessor)
+{
+    Task().SetListOption(c_jobId, c_optPdbCloneList,
+                         {RenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1"), RenameXml(2, "PDB2", "PDB2_CL", "/u01/pdb2")});
+    RestoreContext& rc = MakeRestore();
+    rc.SetExtendedRestoreOptions(1);
+    EXPECT_FALSE(rc.GetRestoreRenameInfoListPtr());
+    rc.PopulateRenameInfoDetails();
+    OracleRstRenameInfoListPtr list = rc.GetRestoreRenameInfoListPtr();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].m_value, 1);
+    EXPECT_EQ((*list)[0].m_first, "PDB1");
+    EXPECT_EQ((*list)[0].m_second, "PDB1_CL");
+    EXPECT_EQ((*list)[1].m_third, "/u01/pdb2");
+    EXPECT_TRUE((*list)[1].m_list.empty());
+    EXPECT_EQ(rc.GetRestoreRenameInfoListPtr(), list);  // one list, shared
+
+    // A second preparation starts a new list; the holder keeps the old one.
+    rc.PopulateRenameInfoDetails();
+    EXPECT_NE(rc.GetRestoreRenameInfoListPtr(), list);
+    EXPECT_EQ(list->size(), 2u);
+}
+
+TEST_F(RestoreOptionsTest, PdbCloneFailures)
+{
+    struct {
+        const char* name;
+        std::vector<std::string> texts;
+        bool failRead;
+        const char* error;
+        size_t entries;
+    } cases[] = {
+        {"option unreadable", {}, true, "Internal: Failed to retrieve PDB clone option from restore task.", 0},
+        {"no database selected", {}, false, "Atleast one PDB to be selected to do PDB Clone.", 0},
+        {"third text not a message",
+         {RenameXml(1, "A", "B", "C"), RenameXml(2, "D", "E", "F"), "<nonsense/>"},
+         false,
+         "Failed to unserialize PDB clone restore task  option.",
+         2},
+    };
+    for (const auto& c : cases) {
+        Sim().ClearFaults();
+        Task().SetListOption(c_jobId, c_optPdbCloneList, c.texts);
+        if (c.failRead)
+            Sim().Fail(sim::call::EvRstTask::getStringListOption);
+        RestoreContext& rc = MakeRestore();
+        rc.SetExtendedRestoreOptions(1);
+        const TAVError err = rc.PopulateRenameInfoDetails();
+        ASSERT_TRUE(err.IsError()) << c.name;
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_TRUE(err.IsAlreadySent());
+        OracleRstRenameInfoListPtr list = rc.GetRestoreRenameInfoListPtr();
+        EXPECT_EQ(list ? list->size() : 0u, c.entries) << c.name;
+    }
+}
+
+TEST_F(RestoreOptionsTest, PdbCloneInTheDataPhaseOfAnOrdinaryRestore)
+{
+    Task().SetListOption(c_jobId, c_optPdbCloneList, {RenameXml(1, "PDB1", "PDB1_CL", "/u01/pdb1")});
+    RestoreContext& rc = MakeRestore();
+    rc.SetExtendedRestoreOptions(1);
+    rc.FetchRestoreOptions();
+    ASSERT_TRUE(rc.GetRestoreRenameInfoListPtr());
+    EXPECT_EQ(rc.GetRestoreRenameInfoListPtr()->size(), 1u);
+}
+
+}  // namespace

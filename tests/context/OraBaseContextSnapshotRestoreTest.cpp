@@ -1,0 +1,588 @@
+#include <string>
+#include <vector>
+
+#include "context/RestoreTestSupport.h"
+#include "msg/JobManager/JobInfo.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+// Restore options the detection reads.
+const uint32_t c_optRestorePointKind = 0x538b0bb7;
+const uint32_t c_optRestorePointTime = 0x5467c069;
+const uint32_t c_optRestoreData = 0x5389e3b7;
+const uint32_t c_optDuplicate = 0x54ad82d6;
+const uint32_t c_optRmanRestoreTag = 0x3f5e6a13;
+const uint32_t c_optArchiveLog = 0x0c584ee3;
+const uint32_t c_optRecover = 0x08f4d943;
+const uint32_t c_optRevert = 0x08e66a87;
+const uint32_t c_optSnapCloneEnv = 0x79dbd5af;
+const uint32_t c_optRestoreFromSnap = 0x242b069e;
+const uint32_t c_optLogRangeKind = 0x57802a9a;
+const uint32_t c_optLogRangeStart = 0x2bf090ef;
+const uint32_t c_optLogRangeEnd = 0x3a5f4a8e;
+
+const int64_t c_dataJob = JobManager::JobInfo::c_flagDataBackup;
+const int64_t c_ctrlFileOnlyJob = JobManager::JobInfo::c_flagControlFileOnly;
+const int32_t c_blockLevelCopy = 0x200;
+const int c_restoreTime = 2000;
+const sim::CallName& c_byTimeQuery = sim::call::ArMgrClientAPI::getArchFileListByTime;
+
+const int32_t c_metadata = 6;  // snapshot metadata archive files
+
+class SnapshotRestoreTest : public RestoreFixture {
+public:
+    // A data restore to the point in time c_restoreTime.
+    RestoreContext& DataRestoreAt(unsigned long long mode = c_dataRestore)
+    {
+        Task().SetOption(c_jobId, c_optRestorePointKind, 1);
+        Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(c_restoreTime));
+        Task().SetOption(c_jobId, c_optRestoreData, 1);
+        return MakeRestore(mode);
+    }
+
+    // A data file of a job; `snapData`, `snapCopy` and `sourceSnap` are its markers.
+    void DataFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0, int32_t snapCopy = 0,
+                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = c_dataType)
+    {
+        sim::SimArchiveFile& f = AddFile(id, job, type, time);
+        f.copyPrecedence = m_filesCopyPrec;
+        f.snapData = snapData;
+        f.snapCopy = snapCopy;
+        f.sourceSnapJob = sourceSnap;
+        f.name = name;
+        f.storagePolicyId = 4;
+        f.copyId = 2;
+    }
+    void LogFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0)
+    {
+        sim::SimArchiveFile& f = AddFile(id, job, c_logType, time);
+        f.copyPrecedence = m_filesCopyPrec;
+        f.snapData = snapData;
+        f.storagePolicyId = 4;
+    }
+
+protected:
+    // The copy the archive files lie on (0: the default copy).
+    int32_t m_filesCopyPrec = 0;
+
+public:
+
+protected:
+    // The recorded by-time queries, each as "dataType before appId copyPrec kind".
+    std::vector<std::string> ByTimeQueries()
+    {
+        std::vector<std::string> out;
+        for (const sim::CallRecord& call : Sim().CallsTo(c_byTimeQuery))
+            out.push_back(call.args[4] + " " + call.args[5] + " " + call.args[0] + " " + call.args[7] + " " +
+                          call.args[8]);
+        return out;
+    }
+};
+
+struct DetectionCase {
+    const char* name;
+    void (*script)(SnapshotRestoreTest& t);
+    bool revert;
+    bool found;
+    int kind;
+    std::vector<long long> jobs;
+};
+
+class SnapshotDetectionTable : public SnapshotRestoreTest, public ::testing::WithParamInterface<DetectionCase> {};
+
+TEST_P(SnapshotDetectionTable, DecidesTheSnapshotOfTheRestore)
+{
+    const DetectionCase& c = GetParam();
+    if (c.revert)
+        Task().SetBoolOption(c_jobId, c_optRevert, true);
+    c.script(*this);
+    RestoreContext& rc = DataRestoreAt();
+    const TAVError err = rc.CheckForSnapRestore();
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_EQ(rc.SnapRestoreFound(), c.found);
+    EXPECT_EQ(rc.GetSnapshotKind(), c.kind);
+    EXPECT_EQ(rc.SnapJobIds(), c.jobs);
+    EXPECT_EQ((rc.GetJobMode() & Bit(21)) != 0, c.found);
+    EXPECT_EQ(rc.IsRevert(), c.revert);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SnapshotDetectionTable,
+    ::testing::Values(
+        DetectionCase{"NoSnapshot",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000);
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                      },
+                      false, false, 0, {}},
+        // The snapshot job keeps its own snapshot metadata; a log snapshot
+        // after it joins the job list.
+        DetectionCase{"TheSnapshotItself",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 1);
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          t.LogFile(20, 60, 1500, 1);
+                      },
+                      false, true, 1, {50, 60}},
+        DetectionCase{"ACopyOfTheSnapshot",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 0, 1);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      false, true, 2, {50}},
+        DetectionCase{"ACopyBehindAnOrdinaryJobIsStillTheDecisiveFile",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 0, 1);
+                          t.DataFile(9, 40, 800);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      false, true, 2, {50}},
+        DetectionCase{"AFullDataJobWithAMarker",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 0, 0, 44, "weekly");
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                      },
+                      false, false, 3, {}},
+        DetectionCase{"NamedSnapshotIsNoCandidate",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 1, 0, 0, "monthly");
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                      },
+                      false, false, 0, {}},
+        DetectionCase{"NotNamedInAnyCaseIsUnnamed",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 1, 0, 0, "nOT NaMeD");
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      false, true, 1, {50}},
+        DetectionCase{"Revert",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "named", c_metadata);
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      true, true, 1, {50}},
+        DetectionCase{"RevertPassesOverANonDataJob",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(12, 55, 1600, 1, 0, 0, "", c_metadata);
+                          sim::JobHistory().AddJob(55, 1500, 0);
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                          t.LogFile(20, 60, 1400);
+                      },
+                      true, true, 1, {50}},
+        DetectionCase{"ControlFileOnlyJobIsPassedOver",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(12, 55, 1600);
+                          sim::JobHistory().AddJob(55, 1500, c_ctrlFileOnlyJob);
+                          t.DataFile(10, 50, 1000, 1);
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          t.LogFile(20, 60, 1200);
+                      },
+                      false, true, 1, {50}}),
+    CaseName());
+
+TEST_F(SnapshotRestoreTest, ControlFileOnlyJobThatStartsAfterTheRestoreTimeEndsThePasses)
+{
+    DataFile(12, 55, 1600);
+    sim::JobHistory().AddJob(55, c_restoreTime + 100, c_ctrlFileOnlyJob);
+    DataFile(10, 50, 1000, 1);
+    RestoreContext& rc = DataRestoreAt();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    EXPECT_FALSE(rc.SnapRestoreFound());
+    EXPECT_EQ(Sim().Count(c_byTimeQuery), 1u);
+    EXPECT_TRUE(Sim().HasLog("not before the restore time 2000"));
+}
+
+TEST_F(SnapshotRestoreTest, PassesOverControlFileOnlyJobsAreCapped)
+{
+    const int jobs = 150;
+    for (int i = 0; i < jobs; ++i) {
+        const int64_t job = 1000 + i;
+        DataFile(100 + i, job, 500 + 10 * i);
+        sim::JobHistory().AddJob(job, 495 + 10 * i, c_ctrlFileOnlyJob);
+    }
+    Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(500 + 10 * jobs));
+    Task().SetOption(c_jobId, c_optRestorePointKind, 1);
+    Task().SetOption(c_jobId, c_optRestoreData, 1);
+    RestoreContext& rc = MakeRestore();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    EXPECT_FALSE(rc.SnapRestoreFound());
+    EXPECT_EQ(Sim().Count(c_byTimeQuery), 100u);
+}
+
+TEST_F(SnapshotRestoreTest, RestoreWithDataAndNoSnapshotRunsNoLogsQuery)
+{
+    DataFile(10, 50, 1000);
+    sim::JobHistory().AddJob(50, 900, c_dataJob);
+    RestoreContext& rc = DataRestoreAt();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    EXPECT_EQ(ByTimeQueries(), (std::vector<std::string>{"1 2000 5 0 0"}));
+    EXPECT_TRUE(rc.RestoreDataAsked());
+}
+
+TEST_F(SnapshotRestoreTest, RestoreWithoutDataRunsNoDataQuery)
+{
+    LogFile(20, 60, 1500, 1);
+    Task().SetOption(c_jobId, c_optArchiveLog, "1");
+    RestoreContext& rc = MakeRestore();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    const std::vector<std::string> queries = ByTimeQueries();
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].substr(0, 2), "4 ");
+    // A logs-only restore finds its snapshot among the logs.
+    EXPECT_TRUE(rc.SnapRestoreFound());
+    EXPECT_EQ(rc.SnapJobIds(), (std::vector<long long>{60}));
+}
+
+TEST_F(SnapshotRestoreTest, RestorePointGivenAsTimeTextOrNow)
+{
+    DataFile(10, 50, 1000);
+    sim::JobHistory().AddJob(50, 900, c_dataJob);
+    Task().SetOption(c_jobId, c_optRestorePointKind, 1);
+    Task().SetOption(c_jobId, c_optRestoreData, 1);
+    MakeRestore().CheckForSnapRestore();
+    const std::vector<sim::CallRecord> calls = Sim().CallsTo(c_byTimeQuery);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GT(std::stoll(calls[0].args[5]), 1700000000LL);
+}
+
+TEST_F(SnapshotRestoreTest, RestorePointGivenAsRmanTagSkipsDetection)
+{
+    DataFile(10, 50, 1000, 1);
+    Task().SetOption(c_jobId, c_optRestorePointKind, 2);
+    Task().SetOption(c_jobId, c_optRestoreData, 1);
+    ASSERT_FALSE(MakeRestore().CheckForSnapRestore().IsError());
+    EXPECT_EQ(Sim().Count(c_byTimeQuery), 0u);
+    EXPECT_TRUE(Sim().HasLog("restore RMAN Tag is not supported for snap based restore"));
+}
+
+struct NeededCase {
+    const char* name;
+    unsigned long long extraMode;
+    int appType;
+    const char* snapRestoreKey;
+    std::vector<std::pair<uint32_t, std::string>> options;
+    bool needed;
+};
+
+class SnapCheckNeededTable : public RestoreFixture, public ::testing::WithParamInterface<NeededCase> {};
+
+TEST_P(SnapCheckNeededTable, Decides)
+{
+    const NeededCase& c = GetParam();
+    if (c.snapRestoreKey)
+        RegistryStore::Write("OracleAgent", "sSNAPRESTORE", c.snapRestoreKey);
+    for (const auto& option : c.options)
+        sim::JobManager().SetOption(c_jobId, option.first, option.second);
+    RestoreContext& rc = MakeRestore(c_dataRestore | c.extraMode);
+    rc.SetAppType(static_cast<KYAppType>(c.appType));
+    EXPECT_EQ(rc.SnapCheckNeeded(), c.needed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SnapCheckNeededTable,
+    ::testing::Values(
+        NeededCase{"CommandLineToolJob", Bit(20), 22, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SapForOracle", 0, 61, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SapHana", 0, 135, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SwitchedOffInConfiguration", 0, 22, "no", {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SwitchOnlyByItsFirstLetter", 0, 22, "yes", {{c_optArchiveLog, "1"}}, true},
+        NeededCase{"Duplicate", 0, 22, nullptr, {{c_optDuplicate, "1"}, {c_optArchiveLog, "1"}}, false},
+        NeededCase{"RmanRestoreTag", 0, 22, nullptr, {{c_optRmanRestoreTag, "TAG1"}, {c_optArchiveLog, "1"}}, false},
+        NeededCase{"ArchiveLogRestore", 0, 22, nullptr, {{c_optArchiveLog, "1"}}, true},
+        NeededCase{"DataRestore", 0, 22, nullptr, {{c_optRestoreData, "1"}}, true},
+        NeededCase{"NothingAsked", 0, 22, nullptr, {}, false},
+        NeededCase{"RecoverAlone", 0, 22, nullptr, {{c_optRecover, "1"}}, false},
+        NeededCase{"RecoverFromSnapshot", 0, 22, nullptr, {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}},
+                   true}),
+    CaseName());
+
+TEST_F(SnapshotRestoreTest, DuplicateIsMarkedWhenDetectionIsSkippedForIt)
+{
+    Task().SetOption(c_jobId, c_optDuplicate, 1);
+    RestoreContext& rc = MakeRestore();
+    EXPECT_FALSE(rc.SnapCheckNeeded());
+    EXPECT_TRUE(rc.IsDuplicate());
+}
+
+TEST_F(SnapshotRestoreTest, MissingSubclientOfTheSnapshotIsAReportedFailure)
+{
+    DataFile(10, 50, 1000, 1);
+    Sim().Fail(sim::call::ApplicationId::getSubclient, 1);
+    RestoreContext& rc = DataRestoreAt();
+    const TAVError err = rc.CheckForSnapRestore();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(),
+              "Unable to get Backpack object from AppMgr on Varnhub to check if block level was enabled.");
+    EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_FALSE(rc.SnapRestoreFound());
+}
+
+TEST_F(SnapshotRestoreTest, LogEntriesOlderThanTheSnapshotAreSkipped)
+{
+    DataFile(10, 50, 1000, 1);
+    DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+    LogFile(20, 40, 900, 1);   // older than the snapshot
+    LogFile(21, 60, 1500, 1);  // two entries of one job: added once
+    LogFile(22, 60, 1510, 1);
+    RestoreContext& rc = DataRestoreAt();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    EXPECT_EQ(rc.SnapJobIds(), (std::vector<long long>{50, 60}));
+    EXPECT_EQ(rc.SnapFendralIds(), (std::vector<long long>{1, 1}));
+    EXPECT_EQ(rc.SnapDataJobTime(), 1000);
+}
+
+template <typename Case>
+class SnapCaseTable : public SnapshotRestoreTest, public ::testing::WithParamInterface<Case> {};
+
+struct QueryFailureCase {
+    const char* name;
+    int failingQuery;  // 1 the data query, 2 the logs query
+    long long answer;
+    const char* text;
+    bool foundAfter;
+};
+using QueryFailureTable = SnapCaseTable<QueryFailureCase>;
+
+TEST_P(QueryFailureTable, FailsWithoutReportAndLeavesTheFoundFlag)
+{
+    const QueryFailureCase& c = GetParam();
+    DataFile(10, 50, 1000, 1);
+    DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+    Sim().Fail(c_byTimeQuery, c.failingQuery, c.answer);
+    RestoreContext& rc = DataRestoreAt();
+    const TAVError err = rc.CheckForSnapRestore();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), c.text);
+    EXPECT_FALSE(err.IsAlreadySent());
+    EXPECT_EQ(rc.SnapRestoreFound(), c.foundAfter);
+    EXPECT_EQ(rc.GetJobMode() & Bit(21), 0u);
+    EXPECT_EQ(Sim().Count(c_byTimeQuery), static_cast<size_t>(c.failingQuery));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, QueryFailureTable,
+    ::testing::Values(QueryFailureCase{"DataNothingMatched", 1, 1, "No arch files found for given criteria.", false},
+                      QueryFailureCase{"DataFailed", 1, 5, "getArchFileListByTime failed.", false},
+                      QueryFailureCase{"LogsNothingMatched", 2, 1, "No arch files found for given criteria.", true},
+                      QueryFailureCase{"LogsFailed", 2, 7, "getArchFileListByTime failed.", false}),
+    CaseName());
+
+struct LogRangeCase {
+    const char* name;
+    const char* start;
+    const char* before;
+};
+using LogRangeTable = SnapCaseTable<LogRangeCase>;
+
+TEST_P(LogRangeTable, LogsOnlyRestoreQueriesBeforeTheEndOfItsRange)
+{
+    const LogRangeCase& c = GetParam();
+    LogFile(20, 60, 1400);
+    Task().SetOption(c_jobId, c_optArchiveLog, "1");
+    Task().SetOption(c_jobId, c_optLogRangeKind, "2");
+    Task().SetOption(c_jobId, c_optLogRangeStart, c.start);
+    Task().SetOption(c_jobId, c_optLogRangeEnd, "1500");
+    MakeRestore().CheckForSnapRestore();
+    const std::vector<sim::CallRecord> calls = Sim().CallsTo(c_byTimeQuery);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[5], c.before);
+    EXPECT_EQ(calls[0].args[0], "-1");
+    EXPECT_EQ(calls[0].args[4], "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, LogRangeTable,
+                         ::testing::Values(LogRangeCase{"StartAndEnd", "100", "1500"},
+                                           LogRangeCase{"NoStart", "", "0"}),
+                         CaseName());
+
+struct CloneCopyCase {
+    const char* name;
+    const char* key;
+    bool blockLevel;
+    const char* copyPrec;
+};
+using CloneCopyTable = SnapCaseTable<CloneCopyCase>;
+
+TEST_P(CloneCopyTable, CloneLogsQueryCopyPrecedence)
+{
+    const CloneCopyCase& c = GetParam();
+    if (c.key)
+        RegistryStore::Write("OracleAgent", "sUSE_COPYPREC_CLONE_RECOVERY", c.key);
+    LogFile(20, 60, 1400, 1);
+    Task().SetOption(c_jobId, c_optArchiveLog, "1");
+    Task().SetBoolOption(c_jobId, c_optSnapCloneEnv, true);
+    sim::JobManager().SetId(c_jobId, "copyPrecedence", 3);
+    RestoreContext& rc = MakeRestore();
+    rc.SetBlockLevelBackup(c.blockLevel);
+    rc.CheckForSnapRestore();
+    const std::vector<sim::CallRecord> calls = Sim().CallsTo(c_byTimeQuery);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args[7], c.copyPrec);
+    EXPECT_EQ(calls[0].args[8], "5");  // the clone's logs query
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CloneCopyTable,
+                         ::testing::Values(CloneCopyCase{"KeyYes", "Yes", false, "3"},
+                                           CloneCopyCase{"KeyOther", "n", false, "0"},
+                                           CloneCopyCase{"NoKey", nullptr, false, "0"},
+                                           CloneCopyCase{"BlockLevelBackup", nullptr, true, "3"},
+                                           CloneCopyCase{"BlockLevelBackupKeyOther", "n", true, "0"}),
+                         CaseName());
+
+struct OrdinaryLogCase {
+    const char* name;
+    bool restoreArchiveLogs;
+};
+using OrdinaryLogTable = SnapCaseTable<OrdinaryLogCase>;
+
+TEST_P(OrdinaryLogTable, OrdinaryLogTurnsASnapshotRestoreOfArchiveLogsBackIntoAnOrdinaryOne)
+{
+    const bool archiveLogs = GetParam().restoreArchiveLogs;
+    DataFile(10, 50, 1000, 1);
+    DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+    LogFile(20, 60, 1500);
+    if (archiveLogs)
+        Task().SetOption(c_jobId, c_optArchiveLog, "1");
+    RestoreContext& rc = DataRestoreAt();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    EXPECT_TRUE(rc.TraditionalLogInSnapCycle());
+    EXPECT_EQ(rc.SnapRestoreFound(), !archiveLogs);
+    EXPECT_EQ(rc.GetSnapshotKind(), archiveLogs ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ArchiveLogs, OrdinaryLogTable,
+                         ::testing::Values(OrdinaryLogCase{"Restored", true}, OrdinaryLogCase{"NotRestored", false}),
+                         CaseName());
+
+struct ConversionCase {
+    const char* name;
+    long long taskCopyPrec;
+    int expected;  // -1: not converted
+};
+using ConversionTable = SnapCaseTable<ConversionCase>;
+
+TEST_P(ConversionTable, CopyIdIsConvertedOnlyWhereTheCloneHasNoCopyPrecedence)
+{
+    const ConversionCase& c = GetParam();
+    sim::ArchiveManager().SetCopyPrecedence(4, 2, 7);
+    m_filesCopyPrec = static_cast<int32_t>(c.taskCopyPrec);
+    DataFile(10, 50, 1000, 1);
+    DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+    LogFile(20, 60, 1500, 1);
+    sim::JobManager().SetId(c_jobId, "copyPrecedence", c.taskCopyPrec);
+    Task().SetBoolOption(c_jobId, c_optSnapCloneEnv, true);
+    RestoreContext& rc = DataRestoreAt();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    EXPECT_TRUE(rc.SnapRestoreFound());
+    EXPECT_EQ(rc.GetSnapshotCopyPrecToUse(), c.expected);
+    EXPECT_EQ(Sim().Count(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence), c.expected == -1 ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyPrecedence, ConversionTable,
+                         ::testing::Values(ConversionCase{"DefaultCopy", 0, 7}, ConversionCase{"CopyFive", 5, -1}),
+                         CaseName());
+
+TEST_F(SnapshotRestoreTest, ConversionWithAnEmptyLogsAnswerTakesTheSnapshotsStoragePolicy)
+{
+    sim::ArchiveManager().SetCopyPrecedence(4, 2, 9);
+    DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+    sim::JobHistory().AddJob(50, 900, c_dataJob);
+    // The logs query answers 0 with nothing in the list.
+    Sim().Fail(c_byTimeQuery, 2, 0);
+    Task().SetBoolOption(c_jobId, c_optRevert, true);
+    RestoreContext& rc = DataRestoreAt();
+    ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+    ASSERT_TRUE(rc.SnapRestoreFound());
+    const std::vector<sim::CallRecord> calls = Sim().CallsTo(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"4", "2"}));
+    EXPECT_EQ(rc.GetSnapshotCopyPrecToUse(), 9);
+}
+
+TEST_F(SnapshotRestoreTest, ReverseAFileListByJobOrdersNewestJobFirstAndKeepsTies)
+{
+    MakeRestore();
+    GetArchFileListByTimeRet_t list;
+    for (const auto& entry : std::vector<std::pair<int, int>>{{1, 5}, {2, 9}, {3, 7}, {4, 9}, {5, 5}}) {
+        ArchFileListByTimeElement_t e;
+        e.m_archFileId = entry.first;
+        e.m_jobId = entry.second;
+        list.m_files.push_back(e);
+    }
+    EXPECT_EQ(ctx->ReverseAFileListByJob(list), 0);
+    std::vector<int> order;
+    for (const auto& e : list.m_files)
+        order.push_back(e.m_archFileId);
+    EXPECT_EQ(order, (std::vector<int>{2, 4, 3, 1, 5}));
+    GetArchFileListByTimeRet_t empty;
+    EXPECT_EQ(ctx->ReverseAFileListByJob(empty), 0);
+    EXPECT_TRUE(empty.m_files.empty());
+}
+
+struct SelectionCase {
+    const char* name;
+    bool clone;
+    bool fromSnapOption;
+    int kind;
+    const char* error;  // null: success
+    int32_t messageId;
+};
+
+class UserSelectionTable : public RestoreFixture, public ::testing::WithParamInterface<SelectionCase> {};
+
+TEST_P(UserSelectionTable, RefusesASnapshotRestoreWithoutItsSnapshot)
+{
+    const SelectionCase& c = GetParam();
+    if (c.fromSnapOption)
+        sim::JobManager().SetBoolOption(c_jobId, c_optRestoreFromSnap, true);
+    RestoreContext& rc = MakeRestore(c_dataRestore | (c.clone ? Bit(22) : 0));
+    rc.SetSnapshotKind(c.kind);
+    const TAVError err = rc.CheckForUserSelectionBasedRestore();
+    if (!c.error) {
+        EXPECT_FALSE(err.IsError());
+    } else {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_TRUE(err.IsAlreadySent());
+        EXPECT_EQ(err.GetMessage().GetMessageID(), c.messageId);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UserSelectionTable,
+    ::testing::Values(
+        SelectionCase{"PlainRestore", false, false, 0, nullptr, 0},
+        SelectionCase{"CloneWithoutSnapshot", true, false, 0,
+                      "Failed to find snap backup job for the time specified. Please select a different time or browse "
+                      "from a snap job.",
+                      0},
+        SelectionCase{"ChosenSnapshotNotFound", false, true, 0, "Snap backup job not found for the timestamp specified",
+                      0x12000065},
+        SelectionCase{"SnapshotItself", false, true, 1, nullptr, 0},
+        SelectionCase{"CloneFromACopy", true, false, 2,
+                      "Failed to find snap backup job for the time specified to do clone. Please select appropriate "
+                      "time & copy for clone.",
+                      0},
+        SelectionCase{"RestoreFromACopy", false, true, 3, nullptr, 0}),
+    CaseName());
+
+TEST_F(SnapshotRestoreTest, RestoreFromASnapshotCopyIsAnnounced)
+{
+    sim::JobManager().SetBoolOption(c_jobId, c_optRestoreFromSnap, true);
+    RestoreContext& rc = MakeRestore();
+    rc.SetSnapshotKind(2);
+    ASSERT_FALSE(rc.CheckForUserSelectionBasedRestore().IsError());
+    const std::vector<sim::CallRecord> events = Sim().CallsTo(sim::call::EvEvent::InfoEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].args[0], sim::Hex(0x12000043));
+    EXPECT_NE(events[0].ToString().find("Performing restore from Snap backup copy."), std::string::npos)
+        << events[0].ToString();
+}
+
+}  // namespace
