@@ -1,6 +1,9 @@
 #include "common/TAVError.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "event/EvEvent.h"
@@ -8,11 +11,11 @@
 
 namespace {
 
-const char* const kSendTag = "TAVError::SendMsg";
-const int32_t kTextEventId = 0x48000097;
-const EvMessageType kMessageType = 300;
-const int32_t kPendingSeverity = 9;
-const size_t kTagSize = 1024;
+const char* const c_sendTag = "TAVError::SendMsg";
+const int32_t c_textEventId = 0x48000097;
+const EvMessageType c_messageType = 300;
+const int32_t c_pendingSeverity = 9;
+const size_t c_tagSize = 1024;
 
 const char* YesNo(bool value)
 {
@@ -114,25 +117,25 @@ void TAVError::SendMsg()
     const int32_t messageId = m_message.GetMessageID();
 
     if (m_jobObject) {
-        event.Debug(kSendTag, "setting JPR for jobId %llu", jobId);
+        event.Debug(c_sendTag, "setting JPR for jobId %llu", jobId);
         if (messageId != 0) {
             m_jobObject->AppendArguments(m_message.GetArguments());
-            m_jobObject->setPendingCauseAndEvent(messageId, kPendingSeverity, 0, false, kMessageType, false, 0, 0,
+            m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, c_messageType, false, 0, 0,
                                                  0, 0);
         } else if (!m_errorText.empty()) {
             m_jobObject->addArgument(m_errorText.c_str(), EV_ARG_STRING);
-            m_jobObject->setPendingCause(kTextEventId, nullptr, false, kMessageType, 0, 0, 0, false, 0, 0, 0, 0);
+            m_jobObject->setPendingCause(c_textEventId, nullptr, false, c_messageType, 0, 0, 0, false, 0, 0, 0, 0);
         }
         return;
     }
 
-    event.Debug(kSendTag, "no job object, setting event for jobId %llu", jobId);
+    event.Debug(c_sendTag, "no job object, setting event for jobId %llu", jobId);
     if (messageId != 0) {
         event.AppendArguments(m_message.GetArguments());
         event.MajorEvent(messageId, event.getJobId(), 0);
     } else if (!m_errorText.empty()) {
         event.addArgument(m_errorText.c_str(), EV_ARG_STRING);
-        event.MajorEvent(kTextEventId, 0, 0);
+        event.MajorEvent(c_textEventId, 0, 0);
     }
 }
 
@@ -140,8 +143,15 @@ void TAVError::Dump()
 {
     if (!m_isError)
         return;
-    char tag[kTagSize] = {0};
-    std::snprintf(tag, sizeof(tag), "%s(%d)", m_operation.c_str(), m_line);
+    // "%s(%d)" of operation and line, cut to the buffer; put together
+    // without a format, which would cost as much as a whole line.
+    char tag[c_tagSize] = {0};
+    char line[16] = {'('};
+    char* end = std::to_chars(line + 1, line + sizeof(line) - 1, m_line).ptr;
+    *end++ = ')';
+    const size_t name = std::min(m_operation.size(), c_tagSize - 1);
+    std::memcpy(tag, m_operation.data(), name);
+    std::memcpy(tag + name, line, std::min(static_cast<size_t>(end - line), c_tagSize - 1 - name));
     EvEvent event;
     event.Debug(tag, "errMsg=[%s]", m_errorText.c_str());
     event.Debug(tag, "IsSetJPR = [%s]", YesNo(m_setJPR));

@@ -42,9 +42,18 @@ const char* const c_objListBrowseOnly = "B O";
 const int32_t c_evLightOutLockFailed = 0x1200007d;
 
 
+const char* const c_optionQueryFailed = "Query of sub-client option [%s] failed";
+
 bool BeginsWithY(const char* value)
 {
     return value[0] == 'y' || value[0] == 'Y';
+}
+
+// An option the sub-client does not carry leaves its preset; a query that
+// failed must not, or the backup would run without what the option asks for.
+TAVError OptionQueryFailed(const char* operation, const char* signature, int line, const char* option)
+{
+    return ctxfail::Text(true, operation, signature, line, MakeString(c_optionQueryFailed, option));
 }
 
 }  // namespace
@@ -98,21 +107,26 @@ TAVError OraBaseContext::FetchBackupOptions()
     m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
 
     bool flag = m_backupCtrlFiles;
-    subclient->getBackupControlFiles(flag);
+    if (PropertyQueryFailed(subclient->getBackupControlFiles(flag)))
+        return OptionQueryFailed(op, sig, __LINE__, "getBackupControlFiles");
     m_backupCtrlFiles = flag;
     int value = 0;
-    subclient->GetBackupSPFile(value);
+    if (PropertyQueryFailed(subclient->GetBackupSPFile(value)))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupSPFile");
     m_backupSPFile = value != 0;
     flag = false;
     subclient->getProtectBkupRecoveryArea(flag);
     Priv().m_bkpRecoveryArea = flag;
     value = 0;
-    subclient->getDisableSwitch(value);
+    if (PropertyQueryFailed(subclient->getDisableSwitch(value)))
+        return OptionQueryFailed(op, sig, __LINE__, "getDisableSwitch");
     m_disableLogSwitch = value != 0;
     value = 0;
-    subclient->GetValidate(value);
+    if (PropertyQueryFailed(subclient->GetValidate(value)))
+        return OptionQueryFailed(op, sig, __LINE__, "GetValidate");
     m_validate = value != 0;
-    subclient->getBackupMode(m_oraBkpMode);
+    if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
+        return OptionQueryFailed(op, sig, __LINE__, "getBackupMode");
     Ev().DebugLvl(tag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
     if (m_oraBkpMode == 2)
         AddJobMode(eJmOffline);
@@ -139,7 +153,8 @@ TAVError OraBaseContext::FetchBackupOptions()
     }
 
     flag = false;
-    subclient->getEnableTableBrowse(flag);
+    if (PropertyQueryFailed(subclient->getEnableTableBrowse(flag)))
+        return OptionQueryFailed(op, sig, __LINE__, "getEnableTableBrowse");
     if (flag)
         AddJobMode(eJmTableBrowse);
 
@@ -165,7 +180,8 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if (GetJobMode() & eJmDataPhase) {
         flag = m_lightOutBackup;
-        subclient->getLightOutScript(flag);
+        if (PropertyQueryFailed(subclient->getLightOutScript(flag)))
+            return OptionQueryFailed(op, sig, __LINE__, "getLightOutScript");
         m_lightOutBackup = flag;
         if (!m_lightOutBackup)
             CheckForOfflineByDefault();
@@ -270,13 +286,16 @@ TAVError OraBaseContext::FetchBackupOptions()
 
 TAVError OraBaseContext::LoadLightOutBackupOptions()
 {
+    static const char* const sig = "TAVError OraBaseContext::LoadLightOutBackupOptions()";
+    static const char* const op = "LoadLightOutBackupOptions";
     AddJobMode(eJmLightOut);
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
-        return ctxfail::Text(true, "LoadLightOutBackupOptions", "TAVError OraBaseContext::LoadLightOutBackupOptions()",
-                             __LINE__, MakeString("Sub-client object of the job is not an Oracle sub-client"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("Sub-client object of the job is not an Oracle sub-client"));
     bool useSql = false;
-    subclient->getUseSQLConnect(useSql);
+    if (PropertyQueryFailed(subclient->getUseSQLConnect(useSql)))
+        return OptionQueryFailed(op, sig, __LINE__, "getUseSQLConnect");
     if (useSql)
         AddJobMode(eJmLightOutSql);
 

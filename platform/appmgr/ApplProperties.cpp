@@ -9,29 +9,30 @@ int ApplProperties::readText(const sim::CallName& call, const char* key, std::st
     const long long owner = propertyOwnerId();
     if (sim::Hit(call, {std::to_string(owner)})) {
         AppMgrSetError(err, call.c_str(), "Varnhub query failed");
-        return -1;
+        return c_propertyQueryFailed;
     }
     std::string value;
     if (!sim::AppMgr().ReadProperty(propertyKind(), owner, key, value)) {
         AppMgrSetError(err, call.c_str(), std::string("property not set: ") + key);
-        return -1;
+        return c_propertyNotSet;
     }
     out = value;
-    return 0;
+    return c_propertyRead;
 }
 
 int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const
 {
     std::string text;
-    if (readText(call, key, text, err) != 0)
-        return -1;
+    const int rc = readText(call, key, text, err);
+    if (rc != 0)
+        return rc;
     long long value = 0;
     if (!sim::ParseNumber(text, value)) {
         AppMgrSetError(err, call.c_str(), std::string("property is not a number: ") + key);
-        return -1;
+        return c_propertyQueryFailed;
     }
     out = value;
-    return 0;
+    return c_propertyRead;
 }
 
 int ApplProperties::readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const
@@ -46,24 +47,26 @@ int ApplProperties::readInt(const sim::CallName& call, const char* key, int& out
 int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
     int64_t value = 0;
-    if (readInt(call, key, value, err) != 0)
-        return -1;
+    const int rc = readInt(call, key, value, err);
+    if (rc != 0)
+        return rc;
     out = static_cast<uint64_t>(value);
-    return 0;
+    return c_propertyRead;
 }
 
 int ApplProperties::readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const
 {
     std::string text;
-    if (readText(call, key, text, err) != 0)
-        return -1;
+    const int rc = readText(call, key, text, err);
+    if (rc != 0)
+        return rc;
     bool value = false;
     if (!sim::ParseBool(text, value)) {
         AppMgrSetError(err, call.c_str(), std::string("property is not a flag: ") + key);
-        return -1;
+        return c_propertyQueryFailed;
     }
     out = value;
-    return 0;
+    return c_propertyRead;
 }
 
 int ApplProperties::writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err)

@@ -7,8 +7,9 @@ DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instance
 int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
 {
     uint64_t value = 0;
-    if (readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", value, err) != 0)
-        return -1;
+    const int rc = readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", value, err);
+    if (rc != 0)
+        return rc;
     clientId = static_cast<uint32_t>(value);
     return 0;
 }

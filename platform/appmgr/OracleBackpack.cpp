@@ -12,8 +12,9 @@ int OracleBackpack::getBackupControlFiles(bool& value, CXqError* err) const
 int OracleBackpack::GetBackupSPFile(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::OracleBackpack::GetBackupSPFile, "backupSPFile", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::OracleBackpack::GetBackupSPFile, "backupSPFile", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -26,8 +27,9 @@ int OracleBackpack::getProtectBkupRecoveryArea(bool& value, CXqError* err) const
 int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::OracleBackpack::getDisableSwitch, "disableSwitch", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::OracleBackpack::getDisableSwitch, "disableSwitch", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -35,8 +37,9 @@ int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 int OracleBackpack::GetValidate(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::OracleBackpack::GetValidate, "validate", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::OracleBackpack::GetValidate, "validate", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -44,8 +47,9 @@ int OracleBackpack::GetValidate(int& value, CXqError* err) const
 int OracleBackpack::getBackupMode(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::OracleBackpack::getBackupMode, "backupMode", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::OracleBackpack::getBackupMode, "backupMode", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -118,8 +122,9 @@ int OracleBackpack::getImageCopyDir(std::string& value, CXqError* err) const
 int OracleBackpack::getSkipReadOnly(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::OracleBackpack::getSkipReadOnly, "skipReadOnly", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::OracleBackpack::getSkipReadOnly, "skipReadOnly", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }
@@ -137,8 +142,9 @@ int OracleBackpack::getOnlineFull(bool& value, CXqError* err) const
 int OracleBackpack::getDataBackupStreams(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::OracleBackpack::getDataBackupStreams, "dataBackupStreams", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::OracleBackpack::getDataBackupStreams, "dataBackupStreams", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }

@@ -7,8 +7,9 @@ Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    if (readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err) != 0)
-        return -1;
+    const int rc = readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err);
+    if (rc != 0)
+        return rc;
     value = static_cast<int>(v);
     return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 // The event library's debug log. Lines are captured by the simulation (tests
-// read them back) and echoed to stderr when ORA_DEBUG_STDERR is set.
+// read them back) and echoed to stderr when ORA_DEBUG_STDERR is set. A
+// DebugLvl line above the debug level is dropped before anything is
+// formatted, so callers pass their values as they are and never test the
+// level themselves.
 class EvDebug {
 public:
     virtual ~EvDebug() = default;

@@ -5,6 +5,7 @@
 
 const size_t CNMessageBase::c_maxXmlBytes = 64u * 1024 * 1024;
 const int CNMessageBase::c_maxDepth = 64;
+const size_t CNMessageBase::c_maxXmlElements = 1u << 18;
 
 CNField::CNField(const CNField& other)
     : kind(other.kind), field(other.field), tag(other.tag), check(other.check), number(other.number),

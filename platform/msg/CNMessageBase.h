@@ -29,12 +29,15 @@ typedef std::vector<CNMessageBase> CNMessageList;
 // catches a caller that mixes up messages or fields.
 //
 // Text form: XML (see serialize). Reading text from outside is bounded: at most
-// c_maxXmlBytes bytes and c_maxDepth levels of nesting; no DTD, no entities.
-// Failures are answers, never exceptions.
+// c_maxXmlBytes bytes, c_maxDepth levels of nested messages and
+// c_maxXmlElements elements, checked while the text is read, so that a
+// hostile text is refused before it costs more than a small multiple of its
+// size; no DTD, no entities. Failures are answers, never exceptions.
 class CNMessageBase {
 public:
-    static const size_t c_maxXmlBytes;  // 64 MiB
-    static const int c_maxDepth;        // 64
+    static const size_t c_maxXmlBytes;     // 64 MiB
+    static const int c_maxDepth;           // 64
+    static const size_t c_maxXmlElements;  // 256 Ki
 
     explicit CNMessageBase(uint32_t messageClass = 0, uint32_t messageNumber = 0);
     CNMessageBase(const CNMessageBase& other);

@@ -53,7 +53,8 @@ bool ParseNumber(const std::string& text, long long& value, long long min, long 
     char* end = nullptr;
     errno = 0;
     const long long parsed = std::strtoll(text.c_str(), &end, BaseOf(text));
-    if (errno != 0 || end == text.c_str() || *end != '\0' || parsed < min || parsed > max)
+    // strtoll stops at a zero byte: the end must be the text's own end.
+    if (errno != 0 || end == text.c_str() || end != text.c_str() + text.size() || parsed < min || parsed > max)
         return false;
     value = parsed;
     return true;
@@ -74,7 +75,7 @@ bool ParseUnsigned(const std::string& text, unsigned long long& value)
     char* end = nullptr;
     errno = 0;
     const unsigned long long parsed = std::strtoull(text.c_str(), &end, BaseOf(text));
-    if (errno != 0 || end == text.c_str() || *end != '\0')
+    if (errno != 0 || end == text.c_str() || end != text.c_str() + text.size())
         return false;
     value = parsed;
     return true;

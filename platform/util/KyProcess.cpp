@@ -24,6 +24,17 @@ int64_t NowMs()
         .count();
 }
 
+// In the child, between fork and exec: `fd` becomes `target` and stays open
+// across exec. dup2 onto itself keeps the close-on-exec flag, so that case
+// clears it instead.
+void MoveTo(int fd, int target)
+{
+    if (fd == target)
+        ::fcntl(fd, F_SETFD, 0);
+    else
+        ::dup2(fd, target);
+}
+
 void CloseBoth(int fds[2])
 {
     for (int i = 0; i < 2; ++i)
@@ -75,11 +86,12 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
         return -1;
     }
     if (pid == 0) {
-        const int devNull = ::open("/dev/null", O_RDONLY);
+        // Close-on-exec: only the copy on standard input reaches the command.
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull >= 0)
-            ::dup2(devNull, STDIN_FILENO);
-        ::dup2(outPipe[1], STDOUT_FILENO);
-        ::dup2(mergeErrorIntoOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
+            MoveTo(devNull, STDIN_FILENO);
+        MoveTo(outPipe[1], STDOUT_FILENO);
+        MoveTo(mergeErrorIntoOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
         ::execvp(args[0], args.data());
         ::_exit(c_cannotStart);
     }
@@ -91,6 +103,7 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
     struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     bool timedOut = false;
+    bool pollFailed = false;
     const int64_t deadline = timeoutSeconds > 0 ? NowMs() + int64_t(timeoutSeconds) * 1000 : 0;
     char chunk[4096];
     while (open > 0) {
@@ -106,8 +119,10 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
         const int ready = ::poll(fds, 2, waitMs);
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready < 0)
+        if (ready < 0) {
+            pollFailed = true;
             break;
+        }
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
@@ -121,7 +136,9 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
             }
         }
     }
-    if (timedOut)
+    // Without its output watched the command could run on for ever: it goes
+    // like one that outlived its time.
+    if (timedOut || pollFailed)
         ::kill(pid, SIGKILL);
     for (int i = 0; i < 2; ++i)
         if (fds[i].fd >= 0)
@@ -132,6 +149,8 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
     }
     output = out;
     error = err;
+    if (pollFailed)
+        return -1;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))

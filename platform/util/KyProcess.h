@@ -16,8 +16,10 @@ public:
     // Runs argv[0] (searched in PATH when it holds no "/") with the arguments,
     // collects its standard output and standard error, and waits for it. Answers
     // the exit code; 127 when the program cannot be started, -1 when no process
-    // could be made or the vector is empty, 128 + n when signal n ended it or the
-    // time-out (seconds, 0 for none) killed it.
+    // could be made, the vector is empty, or its output could no longer be
+    // watched (the command is then killed), 128 + n when signal n ended it or
+    // the time-out (seconds, 0 for none) killed it. The command inherits no
+    // descriptor of the runner's own besides its three standard streams.
     static int system(const std::vector<std::string>& argv, std::string& output, std::string& error,
                       int timeoutSeconds = 0, bool mergeErrorIntoOutput = false);
 };

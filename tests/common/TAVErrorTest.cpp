@@ -271,13 +271,30 @@ TEST_F(TAVErrorTest, TextWithPercentSignsIsCarriedAsPlainText)
     EXPECT_NE(error.GetCauseStr().find(text), std::string::npos);
 }
 
-TEST_F(TAVErrorTest, LongOperationNameKeepsTheDumpTagBounded)
+// The dump tag is "operation(line)" in a 1024-byte buffer: what does not fit
+// is cut, the line number first.
+TEST_F(TAVErrorTest, DumpTagIsOperationAndLineCutToItsBuffer)
 {
-    const std::string name(5000, 'n');
-    TAVError error(false, name, 7, "text.", Cause("text."));
-    const auto logs = Sim().Logs();
-    ASSERT_EQ(logs.size(), 4u);
-    EXPECT_EQ(logs[0].tag.size(), 1023u);
+    struct Case {
+        std::string operation;
+        int32_t line;
+        std::string tag;
+    } cases[] = {
+        {"FetchBackupOptions", 164, "FetchBackupOptions(164)"},
+        {"Op", -12, "Op(-12)"},
+        {"", 0, "(0)"},
+        {std::string(1020, 'n'), 7, std::string(1020, 'n') + "(7)"},
+        {std::string(1021, 'n'), 77, std::string(1021, 'n') + "(7"},
+        {std::string(5000, 'n'), 7, std::string(1023, 'n')},
+    };
+    for (const auto& c : cases) {
+        Sim().Reset();
+        TAVError error(false, c.operation, c.line, "text.", Cause("text."));
+        const auto logs = Sim().Logs();
+        ASSERT_EQ(logs.size(), 4u);
+        for (const auto& line : logs)
+            EXPECT_EQ(line.tag, c.tag) << c.operation.size() << " " << c.line;
+    }
 }
 
 TEST_F(TAVErrorTest, SuccessIsNoError)

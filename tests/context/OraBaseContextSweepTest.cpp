@@ -125,18 +125,6 @@ void ToleratePresetReads(FaultSweep& sweep)
         sweep.TolerateLoss(*read, preset);
 }
 
-// Reads whose failure must fail the job; mended on another branch.
-void KnownSilentOptionReads(FaultSweep& sweep)
-{
-    const char* const known = "a failed read of this option still ends in success with the option missing";
-    for (const sim::CallName* read :
-         {&call::OracleBackpack::getBackupControlFiles, &call::OracleBackpack::GetBackupSPFile,
-          &call::OracleBackpack::GetValidate, &call::OracleBackpack::getDisableSwitch,
-          &call::OracleBackpack::getBackupMode, &call::Subclient::getEnableTableBrowse,
-          &call::OracleBackpack::getUseSQLConnect, &call::OracleBackpack::getLightOutScript})
-        sweep.Known(*read, known);
-}
-
 TEST_F(ContextSweepTest, Initialize)
 {
     for (const unsigned long long mode : {c_dataBackup, c_logsBackup}) {
@@ -148,7 +136,6 @@ TEST_F(ContextSweepTest, Initialize)
                          });
         sweep.Tolerate(call::EvBkpTask::EvBkpTask, "constructing the task object answers nothing");
         ToleratePresetReads(sweep);
-        KnownSilentOptionReads(sweep);
         EXPECT_GT(sweep.Run(), 0u);
     }
 }
@@ -165,7 +152,6 @@ TEST_F(ContextSweepTest, FetchBackupOptions)
             },
             [&] { return Outcome(ctx->OraBaseContext::FetchBackupOptions()); });
         ToleratePresetReads(sweep);
-        KnownSilentOptionReads(sweep);
         EXPECT_GT(sweep.Run(), 0u);
     }
 }

@@ -10,7 +10,7 @@ namespace kysxdr {
 namespace {
 
 // The length that marks a null text.
-const uint32_t kAbsentText = 0xFFFFFFFFu;
+const uint32_t c_absentText = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void Writer::U64(uint64_t v)
 void Writer::Text(const char* text, uint32_t bound)
 {
     if (!text) {
-        U32(kAbsentText);
+        U32(c_absentText);
         return;
     }
     const size_t length = strnlen(text, bound);
@@ -61,7 +61,7 @@ bool Reader::Text(std::string& text, bool& present, uint32_t bound)
     uint32_t length = 0;
     if (!U32(length))
         return false;
-    if (length == kAbsentText) {
+    if (length == c_absentText) {
         present = false;
         text.clear();
         return true;
@@ -92,12 +92,11 @@ void Put(unsigned char* record, size_t offset, T value)
     std::memcpy(record + offset, &value, sizeof(T));
 }
 
-// The record refers to the buffer's copy of the text; an absent text reads as
-// empty so that no reader meets a null where the sender left the text out.
-void PutText(unsigned char* record, size_t offset, const std::string& text, kysDatabuf_v2& owner)
-{
-    Put<char*>(record, offset, owner.KeepText(text.data(), text.size()));
-}
+// A text read from the payload, waiting for the whole payload to be accepted.
+struct PendingText {
+    size_t offset;
+    std::string text;
+};
 
 bool EncodeFields(const Field* fields, size_t count, const unsigned char* record, Writer& out)
 {
@@ -112,7 +111,8 @@ bool EncodeFields(const Field* fields, size_t count, const unsigned char* record
     return true;
 }
 
-bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* record, kysDatabuf_v2& owner)
+bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* record,
+                  std::vector<PendingText>& texts)
 {
     for (size_t i = 0; i < count; ++i) {
         switch (fields[i].kind) {
@@ -135,7 +135,7 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
             bool present = false;
             if (!in.Text(text, present, fields[i].bound))
                 return false;
-            PutText(record, fields[i].offset, text, owner);
+            texts.push_back({fields[i].offset, std::move(text)});
             break;
         }
         default: return false;
@@ -144,34 +144,34 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
     return in.AtEnd();
 }
 
-const Field kThreadInfo[] = {{'q', 0}, {'q', 8}, {'s', 16}, {'q', 24}, {'q', 32}, {'q', 40}, {'q', 48}};
-const Field kStopThread[] = {{'q', 0}, {'q', 8}};
-const Field kStopJob[] = {{'q', 0}};
-const Field kBrowseErr[] = {{'s', 0, kMaxErrorText}, {'q', 8}};
-const Field kRmanLog[] = {{'q', 0}};
-const Field kJobInfo[] = {{'s', 0, kMaxCommandId}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
+const Field c_threadInfo[] = {{'q', 0}, {'q', 8}, {'s', 16}, {'q', 24}, {'q', 32}, {'q', 40}, {'q', 48}};
+const Field c_stopThread[] = {{'q', 0}, {'q', 8}};
+const Field c_stopJob[] = {{'q', 0}};
+const Field c_browseErr[] = {{'s', 0, c_maxErrorText}, {'q', 8}};
+const Field c_rmanLog[] = {{'q', 0}};
+const Field c_jobInfo[] = {{'s', 0, c_maxCommandId}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
                           {'q', 40}, {'q', 48}, {'q', 56}, {'l', 64}, {'l', 68}};
-const Field kCreateFailed[] = {{'l', 0}, {'s', 8, kMaxErrorText}, {'l', 16}};
+const Field c_createFailed[] = {{'l', 0}, {'s', 8, c_maxErrorText}, {'l', 16}};
 
 #define ORA_CODEC(type, size, fields) {type, size, fields, sizeof(fields) / sizeof(Field)}
 
-const Codec kCodecs[] = {
-    ORA_CODEC(ORA_MSG_RMAN_LOG_1, 8, kRmanLog),
-    ORA_CODEC(ORA_MSG_RMAN_LOG_2, 8, kRmanLog),
-    ORA_CODEC(ORA_MSG_THREAD_CONTINUE, 56, kThreadInfo),
-    ORA_CODEC(ORA_MSG_STOP_THREAD, 16, kStopThread),
+const Codec c_codecs[] = {
+    ORA_CODEC(ORA_MSG_RMAN_LOG_1, 8, c_rmanLog),
+    ORA_CODEC(ORA_MSG_RMAN_LOG_2, 8, c_rmanLog),
+    ORA_CODEC(ORA_MSG_THREAD_CONTINUE, 56, c_threadInfo),
+    ORA_CODEC(ORA_MSG_STOP_THREAD, 16, c_stopThread),
     // The job record is read for its job id only.
-    ORA_CODEC(ORA_MSG_STOP_JOB, 8, kStopJob),
-    ORA_CODEC(ORA_MSG_BROWSE_FAILED_ERR, 16, kBrowseErr),
-    ORA_CODEC(ORA_MSG_CONTROL_JOB_INFO, 72, kJobInfo),
-    ORA_CODEC(KELBRANT_CREAT_FAILED, 24, kCreateFailed),
+    ORA_CODEC(ORA_MSG_STOP_JOB, 8, c_stopJob),
+    ORA_CODEC(ORA_MSG_BROWSE_FAILED_ERR, 16, c_browseErr),
+    ORA_CODEC(ORA_MSG_CONTROL_JOB_INFO, 72, c_jobInfo),
+    ORA_CODEC(KELBRANT_CREAT_FAILED, 24, c_createFailed),
 };
 
 }  // namespace
 
 const Codec* Find(uint64_t msgType)
 {
-    for (const Codec& codec : kCodecs)
+    for (const Codec& codec : c_codecs)
         if (codec.msgType == msgType)
             return &codec;
     return nullptr;
@@ -218,7 +218,6 @@ void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer)
 
 bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf_v2& buffer, std::string& why)
 {
-    buffer.FreeTexts();
     const Codec* codec = Find(msgType);
     // A type that carries a record needs it: without one the caller would read
     // whatever its memory held as the peer's values.
@@ -237,15 +236,21 @@ bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf
         return false;
     }
     // Decode into a scratch copy so that a malformed payload leaves the
-    // caller's record as it was.
+    // caller's record as it was, with the texts it points at still alive.
     std::vector<unsigned char> scratch(static_cast<unsigned char*>(buffer.getData()),
                                        static_cast<unsigned char*>(buffer.getData()) + codec->recordSize);
+    std::vector<PendingText> texts;
     Reader reader(data, size);
-    if (!DecodeFields(codec->fields, codec->fieldCount, reader, scratch.data(), buffer)) {
-        buffer.FreeTexts();
+    if (!DecodeFields(codec->fields, codec->fieldCount, reader, scratch.data(), texts)) {
         why = "malformed payload for the message type";
         return false;
     }
+    // Accepted: the old texts go with the record that pointed at them. The
+    // record refers to the buffer's copies; an absent text reads as empty so
+    // that no reader meets a null where the sender left the text out.
+    buffer.FreeTexts();
+    for (const PendingText& pending : texts)
+        Put<char*>(scratch.data(), pending.offset, buffer.KeepText(pending.text.data(), pending.text.size()));
     std::memcpy(buffer.getData(), scratch.data(), codec->recordSize);
     return true;
 }

@@ -15,9 +15,9 @@ namespace kysxdr {
 
 // Longest text a field carries: a longer one goes out cut at its bound, a
 // longer one from a peer is refused.
-const uint32_t kMaxText = 64 * 1024;
-const uint32_t kMaxCommandId = 512;
-const uint32_t kMaxErrorText = 4096;
+const uint32_t c_maxText = 64 * 1024;
+const uint32_t c_maxCommandId = 512;
+const uint32_t c_maxErrorText = 4096;
 
 class Writer {
 public:
@@ -25,7 +25,7 @@ public:
     void U64(uint64_t v);
     // A null text and an empty one differ on the wire. At most `bound` bytes
     // of the text are read and sent.
-    void Text(const char* text, uint32_t bound = kMaxText);
+    void Text(const char* text, uint32_t bound = c_maxText);
     const std::vector<unsigned char>& Bytes() const { return m_bytes; }
 
 private:
@@ -39,7 +39,7 @@ public:
     bool U64(uint64_t& v);
     // present=false for a null text. False for a text beyond `bound` or
     // beyond the payload, and for one with a zero byte inside.
-    bool Text(std::string& text, bool& present, uint32_t bound = kMaxText);
+    bool Text(std::string& text, bool& present, uint32_t bound = c_maxText);
     bool AtEnd() const { return m_pos == m_size; }
 
 private:
@@ -53,7 +53,7 @@ private:
 struct Field {
     char kind;
     size_t offset;
-    uint32_t bound = kMaxText;
+    uint32_t bound = c_maxText;
 };
 
 struct Codec {
@@ -73,8 +73,9 @@ bool Encode(uint64_t msgType, const kysDatabuf_v2& buffer, std::vector<unsigned 
 // Clears the text references of a received record before its texts are freed.
 void ClearTexts(uint64_t msgType, kysDatabuf_v2& buffer);
 // Decodes into the buffer's record; texts are kept by the buffer, and a text
-// the peer left out reads as empty. A refused payload leaves the record as it
-// was.
+// the peer left out reads as empty. The buffer's earlier texts are freed only
+// when a new record replaces the one that points at them: a refused payload,
+// or a message that carries no record, leaves the record and its texts alive.
 bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf_v2& buffer, std::string& why);
 
 }  // namespace kysxdr

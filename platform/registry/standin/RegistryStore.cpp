@@ -3,13 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <pthread.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "info/KyPaths.h"
 #include "util/CXqDirectory.h"
-#include "util/CXqFile.h"
 
 namespace {
 
@@ -18,18 +24,22 @@ const char* const c_rootLeaf = "Registry";
 const char* const c_serverDir = ".server";
 const char* const c_instanceDir = ".instance";
 const char* const c_lockName = ".lock";
-const uint64_t c_maxSectionBytes = 16ull * 1024 * 1024;
+const char* const c_tempInfix = ".tmp.";
+const int c_tempNameTries = 8;
+// Sections a process keeps parsed; each holds one descriptor.
+const size_t c_maxCachedSections = 32;
+
+typedef std::map<std::string, std::string> Values;
+typedef std::shared_ptr<const Values> SharedValues;
 
 bool NeedsEscape(char c, bool inName)
 {
     return c == '%' || c == '\n' || c == '\r' || c == '\0' || (inName && c == '=');
 }
 
-std::string Escape(const std::string& text, bool inName)
+void AppendEscaped(std::string& out, const std::string& text, bool inName)
 {
     static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
     for (const char c : text) {
         if (NeedsEscape(c, inName)) {
             const unsigned char u = static_cast<unsigned char>(c);
@@ -40,7 +50,6 @@ std::string Escape(const std::string& text, bool inName)
             out += c;
         }
     }
-    return out;
 }
 
 int HexDigit(char c)
@@ -54,13 +63,12 @@ int HexDigit(char c)
     return -1;
 }
 
-std::string Unescape(const std::string& text)
+std::string Unescape(const char* text, size_t size)
 {
     std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-            HexDigit(text[i + 2]) >= 0) {
+    out.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        if (text[i] == '%' && i + 2 < size && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
         } else {
@@ -91,11 +99,9 @@ std::string FileComponent(const std::string& name)
     return out;
 }
 
-std::string ViewDir(const RegistryView& view)
+std::string ViewDir(const std::string& root, const RegistryView& view)
 {
-    std::string dir = RegistryStore::Root();
-    if (dir.empty())
-        return dir;
+    std::string dir = root;
     if (view.instance && *view.instance)
         dir += std::string("/") + c_instanceDir + "/" + FileComponent(view.instance);
     if (view.serverView)
@@ -103,92 +109,393 @@ std::string ViewDir(const RegistryView& view)
     return dir;
 }
 
-typedef std::map<std::string, std::string> Values;
-
-bool Parse(const std::string& path, Values& values)
+// Values are read only from a root that no other user can change: a real
+// directory (not a link to one), ours or the superuser's, writable by its
+// owner alone.
+bool RootIsSafe(const std::string& root)
 {
-    std::string text;
-    if (CXqFile::ReadAll(path, text, c_maxSectionBytes).IsError())
+    struct stat st;
+    if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+void Parse(const std::string& text, Values& values)
+{
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        const char* line = text.data() + start;
+        const size_t length = end - start;
         start = end + 1;
-        const size_t eq = line.find('=');
-        if (line.empty() || eq == std::string::npos || eq == 0)
+        const void* eq = std::memchr(line, '=', length);
+        if (!eq || eq == line)
             continue;
-        values[Unescape(line.substr(0, eq))] = Unescape(line.substr(eq + 1));
+        const size_t nameLength = static_cast<const char*>(eq) - line;
+        values[Unescape(line, nameLength)] = Unescape(line + nameLength + 1, length - nameLength - 1);
+    }
+}
+
+std::string Serialize(const Values& values)
+{
+    std::string text;
+    for (const auto& v : values) {
+        AppendEscaped(text, v.first, true);
+        text += '=';
+        AppendEscaped(text, v.second, false);
+        text += '\n';
+    }
+    return text;
+}
+
+bool ReadAllFrom(int fd, uint64_t size, std::string& text)
+{
+    text.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, &text[done], text.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    text.resize(done);
+    return true;
+}
+
+bool WriteAllTo(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<size_t>(put);
     }
     return true;
 }
 
-// Holds the root's lock for one read-modify-write of a section.
-class RootLock {
-public:
-    explicit RootLock(const std::string& dir) : m_fd(-1)
+// ---- the parsed sections of this process ----
+//
+// A section is parsed once per version of its file. Writers never change a
+// file in place, they rename a new one over it, so the file's identity tells
+// the versions apart. The cache holds each parsed file open: while it is
+// open its inode number cannot go to another file, so an equal (device,
+// inode) is the same file; size and times catch an edit in place by hand.
+
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {0, 0};
+    struct timespec ctime = {0, 0};
+
+    static FileIdentity Of(const struct stat& st)
     {
-        m_fd = ::open((dir + "/" + c_lockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        FileIdentity id;
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mtime = st.st_mtim;
+        id.ctime = st.st_ctim;
+        return id;
+    }
+    bool operator==(const FileIdentity& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
+               ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct CachedSection {
+    int fd = -1;
+    FileIdentity id;
+    SharedValues values;
+    uint64_t lastUse = 0;
+};
+
+class SectionCache {
+public:
+    static SectionCache& Get()
+    {
+        static SectionCache* cache = new SectionCache();  // never destroyed: used until exit
+        return *cache;
+    }
+
+    SharedValues Find(const std::string& path, const FileIdentity& id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_sections.find(path);
+        if (it == m_sections.end())
+            return SharedValues();
+        if (!(it->second.id == id)) {
+            Drop(it);
+            return SharedValues();
+        }
+        it->second.lastUse = ++m_clock;
+        return it->second.values;
+    }
+
+    // Takes ownership of `fd`.
+    void Keep(const std::string& path, int fd, const FileIdentity& id, const SharedValues& values)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_sections.find(path);
+        if (it != m_sections.end())
+            Drop(it);
+        if (m_sections.size() >= c_maxCachedSections) {
+            auto oldest = m_sections.begin();
+            for (auto s = m_sections.begin(); s != m_sections.end(); ++s)
+                if (s->second.lastUse < oldest->second.lastUse)
+                    oldest = s;
+            Drop(oldest);
+        }
+        CachedSection& entry = m_sections[path];
+        entry.fd = fd;
+        entry.id = id;
+        entry.values = values;
+        entry.lastUse = ++m_clock;
+    }
+
+    void Forget(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_sections.find(path);
+        if (it != m_sections.end())
+            Drop(it);
+    }
+
+private:
+    SectionCache()
+    {
+        // A child forked while another thread held the lock would never get it.
+        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); },
+                         [] { Get().m_mutex.unlock(); });
+    }
+
+    void Drop(std::unordered_map<std::string, CachedSection>::iterator it)
+    {
+        ::close(it->second.fd);
+        m_sections.erase(it);
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, CachedSection> m_sections;
+    uint64_t m_clock = 0;
+};
+
+// The values of the section file `leaf` in the directory `dirFd` (AT_FDCWD
+// with a full path). False when there is no such file or it cannot be read;
+// no file is no error for `missingIsEmpty`.
+bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedValues& values, bool missingIsEmpty)
+{
+    struct stat st;
+    if (::fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        const bool missing = errno == ENOENT;
+        SectionCache::Get().Forget(path);
+        if (missing && missingIsEmpty) {
+            values = std::make_shared<const Values>();
+            return true;
+        }
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > RegistryStore::c_maxSectionBytes)
+        return false;
+    values = SectionCache::Get().Find(path, FileIdentity::Of(st));
+    if (values)
+        return true;
+
+    const int fd = ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat opened;
+    std::string text;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        static_cast<uint64_t>(opened.st_size) > RegistryStore::c_maxSectionBytes ||
+        !ReadAllFrom(fd, static_cast<uint64_t>(opened.st_size), text)) {
+        ::close(fd);
+        return false;
+    }
+    auto parsed = std::make_shared<Values>();
+    Parse(text, *parsed);
+    values = parsed;
+    SectionCache::Get().Keep(path, fd, FileIdentity::Of(opened), values);
+    return true;
+}
+
+// A file name beside the section's that nobody can guess ahead of us.
+std::string TempName(const std::string& leaf)
+{
+    unsigned char random[8] = {0};
+    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
+        return std::string();
+    static const char hex[] = "0123456789abcdef";
+    // A leading dot keeps the temporary name apart from every section's file name.
+    std::string name = "." + leaf + c_tempInfix;
+    for (const unsigned char b : random) {
+        name += hex[b >> 4];
+        name += hex[b & 0xF];
+    }
+    return name;
+}
+
+// Holds a directory's lock for one read-modify-write of a section.
+class DirLock {
+public:
+    explicit DirLock(int dirFd) : m_fd(::openat(dirFd, c_lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+    {
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
     }
-    ~RootLock()
+    ~DirLock()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
     bool Held() const { return m_fd >= 0; }
 
 private:
     int m_fd;
 };
 
-bool Store(const std::string& path, const Values& values)
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Replaces the section file with `values`: an owner-only temporary file of an
+// unguessable name, created exclusively and never through a link, synced,
+// renamed over the section, and the rename synced with the directory. The
+// new file becomes the cached version.
+bool Store(int dirFd, const std::string& leaf, const std::string& path, const SharedValues& values)
 {
-    std::string text;
-    for (const auto& v : values)
-        text += Escape(v.first, true) + "=" + Escape(v.second, false) + "\n";
-    // A leading dot keeps the temporary name apart from every section's file name.
-    const size_t slash = path.rfind('/');
-    const std::string temp =
-        path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".tmp." + std::to_string(::getpid());
-    CXqFile file;
-    if (file.Open(temp, "w").IsError())
+    const std::string text = Serialize(*values);
+    // What a read would refuse is never written: the section stays readable.
+    if (text.size() > RegistryStore::c_maxSectionBytes)
         return false;
-    bool ok = !file.Write(text.data(), static_cast<uint32_t>(text.size())).IsError() && !file.Flush().IsError();
-    ok = ok && ::fsync(::fileno(file.GetHandle())) == 0;
-    ok = !file.Close().IsError() && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temp.c_str());
-    return false;
+    std::string temp;
+    int fd = -1;
+    for (int i = 0; i < c_tempNameTries && fd < 0; ++i) {
+        temp = TempName(leaf);
+        if (temp.empty())
+            return false;
+        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    Fd file(fd);
+    if (file.get() < 0)
+        return false;
+    const bool written = WriteAllTo(file.get(), text) && ::fsync(file.get()) == 0;
+    if (!written || ::renameat(dirFd, temp.c_str(), dirFd, leaf.c_str()) != 0) {
+        ::unlinkat(dirFd, temp.c_str(), 0);
+        return false;
+    }
+    if (::fsync(dirFd) != 0)
+        return false;
+    struct stat st;
+    if (::fstat(file.get(), &st) == 0)
+        SectionCache::Get().Keep(path, file.release(), FileIdentity::Of(st), values);
+    else
+        SectionCache::Get().Forget(path);
+    return true;
 }
 
-// Applies one change to a section under the lock.
-template <typename Change>
-bool Modify(const std::string& section, const RegistryView& view, Change change)
+// Where a section lives, and whether its root may be trusted.
+struct SectionPlace {
+    std::string root;
+    std::string dir;
+    std::string leaf;
+    std::string path;
+};
+
+bool Place(const std::string& section, const RegistryView& view, SectionPlace& place)
 {
-    const std::string path = RegistryStore::SectionPath(section, view);
-    if (path.empty())
+    const std::string name = RegistryStore::NormalizeSection(section);
+    place.root = RegistryStore::Root();
+    if (name.empty() || place.root.empty())
         return false;
-    const std::string dir = path.substr(0, path.rfind('/'));
-    if (CXqDirectory::Create(dir, true).IsError())
+    place.dir = ViewDir(place.root, view);
+    place.leaf = FileComponent(name);
+    place.path = place.dir + "/" + place.leaf;
+    return true;
+}
+
+// Reads a section's values; false when it is missing, unreadable or its root
+// is not safe.
+bool ReadValues(const std::string& section, const RegistryView& view, SharedValues& values)
+{
+    SectionPlace place;
+    if (!Place(section, view, place) || !RootIsSafe(place.root))
         return false;
-    RootLock lock(dir);
+    return Load(AT_FDCWD, place.path, place.path, values, false);
+}
+
+
+// Applies one change to a section under the directory's lock.
+bool Modify(const std::string& section, const RegistryView& view, const std::string& name, const std::string* value)
+{
+    SectionPlace place;
+    if (!Place(section, view, place))
+        return false;
+    if (CXqDirectory::Create(place.root, true).IsError() || !RootIsSafe(place.root) ||
+        CXqDirectory::Create(place.dir, true).IsError())
+        return false;
+    Fd dir(::open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0)
+        return false;
+    DirLock lock(dir.get());
     if (!lock.Held())
         return false;
-    Values values;
-    if (CXqFile::Exists(path) && !Parse(path, values))
+    SharedValues current;
+    if (!Load(dir.get(), place.leaf, place.path, current, true))
         return false;
-    if (!change(values))
-        return true;  // nothing to write
-    return Store(path, values);
+    const auto found = current->find(name);
+    if (value) {
+        if (found != current->end() && found->second == *value)
+            return true;  // already stored: nothing to write
+    } else if (found == current->end()) {
+        return true;  // nothing to delete
+    }
+    auto changed = std::make_shared<Values>(*current);
+    if (value)
+        (*changed)[name] = *value;
+    else
+        changed->erase(name);
+    return Store(dir.get(), place.leaf, place.path, changed);
 }
 
 }  // namespace
+
+const uint64_t RegistryStore::c_maxSectionBytes = 16ull * 1024 * 1024;
 
 std::string RegistryStore::Root()
 {
@@ -216,22 +523,18 @@ std::string RegistryStore::NormalizeSection(const std::string& section)
 
 std::string RegistryStore::SectionPath(const std::string& section, const View& view)
 {
-    const std::string name = NormalizeSection(section);
-    const std::string dir = ViewDir(view);
-    if (name.empty() || dir.empty())
-        return std::string();
-    return dir + "/" + FileComponent(name);
+    SectionPlace place;
+    return Place(section, view, place) ? place.path : std::string();
 }
 
 bool RegistryStore::Read(const std::string& section, const std::string& name, std::string& value,
                          const View& view)
 {
-    const std::string path = SectionPath(section, view);
-    Values values;
-    if (path.empty() || name.empty() || !Parse(path, values))
+    SharedValues values;
+    if (name.empty() || !ReadValues(section, view, values))
         return false;
-    const auto found = values.find(name);
-    if (found == values.end())
+    const auto found = values->find(name);
+    if (found == values->end())
         return false;
     value = found->second;
     return true;
@@ -239,11 +542,10 @@ bool RegistryStore::Read(const std::string& section, const std::string& name, st
 
 std::map<std::string, std::string> RegistryStore::ReadSection(const std::string& section, const View& view)
 {
-    Values values;
-    const std::string path = SectionPath(section, view);
-    if (!path.empty())
-        Parse(path, values);
-    return values;
+    SharedValues values;
+    if (!ReadValues(section, view, values))
+        return Values();
+    return *values;
 }
 
 bool RegistryStore::Write(const std::string& section, const std::string& name, const std::string& value,
@@ -251,19 +553,25 @@ bool RegistryStore::Write(const std::string& section, const std::string& name, c
 {
     if (name.empty())
         return false;
-    return Modify(section, view, [&](Values& values) {
-        values[name] = value;
-        return true;
-    });
+    // The value already stored needs no write, and so no lock either.
+    SharedValues values;
+    if (ReadValues(section, view, values)) {
+        const auto found = values->find(name);
+        if (found != values->end() && found->second == value)
+            return true;
+    }
+    return Modify(section, view, name, &value);
 }
 
 bool RegistryStore::Delete(const std::string& section, const std::string& name, const View& view)
 {
     if (name.empty())
         return false;
-    if (SectionPath(section, view).empty())
+    SectionPlace place;
+    if (!Place(section, view, place))
         return false;
-    if (!CXqFile::Exists(SectionPath(section, view)))
+    struct stat st;
+    if (::lstat(place.path.c_str(), &st) != 0 && errno == ENOENT)
         return true;
-    return Modify(section, view, [&](Values& values) { return values.erase(name) > 0; });
+    return Modify(section, view, name, nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -11,11 +12,22 @@
 // under the install directory. The server view lives in ".server" below the
 // root, another product instance's registry in ".instance/<name>".
 //
-// Writes replace the section file atomically (temporary file, then rename) under
-// an flock on the root's lock file, so concurrent writers from several processes
-// do not lose each other's values. Other platform stand-ins that keep
-// configuration (platform information) share this store; it records nothing in
-// the simulation.
+// The root must be a real directory (not a link), owned by this user or the
+// superuser and writable by its owner only; otherwise nothing is read from it
+// or written to it.
+//
+// Writes replace the section file atomically under an flock on the
+// directory's lock file, so concurrent writers from several processes do not
+// lose each other's values: an owner-only temporary file of an unguessable
+// name, created exclusively without following links, synced, renamed over the
+// section, and the directory synced. Writing the value already stored, or
+// deleting one that is not there, writes nothing. A write that would make the
+// section larger than a read accepts is refused.
+//
+// A process parses each version of a section file once and answers reads
+// from that until another writer (here or in any process) replaces the file.
+// Other platform stand-ins that keep configuration (platform information)
+// share this store; it records nothing in the simulation.
 // Which registry a value lives in.
 struct RegistryView {
     const char* instance = nullptr;  // another product instance's registry; null: this one
@@ -25,6 +37,9 @@ struct RegistryView {
 class RegistryStore {
 public:
     typedef RegistryView View;
+
+    // The largest section file a read accepts, and so the largest a write makes.
+    static const uint64_t c_maxSectionBytes;  // 16 MiB
 
     // The registry root directory, without a trailing "/"; empty when neither the
     // setting nor the install directory is known.

@@ -30,8 +30,9 @@ protected:
     sim::SimAppManager& am() { return sim::AppMgr(); }
 };
 
-// A getter that finds its property fills the out-value; a missing property or an
-// armed fault answers non-zero and leaves the caller's preset.
+// A getter that finds its property fills the out-value; a missing property
+// (not set) and a failed query or unreadable value (failed) answer apart and
+// leave the caller's preset.
 TEST_F(AppMgrTest, GettersFillOrKeepThePreset)
 {
     am().FindSubclient(5)->Set("backupMode", "2").Set("onlineFull", "yes").Set("imageCopyDir", "/ic")
@@ -52,17 +53,17 @@ TEST_F(AppMgrTest, GettersFillOrKeepThePreset)
     EXPECT_EQ(warning, 12u);
 
     int skip = KY_DEFAULT_INT_PROP_VALUE;
-    EXPECT_NE(bp.getSkipReadOnly(skip), 0);  // not set
+    EXPECT_EQ(bp.getSkipReadOnly(skip), c_propertyNotSet);
     EXPECT_EQ(skip, KY_DEFAULT_INT_PROP_VALUE);
     int streams = 3;
     CXqError err;
-    EXPECT_NE(bp.getDataBackupStreams(streams, &err), 0);  // not a number
+    EXPECT_EQ(bp.getDataBackupStreams(streams, &err), c_propertyQueryFailed);  // not a number
     EXPECT_EQ(streams, 3);
     EXPECT_TRUE(err.IsError());
 
     Sim().Fail(call::OracleBackpack::getBackupMode);
     mode = 9;
-    EXPECT_NE(bp.getBackupMode(mode), 0);
+    EXPECT_EQ(bp.getBackupMode(mode), c_propertyQueryFailed);
     EXPECT_EQ(mode, 9);
     EXPECT_EQ(Sim().CallsTo(call::OracleBackpack::getBackupMode).back().args, std::vector<std::string>{"5"});
 }

@@ -2,6 +2,7 @@
 
 #include "event/CLogWriterInterface.h"
 #include "event/EvEvent.h"
+#include "event/standin/DebugLevel.h"
 #include "support/SimFixture.h"
 
 using ::testing::ElementsAre;
@@ -62,4 +63,38 @@ TEST_F(EvEventTest, LogWriterReportsItsLevel)
     g_ptrLogWriter->Write(2, "void F()", 10, "n=%d", 5);
     writer->SetLogLevel(0);
     EXPECT_TRUE(Sim().HasLog("n=5"));
+}
+
+// Lines above the debug level are dropped; Debug and Error lines always
+// stand; a reset of the simulation brings back every level.
+TEST_F(EvEventTest, DebugLevelDecidesWhichDetailLinesAreKept)
+{
+    EvEvent event;
+    evstandin::SetDebugLevel(3);
+    struct Case {
+        int level;
+        bool kept;
+    } cases[] = {{0, true}, {3, true}, {4, false}, {9, false}};
+    for (const auto& c : cases)
+        event.DebugLvl("X::Op", c.level, "detail %d", c.level);
+    event.Debug("X::Op", "plain");
+    event.Error("X::Op", "error");
+    for (const auto& c : cases)
+        EXPECT_EQ(Sim().HasLog("detail " + std::to_string(c.level)), c.kept) << c.level;
+    EXPECT_TRUE(Sim().HasLog("plain"));
+    EXPECT_TRUE(Sim().HasLog("error"));
+
+    Sim().Reset();
+    event.DebugLvl("X::Op", 9, "after reset");
+    EXPECT_TRUE(Sim().HasLog("after reset"));
+}
+
+// A line longer than the stack buffer comes out whole.
+TEST_F(EvEventTest, LongLinesAreKeptWhole)
+{
+    const std::string text(5000, 'q');
+    EvEvent().Debug("X::Op", "<%s>", text.c_str());
+    const auto logs = Sim().Logs();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].text, "<" + text + ">");
 }

@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 
 #include "msg/CNMessageBase.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
+#include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 #include "util/CXqFile.h"
 
@@ -108,6 +110,13 @@ TEST_F(CNMessageBaseTest, BadTextFailsAndLeavesTheMessageAlone)
         "<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\" enc=\"hex\">zz</string></message>",
         "<message class=\"22\" number=\"707\"><object field=\"1\" tag=\"1\"/></message>",
         "<message class=\"22\" number=\"707\">stray text</message>",
+        "<message class=\"22\" number=\"707\"><?run me?></message>",
+        "<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\">a<b/>c</string></message>",
+        "<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\" enc=\"base64\">YQ==</string></message>",
+        "<message class=\"22\" number=\"707\"><object field=\"1\" tag=\"1\"><message class=\"1\" number=\"1\"/>"
+        "<message class=\"1\" number=\"1\"/></object></message>",
+        "<message class=\"22\" number=\"707\"><int64s field=\"1\" tag=\"1\"><value>1</value></int64s></message>",
+        "<message class=\"22\" number=\"707\"><objects field=\"1\" tag=\"1\"><item>1</item></objects></message>",
         "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
         "<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\">&x;</string></message>",
         "<!DOCTYPE m [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><message class=\"22\" number=\"707\">"
@@ -119,6 +128,86 @@ TEST_F(CNMessageBaseTest, BadTextFailsAndLeavesTheMessageAlone)
         const CNMessageBase before = msg;
         EXPECT_NE(msg.unserialize(text), 0) << text.substr(0, 120);
         EXPECT_TRUE(msg == before);
+    }
+}
+
+// Messages nested `levels` deep in object fields; the innermost holds a number.
+std::string Nested(int levels)
+{
+    std::string text = "<message class=\"22\" number=\"707\">";
+    for (int i = 0; i < levels; ++i)
+        text += "<object field=\"1\" tag=\"1\"><message class=\"1\" number=\"1\">";
+    text += "<int64 field=\"2\" tag=\"2\">7</int64>";
+    for (int i = 0; i < levels; ++i)
+        text += "</message></object>";
+    return text + "</message>";
+}
+
+// A list of `items` numbers: one element for the message, one for the list,
+// one per item.
+std::string NumberList(size_t items)
+{
+    std::string text = "<message class=\"22\" number=\"707\"><int64s field=\"1\" tag=\"1\">";
+    for (size_t i = 0; i < items; ++i)
+        text += "<item>1</item>";
+    return text + "</int64s></message>";
+}
+
+TEST_F(CNMessageBaseTest, NestingAndElementCountAreBoundedToTheElement)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"deepest nesting", Nested(CNMessageBase::c_maxDepth), true},
+        {"one level deeper", Nested(CNMessageBase::c_maxDepth + 1), false},
+        {"most elements", NumberList(CNMessageBase::c_maxXmlElements - 2), true},
+        {"one element more", NumberList(CNMessageBase::c_maxXmlElements - 1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNMessageBase msg(22, 707);
+        EXPECT_EQ(msg.unserialize(c.text) == 0, c.taken);
+        EXPECT_EQ(msg.isSet(c.taken ? 1 : 0) || msg.isSet(2), c.taken);
+    }
+}
+
+// What a hostile text costs while it is read is a small multiple of its
+// size, whether it is refused early (elements nested without end) or only at
+// a bound (a flat list past the element count).
+TEST_F(CNMessageBaseTest, HostileTextCostsASmallMultipleOfItsSize)
+{
+    const size_t size = 8u << 20;
+    struct Case {
+        const char* name;
+        std::string opening;
+        std::string repeated;
+    } cases[] = {
+        {"elements nested without end", "<message class=\"22\" number=\"707\">", "<a>"},
+        {"messages nested without end", "<message class=\"22\" number=\"707\">",
+         "<object field=\"1\" tag=\"1\"><message class=\"1\" number=\"1\">"},
+        {"texts past the element count", "<message class=\"22\" number=\"707\"><strings field=\"1\" tag=\"1\">",
+         "<item>x</item>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildResult result = RunInChild([&](ChildChannel& say) {
+            std::string text = c.opening;
+            text.reserve(size + c.repeated.size());
+            while (text.size() < size)
+                text += c.repeated;
+            struct rusage before;
+            ::getrusage(RUSAGE_SELF, &before);
+            CNMessageBase msg(22, 707);
+            const int rc = msg.unserialize(text);
+            struct rusage after;
+            ::getrusage(RUSAGE_SELF, &after);
+            const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+            say.Say("rc=" + std::to_string(rc) + " grown KiB=" + std::to_string(grownKiB) + "\n");
+            return rc != 0 && grownKiB * 1024 <= static_cast<long>(4 * text.size()) ? 0 : 1;
+        });
+        EXPECT_TRUE(result.Succeeded()) << result.output;
     }
 }
 

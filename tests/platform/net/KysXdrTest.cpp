@@ -114,7 +114,7 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
     huge[0] = 0x7F;
     cases.push_back({"text length beyond the payload", huge});
     cases.push_back({"zero inside the text", WithText(good, 0, std::string("I\0D", 3))});
-    cases.push_back({"text beyond its bound", WithText(good, 0, std::string(kysxdr::kMaxCommandId + 1, 'c'))});
+    cases.push_back({"text beyond its bound", WithText(good, 0, std::string(kysxdr::c_maxCommandId + 1, 'c'))});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +128,47 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
         EXPECT_EQ(info.m_commandId, nullptr);
         EXPECT_EQ(info.m_jobId, -1);
         EXPECT_EQ(buffer.TextCount(), 0u);
+    }
+}
+
+// A refused payload must not free the texts that the record, as it was,
+// still points at: neither one refused at once nor one refused after its
+// own text was read.
+TEST(KysXdrTest, RefusedPayloadKeepsTheTextsOfTheRecordAsItWas)
+{
+    OraControlAgentJobInfo_t first;
+    first.m_commandId = "FIRST_COMMAND";
+    first.m_jobId = 11;
+    const std::vector<unsigned char> good = EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, first);
+    OraControlAgentJobInfo_t second;
+    second.m_commandId = "SECOND";
+    const std::vector<unsigned char> other = EncodeRecord(ORA_MSG_CONTROL_JOB_INFO, second);
+
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } cases[] = {
+        {"no record", {}},
+        {"text too long", WithText(other, 0, std::string(kysxdr::c_maxCommandId + 1, 'c'))},
+        {"cut after its text", std::vector<unsigned char>(other.begin(), other.begin() + 4 + 6 + 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OraControlAgentJobInfo_t info;
+        kysDatabuf_v2 buffer;
+        ASSERT_TRUE(DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, good, info, buffer));
+        const char* const kept = info.m_commandId;
+        std::string why;
+        EXPECT_FALSE(kysxdr::Decode(ORA_MSG_CONTROL_JOB_INFO, c.bytes.data(), c.bytes.size(), buffer, why));
+        EXPECT_EQ(info.m_commandId, kept);
+        EXPECT_EQ(buffer.TextCount(), 1u);
+        EXPECT_STREQ(info.m_commandId, "FIRST_COMMAND");
+        EXPECT_EQ(info.m_jobId, 11);
+
+        // The next good payload replaces the record and its texts.
+        ASSERT_TRUE(DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, other, info, buffer));
+        EXPECT_STREQ(info.m_commandId, "SECOND");
+        EXPECT_EQ(buffer.TextCount(), 1u);
     }
 }
 
@@ -157,15 +198,15 @@ TEST(KysXdrTest, TextsAreBoundPerField)
 {
     {
         SCOPED_TRACE("command id");
-        CheckTextBound(ORA_MSG_CONTROL_JOB_INFO, &OraControlAgentJobInfo_t::m_commandId, 0, kysxdr::kMaxCommandId);
+        CheckTextBound(ORA_MSG_CONTROL_JOB_INFO, &OraControlAgentJobInfo_t::m_commandId, 0, kysxdr::c_maxCommandId);
     }
     {
         SCOPED_TRACE("browse error");
-        CheckTextBound(ORA_MSG_BROWSE_FAILED_ERR, &OraBrowseErr_t::m_errorText, 0, kysxdr::kMaxErrorText);
+        CheckTextBound(ORA_MSG_BROWSE_FAILED_ERR, &OraBrowseErr_t::m_errorText, 0, kysxdr::c_maxErrorText);
     }
     {
         SCOPED_TRACE("create-job error");
-        CheckTextBound(KELBRANT_CREAT_FAILED, &OraControlAgentCreateJob_t::m_errorText, 4, kysxdr::kMaxErrorText);
+        CheckTextBound(KELBRANT_CREAT_FAILED, &OraControlAgentCreateJob_t::m_errorText, 4, kysxdr::c_maxErrorText);
     }
 }
 

@@ -1,10 +1,15 @@
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "support/RegistryFixture.h"
 
@@ -175,6 +180,144 @@ TEST_F(RegistryTest, ConcurrentWritersFromSeveralProcessesLoseNothing)
     for (const ChildResult& result : RunInChildren(writers))
         EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(RegistryStore::ReadSection("~Shared").size(), size_t(processes * perProcess));
+}
+
+// Another process's write is seen by the next read here, whatever this
+// process read before, also when the new file has the old one's size.
+TEST_F(RegistryTest, ReadsSeeWritesOfOtherProcesses)
+{
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "0"));
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sOther", "kept"));
+    for (int round = 1; round <= 5; ++round) {
+        std::string read;
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        EXPECT_EQ(read, std::to_string(round - 1));
+        const std::string next = std::to_string(round);
+        ASSERT_TRUE(RunInChild([&](ChildChannel&) { return SetRegString("~OracleAgent", "sValue", next) ? 0 : 1; })
+                        .Succeeded());
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        EXPECT_EQ(read, next) << "round " << round;
+    }
+    // A hand edit in place counts too.
+    {
+        std::ofstream edit(RegistryStore::SectionPath("OracleAgent"), std::ios::app);
+        edit << "sByHand=yes\n";
+    }
+    std::string read;
+    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sByHand", read));
+    EXPECT_EQ(read, "yes");
+    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sOther", read));
+    EXPECT_EQ(read, "kept");
+}
+
+// The file of a section stays the same file while what is written is what
+// is stored already, and while what is deleted is not there.
+TEST_F(RegistryTest, WritingTheStoredValueWritesNothing)
+{
+    const std::string path = RegistryStore::SectionPath("OracleAgent");
+    auto fileNow = [&] {
+        struct stat st;
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        return std::make_pair(st.st_ino, st.st_mtim.tv_nsec);
+    };
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sSame", "v"));
+    ASSERT_TRUE(SetRegInt("OracleAgent", "nNumber", 0));
+    const auto stored = fileNow();
+
+    struct Case {
+        const char* name;
+        std::function<bool()> write;
+        bool changes;
+    } cases[] = {
+        {"same text", [] { return SetRegString("~OracleAgent", "sSame", "v"); }, false},
+        {"same number", [] { return SetRegInt("OracleAgent", "nNumber", 0); }, false},
+        {"delete of nothing", [] { return DeleteRegistry("OracleAgent", "sNotThere"); }, false},
+        {"new text", [] { return SetRegString("~OracleAgent", "sSame", "w"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(fileNow() != stored, c.changes);
+    }
+    std::string read;
+    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sSame", read));
+    EXPECT_EQ(read, "w");
+    // Each call is still recorded as the library made it.
+    EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegString), 3u);
+    EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegInt), 2u);
+}
+
+// Nobody can make a write follow a link: a link waiting at any temporary
+// name the writer might have used leads nowhere.
+TEST_F(RegistryTest, TemporaryFileNeverFollowsALink)
+{
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sFirst", "1"));
+    const std::string victim = TempDir() + "/victim";
+    {
+        std::ofstream(victim) << "untouched";
+    }
+    const std::string predictable =
+        RegistryRoot() + "/.OracleAgent.tmp." + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), predictable.c_str()), 0);
+
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sSecond", "2"));
+    std::ifstream in(victim);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "untouched");
+    struct stat st;
+    ASSERT_EQ(::lstat(RegistryStore::SectionPath("OracleAgent").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(GetRegInt("OracleAgent", "sSecond", -1), 2);
+}
+
+// A root that someone else could change is neither read nor written.
+TEST_F(RegistryTest, UnsafeRootIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& root)> spoil;  // false: the case cannot be made here
+    } cases[] = {
+        {"link to a directory",
+         [](const std::string& root) {
+             return ::rename(root.c_str(), (root + ".real").c_str()) == 0 &&
+                    ::symlink((root + ".real").c_str(), root.c_str()) == 0;
+         }},
+        {"group-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0770) == 0; }},
+        {"others-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0703) == 0; }},
+        {"another user's",
+         [](const std::string& root) { return ::geteuid() == 0 && ::chown(root.c_str(), 4242, 4242) == 0; }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = TempDir() + "/root" + std::to_string(++n);
+        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+        ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "before"));
+        std::string read;
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        if (!c.spoil(root))
+            continue;
+        EXPECT_FALSE(RegistryStore::Read("OracleAgent", "sValue", read));
+        EXPECT_FALSE(SetRegString("~OracleAgent", "sValue", "after"));
+        EXPECT_FALSE(SetRegString("~OracleAgent", "sNew", "x"));
+        EXPECT_TRUE(RegistryStore::ReadSection("OracleAgent").empty());
+    }
+}
+
+// The stored form of a value can be up to three times its length: a write
+// whose section file would pass the size a read accepts is refused, and the
+// section keeps its values.
+TEST_F(RegistryTest, WriteThatWouldMakeTheSectionUnreadableIsRefused)
+{
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sKeep", "k"));
+    const std::string escapesBeyond(RegistryStore::c_maxSectionBytes / 3 + 1, '%');
+    EXPECT_FALSE(SetRegString("~OracleAgent", "sHuge", escapesBeyond));
+    std::string read;
+    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sKeep", read));
+    EXPECT_EQ(read, "k");
+    EXPECT_FALSE(RegistryStore::Read("OracleAgent", "sHuge", read));
+    EXPECT_TRUE(SetRegString("~OracleAgent", "sAfter", "a"));
 }
 
 TEST_F(RegistryTest, SectionNamesStayInsideTheRoot)

@@ -1,7 +1,16 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 #include "util/CXqFile.h"
 #include "util/KyProcess.h"
@@ -61,6 +70,92 @@ TEST_F(KyProcessTest, TimeOutKillsTheChild)
     std::string out;
     std::string err;
     EXPECT_EQ(KyProcess::system(std::vector<std::string>{"sleep", "30"}, out, err, 1), 128 + 9);
+}
+
+// The command's descriptors are its standard streams and what the caller
+// itself left open to children: the runner's own /dev/null is not among them.
+TEST_F(KyProcessTest, CommandGetsNoDescriptorOfTheRunner)
+{
+    std::set<int> expected = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const int fd = std::atoi(entry->d_name);
+            const int flags = entry->d_name[0] == '.' ? -1 : ::fcntl(fd, F_GETFD);
+            if (flags >= 0 && !(flags & FD_CLOEXEC) && fd != ::dirfd(dir))
+                expected.insert(fd);
+        }
+        ::closedir(dir);
+    }
+    std::string out;
+    std::string err;
+    // One "fd target" line per descriptor of the command (the shell's own
+    // directory and pipe descriptors for the listing point elsewhere).
+    ASSERT_EQ(KyProcess::system(std::vector<std::string>{"sh", "-c",
+                                                         "for f in /proc/$$/fd/*; do echo ${f##*/} $(readlink $f); done"},
+                                out, err),
+              0);
+    std::istringstream lines(out);
+    int fd = -1;
+    std::string target;
+    size_t nulls = 0;
+    while (lines >> fd >> target) {
+        if (target != "/dev/null")
+            continue;
+        ++nulls;
+        EXPECT_TRUE(expected.count(fd)) << "descriptor " << fd << " of the runner reached the command";
+    }
+    EXPECT_GE(nulls, 1u) << out;  // standard input
+}
+
+// A poll that fails for good (here: the descriptor limit dropped below what
+// poll is asked to watch) must not leave the runner waiting for a command
+// that may never end: the command is killed and reaped.
+TEST_F(KyProcessTest, PollFailureKillsAndReapsTheCommand)
+{
+    const ChildResult result = RunInChild(
+        [](ChildChannel& say) {
+            int ready[2];
+            int go[2];
+            if (::pipe(ready) != 0 || ::pipe(go) != 0)
+                return 2;
+            // A helper process squeezes this one's descriptor limit once the
+            // command runs, then lets the command go on.
+            const pid_t runner = ::getpid();
+            struct rlimit usual;
+            if (::getrlimit(RLIMIT_NOFILE, &usual) != 0)
+                return 4;
+            ChildProcess squeezer([&](ChildChannel& tell) {
+                char text[32] = {0};
+                if (::read(ready[0], text, sizeof(text) - 1) <= 0)
+                    return 1;
+                const struct rlimit one = {1, usual.rlim_max};
+                if (::prlimit(runner, RLIMIT_NOFILE, &one, nullptr) != 0)
+                    return 2;
+                tell.Say(text);
+                return ::write(go[1], "go\n", 3) == 3 ? 0 : 3;
+            });
+            std::string out;
+            std::string err;
+            // The command inherits both pipe ends (they are not close-on-exec).
+            const std::string script = "echo $$ > /proc/self/fd/" + std::to_string(ready[1]) +
+                                       "; read line < /proc/self/fd/" + std::to_string(go[0]) +
+                                       "; echo woken; exec sleep 60";
+            const int rc = KyProcess::system(std::vector<std::string>{"sh", "-c", script}, out, err);
+            ::setrlimit(RLIMIT_NOFILE, &usual);
+            const ChildResult squeezed = squeezer.Wait();
+            if (!squeezed.Succeeded())
+                return 10 + squeezed.exitCode;
+            const pid_t commandPid = static_cast<pid_t>(std::atoi(squeezed.output.c_str()));
+            say.Say("rc=" + std::to_string(rc) + "\n");
+            if (commandPid <= 0)
+                return 6;
+            // Reaped: the command's process is gone, not a zombie or still asleep.
+            return ::kill(commandPid, 0) != 0 && errno == ESRCH ? 0 : 5;
+        },
+        std::chrono::seconds(10));
+    EXPECT_FALSE(result.timedOut) << "the runner waited for the command without bound";
+    EXPECT_TRUE(result.Succeeded()) << result.output << " exit " << result.exitCode;
+    EXPECT_NE(result.output.find("rc=-1"), std::string::npos) << result.output;
 }
 
 }  // namespace
