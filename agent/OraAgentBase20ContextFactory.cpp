@@ -189,7 +189,7 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                 ctxlog::Writer(0, sig, __LINE__, "setting VH offline");
             holder->SetVHOffline(v.vhOffline);
 
-            std::unique_ptr<Tav::OracleOSCBackupScriptCache>& cache = holder->GetOscLogBackupSweepObj().m_oscScriptCache;
+            std::unique_ptr<Tav::OracleOSCBackupScriptCache>& cache = holder->GetOSCBackupScriptCachePtr(true);
             int status = 0;
             if (cachedScript)
                 cache = std::move(cachedScript);

@@ -34,19 +34,3 @@ int Instance::getInstanceName(std::string& name, CXqError* err) const
     name = record->name;
     return 0;
 }
-
-int Instance::isOnDemand(bool& onDemand, CXqError* err) const
-{
-    if (sim::Hit(sim::call::Instance::isOnDemand, {std::to_string(m_instanceId)}) || !sim::AppMgr().FindInstance(m_instanceId)) {
-        AppMgrSetError(err, "Instance::isOnDemand", "instance not found");
-        return -1;
-    }
-    std::string text;
-    bool value = false;
-    if (sim::AppMgr().ReadProperty("instance", m_instanceId, "onDemand", text) && !sim::ParseBool(text, value)) {
-        AppMgrSetError(err, "Instance::isOnDemand", "onDemand is not a boolean");
-        return -1;
-    }
-    onDemand = value;
-    return 0;
-}

@@ -16,8 +16,6 @@ public:
 
     int getInstanceId(int64_t& id, CXqError* err = nullptr) const;
     int getInstanceName(std::string& name, CXqError* err = nullptr) const;
-    // Whether the instance is an on-demand instance (property "onDemand"; unset: false).
-    int isOnDemand(bool& onDemand, CXqError* err = nullptr) const;
     // Seconds since the epoch of the instance's last Mirrorlane synchronisation
     // (instance property "lastSyncTime").
     int getLastSyncTime(uint64_t& time, CXqError* err = nullptr) const;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include <cerrno>
@@ -25,7 +26,11 @@ int64_t KyGetTimeMs()
 
 int64_t KyGetTime()
 {
-    return KyGetTimeMs() / 1000;
+    if (g_virtual)
+        return g_nowMs / 1000;
+    // Whole seconds come from the coarse clock, which costs a fraction of the
+    // fine one; callers that check an interval on every call rely on that.
+    return static_cast<int64_t>(::time(nullptr));
 }
 
 void KyMilliSleep(uint32_t milliseconds)

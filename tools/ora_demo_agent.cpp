@@ -1,0 +1,406 @@
+// A small agent executable of our own, built on the library the way the
+// product's agent executables are: it derives its agent from OraAgentBase20 and
+// runs one job of a scenario against the simulated Varnhub server, printing
+// what the job reports.
+//
+//   ora_demo_agent <scenario file> <job name> [--home <folder>]
+//
+// The scenario file holds the server's records ([client], [instance],
+// [subclient], [task] ...), the local client's configuration ([localconfig]
+// "Section/name = value") and the jobs ([demojob]: name, words, script,
+// files, fileMB, secondsPerFile, status). Everything the run writes goes to a
+// private folder that is removed at the end, or with --home to a folder that
+// stays, like a client's installation from one job to the next. The exit code
+// is 0 when every step of the job succeeded.
+
+#include <cxxabi.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agent/OraAgentBase20.h"
+#include "common/OracleProp_t.h"
+#include "event/EvEvent.h"
+#include "registry/Registry.h"
+#include "sim/Simulation.h"
+#include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
+
+namespace {
+
+const int c_eventValue = 1;
+const KYS_PLATFORMTYPE c_platformType = 0;
+const long long c_mb = 1LL << 20;
+const char* const c_debugValue = "sOraAgentDebug";
+const char* const c_logName = "OraDemoAgent";
+// The job-manager token is a secret: it is not printed.
+const char* const c_jobTokenOption = "-jt";
+const char* const c_hiddenValue = "***";
+
+// The job-mode bits a reader cares about, by name.
+const std::pair<unsigned long long, const char*> c_modeNames[] = {
+    {OraBaseContext::eJmBackup, "backup"},
+    {OraBaseContext::eJmRestore, "restore"},
+    {OraBaseContext::eJmListing, "listing"},
+    {OraBaseContext::eJmRun, "run"},
+    {OraBaseContext::eJmIndexBrowse, "index for browsing"},
+    {OraBaseContext::eJmListObjects, "list objects"},
+    {OraBaseContext::eJmCrossCheck, "cross-check"},
+    {OraBaseContext::eJmDiscover, "discovery"},
+    {OraBaseContext::eJmOffline, "offline"},
+    {OraBaseContext::eJmDataPhase, "data phase"},
+    {OraBaseContext::eJmLogsPhase, "logs phase"},
+    {OraBaseContext::eJmCtrlRestorePhase, "control-file restore phase"},
+    {OraBaseContext::eJmDataRestorePhase, "data restore phase"},
+    {OraBaseContext::eJmTableRestore, "table restore"},
+    {OraBaseContext::eJmSnapshot, "snapshot"},
+    {OraBaseContext::eJmPreview, "preview"},
+};
+
+const std::map<KYAppType, const char*> c_appTypeNames = {
+    {KY_APPTYPE_ORACLE, "Oracle"},           {KY_APPTYPE_SAP_ORACLE, "SAP for Oracle"},
+    {KY_APPTYPE_ORACLE_RAC, "Oracle RAC"},   {KY_APPTYPE_MYSQL, "MySQL"},
+    {KY_APPTYPE_DOCUMENTUM, "Documentum"},   {KY_APPTYPE_SAP_HANA, "SAP HANA"},
+};
+
+struct DemoJob {
+    std::string words;
+    std::string script;
+    long long files = 0;
+    long long fileMB = 0;
+    int secondsPerFile = 0;
+    bool success = true;
+};
+
+std::map<std::string, DemoJob>& Jobs()
+{
+    static std::map<std::string, DemoJob> jobs;
+    return jobs;
+}
+
+std::string Value(const sim::Section& section, const char* key)
+{
+    auto it = section.find(key);
+    return it == section.end() ? std::string() : it->second;
+}
+
+long long Number(const sim::Section& section, const char* key)
+{
+    long long value = 0;
+    sim::ParseNumber(Value(section, key), value);
+    return value;
+}
+
+// The scenario's own sections: the jobs, and the local client's configuration
+// (written only where it differs from what the client has).
+void RegisterDemoSections()
+{
+    sim::Simulation& s = sim::Simulation::Get();
+    s.RegisterSection("demojob", [](const sim::Section& v) {
+        DemoJob job;
+        job.words = Value(v, "words");
+        job.script = Value(v, "script");
+        job.files = Number(v, "files");
+        job.fileMB = Number(v, "fileMB");
+        job.secondsPerFile = static_cast<int>(Number(v, "secondsPerFile"));
+        job.success = Value(v, "status") != "failure";
+        Jobs()[Value(v, "name")] = job;
+    });
+    s.RegisterSection("localconfig", [](const sim::Section& v) {
+        for (const auto& entry : v) {
+            const size_t slash = entry.first.find('/');
+            if (slash == std::string::npos)
+                continue;
+            const std::string section = entry.first.substr(0, slash);
+            const std::string name = entry.first.substr(slash + 1);
+            char current[512] = {0};
+            if (GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, section.c_str()) != 0 ||
+                entry.second != current)
+                SetRegString(section, name, entry.second);
+        }
+    });
+}
+
+// The folder for everything the platform stand-ins write, set before the
+// first platform call: a private one removed at the end, or the given one.
+class DemoFolder {
+public:
+    bool Make(const std::string& kept)
+    {
+        if (!kept.empty()) {
+            m_path = kept;
+            m_keep = true;
+        } else {
+            const char* base = std::getenv("TMPDIR");
+            std::string pattern = std::string(base && *base ? base : "/tmp") + "/ora_demo.XXXXXX";
+            if (!mkdtemp(&pattern[0]))
+                return false;
+            m_path = pattern;
+        }
+        const std::pair<const char*, const char*> settings[] = {
+            {"ORA_HOME_DIR", "/home"},       {"ORA_TEMP_DIR", "/temp"},     {"ORA_REGISTRY_ROOT", "/registry"},
+            {"ORA_RUN_DIR", "/run"},         {"ORA_LOCK_DIR", "/locks"},    {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
+        };
+        std::error_code ignored;
+        std::filesystem::create_directories(m_path, ignored);
+        for (const auto& setting : settings) {
+            const std::string dir = m_path + setting.second;
+            std::filesystem::create_directories(dir, ignored);
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
+            setenv(setting.first, dir.c_str(), 1);
+        }
+        return true;
+    }
+    ~DemoFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty() && !m_keep)
+            std::filesystem::remove_all(m_path, ignored);
+    }
+
+private:
+    std::string m_path;
+    bool m_keep = false;
+};
+
+std::string JobModeText(unsigned long long mode)
+{
+    std::string names;
+    for (const auto& bit : c_modeNames) {
+        if (mode & bit.first)
+            names += (names.empty() ? "" : ", ") + std::string(bit.second);
+    }
+    char hex[32];
+    std::snprintf(hex, sizeof(hex), "0x%llX", mode);
+    return std::string(hex) + " (" + names + ")";
+}
+
+std::string ClassName(const OraBaseContext& context)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(context).name(), nullptr, nullptr, &status);
+    const std::string out = status == 0 && name ? name : typeid(context).name();
+    std::free(name);
+    return out;
+}
+
+// Calls to the server collected while a step runs, printed after it.
+class ServerCalls {
+public:
+    ServerCalls() { sim::Simulation::Get().SetEcho(&m_calls); }
+    ~ServerCalls() { sim::Simulation::Get().SetEcho(nullptr); }
+    std::vector<std::string> Take()
+    {
+        std::vector<std::string> lines;
+        std::string line;
+        std::istringstream in(m_calls.str());
+        while (std::getline(in, line)) {
+            const size_t start = line.find("> ");
+            lines.push_back(start == std::string::npos ? line : line.substr(start + 2));
+        }
+        m_calls.str("");
+        m_calls.clear();
+        return lines;
+    }
+
+private:
+    std::ostringstream m_calls;
+};
+
+void PrintCalls(const std::vector<std::string>& calls, const char* indent = "      ")
+{
+    for (const auto& call : calls)
+        std::cout << indent << "> " << call << "\n";
+}
+
+// Pending reasons and events among the calls of a step: the message id is
+// their first argument, the text their last.
+void PrintPendingReasons(const std::vector<std::string>& calls)
+{
+    for (const auto& call : calls) {
+        const bool pending = call.rfind(sim::call::KYJobClient::setPendingCause.str(), 0) == 0;
+        const bool event = call.rfind(sim::call::EvEvent::MajorEvent.str(), 0) == 0;
+        if (!pending && !event)
+            continue;
+        const size_t open = call.find('(');
+        const size_t firstComma = call.find(", ", open);
+        const size_t lastComma = call.rfind(", ");
+        const std::string id = call.substr(open + 1, firstComma - open - 1);
+        const std::string text = call.substr(lastComma + 2, call.size() - lastComma - 3);
+        std::cout << "    " << (pending ? "pending reason " : "event ") << id << ": " << text << "\n";
+    }
+}
+
+class DemoAgent : public OraAgentBase20 {
+public:
+    DemoAgent(const DemoJob& job, ServerCalls& calls) : m_job(job), m_calls(calls) {}
+
+    // The executable's own work: RMAN writes the files of the job, and the
+    // agent reports progress as they come.
+    int Run() override
+    {
+        m_rmanScript = m_job.script;
+        std::cout << "  RMAN writes " << m_job.files << " files of " << m_job.fileMB << " MB, one every "
+                  << m_job.secondsPerFile << " s:\n";
+        for (long long file = 1; file <= m_job.files; ++file) {
+            KyVirtualClock::AdvanceMs(static_cast<int64_t>(m_job.secondsPerFile) * 1000);
+            m_filesDone = file;
+            m_bytesDone = file * m_job.fileMB * c_mb;
+            const int rc = NotifyVarnhubJobContinue();
+            std::cout << "    progress (NotifyVarnhubJobContinue): " << m_filesDone << "/" << m_job.files << " files, "
+                      << m_bytesDone / c_mb << " MB done\n";
+            const std::vector<std::string> calls = m_calls.Take();
+            PrintCalls(calls);
+            if (rc != 0)
+                return rc;
+        }
+        return 0;
+    }
+
+private:
+    const DemoJob& m_job;
+    ServerCalls& m_calls;
+};
+
+// One step of the job: its name, whether it worked, and the calls it made.
+bool Step(const char* name, bool ok, ServerCalls& calls, const OraAgentBase20& agent)
+{
+    std::cout << "  " << name << ": " << (ok ? "ok" : "FAILED") << "\n";
+    const std::vector<std::string> made = calls.Take();
+    PrintCalls(made);
+    PrintPendingReasons(made);
+    if (!ok)
+        std::cout << "    error: " << (agent.m_firstErr[0] ? agent.m_firstErr : "(no first error recorded)") << "\n";
+    return ok;
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+// Words as a reader may see them: the job-manager token stays hidden.
+std::string Shown(const std::vector<std::string>& words)
+{
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i)
+        out += " " + (i > 0 && words[i - 1] == c_jobTokenOption ? std::string(c_hiddenValue) : words[i]);
+    return out;
+}
+
+int RunJob(const std::string& name, const DemoJob& job)
+{
+    ServerCalls calls;
+    DemoAgent agent(job, calls);
+
+    std::vector<std::string> words = Split("ora_demo_agent " + job.words);
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    std::cout << "== " << name << " job ==\n";
+    std::cout << "  agent words:" << Shown(std::vector<std::string>(words.begin() + 1, words.end())) << "\n";
+
+    agent.Initialize0(argc, argv.data(), c_debugValue, false, nullptr);
+    const bool started = agent.Initialize1(argc, argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
+                                           nullptr, false, 0, 0) == 0;
+    if (!Step("start-up (Initialize1)", started, calls, agent))
+        return 1;
+    OraBaseContext& ctx = *agent.m_context;
+    const auto type = c_appTypeNames.find(ctx.GetAppType());
+    std::cout << "    job mode: " << JobModeText(ctx.GetJobMode()) << "\n"
+              << "    application type: " << ctx.GetAppType() << " ("
+              << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
+              << "    context: " << ClassName(ctx) << "\n"
+              << "    job " << ctx.GetJobId() << ", client " << ctx.GetClientName() << " ("
+              << ctx.GetClientHostName() << "), Varnhub server " << ctx.GetVHName() << "\n";
+
+    const bool prepared = !ctx.PrepareContext().IsError();
+    if (!Step("preparation (PrepareContext)", prepared, calls, agent))
+        return 1;
+    const OracleProp_t* prop = ctx.GetOracleProp();
+    if (prop)
+        std::cout << "    instance: SID " << prop->m_sid << ", Oracle home " << prop->m_oracleHome << ", OS user "
+                  << prop->m_oraOSUser << "\n";
+    std::cout << "    streams: " << ctx.GetStreams() << "\n";
+    const std::vector<std::string> commandLine = Split(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
+    std::cout << "    client command line:" << (commandLine.empty() ? " (none)" : Shown(commandLine)) << "\n";
+
+    bool goAhead = true;
+    const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();
+    if (!Step("nothing-to-do check (CheckIfNothingToDo)", checked, calls, agent))
+        return 1;
+    std::cout << "    " << (goAhead ? "the job has work to do" : "nothing to do") << "\n";
+
+    std::string jobObjectError;
+    const bool hasJobObject = agent.JobObjectInitialize(c_platformType, &jobObjectError) == 0;
+    if (!hasJobObject)
+        std::cout << "    " << jobObjectError << "\n";
+    if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
+        return 1;
+
+    const bool ran = !goAhead || agent.Run() == 0;
+    if (!Step("job", ran, calls, agent))
+        return 1;
+
+    if (ctx.GetJobMode() & OraBaseContext::eJmBackup) {
+        agent.SetFullOfflineBackup();
+        Step("backup attributes from the RMAN script (SetFullOfflineBackup)", true, calls, agent);
+    }
+    const KYJobStatus status = ran && job.success ? JMSUCCESS : JMFAILURE;
+    std::cout << "  completion status: " << (status == JMSUCCESS ? "JMSUCCESS" : "failure") << " for the job\n";
+    const bool completed = agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB, 0) == 0;
+    if (!Step("completion (NotifyVarnhubJobComplete)", completed, calls, agent))
+        return 1;
+
+    agent.Finalize(false);
+    Step("finalize", true, calls, agent);
+    std::cout << "  first error: " << (agent.m_firstErr[0] ? agent.m_firstErr : "(none)") << "\n";
+    return status == JMSUCCESS ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const bool withHome = argc == 5 && std::strcmp(argv[3], "--home") == 0;
+    if (argc != 3 && !withHome) {
+        std::cerr << "usage: " << argv[0] << " <scenario file> <job name> [--home <folder>]\n";
+        return 2;
+    }
+    DemoFolder folder;
+    if (!folder.Make(withHome ? argv[4] : "")) {
+        std::cerr << "cannot make a private folder for the demo\n";
+        return 1;
+    }
+    KyVirtualClock::Enable();
+    sim::Simulation::Get().SetLogLimit(1000);
+    RegisterDemoSections();
+    const std::string problem = sim::Simulation::Get().LoadScenario(argv[1]);
+    if (!problem.empty()) {
+        std::cerr << "scenario " << argv[1] << ": " << problem << "\n";
+        return 1;
+    }
+    auto job = Jobs().find(argv[2]);
+    if (job == Jobs().end()) {
+        std::cerr << "scenario " << argv[1] << " has no job named " << argv[2] << "\n";
+        return 1;
+    }
+    return RunJob(job->first, job->second);
+}
