@@ -1,34 +1,246 @@
 #include "agent/OraAgentBase20.h"
 
-// The Oracle user, group and process environment: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "agent/CustomEnvironment.h"
+#include "agent/OraBaseUtility.h"
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/HostNames.h"
+#include "info/KYPlatformInfo.h"
+#include "registry/Registry.h"
+#include "util/KyEnvironment.h"
+#include "util/KyUsers.h"
+
+namespace {
+
+const char* const c_osUserTag = "::GetOSUserName";
+const char* const c_groupTag = "::VerifyOraUserGroup";
+const char* const c_remoteTag = "OraAgentBase20::IsCtrlClientRemote";
+const char* const c_customTag = "OraAgentBase20::SetCustomizedEnvironment";
+const char* const c_baseTag = "OraAgentBase20::SetOracleBaseEnv";
+const char* const c_mySqlTag = "OraAgentBase20::UpdateBackupLvlForMySqlIncr";
+
+const char* const c_osUserVariable = "KyOraOSUser";
+const char* const c_mySqlLevelVariable = "KyMySQLBkpLvl";
+const char* const c_mySqlIncrValue = "1";
+const char* const c_userOption = " -u ";
+const char* const c_groupValue = "sTrelvanGroup";
+const char* const c_groupSection = "Base";
+const char* const c_instanceListFormat = "%s_CUSTOMIZED_ENV";
+const char* const c_generalList = "CUSTOMIZED_ENV";
+const char* const c_listDelimiter = ",";
+const char* const c_oracleBase = "ORACLE_BASE";
+const char* const c_oracleHome = "ORACLE_HOME";
+const char* const c_lineEnds = " \t\r\n";
+
+const size_t c_osUserSize = 512;
+const size_t c_mySqlLevelSize = 128;
+const size_t c_groupSize = 512;
+const int32_t c_notInGroupEvent = 0x12000025;
+const int c_levelFull = 1;
+const int c_levelIncr = 2;
+
+typedef OraBaseContext C;
+
+// The process's customised variables: loaded by the first call, kept for the process.
+std::unique_ptr<std::map<std::string, std::string>> customizedEnvPtr;
+
+// An environment variable that is set, not empty and fits; empty otherwise.
+std::string Variable(const char* name, size_t size)
+{
+    std::vector<char> buffer(size, '\0');
+    const size_t length = GETENVIRONMENTVARIABLE(name, buffer.data(), size);
+    return length > 0 && length < size ? std::string(buffer.data(), length) : std::string();
+}
+
+// A name that reads as one user name: not an option, no blank or control character.
+bool ValidUserName(const std::string& name)
+{
+    if (name.empty() || name[0] == '-')
+        return false;
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
+            return false;
+    return true;
+}
+
+std::string InstanceName(const Instance* instance)
+{
+    std::string name;
+    if (instance)
+        instance->getInstanceName(name);
+    return name;
+}
+
+}  // namespace
 
 void OraAgentBase20::GetOSUserName(std::string& user)
 {
-    NotBuilt("OraAgentBase20::GetOSUserName");
+    std::string name = user;
+    const std::string given = Variable(c_osUserVariable, c_osUserSize);
+    if (!given.empty()) {
+        // The variable comes from whoever started the process: it may only
+        // name the user the process runs as, unless the process may act as any.
+        KyUserInfo entry;
+        const bool effective = KyGetUserByName(given, entry) && entry.uid == static_cast<uint32_t>(::geteuid());
+        if (ValidUserName(given) && (KyIsPrivileged() || effective))
+            name = given;
+        else
+            Ev().Error(c_osUserTag, "%s does not name the user of this process; ignored", c_osUserVariable);
+    }
+    if (name.empty() && GetCurrentOSUser(name) != 0)
+        Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", name.c_str());
+    if (name.empty()) {
+        KyUserInfo entry;
+        if (KyGetUserById(static_cast<uint32_t>(::geteuid()), entry))
+            name = entry.name;
+    }
+    if (name.empty()) {
+        Ev().Debug(c_osUserTag, "Empty OS User retrieved for this process. we can't set to JobDetails");
+        user.clear();
+        return;
+    }
+    Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", name.c_str());
+    user = c_userOption + name;
 }
 
 int OraAgentBase20::VerifyOraUserGroup(char* group)
 {
-    return NotBuilt("OraAgentBase20::VerifyOraUserGroup");
+    char installGroup[c_groupSize] = {};
+    if (GetRegistryItemValue(c_groupValue, installGroup, sizeof installGroup, nullptr, false, c_groupSection) == 0)
+        Ev().Debug(c_groupTag, "Orvanta Install group=[%s]", installGroup);
+    if (group)
+        std::snprintf(group, c_groupSize, "%s", installGroup);
+    const OracleProp_t* prop = m_context->GetOracleProp();
+    const std::string osUser = prop ? prop->m_oraOSUser : std::string();
+    if (!installGroup[0]) {
+        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", osUser.c_str(), installGroup);
+        return 0;
+    }
+    uint32_t gid = 0;
+    const bool groupExists = KyGetGroupId(installGroup, gid);
+    bool member = false;
+    KyUserInfo user;
+    std::vector<uint32_t> groups;
+    if (groupExists && KyGetUserByName(osUser, user) && KyGetUserGroups(user, groups))
+        for (const uint32_t id : groups)
+            member = member || id == gid;
+    if (member) {
+        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", osUser.c_str(), installGroup);
+        return 0;
+    }
+    if (groupExists) {
+        Ev().Debug(c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>", osUser.c_str(),
+                   installGroup, static_cast<int>(gid));
+        Ev() << osUser.c_str() << installGroup << osUser.c_str() << installGroup;
+        Ev().CriticalEvent(c_notInGroupEvent, 0, 0);
+    }
+    return 1;
 }
 
 int OraAgentBase20::IsCtrlClientRemote(bool& remote)
 {
-    return NotBuilt("OraAgentBase20::IsCtrlClientRemote");
+    remote = GetLocalHostMangledName() != m_context->GetCtrlClientName();
+    if (!remote)
+        Ev().Debug(c_remoteTag, "Local Ctrl client");
+    return 0;
 }
 
 void OraAgentBase20::SetCustomizedEnvironment()
 {
-    NotBuilt("OraAgentBase20::SetCustomizedEnvironment");
+    OraBaseContext& ctx = *m_context;
+    if (!customizedEnvPtr) {
+        std::string instance;
+        if ((ctx.GetJobMode() & C::eJmRestore) && ctx.GetDstInstance())
+            instance = InstanceName(ctx.GetDstInstance());
+        else if (ctx.GetOracleInstance())
+            instance = InstanceName(ctx.GetOracleInstance());
+        if (instance.empty() && ctx.GetOracleProp())
+            instance = !ctx.GetOracleProp()->m_dbName.empty() ? ctx.GetOracleProp()->m_dbName
+                                                               : ctx.GetOracleProp()->m_sid;
+        customizedEnvPtr.reset(new std::map<std::string, std::string>());
+        const std::vector<std::string> delim{c_listDelimiter};
+        std::vector<std::string> entries;
+        KYPlatformInfo info;
+        std::string valueName;
+        bool found = false;
+        if (!instance.empty()) {
+            char name[c_groupSize];
+            std::snprintf(name, sizeof name, c_instanceListFormat, instance.c_str());
+            valueName = name;
+            found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
+        }
+        if (!found) {
+            valueName = c_generalList;
+            found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
+        }
+        if (found) {
+            ctxlog::Writer(0, c_customTag, __LINE__, "Registry key [%s] set for customizing environment",
+                           valueName.c_str());
+            CustomEnvironment::Parse(entries, *customizedEnvPtr, c_customTag);
+        }
+    }
+    for (const auto& variable : *customizedEnvPtr) {
+        if (variable.first == c_oracleBase)
+            ctx.SetOraBaseEnv(variable.second);
+        errno = 0;
+        SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
+        ctxlog::Writer(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]", variable.first.c_str(),
+                       variable.second.c_str(), errno);
+    }
 }
 
 void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracleBase, const char* oraOSUser)
 {
-    NotBuilt("OraAgentBase20::SetOracleBaseEnv");
+    if (!oracleHome) {
+        ctxlog::Writer(-1, c_baseTag, __LINE__, "ORACLE_HOME is null");
+        return;
+    }
+    if (SETENVIRONMENTVARIABLE(c_oracleHome, oracleHome) == 0) {
+        ctxlog::Writer(-1, c_baseTag, __LINE__,
+                       "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check", oracleHome);
+        return;
+    }
+    ctxlog::Writer(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", oracleHome);
+    const std::string utility = OraBaseUtility::Path(oracleHome);
+    std::string output;
+    std::string error;
+    const int rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
+    if (rc != 0)
+        ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility.c_str(), rc,
+                       error.c_str());
+    else
+        ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility.c_str(),
+                       output.c_str(), error.c_str());
+    const size_t first = output.find_first_not_of(c_lineEnds);
+    output = first == std::string::npos ? std::string()
+                                        : output.substr(first, output.find_last_not_of(c_lineEnds) - first + 1);
+    // The output of a failed run is no ORACLE_BASE: keeping it would also stop every later search.
+    if (rc != 0 || output.empty()) {
+        oracleBase.clear();
+        ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to get ORACLE_BASE environment");
+        return;
+    }
+    oracleBase = output;
+    ctxlog::Writer(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", oracleBase.c_str());
+    SETENVIRONMENTVARIABLE(c_oracleBase, oracleBase.c_str());
 }
 
 void OraAgentBase20::UpdateBackupLvlForMySqlIncr()
 {
-    NotBuilt("OraAgentBase20::UpdateBackupLvlForMySqlIncr");
+    m_context->SetBkpLevel(c_levelFull);
+    Ev().DebugLvl(c_mySqlTag, 2, "Trying to check incremental");
+    const std::string level = Variable(c_mySqlLevelVariable, c_mySqlLevelSize);
+    if (level == c_mySqlIncrValue) {
+        Ev().DebugLvl(c_mySqlTag, 2, "changeBkpLevelTo INCR as KyMySQLBkpLvl is set to %s", level.c_str());
+        m_context->SetBkpLevel(c_levelIncr);
+    }
 }

@@ -1,25 +1,74 @@
 #include "agent/OraAgentBase20.h"
 
-// RMAN tag and backup-piece names: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <string>
+
+#include "agent/RmanNaming.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPlatformInfo.h"
+
+namespace {
+
+const char* const c_tagTag = "OraAgentBase20::ParseRmanTagFormat";
+const char* const c_pieceTag = "OraAgentBase20::BackupPieceFormat";
+const char* const c_customTag = "OraAgentBase20::GetCustomBackupPieceFormat";
+const char* const c_customValue = "sCustomBackupPieceFormat";
+
+typedef OraBaseContext C;
+
+// The job id a backup names its pieces after: a snap-to-tape copy takes its snapshot job's.
+long long PieceJobId(const OraBaseContext& ctx)
+{
+    return (ctx.GetJobMode() & C::eJmSnapToTape) ? ctx.GetSnapJobId() : ctx.GetJobId();
+}
+
+}  // namespace
 
 void OraAgentBase20::ParseRmanTagFormat(std::string& tag, const long long& time, const bool& clientTime)
 {
-    NotBuilt("OraAgentBase20::ParseRmanTagFormat");
+    OraBaseContext& ctx = *m_context;
+    RmanNaming::TagValues values;
+    values.dataPhase = (ctx.GetJobMode() & C::eJmDataPhase) != 0;
+    const OracleProp_t* prop = ctx.GetOracleProp();
+    values.hasSid = prop && !prop->m_sid.empty();
+    if (values.hasSid)
+        values.sid = prop->m_sid;
+    values.backupLevel = ctx.GetBkpLevel();
+    values.fendralId = ctx.GetFendralId();
+    values.subclientId = ctx.GetSubclientId();
+    values.jobId = clientTime ? ctx.GetSnapJobId() : ctx.GetJobId();
+    RmanNaming::ExpandTag(tag, values, time, clientTime, Ev(), c_tagTag);
 }
 
 void OraAgentBase20::ParseRmanTagFormat(std::string& tag, const long long& time)
 {
-    NotBuilt("OraAgentBase20::ParseRmanTagFormat");
-}
-
-void OraAgentBase20::BackupPieceFormat(std::string& format, bool view)
-{
-    NotBuilt("OraAgentBase20::BackupPieceFormat");
+    ParseRmanTagFormat(tag, time, false);
 }
 
 std::string OraAgentBase20::GetCustomBackupPieceFormat(boost::shared_ptr<OraBaseContext> context)
 {
-    NotBuiltStatic("OraAgentBase20::GetCustomBackupPieceFormat");
-    return std::string();
+    std::string format;
+    if (!context || !KYPlatformInfo().getStringTrim(context->GetRegSectionName(), c_customValue, format))
+        return std::string();
+    ctxlog::Writer(0, c_customTag, __LINE__, "Using custom backup peice format:%s", format.c_str());
+    if (context->GetJobMode() & C::eJmPreview)
+        return format;
+    return RmanNaming::ReplaceJobIdMarkers(format, PieceJobId(*context));
+}
+
+void OraAgentBase20::BackupPieceFormat(std::string& format, bool view)
+{
+    if (RmanNaming::PieceFormatDisabled(view)) {
+        Ev().DebugLvl(c_pieceTag, 2, "Backup piece format is disabled by configuration");
+        return;
+    }
+    format = GetCustomBackupPieceFormat(m_context);
+    if (!format.empty()) {
+        ctxlog::Writer(0, c_pieceTag, __LINE__, "Using backup piece format [%s] ", format.c_str());
+        return;
+    }
+    const OraBaseContext& ctx = *m_context;
+    format = RmanNaming::DefaultPieceFormat((ctx.GetJobMode() & C::eJmPreview) != 0, PieceJobId(ctx));
+    Ev().DebugLvl(c_pieceTag, 2, "Using backup piece format [%s] ", format.c_str());
 }

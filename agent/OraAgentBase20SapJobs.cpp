@@ -1,16 +1,88 @@
 #include "agent/OraAgentBase20.h"
 
-// SAP-for-Oracle job detection: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <string>
+#include <unistd.h>
+
+#include "appmgr/SAPInstance.h"
+#include "event/EvEvent.h"
+
+namespace {
+
+const char* const c_thirdPartyTag = "::isSAPOracleThirdPartyJob";
+const char* const c_inlineTag = "IsSAPInlineLogsBackup";
+const char* const c_backupLock = "/sapbackup/.lock.brb";
+const char* const c_logLock = "/saparch/.lock.bra";
+const char* const c_inlinePieceMark = "_b";
+const KYAppType c_appTypeSapForOracle = 61;
+
+typedef OraBaseContext C;
+
+// BR*Tools keeps these files while it runs; only their existence counts.
+bool Present(const std::string& path)
+{
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string SapDataHome(long long instanceId)
+{
+    std::string home;
+    SAPInstance(instanceId).getSAPDataHome(home);
+    return home;
+}
+
+}  // namespace
 
 int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
 {
-    NotBuilt("OraAgentBase20::isSAPOracleThirdPartyJob");
+    const std::string home = SapDataHome(static_cast<long long>(sapInstanceId));
+    if (home.empty()) {
+        Ev().Debug(c_thirdPartyTag,
+                   "Failed to retrieve SAPDataHome from SAPInstance. Marking it as third-party Oracle backup");
+        return 0;
+    }
+    const std::string backupLock = home + c_backupLock;
+    const std::string logLock = home + c_logLock;
+    Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", backupLock.c_str(), logLock.c_str());
+
+    const unsigned long long jobMode = m_context->GetJobMode();
+    const bool logs = (jobMode & C::eJmLogsPhase) != 0;
+    const bool backupLockPresent = Present(backupLock);
+    if ((jobMode & C::eJmBackup) && !logs && backupLockPresent) {
+        Ev().Debug(c_thirdPartyTag, "Third-party SAP BRBACKUP Data Backup");
+        return 1;
+    }
+    const bool logLockPresent = logs && Present(logLock);
+    if (logLockPresent) {
+        Ev().Debug(c_thirdPartyTag, "Third-party SAP BRARCHIVE Logs Backup");
+        return 1;
+    }
+    if (logs && backupLockPresent) {
+        Ev().Debug(c_thirdPartyTag, "Third-party SAP inline Logs Backup during data backup");
+        return 1;
+    }
+    Ev().Debug(c_thirdPartyTag, "BR*Tools backup lock files are NOT found. Marking it as third-party Oracle backup");
     return 0;
 }
 
 int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
 {
-    NotBuilt("OraAgentBase20::IsSAPInlineLogsBackup");
+    if (!dbName || m_context->GetAppType() != c_appTypeSapForOracle ||
+        !(m_context->GetJobMode() & C::eJmLogsPhase))
+        return 0;
+    const std::string home = SapDataHome(m_context->GetInstanceId());
+    if (home.empty()) {
+        Ev().Debug(c_inlineTag, "Failed to retrieve SAPDataHome from SAPInstance");
+        return 0;
+    }
+    const std::string backupLock = home + c_backupLock;
+    const std::string logLock = home + c_logLock;
+    Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", logLock.c_str(), backupLock.c_str());
+    Ev().Debug(c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.", sap_backup_filename);
+    const std::string prefix = std::string(dbName) + c_inlinePieceMark;
+    if (Present(backupLock) && std::string(sap_backup_filename).find(prefix) != std::string::npos) {
+        Ev().Debug(c_inlineTag, "log backup during the Data Backup ... setting logBackup=false fileNamePrefix=%s",
+                   prefix.c_str());
+        return 1;
+    }
     return 0;
 }

@@ -4,6 +4,11 @@
 
 Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 
+int Subclient::getSubclientName(std::string& name, CXqError* err) const
+{
+    return readText(sim::call::Subclient::getSubclientName, "subclientName", name, err);
+}
+
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 {
     int64_t v = 0;

@@ -12,6 +12,8 @@ public:
     explicit Subclient(long long subclientId);
     ~Subclient() override = default;
 
+    // The subclient's name (property "subclientName").
+    int getSubclientName(std::string& name, CXqError* err = nullptr) const;
     // 2: block-level backup copy interface.
     int getOraBackupCopyInterface(int& value, CXqError* err = nullptr) const;
     int isAllowVssForSnapbackup(bool& allow, CXqError* err = nullptr) const;

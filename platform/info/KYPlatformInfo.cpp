@@ -22,6 +22,44 @@ int KYPlatformInfo::getString(const std::string& section, const std::string& nam
     return 1;
 }
 
+int KYPlatformInfo::getStringTrim(const std::string& section, const std::string& name, std::string& value) const
+{
+    static const char* const c_blanks = " \t\r\n";
+    std::string read;
+    if (!RegistryStore::Read(section, name, read))
+        return 0;
+    const size_t first = read.find_first_not_of(c_blanks);
+    value = first == std::string::npos ? std::string() : read.substr(first, read.find_last_not_of(c_blanks) - first + 1);
+    return 1;
+}
+
+int KYPlatformInfo::getStringList(const std::string& section, const std::string& name,
+                                  std::vector<std::string>& list, const std::vector<std::string>& delimiters) const
+{
+    std::string read;
+    if (!RegistryStore::Read(section, name, read))
+        return 0;
+    std::vector<std::string> elements;
+    size_t start = 0;
+    for (;;) {
+        size_t cut = std::string::npos;
+        size_t cutLength = 0;
+        for (const std::string& delimiter : delimiters) {
+            const size_t at = delimiter.empty() ? std::string::npos : read.find(delimiter, start);
+            if (at < cut) {
+                cut = at;
+                cutLength = delimiter.size();
+            }
+        }
+        elements.push_back(read.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos)
+            break;
+        start = cut + cutLength;
+    }
+    list.swap(elements);
+    return 1;
+}
+
 int KYPlatformInfo::setString(const std::string& section, const std::string& name, const char* value,
                               size_t length) const
 {

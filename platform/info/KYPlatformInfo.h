@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The local platform's configuration and identity: configuration registry
 // values by section and name, this machine's names and the Varnhub server's.
@@ -13,6 +14,13 @@ public:
 
     // Non-zero when the value was read into *value; otherwise *value is unchanged.
     int getString(const std::string& section, const std::string& name, std::string* value) const;
+    // The value without the blanks, tabs and line ends around it; non-zero when
+    // read, otherwise `value` is unchanged.
+    int getStringTrim(const std::string& section, const std::string& name, std::string& value) const;
+    // The value cut into elements at every occurrence of any delimiter (empty
+    // elements included); non-zero when read, otherwise `list` is unchanged.
+    int getStringList(const std::string& section, const std::string& name, std::vector<std::string>& list,
+                      const std::vector<std::string>& delimiters) const;
     // Writes `length` characters of `value`; non-zero when written.
     int setString(const std::string& section, const std::string& name, const char* value, size_t length) const;
     // Non-zero when a decimal value was read into `value`; otherwise `value` is unchanged.

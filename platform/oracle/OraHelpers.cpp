@@ -5,6 +5,7 @@
 #include <string>
 
 #include "registry/standin/RegistryStore.h"
+#include "util/CXqDirectory.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -83,4 +84,9 @@ void KyOracleToLowerCase(std::string& text)
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+}
+
+int CreateSubclientDir(const std::string& path)
+{
+    return CXqDirectory::Create(path, true).IsError() ? -1 : 0;
 }

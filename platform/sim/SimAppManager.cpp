@@ -112,6 +112,7 @@ SimAppManager::SimAppManager()
         node.m_tnsAdmin = Text(v, "tnsAdmin");
         rac->racNodes.push_back(node);
     });
+    s.RegisterSection("fendral", [this](const Section& v) { SetFendralNumber(Number(v, "id"), Number(v, "number")); });
     s.RegisterSection("globalparam", [this](const Section& v) {
         for (const auto& kv : v)
             m_globalParams[kv.first] = kv.second;
@@ -134,6 +135,7 @@ void SimAppManager::Reset()
     m_instances.clear();
     m_subclients.clear();
     m_globalParams.clear();
+    m_fendralNumbers.clear();
     m_procedures.clear();
     m_tuning.clear();
     m_tuningNoValue.clear();
@@ -298,6 +300,15 @@ bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const
     if (it == props->end())
         return false;
     value = it->second;
+    return true;
+}
+
+bool SimAppManager::FendralNumber(int64_t fendralId, uint64_t& number) const
+{
+    const auto it = m_fendralNumbers.find(fendralId);
+    if (it == m_fendralNumbers.end())
+        return false;
+    number = it->second;
     return true;
 }
 

@@ -30,7 +30,7 @@
 // database's instance id), id, client, status, name, home, osUser, user,
 // password (stored form), service, tnsAdmin; [globalparam] name = value lines;
 // [tuning] name = value lines (answered by fetchRegKeys); [phasecheck] data,
-// logs (the skip answer per phase).
+// logs (the skip answer per phase); [fendral] id, number.
 namespace sim {
 
 struct SimClient {
@@ -110,6 +110,10 @@ public:
     // Sets a property of an existing record; false when there is no such record.
     bool WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key, const std::string& value);
 
+    // The number a Fendral (CommCell) id is known by on the server.
+    void SetFendralNumber(int64_t fendralId, uint64_t number) { m_fendralNumbers[fendralId] = number; }
+    bool FendralNumber(int64_t fendralId, uint64_t& number) const;
+
     void SetGlobalParam(const std::string& name, const std::string& value) { m_globalParams[name] = value; }
     bool GlobalParam(const std::string& name, std::string& value) const;
 
@@ -142,6 +146,7 @@ private:
     std::map<int64_t, SimInstance> m_instances;
     std::map<int64_t, SimSubclient> m_subclients;
     std::map<std::string, std::string> m_globalParams;
+    std::map<int64_t, uint64_t> m_fendralNumbers;
     std::map<unsigned int, StoredProcedure> m_procedures;
     std::map<unsigned int, StoredProcedure> m_builtInProcedures;
     std::map<std::string, std::string> m_tuning;

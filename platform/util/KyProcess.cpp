@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "util/CommandLineToArgv.h"
+#include "util/KyUsers.h"
 
 namespace {
 
@@ -23,6 +25,26 @@ int64_t NowMs()
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// Who the command runs as: ids and groups worked out before the fork, since
+// the database lookups are not safe between fork and exec.
+struct Credentials {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups;
+};
+
+// In the child: takes the groups first, then the group id, then the user id
+// (after which no other can be taken), and checks that root cannot come back.
+bool BecomeUser(const Credentials& as)
+{
+    if (::setgroups(as.groups.size(), as.groups.data()) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
+        return false;
+    return as.uid == 0 || (::setuid(0) != 0 && ::geteuid() == as.uid && ::getegid() == as.gid);
+}
+
+int Run(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
+        bool mergeErrorIntoOutput, const Credentials* as);
 
 // In the child, between fork and exec: `fd` becomes `target` and stays open
 // across exec. dup2 onto itself keeps the close-on-exec flag, so that case
@@ -61,6 +83,25 @@ int KyProcess::system(const std::string& command, std::string& output, std::stri
 int KyProcess::system(const std::vector<std::string>& argv, std::string& output, std::string& error,
                       int timeoutSeconds, bool mergeErrorIntoOutput)
 {
+    return Run(argv, output, error, timeoutSeconds, mergeErrorIntoOutput, nullptr);
+}
+
+int KyProcess::systemAsUser(const std::vector<std::string>& argv, const KyUserInfo& user, std::string& output,
+                            std::string& error, int timeoutSeconds)
+{
+    std::vector<uint32_t> groups;
+    if (!KyGetUserGroups(user, groups))
+        return -1;
+    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}};
+    as.groups.assign(groups.begin(), groups.end());
+    return Run(argv, output, error, timeoutSeconds, false, &as);
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
+        bool mergeErrorIntoOutput, const Credentials* as)
+{
     if (argv.empty() || argv[0].empty())
         return -1;
 
@@ -86,6 +127,8 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
         return -1;
     }
     if (pid == 0) {
+        if (as && !BecomeUser(*as))
+            ::_exit(c_cannotStart);
         // Close-on-exec: only the copy on standard input reaches the command.
         const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devNull >= 0)
@@ -157,3 +200,5 @@ int KyProcess::system(const std::vector<std::string>& argv, std::string& output,
         return 128 + WTERMSIG(status);
     return -1;
 }
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+struct KyUserInfo;
+
 // Runs programs. A command is always an argument vector handed to execvp: no
 // shell ever sees it, so quotes, ';', '|', '$' and the like in an argument stay
 // literal characters of that argument.
@@ -22,4 +24,11 @@ public:
     // descriptor of the runner's own besides its three standard streams.
     static int system(const std::vector<std::string>& argv, std::string& output, std::string& error,
                       int timeoutSeconds = 0, bool mergeErrorIntoOutput = false);
+
+    // The vector form run as another user: the command takes the user's groups,
+    // group id and user id before it starts, and is not started (127) when any
+    // of them cannot be taken; -1 when the user's groups cannot be read. Needs
+    // a privileged process.
+    static int systemAsUser(const std::vector<std::string>& argv, const KyUserInfo& user, std::string& output,
+                            std::string& error, int timeoutSeconds = 0);
 };

@@ -96,3 +96,19 @@ int64_t KyVirtualClock::SleptMs()
 {
     return g_sleptMs;
 }
+
+struct tm* KY_gmtime(const int64_t* seconds, struct tm* result)
+{
+    if (!seconds || !result)
+        return nullptr;
+    const time_t value = static_cast<time_t>(*seconds);
+    return gmtime_r(&value, result);
+}
+
+struct tm* KY_localtime(const int64_t* seconds, struct tm* result)
+{
+    if (!seconds || !result)
+        return nullptr;
+    const time_t value = static_cast<time_t>(*seconds);
+    return localtime_r(&value, result);
+}

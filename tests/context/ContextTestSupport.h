@@ -69,6 +69,7 @@ public:
     // Client command line and cached OSC script.
     void SetDatafileRestore(bool value) { m_datafileRestore = value; }
     void SetRmanNoCatalog(bool value) { m_rmanNoCatalog = value; }
+    void SetRegSectionName(const std::string& section) { m_regSectionName = section; }
     void SetSubclientForTest(Subclient* subclient)
     {
         delete m_subclient;

@@ -1,0 +1,34 @@
+#include "agent/CustomEnvironment.h"
+
+#include "context/ContextLog.h"
+
+namespace {
+
+const char* const c_blanks = " \t";
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(c_blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(c_blanks) - first + 1);
+}
+
+}  // namespace
+
+void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<std::string, std::string>& variables,
+                              const char* tag)
+{
+    for (const std::string& raw : entries) {
+        const std::string entry = Trimmed(raw);
+        const size_t equals = entry.find('=');
+        if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size()) {
+            ctxlog::Writer(-1, tag, __LINE__, "Ignoring string [%s]", entry.c_str());
+            continue;
+        }
+        const std::string name = Trimmed(entry.substr(0, equals));
+        const std::string value = Trimmed(entry.substr(equals + 1));
+        ctxlog::Writer(3, tag, __LINE__, "Env [%s]  set to value [%s]", name.c_str(), value.c_str());
+        variables[name] = value;
+    }
+}

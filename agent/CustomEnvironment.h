@@ -1,0 +1,17 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The user's customised environment variables: a configured list of
+// NAME=VALUE entries.
+class CustomEnvironment {
+public:
+    // Adds each valid entry to `variables` (a later entry for a name replaces
+    // an earlier one). Blanks and tabs around the entry, the name and the
+    // value do not count; an entry without "=", or with it first or last, is
+    // ignored and logged under `tag`.
+    static void Parse(const std::vector<std::string>& entries, std::map<std::string, std::string>& variables,
+                      const char* tag);
+};

@@ -1,0 +1,25 @@
+#include "agent/JobArchiveFiles.h"
+
+#include <strings.h>
+
+#include "armgr/ArMgrClientAPI.h"
+
+namespace {
+const char* const c_unnamedFile = "Not Named";
+}  // namespace
+
+int JobArchiveFiles::List(long long fendralId, long long jobId, bool dataPhase,
+                          std::vector<GetArchFileListForJobRetFD_t>& files)
+{
+    GetArchFileListForJobArgsFD_t query;
+    query.m_fendralId = fendralId;
+    query.m_jobId = jobId;
+    query.m_fileTypes.push_back(dataPhase ? c_fileTypeData : c_fileTypeLog);
+    ArMgrClientAPI archiveManager;
+    return archiveManager.getArchFileListForJob(&query, &files);
+}
+
+bool JobArchiveFiles::IsNamed(const std::string& name)
+{
+    return !name.empty() && strcasecmp(name.c_str(), c_unnamedFile) != 0;
+}

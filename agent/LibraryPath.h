@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// The LD_LIBRARY_PATH the agent's Oracle tools run with: the product's install
+// directory first, then the Oracle home's lib64 and lib, then the rest of the
+// path without the home's other entries.
+class LibraryPath {
+public:
+    // `path` is the current path, `installDir` the product's install
+    // directory and `oracleHome` the home; entries end with ":".
+    static std::string Build(const std::string& path, const std::string& installDir, const std::string& oracleHome);
+};

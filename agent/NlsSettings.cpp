@@ -1,0 +1,52 @@
+#include "agent/NlsSettings.h"
+
+#include <cstdio>
+
+#include "registry/Registry.h"
+
+const char* const NlsSettings::c_defaultLang = "American_America.US7ASCII";
+const char* const NlsSettings::c_defaultDateFormat = "Mon DD YYYY HH24:MI:SS";
+
+namespace {
+
+const size_t c_valueSize = 512;
+const char* const c_langValue = "NLS_LANG";
+const char* const c_sidLangFormat = "%s_NLS_LANG";
+const char* const c_dateFormatValue = "NLS_DATE_FORMAT";
+
+bool Read(const char* name, std::string& value)
+{
+    char buffer[c_valueSize] = {};
+    if (GetRegistryItemValue(name, buffer, sizeof buffer, nullptr, false, nullptr) != 0)
+        return false;
+    value = buffer;
+    return true;
+}
+
+}  // namespace
+
+std::string NlsSettings::Lang(const std::string& sid, Source& source)
+{
+    std::string value;
+    if (!sid.empty()) {
+        char name[c_valueSize];
+        std::snprintf(name, sizeof name, c_sidLangFormat, sid.c_str());
+        if (Read(name, value)) {
+            source = eForSid;
+            return value;
+        }
+    }
+    if (Read(c_langValue, value)) {
+        source = eGeneral;
+        return value;
+    }
+    source = eDefault;
+    return c_defaultLang;
+}
+
+std::string NlsSettings::DateFormat(bool& found)
+{
+    std::string value;
+    found = Read(c_dateFormatValue, value);
+    return found ? value : std::string(c_defaultDateFormat);
+}

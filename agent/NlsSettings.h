@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// The national-language settings the agents give Oracle tools, from the
+// configuration with fixed defaults.
+class NlsSettings {
+public:
+    static const char* const c_defaultLang;        // "American_America.US7ASCII"
+    static const char* const c_defaultDateFormat;  // "Mon DD YYYY HH24:MI:SS"
+
+    // Which value gave the answer.
+    enum Source { eForSid, eGeneral, eDefault };
+
+    // NLS_LANG: the SID's own value ("<sid>_NLS_LANG"), else "NLS_LANG", else
+    // the default. An empty SID has no value of its own.
+    static std::string Lang(const std::string& sid, Source& source);
+    // NLS_DATE_FORMAT, else the default; `found` says whether it was configured.
+    static std::string DateFormat(bool& found);
+};

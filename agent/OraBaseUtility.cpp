@@ -1,0 +1,46 @@
+#include "agent/OraBaseUtility.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+#include "util/KyProcess.h"
+#include "util/KyUsers.h"
+
+namespace {
+const char* const c_utilityLeaf = "/bin/orabase";
+const uint32_t c_rootUid = 0;
+}  // namespace
+
+std::string OraBaseUtility::Path(const std::string& oracleHome)
+{
+    return oracleHome + c_utilityLeaf;
+}
+
+int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser, std::string& output,
+                        std::string& error)
+{
+    if (oracleHome.empty() || oracleHome[0] != '/') {
+        error = "the Oracle home is not an absolute path";
+        return -1;
+    }
+    const std::string path = Path(oracleHome);
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "no regular file at the utility's path";
+        return -1;
+    }
+    const std::vector<std::string> argv{path};
+    if (!KyIsPrivileged())
+        return KyProcess::system(argv, output, error);
+    // A privileged agent hands the Oracle home's code no more than the Oracle user's rights.
+    KyUserInfo user;
+    if (osUser.empty() || osUser[0] == '-' || !KyGetUserByName(osUser, user)) {
+        error = "the Oracle OS user is unknown";
+        return -1;
+    }
+    if (user.uid == c_rootUid) {
+        error = "the Oracle OS user is root";
+        return -1;
+    }
+    return KyProcess::systemAsUser(argv, user, output, error);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// The Oracle home's "orabase" utility, which prints the home's ORACLE_BASE.
+// It runs without a shell: as the Oracle OS user when the process is
+// privileged (never as root), else as the process itself.
+class OraBaseUtility {
+public:
+    // The utility's path in the home: <home>/bin/orabase.
+    static std::string Path(const std::string& oracleHome);
+
+    // Runs the utility and answers its exit code with its output; -1 when it
+    // was not run, with the reason in `error`: a home that is not absolute, no
+    // regular file at the utility's path, or (privileged) a user that is
+    // unknown or root.
+    static int Run(const std::string& oracleHome, const std::string& osUser, std::string& output,
+                   std::string& error);
+};

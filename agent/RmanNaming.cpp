@@ -1,0 +1,154 @@
+#include "agent/RmanNaming.h"
+
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "appmgr/ApplicationId.h"
+#include "appmgr/KYFendral.h"
+#include "appmgr/Subclient.h"
+#include "event/EvEvent.h"
+#include "registry/Registry.h"
+#include "util/KyTime.h"
+
+const char* const RmanNaming::c_jobIdMarker = "<KYJOBID>";
+
+namespace {
+
+const int32_t c_tagTooLongEvent = 0x12000042;
+const size_t c_messageSize = 1024;
+const size_t c_flagSize = 257;
+const char* const c_disableValue = "sDisableBackupPieceFormat";
+const char* const c_tagTooLong =
+    "Original Oracle Tag format string [%s] which expanded to [%s] exceeded the  31 characters limit for Oracle tag "
+    "string. Tag will be truncated to first 31 characters.";
+
+const char* const c_tokenPhase = "%PHASE%";
+const char* const c_tokenSid = "%SID%";
+const char* const c_tokenLevel = "%LVL%";
+const char* const c_tokenFendral = "%FD%";
+const char* const c_tokenSubclient = "%SC%";
+const char* const c_tokenJob = "%JOB%";
+const char* const c_tokenDate = "%DATE%";
+const char* const c_tokenTime = "%TIME%";
+
+const int c_levelFull = 1;
+
+void ReplaceFirst(std::string& text, const char* token, const std::string& value)
+{
+    const std::string key(token);
+    const size_t at = text.find(key);
+    if (at != std::string::npos)
+        text.replace(at, key.size(), value);
+}
+
+bool Has(const std::string& text, const char* token)
+{
+    return text.find(token) != std::string::npos;
+}
+
+std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printed(const char* format, ...)
+{
+    char buffer[64];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// The subclient's name, or false when the application manager has no such subclient.
+bool SubclientName(long long fendralId, long long subclientId, std::string& name)
+{
+    ApplicationId appId(fendralId, subclientId);
+    std::unique_ptr<Subclient> subclient(appId.getSubclient());
+    if (!subclient)
+        return false;
+    subclient->getSubclientName(name);
+    return true;
+}
+
+}  // namespace
+
+std::string RmanNaming::TagSafe(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '\'' || c == '"' || c == ';' || u < 0x20 || u == 0x7f)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long time, bool localTime,
+                           EvEvent& event, const char* logTag)
+{
+    const std::string original = tag;
+    event.DebugLvl(logTag, 2, " formatted tagString %s time [%lld] client = [%s] ", original.c_str(), time,
+                   localTime ? "true" : "false");
+    event.DebugLvl(logTag, 2, "user specified tag :  %s", original.c_str());
+
+    const int64_t seconds = time;
+    struct tm fields = {};
+    const bool broken = (localTime ? KY_localtime(&seconds, &fields) : KY_gmtime(&seconds, &fields)) != nullptr;
+
+    ReplaceFirst(tag, c_tokenPhase, values.dataPhase ? "DATA" : "LOG");
+    if (values.hasSid)
+        ReplaceFirst(tag, c_tokenSid, TagSafe(values.sid));
+    ReplaceFirst(tag, c_tokenLevel, values.backupLevel == c_levelFull ? "FULL" : "INCR");
+    if (Has(tag, c_tokenFendral)) {
+        uint64_t number = 0;
+        KYFendral(values.fendralId).getFendralNumber(number);
+        ReplaceFirst(tag, c_tokenFendral, Printed("%" PRIX64, number));
+    }
+    std::string subclientName;
+    if (Has(tag, c_tokenSubclient) && SubclientName(values.fendralId, values.subclientId, subclientName))
+        ReplaceFirst(tag, c_tokenSubclient, TagSafe(subclientName));
+    ReplaceFirst(tag, c_tokenJob, Printed("%lld", values.jobId));
+    // A time the calendar cannot hold leaves the date and time tokens in place.
+    if (broken) {
+        ReplaceFirst(tag, c_tokenDate,
+                     Printed("%04d%02d%02d", fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday));
+        ReplaceFirst(tag, c_tokenTime, Printed("%02d%02d%02d", fields.tm_hour, fields.tm_min, fields.tm_sec));
+    }
+
+    if (tag.size() > c_maxTagLength) {
+        char message[c_messageSize];
+        snprintf(message, sizeof message, c_tagTooLong, original.c_str(), tag.c_str());
+        event << message;
+        event.MajorEvent(c_tagTooLongEvent, 0, 0);
+        event.Error(logTag, "%s", message);
+        tag.resize(c_maxTagLength);
+    }
+    event.DebugLvl(logTag, 2, "Replaced tagString %s ", tag.c_str());
+}
+
+bool RmanNaming::PieceFormatDisabled(bool view)
+{
+    char flag[c_flagSize] = {};
+    if (GetRegistryItemValue(c_disableValue, flag, c_flagSize - 1, nullptr, view, nullptr) != 0)
+        return false;
+    return flag[0] == 'Y' || flag[0] == 'y';
+}
+
+std::string RmanNaming::ReplaceJobIdMarkers(const std::string& format, long long jobId)
+{
+    const std::string marker(c_jobIdMarker);
+    const std::string id = std::to_string(jobId);
+    std::string out = format;
+    for (size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + id.size()))
+        out.replace(at, marker.size(), id);
+    return out;
+}
+
+std::string RmanNaming::DefaultPieceFormat(bool preview, long long jobId)
+{
+    static const char* const c_pieceSuffix = "_%d_%U";
+    return (preview ? std::string(c_jobIdMarker) : std::to_string(jobId)) + c_pieceSuffix;
+}

@@ -1,0 +1,119 @@
+#include "agent/SapPhaseReport.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "dbcontext/RunStatus.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Dunmere.h"
+#include "info/KYPI_Focus.h"
+#include "job/SapJobProgress.h"
+#include "oracle/OraHelpers.h"
+
+namespace {
+
+const char* const c_brInterface = "rman_util";
+const char* const c_phaseData = "data";
+const char* const c_phaseLog = "log";
+const char* const c_phaseConfig = "config";
+const unsigned long c_appTypeSapForOracle = 61;
+const unsigned long c_appTypeSapForOracleSapDb = 79;
+const size_t c_dirSize = 1024;
+
+}  // namespace
+
+SapPhaseReport::SapPhaseReport(const Job& job, EvEvent& event, const char* tag)
+    : m_job(job), m_event(event), m_tag(tag)
+{
+}
+
+long long SapPhaseReport::CountLines(const char* path)
+{
+    if (!path)
+        return 0;
+    std::ifstream in(path);
+    if (!in)
+        return 0;
+    long long lines = 0;
+    for (std::string line; std::getline(in, line);)
+        ++lines;
+    return lines;
+}
+
+std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool closingSeparator, EvEvent& event,
+                                           const char* tag)
+{
+    const std::string results = KYPI_Dunmere(&event).getJobResultsDirectory(KYPI_Focus::getFocusClientName(true));
+    char dir[c_dirSize];
+    snprintf(dir, sizeof dir, "%s/KY_JobResults/%ld/0/%lld%s", results.c_str(), fendralId, jobId,
+             closingSeparator ? "/" : "");
+    const int rc = CreateSubclientDir(dir);
+    if (rc != 0)
+        event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", dir, rc);
+    return dir;
+}
+
+bool SapPhaseReport::Serves(bool restore) const
+{
+    if (m_job.appType != c_appTypeSapForOracle && m_job.appType != c_appTypeSapForOracleSapDb) {
+        m_event.Debug(m_tag, "app type is not KY_APPTYPE_SAP_FOR_ORACLE or KY_APPTYPE_SAP_FOR_ORACLE_FOR_SAPDB");
+        return false;
+    }
+    const bool guiJob = m_job.runStatus == eRunStatusJobManager;
+    const bool cmdLineJob = m_job.runStatus == eRunStatusCommandId;
+    if (!((guiJob && restore) || (cmdLineJob && !restore))) {
+        m_event.Debug(m_tag, "m_runStatus is [%d] and IsRestoreJob is [%d]", m_job.runStatus, restore ? 1 : 0);
+        return false;
+    }
+    m_event.Debug(m_tag, "CmdLineJob=%d", cmdLineJob ? 1 : 0);
+    m_event.Debug(m_tag, "guiJob=%d", guiJob ? 1 : 0);
+    m_event.Debug(m_tag, "detailFileDevice=%s", c_brInterface);
+    return true;
+}
+
+const char* SapPhaseReport::Phase(Counts& counts) const
+{
+    if (m_job.dataPhase && !m_job.logsPhase) {
+        m_event.Debug(m_tag, "Data File(s) Backup");
+        counts.data = 1;
+        return c_phaseData;
+    }
+    if (m_job.logsPhase) {
+        m_event.Debug(m_tag, "Log File(s) Backup");
+        counts.log = 1;
+        return c_phaseLog;
+    }
+    m_event.Debug(m_tag, "Configuration or control File(s) Backup");
+    counts.config = 1;
+    return c_phaseConfig;
+}
+
+SapJobProgress* SapPhaseReport::Tracker(const std::string& dir, bool restore, KYJobClient* client,
+                                        const Counts& counts) const
+{
+    const bool jobManagerRun = m_job.runStatus == eRunStatusJobManager;
+    const int64_t jobId = m_job.jobId;
+    return SapJobProgress::GetInstance(restore, jobManagerRun, dir, jobId, c_brInterface, counts.data,
+                                       counts.control, counts.config, counts.log, &m_event, client);
+}
+
+void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* client, uint64_t expected) const
+{
+    Counts counts;
+    const char* phase = Phase(counts);
+    Tracker(dir, restore, client, counts)->StartPhase(phase, expected);
+}
+
+void SapPhaseReport::Update(const std::string& dir, bool restore, KYJobClient* client) const
+{
+    Counts counts;
+    const char* phase = Phase(counts);
+    Tracker(dir, restore, client, counts)->UpdatePhase(phase, counts.data, counts.control, counts.config, counts.log);
+}
+
+void SapPhaseReport::Complete(const std::string& dir, bool restore, KYJobClient* client) const
+{
+    Counts counts;
+    const char* phase = Phase(counts);
+    Tracker(dir, restore, client, counts)->CompletePhase(phase);
+}

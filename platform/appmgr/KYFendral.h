@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+class CXqError;
+
+// A Fendral (the server's administrative domain) of the application manager.
+class KYFendral {
+public:
+    explicit KYFendral(long long fendralId);
+    virtual ~KYFendral() = default;
+
+    // The number the Fendral is known by; 0 when found (the number is then
+    // set), otherwise the number is left as the caller preset it.
+    int getFendralNumber(uint64_t& number, CXqError* err = nullptr) const;
+
+private:
+    long long m_fendralId;
+};

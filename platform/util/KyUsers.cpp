@@ -1,0 +1,95 @@
+#include "util/KyUsers.h"
+
+#include <cerrno>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+const size_t c_defaultScratch = 16384;
+const int c_maxGroups = 65536;
+
+size_t ScratchSize(int which)
+{
+    const long size = ::sysconf(which);
+    return size > 0 ? static_cast<size_t>(size) : c_defaultScratch;
+}
+
+void Fill(const passwd& entry, KyUserInfo& user)
+{
+    user.name = entry.pw_name ? entry.pw_name : "";
+    user.uid = entry.pw_uid;
+    user.gid = entry.pw_gid;
+}
+
+}  // namespace
+
+bool KyGetUserByName(const std::string& name, KyUserInfo& user)
+{
+    if (name.empty())
+        return false;
+    std::vector<char> scratch(ScratchSize(_SC_GETPW_R_SIZE_MAX));
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwnam_r(name.c_str(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found)
+        return false;
+    Fill(entry, user);
+    return true;
+}
+
+bool KyGetUserById(uint32_t uid, KyUserInfo& user)
+{
+    std::vector<char> scratch(ScratchSize(_SC_GETPW_R_SIZE_MAX));
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(static_cast<uid_t>(uid), &entry, scratch.data(), scratch.size(), &found) != 0 || !found)
+        return false;
+    Fill(entry, user);
+    return true;
+}
+
+bool KyGetGroupId(const std::string& name, uint32_t& gid)
+{
+    if (name.empty())
+        return false;
+    std::vector<char> scratch(ScratchSize(_SC_GETGR_R_SIZE_MAX));
+    group entry;
+    group* found = nullptr;
+    // A group with many members needs a larger buffer than the system suggests.
+    int rc = 0;
+    while ((rc = ::getgrnam_r(name.c_str(), &entry, scratch.data(), scratch.size(), &found)) == ERANGE &&
+           scratch.size() < (1u << 24))
+        scratch.resize(scratch.size() * 2);
+    if (rc != 0 || !found)
+        return false;
+    gid = entry.gr_gid;
+    return true;
+}
+
+bool KyGetUserGroups(const KyUserInfo& user, std::vector<uint32_t>& groups)
+{
+    if (user.name.empty())
+        return false;
+    int count = 64;
+    std::vector<gid_t> ids;
+    for (;;) {
+        ids.resize(static_cast<size_t>(count));
+        int asked = count;
+        if (::getgrouplist(user.name.c_str(), static_cast<gid_t>(user.gid), ids.data(), &asked) >= 0) {
+            ids.resize(static_cast<size_t>(asked));
+            break;
+        }
+        // The list did not fit: `asked` now says how many there are.
+        if (asked <= count || asked > c_maxGroups)
+            return false;
+        count = asked;
+    }
+    groups.assign(ids.begin(), ids.end());
+    return true;
+}
+
+bool KyIsPrivileged()
+{
+    return ::geteuid() == 0;
+}

@@ -1,0 +1,280 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agent/AgentTestSupport.h"
+#include "agent/LibraryPath.h"
+#include "common/OracleProp_t.h"
+#include "sim/CallNames.h"
+#include "support/ChildProcess.h"
+#include "util/KyUsers.h"
+
+namespace {
+
+typedef OraBaseContext C;
+
+const char* const c_section = "OracleAgent";
+const char* const c_oracleUser = "nobody";
+const char* const c_orabaseOutput = "/u01/app/base";
+const int c_envEntries = 10;
+
+TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"moved and cleaned", "/usr/lib:/u01/db/lib:/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
+        {"empty path", "", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:"},
+        {"home already after the install dir", "/opt/p:/u01/db/lib:/usr/lib", "/u01/db", "/opt/p:/u01/db/lib:/usr/lib"},
+        {"last entry without colon", "/usr/lib:/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
+        {"every home entry goes", "/x:/u01/db/lib:/u01/db/lib64", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:"},
+        {"other directory with the home as prefix stays", "/u01/dbx/lib:/u01/db2", "/u01/db",
+         "/opt/p:/u01/db/lib64:/u01/db/lib:/u01/dbx/lib:/u01/db2"},
+        {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p:"},
+        {"empty home ends", "/a:/b", "", "/opt/p:/lib64:/lib:/a:/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LibraryPath::Build(c.path, "/opt/p", c.home), c.expected);
+    }
+}
+
+class EnvironmentTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        // The Oracle user must reach the fake home.
+        ::chmod(TempDir().c_str(), 0755);
+        m_oracleHome = TempDir() + "/oracle";
+        ::mkdir(m_oracleHome.c_str(), 0755);
+        ::mkdir((m_oracleHome + "/bin").c_str(), 0755);
+        ::mkdir(m_home.c_str(), 0755);
+        GiveContext(agent, C::eJmBackup | C::eJmDataPhase);
+        Ctx(agent).SetRegSectionName(c_section);
+        Ctx(agent).AllocateOracleProp();
+        OracleProp_t& prop = *Ctx(agent).GetOracleProp();
+        prop.m_sid = "ORCL";
+        prop.m_oracleHome = m_oracleHome;
+        prop.m_oraOSUser = c_oracleUser;
+    }
+    void WriteOrabase(const std::string& script)
+    {
+        const std::string path = m_oracleHome + "/bin/orabase";
+        std::ofstream(path) << script;
+        ::chmod(path.c_str(), 0755);
+    }
+    void Set(const char* name, const char* value) { RegistryStore::Write(c_section, name, value); }
+
+    // Runs `body` in a child (the customised variables are loaded once per
+    // process) and answers the NAME=VALUE lines it says.
+    std::map<std::string, std::string> InChild(const std::function<void(std::ostringstream&)>& body)
+    {
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            std::ostringstream said;
+            body(said);
+            out.Say(said.str());
+            return 0;
+        });
+        EXPECT_TRUE(result.Succeeded()) << result.output;
+        std::map<std::string, std::string> values;
+        std::istringstream in(result.output);
+        for (std::string line; std::getline(in, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return values;
+    }
+    static void FreeEnv(char** names, char** values)
+    {
+        for (int i = 0; i < c_envEntries; ++i) {
+            std::free(names[i]);
+            std::free(values[i]);
+            names[i] = values[i] = nullptr;
+        }
+    }
+    static void SayEnv(std::ostringstream& said, const char* name)
+    {
+        const char* value = std::getenv(name);
+        said << "env." << name << '=' << (value ? value : "(unset)") << '\n';
+    }
+
+    TestAgent agent;
+    std::string m_oracleHome;
+};
+
+TEST_F(EnvironmentTest, FillUnixEnvForInstances)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> registry;
+        const char* tnsAdmin;
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {"defaults, ORACLE_BASE from orabase",
+         {},
+         "",
+         {{"NLS_LANG", "American_America.US7ASCII"},
+          {"env.NLS_DATE_FORMAT", "Mon DD YYYY HH24:MI:SS"},
+          {"env.ORACLE_BASE", c_orabaseOutput},
+          {"entry5", "(none)"},
+          {"env.http_proxy", "(unset)"}}},
+        {"per-SID NLS and TNS_ADMIN",
+         {{"ORCL_NLS_LANG", "GERMAN_GERMANY.UTF8"}, {"NLS_LANG", "FRENCH_FRANCE.UTF8"}, {"NLS_DATE_FORMAT", "YYYY"}},
+         "/u01/tns",
+         {{"NLS_LANG", "GERMAN_GERMANY.UTF8"},
+          {"env.NLS_LANG", "GERMAN_GERMANY.UTF8"},
+          {"env.NLS_DATE_FORMAT", "YYYY"},
+          {"entry5", "TNS_ADMIN=/u01/tns"}}},
+        {"customised ORACLE_BASE stops orabase",
+         {{"NLS_LANG", "FRENCH_FRANCE.UTF8"}, {"CUSTOMIZED_ENV", "ORACLE_BASE=/custom/base, FOO = bar ,oracle_base=x"}},
+         "",
+         {{"NLS_LANG", "FRENCH_FRANCE.UTF8"},
+          {"env.ORACLE_BASE", "/custom/base"},
+          {"env.FOO", "bar"},
+          {"env.oracle_base", "x"},
+          {"orabase run", "no"}}},
+        {"instance list hides the general one",
+         {{"ORCL_CUSTOMIZED_ENV", "A=1,A=2,=x,E=,F"}, {"CUSTOMIZED_ENV", "B=2"}},
+         "",
+         {{"env.A", "2"}, {"env.B", "(unset)"}, {"env.ORACLE_BASE", c_orabaseOutput}}},
+    };
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"ORCL_NLS_LANG", "NLS_LANG", "NLS_DATE_FORMAT", "CUSTOMIZED_ENV", "ORCL_CUSTOMIZED_ENV"})
+            RegistryStore::Delete(c_section, name);
+        for (const auto& value : c.registry)
+            Set(value.first.c_str(), value.second.c_str());
+        Ctx(agent).GetOracleProp()->m_tnsAdmin = c.tnsAdmin;
+        const auto said = InChild([&](std::ostringstream& out) {
+            setenv("http_proxy", "http://proxy:8080", 1);
+            char* names[c_envEntries] = {};
+            char* values[c_envEntries] = {};
+            out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+            for (int i = 0; i < c_envEntries && names[i]; ++i)
+                out << names[i] << '=' << (values[i] ? values[i] : "(null)") << '\n';
+            out << "entry5=" << (names[5] ? std::string(names[5]) + "=" + values[5] : "(none)") << '\n';
+            out << "orabase run=" << (Sim().HasLog("Setting ORACLE_BASE") ? "yes" : "no") << '\n';
+            for (const char* name : {"NLS_LANG", "NLS_DATE_FORMAT", "ORACLE_BASE", "FOO", "oracle_base", "A", "B",
+                                     "http_proxy", "SQLPATH"})
+                SayEnv(out, name);
+            FreeEnv(names, values);
+        });
+        EXPECT_EQ(said.at("rc"), "0");
+        EXPECT_EQ(said.at("ORACLE_HOME"), m_oracleHome);
+        EXPECT_EQ(said.at("ORACLE_SID"), "ORCL");
+        EXPECT_EQ(said.at("ORACLE_USER"), c_oracleUser);
+        EXPECT_EQ(said.at("LD_LIBRARY_PATH").rfind(m_home + ":" + m_oracleHome + "/lib64:", 0), 0u);
+        EXPECT_EQ(said.at("env.SQLPATH"), m_home + "/Tavcore");
+        for (const auto& expected : c.expected)
+            EXPECT_EQ(said.at(expected.first), expected.second) << expected.first;
+    }
+}
+
+TEST_F(EnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
+{
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto said = InChild([&](std::ostringstream& out) {
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr);
+        FreeEnv(names, values);
+        WriteOrabase("#!/bin/sh\necho /changed\n");
+        agent.FillUnixEnv(names, values, "ORCL", m_oracleHome.c_str(), c_oracleUser);
+        FreeEnv(names, values);
+        SayEnv(out, "ORACLE_BASE");
+        out << "context=" << Ctx(agent).GetOraBaseEnv() << '\n';
+    });
+    EXPECT_EQ(said.at("env.ORACLE_BASE"), c_orabaseOutput);
+    EXPECT_EQ(said.at("context"), c_orabaseOutput);
+}
+
+TEST_F(EnvironmentTest, OrabaseRuns)
+{
+    struct Case {
+        const char* name;
+        const char* script;  // null: no utility
+        const char* user;
+        bool dropPrivilege;
+        const char* expected;
+    } cases[] = {
+        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser},
+        {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b"},
+        {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, ""},
+        {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, ""},
+        {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, ""},
+        {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, ""},
+        {"missing utility", nullptr, c_oracleUser, false, ""},
+        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink((m_oracleHome + "/bin/orabase").c_str());
+        if (c.script)
+            WriteOrabase(c.script);
+        const auto said = InChild([&](std::ostringstream& out) {
+            KyUserInfo nobody;
+            if (c.dropPrivilege && (!KyGetUserByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 ||
+                                    ::setuid(nobody.uid) != 0))
+                return;
+            std::string base = "stale";
+            agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c.user);
+            out << "base=" << base << '\n';
+            SayEnv(out, "ORACLE_HOME");
+        });
+        EXPECT_EQ(said.at("base"), c.expected);
+        EXPECT_EQ(said.at("env.ORACLE_HOME"), m_oracleHome);
+    }
+}
+
+TEST_F(EnvironmentTest, RelativeHomeIsRefused)
+{
+    WriteOrabase("#!/bin/sh\necho /u01/b\n");
+    const auto said = InChild([&](std::ostringstream& out) {
+        if (::chdir(TempDir().c_str()) != 0)
+            return;
+        std::string base;
+        agent.SetOracleBaseEnv("oracle", base, c_oracleUser);
+        out << "base=" << base << '\n';
+    });
+    EXPECT_EQ(said.at("base"), "");
+}
+
+TEST_F(EnvironmentTest, BrowseSidAndUniqueName)
+{
+    EXPECT_EQ(agent.GetBrowseConnectSID(), "ORCL");
+    Ctx(agent).GetOracleProp()->m_uniqueDbName = "ORCL_A";
+    struct Case {
+        const char* name;
+        bool wallet;
+        const char* uniqueName;
+        const char* expected;
+    } cases[] = {
+        {"wallet", true, "ORCL_A", "ORCL_A"},
+        {"no wallet", false, "ORCL_A", "(unset)"},
+        {"wallet without a name", true, "", "(unset)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsetenv("ORACLE_UNQNAME");
+        Ctx(agent).SetWalletAuthentication(c.wallet);
+        Ctx(agent).GetOracleProp()->m_uniqueDbName = c.uniqueName;
+        agent.SetDBUniqueNameEnv();
+        const char* value = std::getenv("ORACLE_UNQNAME");
+        EXPECT_STREQ(value ? value : "(unset)", c.expected);
+    }
+    unsetenv("ORACLE_UNQNAME");
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "agent/AgentTestSupport.h"
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "sim/CallNames.h"
+#include "support/FaultSweep.h"
+#include "tav/DecryptThePassword.h"
+
+namespace {
+
+typedef OraBaseContext C;
+
+const char* const c_secret = "s3cr3t-pw";
+const KYAppType c_appTypeRac = 80;
+const long c_racInstanceId = 8;
+const unsigned c_otherClientId = 3;
+const int c_roleSysBackup = 2;
+
+class InstanceParamsTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        RegistryStore::Write("Base", "sPasswordKey", "agent-test-key");
+        Properties({});
+    }
+    // The instance's Oracle properties: the defaults, with `changes` over them.
+    void Properties(const std::map<std::string, std::string>& changes)
+    {
+        std::map<std::string, std::string> props = {
+            {"oracleUser", "oracle"},     {"oracleSid", "ORCL"},        {"oracleHome", "/u01/db"},
+            {"connectUser", "sys"},       {"connectService", "svc"},    {"tnsAdmin", "/u01/tns"},
+            {"oracleBackupRole", "2"},    {"walletAuthentication", "0"},
+            {"connectPassword", EncryptThePassword(c_secret)}};
+        for (const auto& change : changes)
+            props[change.first] = change.second;
+        for (const auto& prop : props)
+            InstanceRecord().Set(prop.first, prop.second);
+    }
+    void Start(KYAppType appType = 22)
+    {
+        GiveContext(agent, C::eJmBackup | C::eJmVersionQuery, appType);
+        Ctx(agent).SetInstanceId(appType == c_appTypeRac ? c_racInstanceId : c_instanceId);
+    }
+    OracleProp_t& Prop() { return *Ctx(agent).GetOracleProp(); }
+
+    TestAgent agent;
+};
+
+TEST_F(InstanceParamsTest, ConnectStrings)
+{
+    const std::string stored = EncryptThePassword(c_secret);
+    const std::string empty = EncryptThePassword("");
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> changes;
+        std::string expected;
+    } cases[] = {
+        {"user, password and service", {}, std::string("sys/") + c_secret + "@svc"},
+        {"no service", {{"connectService", ""}}, std::string("sys/") + c_secret},
+        {"empty password", {{"connectPassword", empty}}, "/"},
+        {"no stored password", {{"connectPassword", ""}}, "/"},
+        {"os authentication user", {{"connectUser", "/"}}, "/"},
+        {"wallet without password", {{"connectPassword", ""}, {"walletAuthentication", "1"}}, "sys/@svc"},
+        {"wallet, no user", {{"connectPassword", ""}, {"walletAuthentication", "1"}, {"connectUser", ""}}, "/@svc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Properties({});
+        Properties(c.changes);
+        Start();
+        ASSERT_EQ(agent.InitParameters(), 0);
+        EXPECT_EQ(Prop().m_connectUser, c.expected);
+        EXPECT_EQ(Prop().m_sid, "ORCL");
+        EXPECT_EQ(Prop().m_oracleHome, "/u01/db");
+        EXPECT_EQ(Prop().m_oraOSUser, "oracle");
+        EXPECT_EQ(Prop().m_tnsAdmin, "/u01/tns");
+        EXPECT_EQ(Ctx(agent).GetBackupUserRole(), c_roleSysBackup);
+        EXPECT_EQ(Ctx(agent).GetJobMode() & C::eJmVersionQuery, 0u);
+    }
+}
+
+TEST_F(InstanceParamsTest, PasswordNeverReachesLogsOrCalls)
+{
+    Start();
+    ASSERT_EQ(agent.InitParameters(), 0);
+    for (const auto& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(c_secret), std::string::npos) << line.text;
+    for (const auto& record : Sim().Calls())
+        EXPECT_EQ(record.ToString().find(c_secret), std::string::npos) << record.ToString();
+}
+
+TEST_F(InstanceParamsTest, EmptySidTakesTheInstanceName)
+{
+    Properties({{"oracleSid", ""}});
+    Start();
+    ASSERT_EQ(agent.InitParameters(), 0);
+    EXPECT_EQ(Prop().m_sid, "orcl");
+    EXPECT_TRUE(Sim().HasLog("Failed to get oracle SID"));
+}
+
+TEST_F(InstanceParamsTest, OutTextsWithoutContext)
+{
+    Start();
+    Ctx(agent).AllocateOracleProp();
+    Prop().m_connectUser = "kept";
+    unsetenv("TNS_ADMIN");
+    std::string home;
+    std::string connect;
+    ASSERT_EQ(agent.InitParameters(false, c_instanceId, &home, &connect), 0);
+    EXPECT_EQ(home, "/u01/db");
+    EXPECT_EQ(connect, std::string("sys/") + c_secret + "@svc");
+    EXPECT_EQ(Prop().m_connectUser, "kept");
+    EXPECT_STREQ(std::getenv("TNS_ADMIN"), "/u01/tns");
+    unsetenv("TNS_ADMIN");
+    EXPECT_EQ(agent.InitParameters(false, c_instanceId, nullptr, nullptr), 0);
+    unsetenv("TNS_ADMIN");
+}
+
+TEST_F(InstanceParamsTest, ContextKeepsItsInstanceObject)
+{
+    Start();
+    OracleInstance* held = new OracleInstance(c_instanceId);
+    Ctx(agent).SetInstance(held);
+    ASSERT_EQ(agent.InitParameters(), 0);
+    EXPECT_EQ(Ctx(agent).GetOracleInstance(), held);
+}
+
+class RacParamsTest : public InstanceParamsTest {
+protected:
+    void SetUp() override
+    {
+        InstanceParamsTest::SetUp();
+        sim::AppMgr().AddClient(c_otherClientId, "cl2", "cl2.example.com");
+        sim::AppMgr().AddInstance(c_racInstanceId, c_clientId, c_appTypeRac, "racdb")
+            .Set("walletAuthentication", "0");
+        Node(c_otherClientId, "racdb2", "/u02/db");
+        Node(c_clientId, "racdb1", "/u01/db");
+    }
+    void Node(uint64_t clientId, const std::string& name, const std::string& home)
+    {
+        OracleRacInstanceInfo node;
+        node.m_clientId = clientId;
+        node.m_instanceName = name;
+        node.m_oracleHome = home;
+        node.m_oraOSUser = "oracle";
+        node.m_connectUser = "sys";
+        node.m_connectPassword = EncryptThePassword(c_secret);
+        node.m_connectService = "racsvc";
+        node.m_tnsAdmin = "/rac/tns";
+        sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
+    }
+};
+
+TEST_F(RacParamsTest, LocalNodeSuppliesTheValues)
+{
+    Start(c_appTypeRac);
+    ASSERT_EQ(agent.InitParameters(), 0);
+    EXPECT_EQ(Prop().m_sid, "racdb1");
+    EXPECT_EQ(Prop().m_oracleHome, "/u01/db");
+    EXPECT_EQ(Prop().m_connectUser, std::string("sys/") + c_secret + "@racsvc");
+    EXPECT_EQ(Prop().m_tnsAdmin, "/rac/tns");
+    EXPECT_EQ(Ctx(agent).GetClientId(), c_clientId);
+    // The first node whose client is found becomes the control client.
+    EXPECT_NE(Ctx(agent).GetCtrlClientName().find("cl2"), std::string::npos);
+}
+
+TEST_F(RacParamsTest, NoNodeOfThisClient)
+{
+    sim::AppMgr().FindInstance(c_racInstanceId)->racNodes.pop_back();
+    Start(c_appTypeRac);
+    ASSERT_EQ(agent.InitParameters(), 0);
+    EXPECT_EQ(Prop().m_sid, "");
+    EXPECT_EQ(Prop().m_connectUser, "/");
+}
+
+TEST_F(RacParamsTest, FailedLocalClientLookupFails)
+{
+    // Client id 0 would take the first node, another host's SID and credentials.
+    Start(c_appTypeRac);
+    Sim().Fail(call::KYClient::lookup, 1);
+    EXPECT_EQ(agent.InitParameters(), -1);
+    ASSERT_NE(Ctx(agent).GetOracleProp(), nullptr);
+    EXPECT_EQ(Prop().m_sid, "");
+}
+
+TEST_F(InstanceParamsTest, EachPlatformCallFailing)
+{
+    FaultSweep sweep(
+        [&] {
+            sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+            sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+            Properties({});
+        },
+        [&] {
+            TestAgent sweptAgent;
+            GiveContext(sweptAgent, C::eJmBackup);
+            Ctx(sweptAgent).SetInstanceId(c_instanceId);
+            if (sweptAgent.InitParameters() != 0)
+                return SweepOutcome::Failure();
+            const OracleProp_t& prop = *Ctx(sweptAgent).GetOracleProp();
+            return SweepOutcome::Success(prop.m_sid + "|" + prop.m_connectUser + "|" + prop.m_oracleHome + "|" +
+                                         std::to_string(Ctx(sweptAgent).GetBackupUserRole()));
+        });
+    sweep.TolerateLoss(call::OracleInstance::getOracleSid, "the instance name stands in for the SID");
+    sweep.TolerateLoss(call::OracleInstance::getOracleBackupRole, "a role that cannot be read keeps the default");
+    sweep.Run();
+}
+
+}  // namespace
