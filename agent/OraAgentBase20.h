@@ -265,6 +265,11 @@ protected:
 
 private:
     void ReleaseJobObject();
+    // Starts the control agent of the command id on the control host; true
+    // when it answered that it created the job.
+    bool StartControlProc(const std::string& instance, const char* srcClientName, char* dstClientName,
+                          const char* srcInstanceName, const char* backupSetName, KYAppType appType,
+                          const std::string& mediaPart, int mType);
 
     // The event object start-up made itself; released with the agent after the context.
     std::unique_ptr<EvEvent> m_ownedEvent;

@@ -1,9 +1,261 @@
 #include "agent/OraAgentBase20.h"
 
-// The command-line job resolution of argument-less runs: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "agent/CommandLineInputs.h"
+#include "appmgr/ApplicationId.h"
+#include "appmgr/CommandLineSubclient.h"
+#include "appmgr/Instance.h"
+#include "appmgr/InstanceByName.h"
+#include "appmgr/KYApplication.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/RacClientInstance.h"
+#include "common/DataPathOption.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "job/OraJobObject.h"
+#include "jobmgr/KYBkpRequest.h"
+#include "oracle/OraHelpers.h"
+#include "tav/TavDBAgentsCommonUtils.h"
+#include "util/KyEnvironment.h"
+
+namespace {
+
+const char* const c_tag = "::RecvArgsForCommandLine";
+const char* const c_signature = "int OraAgentBase20::RecvArgsForCommandLine(const char*)";
+const char* const c_racDbNameVariable = "KYOraRacDBName";
+const size_t c_valueSize = 128;
+const size_t c_jobTokenSize = 64;
+const long c_defaultFendralId = 2;
+const KYAppType c_oraTypes[] = {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_MYSQL};
+const KYAppType c_appTypeSapOracleOld = 79;
+const int c_bkpLevelFull = 1;
+const int32_t c_targetCopy = 1;
+const int32_t c_requestValue = 1;
+const int32_t c_initiatedFrom = 1;
+const int32_t c_platformType = 4;
+const int32_t c_streamKindData = 1;
+const int32_t c_streamKindLogs = 4;
+
+typedef OraBaseContext C;
+
+}  // namespace
 
 int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
 {
-    return NotBuilt("OraAgentBase20::RecvArgsForCommandLine");
+    if (!m_context)
+        return SetFirstErr(c_tag, true, "No context for the command-line job");
+    C& ctx = *m_context;
+    const std::string argName = dbName ? dbName : "";
+    unsigned long long mode = ctx.GetJobMode();
+    if ((mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase)) {
+        ctxlog::Writer(0, c_signature, __LINE__, "Skipping command line args for OSC log backup to disk");
+        return 0;
+    }
+    ctx.SetStreams(1);
+    uint64_t clientId = 0;
+    long fendralId = ctx.GetFendralId() != 0 ? ctx.GetFendralId() : c_defaultFendralId;
+    int64_t instanceId = 0;
+    bool found = false;
+    std::string name = argName;
+    int64_t racTokenId = 0;
+    const std::string clientHost = ctx.GetClientHostName();
+
+    if (ctx.GetSubclientId() > 0) {
+        ApplicationId appId(fendralId, ctx.GetSubclientId());
+        Instance* instance = appId.getInstance();
+        if (instance && instance->getInstanceId(instanceId) == 0) {
+            ctx.SetInstanceId(static_cast<long>(instanceId));
+            uint64_t appType = 0;
+            if (appId.getAppType(appType) == 0)
+                ctx.SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
+            if (KYClient* client = appId.getClient())
+                client->getClientId(clientId);
+            found = true;
+        } else {
+            ctxlog::Writer(-1, c_signature, __LINE__, "AppMgr lookup failed for appid [%lu:%lu}",
+                           static_cast<unsigned long>(fendralId), static_cast<unsigned long>(ctx.GetSubclientId()));
+        }
+    }
+    if (!found) {
+        KYClient client(ctx.GetClientName(), false, 0);
+        const int answer = client.lookup();
+        if (answer != 0)
+            return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
+                               static_cast<long>(answer), ctx.GetClientName().c_str());
+        client.getClientId(clientId);
+    }
+    ctx.SetClientId(static_cast<unsigned int>(clientId));
+    ctx.SetFendralId(fendralId);
+
+    if (mode & C::eJmBackup) {
+        std::string racDbName;
+        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize);
+        if (!found && !racNamed) {
+            int64_t ids[3] = {0, 0, 0};
+            bool have[3] = {false, false, false};
+            InstanceByName byName;
+            for (size_t i = 0; i < 3; ++i) {
+                int64_t id = 0;
+                int answer = byName.getInstanceId(clientId, c_oraTypes[i], name, id);
+                if (answer != 1)
+                    answer = byName.getInstanceIdByDBName(clientId, c_oraTypes[i], name, id);
+                if (answer != 1) {
+                    std::string upper = name;
+                    KyOracleToUpperCase(upper);
+                    answer = byName.getInstanceIdByDBName(clientId, c_oraTypes[i], upper, id);
+                }
+                if (answer == -1)
+                    return SetFirstErr(c_tag, true, "Error occurred for instance[%s], client[%s], AppType=%d",
+                                       argName.c_str(), clientHost.c_str(), c_oraTypes[i]);
+                if (answer == 1) {
+                    ids[i] = id;
+                    have[i] = true;
+                }
+            }
+            KYAppType chosen = 0;
+            if (have[0] && have[1])
+                chosen = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1])) == 1
+                             ? KY_APPTYPE_SAP_ORACLE
+                             : KY_APPTYPE_ORACLE;
+            else if (have[0])
+                chosen = KY_APPTYPE_ORACLE;
+            else if (have[1])
+                chosen = KY_APPTYPE_SAP_ORACLE;
+            else if (have[2])
+                chosen = KY_APPTYPE_MYSQL;
+            if (chosen != 0) {
+                found = true;
+                instanceId = ids[chosen == KY_APPTYPE_ORACLE ? 0 : chosen == KY_APPTYPE_SAP_ORACLE ? 1 : 2];
+                ctx.SetAppType(chosen);
+                std::string registered;
+                if (Instance(instanceId).getInstanceName(registered) == 0)
+                    name = registered;
+            }
+        }
+        if (!found) {
+            uint64_t pseudoClientId = 0;
+            uint64_t racInstanceId = 0;
+            const int answer =
+                GetRacClientInstanceId(clientId, ctx.GetDBID(), name, pseudoClientId, racInstanceId, racTokenId);
+            if (answer < 0 || racInstanceId == 0 || racTokenId == 0) {
+                std::snprintf(m_lastErr, sizeof(m_lastErr),
+                              racNamed ? "Oracle RAC instance[%s] for physical client[%s] is  not found. Please create "
+                                         "the RAC Instance in Varnhub"
+                                       : "Oracle instance[%s] for client[%s] is  not found. Please create the Oracle "
+                                         "Instance in Varnhub",
+                              argName.c_str(), clientHost.c_str());
+                return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
+                                   argName.c_str(), clientHost.c_str(), KY_APPTYPE_ORACLE_RAC);
+            }
+            ctx.SetAppType(KY_APPTYPE_ORACLE_RAC);
+            ctx.SetRacClientId(static_cast<unsigned long>(clientId));
+            ctx.SetRacInstTokenId(static_cast<unsigned long>(racTokenId));
+            clientId = pseudoClientId;
+            instanceId = static_cast<int64_t>(racInstanceId);
+        }
+        ctx.SetInstanceId(static_cast<long>(instanceId));
+        // Only a SAP-for-Oracle log backup can be the inline one; the check answers
+        // "no" for every other job without looking.
+        if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE && (mode & C::eJmLogsPhase) &&
+            IsSAPInlineLogsBackup(argName.c_str()) == 1) {
+            ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmLogsPhase));
+            mode = ctx.GetJobMode();
+        }
+
+        CommandLineSubclient lookup;
+        ApplicationId* appId = nullptr;
+        const KYAppType type = ctx.GetAppType();
+        try {
+            if ((mode & C::eJmLogsPhase) && (type == KY_APPTYPE_SAP_ORACLE || type == c_appTypeSapOracleOld))
+                appId = lookup.getLogCommandLineAppId(fendralId, clientId, static_cast<uint64_t>(type), instanceId, 0);
+            else
+                appId = lookup.getCommandLineAppId(fendralId, clientId, static_cast<uint64_t>(type), instanceId, 0);
+        } catch (const std::exception&) {
+            return SetFirstErr(c_tag, true,
+                               "cmdLineSubClient.getCommandLineAppId() threw an exception for client=[%s] "
+                               "AppType=[%d] instanceId=[%d].\n",
+                               clientHost.c_str(), static_cast<int>(type), static_cast<int>(instanceId));
+        }
+        ctx.SetSubclientId(appId ? static_cast<long>(appId->getAppId()) : 0);
+    } else {
+        ctx.SetAppType(0);
+        ctx.SetInstanceId(0);
+        ctx.SetSubclientId(0);
+    }
+
+    if (!(mode & C::eJmBackup) && (mode & (C::eJmRestore | C::eJmCrossCheck)))
+        return 0;
+
+    if (GetCommandId(name.c_str()) == 0) {
+        ctx.SetRunStatus(eRunStatusCommandId);
+        const long long jobId = GetJobIdFromControlProc(name.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+        ctx.SetJobId(jobId);
+        // A job id of 0 or less is no job: the run would register under it.
+        if (jobId <= 0)
+            return -1;
+        char token[c_jobTokenSize] = {};
+        GetJobTokenFromControlProc(token);
+        ctx.SetJMToken(token);
+        return 0;
+    }
+
+    std::snprintf(m_fendralAppId, sizeof(m_fendralAppId), "%ld:%ld", fendralId, ctx.GetSubclientId());
+    KYApplication application;
+    if (!application.init(m_fendralAppId))
+        return SetFirstErr(c_tag, true, "app.init for fendralAppId=%s failed", m_fendralAppId);
+    KYBkpRequest request;
+    if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE)
+        request.RequestInfo().setMType(cmdline::SelectiveOnlineType(ctx.GetAppType(), mode));
+    if (!request.init(ctx.GetVHName(), application, c_requestValue, c_initiatedFrom, 0, c_platformType))
+        return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_fendralAppId);
+    int level = c_bkpLevelFull;
+    if (ctx.GetAppType() == KY_APPTYPE_MYSQL) {
+        UpdateBackupLvlForMySqlIncr();
+        level = ctx.GetBkpLevel();
+    }
+    if (!request.RequestInfo().setBkpLevel(level))
+        return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_fendralAppId);
+    if (!request.RequestInfo().addTargetCopy(c_targetCopy))
+        return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_fendralAppId);
+
+    DataPathOption dataPath;
+    std::string token;
+    cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, ctx.GetVHName(), dataPath, token);
+    if (dataPath.m_valid)
+        request.setDataPathOption(dataPath);
+    if (!token.empty())
+        request.setUserToken(token);
+
+    if (!request.submit() || request.getJobID() == 0) {
+        std::string clientName;
+        KYClient(clientId).getClientName(clientName);
+        std::string errorText;
+        TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
+        std::snprintf(m_lastErr, sizeof(m_lastErr), "%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]",
+                      errorText.c_str(), argName.c_str(), clientName.c_str());
+        return SetFirstErr(c_tag, true, "LastErr=[%s] fendralAppId=%s", m_lastErr, m_fendralAppId);
+    }
+    ctx.SetJobId(request.getJobID());
+    ctx.SetJMToken(request.getJobToken());
+
+    if (!(mode & (C::eJmBackup | C::eJmRestore | C::eJmCrossCheck))) {
+        ctx.AddJobMode(C::eJmBackup);
+        std::unique_ptr<OraJobObject> job(new OraJobObject(ctx.GetJobMode(), m_event, m_debug));
+        if (!job->HasCreated())
+            return -1;
+        if (!job->init(ctx.GetVHName().c_str(), request.getJobID(), c_platformType, ctx.GetJMToken().c_str(), 1,
+                       false))
+            return SetFirstErr(c_tag, true, "failed to init with JM");
+        if (!job->allocateAdditionalStreams(1, (mode & C::eJmLogsPhase) ? c_streamKindLogs : c_streamKindData, true,
+                                            0, static_cast<int32_t>(racTokenId)))
+            return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed",
+                               static_cast<long long>(request.getJobID()));
+    }
+    return 0;
 }

@@ -1,9 +1,133 @@
 #include "agent/OraAgentBase20.h"
 
-// Command-line restores: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <cstring>
+#include <string>
+
+#include "agent/CommandLineInputs.h"
+#include "appmgr/ApplicationId.h"
+#include "appmgr/Instance.h"
+#include "appmgr/KYClient.h"
+#include "common/DataPathOption.h"
+#include "dbcontext/DbContextPrivate.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Focus.h"
+#include "jobmgr/KYRstRequest.h"
+#include "tav/TavDBAgentsCommonUtils.h"
+
+namespace {
+
+const char* const c_tag = "::InitializeCLRestore";
+// Width of the client fields of a restore request, terminator included.
+const size_t c_clientFieldSize = 257;
+
+typedef OraBaseContext C;
+
+std::string Bounded(const std::string& name)
+{
+    return name.substr(0, c_clientFieldSize - 1);
+}
+
+}  // namespace
 
 int OraAgentBase20::InitializeCLRestore()
 {
-    return NotBuilt("OraAgentBase20::InitializeCLRestore");
+    if (!m_context)
+        return SetFirstErr(c_tag, true, "No context for the command-line restore");
+    C& ctx = *m_context;
+    if (ctx.GetClientName().empty())
+        ctx.SetClientName(KYPI_Focus::getFocusClientName(true));
+    char dstClient[c_clientFieldSize] = {};
+    const std::string dstName = Bounded(ctx.GetClientName());
+    std::memcpy(dstClient, dstName.data(), dstName.size());
+
+    if (ctx.GetSubclientId() == 0) {
+        const uint64_t oscSubclient = ctx.GetOscLogBackupSweepObj().m_oscSubclientId;
+        if (oscSubclient != 0)
+            ctx.SetSubclientId(static_cast<long>(oscSubclient));
+    }
+
+    ApplicationId appId(ctx.GetFendralId(), ctx.GetSubclientId());
+    KYClient* client = appId.getClient();
+    Instance* instance = appId.getInstance();
+    std::string instanceName;
+    uint64_t clientId = 0;
+    if (instance) {
+        instance->getInstanceName(instanceName);
+        int64_t instanceId = 0;
+        if (instance->getInstanceId(instanceId) == 0)
+            ctx.SetInstanceId(static_cast<long>(instanceId));
+    }
+    if (client)
+        client->getClientId(clientId);
+    ctx.SetRacClientId(0);
+    ctx.SetRacInstTokenId(1);
+
+    std::string srcClient;
+    std::string srcHost;
+    if (client) {
+        if (client->getClientName(srcClient) != 0)
+            return SetFirstErr(c_tag, true, "KYClient::getShortName failed for ClientId =%d", static_cast<int>(clientId));
+        srcClient = Bounded(srcClient);
+        if (client->getNetworkHostname(srcHost) != 0)
+            return SetFirstErr(c_tag, true,
+                               "KYClient::getNetworkHostName for the srcClientName=[%s] could not be retrieved.",
+                               srcClient.c_str());
+        srcHost = Bounded(srcHost);
+    }
+
+    KYAppType appType = ctx.GetAppType();
+    if (appType == 0)
+        appType = KY_APPTYPE_ORACLE;
+    const char* backupSet = appType == KY_APPTYPE_MYSQL ? DefaultDummyBackupSetName : DefaultBackupSetName;
+
+    if (GetCommandId(instanceName.c_str()) == 0) {
+        ctx.SetRunStatus(eRunStatusCommandId);
+        const long long jobId = GetJobIdFromControlProc(m_commandId, srcClient.c_str(), dstClient,
+                                                        instanceName.c_str(), backupSet, appType);
+        ctx.SetJobId(jobId);
+        // A job id of 0 or less is no job: the run would register under it.
+        if (jobId <= 0)
+            return SetFirstErr(c_tag, true, "Failed to get job id from control proc ");
+        return 0;
+    }
+
+    std::string requestInstance;
+    switch (appType) {
+    case KY_APPTYPE_SAP_ORACLE: requestInstance = DefaultSAPInstanceName; break;
+    case KY_APPTYPE_ORACLE_RAC: requestInstance = instanceName; break;
+    case KY_APPTYPE_MYSQL: requestInstance = instanceName.empty() ? DefaultOracleInstanceName : instanceName; break;
+    default: requestInstance = DefaultOracleInstanceName; break;
+    }
+    const std::string vhName = ctx.GetVHName();
+    KYRstRequest request;
+    if (!request.initThirdParty2(vhName, srcClient, dstClient, requestInstance, backupSet, appType, false))
+        return SetFirstErr(c_tag, true,
+                           "request.initThirdParty2() failed for Server=[%s] SourceClientName=[%s] "
+                           "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                           vhName.c_str(), srcClient.c_str(), dstClient, requestInstance.c_str(), backupSet,
+                           static_cast<int>(appType));
+
+    DataPathOption dataPath;
+    std::string token;
+    cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token);
+    if (dataPath.m_valid)
+        request.setDataPathOption(dataPath);
+    if (!token.empty())
+        request.setUserToken(token);
+
+    if (!request.submit()) {
+        std::string errorText;
+        TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
+        Ev().Error(c_tag, "%s", errorText.c_str());
+        return SetFirstErr(c_tag, true,
+                           "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
+                           "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                           vhName.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient,
+                           Bounded(ctx.GetClientHostName()).c_str(), requestInstance.c_str(), backupSet,
+                           static_cast<int>(appType));
+    }
+    ctx.SetJobId(request.getJobID());
+    if (request.getJobID() == 0)
+        return SetFirstErr(c_tag, true, "request object failed to return correct jobID");
+    return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "appmgr/KYClient.h"
+#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -29,6 +30,7 @@ const size_t c_srcClientBufferSize = 1024;
 const char* const c_oraSidVariable = "KyOraSID";
 const char* const c_mySqlInstanceVariable = "KyMySQLSBTInstance";
 const char* const c_srcClientVariable = "KySrcClient";
+const char* const c_initialize1Signature = "int OraAgentBase20::Initialize1(int, char**, EvEvent*, const char*, int, ContextInitType_t, char*, bool, unsigned long long, uint32_t)";
 const char* const c_jobTokenOption = "-jt";
 const char* const c_hiddenValue = "***";
 const char* const c_mainHostOption = "-mhn";
@@ -208,6 +210,11 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         srcClient[0] = '\0';
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient) && !(mode & OraBaseContext::eJmExecutableMode)) {
+            // A restore run for another client is worth a line in the process log.
+            const std::string localClient = KYPI_Focus::getFocusClientName(true);
+            if (localClient != srcClient)
+                ctxlog::Writer(0, c_initialize1Signature, __LINE__, "%s names client [%s], not this client [%s]",
+                               c_srcClientVariable, srcClient, localClient.c_str());
             KYClient client(srcClient, false, 0);
             if (client.lookup() != 0)
                 SetFirstErr(tag, true, "client=%s lookup failed.", srcClient);

@@ -18,6 +18,8 @@ public:
     ApplicationId(const ApplicationId&) = delete;
     ApplicationId& operator=(const ApplicationId&) = delete;
 
+    // The subclient id of the application id.
+    long long getAppId() const { return m_subclientId; }
     // Looks the application id up on the Varnhub server; 0 when found.
     int getApplicationId(CXqError* err = nullptr);
     // The application type in the low 32 bits.

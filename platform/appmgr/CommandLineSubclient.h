@@ -18,6 +18,9 @@ public:
     // Owned by this object.
     ApplicationId* getCommandLineAppId(int64_t fendralId, uint64_t clientId, uint64_t appType, int64_t instanceId,
                                        int flags, CXqError* err = nullptr);
+    // The same for the subclient that the database's log backups go to.
+    ApplicationId* getLogCommandLineAppId(int64_t fendralId, uint64_t clientId, uint64_t appType, int64_t instanceId,
+                                          int flags, CXqError* err = nullptr);
 
 private:
     std::unique_ptr<ApplicationId> m_appId;

@@ -16,4 +16,7 @@ public:
     // type and name, 0 when it has none, a negative value when the query failed.
     int getInstanceId(unsigned long long clientId, KYAppType appType, const std::string& instanceName,
                       int64_t& instanceId, CXqError* err = nullptr);
+    // The same by the database name ("databaseName") of the instance.
+    int getInstanceIdByDBName(unsigned long long clientId, KYAppType appType, const std::string& dbName,
+                              int64_t& instanceId, CXqError* err = nullptr);
 };

@@ -1,3 +1,22 @@
 #include "appmgr/MySqlInstance.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
 MySqlInstance::MySqlInstance(long long instanceId) : Instance(instanceId) {}
+
+int MySqlInstance::lookup(CXqError* err)
+{
+    if (sim::Hit(sim::call::MySqlInstance::lookup, {std::to_string(m_instanceId)}) ||
+        !sim::AppMgr().FindInstance(m_instanceId)) {
+        AppMgrSetError(err, "MySqlInstance::lookup", "instance not found");
+        return -1;
+    }
+    return 0;
+}
+
+int MySqlInstance::getMySqlUnixUser(std::string& user, CXqError* err) const
+{
+    return readText(sim::call::MySqlInstance::getMySqlUnixUser, "unixUser", user, err);
+}

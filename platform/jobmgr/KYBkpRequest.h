@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "common/DataPathOption.h"
 #include "jobmgr/KYBkpRequestInfo.h"
 #include "jobmgr/KYJobReq.h"
+
+class KYApplication;
 
 // A backup job request.
 class KYBkpRequest : public KYJobReq {
@@ -13,7 +17,20 @@ public:
 
     KYBkpRequestInfo& RequestInfo() { return m_info; }
 
+    // Prepares the backup of `application` through the Varnhub server; true
+    // when the request can be submitted.
+    bool init(const std::string& vhName, const KYApplication& application, int32_t value1, int32_t initiatedFrom,
+              int32_t value3, int32_t platformType);
+    void setDataPathOption(const DataPathOption& dataPath) { m_dataPath = dataPath; }
+
 protected:
+    std::string Describe() const override;
+
     KYBkpRequestInfo m_info;
     int64_t m_value;
+
+private:
+    std::string m_vhName;
+    std::string m_appIdText;
+    DataPathOption m_dataPath;
 };

@@ -9,16 +9,26 @@ typedef int32_t KYJobSubmitError;
 // submission only; it is never logged or recorded.
 class KYJobReq {
 public:
-    KYJobReq() : m_lastError(0) {}
+    KYJobReq() : m_lastError(0), m_jobId(0) {}
     virtual ~KYJobReq() {}
 
     KYJobSubmitError getLastError() const { return m_lastError; }
     void setUserToken(std::string token) { m_userToken = std::move(token); }
     bool HasUserToken() const { return !m_userToken.empty(); }
 
+    // Hands the request to the job manager; true when it took it. The job's
+    // id (0 when none was given) and job-manager token are then set.
+    bool submit();
+    int64_t getJobID() const { return m_jobId; }
+    const std::string& getJobToken() const { return m_jobToken; }
+
 protected:
     const std::string& UserToken() const { return m_userToken; }
+    // What the recorded submission says of the request (no secrets).
+    virtual std::string Describe() const { return std::string(); }
 
     std::string m_userToken;
     KYJobSubmitError m_lastError;
+    int64_t m_jobId;
+    std::string m_jobToken;
 };

@@ -86,6 +86,13 @@ void KyOracleToLowerCase(std::string& text)
             c = static_cast<char>(c - 'A' + 'a');
 }
 
+void KyOracleToUpperCase(std::string& text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+}
+
 int CreateSubclientDir(const std::string& path)
 {
     return CXqDirectory::Create(path, true).IsError() ? -1 : 0;

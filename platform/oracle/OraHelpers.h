@@ -25,6 +25,8 @@ size_t findTokenWithDelim(const std::string& group, const std::string& name);
 void UpdateOSCRACDBStatus(int status, long subclientId);
 // Lower-cases an Oracle name in place (ASCII letters only; the rest is kept).
 void KyOracleToLowerCase(std::string& text);
+// Upper-cases an Oracle name in place, the same way.
+void KyOracleToUpperCase(std::string& text);
 
 // Creates a job's directory with every missing parent, closed to other users;
 // 0 when it exists afterwards, -1 otherwise.

@@ -1,13 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
-// Base of the Oracle information library's clients.
+class EvEvent;
+
+// Base of the Oracle information library's clients: a connection to one
+// Oracle instance through which SQL statements are run and their answers
+// come back as text.
 class OraInfoBase {
 public:
     enum : int32_t { eConnectAsSysBackup = 2, eConnectAsNormalUser = 3 };
+    // Size of the error text a caller hands to RunSql.
+    static const size_t c_sqlErrorSize = 512;
 
-    OraInfoBase() : m_connectMode(0), m_oraErrCode(0) {}
+    OraInfoBase() : m_connectMode(0), m_oraErrCode(0), m_initialized(false) {}
     virtual ~OraInfoBase() {}
 
     int64_t GetOraErrCode() const { return m_oraErrCode; }
@@ -15,7 +23,21 @@ public:
     void connectAsNormalUser() { m_connectMode = eConnectAsNormalUser; }
     int32_t GetConnectMode() const { return m_connectMode; }
 
+    // Prepares the connection to the instance `sid` of `oracleHome` as the OS
+    // user, with the environment lists (name and value arrays ending at the
+    // first null name). The connect string is a secret: it is never logged.
+    // 0 on success.
+    int Initialize0(const char* oracleHome, const char* connectString, const char* sid, const char* osUser,
+                    char** names, char** values, bool flag1, EvEvent* event, bool flag2, bool flag3,
+                    void* extra = nullptr);
+    // Runs one statement; `answer` receives its rows as text (fields as the
+    // statement selects them, rows on separate lines). `errorText` holds
+    // c_sqlErrorSize bytes and receives the Oracle error of a failed run.
+    // 0 on success; a failed run also sets GetOraErrCode.
+    int RunSql(const std::string& statement, std::string& answer, char* errorText, bool flag1, bool flag2);
+
 protected:
     int32_t m_connectMode;
     int64_t m_oraErrCode;
+    bool m_initialized;
 };

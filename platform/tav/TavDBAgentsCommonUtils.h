@@ -7,6 +7,7 @@
 #include "util/CXqError.h"
 
 class EvEvent;
+struct DataPathOption;
 
 // Helpers that the product's database agents share.
 class TavDBAgentsCommonUtils {
@@ -22,4 +23,16 @@ public:
     // exist or its owner is no user of the host's user database; a group
     // without a name leaves `group` as it was.
     static CXqError GetFileOwner(EvEvent* event, const std::string& path, std::string& owner, std::string& group);
+    // Reads a media-parameters file: "key = value" lines (storagePolicy,
+    // dataMover, library, drivePool, tokenFile; '#' starts a comment). The
+    // data path is valid when the file names a storage policy; `tokenFile`
+    // receives the token file it names. 0 when the file was read.
+    static int ParseMediaParamsInputFile(EvEvent* event, DataPathOption& dataPath, const std::string& path,
+                                         std::string& tokenFile);
+    // Reads the job-manager user token for the Varnhub server from a token
+    // file (its first line). 0 on success; the token is never logged.
+    static int GetXqKitToken(EvEvent* event, const std::string& vhName, const std::string& tokenFile,
+                             std::string& token);
+    // The text of a job submission's last error.
+    static void CheckThirdPartyJobSubmitErrors(EvEvent* event, int32_t lastError, std::string& text);
 };

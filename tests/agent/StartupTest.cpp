@@ -181,14 +181,19 @@ TEST_F(StartupTest, ExecutableModeSkipsClientLookupsAndCommandLineFlow)
     EXPECT_STREQ(agent.m_firstErr, "");
 }
 
-TEST_F(StartupTest, CommandLineRunNeedsTheCommandLineJobFlow)
+// An argument-less run goes through the command-line job flow: here its
+// instance has no command-line subclient, so the backup it submits itself
+// names no application.
+TEST_F(StartupTest, CommandLineRunGoesThroughTheCommandLineJobFlow)
 {
     TestAgent agent;
     GiveContext(agent, 0);
     Words words{"agent"};
-    EXPECT_EQ(Start(agent, words, C::eJmBackup), -1);
-    EXPECT_STREQ(agent.m_firstErr, "OraAgentBase20::RecvArgsForCommandLine is not built yet.");
-    EXPECT_TRUE(Sim().HasLog("First error is already set to [OraAgentBase20::RecvArgsForCommandLine"));
+    char dbName[OraAgentBase20::c_dbNameSize] = "orcl";
+    EXPECT_EQ(Start(agent, words, C::eJmBackup, eContextInitBasic, dbName), -1);
+    EXPECT_STREQ(agent.m_firstErr, "app.init for fendralAppId=1:0 failed.");
+    EXPECT_EQ(Ctx(agent).GetRunStatus(), eRunStatusCommandLine);
+    EXPECT_EQ(Ctx(agent).GetInstanceId(), c_instanceId);
 }
 
 TEST_F(StartupTest, SourceClientOfACommandLineRun)

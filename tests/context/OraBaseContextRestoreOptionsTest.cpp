@@ -44,7 +44,6 @@ const uint32_t c_optCloneSid = 0x411c43cf;
 const uint32_t c_optReservePeriod = 0x3043f513;
 const uint32_t c_optOracleHome = 0x1d983602;
 const uint32_t c_optOsUser = 0x1d923f16;
-const uint32_t c_optCloneInstance = 0x4ed2dbcf;
 const uint32_t c_optStagingPath = 0xa5233a1;
 const uint32_t c_optRedoGiven = 0x9ddf5db;
 const uint32_t c_optRebalanceGiven = 0x601eda3d;

@@ -26,7 +26,6 @@ const uint32_t c_optLogRangeEnd = 0x3a5f4a8e;
 
 const int64_t c_dataJob = JobManager::JobInfo::c_flagDataBackup;
 const int64_t c_ctrlFileOnlyJob = JobManager::JobInfo::c_flagControlFileOnly;
-const int32_t c_blockLevelCopy = 0x200;
 const int c_restoreTime = 2000;
 const sim::CallName& c_byTimeQuery = sim::call::ArMgrClientAPI::getArchFileListByTime;
 

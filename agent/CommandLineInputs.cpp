@@ -1,0 +1,59 @@
+#include "agent/CommandLineInputs.h"
+
+#include <cstdlib>
+
+#include "common/DataPathOption.h"
+#include "context/OraBaseContext.h"
+#include "tav/TavDBAgentsCommonUtils.h"
+#include "util/KyEnvironment.h"
+
+namespace cmdline {
+
+namespace {
+
+const char* const c_selectiveOnlineVariable = "SelectiveOnlineFull";
+const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
+const size_t c_selectiveOnlineSize = 128;
+const size_t c_tokenFileSize = 1024;
+const int c_mTypeNone = 0;
+const int c_mTypeSelectiveData = 17;
+const int c_mTypeSelectiveLogs = 18;
+
+}  // namespace
+
+bool ReadEnvValue(const char* name, std::string& value, size_t size)
+{
+    std::string buffer(size, '\0');
+    const size_t length = GETENVIRONMENTVARIABLE(name, &buffer[0], size);
+    if (length == 0 || length >= size)
+        return false;
+    value.assign(buffer.c_str());
+    return true;
+}
+
+int SelectiveOnlineType(KYAppType appType, unsigned long long jobMode)
+{
+    std::string value;
+    if (appType != KY_APPTYPE_SAP_ORACLE || !ReadEnvValue(c_selectiveOnlineVariable, value, c_selectiveOnlineSize) ||
+        std::strtol(value.c_str(), nullptr, 10) == 0)
+        return c_mTypeNone;
+    if (jobMode & OraBaseContext::eJmDataPhase)
+        return c_mTypeSelectiveData;
+    if (jobMode & OraBaseContext::eJmLogsPhase)
+        return c_mTypeSelectiveLogs;
+    return c_mTypeNone;
+}
+
+void ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const std::string& vhName,
+                       DataPathOption& dataPath, std::string& token)
+{
+    std::string tokenFile;
+    TavDBAgentsCommonUtils::ParseMediaParamsInputFile(event, dataPath, mediaParamFile, tokenFile);
+    if (tokenFile.empty())
+        ReadEnvValue(c_tokenFileVariable, tokenFile, c_tokenFileSize);
+    token.clear();
+    if (!tokenFile.empty() && TavDBAgentsCommonUtils::GetXqKitToken(event, vhName, tokenFile, token) != 0)
+        token.clear();
+}
+
+}  // namespace cmdline

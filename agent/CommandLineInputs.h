@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "appmgr/KYAppType.h"
+
+class EvEvent;
+struct DataPathOption;
+
+// What the command-line flows take from the process that RMAN started: its
+// environment, the selective-online-full type of a SAP job and the
+// media-parameters and token files that name the job's data path and user.
+namespace cmdline {
+
+// An environment variable that is set, not empty and fits a buffer of `size`
+// bytes (terminator included), as the flows read them into fixed buffers; a
+// longer value counts as not set.
+bool ReadEnvValue(const char* name, std::string& value, size_t size);
+
+// The job-manager's selective-online-full type of a job: 17 for a data phase,
+// 18 for a logs phase, when "SelectiveOnlineFull" is set to a non-zero number
+// for a SAP-for-Oracle job; else 0.
+int SelectiveOnlineType(KYAppType appType, unsigned long long jobMode);
+
+// The data path named by the media-parameters file and the user token of the
+// token file it names (else of "KyVexcmdTokenFile"); the token stays empty
+// when there is none or it cannot be read. It is never logged.
+void ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const std::string& vhName,
+                       DataPathOption& dataPath, std::string& token);
+
+}  // namespace cmdline

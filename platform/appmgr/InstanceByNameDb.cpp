@@ -1,0 +1,21 @@
+#include "appmgr/InstanceByName.h"
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
+int InstanceByName::getInstanceIdByDBName(unsigned long long clientId, KYAppType appType, const std::string& dbName,
+                                          int64_t& instanceId, CXqError* err)
+{
+    if (sim::Hit(sim::call::InstanceByName::getInstanceIdByDBName,
+                 {std::to_string(clientId), std::to_string(appType), dbName})) {
+        setError(err, "instance query failed");
+        return -1;
+    }
+    for (const sim::SimInstance* instance : sim::AppMgr().InstancesOf(clientId, appType)) {
+        auto it = instance->props.find("databaseName");
+        if (it != instance->props.end() && it->second == dbName) {
+            instanceId = instance->id;
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+#include "appmgr/KYApplication.h"
+
+#include "appmgr/standin/AppMgrSupport.h"
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
+
+bool KYApplication::init(const std::string& appIdText, CXqError* err)
+{
+    if (sim::Hit(sim::call::KYApplication::init, {appIdText})) {
+        AppMgrSetError(err, "KYApplication::init", "application lookup failed");
+        return false;
+    }
+    const size_t colon = appIdText.find(':');
+    long long fendral = 0;
+    long long subclient = 0;
+    if (colon == std::string::npos || !sim::ParseNumber(appIdText.substr(0, colon), fendral) ||
+        !sim::ParseNumber(appIdText.substr(colon + 1), subclient) || !sim::AppMgr().FindSubclient(subclient)) {
+        AppMgrSetError(err, "KYApplication::init", "no such application");
+        return false;
+    }
+    m_fendralId = fendral;
+    m_subclientId = subclient;
+    return true;
+}

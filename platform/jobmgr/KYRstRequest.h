@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "appmgr/KYAppType.h"
+#include "common/DataPathOption.h"
+#include "jobmgr/KYJobReq.h"
+
+// Name of the backup set that a restore of the default set names.
+extern const char* const DefaultBackupSetName;
+// The backup-set name of applications whose restores name no real set.
+extern const char* const DefaultDummyBackupSetName;
+// The instance names of third-party restore requests that name none.
+extern const char* const DefaultSAPInstanceName;
+extern const char* const DefaultOracleInstanceName;
+
+// A restore request that a database's own tools start (a third-party restore).
+class KYRstRequest : public KYJobReq {
+public:
+    KYRstRequest() : m_appType(0) {}
+    ~KYRstRequest() override {}
+
+    // Prepares the restore of `instance` of `srcClient`'s backup set onto
+    // `dstClient` through the Varnhub server; false when it cannot be made.
+    bool initThirdParty2(const std::string& vhName, const std::string& srcClient, const std::string& dstClient,
+                         const std::string& instance, const std::string& backupSet, KYAppType appType, bool flag);
+    void setDataPathOption(const DataPathOption& dataPath) { m_dataPath = dataPath; }
+
+protected:
+    std::string Describe() const override;
+
+private:
+    std::string m_vhName;
+    std::string m_srcClient;
+    std::string m_dstClient;
+    std::string m_instance;
+    std::string m_backupSet;
+    KYAppType m_appType;
+    DataPathOption m_dataPath;
+};

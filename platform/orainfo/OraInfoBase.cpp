@@ -1,0 +1,64 @@
+#include "orainfo/OraInfoBase.h"
+
+#include <cstdio>
+
+#include "sim/SimOraInfo.h"
+#include "sim/Simulation.h"
+
+namespace {
+
+const int64_t c_notConnected = 1012;  // ORA-01012: not logged on
+const char* const c_notConnectedText = "ORA-01012: not logged on";
+const char* const c_noSuchTableText = "ORA-00942: table or view does not exist";
+
+void PutError(char* errorText, const std::string& text)
+{
+    if (errorText)
+        std::snprintf(errorText, OraInfoBase::c_sqlErrorSize, "%s", text.c_str());
+}
+
+}  // namespace
+
+int OraInfoBase::Initialize0(const char* oracleHome, const char* connectString, const char* sid, const char* osUser,
+                             char** names, char** values, bool flag1, EvEvent* event, bool flag2, bool flag3,
+                             void* extra)
+{
+    // The connect string may carry a password: it is not recorded.
+    long long answer = -1;
+    if (sim::Hit(sim::call::OraInfoBase::Initialize0,
+                 {oracleHome ? oracleHome : "", sid ? sid : "", osUser ? osUser : ""}, &answer)) {
+        m_initialized = false;
+        return answer != 0 ? static_cast<int>(answer) : -1;
+    }
+    m_initialized = true;
+    return 0;
+}
+
+int OraInfoBase::RunSql(const std::string& statement, std::string& answer, char* errorText, bool flag1, bool flag2)
+{
+    long long armed = -1;
+    if (sim::Hit(sim::call::OraInfoBase::RunSql, {statement, std::to_string(m_connectMode)}, &armed)) {
+        m_oraErrCode = armed != 0 ? armed : -1;
+        PutError(errorText, "ORA-" + std::to_string(m_oraErrCode) + ": simulated failure");
+        return -1;
+    }
+    if (!m_initialized) {
+        m_oraErrCode = c_notConnected;
+        PutError(errorText, c_notConnectedText);
+        return -1;
+    }
+    sim::SimOraInfo::Entry entry;
+    if (!sim::OraInfo().Find(statement, entry)) {
+        m_oraErrCode = sim::SimOraInfo::c_noSuchTable;
+        PutError(errorText, c_noSuchTableText);
+        return -1;
+    }
+    if (entry.oraError != 0) {
+        m_oraErrCode = entry.oraError;
+        PutError(errorText, entry.errorText);
+        return -1;
+    }
+    m_oraErrCode = 0;
+    answer = entry.answer;
+    return 0;
+}

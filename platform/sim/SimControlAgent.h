@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The control agent of command-line jobs as the channels meet it: a process
+// that listens on the control agent's service over the local network library
+// and answers each channel's job-info query with the job id and the next
+// channel number (1, 2, ...). The start request itself goes through the
+// simulated remote-command service (CKyNetwork::Attach_RemoteCommand).
+//
+// Run it in a process of its own. It serves `queries` queries (each on its own
+// session, in arrival order) and answers 0; non-zero when it cannot listen or
+// a channel's session fails before its query is read. `record` receives one
+// line per query: "query <command id> subclient <id> instance <id> channel <n>".
+namespace sim {
+
+struct ControlAgentPeerOptions {
+    std::string service;
+    int64_t jobId = 0;
+    int queries = 1;
+    int waitSec = 30;  // for each channel to attach and send
+    // Answered in place of the job-info record when not 0 (a peer that speaks
+    // another message).
+    uint64_t replyType = 0;
+};
+
+int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::function<void(const std::string&)>& record,
+                        const std::function<void()>& listening = nullptr);
+
+}  // namespace sim

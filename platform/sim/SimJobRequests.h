@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The job manager's answers to job requests that agents submit themselves:
+// the id of each accepted job (counting up from the next id) and the
+// job-manager token it hands out. A refused submission is a fault armed on
+// KYJobReq::submit, whose answer is the request's last error.
+//
+// Scenario section: [jobrequests] nextJobId = <id>, jobToken = <text>
+namespace sim {
+
+class SimJobRequests {
+public:
+    static const int64_t c_firstJobId = 9001;
+
+    static SimJobRequests& Get();
+
+    // The id the next accepted request gets; 0 makes the job manager answer
+    // success without a job.
+    SimJobRequests& SetNextJobId(int64_t id);
+    SimJobRequests& SetJobToken(const std::string& token);
+    int64_t TakeJobId();
+    const std::string& JobToken() const { return m_jobToken; }
+
+    void Reset();
+
+private:
+    SimJobRequests();
+    int64_t m_nextJobId;
+    std::string m_jobToken;
+};
+
+inline SimJobRequests& JobRequests()
+{
+    return SimJobRequests::Get();
+}
+
+}  // namespace sim

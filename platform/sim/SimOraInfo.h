@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The Oracle instances behind the simulated Oracle information library: the
+// answers its clients get to their SQL statements, by text.
+//
+// A statement is answered by the scripted entry whose text is the longest
+// prefix of it; a statement that no entry matches fails with ORA-00942. An
+// entry may answer a failure (a non-zero Oracle error code and its text)
+// instead of rows.
+//
+//   sim::OraInfo().Answer("SELECT 'U,' || PROCESS FROM V$PROCESS", "U, 4711");
+//
+// Scenario section (repeats, one statement per occurrence):
+//   [orasql]  sql = <statement prefix>, answer = <rows>, oraError = <code>,
+//             errorText = <text>
+// In an answer, "\n" separates rows.
+namespace sim {
+
+class SimOraInfo {
+public:
+    static const int64_t c_noSuchTable = 942;
+
+    struct Entry {
+        std::string prefix;
+        std::string answer;
+        int64_t oraError = 0;
+        std::string errorText;
+    };
+
+    static SimOraInfo& Get();
+
+    SimOraInfo& Answer(const std::string& prefix, const std::string& rows);
+    SimOraInfo& AnswerError(const std::string& prefix, int64_t oraError, const std::string& errorText);
+    // The entry that answers `statement`; false when none matches.
+    bool Find(const std::string& statement, Entry& entry) const;
+
+    void Reset();
+
+private:
+    SimOraInfo();
+    std::vector<Entry> m_entries;
+};
+
+inline SimOraInfo& OraInfo()
+{
+    return SimOraInfo::Get();
+}
+
+}  // namespace sim

@@ -1,0 +1,270 @@
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AgentTestSupport.h"
+#include "agent/CommandIdText.h"
+#include "info/HostNames.h"
+#include "orainfo/OraInfoBase.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimOraInfo.h"
+#include "tav/DecryptThePassword.h"
+#include "util/KyEnvironment.h"
+
+namespace {
+
+typedef OraBaseContext C;
+
+const char* const c_processQuery = "SELECT 'U,' || PROCESS FROM V$PROCESS";
+const char* const c_machineQuery = "SELECT 'U,' || PROCESS ||',' || MACHINE FROM V$PROCESS";
+const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID", "KYOraRacDBName", "-mhn", "-hn", "ORACLE_HOME",
+                                   "ORACLE_SID", "TNS_ADMIN"};
+const KYAppType c_sapOracle = 61;
+const KYAppType c_rac = 80;
+const KYAppType c_mySql = 104;
+
+typedef std::vector<std::pair<const char*, const char*>> Vars;
+
+// Sets environment variables for one test and removes every variable the
+// command id reads afterwards.
+class Environment {
+public:
+    Environment() { Clear(); }
+    explicit Environment(const Vars& values)
+    {
+        Clear();
+        for (const auto& value : values)
+            setenv(value.first, value.second, 1);
+    }
+    ~Environment() { Clear(); }
+
+private:
+    static void Clear()
+    {
+        for (const char* name : c_variables)
+            unsetenv(name);
+    }
+};
+
+class CommandIdTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        InstanceRecord()
+            .Set("oracleHome", "/u01/home")
+            .Set("connectUser", "/")
+            .Set("tnsAdmin", "")
+            .Set("connectPassword", "")
+            .Set("oracleUser", "oracle")
+            .Set("oracleBackupRole", "3");
+    }
+
+    std::string Id() const { return agent.m_commandId ? agent.m_commandId : ""; }
+    // A context of the fixture's instance.
+    void Give(TestAgent& target, unsigned long long mode, KYAppType appType = KY_APPTYPE_ORACLE)
+    {
+        GiveContext(target, mode, appType);
+        target.m_context->SetInstanceId(c_instanceId);
+    }
+
+    TestAgent agent;
+};
+
+struct FormCase {
+    const char* name;
+    KYAppType appType;
+    unsigned long long mode;
+    const char* dbName;
+    std::vector<std::pair<const char*, const char*>> env;
+    const char* answer;  // null: the query fails
+    int result;
+    const char* id;
+};
+
+class CommandIdFormTest : public CommandIdTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(CommandIdFormTest, FormsTheIdOfTheSession)
+{
+    const FormCase& c = GetParam();
+    Environment env(c.env);
+    Give(agent, c.mode, c.appType);
+    if (c.answer)
+        sim::OraInfo().Answer(c_processQuery, c.answer);
+    else
+        sim::OraInfo().AnswerError(c_processQuery, 1017, "ORA-01017: invalid username/password");
+
+    EXPECT_EQ(agent.GetCommandId(c.dbName), c.result);
+    EXPECT_EQ(Id(), c.id);
+    EXPECT_TRUE(agent.m_context->GetJobMode() & C::eJmCommandLine);
+}
+
+const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandIdFormTest,
+    ::testing::Values(
+        FormCase{"data_backup", 22, c_dataBackup, "orcl", {}, "U,12345", 0, "ORCL_DATA_12345"},
+        FormCase{"log_backup", 22, c_logBackup, "orcl", {}, " U , 12345 ", 0, "ORCL_LOG_12345"},
+        FormCase{"cut_to_thirty", 22, c_dataBackup, "productiondatabase01", {}, "U,123456", 0,
+                 "PRODUCTIONDATABASE01_DAT_123456"},
+        FormCase{"pid_alone_takes_thirty", 22, c_dataBackup, "orcl", {}, "U,123456789012345678901234567890", 0,
+                 "ORCL_DATA_"},
+        FormCase{"query_fails", 22, c_dataBackup, "orcl", {}, nullptr, 0, "ORCL_DATA"},
+        FormCase{"empty_answer", 22, c_dataBackup, "orcl", {}, "", 0, "ORCL_DATA"},
+        FormCase{"answer_without_pid", 22, c_dataBackup, "orcl", {}, "U", -1, ""},
+        FormCase{"empty_name", 22, c_dataBackup, "", {}, "U,12345", -1, ""},
+        FormCase{"sap_logs", c_sapOracle, c_logBackup, "prd", {}, nullptr, 0, "PRD_LOG"},
+        FormCase{"sap_restore_uses_restore_form", c_sapOracle, C::eJmRestore, "prd", {}, nullptr, 0, "PRD"},
+        FormCase{"explicit_id", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "abc_1"}}, nullptr, 0, "ABC_1"},
+        FormCase{"restore_sid_from_env", 22, C::eJmRestore, "orcl", {{"KyOraSID", "sid9"}}, nullptr, 0, "SID9"},
+        FormCase{"restore_without_sid", 22, C::eJmRestore, "", {}, nullptr, -1, ""},
+        FormCase{"rac_restore", c_rac, C::eJmRestore, "x", {{"KYOraRacDBName", "racdb"}}, nullptr, 0, "RACDB"},
+        FormCase{"refused_parent", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", ".."}}, nullptr, -1, ""},
+        FormCase{"refused_slash", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a/b"}}, nullptr, -1, ""},
+        FormCase{"refused_option", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "-x"}}, nullptr, -1, ""},
+        FormCase{"refused_blank", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a b"}}, nullptr, -1, ""},
+        FormCase{"refused_name", 22, c_dataBackup, "or;cl", {}, "U,1", -1, ""}),
+    CaseName());
+
+TEST_F(CommandIdTest, SwitchedOffByConfiguration)
+{
+    Environment env(Vars{{"KY_COMMAND_ID", "abc_1"}});
+    RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "yes");
+    Give(agent, c_dataBackup);
+
+    EXPECT_EQ(agent.GetCommandId("orcl"), -1);
+    EXPECT_EQ(Id(), "");
+    EXPECT_TRUE(agent.m_context->GetJobMode() & C::eJmCommandLine);
+}
+
+TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
+{
+    Environment env;
+    RegistryStore::Write("Base", "sPasswordKey", "test-key");
+    InstanceRecord().Set("connectUser", "rman").Set("connectPassword", EncryptThePassword("s3cret"))
+        .Set("connectService", "orclsvc").Set("oracleBackupRole", "2").Set("tnsAdmin", TempDir().c_str());
+    sim::OraInfo().Answer(c_processQuery, "U,4711");
+    Give(agent, c_dataBackup);
+
+    ASSERT_EQ(agent.GetCommandId("orcl"), 0);
+    EXPECT_EQ(Id(), "ORCL_DATA_4711");
+    const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "orcl", "oracle"}));
+    const auto runs = Sim().CallsTo(call::OraInfoBase::RunSql);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args[0], std::string(c_processQuery) +
+                                   " p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = " + std::to_string(getpid()));
+    // A SYSBACKUP role connects as such.
+    EXPECT_EQ(runs[0].args[1], std::to_string(OraInfoBase::eConnectAsSysBackup));
+    EXPECT_EQ(agent.m_context->GetBackupUserRole(), OraInfoBase::eConnectAsSysBackup);
+    char tnsAdmin[512] = {};
+    GETENVIRONMENTVARIABLE("TNS_ADMIN", tnsAdmin, sizeof(tnsAdmin));
+    EXPECT_EQ(std::string(tnsAdmin), TempDir());
+    // The password travels only to the information library.
+    EXPECT_FALSE(Sim().HasLog("s3cret"));
+}
+
+TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
+{
+    const sim::CallName reads[] = {call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser,
+                                   call::OracleInstance::getTnsAdmin, call::OracleInstance::getConnectPassword,
+                                   call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0};
+    Environment env;
+    sim::OraInfo().Answer(c_processQuery, "U,4711");
+    for (const sim::CallName& read : reads) {
+        SCOPED_TRACE(read.str());
+        TestAgent fresh;
+        Give(fresh, c_dataBackup);
+        Sim().Fail(read);
+        EXPECT_EQ(fresh.GetCommandId("orcl"), -1);
+        EXPECT_EQ(std::string(fresh.m_commandId), "");
+        // Disarmed faults that never fired still fail the test at teardown.
+        Sim().ClearFaults();
+    }
+}
+
+TEST_F(CommandIdTest, RacBackupTakesTheControlHostFromTheSession)
+{
+    Environment env(Vars{{"ORACLE_HOME", "/u01/rac"}, {"ORACLE_SID", "racdb1"}});
+    sim::OraInfo().Answer(c_machineQuery, "U,   4711 , nodeb");
+    Give(agent, c_dataBackup, c_rac);
+
+    ASSERT_EQ(agent.GetCommandId("racdb"), 0);
+    EXPECT_EQ(Id(), "RACDB_DATA_4711");
+    EXPECT_EQ(agent.m_context->GetCtrlClientName(), ConvertCtrlClientToMangledName("nodeb", nullptr));
+    const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].args[1], "racdb1");
+}
+
+TEST_F(CommandIdTest, RacBackupWithAControlHostQueriesTheProcessOnly)
+{
+    Environment env(Vars{{"ORACLE_HOME", "/u01/rac"}, {"ORACLE_SID", "racdb1"}, {"-mhn", "nodea"}});
+    sim::OraInfo().Answer(c_processQuery, "U,4711");
+    Give(agent, c_logBackup, c_rac);
+
+    ASSERT_EQ(agent.GetCommandId("racdb"), 0);
+    EXPECT_EQ(Id(), "RACDB_LOG_4711");
+    EXPECT_EQ(agent.m_context->GetCtrlClientName(), ConvertCtrlClientToMangledName("nodea", nullptr));
+}
+
+class MySqlCommandIdTest : public CommandIdTest {
+protected:
+    static constexpr long c_mySqlInstance = 8;
+    static constexpr long c_mySqlSubclient = 6;
+
+    void Prepare(unsigned long long mode, uint64_t clientId, const std::string& unixUser)
+    {
+        sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
+        sim::AppMgr().AddInstance(c_mySqlInstance, clientId, c_mySql, "mysql1").Set("unixUser", unixUser);
+        sim::AppMgr().AddSubclient(c_mySqlSubclient, c_mySqlInstance);
+        GiveContext(agent, mode, c_mySql);
+        agent.m_context->SetSubclientId(c_mySqlSubclient);
+        agent.m_context->SetInstanceId(c_mySqlInstance);
+    }
+    static std::string EffectiveUser()
+    {
+        std::string user;
+        GetCurrentOSUser(user);
+        return user;
+    }
+};
+
+TEST_F(MySqlCommandIdTest, BackupNeedsNoId)
+{
+    Environment env;
+    Prepare(c_dataBackup, c_clientId, EffectiveUser());
+    EXPECT_EQ(agent.GetCommandId("mysql1"), -1);
+}
+
+TEST_F(MySqlCommandIdTest, RestoreToAnotherClientUsesTheName)
+{
+    Environment env;
+    Prepare(C::eJmRestore, 3, EffectiveUser());
+    EXPECT_EQ(agent.GetCommandId("mysql1"), 0);
+    EXPECT_EQ(Id(), "MYSQL1");
+}
+
+TEST_F(MySqlCommandIdTest, InPlaceRestoreByTheInstanceUserNeedsNoToken)
+{
+    Environment env;
+    Prepare(C::eJmRestore, c_clientId, EffectiveUser());
+    EXPECT_EQ(agent.GetCommandId("mysql1"), -1);
+}
+
+TEST_F(MySqlCommandIdTest, InPlaceRestoreByAnotherUserNeedsAToken)
+{
+    Environment env;
+    Prepare(C::eJmRestore, c_clientId, "someone-else");
+    EXPECT_EQ(agent.GetCommandId("mysql1"), 0);
+    EXPECT_EQ(Id(), "MYSQL1");
+}
+
+}  // namespace

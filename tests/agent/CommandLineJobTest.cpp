@@ -1,0 +1,275 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/AgentTestSupport.h"
+#include "net/CKyNetwork.h"
+#include "sim/SimControlAgent.h"
+#include "sim/SimJobRequests.h"
+#include "sim/SimRacClients.h"
+#include "support/ChildProcess.h"
+#include "support/FaultSweep.h"
+#include "util/standin/KyVirtualClock.h"
+
+// A run that RMAN starts without arguments becomes a job the Varnhub server
+// knows: its client, instance and command-line subclient are found by name,
+// then it joins the control agent's job or submits a backup itself.
+namespace {
+
+typedef OraBaseContext C;
+
+const char* const c_vhName = "vh.example.com";
+const long c_commandLineSubclient = 6;
+const long c_defaultFendral = 2;
+const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+
+class CommandLineJobTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        unsetenv("KYOraRacDBName");
+        unsetenv("KyVexcmdTokenFile");
+        unsetenv("KY_COMMAND_ID");
+    }
+    void TearDown() override
+    {
+        unsetenv("KYOraRacDBName");
+        unsetenv("ORA_RUN_DIR");
+        AgentFixture::TearDown();
+    }
+
+    // The client with its Oracle instance and the instance's command-line
+    // subclient; without a command id the run submits its own backup.
+    void Seed(bool commandId = false)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(RegistryRoot(), ignored);
+        RegistryStore::Write("Base", "sClientName", "cl1");
+        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        if (!commandId)
+            RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "Y");
+        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
+        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+        sim::AppMgr().AddSubclient(c_commandLineSubclient, c_instanceId).Set("commandLine", "1");
+    }
+
+    // An argument-less run's context as start-up leaves it.
+    void Prepare(TestAgent& agent, unsigned long long mode)
+    {
+        GiveContext(agent, mode, 0);
+        C& ctx = *agent.m_context;
+        ctx.SetVHName(c_vhName);
+        ctx.SetClientName("cl1");
+        ctx.SetClientHostName("cl1.example.com");
+        ctx.SetSubclientId(0);
+        ctx.SetFendralId(0);
+        ctx.SetJobId(0);
+    }
+
+    static std::string State(const TestAgent& agent)
+    {
+        const C& ctx = *agent.m_context;
+        std::ostringstream state;
+        state << "type=" << ctx.GetAppType() << " instance=" << ctx.GetInstanceId()
+              << " subclient=" << ctx.GetSubclientId() << " client=" << ctx.GetClientId()
+              << " fendral=" << ctx.GetFendralId() << " job=" << ctx.GetJobId() << " streams=" << ctx.GetStreams()
+              << std::hex << " mode=" << ctx.GetJobMode();
+        return state.str();
+    }
+
+    SweepOutcome SelfSubmitted()
+    {
+        TestAgent agent;
+        Prepare(agent, c_dataBackup);
+        if (agent.RecvArgsForCommandLine("orcl") != 0)
+            return SweepOutcome::Failure(agent.m_firstErr);
+        return SweepOutcome::Success(State(agent));
+    }
+};
+
+TEST_F(CommandLineJobTest, BackupByInstanceNameSubmitsItsOwnJob)
+{
+    Seed();
+    TestAgent agent;
+    Prepare(agent, c_dataBackup);
+
+    ASSERT_EQ(agent.RecvArgsForCommandLine("orcl"), 0) << agent.m_firstErr;
+    EXPECT_EQ(State(agent), "type=22 instance=7 subclient=6 client=2 fendral=2 job=" +
+                                std::to_string(sim::SimJobRequests::c_firstJobId) + " streams=1 mode=40008001");
+    EXPECT_STREQ(agent.m_fendralAppId, "2:6");
+    EXPECT_EQ(agent.m_context->GetJMToken(), "jm-token");
+    const auto submit = Sim().CallsTo(call::KYJobReq::submit);
+    ASSERT_EQ(submit.size(), 1u);
+    EXPECT_EQ(submit[0].args, (std::vector<std::string>{"backup 2:6 level 1 mType 0", "no token"}));
+    EXPECT_EQ(Sim().Count(call::KYBkpJobClient::init), 0u);
+}
+
+TEST_F(CommandLineJobTest, InstanceFoundByDatabaseNameInUpperCase)
+{
+    Seed();
+    sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_ORACLE, "inst8").Set("databaseName", "PRODDB");
+    sim::AppMgr().AddSubclient(9, 8).Set("commandLine", "1");
+    TestAgent agent;
+    Prepare(agent, c_dataBackup);
+
+    ASSERT_EQ(agent.RecvArgsForCommandLine("proddb"), 0) << agent.m_firstErr;
+    EXPECT_EQ(agent.m_context->GetInstanceId(), 8);
+    EXPECT_EQ(agent.m_context->GetSubclientId(), 9);
+    EXPECT_EQ(Sim().CallsTo(call::InstanceByName::getInstanceIdByDBName).at(1).args.at(2), "PRODDB");
+}
+
+TEST_F(CommandLineJobTest, OracleWinsOverMySqlOfTheSameName)
+{
+    Seed();
+    sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_MYSQL, "orcl");
+    TestAgent agent;
+    Prepare(agent, c_dataBackup);
+    ASSERT_EQ(agent.RecvArgsForCommandLine("orcl"), 0) << agent.m_firstErr;
+    EXPECT_EQ(agent.m_context->GetAppType(), KY_APPTYPE_ORACLE);
+    EXPECT_EQ(agent.m_context->GetInstanceId(), c_instanceId);
+}
+
+TEST_F(CommandLineJobTest, RacDatabaseOfThePhysicalClient)
+{
+    Seed();
+    sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
+    sim::AppMgr().AddInstance(70, 40, KY_APPTYPE_ORACLE_RAC, "racdb");
+    sim::AppMgr().AddSubclient(71, 70).Set("commandLine", "1");
+    sim::RacClients().Add(c_clientId, "racdb", 40, 70, 9);
+    TestAgent agent;
+    Prepare(agent, c_dataBackup);
+
+    ASSERT_EQ(agent.RecvArgsForCommandLine("racdb"), 0) << agent.m_firstErr;
+    EXPECT_EQ(agent.m_context->GetAppType(), KY_APPTYPE_ORACLE_RAC);
+    EXPECT_EQ(agent.m_context->GetInstanceId(), 70);
+    EXPECT_EQ(agent.m_context->GetSubclientId(), 71);
+    EXPECT_EQ(agent.m_context->GetRacClientId(), c_clientId);
+    EXPECT_EQ(Sim().CallsTo(call::CommandLineSubclient::getCommandLineAppId).at(0).args.at(1), "40");
+}
+
+TEST_F(CommandLineJobTest, UnknownDatabaseNamesTheInstanceToCreate)
+{
+    struct Case {
+        const char* racDbName;
+        const char* lastErr;
+    };
+    const Case cases[] = {
+        {nullptr, "Oracle instance[nosuch] for client[cl1.example.com] is  not found. Please create the Oracle "
+                  "Instance in Varnhub"},
+        {"racdb", "Oracle RAC instance[nosuch] for physical client[cl1.example.com] is  not found. Please create the "
+                  "RAC Instance in Varnhub"}};
+    Seed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastErr);
+        if (c.racDbName)
+            setenv("KYOraRacDBName", c.racDbName, 1);
+        TestAgent agent;
+        Prepare(agent, c_dataBackup);
+        EXPECT_EQ(agent.RecvArgsForCommandLine("nosuch"), -1);
+        EXPECT_STREQ(agent.m_lastErr, c.lastErr);
+        EXPECT_EQ(std::string(agent.m_firstErr),
+                  "instance[nosuch] for client[cl1.example.com] was not found for AppType=80.");
+    }
+}
+
+TEST_F(CommandLineJobTest, RestoreAndCrossCheckOnlyFindTheClient)
+{
+    Seed();
+    for (unsigned long long mode : {static_cast<unsigned long long>(C::eJmRestore),
+                                    static_cast<unsigned long long>(C::eJmCrossCheck)}) {
+        TestAgent agent;
+        Prepare(agent, mode);
+        ASSERT_EQ(agent.RecvArgsForCommandLine("orcl"), 0) << agent.m_firstErr;
+        EXPECT_EQ(agent.m_context->GetAppType(), 0);
+        EXPECT_EQ(agent.m_context->GetInstanceId(), 0);
+        EXPECT_EQ(agent.m_context->GetSubclientId(), 0);
+        EXPECT_EQ(agent.m_context->GetClientId(), c_clientId);
+        EXPECT_EQ(agent.m_context->GetFendralId(), c_defaultFendral);
+        EXPECT_EQ(agent.m_context->GetStreams(), 1);
+    }
+    EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+}
+
+TEST_F(CommandLineJobTest, OscLogBackupToDiskNeedsNothing)
+{
+    Seed();
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup | C::eJmLogsPhase | C::eJmOscDiskBackup);
+    const std::string before = State(agent);
+    EXPECT_EQ(agent.RecvArgsForCommandLine("orcl"), 0);
+    EXPECT_EQ(State(agent), before);
+    EXPECT_TRUE(Sim().Calls().empty());
+}
+
+TEST_F(CommandLineJobTest, RefusedSubmissionsNameTheInstance)
+{
+    Seed();
+    for (bool withoutJob : {false, true}) {
+        SCOPED_TRACE(withoutJob);
+        TestAgent agent;
+        Prepare(agent, c_dataBackup);
+        if (withoutJob)
+            sim::JobRequests().SetNextJobId(0);
+        else
+            Sim().Fail(call::KYJobReq::submit, 0, 7);
+        EXPECT_EQ(agent.RecvArgsForCommandLine("orcl"), -1);
+        const std::string expected = std::string(withoutJob ? "" : "Job submission failed with error 7") +
+                                     " - Failed to submit Backup Job on Oracle instance[orcl] for client[cl1]";
+        EXPECT_EQ(std::string(agent.m_lastErr), expected);
+        EXPECT_EQ(std::string(agent.m_firstErr), "LastErr=[" + expected + "] fendralAppId=2:6.");
+        Sim().ClearFaults();
+    }
+}
+
+TEST_F(CommandLineJobTest, SelfSubmittedBackupThroughTheFaultSweep)
+{
+    FaultSweep sweep([this] { Seed(); }, [this] { return SelfSubmitted(); });
+    sweep.TolerateLoss(call::InstanceByName::getInstanceId, "the instance is still found by its database name")
+        .Tolerate(call::InstanceByName::getInstanceIdByDBName,
+                  "a failed lookup by database name is asked again with the name in upper case")
+        .TolerateLoss(call::Instance::getInstanceName, "the name given stays the working name");
+    EXPECT_GT(sweep.Run(), 0u);
+}
+
+TEST_F(CommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
+{
+    const std::string runDir = TempDir() + "/run";
+    ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
+    setenv("ORA_RUN_DIR", runDir.c_str(), 1);
+    mkdir((TempDir() + "/temp").c_str(), 0700);
+    Seed(true);
+    setenv("KY_COMMAND_ID", "orcl_data_1", 1);
+    sim::ControlAgentPeerOptions options;
+    options.service = "ORCL_DATA_1";
+    options.jobId = 5001;
+    ChildProcess peer([options](ChildChannel& say) {
+        return sim::RunControlAgentPeer(options, nullptr, [&say] { say.Say("listening\n"); });
+    });
+    ASSERT_TRUE(peer.WaitFor("listening\n"));
+    KyVirtualClock::Enable();
+    TestAgent agent;
+    Prepare(agent, c_dataBackup);
+    agent.m_context->SetJMToken("stale");
+    const int result = agent.RecvArgsForCommandLine("orcl");
+    KyVirtualClock::Disable();
+    unsetenv("KY_COMMAND_ID");
+
+    EXPECT_EQ(result, 0) << agent.m_firstErr;
+    EXPECT_EQ(agent.m_context->GetRunStatus(), eRunStatusCommandId);
+    EXPECT_EQ(agent.m_context->GetJobId(), 5001);
+    EXPECT_EQ(agent.m_context->GetJMToken(), "");
+    EXPECT_EQ(agent.m_channelNumber, 1);
+    EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+    delete agent.m_kysOASBT2;
+    agent.m_kysOASBT2 = nullptr;
+    EXPECT_TRUE(peer.Wait().Succeeded());
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AgentTestSupport.h"
+#include "event/EvEvent.h"
+#include "info/HostNames.h"
+#include "net/CKyNetwork.h"
+#include "net/KysOraMessages.h"
+#include "sim/SimControlAgent.h"
+#include "sim/SimRacClients.h"
+#include "support/ChildProcess.h"
+#include "util/standin/KyVirtualClock.h"
+
+namespace {
+
+typedef OraBaseContext C;
+
+const char* const c_commandId = "ORCL_DATA_4711";
+const long long c_controlJobId = 5001;
+const int c_channels = 3;
+const int c_peerWaitSec = 20;
+const std::chrono::milliseconds c_limit{60000};
+
+class ControlAgentTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        m_runDir = TempDir() + "/run";
+        ASSERT_EQ(mkdir(m_runDir.c_str(), 0700), 0);
+        setenv("ORA_RUN_DIR", m_runDir.c_str(), 1);
+        m_tempDir = TempDir() + "/temp";
+        mkdir(m_tempDir.c_str(), 0700);
+        unsetenv("KyVexcmdTokenFile");
+        unsetenv("SelectiveOnlineFull");
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_RUN_DIR");
+        unsetenv("KyVexcmdTokenFile");
+        AgentFixture::TearDown();
+    }
+
+    // An agent of a command-line channel whose command id is known.
+    void Prepare(TestAgent& agent, unsigned long long mode, const char* commandId = c_commandId,
+                 KYAppType appType = KY_APPTYPE_ORACLE)
+    {
+        GiveContext(agent, mode, appType);
+        agent.m_context->SetVHName("vh.example.com");
+        agent.m_context->SetInstanceId(c_instanceId);
+        agent.m_context->SetClientName("cl1");
+        agent.m_context->SetCtrlClientName(ConvertCtrlClientToMangledName(std::string(), nullptr));
+        agent.m_commandId = new char[OraAgentBase20::c_commandIdSize]();
+        std::strncpy(agent.m_commandId, commandId, OraAgentBase20::c_commandIdSize - 1);
+    }
+
+    std::string LockFile() const { return m_tempDir + "/" + c_commandId; }
+
+    // A channel process: runs the election and the query on the virtual clock
+    // and says what it learnt.
+    ChildProcess::Body Channel()
+    {
+        return [this](ChildChannel& say) {
+            KyVirtualClock::Enable();
+            TestAgent agent;
+            Prepare(agent, C::eJmBackup | C::eJmDataPhase);
+            const long long job = agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0);
+            say.Say("job " + std::to_string(job) + " channel " + std::to_string(agent.m_channelNumber) + " started " +
+                    std::to_string(Sim().Count(call::CKyNetwork::Attach_RemoteCommand)) + " event " +
+                    std::to_string(agent.Ev().getJobId()) + "\n");
+            return 0;
+        };
+    }
+
+    // The control agent's peer process, answering `queries` channels.
+    std::unique_ptr<ChildProcess> StartPeer(long long jobId, int queries, uint64_t replyType = 0)
+    {
+        sim::ControlAgentPeerOptions options;
+        options.service = c_commandId;
+        options.jobId = jobId;
+        options.queries = queries;
+        options.waitSec = c_peerWaitSec;
+        options.replyType = replyType;
+        std::unique_ptr<ChildProcess> peer(new ChildProcess(
+            [options](ChildChannel& say) {
+                return sim::RunControlAgentPeer(
+                    options, [&say](const std::string& line) { say.Say(line + "\n"); },
+                    [&say] { say.Say("listening\n"); });
+            },
+            c_limit));
+        EXPECT_TRUE(peer->WaitFor("listening\n"));
+        return peer;
+    }
+
+    // Runs one RMAN session's channels against a peer answering `jobId`;
+    // answers the channels' reports.
+    std::vector<std::string> RunSession(long long jobId)
+    {
+        auto peer = StartPeer(jobId, c_channels);
+        std::vector<ChildProcess::Body> channels(c_channels, Channel());
+        std::vector<std::string> reports;
+        for (const ChildResult& result : RunInChildren(channels, c_limit)) {
+            EXPECT_TRUE(result.Succeeded());
+            reports.push_back(result.output);
+        }
+        const ChildResult served = peer->Wait();
+        EXPECT_TRUE(served.Succeeded());
+        for (int channel = 1; channel <= c_channels; ++channel)
+            EXPECT_NE(served.output.find(std::string("query ") + c_commandId + " subclient 5 instance 7 channel " +
+                                         std::to_string(channel)),
+                      std::string::npos);
+        return reports;
+    }
+
+    static int Starters(const std::vector<std::string>& reports)
+    {
+        return static_cast<int>(std::count_if(reports.begin(), reports.end(), [](const std::string& report) {
+            return report.find(" started 1 ") != std::string::npos;
+        }));
+    }
+
+    std::string m_runDir;
+    std::string m_tempDir;
+};
+
+TEST_F(ControlAgentTest, OneChannelStartsTheControlAgentAndAllJoinItsJob)
+{
+    const std::vector<std::string> reports = RunSession(c_controlJobId);
+
+    EXPECT_EQ(Starters(reports), 1);
+    std::set<std::string> channels;
+    for (const std::string& report : reports) {
+        EXPECT_EQ(report.find("job 5001 "), 0u) << report;
+        EXPECT_NE(report.find(" event 5001"), std::string::npos) << report;
+        channels.insert(report.substr(report.find(" channel ") + 9, 1));
+    }
+    EXPECT_EQ(channels, (std::set<std::string>{"1", "2", "3"}));
+    struct stat st{};
+    ASSERT_EQ(lstat(LockFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(ControlAgentTest, ASessionWithoutJobLetsTheNextSessionElectAgain)
+{
+    const std::vector<std::string> first = RunSession(0);
+    EXPECT_EQ(Starters(first), 1);
+    for (const std::string& report : first) {
+        // Job id 0 is no job: the channel number is taken, the event keeps its job.
+        EXPECT_EQ(report.find("job 0 "), 0u) << report;
+        EXPECT_NE(report.find(" event 0"), std::string::npos) << report;
+    }
+    EXPECT_NE(access(LockFile().c_str(), F_OK), 0);
+
+    const std::vector<std::string> second = RunSession(c_controlJobId);
+    EXPECT_EQ(Starters(second), 1);
+    for (const std::string& report : second)
+        EXPECT_EQ(report.find("job 5001 "), 0u) << report;
+}
+
+TEST_F(ControlAgentTest, ALeftLockFileMakesEveryChannelWait)
+{
+    ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    const std::vector<std::string> reports = RunSession(c_controlJobId);
+    EXPECT_EQ(Starters(reports), 0);
+}
+
+TEST_F(ControlAgentTest, ServiceNamesAndLockFile)
+{
+    struct Case {
+        KYAppType type;
+        const char* id;
+        const char* service;
+    };
+    const Case cases[] = {{3, "On Demand Instance", "On Demand Instance"},
+                          {22, "on demand INSTANCE", "ONDEMANDINSTANCE"},
+                          {80, "On Demand Instance", "ONDEMANDINSTANCE"},
+                          {22, "ORCL_DATA_1", "ORCL_DATA_1"},
+                          {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+                          {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+                          {61, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        TestAgent agent;
+        Prepare(agent, C::eJmBackup, c.id, c.type);
+        EXPECT_EQ(agent.GetControlProcServiceName(), c.service);
+    }
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup);
+    // The temporary path ends in "/" already: no second one.
+    EXPECT_EQ(agent.GetControlProcServiceLockFile(), LockFile());
+    agent.m_commandId[0] = '\0';
+    EXPECT_EQ(agent.GetControlProcServiceLockFile(), "");
+    EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+    // An id that would leave the temporary directory names no lock file.
+    std::strcpy(agent.m_commandId, "../x");
+    EXPECT_EQ(agent.GetControlProcServiceLockFile(), "");
+}
+
+// The argument line of the start request, as the remote-command service got it.
+std::string StartLine()
+{
+    const auto starts = sim::Simulation::Get().CallsTo(call::CKyNetwork::Attach_RemoteCommand);
+    return starts.empty() ? std::string() : starts.back().args[2];
+}
+
+TEST_F(ControlAgentTest, StartRequestLines)
+{
+    KyVirtualClock::Enable();
+    {
+        TestAgent agent;
+        Prepare(agent, C::eJmBackup | C::eJmLogsPhase);
+        std::string user;
+        agent.GetOSUserName(user);
+        agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(StartLine(), std::string("-backup -cmid \"") + c_commandId +
+                                   "\"  -fdid 1 -vh vh.example.com -appid 5  -appType 22 -instid 7    -mType 0 " + user +
+                                   " -logs");
+        EXPECT_EQ(Sim().CallsTo(call::CKyNetwork::Attach_RemoteCommand).back().args[1], "Kelbrant");
+    }
+    unlink(LockFile().c_str());
+    {
+        setenv("KyVexcmdTokenFile", "/var/tok file", 1);
+        TestAgent agent;
+        Prepare(agent, C::eJmRestore);
+        char dst[257] = "cl1";
+        agent.GetJobIdFromControlProc(c_commandId, "src1", dst, "", "set1", KY_APPTYPE_ORACLE);
+        // No instance name: the command id; a backup set of type 22 is "default";
+        // with a token file no user part.
+        EXPECT_EQ(StartLine(), std::string("-restore  -cmid \"") + c_commandId + "\" -vh vh.example.com  -scname src1 " +
+                                   "-dcname cl1 -iname \"" + c_commandId +
+                                   "\" -bkpsetname default -appType 22 -appid 5 -instid 7  -tf \"/var/tok file\"   ");
+    }
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
+{
+    KyVirtualClock::Enable();
+    const char* const sources[] = {"src 1", "-src", "sr\"c", "sr\nc", ""};
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        unlink(LockFile().c_str());
+        TestAgent agent;
+        Prepare(agent, C::eJmRestore);
+        char dst[257] = "cl1";
+        EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, source, dst, "inst", "set", KY_APPTYPE_ORACLE), -1);
+    }
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, RacRestoreSendsThePseudoClient)
+{
+    KyVirtualClock::Enable();
+    sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
+    sim::RacClients().Add(c_clientId, c_commandId, 40, 70, 9);
+    TestAgent agent;
+    Prepare(agent, C::eJmRestore);
+    agent.m_context->SetClientId(c_clientId);
+    char dst[257] = "cl1";
+    agent.GetJobIdFromControlProc(c_commandId, "src1", dst, "inst", "set9", KY_APPTYPE_ORACLE_RAC);
+    EXPECT_STREQ(dst, "racpseudo");
+    EXPECT_NE(StartLine().find("-dcname racpseudo -iname \"inst\" -bkpsetname set9 -appType 80"), std::string::npos);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, FailedStartLeavesTheLockFile)
+{
+    KyVirtualClock::Enable();
+    Sim().Fail(call::CKyNetwork::Attach_RemoteCommand);
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup);
+    EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(access(LockFile().c_str(), F_OK), 0);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 0u);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, QueryGivesUpAfterTwentyAttaches)
+{
+    KyVirtualClock::Enable();
+    Sim().Fail(call::CKyNetwork::Attach_RemoteService);
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup);
+    EXPECT_EQ(agent.QueryJobIdFromControlProc(), -1);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 20u);
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 19 * 10000);
+    EXPECT_EQ(agent.m_kysOASBT2, nullptr);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, AReplyOfAnotherTypeIsNotReadAsTheJob)
+{
+    auto peer = StartPeer(c_controlJobId, 1, KELBRANT_CREAT_SUCCESS);
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup);
+    agent.m_channelNumber = 9;
+    EXPECT_EQ(agent.QueryJobIdFromControlProc(), -1);
+    EXPECT_EQ(agent.m_channelNumber, 9);
+    // The session is kept for the job all the same.
+    EXPECT_NE(agent.m_kysOASBT2, nullptr);
+    delete agent.m_kysOASBT2;
+    agent.m_kysOASBT2 = nullptr;
+    EXPECT_TRUE(peer->Wait().Succeeded());
+}
+
+TEST_F(ControlAgentTest, JobTokenIsEmpty)
+{
+    TestAgent agent;
+    char token[64] = "left over";
+    agent.GetJobTokenFromControlProc(token);
+    EXPECT_STREQ(token, "");
+}
+
+}  // namespace
