@@ -19,6 +19,10 @@ public:
     // Seconds since the epoch of the instance's last Mirrorlane synchronisation
     // (instance property "lastSyncTime").
     int getLastSyncTime(uint64_t& time, CXqError* err = nullptr) const;
+    // Non-zero in `associated` when a log-dump sweep schedule covers the
+    // instance (property "dumpSweepSchedule"; unset: unchanged). `reserved`
+    // is not used.
+    int isInstanceAssociatedToDumpSweepSchedule(int& associated, void* reserved, CXqError* err = nullptr) const;
 
 protected:
     const char* propertyKind() const override { return "instance"; }

@@ -1,40 +1,44 @@
-// A cached OSC backup script read back from its file: whatever it holds, the
-// context either fills itself from it, with a command line that fits its
-// buffer and is the one left in the message, or empties the holder.
+// The OSC script cache file and its dirty indicator as found on disk (the
+// input's first line is the indicator): the retrieval must refuse or parse
+// them without crashing.
+#include <sys/stat.h>
+
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <string>
 
-#include "FuzzContext.h"
 #include "FuzzSupport.h"
+#include "agent/OraAgentBase20.h"
 #include "tav/OracleOSCBackupScriptCache.h"
+
+namespace {
+const uint32_t c_oscAppId = 9;
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    typedef Tav::OracleOSCBackupScriptCache Cache;
-    static const bool configured = (setenv("ORA_REGISTRY_ROOT", fuzz::TempDir().c_str(), 1), true);
-    (void)configured;
+    static const std::string dir = [] {
+        const std::string home = fuzz::TempDir() + "/home";
+        setenv("ORA_HOME_DIR", home.c_str(), 1);
+        std::string made;
+        for (const char* part : {"/home", "/home/JobResults", "/home/JobResults/OSCLogBackupScripts",
+                                 "/home/JobResults/OSCLogBackupScripts/9"}) {
+            made = fuzz::TempDir() + part;
+            ::mkdir(made.c_str(), 0700);
+        }
+        return made;
+    }();
     fuzz::ResetSimulation();
-    Cache cache;
-    if (cache.unserialize(std::string(reinterpret_cast<const char*>(data), size)) != 0)
-        return 0;
-    fuzz::FuzzContext context;
-    context.SetSubTaskId(250, true);
-    context.SetBackupStartTime(170);
-    *context.GetOSCBackupScriptCachePtr(true) = cache;
-    const int result = context.PopulateContextFromOSCBackupCache();
-    const std::unique_ptr<Cache>& held = context.GetOSCBackupScriptCachePtr(false);
-    if (result == -1) {
-        if (held)
-            std::abort();
-        return 0;
+    std::string dirty;
+    std::string cache;
+    fuzz::SplitFirstLine(data, size, dirty, cache);
+    fuzz::WriteFile(dir + "/OSCCacheDirty", reinterpret_cast<const uint8_t*>(dirty.data()), dirty.size());
+    fuzz::WriteFile(dir + "/OSCLogBackup.xml", reinterpret_cast<const uint8_t*>(cache.data()), cache.size());
+    ::chmod((dir + "/OSCLogBackup.xml").c_str(), 0600);
+    ::chmod((dir + "/OSCCacheDirty").c_str(), 0600);
+    for (bool ignoreAge : {false, true}) {
+        std::unique_ptr<Tav::OracleOSCBackupScriptCache> holder;
+        OraAgentBase20::RetrieveOSCLogBackupXML(c_oscAppId, ignoreAge, holder);
     }
-    if (result != 0 || !held)
-        std::abort();
-    const std::string line = context.GetClientCommandLine();
-    if (line.size() >= 1024 ||
-        line != held->getstring(Cache::c_commandLineField, Cache::c_commandLineTag, Cache::c_classCheck,
-                                Cache::c_commandLineCheck))
-        std::abort();
     return 0;
 }
