@@ -1,16 +1,143 @@
 #include "agent/OraAgentBase20.h"
 
-// Cross-check scripts: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "agent/JobResultsPath.h"
+#include "event/EvEvent.h"
+#include "msg/Tav/OraCrossCheckScript.h"
+#include "util/CXqDirectory.h"
+#include "util/CXqFile.h"
+
+namespace {
+
+typedef Tav::OraCrossCheckScript Script;
+
+const char* const c_storeTag = "::StoreCrossCheckScript";
+const char* const c_readTag = "OraAgenteBase20::ReadCrossCheckScriptFile";
+const char* const c_crossCheckDir = "OracleCrossCheck";
+const char* const c_scriptPrefix = "OraCrossCheck_";
+const char* const c_tempPrefix = "TempOraCrossCheck_";
+// Bits from 31 up belong to this run, not to the job the script describes.
+const unsigned long long c_storedModeMask = 0x7FFFFFFFULL;
+// A later cross-check run drives one stream.
+const int64_t c_storedStreams = 1;
+// A script is a handful of numbers; anything far larger is not one.
+const uint64_t c_maxScriptBytes = 64 * 1024;
+
+std::string ScriptDirectory(const std::string& jobResults, long instanceId)
+{
+    return jobResults + "/" + c_crossCheckDir + "/" + std::to_string(instanceId);
+}
+
+// The real path of `path` when it names a file below the cross-check folder
+// of this machine's job results; empty otherwise, so that a script path from
+// the command line never reads or deletes anything elsewhere.
+std::string ConfinedScriptPath(const std::string& path)
+{
+    std::string jobResults;
+    if (!JobResultsPath::Directory(jobResults))
+        return std::string();
+    char root[PATH_MAX];
+    char file[PATH_MAX];
+    if (!realpath((jobResults + "/" + c_crossCheckDir).c_str(), root) || !realpath(path.c_str(), file))
+        return std::string();
+    const std::string prefix = std::string(root) + "/";
+    const std::string resolved(file);
+    if (resolved.compare(0, prefix.size(), prefix) != 0)
+        return std::string();
+    return resolved;
+}
+
+}  // namespace
 
 int OraAgentBase20::StoreCrossCheckScript(Tav::OraCrossCheckScript& script, boost::shared_ptr<OraBaseContext>& context)
 {
-    NotBuiltStatic("OraAgentBase20::StoreCrossCheckScript");
-    return -1;
+    EvEvent event;
+    OraBaseContext& ctx = *context;
+    script.setint64(Script::eFendralId, Script::eFendralId, ctx.GetFendralId(), Script::c_tag, Script::eFendralIdTag);
+    script.setint64(Script::eClientId, Script::eClientId, ctx.GetClientId(), Script::c_tag, Script::eClientIdTag);
+    script.setint64(Script::eInstanceId, Script::eInstanceId, ctx.GetInstanceId(), Script::c_tag,
+                    Script::eInstanceIdTag);
+    script.setint64(Script::eSubclientId, Script::eSubclientId, ctx.GetSubclientId(), Script::c_tag,
+                    Script::eSubclientIdTag);
+    script.setint64(Script::eStreams, Script::eStreams, c_storedStreams, Script::c_tag, Script::eStreamsTag);
+    script.setint64(Script::eJobId, Script::eJobId, ctx.GetJobId(), Script::c_tag, Script::eJobIdTag);
+    script.setint64(Script::eJobMode, Script::eJobMode, static_cast<int64_t>(ctx.GetJobMode() & c_storedModeMask),
+                    Script::c_tag, Script::eJobModeTag);
+    script.setint64(Script::eAppType, Script::eAppType, static_cast<int32_t>(ctx.GetAppType()), Script::c_tag,
+                    Script::eAppTypeTag);
+
+    if (ctx.GetInstanceId() == 0) {
+        event.Debug(c_storeTag, "instanceId is zero in context. Cannot store script");
+        return -1;
+    }
+    std::string text;
+    if (script.serialize(text, false) != 0 || text.empty()) {
+        event.Debug(c_storeTag, "serialize failed for crosscheck script object.");
+        return -1;
+    }
+    std::string jobResults;
+    if (!JobResultsPath::Directory(jobResults)) {
+        event.Debug(c_storeTag, "Couldn't retrieve physical machine client name");
+        return -1;
+    }
+    const std::string dir = ScriptDirectory(jobResults, ctx.GetInstanceId());
+    CXqError err = CXqDirectory::Create(dir, true);
+    if (err.IsError()) {
+        event.Debug(c_storeTag, "Error creating directory [%s]:[%s]", dir.c_str(), err.AsString().c_str());
+        return -1;
+    }
+    const std::string jobId = std::to_string(ctx.GetJobId());
+    const std::string scriptPath = dir + "/" + c_scriptPrefix + jobId;
+    const std::string tempPath = dir + "/" + c_tempPrefix + jobId;
+    CXqFile temp;
+    err = temp.Open(tempPath, "w");
+    if (err.IsError()) {
+        event.Debug(c_storeTag, "Error opening [%s] for writing:%s", tempPath.c_str(), err.AsString().c_str());
+        return -1;
+    }
+    err = temp.Write(text.data(), static_cast<uint32_t>(text.size()));
+    if (!err.IsError())
+        err = temp.Close();
+    if (err.IsError()) {
+        event.Debug(c_storeTag, "Error writing script to file [%s]:%s", tempPath.c_str(), err.AsString().c_str());
+        temp.Close();
+        CXqFile::Delete(tempPath, false);
+        return -1;
+    }
+    // The copy replaces the script at once; a rename is the fallback. When
+    // neither lands, the earlier script stays and the caller must know.
+    int result = 0;
+    if (CXqFile::Copy(tempPath, scriptPath).IsError() && std::rename(tempPath.c_str(), scriptPath.c_str()) != 0) {
+        event.Debug(c_storeTag, "Error storing script [%s]", scriptPath.c_str());
+        result = -1;
+    }
+    CXqFile::Delete(tempPath, false);
+    return result;
 }
 
 int OraAgentBase20::ReadCrossCheckScriptFile(std::string path, Tav::OraCrossCheckScript& script)
 {
-    NotBuiltStatic("OraAgentBase20::ReadCrossCheckScriptFile");
-    return -1;
+    EvEvent event;
+    const std::string confined = ConfinedScriptPath(path);
+    if (confined.empty()) {
+        event.Debug(c_readTag, "Script file [%s] is not under the cross-check folder", path.c_str());
+        return -1;
+    }
+    std::string text;
+    if (CXqFile::ReadAll(confined, text, c_maxScriptBytes).IsError())
+        return -1;
+    if (text.empty()) {
+        event.Debug(c_readTag, "Script file [%s] is empty,deleting it", confined.c_str());
+        CXqFile::Delete(confined, false);
+        return -1;
+    }
+    if (script.unserialize(text) != 0) {
+        event.Debug(c_readTag, "unserialize failed for [%s]", text.c_str());
+        return -1;
+    }
+    return 0;
 }

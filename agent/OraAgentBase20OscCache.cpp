@@ -1,44 +1,347 @@
 #include "agent/OraAgentBase20.h"
 
-#include "tav/OracleOSCBackupScriptCache.h"
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
-// The OSC log-backup script cache: not built yet. Each operation answers the
-// failure of its kind and says so in the log; the argument-less fetch still
-// tells a log backup of an RMAN channel from any other run, and finds no cache.
+#include <sys/stat.h>
+
+#include "agent/JobResultsPath.h"
+#include "agent/OwnerOnlyFile.h"
+#include "appmgr/KYAppType.h"
+#include "appmgr/OracleInstance.h"
+#include "common/FXNamedMutex.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextLog.h"
+#include "dbcontext/DbContextPrivate.h"
+#include "info/KYPlatformInfo.h"
+#include "registry/Registry.h"
+#include "tav/OracleOSCBackupScriptCache.h"
+#include "util/CXqDirectory.h"
+#include "util/KyProcessTime.h"
+
+namespace {
+
+typedef Tav::OracleOSCBackupScriptCache Cache;
+
+const char* const c_cacheLeaf = "/OSCLogBackupScripts/";
+const char* const c_cacheFile = "OSCLogBackup.xml";
+const char* const c_dirtyFile = "OSCCacheDirty";
+const char* const c_valuePrefix = "nLOGBACKUPTODISK_";
+const char* const c_writeSection = "~OracleAgent";
+const char* const c_readSection = "OracleAgent";
+const char c_partSeparator = '-';
+// A cache that a run able to reach the server may still use.
+const uint64_t c_maxCacheAgeSeconds = 8 * 60 * 60;
+// The stored value: three decimal numbers joined by "-".
+const size_t c_valueBufferSize = 32;
+// A cached script is a command line, an RMAN script and a few names.
+const uint64_t c_maxCacheBytes = 4ull * 1024 * 1024;
+const uint64_t c_maxDirtyBytes = 64;
+const int c_infoLevel = 0;
+const int c_errorLevel = -1;
+const int c_level2 = 2;
+const int c_level3 = 3;
+
+const char* const c_sigDir = "static std::string OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(long int)";
+const char* const c_sigStore = "static int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>&)";
+const char* const c_sigRetrieve =
+    "static int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t, bool, "
+    "std::unique_ptr<Tav::OracleOSCBackupScriptCache>&)";
+const char* const c_sigDirty = "void OraAgentBase20::MakeTheOscScriptCacheDirty()";
+const char* const c_sigFetch = "static bool OraAgentBase20::FetchOscBackupXMLForCLI(...)";
+
+std::string ValueName(const std::string& instanceName)
+{
+    std::string name = c_valuePrefix;
+    for (char c : instanceName)
+        name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The instance name the configuration value is named after.
+std::string StoreInstanceName(OraBaseContext& ctx)
+{
+    const OracleProp_t* prop = ctx.GetOracleProp();
+    if (prop && !prop->m_dbName.empty())
+        return prop->m_dbName;
+    if (prop && ctx.GetAppType() == KY_APPTYPE_ORACLE && !prop->m_sid.empty())
+        return prop->m_sid;
+    std::string name;
+    if (OracleInstance* instance = ctx.GetOracleInstance())
+        instance->getInstanceName(name);
+    return name;
+}
+
+// The first whitespace-delimited signed integer of the dirty indicator; 0
+// when there is none.
+uint64_t DirtyTime(const std::string& text)
+{
+    const char* at = text.c_str();
+    while (*at && std::isspace(static_cast<unsigned char>(*at)))
+        ++at;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(at, &end, 10);
+    if (end == at || errno != 0)
+        return 0;
+    return static_cast<uint64_t>(value);
+}
+
+}  // namespace
 
 std::string OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(long oscAppId)
 {
-    NotBuiltStatic("OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath");
-    return std::string();
+    if (oscAppId == 0) {
+        ctxlog::Writer(c_errorLevel, c_sigDir, __LINE__, "OSC Appid not initialized");
+        return std::string();
+    }
+    std::string jobResults;
+    if (!JobResultsPath::Directory(jobResults)) {
+        ctxlog::Writer(c_errorLevel, c_sigDir, __LINE__, "Couldn't retrieve physical machine client name");
+        return std::string();
+    }
+    return jobResults + c_cacheLeaf + std::to_string(oscAppId);
 }
 
 int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& context)
 {
-    NotBuiltStatic("OraAgentBase20::StoreOSCLogBackupXML");
-    return -1;
+    OraBaseContext& ctx = *context;
+    std::unique_ptr<Cache>& holder = ctx.GetOSCBackupScriptCachePtr(false);
+    if (!holder) {
+        ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Not storing as scriptObjPtr is null");
+        return 0;
+    }
+    const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(ctx.GetSubclientId());
+    if (dir.empty()) {
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to retrieve OSC rman script cache directory");
+        return -1;
+    }
+    const CXqError dirError = CXqDirectory::Create(dir, true);
+    if (dirError.IsError()) {
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir.c_str(),
+                       dirError.AsString().c_str());
+        return -1;
+    }
+    // Whatever created the directory earlier, others must not reach the cache.
+    std::string refusal;
+    if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir.c_str(),
+                       refusal.c_str());
+        return -1;
+    }
+    const std::string path = dir + "/" + c_cacheFile;
+    std::string xml;
+    int result = holder->serialize(xml, false);
+    if (result != 0) {
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]", path.c_str(),
+                       result);
+    } else if (!OwnerOnlyFile::Write(path, xml, refusal)) {
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s", path.c_str(),
+                       refusal.c_str());
+        return -1;
+    }
+
+    const std::string name = ValueName(StoreInstanceName(ctx));
+    char current[c_valueBufferSize] = {};
+    const bool found = GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, c_readSection) == 0;
+    char wanted[c_valueBufferSize * 3];
+    std::snprintf(wanted, sizeof(wanted), "%lu-%llu-%u", static_cast<unsigned long>(ctx.GetSubclientId()),
+                  static_cast<unsigned long long>(ctx.GetSubTaskId()), static_cast<unsigned>(ctx.GetAppType()));
+    const unsigned long long direct =
+        OraBaseContext::eJmOscDirectToMover | OraBaseContext::eJmOscDiskBackup | OraBaseContext::eJmLogsPhase;
+    if ((ctx.GetJobMode() & direct) == direct) {
+        if (std::strcmp(wanted, current) != 0) {
+            FXNamedMutex lock(name);
+            lock.Lock();
+            if (!SetRegString(c_writeSection, name, wanted))
+                ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]",
+                               name.c_str(), wanted);
+            else
+                ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]",
+                               name.c_str(), wanted);
+            lock.Unlock();
+        }
+    } else if (found) {
+        FXNamedMutex lock(name);
+        lock.Lock();
+        ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]", name.c_str(), current);
+        if (!DeleteRegistry(c_writeSection, name))
+            ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__,
+                           "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "
+                           "work. Please delete this manually",
+                           name.c_str());
+        lock.Unlock();
+    }
+    return result;
 }
 
-int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge,
-                                            std::unique_ptr<Tav::OracleOSCBackupScriptCache>& holder)
+int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, std::unique_ptr<Cache>& holder)
 {
-    NotBuiltStatic("OraAgentBase20::RetrieveOSCLogBackupXML");
-    return -1;
+    const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscAppId));
+    if (dir.empty()) {
+        ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to retrieve OSC rman script cache directory");
+        return -1;
+    }
+    const std::string path = dir + "/" + c_cacheFile;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) {
+        ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__,
+                       "OSC log backup script Cache file [%s] does not exist errno = [%d]", path.c_str(), errno);
+        return -1;
+    }
+    const uint64_t mtime = static_cast<uint64_t>(info.st_mtime);
+
+    const std::string dirtyPath = dir + "/" + c_dirtyFile;
+    uint64_t dirtyTime = 0;
+    std::string dirtyText;
+    std::string refusal;
+    if (OwnerOnlyFile::Read(dirtyPath, c_maxDirtyBytes, dirtyText, refusal)) {
+        dirtyTime = DirtyTime(dirtyText);
+        ctxlog::Writer(c_level3, c_sigRetrieve, __LINE__, "Got dirty cache time [%lu]",
+                       static_cast<unsigned long>(dirtyTime));
+    } else if (errno == ENOENT) {
+        ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "dirty cache indicator file does not exist [%s] errno =[%d]",
+                       dirtyPath.c_str(), errno);
+    } else {
+        ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
+                       "Unable to access dirty cache indicator file [%s] errno =[%d]", dirtyPath.c_str(), errno);
+    }
+    ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
+                   static_cast<unsigned long>(mtime), static_cast<unsigned long>(dirtyTime));
+
+    if (!ignoreAge) {
+        if (mtime < dirtyTime) {
+            ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
+                           "DISCARDING cache as scheduler requested to refresh the schedule");
+            return -1;
+        }
+        // Unsigned on purpose: a modification time in the future is too old.
+        const uint64_t age = static_cast<uint64_t>(std::time(nullptr)) - mtime;
+        if (age > c_maxCacheAgeSeconds) {
+            ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
+                           "Discarding cache as mtime of the rman script crossed 8 hours");
+            const time_t created = static_cast<time_t>(mtime);
+            char when[64] = {};
+            ctime_r(&created, when);
+            ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__,
+                           "Reading from VH since cache is very old, cache was created at time [%s]", when);
+            return -1;
+        }
+    }
+
+    // The cache steers a log backup: only a private file of ours is taken.
+    std::string xml;
+    if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, xml, refusal)) {
+        ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ",
+                       path.c_str(), refusal.c_str());
+        return -1;
+    }
+    holder.reset(new Cache());
+    const int result = holder->unserialize(xml);
+    ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__, "readXmlFromFile returned [%d] ", result);
+    if (result != 0)
+        holder.reset();
+    return result;
 }
 
 void OraAgentBase20::MakeTheOscScriptCacheDirty()
 {
-    NotBuilt("OraAgentBase20::MakeTheOscScriptCacheDirty");
+    OracleInstance* instance = m_context->GetOracleInstance();
+    if (!instance) {
+        ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "Instance object is nullptr");
+        return;
+    }
+    int sweep = 0;
+    instance->isInstanceAssociatedToDumpSweepSchedule(sweep, nullptr);
+    if (sweep == 0) {
+        ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "Sweep not enabled for the instance");
+        return;
+    }
+    m_context->PopulateOSCSubclient();
+    const uint64_t oscSubclientId = m_context->GetOscLogBackupSweepObj().m_oscSubclientId;
+    if (oscSubclientId == 0) {
+        ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__, "Failed to get OSC subclientId [%lu] ",
+                       static_cast<unsigned long>(oscSubclientId));
+        return;
+    }
+    const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscSubclientId));
+    struct stat info;
+    if (dir.empty() || ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "OSC Cache Directory does not exist for appId [%lu] errno =[%d]",
+                       static_cast<unsigned long>(oscSubclientId), errno);
+        return;
+    }
+    const std::string text = std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
+    std::string refusal;
+    if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, refusal))
+        ctxlog::Writer(c_infoLevel, c_sigDirty, __LINE__,
+                       "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.", dir.c_str());
+    else
+        ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__, "Failed to open file [%s/OSCCacheDirty] errno =[%d]",
+                       dir.c_str(), errno);
 }
 
 bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
                                              long long& subTaskId, unsigned long& appType,
                                              unsigned long long& jobMode, long long& startTime,
-                                             std::unique_ptr<Tav::OracleOSCBackupScriptCache>& holder)
+                                             std::unique_ptr<Cache>& holder)
 {
     const bool argumentLessLogBackup =
         argc <= 1 && (jobMode & OraBaseContext::eJmBackup) && instanceName && logBackup;
     if (!argumentLessLogBackup)
         return false;
-    NotBuiltStatic("OraAgentBase20::FetchOscBackupXMLForCLI");
+
+    const std::string name = ValueName(instanceName);
+    std::string value;
+    {
+        FXNamedMutex lock(name);
+        lock.Lock();
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", name.c_str());
+        if (!KYPlatformInfo().getStringTrim(c_readSection, name, value)) {
+            lock.Unlock();
+            ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
+            return true;
+        }
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]", name.c_str(),
+                       value.c_str());
+        lock.Unlock();
+    }
+
+    std::vector<std::string> parts;
+    for (size_t from = 0;;) {
+        const size_t at = value.find(c_partSeparator, from);
+        parts.push_back(value.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            break;
+        from = at + 1;
+    }
+    if (parts.size() > 1) {
+        subclientId = std::atoi(parts[0].c_str());
+        subTaskId = std::atoll(parts[1].c_str());
+        if (parts.size() > 2)
+            appType = static_cast<unsigned long>(std::atol(parts[2].c_str()));
+    }
+    if (subclientId == 0 || subTaskId == 0) {
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]", value.c_str());
+        return true;
+    }
+    startTime = GetProcessTimeRoundedOffInMinutes();
+    ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "StartTime = [%lld]", startTime);
+    if (RetrieveOSCLogBackupXML(static_cast<uint32_t>(subclientId), true, holder) != 0) {
+        ctxlog::Writer(c_errorLevel, c_sigFetch, __LINE__,
+                       "Failed to read from cache for appid [%d] disabling direct log backup to QH datapath ",
+                       subclientId);
+        subclientId = 0;
+        subTaskId = 0;
+        appType = 0;
+        return true;
+    }
+    jobMode |= OraBaseContext::eJmOscDiskBackup | OraBaseContext::eJmOscDirectToMover;
     return true;
 }

@@ -29,3 +29,8 @@ int Instance::getInstanceName(std::string& name, CXqError* err) const
     name = record->name;
     return 0;
 }
+
+int Instance::isInstanceAssociatedToDumpSweepSchedule(int& associated, void*, CXqError* err) const
+{
+    return readInt(sim::call::Instance::isInstanceAssociatedToDumpSweepSchedule, "dumpSweepSchedule", associated, err);
+}

@@ -16,6 +16,10 @@ public:
 
     int getInstanceId(int64_t& id, CXqError* err = nullptr) const;
     int getInstanceName(std::string& name, CXqError* err = nullptr) const;
+    // Non-zero in `associated` when a log-dump sweep schedule covers the
+    // instance (property "dumpSweepSchedule"; unset: unchanged). `reserved`
+    // is not used.
+    int isInstanceAssociatedToDumpSweepSchedule(int& associated, void* reserved, CXqError* err = nullptr) const;
 
 protected:
     const char* propertyKind() const override { return "instance"; }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "event/CLogWriterInterface.h"
 #include "event/standin/DebugLevel.h"
@@ -48,53 +49,45 @@ int CurrentLevel()
     return true;
 }();
 
-// Formats into `out`, reusing its room.
-void FormatInto(std::string& out, const char* format, va_list args)
+// Formats a line on the stack when it fits (most do), else into `spill`;
+// answers where the text is and its length.
+template <size_t N>
+std::pair<const char*, size_t> Format(char (&line)[N], std::string& spill, const char* format, va_list args)
 {
-    out.clear();
     if (!format)
-        return;
-    char line[c_lineBuffer];
+        return {"", 0};
     va_list copy;
     va_copy(copy, args);
-    const int needed = std::vsnprintf(line, sizeof(line), format, copy);
+    const int needed = std::vsnprintf(line, N, format, copy);
     va_end(copy);
     if (needed <= 0)
-        return;
-    if (static_cast<size_t>(needed) < sizeof(line)) {
-        out.assign(line, static_cast<size_t>(needed));
-        return;
-    }
-    out.resize(static_cast<size_t>(needed) + 1);
-    std::vsnprintf(&out[0], out.size(), format, args);
-    out.resize(static_cast<size_t>(needed));
+        return {"", 0};
+    if (static_cast<size_t>(needed) < N)
+        return {line, static_cast<size_t>(needed)};
+    spill.resize(static_cast<size_t>(needed) + 1);
+    std::vsnprintf(&spill[0], spill.size(), format, args);
+    spill.resize(static_cast<size_t>(needed));
+    return {spill.data(), spill.size()};
 }
 
-// Lines reach the simulation through one record per thread, which keeps its
-// room from line to line: a line costs its formatting and the copy the
-// simulation keeps.
-sim::LogLine& Scratch(const char* kind, int level, const char* tag)
-{
-    thread_local sim::LogLine line;
-    line.kind.assign(kind);
-    line.level = level;
-    line.tag.assign(tag ? tag : "");
-    return line;
-}
-
-void Capture(const sim::LogLine& line)
+// The simulation copies the line straight into the record it keeps: a line
+// costs its formatting and that one copy.
+void Capture(const char* kind, int level, const char* tag, const char* text, size_t length)
 {
     static const bool echo = std::getenv(c_echoSetting) != nullptr;
+    if (!tag)
+        tag = "";
     if (echo)
-        std::cerr << line.kind << " [" << line.tag << "] " << line.text << std::endl;
-    sim::Simulation::Get().Log(line);
+        std::cerr << kind << " [" << tag << "] " << std::string(text, length) << std::endl;
+    sim::Simulation::Get().Log(kind, level, tag, text, length);
 }
 
 void CaptureV(const char* kind, int level, const char* tag, const char* format, va_list args)
 {
-    sim::LogLine& line = Scratch(kind, level, tag);
-    FormatInto(line.text, format, args);
-    Capture(line);
+    char line[c_lineBuffer];
+    std::string spill;
+    const auto text = Format(line, spill, format, args);
+    Capture(kind, level, tag, text.first, text.second);
 }
 
 std::atomic<uint64_t> g_processJobId{0};
@@ -242,10 +235,12 @@ void CLogWriterInterface::Write(int level, const char* signature, int line, cons
 
 void SimLogWriter::WriteV(int level, const char* signature, int line, const char* format, va_list args)
 {
-    sim::LogLine& record = Scratch("Writer", level, signature);
-    FormatInto(record.text, format, args);
-    record.text += " (line " + std::to_string(line) + ")";
-    Capture(record);
+    char buffer[c_lineBuffer];
+    std::string spill;
+    const auto formatted = Format(buffer, spill, format, args);
+    std::string text(formatted.first, formatted.second);
+    text += " (line " + std::to_string(line) + ")";
+    Capture("Writer", level, signature, text.data(), text.size());
 }
 
 boost::shared_ptr<CLogWriterInterface> g_ptrLogWriter(new SimLogWriter(0));

@@ -114,14 +114,34 @@ void Simulation::Keep(std::deque<Entry>& log, Entry entry)
     }
 }
 
+template <typename Entry, typename Fill>
+void Simulation::KeepFilled(std::deque<Entry>& log, Fill fill)
+{
+    if (log.empty() || log.size() < m_logLimit) {
+        Entry entry;
+        fill(entry);
+        Keep(log, std::move(entry));
+        return;
+    }
+    Entry entry = std::move(log.front());
+    log.pop_front();
+    ++m_dropped;
+    fill(entry);
+    Keep(log, std::move(entry));
+}
+
 bool Simulation::Call(const CallName& name, const std::vector<std::string>& args, long long* answer)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    CallRecord record{name.str(), args};
+    KeepFilled(m_calls, [&](CallRecord& record) {
+        record.name.assign(name.c_str());
+        record.args.assign(args.begin(), args.end());
+    });
     if (m_echo)
-        *m_echo << "  > " << record.ToString() << std::endl;
-    Keep(m_calls, std::move(record));
-    auto counted = m_counts.emplace(name.str(), Counted{name, 0}).first;
+        *m_echo << "  > " << CallRecord{name.str(), args}.ToString() << std::endl;
+    auto counted = m_counts.find(name.c_str());
+    if (counted == m_counts.end())
+        counted = m_counts.emplace(name.str(), Counted{name, 0}).first;
     const size_t occurrence = ++counted->second.count;
     for (auto& fault : m_faults) {
         if (fault.name == name && (fault.nth == 0 || static_cast<size_t>(fault.nth) == occurrence)) {
@@ -283,9 +303,22 @@ size_t Simulation::DroppedRecords() const
 void Simulation::Log(const LogLine& line)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    Keep(m_logs, line);
+    KeepFilled(m_logs, [&](LogLine& kept) { kept = line; });
     if (m_echo && m_echoLogs)
         *m_echo << "    " << line.tag << ": " << line.text << std::endl;
+}
+
+void Simulation::Log(const char* kind, int level, const char* tag, const char* text, size_t length)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    KeepFilled(m_logs, [&](LogLine& kept) {
+        kept.kind.assign(kind);
+        kept.level = level;
+        kept.tag.assign(tag);
+        kept.text.assign(text, length);
+    });
+    if (m_echo && m_echoLogs)
+        *m_echo << "    " << tag << ": " << std::string(text, length) << std::endl;
 }
 
 std::vector<LogLine> Simulation::Logs() const

@@ -96,6 +96,7 @@ public:
     [[deprecated("name the call with a constant of sim/CallNames.h")]] size_t Count(const std::string& name) const;
 
     void Log(const LogLine& line);
+    void Log(const char* kind, int level, const char* tag, const char* text, size_t length);
     std::vector<LogLine> Logs() const;
     // True when a captured line's text contains `fragment`.
     bool HasLog(const std::string& fragment) const;
@@ -145,10 +146,14 @@ private:
     static std::string Describe(const Fault& fault);
     template <typename Entry>
     void Keep(std::deque<Entry>& log, Entry entry);
+    // Keeps a copy of what `fill` writes into an entry; at the limit the
+    // dropped entry's room is reused, so a long run allocates nothing per record.
+    template <typename Entry, typename Fill>
+    void KeepFilled(std::deque<Entry>& log, Fill fill);
 
     mutable std::recursive_mutex m_mutex;
     std::deque<CallRecord> m_calls;
-    std::map<std::string, Counted> m_counts;
+    std::map<std::string, Counted, std::less<>> m_counts;
     std::vector<Fault> m_faults;
     std::vector<Fault> m_disarmed;
     uint64_t m_nextFaultId = 1;

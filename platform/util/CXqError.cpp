@@ -10,8 +10,14 @@ std::string CXqError::AsString() const
     if (!m_detail)
         return m_code == 0 ? std::string() : "error " + std::to_string(m_code);
     const FXErrorPrivate& d = *m_detail;
-    return "error " + std::to_string(d.errNo) + " at " + d.signature + " (" + d.file + ":" +
-           std::to_string(d.line) + "): " + d.message;
+    // Built in one piece: a failure's cause is put together on every report.
+    const std::string errNo = std::to_string(d.errNo);
+    const std::string line = std::to_string(d.line);
+    std::string text;
+    text.reserve(32 + errNo.size() + d.signature.size() + d.file.size() + line.size() + d.message.size());
+    text.append("error ").append(errNo).append(" at ").append(d.signature).append(" (").append(d.file);
+    text.append(":").append(line).append("): ").append(d.message);
+    return text;
 }
 
 CXqError FXErrorUtil::ErrorErrNo(const FXCodeLocation& location, int errNo, const char* format, ...)

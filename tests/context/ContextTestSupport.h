@@ -13,6 +13,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
+#include "support/CaseName.h"
 #include "support/RegistryFixture.h"
 
 // A concrete context for tests: it answers the pure operations the way the
@@ -129,14 +130,3 @@ inline unsigned long long Bit(int n)
     return 1ULL << n;
 }
 
-// Readable names for table-driven cases that carry a `name` text.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
-    {
-        std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return out;
-    }
-};

@@ -10,8 +10,6 @@
 
 namespace {
 
-// A Documentum repository REPO1 (instance 40) whose database DCTMDB runs on
-// this host's client 2, with its subclient 41.
 class DctmContextTest : public InstanceContextFixture {
 protected:
     static constexpr long c_repository = 40;
@@ -21,31 +19,6 @@ protected:
     {
         InstanceContextFixture::SetUp();
         Load(DctmScenario());
-    }
-
-    static std::string DctmScenario()
-    {
-        return R"(
-[instance]
-id = 40
-client = 2
-appType = 128
-name = REPO1
-oracleSid = DCTMDB
-oracleHome = /u01/dctm
-oracleUser = oracle
-connectUser = dmadmin
-connectPassword = {stored:tiger}
-connectService = DCTMSVC
-dbClientId = 2
-useRmanCatalog = 0
-[subclient]
-id = 41
-instance = 40
-dataBkpStream = 2
-logBkpStream = 3
-backupMode = 0
-)";
     }
 
     sim::SimSubclient& DctmSubclient() { return *sim::AppMgr().FindSubclient(c_dctmSubclient); }

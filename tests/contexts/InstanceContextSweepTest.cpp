@@ -1,8 +1,3 @@
-#include <pwd.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -16,6 +11,7 @@
 #include "contexts/OracleContext.h"
 #include "contexts/SAPOracleContext.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimScheduler.h"
 #include "support/FaultSweep.h"
 
 // Each platform call of a context's preparation made to fail in turn: the
@@ -79,15 +75,9 @@ protected:
     // An Oracle home under the test folder whose bin/oracle belongs to "nobody".
     std::string Home()
     {
-        const std::string home = TempDir() + "/home";
-        std::filesystem::create_directories(home + "/bin");
-        std::ofstream(home + "/bin/oracle") << "server";
-        const passwd* nobody = getpwnam("nobody");
+        const passwd* nobody = Nobody();
         EXPECT_NE(nobody, nullptr);
-        if (nobody) {
-            EXPECT_EQ(chown((home + "/bin/oracle").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
-        }
-        return home;
+        return HomeWithServerExecutable(nobody ? nobody->pw_uid : 0);
     }
 };
 
@@ -141,24 +131,7 @@ TEST_F(InstanceContextSweepTest, SapForOracleBackup)
     FaultSweep sweep(
         [&] {
             Load(BaseScenario());
-            Load(R"(
-[instance]
-id = 20
-client = 2
-appType = 61
-name = PRD
-oracleHome = /oracle/PRD/19
-oracleUser = oraprd
-connectUser = /
-sapExeDir = /usr/sap/PRD/SYS/exe/run
-sapDataHome = /oracle/PRD
-useSAPSecureStore = 1
-useRmanCatalog = 0
-[subclient]
-id = 21
-instance = 20
-dataBackupStreams = 2
-)");
+            Load(SapScenario());
             ctx = Initialized<SAPOracleContext>(c_dataBackup, KY_APPTYPE_SAP_ORACLE, 21);
         },
         [&] {
@@ -178,28 +151,8 @@ TEST_F(InstanceContextSweepTest, DocumentumBackup)
     FaultSweep sweep(
         [&] {
             Load(BaseScenario());
-            Load(R"(
-[instance]
-id = 40
-client = 2
-appType = 128
-name = REPO1
-oracleSid = DCTMDB
-oracleHome = /u01/dctm
-oracleUser = oracle
-connectUser = dmadmin
-connectPassword = {stored:tiger}
-connectService = DCTMSVC
-dbClientId = 2
-useRmanCatalog = 0
-[subclient]
-id = 41
-instance = 40
-dataBkpStream = 2
-backupMode = 1
-backupArchiveLog = 1
-backupDB = 1
-)");
+            Load(DctmScenario());
+            sim::AppMgr().FindSubclient(41)->Set("backupMode", "1").Set("backupArchiveLog", "1").Set("backupDB", "1");
             ctx = Initialized<DctmContext>(c_dataBackup, KY_APPTYPE_DOCUMENTUM, 41);
         },
         [&] {
@@ -231,18 +184,12 @@ TEST_F(InstanceContextSweepTest, DocumentumRestoreDestination)
         [&] {
             RegistryStore::Write("Base", "sClientName", "cl2");
             Load(BaseScenario());
+            Load(DctmScenario());
             Load(R"(
 [client]
 id = 3
 name = cl2
 host = cl2.example.com
-[instance]
-id = 40
-client = 2
-appType = 128
-name = REPO1
-oracleSid = DCTMDB
-dbClientId = 2
 [instance]
 id = 60
 client = 3
@@ -271,25 +218,8 @@ TEST_F(InstanceContextSweepTest, OnDemandBackup)
     FaultSweep sweep(
         [&] {
             Load(BaseScenario());
-            Load(R"(
-[instance]
-id = 14
-client = 2
-appType = 22
-name = ODINST
-onDemand = 1
-useRmanCatalog = 0
-[subclient]
-id = 15
-instance = 14
-[odcontent]
-job = 1234
-line = ORCL+backup database;
-[scheduleroption]
-job = 1234
-option = 12
-value = 2
-)");
+            Load(OnDemandScenario());
+            sim::Scheduler().AddContentLine(c_jobId, "ORCL+backup database;").SetTaskOption(c_jobId, 12, "2");
             ctx = Initialized<OnDemandContext>(c_dataBackup, KY_APPTYPE_ORACLE, 15);
         },
         [&] {

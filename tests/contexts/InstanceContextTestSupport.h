@@ -1,7 +1,11 @@
 #pragma once
 
-#include <cctype>
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,22 +13,14 @@
 #include "appmgr/KYAppType.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
 #include "registry/standin/RegistryStore.h"
+#include "sim/SimJobManager.h"
 #include "sim/Simulation.h"
+#include "support/CaseName.h"
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
 
-// Readable test names for table cases that carry a `name` text.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const
-    {
-        std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-        return out;
-    }
-};
 
 // A small Varnhub server for the instance contexts: client 2 "cl1" (this
 // host's client), Oracle instance 7 "ORCL" on it with full connection
@@ -94,6 +90,127 @@ instance = 7
 dataBackupStreams = 3
 logBackupStreams = 2
 )";
+    }
+
+    // An SAP system PRD (instance 20, SAP for Oracle) with its subclient 21,
+    // and an SAP HANA database HDB (instance 30) with its subclient 31.
+    static std::string SapScenario()
+    {
+        return R"(
+[instance]
+id = 20
+client = 2
+appType = 61
+name = PRD
+oracleHome = /oracle/PRD/19
+oracleUser = oraprd
+connectUser = /
+sapExeDir = /usr/sap/PRD/SYS/exe/run
+sapDataHome = /oracle/PRD
+useSAPSecureStore = 1
+useRmanCatalog = 0
+[subclient]
+id = 21
+instance = 20
+dataBackupStreams = 2
+logBackupStreams = 1
+backupDevice = 0
+[instance]
+id = 30
+client = 2
+appType = 135
+name = HDB
+[subclient]
+id = 31
+instance = 30
+)";
+    }
+
+    // A Documentum repository REPO1 (instance 40) whose database DCTMDB runs
+    // on this host's client 2, with its subclient 41.
+    static std::string DctmScenario()
+    {
+        return R"(
+[instance]
+id = 40
+client = 2
+appType = 128
+name = REPO1
+oracleSid = DCTMDB
+oracleHome = /u01/dctm
+oracleUser = oracle
+connectUser = dmadmin
+connectPassword = {stored:tiger}
+connectService = DCTMSVC
+dbClientId = 2
+useRmanCatalog = 0
+[subclient]
+id = 41
+instance = 40
+dataBkpStream = 2
+logBkpStream = 3
+backupMode = 0
+)";
+    }
+
+    // A destination instance DEST (9) on client 2 with OS authentication,
+    // without version or unique name.
+    static std::string DestinationScenario()
+    {
+        return R"(
+[instance]
+id = 9
+client = 2
+appType = 22
+name = DEST
+connectUser = /
+databaseName = DESTDB
+)";
+    }
+
+    // An on-demand instance ODINST (14) with the job's subclient 15.
+    static std::string OnDemandScenario()
+    {
+        return R"(
+[instance]
+id = 14
+client = 2
+appType = 22
+name = ODINST
+onDemand = 1
+useRmanCatalog = 0
+[subclient]
+id = 15
+instance = 14
+lightOutScript = 1
+)";
+    }
+
+    // An Oracle home under the test's folder whose bin/oracle belongs to `uid`.
+    std::string HomeWithServerExecutable(uid_t uid)
+    {
+        const std::string home = TempDir() + "/home";
+        std::filesystem::create_directories(home + "/bin");
+        const std::string exe = home + "/bin/oracle";
+        std::ofstream(exe) << "server";
+        EXPECT_EQ(chown(exe.c_str(), uid, static_cast<gid_t>(-1)), 0);
+        return home;
+    }
+
+    // A user of this host other than the one the tests run as.
+    static const passwd* Nobody() { return getpwnam("nobody"); }
+
+    // A restore context of source instance 7 that runs without a recovery catalog.
+    template <class Context>
+    std::unique_ptr<Context> RestoreContext(KYAppType appType = KY_APPTYPE_ORACLE)
+    {
+        const uint32_t noRmanCatalog = 0x57ebb0c9;
+        sim::JobManager().SetOption(c_jobId, noRmanCatalog, int64_t{1});
+        std::unique_ptr<Context> ctx = Make<Context>(Bit(1) | Bit(18), appType);
+        ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        ctx->SetInstanceId(c_instanceId);
+        ctx->CreateInstanceObject();
+        return ctx;
     }
 
     // Loads a scenario text after expanding {stored:x}.

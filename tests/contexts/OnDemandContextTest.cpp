@@ -12,9 +12,8 @@
 
 namespace {
 
-// An on-demand instance ODINST (14) with the job's subclient 15, and the
-// client's instances to back up: ORCL (7, from the base scenario), a second
-// ORCL (8) and DEV (11).
+// The client's instances to back up: ORCL (7, from the base scenario), a
+// second ORCL (8) and DEV (11).
 class OnDemandContextTest : public InstanceContextFixture {
 protected:
     static constexpr long c_odSubclient = 15;
@@ -27,18 +26,8 @@ protected:
 
     void SetUpScenario()
     {
+        Load(OnDemandScenario());
         Load(R"(
-[instance]
-id = 14
-client = 2
-appType = 22
-name = ODINST
-onDemand = 1
-useRmanCatalog = 0
-[subclient]
-id = 15
-instance = 14
-lightOutScript = 1
 [instance]
 id = 8
 client = 2

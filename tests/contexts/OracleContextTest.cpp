@@ -13,7 +13,6 @@
 namespace {
 
 const uint32_t c_optRestoreStreams = 0x4CBC8BB3;
-const uint32_t c_optNoRmanCatalog = 0x57ebb0c9;
 
 // Test access to what the restore-instance lookup and the initialisation set.
 class OpenOracleContext : public OracleContext {
@@ -141,21 +140,8 @@ TEST_F(OracleContextTest, ObjectListIsBrowseOnlyForEveryJob)
 
 TEST_F(OracleContextTest, LoadInstanceTakesTheDestinationInARestoreAndTheOwnInstanceOtherwise)
 {
-    Load(R"(
-[instance]
-id = 9
-client = 2
-appType = 22
-name = DEST
-connectUser = /
-oracleVersion = 21.0
-dbUniqueName = DEST_U
-)");
-    sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
-    auto restore = Make<OpenOracleContext>(Bit(1) | Bit(18));
-    restore->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
-    restore->SetInstanceId(c_instanceId);
-    restore->CreateInstanceObject();
+    Load(DestinationScenario());
+    auto restore = RestoreContext<OpenOracleContext>();
     restore->SetDstInstanceIdForTest(9);
     ASSERT_FALSE(restore->LoadInstance().IsError());
     EXPECT_EQ(restore->GetOracleProp()->m_sid, "DEST");

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <map>
 #include <string>
@@ -29,8 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const uint32_t c_optNoRmanCatalog = 0x57ebb0c9;
-
 // Test access to the instance object and to a destination instance id.
 class OpenOracleContext : public OracleContext {
 public:
@@ -48,21 +44,28 @@ protected:
     // A backup context of instance 7 ready for property loading.
     std::unique_ptr<OpenOracleContext> Backup() { return Initialized<OpenOracleContext>(c_dataBackup); }
 
-    // An Oracle home under the test's folder holding bin/oracle owned by `uid`.
-    std::string HomeWithServerExecutable(uid_t uid)
+    // A backup of instance 7 whose record names no OS user and whose home's
+    // server executable belongs to `owner`.
+    std::unique_ptr<OpenOracleContext> BackupOfUnknownOsUser(uid_t owner)
     {
-        const std::string home = TempDir() + "/home";
-        std::filesystem::create_directories(home + "/bin");
-        const std::string exe = home + "/bin/oracle";
-        std::ofstream(exe) << "server";
-        EXPECT_EQ(chown(exe.c_str(), uid, static_cast<gid_t>(-1)), 0);
-        return home;
+        Record().props.erase("oracleUser");
+        Record().Set("oracleHome", HomeWithServerExecutable(owner));
+        return Backup();
     }
 
-    static const passwd* Nobody()
+    // Another agent holding the mutex of the OS-user write-back of instance 0.
+    std::unique_ptr<ChildProcess> HoldOsUserMutexElsewhere()
     {
-        const passwd* user = getpwnam("nobody");
-        return user;
+        std::unique_ptr<ChildProcess> holder(new ChildProcess([](ChildChannel& out) {
+            KyNamedMutex mutex("OraUserName_0");
+            if (!mutex.lock(0u))
+                return 1;
+            out.Say("held\n");
+            pause();
+            return 0;
+        }));
+        EXPECT_TRUE(holder->WaitFor("held", 10s));
+        return holder;
     }
 };
 
@@ -177,20 +180,8 @@ TEST_F(InstancePropTest, BackupWithoutDatabaseNameIsLoggedAndGoesOn)
 
 TEST_F(InstancePropTest, RestoreFillsVersionAndUniqueNameFromTheSourceAndTheDestination)
 {
-    Load(R"(
-[instance]
-id = 9
-client = 2
-appType = 22
-name = DEST
-connectUser = /
-databaseName = DESTDB
-)");
-    sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
-    auto ctx = Make<OpenOracleContext>(Bit(1) | Bit(18));
-    ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
-    ctx->SetInstanceId(c_instanceId);
-    ctx->CreateInstanceObject();
+    Load(DestinationScenario());
+    auto ctx = RestoreContext<OpenOracleContext>();
     TAVError err = ctx->LoadInstanceProp(9);
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
     const OracleProp_t& prop = *ctx->GetOracleProp();
@@ -223,9 +214,7 @@ TEST_F(InstancePropTest, OsUserDetectedFromTheServerExecutableAndWrittenBack)
     const passwd* nobody = Nobody();
     ASSERT_NE(nobody, nullptr);
     const std::string user = nobody->pw_name;
-    Record().props.erase("oracleUser");
-    Record().Set("oracleHome", HomeWithServerExecutable(nobody->pw_uid));
-    auto ctx = Backup();
+    auto ctx = BackupOfUnknownOsUser(nobody->pw_uid);
     ASSERT_FALSE(ctx->LoadInstanceProp(0).IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, user);
     const auto writes = Sim().CallsTo(call::OracleInstance::setOracleUser);
@@ -275,20 +264,10 @@ TEST_F(InstancePropTest, OsUserWriteBackWaitsForTheMutexHeldByAnotherProcess)
 {
     const passwd* nobody = Nobody();
     ASSERT_NE(nobody, nullptr);
-    Record().props.erase("oracleUser");
-    Record().Set("oracleHome", HomeWithServerExecutable(nobody->pw_uid));
-    auto ctx = Backup();
+    auto ctx = BackupOfUnknownOsUser(nobody->pw_uid);
 
     // Another agent writing the OS user of its own instance (id 0) back.
-    ChildProcess holder([](ChildChannel& out) {
-        KyNamedMutex mutex("OraUserName_0");
-        if (!mutex.lock(0u))
-            return 1;
-        out.Say("held\n");
-        pause();
-        return 0;
-    });
-    ASSERT_TRUE(holder.WaitFor("held", 10s));
+    std::unique_ptr<ChildProcess> holder = HoldOsUserMutexElsewhere();
 
     std::future<TAVError> load = std::async(std::launch::async, [&ctx] { return ctx->LoadInstanceProp(0); });
     for (int i = 0; i < 1000 && Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner) == 0; ++i)
@@ -298,8 +277,8 @@ TEST_F(InstancePropTest, OsUserWriteBackWaitsForTheMutexHeldByAnotherProcess)
     EXPECT_EQ(load.wait_for(300ms), std::future_status::timeout);
     EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u);
 
-    holder.Kill(SIGTERM);  // the kernel releases a dead holder's lock
-    holder.Wait();
+    holder->Kill(SIGTERM);  // the kernel releases a dead holder's lock
+    holder->Wait();
     ASSERT_EQ(load.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(load.get().IsError());
     EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 1u);
@@ -310,24 +289,14 @@ TEST_F(InstancePropTest, OsUserMutexCarriesTheInstanceIdThatWasGiven)
 {
     const passwd* nobody = Nobody();
     ASSERT_NE(nobody, nullptr);
-    Record().props.erase("oracleUser");
-    Record().Set("oracleHome", HomeWithServerExecutable(nobody->pw_uid));
-    auto ctx = Backup();
+    auto ctx = BackupOfUnknownOsUser(nobody->pw_uid);
     // Held for instance 0 elsewhere: a load of instance 7 by id does not wait for it.
-    ChildProcess holder([](ChildChannel& out) {
-        KyNamedMutex mutex("OraUserName_0");
-        if (!mutex.lock(0u))
-            return 1;
-        out.Say("held\n");
-        pause();
-        return 0;
-    });
-    ASSERT_TRUE(holder.WaitFor("held", 10s));
+    std::unique_ptr<ChildProcess> holder = HoldOsUserMutexElsewhere();
     ctx->GetOracleProp()->m_oracleHome = Record().props["oracleHome"];
     EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), c_instanceId), 0);
     EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 1u);
-    holder.Kill(SIGTERM);
-    holder.Wait();
+    holder->Kill(SIGTERM);
+    holder->Wait();
 }
 
 struct CloudCase {

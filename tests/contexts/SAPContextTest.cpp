@@ -11,8 +11,6 @@
 
 namespace {
 
-// An SAP system PRD (instance 20, SAP for Oracle) with its subclient 21, and
-// an SAP HANA database HDB (instance 30) with its subclient 31, on client 2.
 class SAPContextTest : public InstanceContextFixture {
 protected:
     static constexpr long c_sapInstance = 20;
@@ -28,38 +26,6 @@ protected:
     {
         Load(BaseScenario());
         Load(SapScenario());
-    }
-
-    static std::string SapScenario()
-    {
-        return R"(
-[instance]
-id = 20
-client = 2
-appType = 61
-name = PRD
-oracleHome = /oracle/PRD/19
-oracleUser = oraprd
-connectUser = /
-sapExeDir = /usr/sap/PRD/SYS/exe/run
-sapDataHome = /oracle/PRD
-useSAPSecureStore = 1
-useRmanCatalog = 0
-[subclient]
-id = 21
-instance = 20
-dataBackupStreams = 2
-logBackupStreams = 1
-backupDevice = 0
-[instance]
-id = 30
-client = 2
-appType = 135
-name = HDB
-[subclient]
-id = 31
-instance = 30
-)";
     }
 
     sim::SimInstance& SapRecord() { return *sim::AppMgr().FindInstance(c_sapInstance); }

@@ -1,3 +1,4 @@
+#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 
@@ -55,15 +56,16 @@ TEST_F(SimulationTest, FaultOnEveryCallUntilCleared)
 
 TEST_F(SimulationTest, ResetForgetsEverythingAndRunsModuleHooks)
 {
-    int resets = 0;
-    Sim().RegisterReset([&] { ++resets; });
+    // Hooks outlive the test: the counter must too, or later resets write
+    // into a dead stack frame.
+    const auto resets = std::make_shared<int>(0);
+    Sim().RegisterReset([resets] { ++*resets; });
     sim::Hit(c_first);
     Sim().Fail(c_first);
     Sim().Reset();
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(*resets, 1);
     EXPECT_TRUE(Sim().Calls().empty());
     EXPECT_FALSE(sim::Hit(c_first));
-    Sim().RegisterReset([] {});  // hooks outlive the test; keep the counter's hook harmless
 }
 
 TEST_F(SimulationTest, AnArmedFaultThatNeverFiresFailsTheTest)

@@ -1,0 +1,147 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "agent/AgentTestSupport.h"
+#include "msg/Tav/OraCrossCheckScript.h"
+
+namespace {
+
+typedef Tav::OraCrossCheckScript Script;
+
+class CrossCheckScriptTest : public AgentFixture {
+protected:
+    std::string ScriptDir() const
+    {
+        return m_home + "/JobResults/OracleCrossCheck/" + std::to_string(c_instanceId);
+    }
+    std::string ScriptPath() const { return ScriptDir() + "/OraCrossCheck_" + std::to_string(c_jobId); }
+
+    boost::shared_ptr<OraBaseContext> Context(unsigned long long jobMode)
+    {
+        MakeContext(jobMode);
+        ctx->SetInstanceId(c_instanceId);
+        ctx->SetClientId(c_clientId);
+        ctx->SetFendralId(3);
+        return boost::shared_ptr<OraBaseContext>(ctx.release());
+    }
+
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+TEST_F(CrossCheckScriptTest, StoredScriptReadsBackAsTheJobWithoutTheRunsOwnBits)
+{
+    const unsigned long long crossCheck = Bit(10), fromScript = Bit(31), readiness = Bit(33);
+    auto context = Context(crossCheck | fromScript | readiness);
+    context->SetStreams(6);
+    Script stored;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(stored, context), 0);
+
+    Script read;
+    ASSERT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(ScriptPath(), read), 0);
+    const struct {
+        uint32_t field, tag;
+        int64_t expected;
+    } fields[] = {
+        {Script::eSubclientId, Script::eSubclientIdTag, c_subclientId},
+        {Script::eFendralId, Script::eFendralIdTag, 3},
+        {Script::eInstanceId, Script::eInstanceIdTag, c_instanceId},
+        {Script::eClientId, Script::eClientIdTag, c_clientId},
+        {Script::eStreams, Script::eStreamsTag, 1},
+        {Script::eJobId, Script::eJobIdTag, c_jobId},
+        {Script::eJobMode, Script::eJobModeTag, static_cast<int64_t>(crossCheck)},
+        {Script::eAppType, Script::eAppTypeTag, 22},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(read.Field(f.field, f.tag), f.expected) << "field " << f.field;
+}
+
+TEST_F(CrossCheckScriptTest, StoringAgainReplacesTheScriptAndLeavesNoTemporaryFile)
+{
+    auto context = Context(Bit(10));
+    Script first;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(first, context), 0);
+    context->SetJobMode(Bit(10) | Bit(2));
+    Script second;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(second, context), 0);
+
+    Script read;
+    ASSERT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(ScriptPath(), read), 0);
+    EXPECT_EQ(read.Field(Script::eJobMode, Script::eJobModeTag), static_cast<int64_t>(Bit(10) | Bit(2)));
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ScriptDir())) {
+        EXPECT_EQ(entry.path().filename().string().rfind("Temp", 0), std::string::npos) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+    struct stat info;
+    ASSERT_EQ(::stat(ScriptPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+}
+
+TEST_F(CrossCheckScriptTest, StoreFailuresLeaveTheEarlierScript)
+{
+    auto context = Context(Bit(10));
+    Script first;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(first, context), 0);
+    const std::string before = Read(ScriptPath());
+
+    // No instance: nothing to file the script under.
+    context->SetInstanceId(0);
+    context->SetJobMode(Bit(2));
+    Script noInstance;
+    EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(noInstance, context), -1);
+
+    // The temporary file's place is taken by a directory: neither write lands.
+    context->SetInstanceId(c_instanceId);
+    const std::string temp = ScriptDir() + "/TempOraCrossCheck_" + std::to_string(c_jobId);
+    ASSERT_TRUE(std::filesystem::create_directory(temp));
+    Script blocked;
+    EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(blocked, context), -1);
+    EXPECT_EQ(Read(ScriptPath()), before);
+}
+
+TEST_F(CrossCheckScriptTest, ReadRefusesWhatIsNoScriptOfTheCrossCheckFolder)
+{
+    auto context = Context(Bit(10));
+    Script stored;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(stored, context), 0);
+    const std::string outside = TempDir() + "/elsewhere";
+    std::filesystem::copy_file(ScriptPath(), outside);
+    const std::string link = ScriptDir() + "/OraCrossCheck_link";
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    const std::string empty = ScriptDir() + "/OraCrossCheck_empty";
+    std::ofstream(empty).close();
+    const std::string garbage = ScriptDir() + "/OraCrossCheck_garbage";
+    std::ofstream(garbage) << "not a message";
+
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"a file outside the folder", outside},
+        {"a climb out of the folder", ScriptDir() + "/../../../../elsewhere"},
+        {"a link inside to a file outside", link},
+        {"a missing file", ScriptDir() + "/OraCrossCheck_none"},
+        {"an empty file", empty},
+        {"text that is no message", garbage},
+    };
+    for (const auto& c : cases) {
+        Script read;
+        EXPECT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(c.path, read), -1) << c.what;
+        EXPECT_EQ(read.Field(Script::eJobId, Script::eJobIdTag), 0) << c.what;
+    }
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(empty)) << "an empty script inside the folder is removed";
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "agent/AgentTestSupport.h"
+#include "common/OracleProp_t.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
+#include "tav/OracleOSCBackupScriptCache.h"
+
+namespace {
+
+typedef Tav::OracleOSCBackupScriptCache Cache;
+
+const long long c_subTaskId = 9001;
+const char* const c_valueName = "nLOGBACKUPTODISK_ORCL";
+const unsigned long long c_direct = Bit(38) | Bit(36) | Bit(16);
+const unsigned long long c_backup = Bit(0);
+const time_t c_maxAge = 8 * 60 * 60;
+
+class OscScriptCacheTest : public AgentFixture {
+protected:
+    std::string CacheDir() const { return m_home + "/JobResults/OSCLogBackupScripts/" + std::to_string(c_subclientId); }
+    std::string CacheFile() const { return CacheDir() + "/OSCLogBackup.xml"; }
+    std::string DirtyFile() const { return CacheDir() + "/OSCCacheDirty"; }
+
+    // A context of instance "orcl" whose cached record holds `script`.
+    boost::shared_ptr<OraBaseContext> Context(unsigned long long jobMode, const char* script = "run { }")
+    {
+        MakeContext(jobMode);
+        ctx->AllocateOracleProp();
+        ctx->GetOracleProp()->m_dbName = "orcl";
+        ctx->SetSubTaskId(static_cast<unsigned long long>(c_subTaskId), true);
+        if (script)
+            ctx->GetOSCBackupScriptCachePtr(true)->setstring(Cache::c_rmanScriptField, Cache::c_rmanScriptTag, script,
+                                                             Cache::c_classCheck, Cache::c_rmanScriptCheck);
+        return boost::shared_ptr<OraBaseContext>(ctx.release());
+    }
+    static std::string Value()
+    {
+        std::string value;
+        RegistryStore::Read("OracleAgent", c_valueName, value);
+        return value;
+    }
+    std::string Expected() const
+    {
+        return std::to_string(c_subclientId) + "-" + std::to_string(c_subTaskId) + "-22";
+    }
+    void Age(time_t mtime)
+    {
+        struct utimbuf times = {mtime, mtime};
+        ASSERT_EQ(::utime(CacheFile().c_str(), &times), 0);
+    }
+    int Retrieve(bool ignoreAge, std::unique_ptr<Cache>& holder)
+    {
+        return OraAgentBase20::RetrieveOSCLogBackupXML(static_cast<uint32_t>(c_subclientId), ignoreAge, holder);
+    }
+};
+
+TEST_F(OscScriptCacheTest, StoreWithoutARecordTouchesNothing)
+{
+    auto context = Context(c_direct, nullptr);
+    EXPECT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    EXPECT_FALSE(std::filesystem::exists(CacheDir()));
+    EXPECT_EQ(Value(), "");
+}
+
+TEST_F(OscScriptCacheTest, DirectStoreWritesAPrivateCacheAndTheValueOnce)
+{
+    auto context = Context(c_direct);
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    EXPECT_EQ(Value(), Expected());
+    struct stat info;
+    ASSERT_EQ(::lstat(CacheFile().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    ASSERT_EQ(::stat(CacheDir().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+
+    Sim().Reset();
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegString), 0u) << "an equal value is left alone";
+
+    std::unique_ptr<Cache> holder;
+    ASSERT_EQ(Retrieve(false, holder), 0);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(holder->getstring(Cache::c_rmanScriptField, Cache::c_rmanScriptTag, Cache::c_classCheck,
+                                Cache::c_rmanScriptCheck),
+              "run { }");
+}
+
+TEST_F(OscScriptCacheTest, StoreOutsideTheDirectModeRemovesTheValue)
+{
+    auto context = Context(Bit(36) | Bit(16));
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    EXPECT_EQ(Sim().Count(sim::call::Registry::DeleteRegistry), 0u) << "no value, nothing to delete";
+    RegistryStore::Write("OracleAgent", c_valueName, "1-2-22");
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    EXPECT_EQ(Value(), "");
+}
+
+TEST_F(OscScriptCacheTest, AgeAndDirtyMarkDecideWhetherTheCacheIsUsed)
+{
+    auto context = Context(c_direct);
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    const time_t now = std::time(nullptr);
+    // A margin of a minute keeps the limit cases clear of the clock's tick.
+    const struct {
+        const char* what;
+        time_t mtime;
+        const char* dirty;  // null: no indicator
+        bool ignoreAge;
+        bool used;
+    } cases[] = {
+        {"fresh", now, nullptr, false, true},
+        {"just under 8 hours", now - c_maxAge + 60, nullptr, false, true},
+        {"over 8 hours", now - c_maxAge - 60, nullptr, false, false},
+        {"in the future", now + 3600, nullptr, false, false},
+        {"old but age ignored", now - 10 * c_maxAge, nullptr, true, true},
+        {"dirty at the write", now - 100, "{mtime}", false, true},
+        {"dirty after the write", now - 100, "{later}", false, false},
+        {"dirty after the write, age ignored", now - 100, "{later}", true, true},
+        {"indicator without a number", now - 100, "soon\n", false, true},
+        {"empty indicator", now - 100, "", false, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(DirtyFile());
+        if (c.dirty) {
+            std::string text = c.dirty;
+            if (text == "{mtime}")
+                text = std::to_string(c.mtime) + "\n";
+            else if (text == "{later}")
+                text = std::to_string(c.mtime + 1) + "\n";
+            std::ofstream(DirtyFile()) << text;
+            ::chmod(DirtyFile().c_str(), 0600);
+        }
+        Age(c.mtime);
+        std::unique_ptr<Cache> holder;
+        EXPECT_EQ(Retrieve(c.ignoreAge, holder), c.used ? 0 : -1) << c.what;
+        EXPECT_EQ(static_cast<bool>(holder), c.used) << c.what;
+    }
+}
+
+TEST_F(OscScriptCacheTest, ACacheOthersCouldHaveWrittenIsRefused)
+{
+    auto context = Context(c_direct);
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    std::unique_ptr<Cache> holder;
+
+    ASSERT_EQ(::chmod(CacheFile().c_str(), 0644), 0);
+    EXPECT_EQ(Retrieve(true, holder), -1);
+    EXPECT_FALSE(holder);
+
+    ASSERT_EQ(::chmod(CacheFile().c_str(), 0600), 0);
+    const std::string planted = TempDir() + "/planted.xml";
+    std::filesystem::rename(CacheFile(), planted);
+    ASSERT_EQ(::symlink(planted.c_str(), CacheFile().c_str()), 0);
+    EXPECT_EQ(Retrieve(true, holder), -1);
+    EXPECT_FALSE(holder);
+
+    if (::geteuid() == 0) {
+        std::filesystem::remove(CacheFile());
+        std::filesystem::rename(planted, CacheFile());
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        ASSERT_EQ(::chown(CacheFile().c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(Retrieve(true, holder), -1);
+        EXPECT_FALSE(holder);
+    }
+}
+
+TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
+{
+    auto context = Context(c_direct);
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    Age(std::time(nullptr) - 10 * c_maxAge);  // age never matters here
+
+    const struct {
+        const char* what;
+        const char* value;  // null: none stored
+        int subclient;
+        long long subTask;
+        unsigned long appType;
+        bool direct;
+    } cases[] = {
+        {"no value", nullptr, 0, 0, 7, false},
+        {"no separator", "12345", 0, 0, 7, false},
+        {"sub-task 0", "6-0-22", 6, 0, 22, false},
+        {"two parts, no cache for them", "6-9", 0, 0, 0, false},
+        {"the stored value", "{stored}", static_cast<int>(c_subclientId), c_subTaskId, 22, true},
+    };
+    for (const auto& c : cases) {
+        RegistryStore::Delete("OracleAgent", c_valueName);
+        if (c.value)
+            RegistryStore::Write("OracleAgent", c_valueName, std::string(c.value) == "{stored}" ? Expected() : c.value);
+        int subclient = 0;
+        long long subTask = 0;
+        unsigned long appType = 7;
+        unsigned long long jobMode = c_backup;
+        long long start = 0;
+        std::unique_ptr<Cache> holder;
+        EXPECT_TRUE(OraAgentBase20::FetchOscBackupXMLForCLI(1, "orcl", true, subclient, subTask, appType, jobMode,
+                                                            start, holder))
+            << c.what;
+        EXPECT_EQ(subclient, c.subclient) << c.what;
+        EXPECT_EQ(subTask, c.subTask) << c.what;
+        EXPECT_EQ(appType, c.appType) << c.what;
+        EXPECT_EQ(jobMode, c.direct ? c_backup | Bit(36) | Bit(38) : c_backup) << c.what;
+        EXPECT_EQ(static_cast<bool>(holder), c.direct) << c.what;
+        if (c.direct) {
+            EXPECT_GT(start, 0);
+            EXPECT_EQ(start % 60, 0);
+        }
+    }
+}
+
+TEST_F(OscScriptCacheTest, FetchAppliesOnlyToAnArgumentLessLogBackup)
+{
+    RegistryStore::Write("OracleAgent", c_valueName, "5-9-22");
+    const struct {
+        const char* what;
+        int argc;
+        const char* instance;
+        bool logBackup;
+        unsigned long long jobMode;
+    } cases[] = {
+        {"arguments", 2, "orcl", true, c_backup},
+        {"no backup", 1, "orcl", true, Bit(1)},
+        {"no instance", 1, nullptr, true, c_backup},
+        {"no log backup", 1, "orcl", false, c_backup},
+    };
+    for (const auto& c : cases) {
+        int subclient = 0;
+        long long subTask = 0;
+        unsigned long appType = 0;
+        unsigned long long jobMode = c.jobMode;
+        long long start = 0;
+        std::unique_ptr<Cache> holder;
+        EXPECT_FALSE(OraAgentBase20::FetchOscBackupXMLForCLI(c.argc, c.instance, c.logBackup, subclient, subTask,
+                                                             appType, jobMode, start, holder))
+            << c.what;
+        EXPECT_EQ(subclient, 0) << c.what;
+        EXPECT_EQ(jobMode, c.jobMode) << c.what;
+    }
+}
+
+TEST_F(OscScriptCacheTest, CacheDirectoryNeedsAnApplicationId)
+{
+    EXPECT_EQ(OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(0), "");
+    EXPECT_EQ(OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(c_subclientId), CacheDir());
+    std::unique_ptr<Cache> holder;
+    EXPECT_EQ(OraAgentBase20::RetrieveOSCLogBackupXML(0, true, holder), -1);
+}
+
+}  // namespace
