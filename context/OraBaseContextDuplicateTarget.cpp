@@ -1,0 +1,227 @@
+#include "context/OraBaseContext.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "appmgr/ClientApplicationList.h"
+#include "appmgr/InstanceByName.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/OracleRacInstance.h"
+#include "common/MakeString.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "context/ContextFailure.h"
+#include "context/ContextPassword.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+
+namespace {
+
+const char* const c_tag = "OraBaseContext::LoadDupTargetProperties";
+const char* const c_sig = "TAVError OraBaseContext::LoadDupTargetProperties(unsigned long&)";
+const char* const c_op = "LoadDupTargetProperties";
+
+const char* const c_byDbNameTag = "OraBaseContext::GetInstanceIdFromDBName";
+const char* const c_byDbNameSig =
+    "TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long, unsigned long, std::string, unsigned long&)";
+const char* const c_byDbNameOp = "GetInstanceIdFromDBName";
+
+const uint32_t c_optDuplicateName = 0x141ea970;
+const uint32_t c_optDataMasking = 0x31b1d284;
+
+const KYAppType c_oracleAppType = 22;
+const int c_instanceListFlags = 1;
+const int c_sysbackupRole = 2;
+const char* const c_osAuthenticationUser = "/";
+
+// The working buffer a stored target password is deciphered in.
+const size_t c_passwordBuffer = 1024;
+
+// RAC node states in which the node's database is mounted or open: 93 mounted,
+// 94 read only, 95 read write, 96 read only with apply.
+const uint32_t c_racNodeMounted = 93;
+const uint32_t c_racNodeOpenLast = 96;
+
+bool RacNodeCanServe(const OracleRacInstanceInfo& node)
+{
+    const uint32_t status = static_cast<uint32_t>(node.m_status);
+    return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
+}
+
+TAVError Fail(int line, const std::string& text)
+{
+    return ctxfail::Text(true, c_op, c_sig, line, text);
+}
+
+TAVError TooLong(int line, const std::string& whose)
+{
+    return Fail(line, MakeString("Stored password of %s is longer than %d characters", whose.c_str(),
+                                 static_cast<int>(c_passwordBuffer - 1)));
+}
+
+}  // namespace
+
+TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
+{
+    OracleInstance* instance = GetOracleInstance();
+    bool wallet = GetWalletAuthentication();
+    if (instance)
+        instance->getWalletAuthentication(wallet);
+    SetWalletAuthentication(wallet);
+    if (wallet)
+        Ev().Debug(c_tag, "Wallet authentication enabled on the target");
+
+    std::string dupName;
+    if (m_rstTask)
+        m_rstTask->getStringOption(c_optDuplicateName, dupName);
+    if (dupName.empty())
+        return Fail(__LINE__, MakeString("Duplicate DB name is empty"));
+
+    delete m_dupTargetProp;
+    m_dupTargetProp = new DuplicateTargetProp_t();
+    DuplicateTargetProp_t& target = *m_dupTargetProp;
+    target.m_detailsGiven = true;
+
+    uint64_t taskId = dstInstanceId;
+    if (m_rstTask)
+        m_rstTask->getDestInstanceId(taskId);
+    dstInstanceId = static_cast<unsigned long>(taskId);
+    if (dstInstanceId == 0) {
+        int64_t found = 0;
+        InstanceByName byName;
+        if (byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), c_oracleAppType, dupName, found) !=
+            1) {
+            unsigned long byDbName = 0;
+            if (GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId), c_oracleAppType, dupName, byDbName)
+                    .IsError()) {
+                Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
+                           static_cast<int>(c_oracleAppType), dupName.c_str());
+                target = DuplicateTargetProp_t();
+                target.m_targetName = dupName;
+                target.m_detailsGiven = false;
+                byDbName = 0;
+            }
+            found = static_cast<int64_t>(byDbName);
+        }
+        dstInstanceId = static_cast<unsigned long>(found);
+    }
+
+    Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName.c_str());
+    if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
+        return Fail(__LINE__, MakeString("Duplicate restore instance is same as source instance"));
+
+    int32_t dataMasking = 0;
+    if (m_rstTask)
+        m_rstTask->getIntOption(c_optDataMasking, dataMasking);
+    if (dataMasking != 0)
+        Ev().Debug(c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
+                   static_cast<long>(dstInstanceId), dupName.c_str());
+
+    if (instance)
+        instance->getOracleBackupRole(target.m_backupRole);
+
+    bool racClient = false;
+    const bool rac = m_client && m_client->isRacClient(racClient) == 0 && racClient;
+    if (rac) {
+        std::vector<OracleRacInstanceInfo> nodes;
+        OracleRacInstance racInstance;
+        if (racInstance.getRacInstanceList(GetInstanceId(), nodes) != 0) {
+            Ev().Debug(c_tag, "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
+            return Fail(__LINE__, MakeString("Unable to get node list for the RAC instance"));
+        }
+        const OracleRacInstanceInfo* chosen = nullptr;
+        for (const OracleRacInstanceInfo& node : nodes) {
+            if (RacNodeCanServe(node)) {
+                chosen = &node;
+                break;
+            }
+        }
+        if (!chosen)
+            return Fail(__LINE__, MakeString(" Not found valid RAC instance to do duplicate. Please make sure at least "
+                                             "once instance is OPEN/MOUNTED mode and resume the job"));
+        const OracleRacInstanceInfo& node = *chosen;
+        Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation", node.m_instanceName.c_str());
+        if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
+            return Fail(__LINE__, MakeString("Target instance User AND/OR SID is empty"));
+
+        target.m_targetName = dupName;
+        target.m_connectUser = node.m_connectUser;
+        std::string plain;
+        const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, c_passwordBuffer, plain);
+        if (outcome == ctxpwd::eTooLong)
+            return TooLong(__LINE__, "target " + node.m_instanceName);
+        if (outcome == ctxpwd::eDecipheredEmpty)
+            return Fail(__LINE__,
+                        MakeString("Target instance Password decryption failed. Check target %s password is not empty",
+                                   node.m_instanceName.c_str()));
+        target.m_connectPassword = plain;
+        target.m_service = node.m_connectService;
+        target.m_sid = node.m_instanceName;
+        target.m_detailsGiven = true;
+    } else {
+        std::string sid, user;
+        if (instance) {
+            instance->getInstanceName(sid);
+            instance->getConnectUser(user);
+        }
+        if (sid.empty())
+            return Fail(__LINE__, MakeString("Target instance SID is empty"));
+        if (!wallet && user.empty())
+            return Fail(__LINE__, MakeString("Target instance User is empty"));
+        std::string password;
+        if (!user.empty() && user != c_osAuthenticationUser) {
+            std::string stored;
+            if (instance)
+                instance->getConnectPassword(stored);
+            const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBuffer, password);
+            if (outcome == ctxpwd::eTooLong)
+                return TooLong(__LINE__, "the target instance");
+            if (outcome == ctxpwd::eDecipheredEmpty)
+                return Fail(__LINE__, MakeString("Target instance Password decryption failed. Check your target "
+                                                 "password is not empty"));
+        }
+        std::string service;
+        if (instance)
+            instance->getConnectService(service);
+        target.m_targetName = dupName;
+        target.m_connectUser = user;
+        target.m_connectPassword = password;
+        target.m_service = service;
+        target.m_sid = sid;
+    }
+
+    Ev().Debug(c_tag, "duplicate to :%s, target details provided", target.m_targetName.c_str());
+    Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s", target.m_sid.c_str(),
+               target.m_connectUser.c_str(), target.m_service.c_str(),
+               target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigned long appType, std::string dbName,
+                                                 unsigned long& instanceId)
+{
+    std::vector<int64_t> ids;
+    std::vector<std::string> names;
+    ClientApplicationList list;
+    if (list.getInstanceList(ids, names, GetFendralId(), clientId, static_cast<KYAppType>(appType), nullptr,
+                             c_instanceListFlags) != 0) {
+        Ev().Debug(c_byDbNameTag, "ClientApplicationList::getInstanceList(fendralId=%ld, clientId=%lu,appType=%lu",
+                   GetFendralId(), clientId, appType);
+        return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
+                             MakeString("Error communicating with Varnhub to get instance details"));
+    }
+    for (int64_t id : ids) {
+        OracleInstance candidate(id);
+        std::string name;
+        candidate.getDatabaseName(name);
+        if (name == dbName) {
+            instanceId = static_cast<unsigned long>(id);
+            Ev().Debug(c_byDbNameTag, "Found instance Id = %lu", instanceId);
+            return TAVError::Success();
+        }
+    }
+    return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
+                         MakeString(" Not found any instance for %s dbname and appType %luunder client %lu",
+                                    dbName.c_str(), appType, clientId));
+}

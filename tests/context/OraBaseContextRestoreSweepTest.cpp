@@ -1,0 +1,247 @@
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "context/RestoreTestSupport.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
+#include "sim/SimIndex.h"
+#include "sim/SimRedirectPaths.h"
+#include "sim/Simulation.h"
+#include "support/FaultSweep.h"
+#include "tav/DecryptThePassword.h"
+
+// Each platform call of the restore-side steps made to fail in turn.
+namespace {
+
+namespace call = sim::call;
+
+const uint32_t c_optRestorePointKind = 0x538b0bb7;
+const uint32_t c_optRestorePointTime = 0x5467c069;
+const uint32_t c_optRestoreData = 0x5389e3b7;
+const uint32_t c_optCustomScript = 0x254ed833;
+const uint32_t c_optCopyPrecedence = 0x3917d19c;
+const uint32_t c_optArchiveLog = 0x0c584ee3;
+const uint32_t c_optArchiveLogText = 0x274751ec;
+const uint32_t c_optCatalogUser = 0x7ead6361;
+const uint32_t c_optCatalogPassword = 0x5dbf88cf;
+const uint32_t c_optCatalogService = 0x7ead635f;
+const uint32_t c_optCloneSid = 0x411c43cf;
+const uint32_t c_optReservePeriod = 0x3043f513;
+const uint32_t c_optOracleHome = 0x1d983602;
+const uint32_t c_optOsUser = 0x1d923f16;
+const uint32_t c_optStagingPath = 0xa5233a1;
+const uint32_t c_optMoverClient = 0x4ac24417;
+
+const unsigned long long c_snapRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 21);
+const unsigned long long c_snapClone = c_snapRestore | (1ULL << 22);
+const unsigned long long c_tableRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 19);
+const int c_restoreTime = 2000;
+const int32_t c_snapMetadata = 6;
+const int32_t c_sourcePaths = 1;
+const uint64_t c_moverClientId = 9;
+const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
+
+const char* const c_presetRead = "an option that cannot be read keeps its preset, as an unset one does";
+
+class RestoreSweepTest : public RestoreFixture {
+protected:
+    // The records every flow starts from: the source instance 7 on client 2.
+    void Base()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(RegistryRoot(), ignored);
+        RegistryStore::Write("Base", "sClientName", "cl1");
+        RegistryStore::Write("Base", "sPasswordKey", "test-key");
+        RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
+        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+    }
+
+    static SweepOutcome Outcome(const TAVError& err, const std::string& state)
+    {
+        return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(state);
+    }
+
+    // The restore task's reads that this flow makes and whose failure leaves
+    // the caller's preset, as every read of the task does.
+    static void ToleratePresetReads(FaultSweep& sweep, std::initializer_list<const sim::CallName*> reads)
+    {
+        sweep.Tolerate(call::EvRstTask::EvRstTask, "constructing the task object answers nothing");
+        for (const sim::CallName* read : reads)
+            sweep.TolerateLoss(*read, c_presetRead);
+    }
+
+    static std::string Snapshot(RestoreContext& rc)
+    {
+        std::ostringstream out;
+        out << "found=" << rc.SnapRestoreFound() << " kind=" << rc.GetSnapshotKind() << " mode=" << std::hex
+            << rc.GetJobMode() << std::dec << " copyPrec=" << rc.CopyPrec() << " jobs=";
+        for (long long job : rc.SnapJobIds())
+            out << job << ",";
+        out << " sync=" << rc.GetArchFileListForSync().size();
+        return out.str();
+    }
+};
+
+// A snapshot job 50 with its metadata, and a log snapshot job 60 after it.
+TEST_F(RestoreSweepTest, SnapshotDetection)
+{
+    FaultSweep sweep(
+        [&] {
+            Base();
+            for (int32_t type : {c_dataType, c_snapMetadata}) {
+                sim::SimArchiveFile& f = AddFile(type == c_dataType ? 10 : 11, 50, type, 1000);
+                f.snapData = 1;
+                f.storagePolicyId = 4;
+                f.copyId = 2;
+            }
+            sim::SimArchiveFile& log = AddFile(20, 60, c_logType, 1500);
+            log.snapData = 1;
+            log.storagePolicyId = 4;
+            Task().SetOption(c_jobId, c_optRestorePointKind, 1);
+            Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(c_restoreTime));
+            Task().SetOption(c_jobId, c_optRestoreData, 1);
+        },
+        [&] {
+            RestoreContext& rc = MakeRestore();
+            return Outcome(rc.CheckForSnapRestore(), Snapshot(rc));
+        });
+    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getCopyPrecedence,
+                                &call::EvRstTask::getIntOption, &call::EvRstTask::getSrcAppType,
+                                &call::EvRstTask::getStringOption});
+    sweep.Tolerate(call::App_ExecuteSP::executeStoredProcedure,
+                   "the object-store check finds no object-store engine either way")
+        .Tolerate(call::ArMgrClientAPI::getArchFileListForJob, "the object-store check finds no such job either way")
+        .Tolerate(call::Subclient::getSnapEngineType, "an unread engine counts as no application-aware one, as here")
+        .Tolerate(call::shouldUseIndexingV2, "an unanswered index-version query skips the version-2 checks, "
+                                             "which this subclient without version 2 skips too");
+    sweep.Run();
+}
+
+TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
+{
+    FaultSweep sweep(
+        [&] {
+            Base();
+            Task().SetOption(c_jobId, c_optCustomScript, 1);
+            Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
+            Task().SetGroupOption(c_jobId, 2, 28, false);
+            Task().SetOption(c_jobId, c_optArchiveLog, 1);
+            Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
+            Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+            Task().SetOption(c_jobId, c_optCatalogPassword, EncryptThePassword("cat-secret"));
+            Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+        },
+        [&] {
+            RestoreContext& rc = MakeRestore();
+            rc.SetInstanceForTest(new OracleInstance(c_instanceId));
+            TAVError err = rc.FetchRestoreOptions();
+            if (!err.IsError())
+                err = rc.LoadRmanCatalogProp();
+            const OracleProp_t& prop = *rc.GetOracleProp();
+            std::ostringstream out;
+            out << "custom=" << rc.IsCustomScript() << " copyPrec=" << rc.CopyPrec()
+                << " datafile=" << rc.DatafileRestore() << " options=" << rc.GetOptions()
+                << " archLog=" << prop.m_archLogRestoreText << " catalog=" << prop.m_catalogUser << "/"
+                << prop.m_catalogPassword << "@" << prop.m_catalogService << " noCatalog=" << rc.IsRmanNoCatalog();
+            return Outcome(err, out.str());
+        });
+    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getBoolOptionByGroup,
+                                &call::EvRstTask::getIntOption, &call::EvRstTask::getStringOption});
+    sweep.TolerateLoss(call::DecryptThePassword,
+                       "a catalog password the platform cannot decipher is taken as given, as a clear-text one is");
+    sweep.Run();
+}
+
+TEST_F(RestoreSweepTest, SnapCloneParameters)
+{
+    FaultSweep sweep(
+        [&] {
+            Base();
+            const std::string bin = TempDir() + "/home/bin";
+            std::filesystem::create_directories(bin);
+            std::ofstream(bin + "/oracle") << "";
+            Task().SetOption(c_jobId, c_optCloneSid, "clone1");
+            Task().SetOption(c_jobId, c_optReservePeriod, 2);
+            Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
+            Task().SetOption(c_jobId, c_optOsUser, "oracle");
+            Task().SetOption(c_jobId, c_optStagingPath, "/stage");
+        },
+        [&] {
+            RestoreContext& rc = MakeRestore(c_snapClone);
+            const TAVError err = rc.LoadSnapCloneParameters();
+            const CloneSnapParameters& p = rc.GetCloneSnapParameters();
+            std::ostringstream out;
+            out << "sid=" << p.m_sid << " reserve=" << p.m_reservePeriod << " home=" << p.m_oracleHome
+                << " user=" << p.m_oraOSUser << " staging=" << p.m_stagingPath << " pfile=" << p.m_pfile
+                << " instance=" << p.m_instanceId << " cleanup=" << p.m_forceCleanup << " redo=" << p.m_redoLogInfo
+                << " rebalance=" << p.m_rebalanceFile << p.m_asmRebalance << " size=" << p.m_pgaSgaSize;
+            return Outcome(err, out.str());
+        });
+    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getIntOption,
+                                &call::EvRstTask::getStringOption});
+    sweep.Run();
+}
+
+// Tables EMP and DEPT of SCOTT on USERS, which depends on TOOLS, through either
+// indexing version.
+TEST_F(RestoreSweepTest, TableBrowse)
+{
+    for (int version : {1, 2}) {
+        SCOPED_TRACE("indexing version " + std::to_string(version));
+        FaultSweep sweep(
+            [&] {
+                Base();
+                InstanceRecord().Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
+                sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
+                sim::SimIndexServer& server = sim::Index().AddServer(c_moverClientId, c_moverHost, version);
+                server.lastSubclientId = 11;
+                server.subclient = "default";
+                sim::Index()
+                    .AddPath("/TblView/ORCL/SCOTT/EMP/USERS")
+                    .AddPath("/TblView/ORCL/SCOTT/DEPT/USERS")
+                    .AddPath("/+TblSpaceDep+/ORCL/USERS/TOOLS");
+                for (const char* path : {"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"})
+                    Task().AddPath(c_jobId, c_sourcePaths, path);
+                Task().SetOption(c_jobId, c_optMoverClient, std::to_string(c_moverClientId));
+            },
+            [&] {
+                RestoreContext& rc = MakeRestore(c_tableRestore);
+                rc.SetInstanceForTest(new OracleInstance(c_instanceId));
+                rc.SetTableRestoreOptions(new TableRestoreOptions());
+                const TAVError err = rc.GetBrowsePath();
+                std::ostringstream out;
+                for (const TableInfo& info : rc.GetTableRestoreOptions()->m_tables)
+                    out << info.m_userName << ":" << info.m_tableNames << " ";
+                for (const std::string& space : rc.GetTableRestoreOptions()->m_tablespaces)
+                    out << space << " ";
+                for (const std::string& group : rc.TablespaceGraph())
+                    out << "[" << group << "]";
+                return Outcome(err, out.str());
+            });
+        ToleratePresetReads(sweep, {&call::EvRstTask::getBackupSetId, &call::EvRstTask::getBrowseFromTime,
+                                    &call::EvRstTask::getBrowseToTime, &call::EvRstTask::getCopyPrecedence,
+                                    &call::EvRstTask::getSrcAppType, &call::EvRstTask::getStringOption,
+                                    &call::EvRstTask::getSubclientId});
+        // The simulated index answers every path it holds, whatever the request names.
+        sweep.Tolerate(call::EvRstTask::getFirstPath, "a path list that cannot be read is an empty one")
+            .Tolerate(call::EvRstTask::setBackupSetId, "the backup set is handed back to the task, answer not needed")
+            .Tolerate(call::EvRstTask::setSubclientId, "the subclient is handed back to the task, answer not needed")
+            .Tolerate(call::CommandLineSubclient::getCommandLineAppId,
+                      "the task holds its backup set, so the command-line subclient is not needed")
+            .TolerateLoss(call::OracleInstance::getOracleSid,
+                          "an unread SID leaves the dependency query without the instance: no dependencies")
+            .TolerateLoss(call::OracleInstance::getOracleVersion,
+                          "an unread version counts as one before dependencies were indexed");
+        sweep.Run();
+    }
+}
+
+}  // namespace
