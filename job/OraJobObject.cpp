@@ -1,46 +1,38 @@
 #include "job/OraJobObject.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
-#include "event/EvEvent.h"
 
 namespace {
 
-const int32_t kBackupPendingCause = 0x13000537;
-const int32_t kRestorePendingCause = 0x13000538;
-const EvMessageType kPendingMessageType = 300;
+const int32_t c_backupPendingCause = 0x13000537;
+const int32_t c_restorePendingCause = 0x13000538;
+const EvMessageType c_pendingMessageType = 300;
+// Values whose meaning belongs to the job-manager library.
+const int32_t c_pendingEventValue = 6;
+const int32_t c_activeFileKind = 12;
+const int32_t c_activeFileKindToo = 13;
 
 }  // namespace
 
-#define JOB_LOG(tag, ...)                       \
-    do {                                        \
-        if (m_event)                            \
-            m_event->Debug(tag, __VA_ARGS__);   \
-    } while (0)
-#define JOB_ERROR(tag, ...)                     \
-    do {                                        \
-        if (m_event)                            \
-            m_event->Error(tag, __VA_ARGS__);   \
-    } while (0)
-
 OraJobObject::OraJobObject(uint64_t jobMode, EvEvent* event, bool debug)
-    : m_created(false), m_debug(debug), m_backup(jobMode), m_event(event), m_jobObjectB(nullptr),
-      m_jobObjectR(nullptr)
+    : m_created(false), m_debug(debug), m_backup(jobMode), m_event(event)
 {
-    const char* tag = "OraJobObject::OraJobObject";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery()) {
-        m_jobObjectB = new KYBkpJobClient();
+        m_jobObjectB.reset(new (std::nothrow) KYBkpJobClient());
         m_created = m_jobObjectB != nullptr;
         if (!m_created)
-            JOB_ERROR(tag, "new m_jobObjectB failed");
+            m_event->Error(tag, "new m_jobObjectB failed");
     } else if (IsRestore()) {
-        m_jobObjectR = new KYRstJobClient();
+        m_jobObjectR.reset(new (std::nothrow) KYRstJobClient());
         m_created = m_jobObjectR != nullptr;
         if (!m_created)
-            JOB_ERROR(tag, "new m_jobObjectR failed");
+            m_event->Error(tag, "new m_jobObjectR failed");
     } else {
-        JOB_ERROR(tag, "Unknown Type backup=%llu", static_cast<unsigned long long>(m_backup));
+        m_event->Error(tag, "Unknown Type backup=%llu", static_cast<unsigned long long>(m_backup));
     }
 }
 
@@ -48,39 +40,37 @@ OraJobObject::~OraJobObject()
 {
     if (m_jobObjectB) {
         m_jobObjectB->terminateAllSessions();
-        delete m_jobObjectB;
-        m_jobObjectB = nullptr;
+        m_jobObjectB.reset();
     }
     if (m_jobObjectR) {
         m_jobObjectR->terminateAllSessions();
-        delete m_jobObjectR;
-        m_jobObjectR = nullptr;
+        m_jobObjectR.reset();
     }
-    JOB_LOG("OraJobObject::~OraJobObject", "After m_jobObject deletion.");
+    m_event->Debug(__PRETTY_FUNCTION__, "After m_jobObject deletion.");
 }
 
 bool OraJobObject::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE platformType, const char* token,
                         int32_t count, bool flag)
 {
-    const char* tag = "OraJobObject::init";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery() && m_jobObjectB) {
         if (!m_jobObjectB->init(serverName, jobId, count, platformType, false, token)) {
-            JOB_ERROR(tag, "m_jobObjectB->init failed");
+            m_event->Error(tag, "m_jobObjectB->init failed");
             return false;
         }
         if (!m_jobObjectB->setClientStartTime()) {
-            JOB_ERROR(tag, "m_jobObjectB->setClientStartTime failed");
+            m_event->Error(tag, "m_jobObjectB->setClientStartTime failed");
             return false;
         }
         if (!m_jobObjectB->concatPhaseParams("", KYJOBSTRCAT_SET)) {
-            JOB_ERROR(tag, "m_jobObjectB->concatPhaseParams failed");
+            m_event->Error(tag, "m_jobObjectB->concatPhaseParams failed");
             return false;
         }
         return true;
     }
     if (IsRestore() && m_jobObjectR) {
         if (!m_jobObjectR->init(serverName, jobId, platformType, false, token)) {
-            JOB_ERROR(tag, "m_jobObjectR->init failed");
+            m_event->Error(tag, "m_jobObjectR->init failed");
             return false;
         }
     }
@@ -90,9 +80,9 @@ bool OraJobObject::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE 
 KYJobClient* OraJobObject::GetJobObject()
 {
     if (IsBackupOrDiscovery())
-        return m_jobObjectB;
+        return m_jobObjectB.get();
     if (IsRestore())
-        return m_jobObjectR;
+        return m_jobObjectR.get();
     return nullptr;
 }
 
@@ -131,15 +121,15 @@ void OraJobObject::setUncompBytesToXfer(int64_t bytes)
 
 bool OraJobObject::updateInfo(bool flag)
 {
-    const char* tag = "OraJobObject::updateInfo";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery() && m_jobObjectB) {
         if (!m_jobObjectB->updateInfo(flag, nullptr)) {
-            JOB_ERROR(tag, "m_jobObjectB->updateInfo failed");
+            m_event->Error(tag, "m_jobObjectB->updateInfo failed");
             return false;
         }
     } else if (IsRestore() && m_jobObjectR) {
         if (!m_jobObjectR->updateInfo(flag, nullptr)) {
-            JOB_ERROR(tag, "m_jobObjectR->updateInfo failed");
+            m_event->Error(tag, "m_jobObjectR->updateInfo failed");
             return false;
         }
     }
@@ -148,15 +138,15 @@ bool OraJobObject::updateInfo(bool flag)
 
 bool OraJobObject::complete(KYJobStatus status, KYJobStatusFor statusFor, int32_t count)
 {
-    const char* tag = "OraJobObject::complete";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery() && m_jobObjectB) {
         if (!m_jobObjectB->complete(status, statusFor, count, 0)) {
-            JOB_ERROR(tag, "m_jobObjectB->complete failed");
+            m_event->Error(tag, "m_jobObjectB->complete failed");
             return false;
         }
     } else if (IsRestore() && m_jobObjectR && count == 0) {
         if (!m_jobObjectR->complete(status, 0, false, statusFor, 0, 0)) {
-            JOB_ERROR(tag, "m_jobObjectR->complete failed");
+            m_event->Error(tag, "m_jobObjectR->complete failed");
             return false;
         }
     }
@@ -166,7 +156,7 @@ bool OraJobObject::complete(KYJobStatus status, KYJobStatusFor statusFor, int32_
 bool OraJobObject::NotBackup(const char* tag, const char* restoreLog)
 {
     if (IsRestore()) {
-        JOB_ERROR(tag, "%s", restoreLog);
+        m_event->Error(tag, "%s", restoreLog);
         return false;
     }
     return true;
@@ -174,11 +164,11 @@ bool OraJobObject::NotBackup(const char* tag, const char* restoreLog)
 
 bool OraJobObject::allocateStreams(int32_t streams, int32_t type)
 {
-    const char* tag = "OraJobObject::allocateStreams";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->allocateStreams can not be called for restore mode");
     if (!m_jobObjectB->allocateStreams(streams, type)) {
-        JOB_ERROR(tag, "m_jobObjectB->allocateStreams failed");
+        m_event->Error(tag, "m_jobObjectB->allocateStreams failed");
         return false;
     }
     return true;
@@ -187,11 +177,11 @@ bool OraJobObject::allocateStreams(int32_t streams, int32_t type)
 bool OraJobObject::allocateAdditionalStreams(int32_t streams, int32_t type, bool flag, unsigned long value,
                                              int32_t extra)
 {
-    const char* tag = "OraJobObject::allocateAdditionalStreams";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->allocateStreams can not be called for restore mode");
     if (!m_jobObjectB->allocateAdditionalStreams(streams, type, flag, value, extra)) {
-        JOB_ERROR(tag, "m_jobObjectB->allocateAdditionalStreams failed");
+        m_event->Error(tag, "m_jobObjectB->allocateAdditionalStreams failed");
         return false;
     }
     return true;
@@ -200,11 +190,11 @@ bool OraJobObject::allocateAdditionalStreams(int32_t streams, int32_t type, bool
 bool OraJobObject::getStreamAllocationResponse(int32_t answer, bool& done, char* text, int32_t textSize,
                                                int32_t value)
 {
-    const char* tag = "OraJobObject::getStreamAllocationResponse";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->getStreamAllocationResponse can not be called for restore mode");
     if (!m_jobObjectB->getStreamAllocationResponse(answer, done, text, textSize, value)) {
-        JOB_ERROR(tag, "m_jobObjectB->getStreamAllocationResponse failed");
+        m_event->Error(tag, "m_jobObjectB->getStreamAllocationResponse failed");
         return false;
     }
     return true;
@@ -212,11 +202,11 @@ bool OraJobObject::getStreamAllocationResponse(int32_t answer, bool& done, char*
 
 bool OraJobObject::setReferenceTime(long seconds)
 {
-    const char* tag = "OraJobObject::setReferenceTime";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->setReferenceTime can not be called for restore mode");
     if (!m_jobObjectB->setReferenceTime(seconds)) {
-        JOB_ERROR(tag, "m_jobObjectB->setReferenceTime failed");
+        m_event->Error(tag, "m_jobObjectB->setReferenceTime failed");
         return false;
     }
     return true;
@@ -224,11 +214,11 @@ bool OraJobObject::setReferenceTime(long seconds)
 
 bool OraJobObject::concatPhaseParams(char* text)
 {
-    const char* tag = "OraJobObject::concatPhaseParams";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->concatPhaseParams can not be called for restore mode");
     if (!m_jobObjectB->concatPhaseParams(text, KYJOBSTRCAT_APPEND)) {
-        JOB_ERROR(tag, "m_jobObjectB->concatPhaseParams failed");
+        m_event->Error(tag, "m_jobObjectB->concatPhaseParams failed");
         return false;
     }
     return true;
@@ -236,11 +226,11 @@ bool OraJobObject::concatPhaseParams(char* text)
 
 bool OraJobObject::freeStreams(int32_t rcid)
 {
-    const char* tag = "OraJobObject::freeStreams";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->freeStreams() can not be called for restore mode");
     if (!m_jobObjectB->freeStreams(rcid, false)) {
-        JOB_ERROR(tag, "m_jobObjectB->freeStreams() failed");
+        m_event->Error(tag, "m_jobObjectB->freeStreams() failed");
         return false;
     }
     return true;
@@ -260,59 +250,60 @@ void OraJobObject::changeBkpLevelTo(KYBkpLevel level)
 
 void OraJobObject::changeBkpLevelToFull()
 {
-    const char* tag = "OraJobObject::changeBkpLevelToFull";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
-        JOB_LOG(tag, "changeBkpLevelToFull() called.");
+        m_event->Debug(tag, "changeBkpLevelToFull() called.");
         m_jobObjectB->changeBkpLevelToFull();
     } else {
-        JOB_LOG(tag, "changeBkpLevelToFull() can not be called for not backup mode");
+        m_event->Debug(tag, "changeBkpLevelToFull() can not be called for not backup mode");
     }
 }
 
 void OraJobObject::setOraBackupParameters(char* text)
 {
-    const char* tag = "OraJobObject::setOraBackupParameters";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
-        JOB_LOG(tag, "Backup completion time and next change [%s]", text ? text : "");
+        m_event->Debug(tag, "Backup completion time and next change [%s]", text ? text : "");
         m_jobObjectB->setOraBackupParameters(text);
     } else {
-        JOB_LOG(tag, "setOraBackupParameters() can not be called for not backup mode");
+        m_event->Debug(tag, "setOraBackupParameters() can not be called for not backup mode");
     }
 }
 
 bool OraJobObject::setPendingCause(const char* text)
 {
-    const char* tag = "OraJobObject::setPendingCause";
+    const char* tag = __PRETTY_FUNCTION__;
     KYJobClient* client = nullptr;
     int32_t messageId = 0;
     if (IsBackup() && m_jobObjectB) {
-        client = m_jobObjectB;
-        messageId = kBackupPendingCause;
+        client = m_jobObjectB.get();
+        messageId = c_backupPendingCause;
     } else if (IsRestore() && m_jobObjectR) {
-        client = m_jobObjectR;
-        messageId = kRestorePendingCause;
+        client = m_jobObjectR.get();
+        messageId = c_restorePendingCause;
     }
     if (!client) {
-        JOB_ERROR(tag, "Unknown case - m_backup=%llu.", static_cast<unsigned long long>(m_backup));
+        m_event->Error(tag, "Unknown case - m_backup=%llu.", static_cast<unsigned long long>(m_backup));
         return false;
     }
     *client << (text ? text : "");
-    return client->setPendingCause(messageId, nullptr, false, kPendingMessageType, 0, 0, 0, false, 0, 0, 0, 0);
+    return client->setPendingCause(messageId, nullptr, false, c_pendingMessageType, 0, 0, 0, false, 0, 0, 0, 0);
 }
 
 void OraJobObject::setPendingCauseAndEvent(int32_t messageId, const char** arguments, int32_t count)
 {
-    const char* tag = "OraJobObject::setPendingCauseAndEvent";
+    const char* tag = __PRETTY_FUNCTION__;
     KYJobClient* client = GetJobObject();
     if (!client) {
-        JOB_ERROR(tag, "Failed to set the pending cause");
+        m_event->Error(tag, "Failed to set the pending cause");
         return;
     }
     if (arguments && count > 0)
         for (int32_t i = 0; i < count; ++i)
             *client << (arguments[i] ? arguments[i] : "");
-    if (!client->setPendingCauseAndEvent(messageId, 6, 0, false, kPendingMessageType, false, 0, 0, 0, 0))
-        JOB_ERROR(tag, "Set Pending Cause failed ");
+    if (!client->setPendingCauseAndEvent(messageId, c_pendingEventValue, 0, false, c_pendingMessageType, false, 0, 0, 0,
+                                         0))
+        m_event->Error(tag, "Set Pending Cause failed ");
 }
 
 int32_t OraJobObject::getRestartString(char* out)
@@ -344,36 +335,36 @@ bool OraJobObject::setXmlBlob(const char* text)
 
 int32_t OraJobObject::pseudoFreeStreams()
 {
-    const char* tag = "OraJobObject::pseudoFreeStreams";
+    const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
         if (m_jobObjectB->pseudoFreeStreams(0, false) != 0) {
-            JOB_ERROR(tag, "KYBkpJobClient::pseudoFreeStreams() failed");
+            m_event->Error(tag, "KYBkpJobClient::pseudoFreeStreams() failed");
             return -1;
         }
         return 0;
     }
-    JOB_LOG(tag, "pseudoFreeStreams() can not be called for not backup mode");
+    m_event->Debug(tag, "pseudoFreeStreams() can not be called for not backup mode");
     return 0;
 }
 
 int32_t OraJobObject::SetBkpInstStatus(const std::vector<oracleBkpInstance>& instances)
 {
-    const char* tag = "OraJobObject::SetBkpInstStatus";
+    const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)
         return 0;
     // Callers pass at least one record; an empty list has nothing to report.
     if (instances.empty())
         return 0;
     const oracleBkpInstance& first = instances.front();
-    if (first.kind == 12 || first.kind == 13) {
+    if (first.kind == c_activeFileKind || first.kind == c_activeFileKindToo) {
         m_jobObjectB->setRCID(0);
-        JOB_LOG(tag, "setActiveFile(%s", first.text.c_str());
+        m_event->Debug(tag, "setActiveFile(%s", first.text.c_str());
         m_jobObjectB->setActiveFile(first.text.c_str());
     } else {
         m_jobObjectB->sendMultiOracleDone(instances, 0, nullptr);
     }
     if (!m_jobObjectB->updateInfo(false, nullptr)) {
-        JOB_ERROR(tag, "KYBkpJobClient::updateInfo failed");
+        m_event->Error(tag, "KYBkpJobClient::updateInfo failed");
         return -1;
     }
     return 0;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/OraExport.h"
+#include "job/JobEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYRstJobClient.h"
 
-class EvEvent;
 class KYJobClient;
 
 // The agent's handle on the job manager for one job. It owns the backup job
@@ -55,9 +56,13 @@ public:
     int32_t SetBkpInstStatus(const std::vector<oracleBkpInstance>& instances);
 
 private:
-    bool IsBackupOrDiscovery() const { return (m_backup & ((1ULL << 0) | (1ULL << 11))) != 0; }
-    bool IsBackup() const { return (m_backup & 1ULL) != 0; }
-    bool IsRestore() const { return (m_backup & (1ULL << 1)) != 0; }
+    bool IsBackupOrDiscovery() const { return (m_backup & (c_backupBit | c_discoveryBit)) != 0; }
+    bool IsBackup() const { return (m_backup & c_backupBit) != 0; }
+    bool IsRestore() const { return (m_backup & c_restoreBit) != 0; }
+
+    static constexpr uint64_t c_backupBit = 1ULL << 0;
+    static constexpr uint64_t c_restoreBit = 1ULL << 1;
+    static constexpr uint64_t c_discoveryBit = 1ULL << 11;
     // A backup-only call made in a restore answers false, in a job of neither
     // kind true.
     bool NotBackup(const char* tag, const char* restoreLog);
@@ -65,7 +70,7 @@ private:
     bool m_created;
     [[maybe_unused]] bool m_debug;  // kept as the caller gave it; nothing reads it yet
     uint64_t m_backup;
-    EvEvent* m_event;
-    KYBkpJobClient* m_jobObjectB;
-    KYRstJobClient* m_jobObjectR;
+    JobEvent m_event;
+    std::unique_ptr<KYBkpJobClient> m_jobObjectB;
+    std::unique_ptr<KYRstJobClient> m_jobObjectR;
 };

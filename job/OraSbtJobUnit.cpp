@@ -13,12 +13,12 @@
 
 namespace {
 
-const char* const kDefaultServicePrefix = "OraSbtSrvc";
-const KYS_PLATFORMTYPE kJobControlPlatformType = 4;
-const uint32_t kSbtDisconnectPauseMs = 900;
+const char* const c_defaultServicePrefix = "OraSbtSrvc";
+const KYS_PLATFORMTYPE c_jobControlPlatformType = 4;
+const uint32_t c_sbtDisconnectPauseMs = 900;
 // Thread statuses above this one are no thread status of a job status.
-const uint32_t kLastMappedStatus = 6;
-const int32_t kSlotByChannelMode = 1;
+const uint32_t c_lastMappedStatus = 6;
+const int32_t c_slotByChannelMode = 1;
 
 // A field of a thread's slot: -1 when the table has no such thread.
 template <typename T>
@@ -92,8 +92,8 @@ int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* s
     KYJobCtrlClient* jobControl = m_jobControl.load();
     if (m_sbtSide && jobId != 0 && jobControl) {
         const int32_t flags = m_monitor ? KYJobCtrlClient::NONCONTROLMONITOR : KYJobCtrlClient::CONTROL;
-        if (jobControl->Init(jobId, serverName, flags, kJobControlPlatformType, false, true, jobControlName,
-                             nullptr, false) != 0) {
+        if (jobControl->Init(jobId, serverName, flags, c_jobControlPlatformType, false, true, jobControlName, nullptr,
+                             false) != 0) {
             Ev().Error(__PRETTY_FUNCTION__, "m_jobControl->Init(%s) failed",
                        m_monitor ? "NONCONTROLMONITOR" : "CONTROL");
             return -1;
@@ -105,7 +105,7 @@ int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* s
         if (defaultServiceName)
             std::snprintf(m_serviceName, sizeof(m_serviceName), "%s", defaultServiceName);
         else
-            std::snprintf(m_serviceName, sizeof(m_serviceName), "%s%s%lld", kDefaultServicePrefix,
+            std::snprintf(m_serviceName, sizeof(m_serviceName), "%s%s%lld", c_defaultServicePrefix,
                           serviceInfix ? serviceInfix : "", static_cast<long long>(jobId));
     }
     return 0;
@@ -159,7 +159,7 @@ OraSbtThreadSlot* OraSbtJobUnit::AddThread(uint32_t channel)
 
 int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel)
 {
-    return AddThread(threadId, phase, status, channel, kSlotByChannelMode);
+    return AddThread(threadId, phase, status, channel, c_slotByChannelMode);
 }
 
 int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel,
@@ -167,7 +167,7 @@ int32_t OraSbtJobUnit::AddThread(uint32_t threadId, eThreadPhase phase, eThreadS
 {
     if (!m_oraThread)
         return -1;
-    if (!m_sbtSide && mode == kSlotByChannelMode) {
+    if (!m_sbtSide && mode == c_slotByChannelMode) {
         for (uint32_t i = 0; i < m_slotCount; ++i) {
             OraSbtThreadSlot& slot = m_oraThread[i];
             if (slot.channel == channel) {
@@ -299,7 +299,7 @@ int32_t OraSbtJobUnit::SetJobStatus(eJobStatus status)
     if (status == eJobStatusRunning)
         return 0;
     const uint32_t value = static_cast<uint32_t>(status);
-    const eThreadStatus mapped = value > kLastMappedStatus ? eThreadStatusNone : static_cast<eThreadStatus>(value);
+    const eThreadStatus mapped = value > c_lastMappedStatus ? eThreadStatusNone : static_cast<eThreadStatus>(value);
     for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i) {
         OraSbtThreadSlot& slot = m_oraThread[i];
         if (slot.threadId != 0 && slot.status != eThreadStatusCompleted && slot.status != eThreadStatusFailed)
@@ -376,7 +376,7 @@ void OraSbtJobUnit::DisconnectKysOASBT(CKyNetwork* session, bool disconnect)
         return;
     if (m_sbtSide) {
         Ev().Debug(__PRETTY_FUNCTION__, "[%lld] disconnecting from the peer", static_cast<long long>(m_jobId));
-        KyMilliSleep(kSbtDisconnectPauseMs);
+        KyMilliSleep(c_sbtDisconnectPauseMs);
         if (m_runStatus == eRunStatusCommandId)
             session->Disconnect(0);
         else

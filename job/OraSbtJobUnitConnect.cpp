@@ -8,24 +8,24 @@
 
 namespace {
 
-const int kAttachAttempts = 100;
-const int64_t kAttachDeadlineSec = 180;
-const int kAttachTimeoutSec = 60;
-const uint32_t kAttachRetryMs = 1800;
-const int kReplyAttachTimeoutSec = 60;
-const int kAbortKind = 2;
-const int kAbortValue = 2;
-const size_t kAttachServiceSize = 48;
-const size_t kListenServiceSize = 128;
+const int c_attachAttempts = 100;
+const int64_t c_attachDeadlineSec = 180;
+const int c_attachTimeoutSec = 60;
+const uint32_t c_attachRetryMs = 1800;
+const int c_replyAttachTimeoutSec = 60;
+const int c_abortKind = 2;
+const int c_abortValue = 2;
+const size_t c_attachServiceSize = 48;
+const size_t c_listenServiceSize = 128;
 
 // Turns an accepted channel away.
 void RefuseAttach(CKyNetwork& peer, int32_t code)
 {
     KysAbortStatus status;
-    status.kind = kAbortKind;
+    status.kind = c_abortKind;
     status.code = code;
-    status.value = kAbortValue;
-    peer.AbortConnection(status, kReplyAttachTimeoutSec);
+    status.value = c_abortValue;
+    peer.AbortConnection(status, c_replyAttachTimeoutSec);
 }
 
 }  // namespace
@@ -39,19 +39,19 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
     ReleaseMainSession();
     CKyNetwork* session = CreateSession();
     m_kysOASBT = session;
-    char attachService[kAttachServiceSize];
+    char attachService[c_attachServiceSize];
     std::snprintf(attachService, sizeof(attachService), "%s", service);
     const int64_t began = KyGetTime();
-    const int64_t deadline = began + kAttachDeadlineSec;
-    for (int attempt = 0; attempt < kAttachAttempts; ++attempt) {
+    const int64_t deadline = began + c_attachDeadlineSec;
+    for (int attempt = 0; attempt < c_attachAttempts; ++attempt) {
         session->Reset();
-        const CXqError error = session->Attach_RemoteService(host, attachService, nullptr, kAttachTimeoutSec);
+        const CXqError error = session->Attach_RemoteService(host, attachService, nullptr, c_attachTimeoutSec);
         if (!error.IsError()) {
             m_connected = true;
             return 0;
         }
         Ev().Error(tag, failureFormat, error.AsString().c_str(), static_cast<int>(channel));
-        KyMilliSleep(kAttachRetryMs);
+        KyMilliSleep(c_attachRetryMs);
         if (KyGetTime() > deadline)
             break;
     }
@@ -86,7 +86,7 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
 int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
 {
     const char* tag = __PRETTY_FUNCTION__;
-    char service[kListenServiceSize];
+    char service[c_listenServiceSize];
     if (channel == 0)
         std::snprintf(service, sizeof(service), "%s", m_serviceName);
     else
@@ -132,7 +132,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         if (!ChannelIsNotConnected(channel))
             continue;
         main->Reset();
-        char service[kListenServiceSize];
+        char service[c_listenServiceSize];
         ChannelServiceName(channel, service, sizeof(service));
         CXqError error = main->Listen(service, CSessionPort(0, 0), 0);
         if (error.IsError()) {
@@ -174,7 +174,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
     m_ownSessions.push_back(std::move(peer));
     CKyNetwork* session = m_ownSessions.back().get();
     slot->session = session;
-    const CXqError error = session->ReplyAttach(kReplyAttachTimeoutSec, nullptr);
+    const CXqError error = session->ReplyAttach(c_replyAttachTimeoutSec, nullptr);
     if (error.IsError()) {
         Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString().c_str());
         RefuseAttach(*session, error.GetErrorCode());

@@ -17,11 +17,11 @@
 
 namespace {
 
-const int kSendTimeoutSec = 60;
-const char* const kChannelNumberKey = "GetChannelNumber=";
-const char* const kFinishedWorkWaitValue = "JobControlfinishedWorkWithOutExitWait";
-const uint32_t kFinishedWorkPollMs = 100;
-const int32_t kFinishedWorkWaitMs = 120000;
+const int c_sendTimeoutSec = 60;
+const char* const c_channelNumberKey = "GetChannelNumber=";
+const char* const c_finishedWorkWaitValue = "JobControlfinishedWorkWithOutExitWait";
+const uint32_t c_finishedWorkPollMs = 100;
+const int32_t c_finishedWorkWaitMs = 120000;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ int32_t OraSbtJobUnit::SendMsg(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwo
         Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", "no session");
         return -1;
     }
-    const CXqError error = target->SendXDRMessage(msgType, buffer, 0, kSendTimeoutSec);
+    const CXqError error = target->SendXDRMessage(msgType, buffer, 0, c_sendTimeoutSec);
     if (error.IsError()) {
         Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", error.AsString().c_str());
         return -1;
@@ -234,7 +234,7 @@ void OraSbtJobUnit::WaitThread()
     const char* tag = __PRETTY_FUNCTION__;
     kysDatabuf_v2 buffer;
     OraThreadInfo record;
-    const size_t keyLength = std::strlen(kChannelNumberKey);
+    const size_t keyLength = std::strlen(c_channelNumberKey);
     bool done = false;
     while (!done) {
         PauseBetweenPasses(m_waitSeconds.load());
@@ -258,7 +258,7 @@ void OraSbtJobUnit::WaitThread()
         case ORA_MSG_THREAD_CONTINUE: {
             const char* name = record.BackupFileName;
             // A peer may send no text at all; that is no channel number either.
-            if (name && std::strlen(name) > keyLength && std::strncmp(name, kChannelNumberKey, keyLength) == 0) {
+            if (name && std::strlen(name) > keyLength && std::strncmp(name, c_channelNumberKey, keyLength) == 0) {
                 errno = 0;
                 const long number = std::strtol(name + keyLength, nullptr, 10);
                 if (errno == 0 && number >= 0 && number <= INT_MAX)
@@ -322,9 +322,9 @@ OraSbtJobUnit::~OraSbtJobUnit()
     ReleaseMainSession();
     KYJobCtrlClient* jobControl = m_jobControl.exchange(nullptr);
     if (m_sbtSide && jobControl) {
-        while (CheckRegistryItemValue(kFinishedWorkWaitValue, false))
-            KyMilliSleep(kFinishedWorkPollMs);
-        jobControl->finishedWorkWithoutExit(kFinishedWorkWaitMs);
+        while (CheckRegistryItemValue(c_finishedWorkWaitValue, false))
+            KyMilliSleep(c_finishedWorkPollMs);
+        jobControl->finishedWorkWithoutExit(c_finishedWorkWaitMs);
         // The SBT side owns the client it holds, made or handed in.
         if (jobControl != m_createdJobControl.get())
             delete jobControl;

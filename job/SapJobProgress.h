@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/OraExport.h"
+#include "job/JobEvent.h"
 
-class EvEvent;
 class KYJobClient;
 
 // Turns the per-file progress of SAP BR*Tools phases ("data", "control",
@@ -15,9 +15,16 @@ class KYJobClient;
 // finished phase ("<phase>.percent"), the expected file count up to the end of
 // the current phase ("cumulative_expected_phase_end") and the files processed
 // so far ("progress_count_per_file").
+//
+// The channels of a job share these files: each is replaced whole (owner-only,
+// through a temporary file and a rename, never through a link) and every
+// read-and-rewrite holds the directory's lock file, so no count is lost. A
+// share outside 0 to 100 is not taken from a file, and no percentage outside
+// 0 to 100 reaches the job manager.
 class ORA_EXPORT SapJobProgress {
 public:
-    static const char* const kDefaultDebugSwitchFile;  // "/tmp/SapJobProgress.debug"
+    // The debug switch file, in the host's temporary directory.
+    static const char* const c_debugSwitchFileName;  // "SapJobProgress.debug"
 
     // The process's tracker; the first call's values make it, later calls
     // get the same tracker whatever they pass.
@@ -30,8 +37,7 @@ public:
     SapJobProgress(const bool& restore, const bool& jobManagerRun, const std::string& directory,
                    const int64_t& jobId, const std::string& brInterface, const int64_t& dataCount,
                    const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,
-                   EvEvent* event, KYJobClient* jobClient,
-                   const std::string& debugSwitchFile = kDefaultDebugSwitchFile);
+                   EvEvent* event, KYJobClient* jobClient);
 
     void StartPhase(const std::string& phase, uint64_t expected);
     void UpdatePhase(const std::string& phase, int64_t dataCount, int64_t controlCount, int64_t configCount,
@@ -56,8 +62,12 @@ private:
     std::string FilePath(const char* name) const;
     std::string PercentPath(const std::string& phase) const;
     void Report(double percentage);
+    // The share a finished phase left, when it is one (0 to 100).
+    bool ReadShare(const std::string& path, double& share);
+    // Replaces a count file's number; false (logged) when it could not be written.
+    bool WriteNumber(const std::string& path, uint64_t number);
 
-    EvEvent* m_event;
+    JobEvent m_event;
     KYJobClient* m_jobClient;
     int64_t m_jobId;
     std::string m_directory;

@@ -33,29 +33,29 @@
 
 namespace {
 
-const uint32_t kMagic = 0x4B594E31;  // "KYN1"
-const size_t kHeaderSize = 24;
-const uint32_t kMaxPayload = 1024 * 1024;
+const uint32_t c_magic = 0x4B594E31;  // "KYN1"
+const size_t c_headerSize = 24;
+const uint32_t c_maxPayload = 1024 * 1024;
 // An attach frame carries only a service name.
-const uint32_t kMaxAttachPayload = 4096;
+const uint32_t c_maxAttachPayload = 4096;
 // Once a frame has begun, the rest must follow within this real time; a
 // connection that has not completed its attach by then is dropped.
-const int kFrameRestMs = 10000;
+const int c_frameRestMs = 10000;
 // Longest wait of an accept between looks at its pending connections.
-const int kWaitSliceMs = 200;
+const int c_waitSliceMs = 200;
 // Bytes read ahead in one call, so that a small frame costs one read.
-const size_t kReadAhead = 16 * 1024;
+const size_t c_readAhead = 16 * 1024;
 // How often a waiting attach looks for its service when the directory cannot
 // be watched.
-const uint32_t kServicePollMs = 5;
-const char* const kListenLockName = "/.listen-lock";
+const uint32_t c_servicePollMs = 5;
+const char* const c_listenLockName = "/.listen-lock";
 
 enum FrameKind : uint16_t {
-    kAttach = 1,
-    kAttachReply = 2,
-    kMessage = 3,
-    kDisconnect = 4,
-    kAbort = 5,
+    eAttach = 1,
+    eAttachReply = 2,
+    eMessage = 3,
+    eDisconnect = 4,
+    eAbort = 5,
 };
 
 int64_t RealMs()
@@ -76,7 +76,7 @@ int WaitRest(int fd, short events)
     pollfd pfd{fd, events, 0};
     int rc;
     do
-        rc = ::poll(&pfd, 1, kFrameRestMs);
+        rc = ::poll(&pfd, 1, c_frameRestMs);
     while (rc < 0 && errno == EINTR);
     return rc;
 }
@@ -94,7 +94,7 @@ bool WriteAll(int fd, const unsigned char* data, size_t size, int64_t timeoutMs)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        const int ready = WaitFd(fd, POLLOUT, timeoutMs > 0 ? timeoutMs : kFrameRestMs);
+        const int ready = WaitFd(fd, POLLOUT, timeoutMs > 0 ? timeoutMs : c_frameRestMs);
         if (ready <= 0) {
             if (ready == 0)
                 errno = ETIMEDOUT;
@@ -169,7 +169,7 @@ int64_t Ms(int timeoutSec)
 class ListenLock {
 public:
     explicit ListenLock(const std::string& dir)
-        : m_fd(::open((dir + kListenLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
+        : m_fd(::open((dir + c_listenLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
     {
         if (m_fd < 0)
             return;
@@ -218,7 +218,7 @@ public:
     void Wait(int64_t timeoutMs)
     {
         if (m_fd < 0) {
-            KyMilliSleep(static_cast<uint32_t>(std::min<int64_t>(timeoutMs, kServicePollMs)));
+            KyMilliSleep(static_cast<uint32_t>(std::min<int64_t>(timeoutMs, c_servicePollMs)));
             return;
         }
         if (WaitFd(m_fd, POLLIN, timeoutMs) <= 0)
@@ -341,11 +341,11 @@ CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned c
     const int fd = m_fd.load();
     if (fd < 0 || m_shut)
         return NET_ERROR(ENOTCONN, "session is not connected");
-    if (size > kMaxPayload)
+    if (size > c_maxPayload)
         return NET_ERROR(EMSGSIZE, "message of %zu bytes is too large", size);
-    m_frame.assign(kHeaderSize, 0);
+    m_frame.assign(c_headerSize, 0);
     unsigned char* header = m_frame.data();
-    PutU32(header, kMagic);
+    PutU32(header, c_magic);
     header[4] = static_cast<unsigned char>(kind >> 8);
     header[5] = static_cast<unsigned char>(kind);
     header[7] = 1;  // version
@@ -363,7 +363,7 @@ CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned c
 }
 
 // Reads exactly size bytes, the first within firstTimeoutMs on the utility
-// clock, the rest within kFrameRestMs of real time. 1 done, 0 time-out before
+// clock, the rest within c_frameRestMs of real time. 1 done, 0 time-out before
 // the first byte, -1 error (errno set). The caller holds m_recvMutex.
 int CKyNetwork::ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs)
 {
@@ -382,11 +382,11 @@ int CKyNetwork::ReadExact(unsigned char* data, size_t size, int64_t firstTimeout
             return -1;
         }
         // Small reads go through the read-ahead buffer, large ones straight in.
-        const bool direct = size - done >= kReadAhead;
-        if (!direct && m_in.size() != kReadAhead)
-            m_in.resize(kReadAhead);
+        const bool direct = size - done >= c_readAhead;
+        if (!direct && m_in.size() != c_readAhead)
+            m_in.resize(c_readAhead);
         const ssize_t n = direct ? ::recv(fd, data + done, size - done, MSG_DONTWAIT)
-                                 : ::recv(fd, m_in.data(), kReadAhead, MSG_DONTWAIT);
+                                 : ::recv(fd, m_in.data(), c_readAhead, MSG_DONTWAIT);
         if (n > 0) {
             if (direct) {
                 done += static_cast<size_t>(n);
@@ -420,21 +420,21 @@ int CKyNetwork::ReadExact(unsigned char* data, size_t size, int64_t firstTimeout
 // The caller holds m_recvMutex. The payload lands in m_payload.
 int CKyNetwork::ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs)
 {
-    unsigned char header[kHeaderSize];
-    const int rc = ReadExact(header, kHeaderSize, timeoutMs);
+    unsigned char header[c_headerSize];
+    const int rc = ReadExact(header, c_headerSize, timeoutMs);
     if (rc <= 0)
         return rc;
     const uint32_t magic = GetU32(header);
     const uint32_t length = GetU32(header + 16);
     // The header is checked before any payload is read.
-    if (magic != kMagic || length > kMaxPayload) {
+    if (magic != c_magic || length > c_maxPayload) {
         errno = EPROTO;
         return -1;
     }
     kind = KindOf(header);
     msgType = (uint64_t(GetU32(header + 8)) << 32) | GetU32(header + 12);
     m_payload.resize(length);
-    if (length && ReadExact(m_payload.data(), length, kFrameRestMs) <= 0) {
+    if (length && ReadExact(m_payload.data(), length, c_frameRestMs) <= 0) {
         if (errno == 0)
             errno = EPROTO;
         return -1;
@@ -494,7 +494,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
     CXqError error;
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
-        error = SendFrame(kAttach, 0, reinterpret_cast<const unsigned char*>(name.data()), name.size(), timeoutSec);
+        error = SendFrame(eAttach, 0, reinterpret_cast<const unsigned char*>(name.data()), name.size(), timeoutSec);
     }
     if (error.IsError()) {
         CloseConnection();
@@ -512,7 +512,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
         CloseConnection();
         return NET_ERROR(err, "no answer to the attach to [%s]", name.c_str());
     }
-    if (kind != kAttachReply) {
+    if (kind != eAttachReply) {
         CloseConnection();
         return NET_ERROR(ECONNREFUSED, "attach to [%s] was refused by the service", name.c_str());
     }
@@ -610,7 +610,7 @@ void CKyNetwork::Adopt(int fd, pid_t peerPid, std::vector<unsigned char> leftove
     m_fd = fd;
     m_peerPid = peerPid;
     // Whatever the peer sent after its attach is read first.
-    m_in.resize(std::max(kReadAhead, leftover.size()));
+    m_in.resize(std::max(c_readAhead, leftover.size()));
     std::copy(leftover.begin(), leftover.end(), m_in.begin());
     m_inStart = 0;
     m_inEnd = leftover.size();
@@ -625,7 +625,7 @@ int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
         const ssize_t n = ::recv(pending.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
         if (n > 0) {
             pending.bytes.insert(pending.bytes.end(), chunk, chunk + n);
-            if (pending.bytes.size() > kHeaderSize + kMaxAttachPayload)
+            if (pending.bytes.size() > c_headerSize + c_maxAttachPayload)
                 break;
             continue;
         }
@@ -635,18 +635,18 @@ int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
             return -1;
         break;
     }
-    if (pending.bytes.size() < kHeaderSize)
+    if (pending.bytes.size() < c_headerSize)
         return 0;
     const unsigned char* header = pending.bytes.data();
     const uint32_t length = GetU32(header + 16);
-    if (GetU32(header) != kMagic || KindOf(header) != kAttach || length > kMaxAttachPayload)
+    if (GetU32(header) != c_magic || KindOf(header) != eAttach || length > c_maxAttachPayload)
         return -1;
-    if (pending.bytes.size() < kHeaderSize + length)
+    if (pending.bytes.size() < c_headerSize + length)
         return 0;
-    const std::string wanted(pending.bytes.begin() + kHeaderSize, pending.bytes.begin() + kHeaderSize + length);
+    const std::string wanted(pending.bytes.begin() + c_headerSize, pending.bytes.begin() + c_headerSize + length);
     if (wanted != m_service)
         return -1;
-    std::vector<unsigned char> leftover(pending.bytes.begin() + kHeaderSize + length, pending.bytes.end());
+    std::vector<unsigned char> leftover(pending.bytes.begin() + c_headerSize + length, pending.bytes.end());
     pid_t pid = 0;
     PeerIsSameUser(pending.fd, pid);
     peer->Adopt(pending.fd, pid, std::move(leftover), m_service);
@@ -666,7 +666,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
         // Connections that never completed their attach have had their time.
         const int64_t now = RealMs();
         for (auto it = m_pending.begin(); it != m_pending.end();) {
-            if (now - it->sinceMs > kFrameRestMs) {
+            if (now - it->sinceMs > c_frameRestMs) {
                 ::close(it->fd);
                 it = m_pending.erase(it);
             } else {
@@ -679,7 +679,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
         const int64_t remaining = deadline - KyGetTimeMs();
         int64_t wait = remaining > 0 ? remaining : 0;
         if (!m_pending.empty())
-            wait = std::min<int64_t>(wait, kWaitSliceMs);
+            wait = std::min<int64_t>(wait, c_waitSliceMs);
         const int ready = KyPoll(fds.data(), fds.size(), wait);
         if (ready < 0)
             return NET_ERROR(errno, "accept wait failed");
@@ -747,7 +747,7 @@ CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
     if (message && !kysxdr::Encode(0, *message, m_encoded, why))
         return NET_ERROR(EINVAL, "%s", why.c_str());
     const size_t size = message ? m_encoded.size() : 0;
-    CXqError error = SendFrame(kAttachReply, 0, m_encoded.data(), size, timeoutSec);
+    CXqError error = SendFrame(eAttachReply, 0, m_encoded.data(), size, timeoutSec);
     if (!error.IsError())
         m_attachPending = false;
     return error;
@@ -763,7 +763,7 @@ CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int
         return NET_ERROR(EINVAL, "message %s not sent: %s", sim::Hex(msgType).c_str(), why.c_str());
     if (m_post || m_remoteCommand)
         return CXqError::Success();
-    return SendFrame(kMessage, msgType, m_encoded.data(), m_encoded.size(), timeoutSec);
+    return SendFrame(eMessage, msgType, m_encoded.data(), m_encoded.size(), timeoutSec);
 }
 
 CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header,
@@ -796,11 +796,11 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
         ShutDown();
         return NET_ERROR(err, "receive failed: %s", std::strerror(err));
     }
-    if (kind == kDisconnect || kind == kAbort) {
+    if (kind == eDisconnect || kind == eAbort) {
         ShutDown();
         return NET_ERROR(ECONNRESET, "peer ended the session");
     }
-    if (kind != kMessage) {
+    if (kind != eMessage) {
         ShutDown();
         return NET_ERROR(EPROTO, "unexpected frame kind %u", kind);
     }
@@ -832,11 +832,11 @@ CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer
 CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
 {
     if (m_remoteCommand && !m_remoteCommandAnswered)
-        return kWaitInput;
+        return eWaitInput;
     std::unique_lock<std::mutex> lock(m_recvMutex);
     const int fd = m_post || m_remoteCommand ? -1 : m_fd.load();
     if (fd >= 0 && (m_shut || m_inStart < m_inEnd))
-        return kWaitInput;
+        return eWaitInput;
     // The lock is held while the descriptor is waited on, so that nobody
     // closes it meanwhile; an end of the session wakes the wait.
     if (fd < 0)
@@ -850,14 +850,14 @@ CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
     if (count == 0) {
         if (timeoutMs > 0)
             KyMilliSleep(static_cast<uint32_t>(timeoutMs));
-        return kWaitNothing;
+        return eWaitNothing;
     }
     const int ready = KyPoll(fds, count, timeoutMs);
     if (ready <= 0)
-        return ready == 0 ? kWaitTimeout : kWaitNothing;
+        return ready == 0 ? eWaitTimeout : eWaitNothing;
     if (wakeFd >= 0 && fds[count - 1].revents)
-        return kWaitWoken;
-    return kWaitInput;
+        return eWaitWoken;
+    return eWaitInput;
 }
 
 bool CKyNetwork::IsConnected() const
@@ -872,7 +872,7 @@ CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         if (m_fd >= 0 && !m_shut)
-            SendFrame(kDisconnect, 0, nullptr, 0, timeoutSec);
+            SendFrame(eDisconnect, 0, nullptr, 0, timeoutSec);
     }
     CloseConnection();
     m_post = false;
@@ -902,7 +902,7 @@ CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSe
             out.U32(static_cast<uint32_t>(status.code));
             out.U32(static_cast<uint32_t>(status.value));
             out.Text(status.text.c_str());
-            SendFrame(kAbort, 0, out.Bytes().data(), out.Bytes().size(), timeoutSec);
+            SendFrame(eAbort, 0, out.Bytes().data(), out.Bytes().size(), timeoutSec);
         }
     }
     CloseConnection();

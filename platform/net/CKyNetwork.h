@@ -95,7 +95,7 @@ public:
     // connection is there) or `wakeFd`, when not -1, turns readable; at most
     // timeoutMs on the utility clock. Lets a caller pause between receives
     // without missing what arrives meanwhile.
-    enum WaitResult { kWaitNothing = -1, kWaitTimeout = 0, kWaitInput = 1, kWaitWoken = 2 };
+    enum WaitResult { eWaitNothing = -1, eWaitTimeout = 0, eWaitInput = 1, eWaitWoken = 2 };
     WaitResult WaitForInput(int64_t timeoutMs, int wakeFd);
 
     bool IsConnected() const;

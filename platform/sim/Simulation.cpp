@@ -170,11 +170,6 @@ void Simulation::FailIfReached(const CallName& name, int nth, long long answer)
     Arm(name.str(), nth, answer, false);
 }
 
-void Simulation::Fail(const std::string& name, int nth, long long answer)
-{
-    Arm(name, nth, answer, true);
-}
-
 std::string Simulation::Describe(const Fault& fault)
 {
     return fault.name + (fault.nth == 0 ? " (every occurrence)" : " (occurrence " + std::to_string(fault.nth) + ")");
@@ -259,16 +254,6 @@ std::vector<CallRecord> Simulation::CallsTo(const CallName& name) const
 size_t Simulation::Count(const CallName& name) const
 {
     return CountOf(name.str());
-}
-
-std::vector<CallRecord> Simulation::CallsTo(const std::string& name) const
-{
-    return RecordsOf(name);
-}
-
-size_t Simulation::Count(const std::string& name) const
-{
-    return CountOf(name);
 }
 
 std::vector<std::pair<CallName, size_t>> Simulation::CallCounts() const

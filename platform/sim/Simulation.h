@@ -87,14 +87,6 @@ public:
     // Records and log lines dropped by the limit since the last Reset.
     size_t DroppedRecords() const;
 
-    // Transitional: tests still naming calls as text. New tests use the
-    // constants of sim/CallNames.h.
-    [[deprecated("name the call with a constant of sim/CallNames.h")]] void Fail(const std::string& name, int nth = 0,
-                                                                               long long answer = -1);
-    [[deprecated("name the call with a constant of sim/CallNames.h")]] std::vector<CallRecord> CallsTo(
-        const std::string& name) const;
-    [[deprecated("name the call with a constant of sim/CallNames.h")]] size_t Count(const std::string& name) const;
-
     void Log(const LogLine& line);
     void Log(const char* kind, int level, const char* tag, const char* text, size_t length);
     std::vector<LogLine> Logs() const;

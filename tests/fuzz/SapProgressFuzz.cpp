@@ -4,6 +4,8 @@
 // report a percentage; none of it may crash or step outside defined behaviour.
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string directory = [] {
         const std::string dir = fuzz::TempDir() + "/progress";
         ::mkdir(dir.c_str(), 0700);
+        // The debug switch is looked for here, not in the host's /tmp.
+        ::setenv("ORA_SYSTEM_TEMP_DIR", dir.c_str(), 1);
         KyVirtualClock::Enable();
         return dir;
     }();
@@ -37,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         rest = newline == std::string::npos ? "" : rest.substr(newline + 1);
     }
     KYBkpJobClient client;
-    SapJobProgress progress(false, true, directory, c_jobId, "util_file", 10, 2, 1, 5, nullptr, &client,
-                            directory + "/debug");
+    SapJobProgress progress(false, true, directory, c_jobId, "util_file", 10, 2, 1, 5, nullptr, &client);
     progress.StartPhase("data", 10);
     progress.UpdatePhase("data", 3, 0, 0, 0);
     progress.CompletePhase("data");

@@ -10,9 +10,9 @@
 
 namespace {
 
-const uint64_t kBackup = 1ULL << 0;
-const uint64_t kRestore = 1ULL << 1;
-const uint64_t kDiscovery = 1ULL << 11;
+const uint64_t c_backup = 1ULL << 0;
+const uint64_t c_restore = 1ULL << 1;
+const uint64_t c_discovery = 1ULL << 11;
 
 std::string Join(const std::vector<std::string>& parts)
 {
@@ -46,11 +46,11 @@ TEST_F(OraJobObjectTest, EachJobModeCreatesItsClient)
         bool created;
         const char* client;  // "B", "R" or ""
     } cases[] = {
-        {kBackup, true, "B"},
-        {kDiscovery, true, "B"},
-        {kBackup | kRestore, true, "B"},
-        {kRestore, true, "R"},
-        {kRestore | kDiscovery, true, "B"},
+        {c_backup, true, "B"},
+        {c_discovery, true, "B"},
+        {c_backup | c_restore, true, "B"},
+        {c_restore, true, "R"},
+        {c_restore | c_discovery, true, "B"},
         {0, false, ""},
         {1ULL << 5, false, ""},
     };
@@ -72,7 +72,7 @@ TEST_F(OraJobObjectTest, EachJobModeCreatesItsClient)
 TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
 {
     {
-        OraJobObject job(kBackup, &m_event, false);
+        OraJobObject job(c_backup, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 77, 4, "secret-token", 1, false));
     }
     EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYBkpJobClient::init(vh01,77,1,4,false)",
@@ -81,7 +81,7 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
                                                        "KYBkpJobClient::terminateAllSessions()"}));
     Sim().Reset();
     {
-        OraJobObject job(kRestore, &m_event, false);
+        OraJobObject job(c_restore, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 78, 4, "secret-token", 1, false));
     }
     EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYRstJobClient::init(vh01,78,4,false)",
@@ -113,14 +113,14 @@ TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
         SCOPED_TRACE(c.fail.str());
         Sim().Reset();
         Sim().Fail(c.fail);
-        OraJobObject job(kBackup, &m_event, false);
+        OraJobObject job(c_backup, &m_event, false);
         EXPECT_FALSE(job.init("vh", 1, 4, "", 1, false));
         EXPECT_EQ(ClientCalls().size(), c.callsBeforeEnd);
         EXPECT_TRUE(Sim().HasLog(c.log));
     }
     Sim().Reset();
     Sim().Fail(sim::call::KYRstJobClient::init);
-    OraJobObject restore(kRestore, &m_event, false);
+    OraJobObject restore(c_restore, &m_event, false);
     EXPECT_FALSE(restore.init("vh", 1, 4, "", 1, false));
     EXPECT_TRUE(Sim().HasLog("m_jobObjectR->init failed"));
 }
@@ -138,119 +138,119 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
         bool answer;
         std::vector<std::string> calls;
     } cases[] = {
-        {"setFilesToXfer B", kBackup, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
+        {"setFilesToXfer B", c_backup, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
          {"KYBkpJobClient::setFilesToXfer(10)"}},
-        {"setFilesToXfer R", kRestore, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
+        {"setFilesToXfer R", c_restore, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
          {"KYRstJobClient::setTotFiles2Add(10)"}},
-        {"setFilesToXfer D", kDiscovery, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true, {}},
-        {"addFilesXferred B", kBackup, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
+        {"setFilesToXfer D", c_discovery, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true, {}},
+        {"addFilesXferred B", c_backup, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
          {"KYBkpJobClient::addFilesXferred(3)"}},
-        {"addFilesXferred R", kRestore, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
+        {"addFilesXferred R", c_restore, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
          {"KYRstJobClient::setNumSuccessful2Add(3)"}},
-        {"setUnCompBytesToAdd B", kBackup, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; }, true,
+        {"setUnCompBytesToAdd B", c_backup, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; }, true,
          {"KYBkpJobClient::setUnCompBytesToAdd(4096)"}},
-        {"setUnCompBytesToAdd R", kRestore, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; },
+        {"setUnCompBytesToAdd R", c_restore, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; },
          true, {"KYRstJobClient::setUncompBytes2Add(4096)"}},
-        {"setUncompBytesToXfer B", kBackup, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
+        {"setUncompBytesToXfer B", c_backup, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
          true, {"KYBkpJobClient::setUncompBytesToXfer(8192)"}},
-        {"setUncompBytesToXfer R", kRestore, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
+        {"setUncompBytesToXfer R", c_restore, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
          true, {"KYRstJobClient::setTotBytes2Xfer(8192)"}},
-        {"updateInfo B", kBackup, [](OraJobObject& j) { return j.updateInfo(false); }, true,
+        {"updateInfo B", c_backup, [](OraJobObject& j) { return j.updateInfo(false); }, true,
          {"KYBkpJobClient::updateInfo(false)"}},
-        {"updateInfo D", kDiscovery, [](OraJobObject& j) { return j.updateInfo(true); }, true,
+        {"updateInfo D", c_discovery, [](OraJobObject& j) { return j.updateInfo(true); }, true,
          {"KYBkpJobClient::updateInfo(true)"}},
-        {"updateInfo R", kRestore, [](OraJobObject& j) { return j.updateInfo(false); }, true,
+        {"updateInfo R", c_restore, [](OraJobObject& j) { return j.updateInfo(false); }, true,
          {"KYRstJobClient::updateInfo(false)"}},
         {"updateInfo none", 0, [](OraJobObject& j) { return j.updateInfo(false); }, true, {}},
-        {"complete B", kBackup, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); }, true,
+        {"complete B", c_backup, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); }, true,
          {"KYBkpJobClient::complete(1,2,1,0)"}},
-        {"complete D", kDiscovery, [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
+        {"complete D", c_discovery, [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
          true, {"KYBkpJobClient::complete(2,1,0,0)"}},
-        {"complete R", kRestore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, true,
+        {"complete R", c_restore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, true,
          {"KYRstJobClient::complete(1,0,false,2,0,0)"}},
-        {"complete R count", kRestore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
+        {"complete R count", c_restore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
          true, {}},
-        {"allocateStreams B", kBackup, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true,
+        {"allocateStreams B", c_backup, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true,
          {"KYBkpJobClient::allocateStreams(4,1)"}},
-        {"allocateStreams R", kRestore, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, false, {}},
+        {"allocateStreams R", c_restore, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, false, {}},
         {"allocateStreams none", 0, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
-        {"allocateStreams D", kDiscovery, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
-        {"allocateAdditionalStreams B", kBackup,
+        {"allocateStreams D", c_discovery, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
+        {"allocateAdditionalStreams B", c_backup,
          [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, true,
          {"KYBkpJobClient::allocateAdditionalStreams(2,1,true,99,7)"}},
-        {"allocateAdditionalStreams R", kRestore,
+        {"allocateAdditionalStreams R", c_restore,
          [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, false, {}},
-        {"getStreamAllocationResponse B", kBackup,
+        {"getStreamAllocationResponse B", c_backup,
          [](OraJobObject& j) {
              bool done = false;
              char text[16] = "x";
              return j.getStreamAllocationResponse(5, done, text, sizeof(text), 2) && done;
          },
          true, {"KYBkpJobClient::getStreamAllocationResponse(5,16,2)"}},
-        {"setReferenceTime B", kBackup, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, true,
+        {"setReferenceTime B", c_backup, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, true,
          {"KYBkpJobClient::setReferenceTime(1700000000)"}},
-        {"setReferenceTime R", kRestore, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, false, {}},
-        {"concatPhaseParams B", kBackup, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, true,
+        {"setReferenceTime R", c_restore, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, false, {}},
+        {"concatPhaseParams B", c_backup, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, true,
          {"KYBkpJobClient::concatPhaseParams(phase=1,3)"}},
-        {"concatPhaseParams R", kRestore, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, false, {}},
-        {"freeStreams B", kBackup, [](OraJobObject& j) { return j.freeStreams(12); }, true,
+        {"concatPhaseParams R", c_restore, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, false, {}},
+        {"freeStreams B", c_backup, [](OraJobObject& j) { return j.freeStreams(12); }, true,
          {"KYBkpJobClient::freeStreams(12,false)"}},
-        {"freeStreams R", kRestore, [](OraJobObject& j) { return j.freeStreams(12); }, false, {}},
+        {"freeStreams R", c_restore, [](OraJobObject& j) { return j.freeStreams(12); }, false, {}},
         {"freeStreams none", 0, [](OraJobObject& j) { return j.freeStreams(12); }, true, {}},
-        {"setBkpAttributes B", kBackup, [](OraJobObject& j) { j.setBkpAttributes(0x11000); return true; }, true,
+        {"setBkpAttributes B", c_backup, [](OraJobObject& j) { j.setBkpAttributes(0x11000); return true; }, true,
          {"KYBkpJobClient::setBkpAttributes(0x11000)"}},
-        {"setBkpAttributes D", kDiscovery, [](OraJobObject& j) { j.setBkpAttributes(0x1000); return true; }, true,
+        {"setBkpAttributes D", c_discovery, [](OraJobObject& j) { j.setBkpAttributes(0x1000); return true; }, true,
          {}},
-        {"changeBkpLevelTo B", kBackup,
+        {"changeBkpLevelTo B", c_backup,
          [](OraJobObject& j) { j.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL); return true; }, true,
          {"KYBkpJobClient::changeBkpLevelTo(1024)"}},
-        {"changeBkpLevelToFull B", kBackup, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
+        {"changeBkpLevelToFull B", c_backup, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
          {"KYBkpJobClient::changeBkpLevelToFull()"}},
-        {"changeBkpLevelToFull R", kRestore, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
+        {"changeBkpLevelToFull R", c_restore, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
          {}},
-        {"setOraBackupParameters B", kBackup, [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; },
+        {"setOraBackupParameters B", c_backup, [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; },
          true, {"KYBkpJobClient::setOraBackupParameters(time=5 scn=9)"}},
-        {"setOraBackupParameters R", kRestore,
+        {"setOraBackupParameters R", c_restore,
          [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; }, true, {}},
-        {"setXmlBlob B", kBackup, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true,
+        {"setXmlBlob B", c_backup, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true,
          {"KYJobClient::setXmlBlob(<a/>,0)"}},
-        {"setXmlBlob R", kRestore, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true, {}},
-        {"setPendingCause B", kBackup, [](OraJobObject& j) { return j.setPendingCause("disk full"); }, true,
+        {"setXmlBlob R", c_restore, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true, {}},
+        {"setPendingCause B", c_backup, [](OraJobObject& j) { return j.setPendingCause("disk full"); }, true,
          {"KYJobClient::setPendingCause(0x13000537,null,false,300,0,0,0,false,0,0,0,0,disk full)"}},
-        {"setPendingCause R", kRestore, [](OraJobObject& j) { return j.setPendingCause("no tape"); }, true,
+        {"setPendingCause R", c_restore, [](OraJobObject& j) { return j.setPendingCause("no tape"); }, true,
          {"KYJobClient::setPendingCause(0x13000538,null,false,300,0,0,0,false,0,0,0,0,no tape)"}},
-        {"setPendingCause D", kDiscovery, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
+        {"setPendingCause D", c_discovery, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
         {"setPendingCause none", 0, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
-        {"setPendingCauseAndEvent B", kBackup,
+        {"setPendingCauseAndEvent B", c_backup,
          [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, true,
          {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0,a1,a2)"}},
-        {"setPendingCauseAndEvent no list", kRestore,
+        {"setPendingCauseAndEvent no list", c_restore,
          [](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, nullptr, 3); return true; }, true,
          {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
-        {"setPendingCauseAndEvent zero count", kDiscovery,
+        {"setPendingCauseAndEvent zero count", c_discovery,
          [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 0); return true; }, true,
          {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
         {"setPendingCauseAndEvent none", 0,
          [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, true, {}},
-        {"getRestartString B", kBackup,
+        {"getRestartString B", c_backup,
          [](OraJobObject& j) {
              char out[64] = "";
              return j.getRestartString(out) == 0 && std::string(out) == "5_2";
          },
          true, {"KYBkpJobClient::getRestartString(0)"}},
-        {"getRestartString D", kDiscovery,
+        {"getRestartString D", c_discovery,
          [](OraJobObject& j) {
              char out[64] = "zz";
              return j.getRestartString(out) == 0 && std::string(out) == "0_0";
          },
          true, {}},
-        {"setRestartString R", kRestore, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true,
+        {"setRestartString R", c_restore, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true,
          {"KYRstJobClient::setRestartString(3_1)"}},
         {"setRestartString none", 0, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true, {}},
-        {"pseudoFreeStreams B", kBackup, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true,
+        {"pseudoFreeStreams B", c_backup, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true,
          {"KYBkpJobClient::pseudoFreeStreams(0,false)"}},
-        {"pseudoFreeStreams R", kRestore, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true, {}},
-        {"SetBkpInstStatus kind 13", kBackup,
+        {"pseudoFreeStreams R", c_restore, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true, {}},
+        {"SetBkpInstStatus kind 13", c_backup,
          [](OraJobObject& j) {
              std::vector<oracleBkpInstance> list(2);
              list[0].kind = 13;
@@ -260,7 +260,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          true,
          {"KYBkpJobClient::setRCID(0)", "KYBkpJobClient::setActiveFile(/arch/1.log)",
           "KYBkpJobClient::updateInfo(false)"}},
-        {"SetBkpInstStatus other kind", kBackup,
+        {"SetBkpInstStatus other kind", c_backup,
          [](OraJobObject& j) {
              std::vector<oracleBkpInstance> list(2);
              list[0].kind = 3;
@@ -270,7 +270,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return j.SetBkpInstStatus(list) == 0;
          },
          true, {"KYBkpJobClient::sendMultiOracleDone(3:11 4:12,0,)", "KYBkpJobClient::updateInfo(false)"}},
-        {"SetBkpInstStatus R", kRestore,
+        {"SetBkpInstStatus R", c_restore,
          [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; }, true, {}},
     };
     for (auto& c : cases) {
@@ -293,42 +293,42 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
         std::function<bool(OraJobObject&)> call;
         const char* log;
     } cases[] = {
-        {kBackup, sim::call::KYBkpJobClient::allocateStreams, [](OraJobObject& j) { return j.allocateStreams(1, 1); },
+        {c_backup, sim::call::KYBkpJobClient::allocateStreams, [](OraJobObject& j) { return j.allocateStreams(1, 1); },
          "m_jobObjectB->allocateStreams failed"},
-        {kBackup, sim::call::KYBkpJobClient::setReferenceTime, [](OraJobObject& j) { return j.setReferenceTime(1); },
+        {c_backup, sim::call::KYBkpJobClient::setReferenceTime, [](OraJobObject& j) { return j.setReferenceTime(1); },
          "m_jobObjectB->setReferenceTime failed"},
-        {kBackup, sim::call::KYBkpJobClient::freeStreams, [](OraJobObject& j) { return j.freeStreams(1); },
+        {c_backup, sim::call::KYBkpJobClient::freeStreams, [](OraJobObject& j) { return j.freeStreams(1); },
          "m_jobObjectB->freeStreams() failed"},
-        {kBackup, sim::call::KYBkpJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
+        {c_backup, sim::call::KYBkpJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
          "m_jobObjectB->updateInfo failed"},
-        {kRestore, sim::call::KYRstJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
+        {c_restore, sim::call::KYRstJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
          "m_jobObjectR->updateInfo failed"},
-        {kBackup, sim::call::KYBkpJobClient::complete, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
+        {c_backup, sim::call::KYBkpJobClient::complete, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
          "m_jobObjectB->complete failed"},
-        {kRestore, sim::call::KYRstJobClient::complete,
+        {c_restore, sim::call::KYRstJobClient::complete,
          [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, "m_jobObjectR->complete failed"},
-        {kBackup, sim::call::KYBkpJobClient::pseudoFreeStreams, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
+        {c_backup, sim::call::KYBkpJobClient::pseudoFreeStreams, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
          "KYBkpJobClient::pseudoFreeStreams() failed"},
-        {kBackup, sim::call::KYBkpJobClient::updateInfo,
+        {c_backup, sim::call::KYBkpJobClient::updateInfo,
          [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
          "KYBkpJobClient::updateInfo failed"},
-        {kBackup, sim::call::KYBkpJobClient::allocateAdditionalStreams,
+        {c_backup, sim::call::KYBkpJobClient::allocateAdditionalStreams,
          [](OraJobObject& j) { return j.allocateAdditionalStreams(1, 1, false, 0, 0); },
          "m_jobObjectB->allocateAdditionalStreams failed"},
-        {kBackup, sim::call::KYBkpJobClient::getStreamAllocationResponse,
+        {c_backup, sim::call::KYBkpJobClient::getStreamAllocationResponse,
          [](OraJobObject& j) {
              bool done = false;
              char text[8] = "";
              return j.getStreamAllocationResponse(1, done, text, sizeof(text), 0);
          },
          "m_jobObjectB->getStreamAllocationResponse failed"},
-        {kBackup, sim::call::KYBkpJobClient::concatPhaseParams,
+        {c_backup, sim::call::KYBkpJobClient::concatPhaseParams,
          [](OraJobObject& j) {
              char text[] = "p";
              return j.concatPhaseParams(text);
          },
          "m_jobObjectB->concatPhaseParams failed"},
-        {kBackup, sim::call::KYJobClient::setPendingCause, [](OraJobObject& j) { return j.setPendingCause("t"); }, ""},
+        {c_backup, sim::call::KYJobClient::setPendingCause, [](OraJobObject& j) { return j.setPendingCause("t"); }, ""},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.fail.str());
@@ -341,15 +341,15 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
         }
     }
     Sim().Reset();
-    OraJobObject job(kRestore, &m_event, false);
+    OraJobObject job(c_restore, &m_event, false);
     EXPECT_FALSE(job.allocateStreams(1, 1));
     EXPECT_TRUE(Sim().HasLog("m_jobObjectR->allocateStreams can not be called for restore mode"));
 }
 
 TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
 {
-    { OraJobObject job(kBackup, &m_event, false); }
-    { OraJobObject job(kRestore, &m_event, false); }
+    { OraJobObject job(c_backup, &m_event, false); }
+    { OraJobObject job(c_restore, &m_event, false); }
     { OraJobObject job(0, &m_event, false); }
     EXPECT_EQ(CallNames(), (std::vector<std::string>{sim::call::KYBkpJobClient::terminateAllSessions.str(),
                                                      sim::call::KYRstJobClient::terminateAllSessions.str()}));
@@ -392,7 +392,7 @@ TEST_F(OraJobObjectTest, BackupOnlyOperationsOutsideABackup)
         uint64_t mode;
         bool answer;
         bool logged;
-    } modes[] = {{kRestore, false, true}, {0, true, false}, {kDiscovery, true, false}};
+    } modes[] = {{c_restore, false, true}, {0, true, false}, {c_discovery, true, false}};
     for (const auto& op : operations) {
         for (const auto& m : modes) {
             SCOPED_TRACE(std::string(op.name) + " mode " + std::to_string(m.mode));
@@ -416,7 +416,7 @@ TEST_F(OraJobObjectTest, PendingCauseWithEventFailuresAreOnlyLogged)
         EXPECT_TRUE(ClientCalls().empty());
         EXPECT_TRUE(Sim().HasLog("Failed to set the pending cause"));
     }
-    OraJobObject backup(kBackup, &m_event, false);
+    OraJobObject backup(c_backup, &m_event, false);
     Sim().Reset();
     Sim().Fail(sim::call::KYJobClient::setPendingCauseAndEvent);
     backup.setPendingCauseAndEvent(0x12000065, args, 1);

@@ -23,21 +23,21 @@
 
 namespace {
 
-const int64_t kJobId = 900;
-const char* const kClient = "client1*host1*8400*8402";
-const char* const kServer = "vh01";
-const char* const kInfix = "X";
-const char* const kJobControlName = "jc";
-const char* const kControlService = "KYCMD_X";
-const char* const kFinishedWorkHold = "JobControlfinishedWorkWithOutExitWait";
-const char* const kAgentSection = "OracleAgent";
-const uint32_t kThreadBase = 1000;
-const int32_t kNoWait = 0;
-const int32_t kAttachDeadlineSec = 180;
-const int64_t kAttachRetryMs = 1800;
-const int64_t kAttachWaitMs = 60000;
-const int64_t kSbtDisconnectPauseMs = 900;
-const std::chrono::milliseconds kChildLimit{20000};
+const int64_t c_jobId = 900;
+const char* const c_client = "client1*host1*8400*8402";
+const char* const c_server = "vh01";
+const char* const c_infix = "X";
+const char* const c_jobControlName = "jc";
+const char* const c_controlService = "KYCMD_X";
+const char* const c_finishedWorkHold = "JobControlfinishedWorkWithOutExitWait";
+const char* const c_agentSection = "OracleAgent";
+const uint32_t c_threadBase = 1000;
+const int32_t c_noWait = 0;
+const int32_t c_attachDeadlineSec = 180;
+const int64_t c_attachRetryMs = 1800;
+const int64_t c_attachWaitMs = 60000;
+const int64_t c_sbtDisconnectPauseMs = 900;
+const std::chrono::milliseconds c_childLimit{20000};
 
 std::string ChannelService(uint32_t channel)
 {
@@ -51,8 +51,8 @@ int RunChannel(ChildChannel& out, uint32_t channel, uint32_t threadId, int32_t w
 {
     sim::Simulation::Get().Reset();
     EvEvent event;
-    OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, kClient, 1, nullptr, 0);
-    if (unit.Init(kJobId, kServer, kInfix, 0, waitSeconds, kJobControlName, nullptr) != 0) {
+    OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, c_client, 1, nullptr, 0);
+    if (unit.Init(c_jobId, c_server, c_infix, 0, waitSeconds, c_jobControlName, nullptr) != 0) {
         out.Say("init-failed");
         return 1;
     }
@@ -151,19 +151,19 @@ void Send(CKyNetwork& session, uint64_t type, Record record)
 class OraSbtJobUnitTest : public NetFixture {
 protected:
     // An SBT-side coordinator of a job-manager run, initialised for the job.
-    std::unique_ptr<OraSbtJobUnit> SbtUnit(eRunStatus status = eRunStatusJobManager, int32_t waitSeconds = kNoWait)
+    std::unique_ptr<OraSbtJobUnit> SbtUnit(eRunStatus status = eRunStatusJobManager, int32_t waitSeconds = c_noWait)
     {
         std::unique_ptr<OraSbtJobUnit> unit(
-            new OraSbtJobUnit(true, status, &m_event, false, kClient, 1, nullptr, 0));
-        EXPECT_EQ(unit->Init(kJobId, kServer, kInfix, 0, waitSeconds, kJobControlName, nullptr), 0);
+            new OraSbtJobUnit(true, status, &m_event, false, c_client, 1, nullptr, 0));
+        EXPECT_EQ(unit->Init(c_jobId, c_server, c_infix, 0, waitSeconds, c_jobControlName, nullptr), 0);
         return unit;
     }
 
     std::unique_ptr<OraSbtJobUnit> AgentUnit(uint64_t channels, eRunStatus status = eRunStatusJobManager)
     {
         std::unique_ptr<OraSbtJobUnit> unit(
-            new OraSbtJobUnit(false, status, &m_event, false, kClient, channels, &m_jobControl, 0));
-        EXPECT_EQ(unit->Init(kJobId, kServer, kInfix, 0, kNoWait, kJobControlName, nullptr), 0);
+            new OraSbtJobUnit(false, status, &m_event, false, c_client, channels, &m_jobControl, 0));
+        EXPECT_EQ(unit->Init(c_jobId, c_server, c_infix, 0, c_noWait, c_jobControlName, nullptr), 0);
         return unit;
     }
 
@@ -186,62 +186,62 @@ TEST_F(OraSbtJobUnitTest, ConstructionSizesTheChannelTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        OraSbtJobUnit unit(c.sbt, c.status, &m_event, false, kClient, c.channels, &m_jobControl, 0);
+        OraSbtJobUnit unit(c.sbt, c.status, &m_event, false, c_client, c.channels, &m_jobControl, 0);
         EXPECT_EQ(unit.IsInitialised(), c.initialised);
         EXPECT_EQ(unit.SlotCount(), c.slots);
         unit.SetJobControl(nullptr);  // the fixture owns it
     }
     EXPECT_TRUE(Sim().HasLog("m_DbThread failed m_runStatus=0"));
 
-    OraSbtJobUnit noTable(false, eRunStatusUnknown, &m_event, false, kClient, 4, &m_jobControl, 0);
+    OraSbtJobUnit noTable(false, eRunStatusUnknown, &m_event, false, c_client, 4, &m_jobControl, 0);
     EXPECT_EQ(noTable.AddThread(1), nullptr);
     EXPECT_EQ(noTable.AddThread(7, eThreadPhaseNone, eThreadStatusRunning, 1, 0), -1);
     EXPECT_EQ(noTable.GetThreadStatus(0), -1);
     EXPECT_EQ(noTable.ChannelIsNotConnected(1), 1);
 
-    OraSbtJobUnit agentWithoutControl(false, eRunStatusJobManager, nullptr, false, kClient, 2, nullptr, 0);
+    OraSbtJobUnit agentWithoutControl(false, eRunStatusJobManager, nullptr, false, c_client, 2, nullptr, 0);
     EXPECT_TRUE(Sim().HasLog("Error: m_jobControl was not initialized on Client Agent Side"));
     EXPECT_TRUE(agentWithoutControl.IsInitialised());
 }
 
 TEST_F(OraSbtJobUnitTest, InitNamesTheServiceAndJoinsTheJobControl)
 {
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 2, &m_jobControl, 0);
-    EXPECT_EQ(agent.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), 0);
+    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, c_client, 2, &m_jobControl, 0);
+    EXPECT_EQ(agent.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, nullptr), 0);
     EXPECT_STREQ(agent.ServiceName(), "OraSbtSrvcInfix900");
     EXPECT_TRUE(Sim().CallsTo(sim::call::KYJobCtrlClient::Init).empty());  // the agent's stays the caller's
 
-    OraSbtJobUnit named(false, eRunStatusCommandId, &m_event, false, kClient, 2, &m_jobControl, 0);
+    OraSbtJobUnit named(false, eRunStatusCommandId, &m_event, false, c_client, 2, &m_jobControl, 0);
     const std::string longName(150, 'n');
-    EXPECT_EQ(named.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, longName.c_str()), 0);
+    EXPECT_EQ(named.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, longName.c_str()), 0);
     EXPECT_EQ(std::string(named.ServiceName()), longName.substr(0, 99));
 
-    OraSbtJobUnit cmdline(false, eRunStatusCommandLine, &m_event, false, kClient, 2, &m_jobControl, 0);
-    EXPECT_EQ(cmdline.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, "svc"), 0);
+    OraSbtJobUnit cmdline(false, eRunStatusCommandLine, &m_event, false, c_client, 2, &m_jobControl, 0);
+    EXPECT_EQ(cmdline.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, "svc"), 0);
     EXPECT_STREQ(cmdline.ServiceName(), "");
 
     Sim().Reset();
     {
-        OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
-        EXPECT_EQ(sbt.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), 0);
+        OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, c_client, 1, nullptr, 0);
+        EXPECT_EQ(sbt.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, nullptr), 0);
         const auto calls = Sim().CallsTo(sim::call::KYJobCtrlClient::Init);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", kServer, "7", "4", kJobControlName}));
+        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", c_server, "7", "4", c_jobControlName}));
         Sim().Fail(sim::call::KYJobCtrlClient::Init);
-        EXPECT_EQ(sbt.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr), -1);
+        EXPECT_EQ(sbt.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, nullptr), -1);
         EXPECT_TRUE(Sim().HasLog("m_jobControl->Init(NONCONTROLMONITOR) failed"));
     }
     // The SBT side owns the job-control client it made and ends it.
     EXPECT_EQ(Sim().Count(sim::call::KYJobCtrlClient::finishedWorkWithoutExit), 1u);
     Sim().Reset();
-    OraSbtJobUnit sbtCmdline(true, eRunStatusCommandLine, &m_event, false, kClient, 1, nullptr, 0);
-    sbtCmdline.Init(kJobId, kServer, "Infix", 0, 5, kJobControlName, nullptr);
+    OraSbtJobUnit sbtCmdline(true, eRunStatusCommandLine, &m_event, false, c_client, 1, nullptr, 0);
+    sbtCmdline.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, nullptr);
     EXPECT_EQ(Sim().CallsTo(sim::call::KYJobCtrlClient::Init).at(0).args.at(2), "1");  // CONTROL
 }
 
 TEST_F(OraSbtJobUnitTest, ChannelTableOperations)
 {
-    OraSbtJobUnit unit(false, eRunStatusJobManager, &m_event, false, kClient, 3, &m_jobControl, 0);
+    OraSbtJobUnit unit(false, eRunStatusJobManager, &m_event, false, c_client, 3, &m_jobControl, 0);
     // A slot taken for a channel, then bound to the channel's thread.
     OraSbtThreadSlot* slot = unit.AddThread(2);
     ASSERT_NE(slot, nullptr);
@@ -295,7 +295,7 @@ TEST_F(OraSbtJobUnitTest, ChannelTableOperations)
     unit.SetNextChannelNumber();
     EXPECT_EQ(unit.ChannelNumber(), 1u);
     // A session handed in for a channel that finds no place is refused, not written through nothing.
-    OraSbtJobUnit full(false, eRunStatusJobManager, &m_event, false, kClient, 1, &m_jobControl, 0);
+    OraSbtJobUnit full(false, eRunStatusJobManager, &m_event, false, c_client, 1, &m_jobControl, 0);
     ASSERT_NE(full.AddThread(1), nullptr);
     CKyNetwork session;
     EXPECT_EQ(full.ConnectWithOraSbtThread(&session, 2), -1);
@@ -310,7 +310,7 @@ TEST_F(OraSbtJobUnitTest, JobStatusReachesTheRunningThreads)
     } cases[] = {{4, 4}, {0, 0}, {2, 2}, {6, 6}, {7, 0}, {-1, 0}, {1, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.jobStatus);
-        OraSbtJobUnit unit(false, eRunStatusJobManager, &m_event, false, kClient, 4, &m_jobControl, 0);
+        OraSbtJobUnit unit(false, eRunStatusJobManager, &m_event, false, c_client, 4, &m_jobControl, 0);
         unit.AddThread(11, eThreadPhaseNone, eThreadStatusRunning, 1, 0);
         unit.AddThread(12, eThreadPhaseNone, eThreadStatusRunning, 2, 0);
         unit.AddThread(13, eThreadPhaseNone, eThreadStatusRunning, 3, 0);
@@ -336,9 +336,9 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
     for (uint32_t channel = 1; channel <= 3; ++channel)
         children.emplace_back(new ChildProcess(
             [channel](ChildChannel& out) {
-                return RunChannel(out, channel, kThreadBase + channel, longPauseSec);
+                return RunChannel(out, channel, c_threadBase + channel, longPauseSec);
             },
-            kChildLimit));
+            c_childLimit));
 
     int connected = 0;
     for (int attempt = 0; attempt < 10 && connected < 3; ++attempt)
@@ -346,10 +346,10 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
             ++connected;
     ASSERT_EQ(connected, 3);
     for (uint32_t channel = 1; channel <= 3; ++channel)
-        ASSERT_EQ(agent->AddThread(kThreadBase + channel, eThreadPhaseNone, eThreadStatusRunning, channel), 0);
+        ASSERT_EQ(agent->AddThread(c_threadBase + channel, eThreadPhaseNone, eThreadStatusRunning, channel), 0);
 
     for (uint32_t channel = 1; channel <= 3; ++channel)
-        EXPECT_EQ(agent->SendNextChannelNumber(kThreadBase + channel), 0);
+        EXPECT_EQ(agent->SendNextChannelNumber(c_threadBase + channel), 0);
     EXPECT_EQ(agent->ChannelNumber(), 3u);
     // A thread id that no slot carries sends nothing and still advances the counter.
     const size_t sends = Sim().Count(sim::call::CKyNetwork::SendXDRMessage);
@@ -363,8 +363,8 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
         if (agent->Slot(i)->channel == 2)
             second = agent->Slot(i)->session;
     ASSERT_NE(second, nullptr);
-    Send(*second, ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, kThreadBase + 1});
-    Send(*second, ORA_MSG_STOP_JOB, OraStopJobInfo{kJobId + 1, 0});
+    Send(*second, ORA_MSG_STOP_THREAD, OraStopThreadInfo{c_jobId, c_threadBase + 1});
+    Send(*second, ORA_MSG_STOP_JOB, OraStopJobInfo{c_jobId + 1, 0});
     // Each channel says what it took; the second one also what it ignored,
     // which it can only have seen before the stop that follows.
     EXPECT_EQ(agent->SendStopOraThreadsMsg(), 0);
@@ -398,8 +398,8 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
         [](ChildChannel& out) {
             sim::Simulation::Get().Reset();
             EvEvent event;
-            OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, kClient, 1, nullptr, 0);
-            unit.Init(kJobId, kServer, kInfix, 0, kNoWait, kJobControlName, nullptr);
+            OraSbtJobUnit unit(true, eRunStatusJobManager, &event, false, c_client, 1, nullptr, 0);
+            unit.Init(c_jobId, c_server, c_infix, 0, c_noWait, c_jobControlName, nullptr);
             if (unit.ConnectWithBrenvik(1) != 0)
                 return 1;
             unit.BeginWait();
@@ -413,7 +413,7 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
                     (sim.HasLog("Error: unexpected msgType=") ? "1" : "0"));
             return 0;
         },
-        kChildLimit);
+        c_childLimit);
     int rc = 1;
     for (int attempt = 0; attempt < 10 && rc != 0; ++attempt)
         rc = agent->ConnectWithOraSbtThread(10);
@@ -426,13 +426,13 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
     } texts[] = {{"GetChannelNumber=12"}, {"GetChannelNumber="}, {"ChannelNumber=5"}, {nullptr}};
     for (const auto& t : texts) {
         OraThreadInfo info{};
-        info.JobId = kJobId;
+        info.JobId = c_jobId;
         info.BackupFileName = const_cast<char*>(t.text);
         Send(*session, ORA_MSG_THREAD_CONTINUE, info);
     }
     kysDatabuf_v2 empty;
     ASSERT_EQ(agent->SendMsg(KELBRANT_CREAT_SUCCESS, empty, session), 0);
-    Send(*session, ORA_MSG_STOP_JOB, OraStopJobInfo{kJobId, 0});
+    Send(*session, ORA_MSG_STOP_JOB, OraStopJobInfo{c_jobId, 0});
     // 12 from the first text, the next two are refused with a log line, the
     // missing text too; the unknown type is logged; the stop-job ends the wait.
     const ChildResult result = child.Wait();
@@ -463,7 +463,7 @@ TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
 // never answers; a refused attach fails at once.
 TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
 {
-    enum Peer { kNone, kSilent, kRefusing };
+    enum Peer { eNone, eSilent, eRefusing };
     struct Case {
         const char* name;
         eRunStatus status;
@@ -473,16 +473,16 @@ TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
         const char* failure;
         const char* giveUp;
     } cases[] = {
-        {"job manager, no peer", eRunStatusJobManager, kNone, 3, "OraSbtSrvcX900_2",
+        {"job manager, no peer", eRunStatusJobManager, eNone, 3, "OraSbtSrvcX900_2",
          "Attach_RemoteService to connect to Tolvane failed with error [",
          "connection with Brenvik failed(185 secs) for channel=2."},
-        {"job manager, silent peer", eRunStatusJobManager, kSilent, 3, "OraSbtSrvcX900_2",
+        {"job manager, silent peer", eRunStatusJobManager, eSilent, 3, "OraSbtSrvcX900_2",
          "Attach_RemoteService to connect to Tolvane failed with error [",
          "connection with Brenvik failed(185 secs) for channel=2."},
-        {"job manager, refused", eRunStatusJobManager, kRefusing, 100, "OraSbtSrvcX900_2",
+        {"job manager, refused", eRunStatusJobManager, eRefusing, 100, "OraSbtSrvcX900_2",
          "Attach_RemoteService to connect to Tolvane failed with error [",
          "connection with Brenvik failed(180 secs) for channel=2."},
-        {"command id, refused", eRunStatusCommandId, kRefusing, 100, kControlService,
+        {"command id, refused", eRunStatusCommandId, eRefusing, 100, c_controlService,
          " Attach_RemoteService failed with error [", "connection with Control Proc failed(180 secs) for channel=2."},
     };
     for (const auto& c : cases) {
@@ -490,21 +490,22 @@ TEST_F(OraSbtJobUnitTest, ChannelGivesUpAfterItsAttachAttemptsOrItsTime)
         Sim().Reset();
         KyVirtualClock::Enable();
         CKyNetwork silent;
-        if (c.peer == kSilent) {
+        if (c.peer == eSilent) {
             ASSERT_FALSE(silent.Listen(c.service, CSessionPort(), 0).IsError());
         }
-        if (c.peer == kRefusing)
+        if (c.peer == eRefusing)
             Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService);
         auto sbt = SbtUnit(c.status);
         const int64_t before = KyGetTimeMs();
-        const int32_t rc = c.status == eRunStatusCommandId ? sbt->ConnectWithControlProc(2, c.service, kClient, nullptr)
-                                                           : sbt->ConnectWithBrenvik(2);
+        const int32_t rc = c.status == eRunStatusCommandId
+                               ? sbt->ConnectWithControlProc(2, c.service, c_client, nullptr)
+                               : sbt->ConnectWithBrenvik(2);
         EXPECT_EQ(rc, -1);
         const auto attaches = Sim().CallsTo(sim::call::CKyNetwork::Attach_RemoteService);
         ASSERT_EQ(attaches.size(), c.attempts);
         EXPECT_EQ(attaches.at(0).args.at(1), c.service);
-        const int64_t attachWaitMs = c.peer == kRefusing ? 0 : kAttachWaitMs;
-        EXPECT_EQ(KyGetTimeMs() - before, static_cast<int64_t>(c.attempts) * (attachWaitMs + kAttachRetryMs));
+        const int64_t attachWaitMs = c.peer == eRefusing ? 0 : c_attachWaitMs;
+        EXPECT_EQ(KyGetTimeMs() - before, static_cast<int64_t>(c.attempts) * (attachWaitMs + c_attachRetryMs));
         EXPECT_TRUE(Sim().HasLog(c.failure));
         EXPECT_TRUE(Sim().HasLog(c.giveUp));
         EXPECT_TRUE(sbt->IsStopped());
@@ -534,9 +535,9 @@ TEST_F(OraSbtJobUnitTest, AttachDeadlineIsExactlyOneHundredEightySeconds)
     EXPECT_EQ(sbt->ConnectWithBrenvik(2), -1);
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Attach_RemoteService), attempts);
     const int64_t elapsedMs = KyGetTimeMs() - startMs;
-    EXPECT_EQ(elapsedMs, static_cast<int64_t>(waitingAttempts) * kAttachWaitMs +
-                             static_cast<int64_t>(attempts) * kAttachRetryMs);
-    EXPECT_EQ((startMs + elapsedMs) / 1000 - startMs / 1000, kAttachDeadlineSec + 1);
+    EXPECT_EQ(elapsedMs, static_cast<int64_t>(waitingAttempts) * c_attachWaitMs +
+                             static_cast<int64_t>(attempts) * c_attachRetryMs);
+    EXPECT_EQ((startMs + elapsedMs) / 1000 - startMs / 1000, c_attachDeadlineSec + 1);
     EXPECT_TRUE(Sim().HasLog("connection with Brenvik failed(181 secs) for channel=2."));
 }
 
@@ -549,8 +550,8 @@ TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
     EXPECT_FALSE(unknown.IsStopped());
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Attach_RemoteService), 0u);
 
-    OraSbtJobUnit unresolved(true, eRunStatusCommandId, &m_event, false, kClient, 1, nullptr, 0);
-    EXPECT_EQ(unresolved.ConnectWithControlProc(1, kControlService, "no-such-client", nullptr), -1);
+    OraSbtJobUnit unresolved(true, eRunStatusCommandId, &m_event, false, c_client, 1, nullptr, 0);
+    EXPECT_EQ(unresolved.ConnectWithControlProc(1, c_controlService, "no-such-client", nullptr), -1);
     EXPECT_TRUE(Sim().HasLog("could not resolve [no-such-client] to valid client to get mangled host name"));
     EXPECT_TRUE(unresolved.IsStopped());
 }
@@ -565,7 +566,7 @@ TEST_F(OraSbtJobUnitTest, UnresolvableClientGivesUpAtOnce)
 // sanitizers see any double or missing release).
 TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
 {
-    enum How { kDisconnectCall, kDestructor, kRemoveByLastSession };
+    enum How { eDisconnectCall, eDestructor, eRemoveByLastSession };
     struct Case {
         eRunStatus status;
         bool handed;
@@ -574,37 +575,38 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         size_t disconnects;
         bool callerKeeps;
     } cases[] = {
-        {eRunStatusJobManager, false, kDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
-        {eRunStatusJobManager, false, kDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
-        {eRunStatusJobManager, false, kRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
-        {eRunStatusJobManager, true, kDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
-        {eRunStatusJobManager, true, kDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
-        {eRunStatusJobManager, true, kRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
-        {eRunStatusCommandId, false, kDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, false},
-        {eRunStatusCommandId, false, kDestructor, sim::call::CKyNetwork::Disconnect, 1, false},
-        {eRunStatusCommandId, false, kRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 1, false},
-        {eRunStatusCommandId, true, kDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, true},
-        {eRunStatusCommandId, true, kDestructor, sim::call::CKyNetwork::Disconnect, 1, true},
-        {eRunStatusCommandId, true, kRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 2, true},
+        {eRunStatusJobManager, false, eDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, false, eDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, false, eRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, eDisconnectCall, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, eDestructor, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusJobManager, true, eRemoveByLastSession, sim::call::CKyNetwork::ReplyDisconnect, 1, false},
+        {eRunStatusCommandId, false, eDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, false, eDestructor, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, false, eRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 1, false},
+        {eRunStatusCommandId, true, eDisconnectCall, sim::call::CKyNetwork::Disconnect, 1, true},
+        {eRunStatusCommandId, true, eDestructor, sim::call::CKyNetwork::Disconnect, 1, true},
+        {eRunStatusCommandId, true, eRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + (c.handed ? " handed" : " attached") + " how " +
                      std::to_string(c.how));
         Sim().Reset();
         KyVirtualClock::Disable();
-        const std::string service = c.status == eRunStatusCommandId ? kControlService : ChannelService(1);
+        const std::string service = c.status == eRunStatusCommandId ? c_controlService : ChannelService(1);
         ServiceEnd agentEnd(service);
         CKyNetwork* handed = nullptr;
         auto sbt = SbtUnit(c.status);
         if (c.handed) {
             handed = new CKyNetwork();
             ASSERT_FALSE(handed->Attach_RemoteService("host1", service.c_str(), nullptr, 10).IsError());
-            ASSERT_EQ(sbt->ConnectWithControlProc(1, service.c_str(), kClient, handed), 0);
+            ASSERT_EQ(sbt->ConnectWithControlProc(1, service.c_str(), c_client, handed), 0);
             EXPECT_EQ(sbt->MainSession(), handed);
             EXPECT_EQ(sbt->OwnedSessionCount(), 0u);
         } else {
-            ASSERT_EQ(c.status == eRunStatusCommandId ? sbt->ConnectWithControlProc(1, kControlService, kClient, nullptr)
-                                                      : sbt->ConnectWithBrenvik(1),
+            ASSERT_EQ(c.status == eRunStatusCommandId
+                          ? sbt->ConnectWithControlProc(1, c_controlService, c_client, nullptr)
+                          : sbt->ConnectWithBrenvik(1),
                       0);
             EXPECT_EQ(sbt->OwnedSessionCount(), 1u);
         }
@@ -612,22 +614,22 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         KyVirtualClock::Enable();
         const int64_t slept = KyVirtualClock::SleptMs();
         switch (c.how) {
-        case kDisconnectCall:
+        case eDisconnectCall:
             EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);
             EXPECT_EQ(sbt->MainSession(), nullptr);
             EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);  // nothing left to end
             EXPECT_EQ(sbt->OwnedSessionCount(), 0u);
             break;
-        case kDestructor:
+        case eDestructor:
             sbt.reset();
             break;
-        case kRemoveByLastSession: {
+        case eRemoveByLastSession: {
             uint64_t type = 0;
             bool received = false;
             kysDatabuf_v2 buffer;
             EXPECT_EQ(sbt->RecvMsg(type, buffer, 0, received), 0);  // the last session is the main one
             // A thread added on the SBT side takes the last session into its slot.
-            ASSERT_EQ(sbt->AddThread(kThreadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+            ASSERT_EQ(sbt->AddThread(c_threadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
             EXPECT_EQ(sbt->Slot(0)->session, sbt->MainSession());
             EXPECT_EQ(sbt->RemoveThread(), 0);
             EXPECT_EQ(sbt->Slot(0)->session, nullptr);
@@ -636,7 +638,7 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         }
         }
         sbt.reset();
-        EXPECT_EQ(KyVirtualClock::SleptMs() - slept, static_cast<int64_t>(c.disconnects) * kSbtDisconnectPauseMs);
+        EXPECT_EQ(KyVirtualClock::SleptMs() - slept, static_cast<int64_t>(c.disconnects) * c_sbtDisconnectPauseMs);
         EXPECT_EQ(Sim().Count(c.call), c.disconnects);
         EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect) + Sim().Count(sim::call::CKyNetwork::ReplyDisconnect), c.disconnects);
         KyVirtualClock::Disable();
@@ -655,11 +657,11 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
 // session the coordinator accepted is released in any case.
 TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
 {
-    enum How { kRemoveByThread, kRemoveByLastSession, kDestructor };
+    enum How { eRemoveByThread, eRemoveByLastSession, eDestructor };
     for (const eRunStatus status : {eRunStatusJobManager, eRunStatusCommandId}) {
         for (const bool accepted : {true, false}) {
             for (const bool flag : {false, true}) {
-                for (const How how : {kRemoveByThread, kRemoveByLastSession, kDestructor}) {
+                for (const How how : {eRemoveByThread, eRemoveByLastSession, eDestructor}) {
                     SCOPED_TRACE(std::to_string(status) + (accepted ? " accepted" : " handed") +
                                  (flag ? " flag" : " no flag") + " how " + std::to_string(how));
                     Sim().Reset();
@@ -679,19 +681,19 @@ TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
                     OraSbtThreadSlot* slot = agent->Slot(0);
                     CKyNetwork* session = slot->session;
                     slot->disconnect = flag;
-                    ASSERT_EQ(agent->AddThread(kThreadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+                    ASSERT_EQ(agent->AddThread(c_threadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
                     const size_t ownedBefore = agent->OwnedSessionCount();
                     switch (how) {
-                    case kRemoveByThread:
-                        EXPECT_EQ(agent->RemoveThread(kThreadBase), 0);
+                    case eRemoveByThread:
+                        EXPECT_EQ(agent->RemoveThread(c_threadBase), 0);
                         break;
-                    case kRemoveByLastSession: {
+                    case eRemoveByLastSession: {
                         kysDatabuf_v2 buffer;
                         agent->freeReceivedMessage(0, buffer, session);
                         EXPECT_EQ(agent->RemoveThread(), 0);
                         break;
                     }
-                    case kDestructor:
+                    case eDestructor:
                         agent.reset();
                         break;
                     }
@@ -770,9 +772,9 @@ TEST_F(OraSbtJobUnitTest, FailedReceiveDropsThatChannelOnly)
 TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
 {
     std::atomic<bool> destroyed{false};
-    auto* unit = new OraSbtJobUnit(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
-    unit->Init(kJobId, kServer, kInfix, 0, kNoWait, kJobControlName, nullptr);
-    ASSERT_TRUE(SetRegString(kAgentSection, kFinishedWorkHold, "1"));
+    auto* unit = new OraSbtJobUnit(true, eRunStatusJobManager, &m_event, false, c_client, 1, nullptr, 0);
+    unit->Init(c_jobId, c_server, c_infix, 0, c_noWait, c_jobControlName, nullptr);
+    ASSERT_TRUE(SetRegString(c_agentSection, c_finishedWorkHold, "1"));
     unit->BeginWait();
     std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit);  // not connected: it polls until stopped
     std::thread destroyer([&] {
@@ -782,7 +784,7 @@ TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
     wait.join();  // the stop flag ended the wait thread
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(destroyed);  // the registry value holds it
-    ASSERT_TRUE(DeleteRegistry(kAgentSection, kFinishedWorkHold));
+    ASSERT_TRUE(DeleteRegistry(c_agentSection, c_finishedWorkHold));
     destroyer.join();
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
@@ -820,9 +822,9 @@ TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
 // any lost connection.
 TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
 {
-    enum How { kDisconnectCall, kReconnect };
+    enum How { eDisconnectCall, eReconnect };
     const std::string unexpected = "Error: unexpected msgType=";
-    for (const How how : {kDisconnectCall, kReconnect}) {
+    for (const How how : {eDisconnectCall, eReconnect}) {
         SCOPED_TRACE(how);
         Sim().Reset();
         KyVirtualClock::Disable();
@@ -834,16 +836,17 @@ TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
         sbt->BeginWait();
         std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());  // receives without a pause
         // Once it has logged a message of no known type, the wait thread is receiving.
-        ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::kMessageFrame, KELBRANT_CREAT_SUCCESS, "")));
+        ASSERT_TRUE(
+            nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, KELBRANT_CREAT_SUCCESS, "")));
         while (!Sim().HasLog(unexpected))
             std::this_thread::yield();
         // A frame whose payload stops short keeps the receive waiting for the rest.
-        ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::kMessageFrame, ORA_MSG_STOP_THREAD,
-                                                                      std::string(4, '\0'), nettest::kFrameMagic,
+        ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD,
+                                                                      std::string(4, '\0'), nettest::c_frameMagic,
                                                                       sizeof(OraStopThreadInfo))));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it read up to the gap
         KyVirtualClock::Enable();
-        if (how == kDisconnectCall) {
+        if (how == eDisconnectCall) {
             EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);
         } else {
             Sim().Fail(sim::call::CKyNetwork::Attach_RemoteService);
@@ -852,7 +855,7 @@ TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
         wait.join();
         EXPECT_TRUE(Sim().HasLog("RecvMsg failed: disconnect"));
         EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
-        EXPECT_EQ(sbt->OwnedSessionCount(), how == kReconnect ? 1u : 0u);  // a reconnect made a new one
+        EXPECT_EQ(sbt->OwnedSessionCount(), how == eReconnect ? 1u : 0u);  // a reconnect made a new one
         Sim().ClearFaults();
         sbt.reset();
     }
@@ -880,7 +883,7 @@ TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
     std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
     std::thread stops([&] {
         for (size_t i = 0; i < foreignStops; ++i)
-            Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, otherThread});
+            Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{c_jobId, otherThread});
     });
     // The slot changes all the while the wait thread looks at it.
     for (uint32_t thread = 1; ignored() < foreignStops; thread = thread % 1000 + 1) {
@@ -889,7 +892,7 @@ TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
     }
     stops.join();
     ASSERT_EQ(sbt->AddThread(ownThread, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
-    Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{kJobId, ownThread});
+    Send(agentEnd.Session(), ORA_MSG_STOP_THREAD, OraStopThreadInfo{c_jobId, ownThread});
     wait.join();
     EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
     EXPECT_TRUE(Sim().HasLog("RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process"));
@@ -898,12 +901,12 @@ TEST_F(OraSbtJobUnitTest, StopIsMatchedAgainstTheSlotWhileItChanges)
 
 TEST_F(OraSbtJobUnitTest, StopToThreadsNeedsTheAgentSideAndValidSessions)
 {
-    OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, kClient, 1, nullptr, 0);
+    OraSbtJobUnit sbt(true, eRunStatusJobManager, &m_event, false, c_client, 1, nullptr, 0);
     EXPECT_EQ(sbt.SendStopOraThreadsMsg(), -1);
     EXPECT_TRUE(Sim().HasLog("Wrong side (OraSbt)"));
 
     // Sessions kept by a session server are acquired for the send and released after.
-    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, kClient, 2, &m_jobControl, 0);
+    OraSbtJobUnit agent(false, eRunStatusJobManager, &m_event, false, c_client, 2, &m_jobControl, 0);
     CKyNetworkServer server;
     CKyNetwork session;
     agent.AddThread(7, eThreadPhaseNone, eThreadStatusRunning, 0, &session, 55);

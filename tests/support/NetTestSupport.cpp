@@ -125,7 +125,7 @@ bool RawService::AnswerAttach()
     std::vector<unsigned char> name(length);
     if (length && !ReadAll(m_peer, name.data(), length))
         return false;
-    return RawSend(m_peer, RawFrame(kAttachReplyFrame, 0, ""));
+    return RawSend(m_peer, RawFrame(eAttachReplyFrame, 0, ""));
 }
 
 }  // namespace nettest

@@ -24,16 +24,16 @@ private:
 // length) and the payload.
 namespace nettest {
 
-const uint32_t kFrameMagic = 0x4B594E31;
+const uint32_t c_frameMagic = 0x4B594E31;
 enum FrameKind : uint16_t {
-    kAttachFrame = 1,
-    kAttachReplyFrame = 2,
-    kMessageFrame = 3,
+    eAttachFrame = 1,
+    eAttachReplyFrame = 2,
+    eMessageFrame = 3,
 };
 
 // A frame's bytes; `length` overrides the payload length the header claims.
 std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::string& payload,
-                                    uint32_t magic = kFrameMagic, int64_t length = -1);
+                                    uint32_t magic = c_frameMagic, int64_t length = -1);
 // A plain socket connected to a service, or -1.
 int RawConnect(const std::string& service);
 // Writes all of `bytes`; false when the socket took less.

@@ -232,10 +232,10 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
         const char* name;
         std::vector<unsigned char> bytes;
     } cases[] = {
-        {"bad magic", RawFrame(nettest::kMessageFrame, ORA_MSG_STOP_THREAD, std::string(16, '\0'), 0x12345678)},
-        {"huge length", RawFrame(nettest::kMessageFrame, ORA_MSG_STOP_THREAD, "", nettest::kFrameMagic, 0x7FFFFFFF)},
-        {"text beyond payload", RawFrame(nettest::kMessageFrame, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
-        {"unknown type with data", RawFrame(nettest::kMessageFrame, 0x7700AA01, "abcd")},
+        {"bad magic", RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD, std::string(16, '\0'), 0x12345678)},
+        {"huge length", RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD, "", nettest::c_frameMagic, 0x7FFFFFFF)},
+        {"text beyond payload", RawFrame(nettest::eMessageFrame, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
+        {"unknown type with data", RawFrame(nettest::eMessageFrame, 0x7700AA01, "abcd")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +243,7 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
         ASSERT_FALSE(listener.Listen("raw", CSessionPort(), 0).IsError());
         const int fd = RawConnect("raw");
         ASSERT_GE(fd, 0);
-        Send(fd, RawFrame(nettest::kAttachFrame, 0, "raw"));
+        Send(fd, RawFrame(nettest::eAttachFrame, 0, "raw"));
         ASSERT_FALSE(listener.Accept(&server, 5).IsError());
         ASSERT_FALSE(server.ReplyAttach(5).IsError());
         Send(fd, c.bytes);
@@ -262,7 +262,7 @@ TEST_F(CKyNetworkTest, AcceptIgnoresPeersThatDoNotAttachProperlyAndTimesOut)
     CKyNetwork listener, server;
     ASSERT_FALSE(listener.Listen("svc", CSessionPort(), 0).IsError());
     const int fd = RawConnect("svc");
-    Send(fd, RawFrame(nettest::kAttachFrame, 0, "other-service"));
+    Send(fd, RawFrame(nettest::eAttachFrame, 0, "other-service"));
     const int64_t before = KyGetTimeMs();
     const CXqError error = listener.Accept(&server, 100);
     EXPECT_TRUE(CKyNetwork::IsTimeout(error));
@@ -490,12 +490,12 @@ TEST_F(CKyNetworkTest, WaitForInputEndsWithAFrameAWakeOrItsTime)
     ASSERT_EQ(pipe(wake), 0);
     KyVirtualClock::Enable();
     int64_t before = KyGetTimeMs();
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::kWaitTimeout);
+    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitTimeout);
     EXPECT_EQ(KyGetTimeMs() - before, 3000);
 
     ASSERT_EQ(write(wake[1], "x", 1), 1);
     before = KyGetTimeMs();
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::kWaitWoken);
+    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitWoken);
     EXPECT_EQ(KyGetTimeMs(), before);
     char drained;
     ASSERT_EQ(read(wake[0], &drained, 1), 1);
@@ -504,18 +504,18 @@ TEST_F(CKyNetworkTest, WaitForInputEndsWithAFrameAWakeOrItsTime)
     kysDatabuf_v2 out;
     out.setExternalBuffer(&stop, sizeof(stop));
     ASSERT_FALSE(server.SendXDRMessage(ORA_MSG_STOP_THREAD, out, 0, 5).IsError());
-    EXPECT_EQ(client.WaitForInput(3000, -1), CKyNetwork::kWaitInput);
+    EXPECT_EQ(client.WaitForInput(3000, -1), CKyNetwork::eWaitInput);
     EXPECT_FALSE(ReceiveOne(client, 0).IsError());
 
     // The end of the session is input too: the receive that follows fails.
     server.Disconnect(0);
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::kWaitInput);
+    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitInput);
     // Without a connection only the wake ends the wait.
     CKyNetwork idle;
     before = KyGetTimeMs();
-    EXPECT_EQ(idle.WaitForInput(2000, wake[0]), CKyNetwork::kWaitTimeout);
+    EXPECT_EQ(idle.WaitForInput(2000, wake[0]), CKyNetwork::eWaitTimeout);
     EXPECT_EQ(KyGetTimeMs() - before, 2000);
-    EXPECT_EQ(idle.WaitForInput(2000, -1), CKyNetwork::kWaitNothing);
+    EXPECT_EQ(idle.WaitForInput(2000, -1), CKyNetwork::eWaitNothing);
     close(wake[0]);
     close(wake[1]);
 }
