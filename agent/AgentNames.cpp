@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "agent/OraAgentBase20JobWords.h"
+#include "appmgr/KYClient.h"
 #include "info/KYPI_Base.h"
 
 int AgentNames::TrelvanBasePath(char* buffer, size_t size)
@@ -58,4 +60,14 @@ int AgentNames::ParseNameList(int count, const char* text, const char* const* na
         current = next;
     }
     return 0;
+}
+
+bool AgentNames::DataMoverHostName(const char* clientIdWord, std::string& name)
+{
+    KYClient mover(static_cast<unsigned long long>(oraagent::WordNumber64(clientIdWord)));
+    std::string mangled;
+    if (mover.lookup() != 0 || mover.getNetworkHostnameMangled(mangled) != 0 || mangled.empty())
+        return false;
+    name = mangled;
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Name and path helpers that both agent classes offer as their own members.
 class AgentNames {
@@ -14,4 +15,7 @@ public:
     // value buffer holds valueSize bytes, and a value that does not fit fails.
     static int ParseNameList(int count, const char* text, const char* const* names, char** values,
                              size_t valueSize);
+    // The mangled network host name of the client whose id `clientIdWord`
+    // gives; false when the client is unknown or has none.
+    static bool DataMoverHostName(const char* clientIdWord, std::string& name);
 };

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "agent/AgentNames.h"
+#include "agent/ArgWords.h"
+#include "agent/ColonValue.h"
 #include "agent/OraAgentBase20JobWords.h"
-#include "appmgr/KYClient.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -19,25 +20,6 @@ const size_t c_vhHostNameSize = 257;
 
 using oraagent::WordNumber32;
 using oraagent::WordNumber64;
-
-// Walks the options; an option that takes a value consumes the next word,
-// whatever it is.
-class OptionReader {
-public:
-    OptionReader(int argc, char** argv) : m_argc(argc), m_argv(argv), m_index(-1) {}
-    const char* Next()
-    {
-        if (m_index + 1 >= m_argc)
-            return nullptr;
-        ++m_index;
-        return m_argv[m_index] ? m_argv[m_index] : "";
-    }
-
-private:
-    int m_argc;
-    char** m_argv;
-    int m_index;
-};
 
 bool Is(const char* word, const char* text)
 {
@@ -55,7 +37,7 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
     OraBaseContext& ctx = *m_context;
     bool vmNameTaken = false;
 
-    OptionReader words(argc, argv);
+    ArgWords words(argc, argv);
     const char* word = nullptr;
     while ((word = words.Next()) != nullptr) {
         const char* value = nullptr;
@@ -102,24 +84,13 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
         } else if (Is(word, "-selonline")) {
             if (!(value = words.Next()))
                 return -1;
-            const char* first = value;
-            while (*first == ':')
-                ++first;
-            const char* colon = std::strchr(first, ':');
-            const std::string streams = colon ? std::string(first, colon) : std::string(first);
-            if (!streams.empty())
-                ctx.SetSelOnlineLogStreams(WordNumber32(streams.c_str()));
-            if (colon && colon[1] != '\0')
-                ctx.SetSelOnlineLogArchGroupId(WordNumber32(colon + 1));
-            if (ctx.GetSelOnlineLogStreams() <= 0) {
-                Ev().Debug(c_tag, "-selonline value=[%s] is wrong.", value);
+            int streams = ctx.GetSelOnlineLogStreams();
+            int group = ctx.GetSelOnlineLogArchGroupId();
+            const bool valid = ColonValue::ReadSelOnline(value, streams, group, Ev(), c_tag);
+            ctx.SetSelOnlineLogStreams(streams);
+            ctx.SetSelOnlineLogArchGroupId(group);
+            if (!valid)
                 return -1;
-            }
-            if (ctx.GetSelOnlineLogArchGroupId() <= 0) {
-                Ev().Debug(c_tag, "-selonline value=[%s] is wrong.", value);
-                if (ctx.GetSelOnlineLogArchGroupId() < 0)
-                    ctx.SetSelOnlineLogArchGroupId(0);
-            }
         } else if (Is(word, "-bal")) {
             if (!(value = words.Next()))
                 return -1;
@@ -165,9 +136,8 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
         } else if (Is(word, "-qh")) {
             if (!(value = words.Next()))
                 return -1;
-            KYClient mover(static_cast<unsigned long long>(WordNumber64(value)));
             std::string mangled;
-            if (mover.lookup() == 0 && mover.getNetworkHostnameMangled(mangled) == 0 && !mangled.empty())
+            if (AgentNames::DataMoverHostName(value, mangled))
                 ctx.SetQHHostName(mangled);
         } else if (Is(word, "-sequence")) {
             if (!(value = words.Next()))

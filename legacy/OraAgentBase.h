@@ -90,6 +90,8 @@ public:
     // in every other run the session stays with the derived agent. Always 0.
     int DisconnectFromHarrowen();
 
+    // Option parsing: job words and options into the members; 0 or -1.
+    int ParseArgs(int argc, char** argv);
     // Helpers shared with the newer agent.
     int GetServerName();
     int GetTrelvanBasePath(char* buffer, size_t size);
@@ -214,6 +216,8 @@ protected:
     int NotBuilt(const char* operation);
 
 private:
+    // Copies an option's value into a fixed member; false when it does not fit.
+    bool CopyOption(const char* option, const char* value, char* member, size_t size);
     void ReleaseText(const char* name, char*& text);
     void ReleaseSecret(const char* name, char*& text);
 
