@@ -40,8 +40,9 @@ void Take()
 }
 
 // The time from the go signal until all processes, forked and waiting
-// beforehand, have taken their number, in microseconds.
-double ContendedRound()
+// beforehand, have taken their number (or, without `take`, only answered),
+// in microseconds.
+double ContendedRound(bool take)
 {
     int go[2];
     int done[2];
@@ -52,7 +53,7 @@ double ContendedRound()
         const pid_t pid = fork();
         if (pid == 0) {
             char byte = 0;
-            if (read(go[0], &byte, 1) == 1)
+            if (read(go[0], &byte, 1) == 1 && take)
                 Take();
             _exit(write(done[1], &byte, 1) == 1 ? 0 : 1);
         }
@@ -83,18 +84,25 @@ BENCH_ROW("channel number, 64 processes at once vs 64 uncontended takes", 2.0, [
     PrivateDirs();
     sim::Simulation::Get().SetLogLimit(0);
     const int rounds = bench::Quick() ? 3 : 9;
-    std::vector<double> spans;
-    for (int r = 0; r < rounds; ++r)
-        spans.push_back(ContendedRound());
-    std::sort(spans.begin(), spans.end());
-    const double contended = spans[spans.size() / 2];
+    // Waking 64 processes costs the same with or without the takes; what the
+    // row holds against the limit is what the takes add to a round.
+    std::vector<double> withTakes;
+    std::vector<double> without;
+    for (int r = 0; r < rounds; ++r) {
+        withTakes.push_back(ContendedRound(true));
+        without.push_back(ContendedRound(false));
+    }
+    std::sort(withTakes.begin(), withTakes.end());
+    std::sort(without.begin(), without.end());
+    const double added = withTakes[withTakes.size() / 2] - without[without.size() / 2];
+    const double contended = added > 0 ? added : 0;
     const double uncontended = bench::MedianMicros(
         [] {
             for (int i = 0; i < c_processes; ++i)
                 Take();
         },
         rounds);
-    return bench::Measure{contended, uncontended, "us", "whole round of 64 takes"};
+    return bench::Measure{contended, uncontended, "us", "a round's time beyond waking its 64 processes"};
 });
 
 }  // namespace
