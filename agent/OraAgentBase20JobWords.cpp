@@ -1,5 +1,8 @@
 #include "agent/OraAgentBase20JobWords.h"
 
+#include "agent/ArgWords.h"
+#include "agent/ColonValue.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -38,39 +41,14 @@ bool Is(const char* word, const char* text)
     return std::strcmp(word, text) == 0;
 }
 
-// Walks the words; a word that takes a value consumes the next one.
-class WordReader {
-public:
-    WordReader(int argc, char** argv) : m_argc(argc), m_argv(argv), m_index(-1) {}
-    // The next word, or null after the last.
-    const char* Next()
-    {
-        if (m_index + 1 >= m_argc)
-            return nullptr;
-        ++m_index;
-        return m_argv[m_index] ? m_argv[m_index] : "";
-    }
-    // Hands the last word back, to be read as a word of its own.
-    void Back() { --m_index; }
-
-private:
-    int m_argc;
-    char** m_argv;
-    int m_index;
-};
-
 // The value of "-a": the first run of characters other than ":" (leading ":"
 // skipped) is the Fendral id, everything after the ":" that ends it the
 // subclient id.
 void SplitAppIdValue(const char* value, long long& fendralId, int& subclientId)
 {
-    const char* first = value;
-    while (*first == ':')
-        ++first;
-    const char* end = std::strchr(first, ':');
-    const std::string firstPart = end ? std::string(first, end) : std::string(first);
-    fendralId = firstPart.empty() ? 0 : WordNumber32(firstPart.c_str());
-    subclientId = end ? WordNumber32(end + 1) : 0;
+    const ColonValue ids(value);
+    fendralId = ids.First();
+    subclientId = ids.Second();
 }
 
 }  // namespace
@@ -88,7 +66,7 @@ int WordNumber32(const char* word)
 
 bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, JobWordValues& v)
 {
-    WordReader words(argc, argv);
+    ArgWords words(argc, argv);
     const char* word = nullptr;
     while ((word = words.Next()) != nullptr) {
         const char* value = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "agent/RequesterSession.h"
 #include "common/OraBrowseErr_t.h"
 #include "common/OraRmanLog_t.h"
 #include "event/EvEvent.h"
@@ -9,14 +10,11 @@
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/kysHostProtocolHeader.h"
-#include "util/KyTime.h"
 
 namespace {
 
 const int c_sendTimeoutSec = 20;
 const int c_attachTimeoutSec = 60;
-const int c_disconnectTimeoutSec = 60;
-const uint32_t c_disconnectPauseMs = 900;
 const int c_xdrValue = 0;
 
 }  // namespace
@@ -154,15 +152,7 @@ int OraAgentBase20::DisconnectFromRequester()
     const char* tag = "::DisconnectFromRequester";
     if (m_kysOA && m_kysOA->IsConnected()) {
         Ev().Debug(tag, "disconnect from Requester");
-        KyMilliSleep(c_disconnectPauseMs);
-        const CXqError error = m_kysOA->Disconnect(c_disconnectTimeoutSec);
-        if (error.IsError())
-            Ev().Debug(tag, "Disconnect failed with error %s", error.AsString().c_str());
-        KyMilliSleep(c_disconnectPauseMs);
-        Ev().Debug(tag, "delete m_kysOA...");
-        delete m_kysOA;
-        m_kysOA = nullptr;
-        Ev().Debug(tag, "after delete m_kysOA.");
+        RequesterSession::Close(Ev(), tag, m_kysOA);
     }
     return 0;
 }

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "agent/AgentNames.h"
+#include "agent/ArgWords.h"
+#include "agent/ColonValue.h"
 #include "agent/OraAgentBase20JobWords.h"
-#include "appmgr/KYClient.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
-#include "info/KYPI_Base.h"
 #include "info/KYPlatformInfo.h"
 #include "util/FXString.h"
 
@@ -19,25 +20,6 @@ const size_t c_vhHostNameSize = 257;
 
 using oraagent::WordNumber32;
 using oraagent::WordNumber64;
-
-// Walks the options; an option that takes a value consumes the next word,
-// whatever it is.
-class OptionReader {
-public:
-    OptionReader(int argc, char** argv) : m_argc(argc), m_argv(argv), m_index(-1) {}
-    const char* Next()
-    {
-        if (m_index + 1 >= m_argc)
-            return nullptr;
-        ++m_index;
-        return m_argv[m_index] ? m_argv[m_index] : "";
-    }
-
-private:
-    int m_argc;
-    char** m_argv;
-    int m_index;
-};
 
 bool Is(const char* word, const char* text)
 {
@@ -55,7 +37,7 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
     OraBaseContext& ctx = *m_context;
     bool vmNameTaken = false;
 
-    OptionReader words(argc, argv);
+    ArgWords words(argc, argv);
     const char* word = nullptr;
     while ((word = words.Next()) != nullptr) {
         const char* value = nullptr;
@@ -102,24 +84,13 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
         } else if (Is(word, "-selonline")) {
             if (!(value = words.Next()))
                 return -1;
-            const char* first = value;
-            while (*first == ':')
-                ++first;
-            const char* colon = std::strchr(first, ':');
-            const std::string streams = colon ? std::string(first, colon) : std::string(first);
-            if (!streams.empty())
-                ctx.SetSelOnlineLogStreams(WordNumber32(streams.c_str()));
-            if (colon && colon[1] != '\0')
-                ctx.SetSelOnlineLogArchGroupId(WordNumber32(colon + 1));
-            if (ctx.GetSelOnlineLogStreams() <= 0) {
-                Ev().Debug(c_tag, "-selonline value=[%s] is wrong.", value);
+            int streams = ctx.GetSelOnlineLogStreams();
+            int group = ctx.GetSelOnlineLogArchGroupId();
+            const bool valid = ColonValue::ReadSelOnline(value, streams, group, Ev(), c_tag);
+            ctx.SetSelOnlineLogStreams(streams);
+            ctx.SetSelOnlineLogArchGroupId(group);
+            if (!valid)
                 return -1;
-            }
-            if (ctx.GetSelOnlineLogArchGroupId() <= 0) {
-                Ev().Debug(c_tag, "-selonline value=[%s] is wrong.", value);
-                if (ctx.GetSelOnlineLogArchGroupId() < 0)
-                    ctx.SetSelOnlineLogArchGroupId(0);
-            }
         } else if (Is(word, "-bal")) {
             if (!(value = words.Next()))
                 return -1;
@@ -165,9 +136,8 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
         } else if (Is(word, "-qh")) {
             if (!(value = words.Next()))
                 return -1;
-            KYClient mover(static_cast<unsigned long long>(WordNumber64(value)));
             std::string mangled;
-            if (mover.lookup() == 0 && mover.getNetworkHostnameMangled(mangled) == 0 && !mangled.empty())
+            if (AgentNames::DataMoverHostName(value, mangled))
                 ctx.SetQHHostName(mangled);
         } else if (Is(word, "-sequence")) {
             if (!(value = words.Next()))
@@ -223,15 +193,7 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
 
 int OraAgentBase20::GetTrelvanBasePath(char* buffer, size_t size)
 {
-    if (!buffer || size == 0)
-        return -1;
-    buffer[0] = '\0';
-    const std::string home = KYPI_Base().getHomeDirectory();
-    // A home that does not fit is no home: a cut path would name another directory.
-    if (home.empty() || home.size() >= size)
-        return -1;
-    std::memcpy(buffer, home.c_str(), home.size() + 1);
-    return 0;
+    return AgentNames::TrelvanBasePath(buffer, size);
 }
 
 int OraAgentBase20::GetServerName()
@@ -246,42 +208,11 @@ int OraAgentBase20::GetServerName()
 
 int OraAgentBase20::GetMachineName(char* buffer, size_t size, const char* name)
 {
-    if (!buffer || size == 0)
-        return -1;
-    buffer[0] = '\0';
-    if (!name)
-        return -1;
-    const char* dot = std::strchr(name, '.');
-    const size_t length = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
-    if (length >= size)
-        return -1;
-    std::memcpy(buffer, name, length);
-    buffer[length] = '\0';
-    return 0;
+    return AgentNames::MachineName(buffer, size, name);
 }
 
 int OraAgentBase20::ParseNameList(int count, const char* text, const char* const* names, char** values,
                                   size_t valueSize)
 {
-    if (!text || !names || !values || count < 0 || valueSize == 0)
-        return -1;
-    if (!names[0] || std::strstr(text, names[0]) != text)
-        return -1;
-    const char* current = text;
-    for (int i = 0; i < count; ++i) {
-        if (!names[i + 1] || !values[i])
-            return -1;
-        const char* next = std::strstr(current, names[i + 1]);
-        if (!next)
-            return -1;
-        const char* valueStart = current + std::strlen(names[i]);
-        // A following name found inside the current one leaves no value.
-        const size_t length = next > valueStart ? static_cast<size_t>(next - valueStart) : 0;
-        if (length >= valueSize)
-            return -1;
-        std::memcpy(values[i], valueStart, length);
-        values[i][length] = '\0';
-        current = next;
-    }
-    return 0;
+    return AgentNames::ParseNameList(count, text, names, values, valueSize);
 }

@@ -28,12 +28,18 @@ inline TAVError Text(bool report, const char* operation, const char* signature, 
     return TextAt(c_sourceUnit, report, operation, signature, line, text);
 }
 
+inline TAVError MessageAt(const char* unit, bool report, const char* operation, const char* signature, int line,
+                          const EvMessageContainer& message, const char* literal)
+{
+    const FXCodeLocation here(unit, signature, line);
+    return TAVError(report, operation, line, message, literal,
+                    FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", literal));
+}
+
 inline TAVError Message(bool report, const char* operation, const char* signature, int line,
                         const EvMessageContainer& message, const char* literal)
 {
-    const FXCodeLocation here(c_sourceUnit, signature, line);
-    return TAVError(report, operation, line, message, literal,
-                    FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", literal));
+    return MessageAt(c_sourceUnit, report, operation, signature, line, message, literal);
 }
 
 }  // namespace ctxfail

@@ -193,7 +193,6 @@ public:
     void InsertTableSpaceInGraph(const char* path, const char& separator);
 
     // ---- Restore-loading operations that the steps above call ----
-    void AddArchFileListForSync(std::vector<ArchFileListByTimeElement_t>* list);
     TAVError LoadAuxiliaryInstance();
 
     // Typed views of the instance and subclient objects: null when there is
@@ -303,7 +302,8 @@ public:
     bool IsOpenReadOnly() const { return Priv().m_openReadOnly; }
     void SetOpenReadOnlyFlag(bool value) { Priv().m_openReadOnly = value; }
     std::vector<ArchFileListByTimeElement_t>& GetArchFileListForSync() { return Priv().m_archFileListForSync; }
-    void AddArchFileListForSync(const ArchFileListByTimeElement_t& element) { Priv().m_archFileListForSync.push_back(element); }
+    // Appends copies of the entries not named "DBLOGBACKUP"; the given list stays as it was.
+    void AddArchFileListForSync(std::vector<ArchFileListByTimeElement_t>* list);
     unsigned long long GetLastSyncJobID() const { return Priv().m_lastSyncJobId; }
     void SetLastSyncJobID(unsigned long long id) { Priv().m_lastSyncJobId = id; }
     unsigned long long GetCurSyncJobID() const { return Priv().m_curSyncJobId; }
@@ -406,6 +406,15 @@ public:
     int CheckIfObjStoreSnapJob(GetArchFileListByTimeRet_t& list);
     int SetCopyForNFSObjStoreEngine();
 
+    // ---- Restore-side loading, Mirrorlane, restore instances, table-level restore ----
+    bool IsAllowSyncRestore();
+    TAVError CheckForOracleExtendedOptions();
+    // 0 with the job id the last synchronisation applied; -1 (job id 0) without.
+    int GetLastSyncedBkpJob(long long& jobId);
+    bool IsNidChangeSetForCrossMachineRestore();
+    TAVError LoadTableRestoreProperties();
+    TAVError PopulateSrcInstanceTargetDetails(bool racClient);
+
 protected:
     OraBaseContextPrivate& Priv() { return *m_ctxPrivate; }
     const OraBaseContextPrivate& Priv() const { return *m_ctxPrivate; }
@@ -417,6 +426,10 @@ protected:
     // Every log line of the context goes to the job's event object; a context
     // used before the factory set one logs to a private event object instead.
     EvEvent& Ev() const;
+
+    // ---- Restore instances ----
+    // Makes a restore to another instance a cross-instance restore where its options ask for one.
+    void ApplyCrossInstanceRule();
 
     // ---- Cached OSC backup script ----
     // The Oracle properties, catalog and wallet flags from a cached script.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "appmgr/App_ExecuteSP.h"
@@ -31,9 +30,10 @@ typedef KyEntities::UserEntity User;
 
 const unsigned int c_spLogOnlyAndDefaultSubclient = 0x16f7e9b7;
 const char* const c_osAuthenticationUser = "/";
-const char* const c_startTimeWord = "-startTime [0-9]+";
+// The words rewritten in a cached line and script: the option and its number.
+const char* const c_startTimeWord = "-startTime ";
 const char* const c_startTimeFormat = "-startTime %lld";
-const char* const c_jobIdWord = "-j [0-9]+";
+const char* const c_jobIdWord = "-j ";
 const char* const c_jobIdFormat = "-j %llu";
 const char* const c_tokenWord = " -jt ";
 const size_t c_passwordBufferSize = 1024;
@@ -68,6 +68,30 @@ std::string WithoutToken(const std::string& line)
         const size_t end = out.find(' ', valueAt);
         out.erase(at, (end == std::string::npos ? out.size() : end) - at);
     }
+    return out;
+}
+
+// Replaces every `word` followed by one or more digits with `replacement`,
+// as the pattern "<word>[0-9]+" would; one pass, so a long text of digits
+// costs no more than its length.
+std::string ReplaceNumberedWord(const std::string& text, const char* word, const std::string& replacement)
+{
+    const size_t wordLength = std::strlen(word);
+    std::string out;
+    size_t copied = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at)) {
+        size_t end = at + wordLength;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end == at + wordLength) {
+            ++at;
+            continue;
+        }
+        out.append(text, copied, at - copied);
+        out += replacement;
+        copied = at = end;
+    }
+    out.append(text, copied, std::string::npos);
     return out;
 }
 
@@ -156,15 +180,13 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
         } else {
             char formatted[128];
             std::snprintf(formatted, sizeof(formatted), c_startTimeFormat, GetBackupStartTime());
-            const std::regex startTime(c_startTimeWord, std::regex::ECMAScript);
-            commandLine = std::regex_replace(commandLine, startTime, formatted);
-            script = std::regex_replace(script, startTime, formatted);
+            commandLine = ReplaceNumberedWord(commandLine, c_startTimeWord, formatted);
+            script = ReplaceNumberedWord(script, c_startTimeWord, formatted);
 
             std::snprintf(formatted, sizeof(formatted), c_jobIdFormat, GetSubTaskId());
             if (!HasWords(commandLine, formatted)) {
-                const std::regex jobId(c_jobIdWord, std::regex::ECMAScript);
-                commandLine = std::regex_replace(commandLine, jobId, formatted);
-                script = std::regex_replace(script, jobId, formatted);
+                commandLine = ReplaceNumberedWord(commandLine, c_jobIdWord, formatted);
+                script = ReplaceNumberedWord(script, c_jobIdWord, formatted);
             }
             cache.setstring(Cache::c_commandLineField, Cache::c_commandLineTag, commandLine, Cache::c_classCheck,
                             Cache::c_commandLineCheck);

@@ -25,6 +25,11 @@ sim::SimSubclient* Record(long long fendralId, long long subclientId)
     return sc;
 }
 
+const char* ArchiveGroupKey(KYArchiveGroupType type)
+{
+    return type == KY_INDEX_ARCHIVE_GROUP ? "indexArchiveGroup" : "dataArchiveGroup";
+}
+
 int AppTypeOf(const sim::SimSubclient& sc)
 {
     if (sc.appType)
@@ -131,6 +136,42 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
     default:
         return new OracleBackpack(sc->id);
     }
+}
+
+int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupType type, uint64_t& group,
+                                   CXqError* err) const
+{
+    const sim::CallName& call = sim::call::ApplicationId::getArchiveGroup;
+    std::string text;
+    unsigned long long value = 0;
+    if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(scope), std::to_string(copy),
+                        std::to_string(type)}) ||
+        !Record(m_fendralId, m_subclientId) ||
+        !sim::AppMgr().ReadProperty("subclient", m_subclientId, ArchiveGroupKey(type), text) ||
+        !sim::ParseUnsigned(text, value)) {
+        AppMgrSetError(err, call.c_str(), "archive group not found");
+        return -1;
+    }
+    group = value;
+    return 0;
+}
+
+int ApplicationId::setArchiveGroup(KYArchiveGroupType type, int32_t group, CXqError* err)
+{
+    const sim::CallName& call = type == KY_INDEX_ARCHIVE_GROUP ? sim::call::ApplicationId::setIndexArchiveGroup
+                                                             : sim::call::ApplicationId::setArchiveGroup;
+    if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(type), std::to_string(group)}) ||
+        !Record(m_fendralId, m_subclientId) ||
+        !sim::AppMgr().WriteProperty("subclient", m_subclientId, ArchiveGroupKey(type), std::to_string(group))) {
+        AppMgrSetError(err, call.c_str(), "archive group not changed");
+        return -1;
+    }
+    return 0;
+}
+
+int ApplicationId::setIndexArchiveGroup(int32_t group, CXqError* err)
+{
+    return setArchiveGroup(KY_INDEX_ARCHIVE_GROUP, group, err);
 }
 
 BackupSet* ApplicationId::getBackupSet(CXqError* err)

@@ -5,6 +5,9 @@
 
 class BackupSet;
 class CXqError;
+
+// Which archive group of a subclient: the data group or the index (log) group.
+enum KYArchiveGroupType { KY_DATA_ARCHIVE_GROUP = 1, KY_INDEX_ARCHIVE_GROUP = 2 };
 class Instance;
 class KYClient;
 class Subclient;
@@ -33,6 +36,14 @@ public:
     Subclient* getSubclient(CXqError* err = nullptr) const;
     // The subclient's backup set, or null. Owned by this object.
     BackupSet* getBackupSet(CXqError* err = nullptr);
+
+    // The subclient's archive group (storage policy) of a type. `scope` and
+    // `copy` select the group's view on the server (4 and 1 for the current one).
+    int getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupType type, uint64_t& group,
+                        CXqError* err = nullptr) const;
+    int setArchiveGroup(KYArchiveGroupType type, int32_t group, CXqError* err = nullptr);
+    // Sets the index (log) archive group.
+    int setIndexArchiveGroup(int32_t group, CXqError* err = nullptr);
 
 private:
     long long m_fendralId;

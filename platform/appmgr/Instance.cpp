@@ -17,6 +17,11 @@ int Instance::getInstanceId(int64_t& id, CXqError* err) const
     return 0;
 }
 
+int Instance::getLastSyncTime(uint64_t& time, CXqError* err) const
+{
+    return readUInt(sim::call::Instance::getLastSyncTime, "lastSyncTime", time, err);
+}
+
 int Instance::getInstanceName(std::string& name, CXqError* err) const
 {
     const sim::SimInstance* record = nullptr;

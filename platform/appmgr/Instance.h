@@ -16,6 +16,9 @@ public:
 
     int getInstanceId(int64_t& id, CXqError* err = nullptr) const;
     int getInstanceName(std::string& name, CXqError* err = nullptr) const;
+    // Seconds since the epoch of the instance's last Mirrorlane synchronisation
+    // (instance property "lastSyncTime").
+    int getLastSyncTime(uint64_t& time, CXqError* err = nullptr) const;
     // Non-zero in `associated` when a log-dump sweep schedule covers the
     // instance (property "dumpSweepSchedule"; unset: unchanged). `reserved`
     // is not used.

@@ -2,8 +2,9 @@
 
 #include "appmgr/standin/AppMgrSupport.h"
 #include "info/standin/HostNameMangling.h"
-#include "sim/SimAppManager.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimRac.h"
 #include "sim/Simulation.h"
 
 KYClient::KYClient(unsigned long long clientId) : m_clientId(clientId), m_byHostName(false) {}
@@ -54,6 +55,24 @@ int KYClient::getClientName(std::string& name, CXqError* err) const
     if (!resolve(sim::call::KYClient::getClientName, err))
         return -1;
     name = sim::AppMgr().FindClient(m_clientId)->name;
+    return 0;
+}
+
+int KYClient::getShortName(std::string& name, CXqError* err) const
+{
+    if (!resolve(sim::call::KYClient::getShortName, err))
+        return -1;
+    name = sim::AppMgr().FindClient(m_clientId)->name;
+    return 0;
+}
+
+int KYClient::getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<std::string>* packages,
+                                  CXqError* err) const
+{
+    if (!resolve(sim::call::KYClient::getORdPlatformTypes, err))
+        return -1;
+    if (!sim::Rac().PlatformTypes(m_clientId, types))
+        types = 0;  // a client the server knows nothing installed on
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CXqError;
 
@@ -27,6 +28,11 @@ public:
     int getClientName(std::string& name, CXqError* err = nullptr) const;
     int getNetworkHostname(std::string& hostName, CXqError* err = nullptr) const;
     int getNetworkHostnameMangled(std::string& mangled, CXqError* err = nullptr) const;
+    int getShortName(std::string& name, CXqError* err = nullptr) const;
+    // Platform-type bits of the software installed on the client (2: the data mover).
+    // `detailed` and `packages` ask for more than the bits; nobody here does.
+    int getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<std::string>* packages,
+                            CXqError* err = nullptr) const;
     // Host name of the Varnhub server the client belongs to.
     int getVHHostName(std::string& hostName, CXqError* err = nullptr) const;
     // The product release installed on the client; non-zero when it is not

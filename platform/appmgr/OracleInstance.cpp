@@ -19,6 +19,21 @@ int OracleInstance::getDatabaseRole(std::string& role, CXqError* err) const
     return readText(sim::call::OracleInstance::getDatabaseRole, "databaseRole", role, err);
 }
 
+int OracleInstance::setDatabaseRole(const std::string& role, CXqError* err)
+{
+    return writeText(sim::call::OracleInstance::setDatabaseRole, "databaseRole", role, err);
+}
+
+int OracleInstance::getDataGuardBackupSetting(std::string& setting, CXqError* err) const
+{
+    return readText(sim::call::OracleInstance::getDataGuardBackupSetting, "dataGuardBackupSetting", setting, err);
+}
+
+int OracleInstance::setDataGuardBackupSetting(const std::string& setting, CXqError* err)
+{
+    return writeText(sim::call::OracleInstance::setDataGuardBackupSetting, "dataGuardBackupSetting", setting, err);
+}
+
 int OracleInstance::getDBUniqueName(std::string& name, CXqError* err) const
 {
     return readText(sim::call::OracleInstance::getDBUniqueName, "dbUniqueName", name, err);
@@ -102,6 +117,11 @@ int OracleInstance::isOnDemand(bool& onDemand, CXqError* err) const
 int OracleInstance::getUseRmanCatalog(bool& useCatalog, CXqError* err) const
 {
     return readBool(sim::call::OracleInstance::getUseRmanCatalog, "useRmanCatalog", useCatalog, err);
+}
+
+int OracleInstance::getStorageType(uint64_t& type, CXqError* err) const
+{
+    return readUInt(sim::call::OracleInstance::getStorageType, "storageType", type, err);
 }
 
 int OracleInstance::getRmanCatalogUser(std::string& user, CXqError* err) const

@@ -18,6 +18,10 @@ public:
     int getBackupSetting(uint64_t& value, CXqError* err = nullptr) const;
     // Role text of a database whose instances run in mixed primary and standby roles; else empty.
     int getDatabaseRole(std::string& role, CXqError* err = nullptr) const;
+    int setDatabaseRole(const std::string& role, CXqError* err = nullptr);
+    // How a Data Guard database is backed up; empty unless role-based backup is set.
+    int getDataGuardBackupSetting(std::string& setting, CXqError* err = nullptr) const;
+    int setDataGuardBackupSetting(const std::string& setting, CXqError* err = nullptr);
     // DB_UNIQUE_NAME of the database.
     int getDBUniqueName(std::string& name, CXqError* err = nullptr) const;
 
@@ -41,6 +45,9 @@ public:
     int getSbtLibName(std::string& name, CXqError* err = nullptr) const;
     // Whether RMAN runs with a recovery catalog for this instance.
     int getUseRmanCatalog(bool& useCatalog, CXqError* err = nullptr) const;
+    // How the RAC database is deployed, as bits (0x100 RAC One Node, 0x200
+    // policy-managed, 0x400 no connect-string event).
+    int getStorageType(uint64_t& type, CXqError* err = nullptr) const;
     // That catalog's user, password (in its stored, enciphered form) and service.
     int getRmanCatalogUser(std::string& user, CXqError* err = nullptr) const;
     int getRmanCatalogPassword(std::string& storedPassword, CXqError* err = nullptr) const;

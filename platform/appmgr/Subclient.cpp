@@ -1,6 +1,12 @@
 #include "appmgr/Subclient.h"
 
+#include "appmgr/OracleRACDBProperty.h"
+#include "appmgr/PropertiesList.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimRac.h"
+#include "sim/Simulation.h"
 
 Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 
@@ -32,6 +38,34 @@ int Subclient::isSnapBackupEnabled(bool& enabled, CXqError* err) const
 int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
     return readBool(sim::call::Subclient::getEnableTableBrowse, "enableTableBrowse", enabled, err);
+}
+
+int Subclient::getProperties(PropertiesList& properties, CXqError* err) const
+{
+    const sim::CallName& call = sim::call::Subclient::getProperties;
+    if (sim::Hit(call, {std::to_string(m_subclientId)}) || !sim::AppMgr().FindSubclient(m_subclientId)) {
+        AppMgrSetError(err, call.c_str(), "subclient properties not found");
+        return -1;
+    }
+    properties.Clear();
+    // The RAC properties of the two phases; a subclient without nodes of a phase has none for it.
+    const struct {
+        bool logPhase;
+        const char* name;
+    } phases[] = {{false, KY_ORACLE_RAC_DATA_PROPERTIES}, {true, KY_ORACLE_RAC_LOG_PROPERTIES}};
+    for (const auto& phase : phases) {
+        const std::vector<sim::SimRacStreams>* nodes = sim::Rac().SubclientStreams(m_subclientId, phase.logPhase);
+        if (!nodes)
+            continue;
+        std::vector<uint64_t> ids, streams, priorities;
+        for (const auto& node : *nodes) {
+            ids.push_back(node.instanceId);
+            streams.push_back(node.streams);
+            priorities.push_back(node.priority);
+        }
+        properties.Add(std::unique_ptr<ApplProperty>(new OracleRACDBProperty(phase.name, ids, streams, priorities)));
+    }
+    return 0;
 }
 
 int Subclient::getSnapEngineType(uint64_t& value, CXqError* err) const

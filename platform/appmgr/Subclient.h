@@ -5,6 +5,8 @@
 
 #include "appmgr/ApplProperties.h"
 
+class PropertiesList;
+
 // A subclient record of the application manager: what a backup of an instance
 // takes and how.
 class Subclient : public virtual ApplProperties {
@@ -20,6 +22,8 @@ public:
     // Whether the subclient's backups are snapshot backups.
     int isSnapBackupEnabled(bool& enabled, CXqError* err = nullptr) const;
     int getEnableTableBrowse(bool& enabled, CXqError* err = nullptr) const;
+    // The subclient's property list (replaces what `properties` held); 0 when read.
+    int getProperties(PropertiesList& properties, CXqError* err = nullptr) const;
     // The snapshot engine of the subclient's snapshot backups (48: a virtual
     // machine's application-aware snapshot).
     int getSnapEngineType(uint64_t& value, CXqError* err = nullptr) const;

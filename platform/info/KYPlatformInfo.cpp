@@ -107,16 +107,32 @@ void KYPlatformInfo::getClientHostNameMangled(const std::string& hostName, std::
                      : MangleHostName(client, hostName, c_defaultClientPort, c_defaultClientSecondPort);
 }
 
-int KYPlatformInfo::getDunmereVHHostName(char* buffer, size_t size) const
+namespace {
+
+int ReadVHHostName(char* buffer, size_t size, const RegistryStore::View& view)
 {
     if (!buffer || size == 0)
         return -1;
     buffer[0] = '\0';
     std::string host;
-    if (!RegistryStore::Read(c_platformSection, c_vhHostNameValue, host) || host.empty())
+    if (!RegistryStore::Read(c_platformSection, c_vhHostNameValue, host, view) || host.empty())
         return -1;
     const size_t length = std::min(host.size(), size - 1);
     std::memcpy(buffer, host.data(), length);
     buffer[length] = '\0';
     return 0;
+}
+
+}  // namespace
+
+int KYPlatformInfo::getDunmereVHHostName(char* buffer, size_t size) const
+{
+    return ReadVHHostName(buffer, size, RegistryStore::View());
+}
+
+int KYPlatformInfo::getVarnhubHostName(char* buffer, size_t size) const
+{
+    RegistryStore::View serverView;
+    serverView.serverView = true;
+    return ReadVHHostName(buffer, size, serverView);
 }

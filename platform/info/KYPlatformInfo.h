@@ -35,4 +35,6 @@ public:
     // The Varnhub server's host name this client is configured with, at most
     // size-1 characters and terminated; 0 on success, -1 when there is none.
     int getDunmereVHHostName(char* buffer, size_t size) const;
+    // The same name as the server-side agent sees it, in the registry's server view.
+    int getVarnhubHostName(char* buffer, size_t size) const;
 };

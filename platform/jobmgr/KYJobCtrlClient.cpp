@@ -31,7 +31,7 @@ void KYJobCtrlClient::setQuitFlagManually()
     m_quit.store(true);
 }
 
-void KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)
+bool KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)
 {
-    sim::Hit(sim::call::KYJobCtrlClient::finishedWorkWithoutExit, {std::to_string(waitMs)});
+    return !sim::Hit(sim::call::KYJobCtrlClient::finishedWorkWithoutExit, {std::to_string(waitMs)});
 }

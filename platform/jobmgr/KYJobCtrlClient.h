@@ -24,8 +24,8 @@ public:
     bool checkQuitFlag() const;
     void setQuitFlagManually();
     // The channel's work is done; the process stays. Waits at most the given
-    // milliseconds for the job manager to take note.
-    void finishedWorkWithoutExit(int32_t waitMs);
+    // milliseconds for the job manager to take note; false when it did not.
+    bool finishedWorkWithoutExit(int32_t waitMs);
 
 private:
     std::atomic<bool> m_quit;

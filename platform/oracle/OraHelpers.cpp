@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "appmgr/KYClient.h"
+#include "info/KYPI_Focus.h"
 #include "registry/standin/RegistryStore.h"
 #include "util/CXqDirectory.h"
 #include "sim/Simulation.h"
@@ -84,6 +86,18 @@ void KyOracleToLowerCase(std::string& text)
     for (char& c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+}
+
+int getCurrentClientId(uint64_t& clientId)
+{
+    if (sim::Hit(sim::call::getCurrentClientId))
+        return -1;
+    KYClient client(KYPI_Focus::getFocusClientName(true), false, 0);
+    uint64_t id = 0;
+    if (client.lookup() != 0 || client.getClientId(id) != 0)
+        return -1;
+    clientId = id;
+    return 0;
 }
 
 void KyOracleToUpperCase(std::string& text)

@@ -20,6 +20,9 @@ bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType);
 // std::string::npos when it is not an element.
 size_t findTokenWithDelim(const std::string& group, const std::string& name);
 
+// The id of the client this installation serves; 0 when found, else the id stays.
+int getCurrentClientId(uint64_t& clientId);
+
 // Tells the Varnhub server how an OSC log backup of the subclient ended
 // (status as the caller got it); recorded.
 void UpdateOSCRACDBStatus(int status, long subclientId);

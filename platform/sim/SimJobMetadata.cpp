@@ -1,26 +1,20 @@
 #include "sim/SimJobMetadata.h"
 
+#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
 
-std::string Text(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
+// Read flags of the job's own metadata, unless the section names others.
+const int64_t c_defaultReadFlags = 2;
 
 void LoadValue(const Section& v)
 {
-    long long job = 0;
-    long long flags = 2;  // the job's own metadata unless the section says otherwise
-    ParseNumber(Text(v, "job"), job);
-    if (v.count("flags"))
-        ParseNumber(Text(v, "flags"), flags, 0, 0xffff);
-    SimJobMetadata::Get().SetValue(job, Text(v, "container"), static_cast<int>(flags), Text(v, "key"),
-                                   Text(v, "value"));
+    SimJobMetadata::Get().SetValue(SectionNumber(v, "job"), SectionText(v, "container"),
+                                   static_cast<int>(SectionNumber(v, "flags", c_defaultReadFlags)),
+                                   SectionText(v, "key"), SectionText(v, "value"));
 }
 
 }  // namespace

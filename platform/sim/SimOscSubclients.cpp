@@ -5,6 +5,7 @@
 #include "msg/KyEntities/InstanceEntity.h"
 #include "msg/KyEntities/SubclientEntity.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 #include "tav/GetLogOnlyAndDefaultSubclientReq.h"
 #include "tav/GetLogOnlyAndDefaultSubclientResp.h"
@@ -13,21 +14,13 @@ namespace sim {
 
 namespace {
 
-int64_t Number(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    long long value = 0;  // absent or not a number: 0
-    if (it != section.end())
-        ParseNumber(it->second, value);
-    return value;
-}
-
 void LoadEntry(const Section& v)
 {
     SimOscSubclientEntry entry;
-    entry.logOnlySubclientId = Number(v, "logOnly");
-    entry.defaultSubclientId = Number(v, "default");
-    SimOscSubclients::Get().AddEntry(Number(v, "client"), Number(v, "appType"), Number(v, "instance"), entry);
+    entry.logOnlySubclientId = SectionNumber(v, "logOnly");
+    entry.defaultSubclientId = SectionNumber(v, "default");
+    SimOscSubclients::Get().AddEntry(SectionNumber(v, "client"), SectionNumber(v, "appType"),
+                                     SectionNumber(v, "instance"), entry);
 }
 
 KyEntities::SubclientEntity Subclient(int64_t id)

@@ -16,7 +16,7 @@ struct SMVolSnapInfo {
 class KYSnapClientAPI {
 public:
     // NFS object-store snapshots.
-    static const uint32_t c_engineNfsObjectStore = 79;
+    static constexpr uint32_t c_engineNfsObjectStore = 79;
 
     KYSnapClientAPI() = default;
     virtual ~KYSnapClientAPI() = default;

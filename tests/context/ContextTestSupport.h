@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "appmgr/Instance.h"
 #include "appmgr/Subclient.h"
@@ -76,6 +77,19 @@ public:
         m_subclient = subclient;
     }
 
+    // Restore-side loading.
+    void SetSnapshotFound(bool found, const std::vector<long long>& jobIds)
+    {
+        m_snapRestoreFound = found;
+        m_snapJobIds = jobIds;
+    }
+    bool RestoreObjectsLoaded() const { return m_restoreObjectsLoaded; }
+    long DstClientId() const { return m_dstClientId; }
+    KYClient* DstClientObject() { return m_dstClient; }
+    const std::string& RollbackSegments() const { return m_rollbackSegments; }
+    bool NewDbIdForCrossMachine() const { return Priv().m_newDbIdForCrossMachine; }
+    int CopyPrec() const { return m_copyPrec; }
+
     int dataStreams = 0;
     int logStreams = 0;
     bool failStreams = false;
@@ -97,6 +111,12 @@ protected:
     void SetUp() override
     {
         RegistryFixture::SetUp();
+        SeedBase();
+    }
+
+    // The registry values and server records above, on a fresh simulation.
+    void SeedBase()
+    {
         RegistryStore::Write("Base", "sClientName", "cl1");
         // No tuning copy unless a test asks for one.
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");

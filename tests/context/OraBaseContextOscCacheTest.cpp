@@ -155,6 +155,8 @@ TEST_F(OscCacheTest, StartTimeAndJobIdRewrite)
          " -jm 65537 -j 25 -startTime 170", "send '-j 25'"},
         {"the id as last word", " -jm 65537 -startTime 160 -j 25", "send '-j 7'", 25,
          " -jm 65537 -startTime 170 -j 25", "send '-j 7'"},
+        {"words without a number stay", " -j 100 -startTime x", "-j x -j 7 -startTime", 5, " -j 5 -startTime x",
+         "-j x -j 5 -startTime"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -230,16 +230,6 @@ TEST_F(PrepareTest, ImageCopyOfNonContainerDatabaseBecomesTableBrowse)
     }
 }
 
-TEST_F(PrepareTest, RestoreChainIsRefusedOpenly)
-{
-    MakeContext(Bit(1) | Bit(18));
-    ctx->MarkInitialized();
-    TAVError err = ctx->PrepareContext();
-    ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(ctx->loadInstanceCalls, 0);
-    EXPECT_NE(err.GetErrorStr().find("FindRestoreInstances is not available"), std::string::npos) << err.GetErrorStr();
-}
-
 TEST_F(PrepareTest, LightOutLockNameFillsItsBufferExactly)
 {
     // "cl1.2.<instance>.7": the name buffer holds 1023 characters and its end.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Name and path helpers that both agent classes offer as their own members.
+class AgentNames {
+public:
+    // The install directory into `buffer`; -1 (and an empty buffer) when it is
+    // unknown or does not fit.
+    static int TrelvanBasePath(char* buffer, size_t size);
+    // The host part of `name` (before the first "."); -1 when it does not fit.
+    static int MachineName(char* buffer, size_t size, const char* name);
+    // Splits a text of runs name0 value0 name1 value1 ... name<count>; each
+    // value buffer holds valueSize bytes, and a value that does not fit fails.
+    static int ParseNameList(int count, const char* text, const char* const* names, char** values,
+                             size_t valueSize);
+    // The mangled network host name of the client whose id `clientIdWord`
+    // gives; false when the client is unknown or has none.
+    static bool DataMoverHostName(const char* clientIdWord, std::string& name);
+};

@@ -1,0 +1,45 @@
+#include "agent/ColonValue.h"
+
+#include <cstring>
+#include <string>
+
+#include "agent/OraAgentBase20JobWords.h"
+#include "event/EvEvent.h"
+
+ColonValue::ColonValue(const char* value)
+{
+    if (!value)
+        return;
+    const char* first = value;
+    while (*first == ':')
+        ++first;
+    const char* colon = std::strchr(first, ':');
+    const std::string firstPart = colon ? std::string(first, colon) : std::string(first);
+    if (!firstPart.empty()) {
+        m_hasFirst = true;
+        m_first = oraagent::WordNumber32(firstPart.c_str());
+    }
+    if (colon && colon[1] != '\0') {
+        m_hasSecond = true;
+        m_second = oraagent::WordNumber32(colon + 1);
+    }
+}
+
+bool ColonValue::ReadSelOnline(const char* value, int& streams, int& group, EvEvent& event, const char* tag)
+{
+    const ColonValue parts(value);
+    if (parts.HasFirst())
+        streams = parts.First();
+    if (parts.HasSecond())
+        group = parts.Second();
+    if (streams <= 0) {
+        event.Debug(tag, "-selonline value=[%s] is wrong.", value);
+        return false;
+    }
+    if (group <= 0) {
+        event.Debug(tag, "-selonline value=[%s] is wrong.", value);
+        if (group < 0)
+            group = 0;
+    }
+    return true;
+}

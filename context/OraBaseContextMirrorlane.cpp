@@ -1,0 +1,146 @@
+#include "context/OraBaseContext.h"
+
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "appmgr/MirrorlaneReplication.h"
+#include "appmgr/OracleInstance.h"
+#include "armgr/ArMgrClientAPI.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "msg/App/MirrorlaneReplicationInfo.h"
+#include "msg/KyEntities/SubtaskEntity.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_tag = "OraBaseContext::QueryBackupPiecesForMirrorlane";
+const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()";
+
+const uint32_t c_optMirrorlane = 0x182f5750;
+const uint32_t c_optStandbySync = 0x0efea5fb;
+const uint32_t c_optBaselineJob = 0x024e0870;
+const int32_t c_dataTypeLogs = 4;
+const int32_t c_dataTypeAny = 0;
+const int32_t c_querySync = 2;
+const char* const c_osclogPieceName = "DBLOGBACKUP";
+
+}  // namespace
+
+TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
+{
+    if (!m_rstTask)
+        return TAVError::Success();
+    bool mirrorlane = false;
+    m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr);
+    if (!mirrorlane)
+        return TAVError::Success();
+    SetMirrorlaneFlag(true);
+    bool standbySync = false;
+    m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr);
+    SetIsStandBySync(standbySync);
+    uint64_t baselineJob = 0;
+    m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr);
+    SetBaseLineJobIDForSync(static_cast<long long>(baselineJob));
+    m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
+    SetOpenReadOnlyFlag(true);
+
+    uint64_t dstInstanceId = 0;
+    m_rstTask->getDestInstanceId(dstInstanceId, nullptr);
+    uint64_t lastSyncTime = 0;
+    if (dstInstanceId != 0) {
+        OracleInstance destination(static_cast<long long>(dstInstanceId));
+        destination.getLastSyncTime(lastSyncTime, nullptr);
+    }
+    long long syncedJobId = 0;
+    GetLastSyncedBkpJob(syncedJobId);
+    Ev().Debug(c_tag, "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
+               static_cast<unsigned long>(lastSyncTime), syncedJobId);
+    // Without a synchronised job there is nothing to be incremental to: a baseline.
+    if (syncedJobId != 0) {
+        Ev().Debug(c_tag, "This is an Incremental Mirrorlane Replication job");
+        SetLastSyncJobTime(static_cast<unsigned long>(lastSyncTime));
+    }
+
+    const int64_t now = KyGetTime();
+    uint64_t copyPrec = 0;
+    m_rstTask->getCopyPrecedence(copyPrec, nullptr);
+    int64_t taskAppType = 0;
+    m_rstTask->getSrcAppType(taskAppType, nullptr);
+    ctxlog::Writer(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
+    m_copyPrec = static_cast<int>(copyPrec & 0xffffffffULL);
+
+    GetArchFileListByTimeArgs_t query;
+    query.m_appId = static_cast<int32_t>(GetSubclientId());
+    query.m_clientId = static_cast<int32_t>(GetClientId());
+    query.m_instanceId = static_cast<int32_t>(GetInstanceId());
+    query.m_appType = static_cast<int32_t>(taskAppType != 0 ? taskAppType : GetAppType());
+    query.m_copyPrecedence = m_copyPrec;
+    query.m_value12 = 0;
+    query.m_fromTime = static_cast<int64_t>(GetLastSyncJobTime());
+    query.m_beforeTime = 0;
+    query.m_dataType = c_dataTypeLogs;
+    if (IsMirrorlaneIncrementalRestore()) {
+        query.m_dataType = c_dataTypeAny;
+        query.m_queryKind = c_querySync;
+    }
+    Ev().Debug(c_tag, "getArchFileListByTime args:appId %d clientId %d  instanceId %d appType %d copyPrec %d time=%lu",
+               query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_copyPrecedence,
+               static_cast<unsigned long>(now));
+    GetArchFileListByTimeRet_t answer;
+    ArMgrClientAPI archiveManager;
+    const int result = archiveManager.getArchFileListByTime(&query, &answer);
+    if (result == 1)
+        Ev().Debug(c_tag, " no archFiles found for given criteria");
+    if (result != 0)
+        Ev().Debug(c_tag, "getArchFileListByTime returned %d ", result);
+    if (answer.m_files.empty())
+        Ev().Debug(c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
+                   static_cast<long>(now));
+    AddArchFileListForSync(&answer.m_files);
+    GetOscBackupPieces(static_cast<long>(GetLastSyncJobTime()));
+    return TAVError::Success();
+}
+
+int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
+{
+    typedef App::MirrorlaneReplicationInfo M;
+    typedef KyEntities::SubtaskEntity S;
+    static const char* const tag = "::GetLastSyncedBkpJob";
+    jobId = 0;
+    const uint32_t taskId = m_rstTask ? m_rstTask->getTaskId() : 0;
+    S subtask;
+    subtask.setint64(S::c_taskIdField, S::c_taskIdTag, static_cast<int64_t>(taskId), S::c_classCheck, S::c_taskIdCheck);
+    M request;
+    request.setObjectAccessor(&subtask, M::c_subtaskField, M::c_subtaskTag, M::c_classCheck, M::c_subtaskCheck);
+    std::vector<M> replies;
+    std::string errorText;
+    MirrorlaneReplication adapter;
+    if (adapter.getSiteReplication(request, replies, errorText, nullptr) != 0 || replies.empty()) {
+        Ev().Debug(tag, "Failed to get site replication info %s for task id %d", errorText.c_str(),
+                   static_cast<int>(taskId));
+        return -1;
+    }
+    const M& first = replies.front();
+    jobId = first.getint64(M::c_lastSyncedJobTag, M::c_classCheck, M::c_lastSyncedJobCheck);
+    const int64_t replicationId = first.getint64(M::c_replicationIdTag, M::c_classCheck, M::c_replicationIdCheck);
+    Ev().Debug(tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
+               static_cast<unsigned long>(
+                   first.getint64(M::c_lastRestoreTimeTag, M::c_classCheck, M::c_lastRestoreTimeCheck)),
+               static_cast<int32_t>(replicationId), jobId);
+    SetReplicationId(static_cast<unsigned int>(replicationId & 0xffffffffLL));
+    return 0;
+}
+
+void OraBaseContext::AddArchFileListForSync(std::vector<ArchFileListByTimeElement_t>* list)
+{
+    if (!list)
+        return;
+    // OSC log pieces come from the index (GetOscBackupPieces), not from this list.
+    for (const ArchFileListByTimeElement_t& file : *list)
+        if (strcasecmp(file.m_name.c_str(), c_osclogPieceName) != 0)
+            Priv().m_archFileListForSync.push_back(file);
+}

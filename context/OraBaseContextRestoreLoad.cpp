@@ -1,0 +1,166 @@
+#include "context/OraBaseContext.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "appmgr/KYClient.h"
+#include "common/MakeString.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Dunmere.h"
+#include "jobmgr/EvRstTask.h"
+#include "oracle/OraHelpers.h"
+#include "registry/Registry.h"
+
+namespace {
+
+const char* const c_tag = "OraBaseContext::InitAppMgrForRestore";
+const char* const c_sig = "TAVError OraBaseContext::InitAppMgrForRestore()";
+const char* const c_op = "InitAppMgrForRestore";
+
+const uint32_t c_optRestoreData = 0x5389e3b7;     // ORACLEOPT_RESTORE_DATA
+const uint32_t c_optRecover = 0x08f4d943;         // ORACLERSTOPTION_RECOVER
+const uint32_t c_optExtendedOptions = 0x4a493001;
+const char* const c_openReadOnlyKey = "sOpenReadOnly";
+
+TAVError Refuse(int line, const char* text)
+{
+    return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text));
+}
+
+// The leading decimal number of a text, as the option texts are read: none gives 0.
+long LeadingNumber(const std::string& text)
+{
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+TAVError OraBaseContext::InitAppMgrForRestore()
+{
+    // A job mode can ask for the restore side without the initialisation
+    // having opened a restore task (a snapshot clone without the restore bit).
+    if (!m_rstTask)
+        return Refuse(__LINE__, "No restore task was opened for the job");
+
+    int64_t value = GetFendralId();
+    m_rstTask->getSrcFendralId(value, nullptr);
+    SetFendralId(static_cast<long>(value));
+    if (GetAppType() == 0) {
+        int64_t appType = 0;
+        m_rstTask->getSrcAppType(appType, nullptr);
+        SetAppType(static_cast<KYAppType>(appType & 0xffffffffLL));
+    }
+    int64_t subclientId = 0;
+    m_rstTask->getSubclientId(subclientId, nullptr);
+    SetSubclientId(static_cast<long>(subclientId));
+
+    int64_t srcClientId = 0;
+    m_rstTask->getSrcClientId(srcClientId, nullptr);
+    SetClientId(static_cast<unsigned int>(srcClientId & 0xffffffffLL));
+    if (srcClientId <= 0)
+        return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
+    Ev().DebugLvl(c_tag, 3, " source clientId = %u", GetClientId());
+    delete m_client;
+    m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
+
+    value = GetInstanceId();
+    m_rstTask->getSrcInstanceId(value, nullptr);
+    SetInstanceId(static_cast<long>(value));
+    if (GetInstanceId() <= 0)
+        return Refuse(__LINE__, "Got Invalid InstanceId received from Varnhub");
+    CreateInstanceObject();
+    if (!m_instance)
+        return Refuse(__LINE__, "creating instance object failed, perhaps insufficient memory");
+
+    int64_t dstClientId = 0;
+    m_rstTask->getDestClientId(dstClientId, nullptr);
+    m_dstClientId = static_cast<long>(dstClientId);
+    if (m_dstClientId <= 0)
+        return Refuse(__LINE__, "Invalid destination clientId received from Varnhub");
+    Ev().DebugLvl(c_tag, 3, " destination client Id = %ld", m_dstClientId);
+    delete m_dstClient;
+    m_dstClient = new KYClient(static_cast<unsigned long long>(m_dstClientId));
+
+    // In a restore the context's client names are the destination's.
+    if (m_dstClient->lookup(nullptr) != 0)
+        return Refuse(__LINE__, "client lookup failed ");
+    if (m_dstClient->getClientName(m_clientName, nullptr) != 0 || m_clientName.empty())
+        return Refuse(__LINE__, "client lookup failed for short name");
+    if (m_dstClient->getNetworkHostname(m_clientHostName, nullptr) != 0 || m_clientHostName.empty())
+        return Refuse(__LINE__, "client lookup failed for network hostname");
+    if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0 ||
+        m_clientHostnameMangled.empty())
+        return Refuse(__LINE__, "client lookup failed for network mangled hostname");
+    KYPI_Dunmere platform;
+    const char* vhHost = platform.getVarnhubHostName();
+    if (!vhHost)
+        return Refuse(__LINE__, "failed lookup Varnhub hostname");
+    m_vhHostName = vhHost;
+    Ev().DebugLvl(c_tag, 3,
+                  "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
+                  m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(),
+                  m_vhHostName.c_str());
+
+    uint64_t syncJobId = 0;
+    if (IsAllowSyncRestore() && GetSyncJobIDFromReg(syncJobId, GetAppType())) {
+        Ev().Debug(c_tag, "Sync restore is enabled. Last backup job ID [%lld]", static_cast<long long>(syncJobId));
+        SetSyncRestoreFlag(true);
+        SetLastSyncJobID(syncJobId);
+    }
+
+    TAVError err = CheckForOracleExtendedOptions();
+    if (err.IsError()) {
+        Ev().Debug(c_tag, "Failed to check for PDB Clone option");
+        return TAVError(err, false);
+    }
+
+    char openReadOnly[1024];
+    std::memset(openReadOnly, 0, sizeof(openReadOnly));
+    if (GetRegistryItemValue(c_openReadOnlyKey, openReadOnly, sizeof(openReadOnly), nullptr, false,
+                             m_regSectionName.c_str()) == 0 &&
+        (openReadOnly[0] == 'y' || openReadOnly[0] == 'Y'))
+        SetOpenReadOnlyFlag(true);
+
+    if (GetInitType() == eContextInitFull) {
+        err = CheckForSnapRestore();
+        if (err.IsError())
+            Ev().Debug(c_tag, "Checking for snap restore did not succeed: %s", err.GetErrorStr().c_str());
+        m_restoreObjectsLoaded = true;
+        if (m_snapRestoreFound) {
+            AddJobMode(eJmSnapshot);
+            if (!m_snapJobIds.empty())
+                SetSnapJobId(m_snapJobIds.front());
+        }
+    }
+    return TAVError::Success();
+}
+
+bool OraBaseContext::IsAllowSyncRestore()
+{
+    const unsigned long long mode = GetJobMode();
+    if (!(mode & eJmDataRestorePhase) || (mode & eJmCtrlRestorePhase) || !m_rstTask)
+        return false;
+    int32_t restoreData = 0;
+    m_rstTask->getIntOption(c_optRestoreData, restoreData, nullptr);
+    std::string recover;
+    m_rstTask->getStringOption(c_optRecover, recover, nullptr);
+    return restoreData != 1 && LeadingNumber(recover) == 1;
+}
+
+TAVError OraBaseContext::CheckForOracleExtendedOptions()
+{
+    if ((GetJobMode() & eJmRestore) && Priv().m_extendedRestoreOptions == 0 && m_rstTask) {
+        uint64_t options = 0;
+        if (m_rstTask->getInt64Option(c_optExtendedOptions, options, nullptr) != 0)
+            return ctxfail::Text(false, "CheckForOracleExtendedOptions",
+                                 "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__,
+                                 MakeString("Failed to retrieve extended option. Please check the logs"));
+        Priv().m_extendedRestoreOptions = options;
+    }
+    if (IsPDBClone())
+        ctxlog::Writer(1, "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__, "PDB clone job");
+    return TAVError::Success();
+}

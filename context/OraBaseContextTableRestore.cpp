@@ -1,0 +1,446 @@
+#include "context/OraBaseContext.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appmgr/InstanceByName.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/OracleRacInstance.h"
+#include "common/OracleProp_t.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "util/CXqFile.h"
+
+namespace {
+
+const char* const c_tagTable = "OraBaseContext::LoadTableRestoreProperties";
+const char* const c_sigTable = "TAVError OraBaseContext::LoadTableRestoreProperties()";
+const char* const c_tagAux = "OraBaseContext::LoadAuxiliaryInstance";
+const char* const c_sigAux = "TAVError OraBaseContext::LoadAuxiliaryInstance()";
+const char* const c_opAux = "LoadAuxiliaryInstance";
+const char* const c_sigTarget = "TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool)";
+const char* const c_opTarget = "PopulateSrcInstanceTargetDetails";
+
+// Table-restore options of the restore task.
+const uint32_t c_optTableRestoreFlags = 0x0001d4c5;
+const uint64_t c_flagAuxiliaryNamed = 0x1;
+const uint64_t c_flagDropTable = 0x2;
+const uint32_t c_optStagingPath = 0x4165ff5f;
+const uint32_t c_optAuxPfile = 0x196d9628;
+const uint32_t c_optAuxSid = 0x5e6f4dd9;
+const uint32_t c_optAuxClient = 0x11825267;
+const uint32_t c_optCleanupAux = 0x43a26e7d;
+const uint32_t c_optImportTarget = 0x41884c66;
+const uint32_t c_optImportClient = 0x4942ca0f;
+const uint32_t c_optImportSid = 0x4210807f;
+const uint32_t c_optDataPump = 0x540151f8;
+const uint32_t c_optIncludeTriggers = 0x4dbe3d22;
+const uint32_t c_optIncludeConstraints = 0x29ee4291;
+const uint32_t c_optIncludeIndexes = 0x52bf1b47;
+const uint32_t c_optIncludeGrants = 0x1ea41402;
+const uint32_t c_optIncludeProcedures = 0x6c4f9396;
+const uint32_t c_optExportParameters = 0x635e91b5;
+const uint32_t c_optExportParametersText = 0x41cef8f3;
+
+const char* const c_auxSidFormat = "tsrst%lld";
+const long long c_auxSidModulus = 1000;
+const char* const c_auxPfileFormat = "%s/%sinit.ora";
+const char* const c_osAuthenticationUser = "/";
+const char* const c_sysbackupSuffix = " as sysbackup";
+const int c_sysbackupRole = 2;
+
+// RAC node states (the low 32 bits of a node record's status) in which the
+// node's database is mounted or open, so a table restore can run against it.
+const uint32_t c_racNodeMounted = 93;
+const uint32_t c_racNodeOpenLast = 96;
+
+bool RacNodeCanServe(const OracleRacInstanceInfo& node)
+{
+    const uint32_t status = static_cast<uint32_t>(node.m_status);
+    return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
+}
+
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Formatted(const char* format, ...)
+{
+    char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    return buffer;
+}
+
+const char* RestoreKind(unsigned long long mode)
+{
+    return (mode & OraBaseContext::eJmTableRestore) ? "Table Restore" : "PDB Clone";
+}
+
+// The connection of an instance as the application manager holds it (the
+// password in its stored form).
+struct Connection {
+    std::string& user;
+    std::string& password;
+    std::string& service;
+    std::string& dbName;
+    std::string& oracleHome;
+    std::string& osUser;
+
+    void ReadFrom(const OracleInstance& instance) const
+    {
+        instance.getConnectUser(user, nullptr);
+        instance.getConnectPassword(password, nullptr);
+        instance.getConnectService(service, nullptr);
+        instance.getDatabaseName(dbName, nullptr);
+        instance.getOracleHome(oracleHome, nullptr);
+        instance.getOracleUser(osUser, nullptr);
+    }
+};
+
+// Copies a text into a fixed buffer of the record; false when it does not fit.
+template <size_t N>
+bool CopyBounded(char (&buffer)[N], const std::string& text)
+{
+    if (text.size() >= N)
+        return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+TAVError OraBaseContext::LoadTableRestoreProperties()
+{
+    TAVError err = LoadAuxiliaryInstance();
+    if (err.IsError()) {
+        Ev().Debug(c_tagTable, "Failed to load auxiliary instance details");
+        return TAVError(err, false);
+    }
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    OracleInstance* source = GetOracleInstance();
+
+    uint64_t importTarget = 0;
+    m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr);
+    options.m_importTarget = static_cast<int>(importTarget);
+    if (options.m_importTarget == TableRestoreOptions::eImportToOther) {
+        int32_t importClient = 0;
+        m_rstTask->getIntOption(c_optImportClient, importClient, nullptr);
+        options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
+        m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr);
+        Ev().Debug(c_tagTable, "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
+                   static_cast<long>(options.m_importClientId));
+        int64_t found = 0;
+        InstanceByName lookup;
+        if (lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr) == 1) {
+            Ev().Debug(c_tagTable, "Import instance found %ld", static_cast<long>(found));
+            Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
+                       options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
+                .ReadFrom(OracleInstance(found));
+            Ev().Debug(c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
+                       options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
+                       options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
+        } else {
+            options.m_impConnectUser = c_osAuthenticationUser;
+            options.m_impConnectPassword.clear();
+            options.m_impConnectService.clear();
+            options.m_impDbName = options.m_impSid;
+        }
+    } else if (options.m_importTarget == TableRestoreOptions::eImportToSource) {
+        source->getOracleSid(options.m_impSid, nullptr);
+        source->getConnectUser(options.m_impConnectUser, nullptr);
+        source->getConnectPassword(options.m_impConnectPassword, nullptr);
+        source->getConnectService(options.m_impConnectService, nullptr);
+        options.m_impDbName.clear();
+        options.m_importClientId = GetClientId();
+        Ev().Debug(c_tagTable, "Import to source chosen");
+    } else {
+        options.m_impConnectUser.clear();
+        options.m_impConnectPassword.clear();
+        options.m_impConnectService.clear();
+        options.m_impDbName.clear();
+        options.m_impSid.clear();
+        options.m_impOracleHome.clear();
+        options.m_impOsUser.clear();
+        options.m_importClientId = GetClientId();
+        Ev().Debug(c_tagTable, "Do not import set");
+    }
+    if (options.m_auxClientId != options.m_importClientId) {
+        options.m_impOracleHome = options.m_auxOracleHome;
+        Ev().Debug(c_tagTable, "import will Oracle Home %s", options.m_impOracleHome.c_str());
+    }
+
+    bool flag = false;
+    m_rstTask->getBoolOption(c_optDataPump, flag, nullptr);
+    if (flag) {
+        options.m_AdvImportOptions |= TableRestoreOptions::eUseDataPump;
+        Ev().DebugLvl(c_tagTable, 3, "Use DATA PUMP");
+    }
+    const struct {
+        uint32_t option;
+        unsigned long long bit;
+        const char* line;
+    } exclusions[] = {
+        {c_optIncludeTriggers, TableRestoreOptions::eExcludeTriggers, "EXCLUDE TRIGGER"},
+        {c_optIncludeConstraints, TableRestoreOptions::eExcludeConstraints, "EXCLUDE CONSTRAINT"},
+        {c_optIncludeIndexes, TableRestoreOptions::eExcludeIndexes, "EXCLUDE INDEX"},
+        {c_optIncludeGrants, TableRestoreOptions::eExcludeGrants, "EXCLUDE GRANT"},
+        {c_optIncludeProcedures, TableRestoreOptions::eExcludeStoredProcedures, "EXCLUDE STORED PROC"},
+    };
+    for (const auto& exclusion : exclusions) {
+        // Stored procedures are exported separately only by Data Pump.
+        if (exclusion.option == c_optIncludeProcedures &&
+            !(options.m_AdvImportOptions & TableRestoreOptions::eUseDataPump))
+            continue;
+        bool include = false;
+        m_rstTask->getBoolOption(exclusion.option, include, nullptr);
+        if (!include) {
+            options.m_AdvImportOptions |= exclusion.bit;
+            Ev().DebugLvl(c_tagTable, 3, "%s", exclusion.line);
+        }
+    }
+    flag = false;
+    m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr);
+    if (flag) {
+        std::string parameters;
+        m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr);
+        // A cut parameter list would export something else than asked.
+        if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
+            return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
+                                 Formatted("Additional export parameters of %zu characters are longer than %zu",
+                                           parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
+        Ev().Debug(c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
+    }
+    Ev().Debug(c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
+    Ev().Debug(c_tagTable, "AdvImportOptionsString = %s", options.m_AdvImportOptionsString);
+
+    err = GetBrowsePath();
+    return err.IsError() ? TAVError(err, false) : TAVError::Success();
+}
+
+TAVError OraBaseContext::LoadAuxiliaryInstance()
+{
+    const unsigned long long mode = GetJobMode();
+    const char* kind = RestoreKind(mode);
+    OracleInstance* source = GetOracleInstance();
+    if (!source || !m_rstTask)
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             Formatted("No Oracle instance or restore task to perform %s with", kind));
+    AllocateOracleProp();
+
+    bool wallet = GetWalletAuthentication();
+    source->getWalletAuthentication(wallet, nullptr);
+    SetWalletAuthentication(wallet);
+    if (wallet)
+        Ev().Debug(c_tagAux, "Wallet authentication enabled on the target");
+    uint64_t flags = 0;
+    m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr);
+    source->getRollbackSegments(m_rollbackSegments, nullptr);
+    Ev().Debug(c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
+
+    delete m_tableRestoreOptions;
+    m_tableRestoreOptions = new TableRestoreOptions();
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    options.m_AdvImportOptions = 0;
+    options.m_AdvImportOptionsString[0] = '\0';
+
+    bool racClient = false;
+    if (m_client)
+        m_client->isRacClient(racClient, nullptr);
+    if (!racClient) {
+        LoadRmanCatalogProp();
+        source->getConnectUser(options.m_tgtConnectUser, nullptr);
+        const std::string user = options.m_tgtConnectUser;
+        options.m_tgtConnectUser.clear();
+        if (!wallet && user.empty())
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 "Oracle Instance target connect string cannot be empty while performing table restore");
+        if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 Formatted("Oracle Instance target connect string cannot be / while performing %s, "
+                                           "when there is no RMAN catalog configured on target. ",
+                                           kind));
+    }
+
+    std::string stagingPath;
+    m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr);
+    if (stagingPath.empty())
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__, Formatted("Staging path received for %s is empty", kind));
+    if (!CopyBounded(options.m_stagingPath, stagingPath))
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             Formatted("Staging path received for %s is longer than %zu characters", kind,
+                                       sizeof(options.m_stagingPath) - 1));
+    if (flags & c_flagDropTable) {
+        Ev().Debug(c_tagAux, "Drop Table selected");
+        options.m_dropTable = true;
+    }
+    std::string version;
+    source->getOracleVersion(version, nullptr);
+    options.m_oraVersion = static_cast<int>(std::strtol(version.c_str(), nullptr, 10));
+    options.m_auxClientId = GetClientId();
+    m_rstTask->getStringOption(c_optAuxPfile, options.m_auxPfile, nullptr);
+
+    if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
+        ctxlog::Writer(0, c_sigAux, __LINE__,
+                       "Ignoring user specified auxiliary instance for table restores from Block level backups");
+        flags &= ~c_flagAuxiliaryNamed;
+    }
+
+    if ((flags & c_flagAuxiliaryNamed) && !IsPDBClone()) {
+        Ev().Debug(c_tagAux, "Auxiliary instance specified");
+        options.m_auxSpecified = 1;
+        m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr);
+        int32_t auxClient = 0;
+        m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr);
+        options.m_auxClientId =
+            auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
+        Ev().Debug(c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
+                   options.m_auxPfile.c_str(), static_cast<long>(options.m_auxClientId));
+        int64_t found = 0;
+        InstanceByName lookup;
+        if (lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr) == 1) {
+            if (found != 0) {
+                Ev().Debug(c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
+                Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
+                           options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
+                    .ReadFrom(OracleInstance(found));
+            }
+            m_dstClientId = static_cast<long>(options.m_auxClientId);
+            if (options.m_auxClientId != GetClientId()) {
+                // The restore runs on the auxiliary's client: it becomes the destination.
+                Ev().Debug(c_tagAux, "Different auxiliary client");
+                delete m_dstClient;
+                m_dstClient = new KYClient(static_cast<unsigned long long>(m_dstClientId));
+                m_dstClient->getClientName(m_clientName, nullptr);
+                m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr);
+                options.m_auxInstanceId = static_cast<unsigned long long>(found);
+                options.m_srcClientId = GetClientId();
+            }
+        } else {
+            Ev().Debug(c_tagAux, "Auxiliary on source");
+            options.m_auxConnectUser = c_osAuthenticationUser;
+            options.m_auxConnectPassword.clear();
+            options.m_auxConnectMachine.clear();
+            options.m_auxDbName = options.m_auxSid;
+            options.m_auxInstanceId = static_cast<unsigned long long>(GetInstanceId());
+            options.m_auxOracleHome = m_oraProp->m_oracleHome;
+            options.m_auxOsUser = m_oraProp->m_oraOSUser;
+        }
+    } else {
+        char sid[32];
+        std::snprintf(sid, sizeof(sid), c_auxSidFormat, GetJobId() % c_auxSidModulus);
+        options.m_auxSid = sid;
+        options.m_auxDbName = sid;
+        char pfile[1024];
+        const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
+        if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 Formatted("Auxiliary parameter file path in [%s] is longer than %zu characters",
+                                           options.m_stagingPath, sizeof(pfile) - 1));
+        if (!options.m_auxPfile.empty() && CXqFile::Exists(options.m_auxPfile)) {
+            Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]", options.m_auxPfile.c_str(),
+                       pfile);
+            // Without the user's parameters the auxiliary instance would start
+            // with generated ones the user did not choose.
+            const CXqError copied = CXqFile::Copy(options.m_auxPfile, pfile);
+            if (copied.IsError())
+                return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                     Formatted("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
+                                               options.m_auxPfile.c_str(), pfile, copied.AsString().c_str()));
+        } else {
+            Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
+        }
+        options.m_auxPfile = pfile;
+        options.m_auxClientId = GetClientId();
+        Ev().Debug(c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid, pfile,
+                   m_oraProp->m_oracleHome.c_str());
+        options.m_auxConnectUser = c_osAuthenticationUser;
+        options.m_auxConnectPassword.clear();
+        options.m_auxConnectMachine.clear();
+        options.m_auxOracleHome = m_oraProp->m_oracleHome;
+        options.m_auxOsUser = m_oraProp->m_oraOSUser;
+    }
+
+    if (IsPDBClone()) {
+        TAVError err = PopulateSrcInstanceTargetDetails(racClient);
+        if (err.IsError())
+            return TAVError(err, false);
+        int role = 0;
+        source->getOracleBackupRole(role, nullptr);
+        options.m_tgtOsUser = role == c_sysbackupRole ? c_sysbackupSuffix : "";
+        options.m_remoteTarget = 1;
+    } else {
+        if (options.m_auxClientId != 0 && options.m_auxClientId != GetClientId())
+            options.m_remoteTarget = 1;
+        if (options.m_remoteTarget == 1 || (mode & eJmSnapshot)) {
+            TAVError err = PopulateSrcInstanceTargetDetails(racClient);
+            if (err.IsError())
+                return TAVError(err, false);
+        }
+    }
+
+    if (options.m_auxSpecified == 0) {
+        bool cleanup = false;
+        m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr);
+        if (cleanup) {
+            options.m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
+            Ev().Debug(c_tagAux, "CLEANUP AUXILIARY");
+        } else {
+            Ev().Debug(c_tagAux, "NO CLEANUP AUXILIARY");
+        }
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
+{
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    OracleInstance* source = GetOracleInstance();
+    if (racClient) {
+        std::vector<OracleRacInstanceInfo> nodes;
+        OracleRacInstance rac;
+        if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                                 Formatted("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
+        const OracleRacInstanceInfo* chosen = nullptr;
+        for (const OracleRacInstanceInfo& node : nodes) {
+            if (RacNodeCanServe(node)) {
+                chosen = &node;
+                break;
+            }
+        }
+        if (!chosen)
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                                 "Unable to determine the RAC instance to continue table restore.Please make sure at "
+                                 "least one instance is in OPEN/MOUNTED mode and resume the job");
+        Ev().Debug("OraBaseContext::PopulateTargetDetailsForSrcRACClient",
+                   "Using RAC instance %s as target for table restore", chosen->m_instanceName.c_str());
+        options.m_tgtSid = chosen->m_instanceName;
+        if (options.m_tgtSid.empty())
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__, "Table restore target SID is empty");
+        options.m_tgtConnectUser = chosen->m_connectUser;
+        if (!GetWalletAuthentication() && options.m_tgtConnectUser.empty())
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__, "Table restore target User is empty");
+        options.m_tgtConnectPassword = chosen->m_connectPassword;
+        options.m_tgtConnectService = chosen->m_connectService;
+        if (source)
+            source->getDatabaseName(options.m_tgtDbName, nullptr);
+        options.m_tgtOracleHome = m_oraProp->m_oracleHome;
+        options.m_tgtOsUser = m_oraProp->m_oraOSUser;
+        return TAVError::Success();
+    }
+    if (source) {
+        source->getInstanceName(options.m_tgtSid, nullptr);
+        Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
+                   options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
+            .ReadFrom(*source);
+    }
+    return TAVError::Success();
+}

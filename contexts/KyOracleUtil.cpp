@@ -1,0 +1,127 @@
+#include "contexts/KyOracleUtil.h"
+
+#include <algorithm>
+
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+
+namespace {
+
+const struct {
+    OracleRACInstaneStatus status;
+    const char* name;
+} c_statusNames[] = {
+    {eRacInstUnknown, "UNKNOWN"},
+    {eRacInstShutdown, "SHUTDOWN"},
+    {eRacInstStarted, "STARTED"},
+    {eRacInstMounted, "MOUNTED"},
+    {eRacInstReadOnly, "READ ONLY"},
+    {eRacInstReadWrite, "READ WRITE"},
+    {eRacInstReadOnlyWithApply, "READ ONLY WITH APPLY"},
+};
+
+const char* const c_vmOption = " -vm ";
+// Streams given to the first node when the grant names none of the nodes.
+const int32_t c_defaultLocalStreams = 2;
+
+}  // namespace
+
+OracleRACInstaneStatus KyOracleUtil::GetStatusInt(const std::string& name) const
+{
+    for (const auto& entry : c_statusNames)
+        if (name == entry.name)
+            return entry.status;
+    return eRacInstUnknown;
+}
+
+std::string KyOracleUtil::GetStatusString(OracleRACInstaneStatus status) const
+{
+    for (const auto& entry : c_statusNames)
+        if (status == entry.status)
+            return entry.name;
+    return "UNKNOWN";
+}
+
+bool KyOracleUtil::IsInstanceOpen(OracleRACInstaneStatus status) const
+{
+    return status == eRacInstReadOnly || status == eRacInstReadWrite || status == eRacInstReadOnlyWithApply;
+}
+
+bool KyOracleUtil::IsInstanceMounted(OracleRACInstaneStatus status) const
+{
+    return status == eRacInstMounted;
+}
+
+bool KyOracleUtil::CanInstanceBackup(OracleRACInstaneStatus status) const
+{
+    return IsInstanceMounted(status) || IsInstanceOpen(status);
+}
+
+int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& nodes,
+                                             const std::vector<uint64_t>& instanceIds,
+                                             const std::vector<uint64_t>& streams)
+{
+    return RemoveUnAllocatedInstances(nodes, instanceIds, streams, false);
+}
+
+int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& nodes,
+                                             const std::vector<uint64_t>& instanceIds,
+                                             const std::vector<uint64_t>& streams, bool ignoreMissing)
+{
+    static const char* const tag = "KyOracleUtil::RemoveUnAllocatedInstances";
+    static const char* const sig =
+        "int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>&, const "
+        "std::vector<long unsigned int>&, const std::vector<long unsigned int>&, bool)";
+    EvEvent& ev = racutil::Ev(m_event);
+    bool found = false;
+    for (size_t i = 0; i < instanceIds.size(); ++i) {
+        if (!ignoreMissing)
+            found = false;
+        // A grant shorter than its id list grants nothing to the ids without a count.
+        const uint64_t granted = i < streams.size() ? streams[i] : 0;
+        for (KyOracleRacInstance& node : nodes) {
+            if (node.GetOracleInstanceInfo(false).m_instanceId != instanceIds[i])
+                continue;
+            found = true;
+            ev.Debug(tag, "Setting allocated stream: %lu for instance: %lu", granted, instanceIds[i]);
+            node.SetAllocatedStream(static_cast<int32_t>(granted));
+        }
+        if (!ignoreMissing && !found) {
+            ev.Debug(tag, "Inst id=%lu is not found the list", instanceIds[i]);
+            return -1;
+        }
+    }
+    if (!found) {
+        if (nodes.empty()) {
+            ctxlog::Writer(0, sig, __LINE__, "Could not find any local instances, failing the job");
+            return -1;
+        }
+        ev.Debug(tag, " Local Inst id not found the list defaulting to 2 streams");
+        nodes.front().SetAllocatedStream(c_defaultLocalStreams);
+    }
+    nodes.erase(std::remove_if(nodes.begin(), nodes.end(), IsAllocatedStreamZero), nodes.end());
+    return 0;
+}
+
+int KyOracleUtil::SetSubClientInstanceStreamsAsAllocated(std::vector<KyOracleRacInstance>& nodes, bool dataPhase)
+{
+    for (KyOracleRacInstance& node : nodes) {
+        node.GetOracleInstanceInfo(false);
+        node.SetAllocatedStream(dataPhase ? node.GetDataStreamNumber() : node.GetLogStreamNumber());
+    }
+    return 0;
+}
+
+std::string KyOracleUtil::ReplaceVMName(std::string line, std::string vmName)
+{
+    racutil::OptionValue old;
+    if (!racutil::FindOptionValue(line, c_vmOption, old))
+        return line;
+    // Whatever follows the old name (further options) stays.
+    return line.substr(0, old.valuePos) + vmName + line.substr(old.valueEnd);
+}
+
+std::string KyOracleUtil::AddVMName(std::string line, std::string vmName)
+{
+    return line + c_vmOption + vmName;
+}

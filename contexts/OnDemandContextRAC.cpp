@@ -1,0 +1,189 @@
+#include "contexts/OnDemandContextRAC.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "appmgr/ClientApplicationList.h"
+#include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvBkpTask.h"
+#include "scheduler/SchedularInterfaceNet.h"
+
+namespace {
+
+const char* const c_unit = "OnDemandContextRAC";
+const char c_scriptSeparator = '+';
+const char c_scriptLoginSeparator = '@';
+// Backup-task options of the job's stream count.
+const uint32_t c_optStreamsData = 0x321A669A;
+const uint32_t c_optStreamsLogs = 0x7BC89F14;
+const int32_t c_msgNoBackupTask = 0x48000015;
+const int32_t c_discoveryPriority = 1;
+
+}  // namespace
+
+OnDemandContextRAC::OnDemandContextRAC()
+{
+    SetOnDemand();
+}
+
+OnDemandContextRAC::~OnDemandContextRAC()
+{
+    for (OraQInstanceInfo& record : m_instanceRecords)
+        ReleaseOraQInstanceInfo(record);
+}
+
+TAVError OnDemandContextRAC::Initialize(ContextInitType_t initType)
+{
+    return OraBaseContext::Initialize(initType);
+}
+
+TAVError OnDemandContextRAC::PrepareContext()
+{
+    static const char* const tag = "OnDemandContextRAC::PrepareContext";
+    EvBkpTask* task = new (std::nothrow) EvBkpTask(static_cast<uint64_t>(GetJobId()), 0, nullptr);
+    if (!task) {
+        EvMessageContainer message;
+        message.SetMessageID(c_msgNoBackupTask, true);
+        return ctxfail::MessageAt(c_unit, true, "PrepareContext", "virtual TAVError OnDemandContextRAC::PrepareContext()",
+                                  __LINE__, message, "new EvBkpTask returned NULL");
+    }
+    delete m_bkpTask;
+    m_bkpTask = task;
+
+    TAVError err = GetODInstanceList();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = GetScriptsForODInstances();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = InitResourceUtil();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = LoadInstance();
+    if (err.IsError())
+        return TAVError(err, false);
+
+    const unsigned long long mode = GetJobMode();
+    if (mode & eJmDiscover) {
+        const bool dataPhase = (mode & eJmDataPhase) != 0;
+        const int32_t streams = GetStreams();
+        for (KyOracleRacInstance& node : m_racInstances) {
+            node.GetOracleInstanceInfo(false);
+            if (dataPhase) {
+                node.SetDataStreamNumber(streams);
+                node.SetDataPriority(c_discoveryPriority);
+                Ev().DebugLvl(tag, 4, "set data stream:%u priority:1 ", static_cast<unsigned>(streams));
+            } else {
+                node.SetLogStreamNumber(streams);
+                node.SetLogPriority(c_discoveryPriority);
+                Ev().DebugLvl(tag, 4, "set log stream:%u priority:1 ", static_cast<unsigned>(streams));
+            }
+        }
+        err = ReserveResources();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    return TAVError::Success();
+}
+
+TAVError OnDemandContextRAC::GetODInstanceList()
+{
+    SchedularInterfaceNet scheduler;
+    if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
+        return ctxfail::TextAt(c_unit, true, "GetODInstanceList", "TAVError OnDemandContextRAC::GetODInstanceList()",
+                               __LINE__, MakeString("Getting On-Demand instance list from Varnhub failed"));
+    return TAVError::Success();
+}
+
+TAVError OnDemandContextRAC::GetScriptsForODInstances()
+{
+    for (const std::string& line : m_contentList) {
+        const size_t separator = line.find(c_scriptSeparator);
+        if (separator == std::string::npos) {
+            Ev().Debug("OnDemandContextRAC::GetScriptsForODInstances",
+                       "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
+                       "for script",
+                       line.c_str());
+            continue;
+        }
+        std::string script = line.substr(separator + 1);
+        // A RAC script may start with the login it runs as; the login is not kept.
+        const size_t login = script.find(c_scriptLoginSeparator);
+        if (login != std::string::npos)
+            script.erase(0, login + 1);
+        m_instanceScripts.push_back(InstScript{line.substr(0, separator), script});
+    }
+    return TAVError::Success();
+}
+
+TAVError OnDemandContextRAC::LoadInstance()
+{
+    static const char* const tag = "OnDemandContextRAC::LoadInstance";
+    static const char* const sig = "virtual TAVError OnDemandContextRAC::LoadInstance()";
+
+    int32_t streams = 0;
+    if (m_bkpTask)
+        m_bkpTask->getIntOption((GetJobMode() & eJmDataPhase) ? c_optStreamsData : c_optStreamsLogs, streams);
+    SetStreams(streams);
+    Ev().Debug(tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
+
+    std::vector<int64_t> ids;
+    std::vector<std::string> names;
+    ClientApplicationList applications;
+    if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
+        return ctxfail::TextAt(c_unit, true, "LoadInstance", sig, __LINE__,
+                               MakeString("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
+                                          "appType=%d",
+                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
+                                          static_cast<int>(GetAppType())));
+
+    AllocateOracleProp();
+    for (const InstScript& wanted : m_instanceScripts) {
+        for (size_t i = 0; i < ids.size() && i < names.size(); ++i) {
+            const int64_t id = ids[i];
+            bool onDemand = false;
+            OracleInstance(id).isOnDemand(onDemand);
+            if (onDemand) {
+                Ev().Debug(tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
+                continue;
+            }
+            if (names[i] != wanted.m_instanceName)
+                continue;
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName.c_str(),
+                       wanted.m_script.c_str());
+            LoadLocalNodeOf(id);
+            m_instanceRecords.push_back(
+                MakeOraQInstanceInfo(*m_oraProp, GetClientHostName(), id, wanted.m_script, IsRmanNoCatalog()));
+            break;
+        }
+    }
+    return TAVError::Success();
+}
+
+void OnDemandContextRAC::LoadLocalNodeOf(long long instanceId)
+{
+    SetInstanceId(static_cast<long>(instanceId));
+    // This database's own instance object, nodes and connection texts, so
+    // that its record never carries another database's connection. Failures
+    // are reported where they arise; the record then holds what of its own
+    // connection was read.
+    OracleProp_t& prop = *m_oraProp;
+    explicit_bzero(&prop.m_connectPassword[0], prop.m_connectPassword.size());
+    for (std::string* text : {&prop.m_oracleHome, &prop.m_connectUser, &prop.m_connectPassword,
+                              &prop.m_connectService, &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
+        text->clear();
+    SetInstance(nullptr);
+    CreateInstanceObject();
+    std::vector<KyOracleRacInstance> earlier;
+    earlier.swap(m_racInstances);
+    m_instancesLoaded = false;
+    FillInstanceList(static_cast<unsigned long long>(instanceId));
+    SetLocalNodeOracleProp();
+    earlier.insert(earlier.end(), m_racInstances.begin(), m_racInstances.end());
+    m_racInstances.swap(earlier);
+}

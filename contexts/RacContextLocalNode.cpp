@@ -1,0 +1,162 @@
+#include "contexts/RacContext.h"
+
+#include <new>
+#include <string>
+
+#include "appmgr/KYAppType.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Focus.h"
+#include "registry/Registry.h"
+
+namespace {
+
+const char* const c_unit = "RacContextLocalNode";
+const char* const c_osAuthUser = "/";
+const char* const c_scanConnectKey = "sRACUSESCANCONNECT";
+const uint64_t c_storageRacOneNode = 0x100;
+const uint64_t c_storagePolicyManaged = 0x200;
+const uint64_t c_storageNoConnectEvent = 0x400;
+const int32_t c_eventConnectStringChange = 0x120000AA;
+
+}  // namespace
+
+TAVError RacContext::SetLocalNodeOracleProp()
+{
+    static const char* const tag = "RacContext::SetLocalNodeOracleProp";
+    static const char* const sig = "TAVError RacContext::SetLocalNodeOracleProp()";
+    static const char* const op = "SetLocalNodeOracleProp";
+    const unsigned long long mode = GetJobMode();
+
+    if (m_racInstances.empty())
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Empty RAC node list found"));
+    AllocateOracleProp();
+    OracleProp_t& prop = *m_oraProp;
+
+    bool wallet = false;
+    int role = 0;
+    if (mode & eJmRestore) {
+        if (!m_dstInstance)
+            m_dstInstance = new (std::nothrow) OracleInstance(m_dstInstanceId);
+        if (!m_dstInstance)
+            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                   MakeString("Error allocating memory:Oracle Instance object returned NULL"));
+        m_dstInstance->getWalletAuthentication(wallet);
+        m_dstInstance->getOracleBackupRole(role);
+        m_dstInstance->getOracleVersion(prop.m_oraVersion);
+    } else if (OracleInstance* own = GetOracleInstance()) {
+        own->getWalletAuthentication(wallet);
+        own->getOracleBackupRole(role);
+        own->getOracleVersion(prop.m_oraVersion);
+        own->getDatabaseName(prop.m_dbName);
+    }
+    SetWalletAuthentication(wallet);
+    if (wallet)
+        Ev().Debug(tag, "Wallet authentication enabled ");
+    SetBackupUserRole(role);
+
+    uint64_t localClientId = 0;
+    KYClient local(KYPI_Focus::getFocusClientName(true), false, 0);
+    local.lookup();
+    local.getClientId(localClientId);
+
+    for (KyOracleRacInstance& node : m_racInstances) {
+        const OracleRacInstanceInfo info = node.GetOracleInstanceInfo(false);
+        if (info.m_clientId != localClientId)
+            continue;
+        SetRacClientId(info.m_clientId);
+        prop.m_oracleHome = info.m_oracleHome;
+        prop.m_connectUser = info.m_connectUser;
+        prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
+        prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
+        if (prop.m_connectUser == c_osAuthUser) {
+            Ev().Debug(tag, "Ignoring connect password and service name inputs, as username=/");
+        } else {
+            prop.m_connectService = info.m_connectService;
+            if (prop.m_connectService.empty())
+                return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Oracle TNS service name is empty"));
+            if (!info.m_connectPassword.empty()) {
+                std::string password = info.m_connectPassword;
+                if (DecryptPasswordStr(password) != 0)
+                    return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                           MakeString("Oracle password decrypt failed"));
+                if (!password.empty())
+                    prop.m_connectPassword = password;
+            } else if (!wallet) {
+                return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                       MakeString("sqlplus connect password is empty"));
+            }
+        }
+        prop.m_sid = info.m_instanceName;
+        prop.m_oraOSUser = info.m_oraOSUser;
+        prop.m_tnsAdmin = info.m_tnsAdmin;
+        if (GetInstallInstanceName().empty())
+            SetInstallInstanceName(KYPI_Focus::getFocus());
+        Ev().Debug(tag, "Loaded local node properties");
+        SendConnectStringChangeEvent();
+        return TAVError::Success();
+    }
+
+    if (mode & eJmDiscover) {
+        Ev().Debug(tag, "Discover running on non selected node");
+        return TAVError::Success();
+    }
+    return ctxfail::TextAt(
+        c_unit, true, op, sig, __LINE__,
+        MakeString("Client name mismatch. Could not identify if the current client is part of RAC nodes"));
+}
+
+void RacContext::SendConnectStringChangeEvent()
+{
+    const unsigned long long mode = GetJobMode();
+    uint64_t storage = 0;
+    if (OracleInstance* own = GetOracleInstance())
+        own->getStorageType(storage);
+    // Operating-system authentication reaches only the local node's instance.
+    if (m_oraProp && m_oraProp->m_connectUser == c_osAuthUser && !m_racOneNode &&
+        !(storage & c_storageNoConnectEvent) && (mode & eJmBackup) && !(mode & eJmSnapshot) &&
+        m_racInstances.size() > 1) {
+        Ev() << m_oraProp->m_dbName.c_str();
+        Ev().MajorEvent(c_eventConnectStringChange, 0, 0);
+    }
+}
+
+TAVError RacContext::InitializeOneNodeRAC()
+{
+    static const char* const tag = "RacContext::InitializeOneNodeRAC";
+    static const char* const sig = "TAVError RacContext::InitializeOneNodeRAC()";
+    static const char* const op = "InitializeOneNodeRAC";
+    const unsigned long long mode = GetJobMode();
+
+    char value[1024] = {0};
+    if (GetRegistryItemValue(c_scanConnectKey, value, sizeof value, nullptr, true, nullptr) == 0) {
+        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, value);
+        if (value[0] == 'N' || value[0] == 'n')
+            m_validateDBProps = true;
+    }
+
+    uint64_t storage = 0;
+    OracleInstance* source = (mode & eJmRestore) ? m_dstInstance : GetOracleInstance();
+    if (!source || source->getStorageType(storage) != 0) {
+        Ev().Error(tag, "failed to fetch the storage type from Instance property");
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Error loading RAC instance properties"));
+    }
+    if (storage & c_storageRacOneNode) {
+        m_racOneNode = true;
+        m_validateDBProps = false;
+        Ev().Debug(tag, "RacOneNode = true");
+        if (mode & eJmDataRestorePhase)
+            m_oraObjNameList = c_instanceObjectTypes;
+    } else if (storage & c_storagePolicyManaged) {
+        m_policyManagedRAC = true;
+        m_validateDBProps = false;
+        Ev().Debug(tag, "m_policyManagedRAC = true");
+    }
+    ctxlog::Writer(0, sig, __LINE__, " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
+    return TAVError::Success();
+}

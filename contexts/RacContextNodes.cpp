@@ -1,0 +1,332 @@
+#include "contexts/RacContext.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#include "appmgr/OracleRACDBProperty.h"
+#include "appmgr/OracleRacInstance.h"
+#include "appmgr/PropertiesList.h"
+#include "appmgr/Subclient.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+#include "contexts/KyOracleUtil.h"
+#include "event/EvEvent.h"
+#include "jobmgr/EvRstTask.h"
+#include "oracle/OraHelpers.h"
+
+namespace {
+
+const char* const c_unit = "RacContextNodes";
+// Restore option: the command-line tool's RMAN script names the nodes itself.
+const uint32_t c_optScriptRestoreKeepsNodes = 0x2BDF8BD4;
+
+// One node's streams, read from the subclient's RAC property of a phase.
+struct PhaseStreams {
+    std::vector<uint64_t> ids;
+    std::vector<uint64_t> streams;
+    std::vector<uint64_t> priorities;
+};
+
+// A number the server stores for position i, or 0 when its list is shorter.
+int32_t At(const std::vector<uint64_t>& values, size_t i)
+{
+    return i < values.size() ? static_cast<int32_t>(values[i]) : 0;
+}
+
+// An unsigned decimal number at `text`; false when there is none.
+bool ReadUnsigned(const char*& text, uint64_t& value)
+{
+    while (std::isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    if (!std::isdigit(static_cast<unsigned char>(*text)))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoull(text, &end, 10);
+    text = end;
+    return errno == 0;
+}
+
+// A restore's stream selection: "<instance id> <streams>".
+bool ParseSelection(const char* text, uint64_t& instanceId, uint64_t& streams)
+{
+    return ReadUnsigned(text, instanceId) && std::isspace(static_cast<unsigned char>(*text)) &&
+           ReadUnsigned(text, streams);
+}
+
+}  // namespace
+
+TAVError RacContext::InitResourceUtil()
+{
+    static const char* const sig = "TAVError RacContext::InitResourceUtil()";
+    static const char* const op = "InitResourceUtil";
+    const unsigned long long mode = GetJobMode();
+    const bool discovery = (mode & eJmDiscover) != 0;
+    if (!discovery && !(mode & eJmBackup))
+        return TAVError::Success();
+    const bool data = (mode & eJmDataPhase) != 0;
+    const bool log = (mode & eJmLogsPhase) != 0;
+    const bool snapshot = (mode & eJmSnapshot) != 0;
+    m_resourceUtil.reset(new (std::nothrow) RacResourceUtil(data, log, snapshot));
+    if (!m_resourceUtil)
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("Unable create resource allocation utility. Perhaps insufficient memory"));
+    // A discovery run must reach the subclient's own stream counts.
+    const int initialised = discovery ? m_resourceUtil->Init(GetEvent(), GetJobId(), GetJMToken(), mode,
+                                                             GetVHHostName(), m_dataStreams, m_logStreams)
+                                      : m_resourceUtil->Init(GetEvent(), GetJobId(), mode);
+    if (initialised != 0)
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("Establishing connecting with Varnhub for resource allocation failed"));
+    return TAVError::Success();
+}
+
+TAVError RacContext::LoadInstance()
+{
+    AllocateOracleProp();
+    m_oraProp->m_archLogMode = true;
+    const unsigned long long mode = GetJobMode();
+    TAVError err;
+    if (mode & eJmRestore)
+        err = LoadRestoreInstances();
+    else if (mode & (eJmDiscover | eJmBackup))
+        err = LoadSubclientInstances();
+    else
+        err = FillInstanceList(static_cast<unsigned long long>(GetInstanceId()));
+    if (err.IsError())
+        return TAVError(err, false);
+    err = SetLocalNodeOracleProp();
+    if (err.IsError())
+        return TAVError(err, false);
+    // A database whose kind cannot be read runs as an ordinary RAC database.
+    InitializeOneNodeRAC();
+    return TAVError::Success();
+}
+
+TAVError RacContext::LoadSubclientInstances()
+{
+    if (!m_instancesLoaded) {
+        TAVError err = FillSubclientInstancesAndStreams();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    if (!(GetJobMode() & eJmRestore)) {
+        TAVError err = LoadRmanCatalogProp();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    return TAVError::Success();
+}
+
+TAVError RacContext::FillSubclientInstancesAndStreams()
+{
+    static const char* const sig = "TAVError RacContext::FillSubclientInstancesAndStreams()";
+    static const char* const op = "FillSubclientInstancesAndStreams";
+    const unsigned long long mode = GetJobMode();
+
+    PropertiesList properties;
+    if (!m_subclient || m_subclient->getProperties(properties, nullptr) != 0)
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("Error getting sub-client properties from Varnhub"));
+    PhaseStreams data;
+    PhaseStreams log;
+    for (const auto& property : properties) {
+        if (property->GetType() != KY_PROP_TYPE_ORACLE_RAC_DB)
+            continue;
+        const auto& rac = static_cast<const OracleRACDBProperty&>(*property);
+        if ((mode & eJmDataPhase) && rac.GetName() == KY_ORACLE_RAC_DATA_PROPERTIES)
+            rac.GetValue(data.ids, data.streams, data.priorities);
+        if ((mode & eJmLogsPhase) && rac.GetName() == KY_ORACLE_RAC_LOG_PROPERTIES)
+            rac.GetValue(log.ids, log.streams, log.priorities);
+    }
+
+    std::vector<OracleRacInstanceInfo> listed;
+    if (OracleRacInstance().getRacInstanceList(GetInstanceId(), listed, nullptr) != 0)
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("Error getting RAC node list from instance properties"));
+
+    for (const bool logPhase : {false, true}) {
+        const PhaseStreams& phase = logPhase ? log : data;
+        for (size_t i = 0; i < phase.ids.size(); ++i) {
+            const uint64_t id = phase.ids[i];
+            if (!AlreadyInList(id)) {
+                for (const OracleRacInstanceInfo& info : listed)
+                    if (info.m_instanceId == id)
+                        m_racInstances.push_back(KyOracleRacInstance(info));
+            }
+            for (KyOracleRacInstance& node : m_racInstances) {
+                if (node.GetOracleInstanceInfo(false).m_instanceId != id)
+                    continue;
+                if (logPhase) {
+                    node.SetLogStreamNumber(At(phase.streams, i));
+                    node.SetLogPriority(At(phase.priorities, i));
+                } else {
+                    node.SetDataStreamNumber(At(phase.streams, i));
+                    node.SetDataPriority(At(phase.priorities, i));
+                }
+            }
+        }
+    }
+    m_instancesLoaded = true;
+    return TAVError::Success();
+}
+
+bool RacContext::AlreadyInList(unsigned long long instanceId)
+{
+    for (KyOracleRacInstance& node : m_racInstances)
+        if (node.GetOracleInstanceInfo(false).m_instanceId == instanceId)
+            return true;
+    return false;
+}
+
+TAVError RacContext::LoadRestoreInstances()
+{
+    if (!m_instancesLoaded) {
+        // A table-level restore runs on the source database's nodes.
+        const long instanceId = (GetJobMode() & eJmTableRestore) ? GetInstanceId() : m_dstInstanceId;
+        TAVError err = FillInstanceList(static_cast<unsigned long long>(instanceId));
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    TAVError err = FilterUnSelectedInstances();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = LoadRmanCatalogProp();
+    if (err.IsError())
+        return TAVError(err, false);
+    return TAVError::Success();
+}
+
+TAVError RacContext::FillInstanceList(unsigned long long instanceId)
+{
+    static const char* const sig = "TAVError RacContext::FillInstanceList(unsigned long long)";
+    static const char* const op = "FillInstanceList";
+    const unsigned long long mode = GetJobMode();
+
+    std::vector<OracleRacInstanceInfo> listed;
+    if (OracleRacInstance().getRacInstanceList(static_cast<long long>(instanceId), listed, nullptr) != 0)
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               MakeString("Error getting RAC node list from Instance properties"));
+    uint64_t localClientId = 0;
+    getCurrentClientId(localClientId);
+
+    const std::string sid = m_oraProp ? m_oraProp->m_sid : std::string();
+    const bool statusOfOneSid = (mode & eJmDbStatus) && !sid.empty();
+    // These jobs run on the local node alone.
+    const bool localOnly = IsPDBClone() || (mode & eJmTableRestore) ||
+                           (IsOnDemand() && (mode & (eJmDiscover | eJmBackup)));
+    for (const OracleRacInstanceInfo& info : listed) {
+        if (statusOfOneSid) {
+            if (info.m_instanceName == sid && info.m_clientId == localClientId) {
+                m_racInstances.push_back(KyOracleRacInstance(info));
+                break;
+            }
+            continue;
+        }
+        if (localOnly && info.m_clientId != localClientId)
+            continue;
+        m_racInstances.push_back(KyOracleRacInstance(info));
+        if (localOnly)
+            break;
+    }
+    if (mode & eJmCrossCheck) {
+        TAVError err = LoadRmanCatalogProp();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    m_instancesLoaded = true;
+    return TAVError::Success();
+}
+
+TAVError RacContext::FilterUnSelectedInstances()
+{
+    static const char* const sig = "TAVError RacContext::FilterUnSelectedInstances()";
+    static const char* const op = "FilterUnSelectedInstances";
+    const unsigned long long mode = GetJobMode();
+    const bool backup = (mode & eJmBackup) != 0;
+    const bool dataPhase = (mode & eJmDataPhase) != 0;
+    const bool controlRestore = (mode & eJmCtrlRestorePhase) != 0;
+    const bool dataRestore = (mode & eJmDataRestorePhase) != 0;
+    std::vector<uint64_t> ids;
+    std::vector<uint64_t> streams;
+    EvMessageContainer message;
+    KyOracleUtil util(GetEvent());
+
+    if (backup) {
+        if (mode & eJmPreview) {
+            for (KyOracleRacInstance& node : m_racInstances) {
+                ids.push_back(node.GetOracleInstanceInfo(false).m_instanceId);
+                streams.push_back(
+                    static_cast<uint64_t>(dataPhase ? node.GetDataStreamNumber() : node.GetLogStreamNumber()));
+            }
+        }
+        if (!m_validate) {
+            if (GetOSCDiskBackup()) {
+                for (KyOracleRacInstance& node : m_racInstances) {
+                    ids.push_back(node.GetOracleInstanceInfo(false).m_instanceId);
+                    streams.push_back(static_cast<uint64_t>(node.GetLogStreamNumber()));
+                }
+            } else {
+                const bool preview = false;
+                if (!m_resourceUtil || m_resourceUtil->LoadReservation(ids, streams, message, preview) != 0)
+                    return ctxfail::MessageAt(c_unit, true, op, sig, __LINE__, message,
+                                              "LoadReservation for RAC failed");
+            }
+        }
+    } else if (mode & eJmRestore) {
+        EvRstTask* task = GetRstTask();
+        int32_t priority = 1;
+        for (const char* path = task ? task->getFirstPath(RP_STREAMS) : nullptr; path; path = task->getNextPath()) {
+            uint64_t instanceId = 0;
+            uint64_t count = 0;
+            if (!ParseSelection(path, instanceId, count) || count == 0)
+                continue;
+            ids.push_back(instanceId);
+            streams.push_back(count);
+            // Used at once: the node list does not change during this walk.
+            KyOracleRacInstance* node = nullptr;
+            if (!GetKyOracleInstance(instanceId, &node))
+                continue;
+            if (controlRestore || dataRestore)
+                node->SetDataPriority(priority);
+            else
+                node->SetLogPriority(priority);
+            ++priority;
+            if (controlRestore)
+                break;
+        }
+    }
+
+    if (backup && m_validate) {
+        if (util.SetSubClientInstanceStreamsAsAllocated(m_racInstances, dataPhase) != 0)
+            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                   MakeString("Error identifying RAC nodes/streams selected for restore"));
+    } else {
+        bool scriptNamesNodes = false;
+        if ((mode & eJmRestore) && GetRstTask())
+            GetRstTask()->getBoolOption(c_optScriptRestoreKeepsNodes, scriptNamesNodes);
+        const bool ignoreMissing = (mode & eJmTableRestore) || IsPDBClone();
+        if (!scriptNamesNodes && util.RemoveUnAllocatedInstances(m_racInstances, ids, streams, ignoreMissing) != 0)
+            return ctxfail::TextAt(
+                c_unit, true, op, sig, __LINE__,
+                MakeString("Error identifying RAC nodes/streams selected for restore, could not remove unselected "
+                           "instances"));
+    }
+
+    if (!(mode & eJmDiscover)) {
+        if (dataPhase || controlRestore || dataRestore)
+            std::sort(m_racInstances.begin(), m_racInstances.end(), KyOracleRacInstance::CompareDataPriority());
+        else
+            std::sort(m_racInstances.begin(), m_racInstances.end(), KyOracleRacInstance::CompareLogPriority());
+    }
+    return TAVError::Success();
+}
+
+std::string RacContext::GetObjectListToBrowse()
+{
+    return c_racObjectTypes;
+}

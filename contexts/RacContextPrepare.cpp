@@ -1,0 +1,146 @@
+#include "contexts/RacContext.h"
+
+#include "appmgr/OracleBackpack.h"
+#include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextFailure.h"
+
+namespace {
+
+const char* const c_unit = "RacContextPrepare";
+const unsigned long long c_jmCrossCheckScript = 1ULL << 31;
+const unsigned long long c_jmReadinessCheck = 1ULL << 33;
+
+}  // namespace
+
+TAVError RacContext::PrepareContext()
+{
+    TAVError err = PrepareBaseContext();
+    if (err.IsError())
+        return TAVError(err, false);
+    const unsigned long long mode = GetJobMode();
+    if (mode & eJmRestore)
+        err = PrepareRacContextForRestore();
+    else if (!(mode & c_jmCrossCheckScript))
+        err = PrepareRacContextForBackup();
+    if (err.IsError())
+        return TAVError(err, false);
+    FillCommandLineArgs();
+    return TAVError::Success();
+}
+
+TAVError RacContext::PrepareRacContextForBackup()
+{
+    static const char* const sig = "TAVError RacContext::PrepareRacContextForBackup()";
+    static const char* const op = "PrepareRacContextForBackup";
+    const unsigned long long mode = GetJobMode();
+    OracleBackpack* subclient = GetOracleBackpack();
+
+    if ((mode & eJmBackup) && subclient) {
+        bool lightOut = m_lightOutBackup;
+        subclient->getLightOutScript(lightOut);
+        m_lightOutBackup = lightOut;
+        int validate = 0;
+        subclient->GetValidate(validate);
+        if (validate != 0)
+            m_validate = true;
+    }
+    if (!(mode & c_jmReadinessCheck)) {
+        if (!subclient || subclient->getDataBackupStreams(m_dataStreams) != 0)
+            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                   MakeString("Error gettign data backup streams from Varnhub"));
+        if (subclient->getLogBackupStreams(m_logStreams) != 0)
+            return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                   MakeString("Error gettign log backup streams from Varnhub"));
+    }
+    TAVError err = InitResourceUtil();
+    if (err.IsError())
+        return TAVError(err, false);
+    err = LoadSubclientInstances();
+    if (err.IsError())
+        return TAVError(err, false);
+    if (mode & eJmBackup) {
+        err = FilterUnSelectedInstances();
+        if (err.IsError())
+            return TAVError(err, false);
+        err = GetBackupStreams();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    return TAVError::Success();
+}
+
+TAVError RacContext::PrepareRacContextForRestore()
+{
+    const unsigned long long mode = GetJobMode();
+    const bool controlRestore = (mode & eJmCtrlRestorePhase) != 0;
+    if (!controlRestore && !(mode & eJmDataRestorePhase))
+        m_dstInstanceId = GetInstanceId();
+    AllocateOracleProp();
+    if (m_dstInstance) {
+        m_dstInstance->getDatabaseName(m_oraProp->m_dbName);
+        m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName);
+        if (m_oraProp->m_uniqueDbName.empty())
+            m_oraProp->m_uniqueDbName = m_oraProp->m_dbName;
+    }
+    TAVError err = LoadRestoreInstances();
+    if (err.IsError())
+        return TAVError(err, false);
+    int total = 0;
+    err = GetTotalAllocatedStreams(total);
+    if (err.IsError())
+        return TAVError(err, false);
+    if (controlRestore) {
+        SetStreams(1);
+        m_objectTypes = c_instanceObjectTypes;
+    }
+    return TAVError::Success();
+}
+
+TAVError RacContext::GetTotalAllocatedStreams(int& total)
+{
+    total = 0;
+    if (!m_instancesLoaded) {
+        TAVError err = (GetJobMode() & eJmRestore) ? LoadRestoreInstances() : LoadSubclientInstances();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    for (const KyOracleRacInstance& node : m_racInstances)
+        total += node.GetAllocatedStream();
+    SetStreams(total);
+    return TAVError::Success();
+}
+
+TAVError RacContext::GetTotalDataStreams(int& streams)
+{
+    return GetTotalAllocatedStreams(streams);
+}
+
+TAVError RacContext::GetTotalLogStreams(int& streams)
+{
+    return GetTotalAllocatedStreams(streams);
+}
+
+TAVError RacContext::GetRestoreStreams()
+{
+    int total = 0;
+    return GetTotalAllocatedStreams(total);
+}
+
+TAVError RacContext::ReserveResources()
+{
+    static const char* const sig = "TAVError RacContext::ReserveResources()";
+    static const char* const op = "ReserveResources";
+    EvMessageContainer message;
+    if (m_resourceUtil) {
+        m_resourceUtil->SetParams(GetApplicationId(), GetOracleInstance());
+        const bool preview = false;
+        if (m_resourceUtil->DoReservation(m_racInstances, message, preview) == 0)
+            return TAVError::Success();
+        // No node of a snapshot job has the data mover: the job goes on unreserved.
+        if (message.GetMessageID() == RacResourceUtil::c_msgNoDataMover)
+            return TAVError::Success();
+    }
+    return ctxfail::MessageAt(c_unit, true, op, sig, __LINE__, message, "DoReservation failed");
+}

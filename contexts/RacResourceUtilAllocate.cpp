@@ -1,0 +1,276 @@
+#include "contexts/RacResourceUtil.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "appmgr/ApplicationId.h"
+#include "appmgr/ApplicationTypeOracle.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "contexts/KyOracleUtil.h"
+#include "event/EvEvent.h"
+#include "oracle/OraHelpers.h"
+
+namespace {
+
+const char* const c_noDataMoverText =
+    "Quayhost has not been installed in any of the RAC nodes. Therefore cannot continue with snap backup";
+const uint64_t c_dataMoverPlatformType = 2;
+const std::string c_primaryRole = "PRIMARY";
+const char* const c_standbyMarker = "STANDBY";
+const char* const c_standbyRole = "PHYSICAL STANDBY";
+const char* const c_roleBasedBackupSetting = "Dataguard Client Rolebased backup";
+const int32_t c_eventDataPolicyChanged = 0x120000BB;
+const int32_t c_eventLogPolicyChanged = 0x120000BC;
+const int32_t c_currentGroupScope = 4;
+const int32_t c_currentGroupCopy = 1;
+
+// What differs between the data and the log phase.
+struct Phase {
+    const char* name;                  // "data" / "log", also a message argument
+    const char* enterLine;
+    const char* platformInfoFailure;   // with the client id
+    const char* availableLine;         // with the total
+    const char* belowThresholdLine;    // with the total and the threshold
+    int32_t (KyOracleRacInstance::*streams)() const;
+    void (KyOracleRacInstance::*setStreams)(int32_t);
+    bool (*noStreams)(KyOracleRacInstance);
+    int32_t StreamAlloc::*allocated;
+};
+
+const Phase c_dataPhase = {
+    "data",
+    "Allocate data instances...",
+    "Failed to get the platform info from Varnhub database for client Id [%lu]",
+    "Number of streams available for data backup: (%d) ",
+    "Number of streams available(%d) for data backup is lesser than data threshold(%d)",
+    &KyOracleRacInstance::GetDataStreamNumber,
+    &KyOracleRacInstance::SetDataStreamNumber,
+    IsDataStreamZero,
+    &StreamAlloc::dataStreams,
+};
+
+const Phase c_logPhase = {
+    "log",
+    "Allocate log instances...",
+    "Failed to get the platform info from Varnhub database for  client Id [%lu]",
+    "Number of streams available for log backup: (%d) ",
+    "Number of streams available(%d) for log backup is lesser than log threshold(%d)",
+    &KyOracleRacInstance::GetLogStreamNumber,
+    &KyOracleRacInstance::SetLogStreamNumber,
+    IsLogStreamZero,
+    &StreamAlloc::logStreams,
+};
+
+const Phase& PhaseOf(bool logPhase)
+{
+    return logPhase ? c_logPhase : c_dataPhase;
+}
+
+}  // namespace
+
+int RacResourceUtil::AllocateDataInstances(const std::vector<KyOracleRacInstance>& nodes,
+                                           EvMessageContainer& message)
+{
+    return Allocate(false, nodes, message);
+}
+
+int RacResourceUtil::AllocateLogInstances(const std::vector<KyOracleRacInstance>& nodes,
+                                          EvMessageContainer& message)
+{
+    return Allocate(true, nodes, message);
+}
+
+int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstance>& nodes,
+                              EvMessageContainer& message)
+{
+    static const char* const tag = "RacResourceUtil::Allocate";
+    const Phase& phase = PhaseOf(logPhase);
+    std::vector<KyOracleRacInstance>& working = logPhase ? m_logInstances : m_dataInstances;
+    const int32_t threshold = logPhase ? m_logThreshold : m_dataThreshold;
+    KyOracleUtil util(m_event);
+
+    Ev().Debug(tag, "%s", phase.enterLine);
+    int32_t total = 0;
+    int result = 0;
+    working = nodes;
+    AllocateInstancesOnDbRole(logPhase);
+    working.erase(std::remove_if(working.begin(), working.end(), phase.noStreams), working.end());
+    if (logPhase)
+        std::sort(working.begin(), working.end(), KyOracleRacInstance::CompareLogPriority());
+    else
+        std::sort(working.begin(), working.end(), KyOracleRacInstance::CompareDataPriority());
+
+    // Outside the data phase a snapshot job's log backup runs on the data mover too.
+    const bool checkDataMover = logPhase ? (m_snapshot && m_skipData) : m_snapshot;
+    size_t skipped = 0;
+    for (KyOracleRacInstance& node : working) {
+        const OracleRacInstanceInfo& info = node.GetOracleInstanceInfo(false);
+        const int32_t streams = (node.*phase.streams)();
+        const OracleRACInstaneStatus status = RacInstanceStatusOf(info);
+        if (!util.CanInstanceBackup(status) || streams == 0) {
+            if (streams != 0)
+                Ev().Debug(tag, "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
+                           info.m_instanceName.c_str(), util.GetStatusString(status).c_str());
+            continue;
+        }
+        if (checkDataMover) {
+            uint64_t types = 0;
+            if (KYClient(info.m_clientId).getORdPlatformTypes(types, false, nullptr, nullptr) != 0) {
+                char text[128];
+                std::snprintf(text, sizeof text, phase.platformInfoFailure, info.m_clientId);
+                message.SetMessageID(c_msgNodeFailure, true);
+                message << info.m_instanceName.c_str() << text;
+                return -1;
+            }
+            if (!(types & c_dataMoverPlatformType)) {
+                Ev().Error(tag, "Quayhost is not installed for instance id: %lu, client id: %lu", info.m_instanceId,
+                           info.m_clientId);
+                if (++skipped == working.size()) {
+                    if (logPhase) {
+                        message.SetMessageID(c_msgNodeFailure, true);
+                        message << info.m_instanceName.c_str() << c_noDataMoverText;
+                    } else {
+                        message.SetMessageID(c_msgNoDataMover, true);
+                        Ev().Error(tag, "%s", c_noDataMoverText);
+                    }
+                    return -1;
+                }
+                continue;
+            }
+        }
+        total += streams;
+        ClientInstanceId key;
+        key.instanceId = info.m_instanceId;
+        key.clientId = info.m_clientId;
+        m_streamAllocation[key].*phase.allocated = streams;
+        Ev().Debug(tag, "Adding instance id: %lu, client id: %lu, stream : %d", info.m_instanceId, info.m_clientId,
+                   streams);
+    }
+
+    if (threshold > 0) {
+        Ev().Debug(tag, phase.availableLine, total);
+        if (!m_snapshot && total < threshold) {
+            message.SetMessageID(c_msgBelowThreshold, true);
+            message << total << phase.name << threshold;
+            Ev().Debug(tag, phase.belowThresholdLine, total, threshold);
+            result = -1;
+        }
+    }
+    return result;
+}
+
+int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase)
+{
+    static const char* const tag = "RacResourceUtil::AllocateInstancesOnDbRole";
+    if (GetOraRunBackupOnStandby() == 0)
+        return 0;
+    const Phase& phase = PhaseOf(logPhase);
+    std::vector<KyOracleRacInstance>& working = logPhase ? m_logInstances : m_dataInstances;
+    KyOracleUtil util(m_event);
+
+    std::string setting;
+    if (m_oracleInstance)
+        m_oracleInstance->getDataGuardBackupSetting(setting, nullptr);
+    else
+        Ev().Debug(tag, "No Oracle instance given: its Data Guard settings are neither read nor updated");
+    bool mixedRoles = !setting.empty();
+    const bool runOnPrimary = (logPhase ? GetOraRunLogBackupOnPrimary() : GetOraRunDataBackupOnPrimary()) != 0;
+
+    int counted = 0;
+    std::string firstRole;
+    for (const KyOracleRacInstance& node : working) {
+        if ((node.*phase.streams)() == 0)
+            continue;
+        ++counted;
+        const std::string role = node.GetDbRole();
+        if (firstRole.empty()) {
+            firstRole = role;
+        } else if (!role.empty() && role != firstRole) {
+            Ev().Debug(tag, "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s",
+                       role.c_str(), firstRole.c_str());
+            mixedRoles = true;
+            break;
+        }
+    }
+
+    if (mixedRoles && counted > 1) {
+        if (m_oracleInstance) {
+            if (setting.empty())
+                m_oracleInstance->setDataGuardBackupSetting(c_roleBasedBackupSetting, nullptr);
+            if (!runOnPrimary) {
+                std::string dbRole;
+                m_oracleInstance->getDatabaseRole(dbRole, nullptr);
+                if (dbRole.find(c_standbyMarker) == std::string::npos)
+                    m_oracleInstance->setDatabaseRole(c_standbyRole, nullptr);
+            }
+        }
+        for (KyOracleRacInstance& node : working) {
+            const OracleRacInstanceInfo& info = node.GetOracleInstanceInfo(false);
+            const bool primary = node.GetDbRole() == c_primaryRole;
+            if (runOnPrimary) {
+                if (!util.IsInstanceOpen(RacInstanceStatusOf(info)) || !primary)
+                    (node.*phase.setStreams)(0);
+            } else if (primary) {
+                (node.*phase.setStreams)(0);
+                Ev().Debug(tag, "Unselect instance for Backup instance: %s, client : %s", info.m_instanceName.c_str(),
+                           node.GetClientName().c_str());
+            }
+        }
+    }
+    UpdateStoragePolicy(logPhase);
+    return 0;
+}
+
+int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
+{
+    static const char* const tag = "RacResourceUtil::UpdateStoragePolicy";
+    const Phase& phase = PhaseOf(logPhase);
+    std::vector<KyOracleRacInstance>& working = logPhase ? m_logInstances : m_dataInstances;
+    KyOracleUtil util(m_event);
+
+    uint64_t clientId = 0;
+    for (KyOracleRacInstance& node : working) {
+        const OracleRacInstanceInfo& info = node.GetOracleInstanceInfo(false);
+        if ((node.*phase.streams)() != 0 && util.CanInstanceBackup(RacInstanceStatusOf(info))) {
+            clientId = info.m_clientId;
+            break;
+        }
+    }
+
+    const ApplicationTypeOracle application(clientId, KY_APPTYPE_ORACLE);
+    int32_t policy = 0;
+    const int read = logPhase ? application.getLogStoragePolicy(policy) : application.getDataStoragePolicy(policy);
+    if (read != 0) {
+        Ev().Debug(tag, logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
+                                 : "Failed to get property(data SP). errorCode=[%d]",
+                   read);
+        return 0;
+    }
+    // Only a real policy replaces the subclient's, and only through its application id.
+    if (policy <= 1 || !m_appId)
+        return 0;
+    uint64_t current = 0;
+    const int got = m_appId->getArchiveGroup(c_currentGroupScope, c_currentGroupCopy,
+                                             logPhase ? KY_INDEX_ARCHIVE_GROUP : KY_DATA_ARCHIVE_GROUP, current);
+    if (got != 0) {
+        Ev().Debug(tag, logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
+                                 : "appId->getArchiveGroup(DATA) failed: ret=%d",
+                   got);
+        return 0;
+    }
+    if (current == static_cast<uint64_t>(policy))
+        return 0;
+    Ev().Debug(tag, logPhase ? "Changing Log SP from [%lu] to SP=[%d]" : "Changing Data SP from [%lu] to SP=[%d]",
+               current, policy);
+    const int set = logPhase ? m_appId->setIndexArchiveGroup(policy)
+                             : m_appId->setArchiveGroup(KY_DATA_ARCHIVE_GROUP, policy);
+    if (set != 0) {
+        Ev().Debug(tag, logPhase ? "appId->setArchiveGroup(LOG) failed: ret=[%d]"
+                                 : "appId->setArchiveGroup(DATA) failed: ret=[%d]",
+                   set);
+        return 0;
+    }
+    Ev().InfoEvent(logPhase ? c_eventLogPolicyChanged : c_eventDataPolicyChanged, 0, 0);
+    return 0;
+}

@@ -1,0 +1,154 @@
+#include "contexts/RacResourceUtil.h"
+
+#include "appmgr/App_ExecuteSP.h"
+#include "event/EvEvent.h"
+#include "msg/JobManager/AddOracleRACStreamInfoReq.h"
+#include "msg/JobManager/AddOracleRACStreamInfoResp.h"
+#include "msg/JobManager/GetOracleRACStreamInfoReq.h"
+#include "msg/JobManager/GetOracleRACStreamInfoResp.h"
+#include "msg/JobManager/OracleRACStreamInfo.h"
+
+namespace {
+
+typedef JobManager::OracleRACStreamInfo Info;
+
+const unsigned int c_reserveProcedure = 0x15A8753B;
+const unsigned int c_grantProcedure = 0x15E56630;
+const int64_t c_grantQueryKind = 2;
+const int64_t c_grantPhaseData = 1;
+const int64_t c_grantPhaseLog = 0;
+
+// Whether a failed procedure's answer carries the server's error object; the
+// object itself means nothing to the agent.
+template <typename Resp>
+bool AnswerCarriesError(const std::string& answer)
+{
+    Resp reply;
+    return reply.unserialize(answer) == 0 && reply.isSet(Resp::c_errorField, Resp::c_classCheck, Resp::c_errorCheck);
+}
+
+}  // namespace
+
+int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message,
+                                   const bool& preview)
+{
+    static const char* const tag = "RacResourceUtil::DoReservation";
+    typedef JobManager::AddOracleRACStreamInfoReq Req;
+    Ev().Debug(tag, "Enter...");
+    if (!m_skipData && AllocateDataInstances(nodes, message) != 0)
+        return -1;
+    if (!m_skipLog && AllocateLogInstances(nodes, message) != 0)
+        return -1;
+
+    // Ids go out whole: the server's ids are 64-bit.
+    CNMessageList entries;
+    for (const auto& entry : m_streamAllocation) {
+        const StreamAlloc& streams = entry.second;
+        if (streams.dataStreams == 0 && streams.logStreams == 0)
+            continue;
+        Ev().Debug(tag, "Adding instance: %lu, client id: %lu, datastream: %d, logstream: %d", entry.first.instanceId,
+                   entry.first.clientId, streams.dataStreams, streams.logStreams);
+        if (preview) {
+            Ev().Debug(tag, "preview, no reservation");
+            continue;
+        }
+        Info info;
+        info.setint64(Info::c_jobField, Info::c_jobTag, m_jobId, Info::c_classCheck, Info::c_jobCheck);
+        info.setint64(Info::c_instanceField, Info::c_instanceTag, static_cast<int64_t>(entry.first.instanceId),
+                      Info::c_classCheck, Info::c_instanceCheck);
+        info.setint64(Info::c_clientField, Info::c_clientTag, static_cast<int64_t>(entry.first.clientId),
+                      Info::c_classCheck, Info::c_clientCheck);
+        info.setint64(Info::c_dataAskedField, Info::c_dataAskedTag, streams.dataStreams, Info::c_classCheck,
+                      Info::c_dataAskedCheck);
+        info.setint64(Info::c_logAskedField, Info::c_logAskedTag, streams.logStreams, Info::c_classCheck,
+                      Info::c_logAskedCheck);
+        entries.push_back(info);
+    }
+
+    Req request;
+    request.setlistobject(Req::c_entriesField, Req::c_entriesTag, entries, Req::c_classCheck, Req::c_entriesCheck);
+    std::string requestText;
+    if (request.serialize(requestText) != 0) {
+        Ev().Debug(tag, "AddOracleRACStreamInfoReq::serialize failed");
+        return -1;
+    }
+    Ev().Debug(tag, "inXml=[%s]", requestText.c_str());
+    std::string answer;
+    App_ExecuteSP procedure;
+    if (procedure.executeStoredProcedure(c_reserveProcedure, requestText, answer) != 0) {
+        Ev().Debug(tag, "App_ExecuteSP::executeStoredProcedure failed");
+        if (AnswerCarriesError<JobManager::AddOracleRACStreamInfoResp>(answer))
+            Ev().Debug(tag, "The Varnhub server refused the reservation");
+        return -1;
+    }
+    return 0;
+}
+
+int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::vector<uint64_t>& streams,
+                                     EvMessageContainer& message, const bool& preview)
+{
+    static const char* const tag = "RacResourceUtil::LoadReservation";
+    typedef JobManager::GetOracleRACStreamInfoReq Req;
+    typedef JobManager::GetOracleRACStreamInfoResp Resp;
+    Ev().Debug(tag, "Enter");
+    const bool dataPhase = !m_skipData;
+
+    if (!preview) {
+        Req request;
+        request.setint64(Req::c_jobField, Req::c_jobTag, m_jobId, Req::c_classCheck, Req::c_jobCheck);
+        request.setint64(Req::c_phaseField, Req::c_phaseTag, dataPhase ? c_grantPhaseData : c_grantPhaseLog,
+                         Req::c_classCheck, Req::c_phaseCheck);
+        request.setint64(Req::c_kindField, Req::c_kindTag, c_grantQueryKind, Req::c_classCheck, Req::c_kindCheck);
+        std::string requestText;
+        if (request.serialize(requestText) != 0) {
+            Ev().Debug(tag, "GetOracleRACStreamInfoReq serialize failed ");
+            message.SetMessageID(c_msgNoGrant, true);
+            return -1;
+        }
+        std::string answer;
+        App_ExecuteSP procedure;
+        if (procedure.executeStoredProcedure(c_grantProcedure, requestText, answer) != 0) {
+            Ev().Debug(tag, "App_ExecuteSP::executeStoredProcedure failed");
+            message.SetMessageID(c_msgNoGrant, true);
+            if (AnswerCarriesError<Resp>(answer))
+                Ev().Debug(tag, "The Varnhub server refused the query");
+            return -1;
+        }
+        Resp reply;
+        if (reply.unserialize(answer) != 0) {
+            Ev().Debug(tag, "GetOracleRACStreamInfoResp::unserialize failed");
+            message.SetMessageID(c_msgNoGrant, true);
+            return -1;
+        }
+        const CNMessageList* granted = static_cast<const Resp&>(reply).getlistobject(
+            Resp::c_entriesField, Resp::c_entriesTag, Resp::c_classCheck, Resp::c_entriesCheck);
+        if (granted) {
+            for (const CNMessageBase& entry : *granted) {
+                instanceIds.push_back(
+                    static_cast<uint64_t>(entry.getint64(Info::c_instanceTag, Info::c_classCheck, Info::c_instanceCheck)));
+                const int64_t count =
+                    dataPhase ? entry.getint64(Info::c_dataGrantedTag, Info::c_classCheck, Info::c_dataGrantedCheck)
+                              : entry.getint64(Info::c_logGrantedTag, Info::c_classCheck, Info::c_logGrantedCheck);
+                streams.push_back(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(count))));
+            }
+        }
+    }
+
+    bool anyStreams = false;
+    for (size_t i = 0; i < instanceIds.size() && i < streams.size(); ++i) {
+        Ev().Debug(tag, "Phase: %s Instance id: %lu, stream: %lu", dataPhase ? "DATA" : "LOGS", instanceIds[i],
+                   streams[i]);
+        if (streams[i] != 0)
+            anyStreams = true;
+    }
+    if (!anyStreams) {
+        Ev().Debug(tag, "No Stream is allocated by JobManager");
+        if (preview && !dataPhase) {
+            Ev().Debug(tag, "Ignoring stream option for offline log backup preview");
+            return 0;
+        }
+        message.SetMessageID(c_msgNoGrant, true);
+        return -1;
+    }
+    return 0;
+}

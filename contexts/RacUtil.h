@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/OraExport.h"
+
+class EvEvent;
+class KyOracleRacInstance;
+struct OracleRacInstanceInfo;
+
+// Status of a RAC node instance as the application manager records it. Any
+// value outside 90..96 counts as UNKNOWN.
+enum OracleRACInstaneStatus : int32_t {
+    eRacInstUnknown = 90,
+    eRacInstShutdown = 91,
+    eRacInstStarted = 92,
+    eRacInstMounted = 93,
+    eRacInstReadOnly = 94,
+    eRacInstReadWrite = 95,
+    eRacInstReadOnlyWithApply = 96,
+};
+
+// The status a node record carries (its sixth value).
+OracleRACInstaneStatus RacInstanceStatusOf(const OracleRacInstanceInfo& info);
+
+// Key of the stream-allocation map: a node instance and its physical client.
+struct ORA_EXPORT ClientInstanceId {
+    uint64_t instanceId = 0;
+    uint64_t clientId = 0;
+};
+
+// Streams to reserve for one node, per phase.
+struct ORA_EXPORT StreamAlloc {
+    int32_t dataStreams = 0;
+    int32_t logStreams = 0;
+};
+
+// Orders keys by instance id alone: one node instance is one key, whichever
+// client it was listed with.
+struct ORA_EXPORT ClientInstanceIdCompare {
+    bool operator()(ClientInstanceId a, ClientInstanceId b) const { return a.instanceId < b.instanceId; }
+};
+
+// Predicates for removing nodes from a node vector.
+ORA_EXPORT bool IsDataStreamZero(KyOracleRacInstance node);
+ORA_EXPORT bool IsLogStreamZero(KyOracleRacInstance node);
+ORA_EXPORT bool IsAllocatedStreamZero(KyOracleRacInstance node);
+
+namespace racutil {
+
+// The event object RAC helpers log through: the caller's, or a private one
+// when the caller gave none.
+EvEvent& Ev(EvEvent* event);
+
+// Where the value of an option stands in an agent option line: the option
+// text (" -j ") is found first, its value is the next word after it. False
+// when the line has no such option or the option has no value.
+struct OptionValue {
+    size_t optionPos = 0;  // where the option text starts
+    size_t valuePos = 0;   // first character of the value
+    size_t valueEnd = 0;   // one past its last character
+};
+bool FindOptionValue(const std::string& line, const std::string& option, OptionValue& found);
+
+}  // namespace racutil

@@ -1,0 +1,228 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/CloneSnapParameters.h"
+#include "common/DataPathOption_p.h"
+#include "common/OraControlAgentCreateJob_t.h"
+#include "common/OraExport.h"
+
+class CKyNetwork;
+class ClOraInfo;
+class EvEvent;
+class OraJobObject;
+
+// The agent base class of the older agent executables. Each executable derives
+// its agent from it, supplies Run, and drives one object per process:
+// constructor, Initialize0, optionally DebugWait, Initialize1, the job's work,
+// Finalize, destruction. It holds no context object: the job's ids, names and
+// flags live in its own members, which its option parser and start-up fill and
+// the derived agent reads and writes.
+//
+// Owned texts (the char* members marked so) are allocated with new[], by the
+// library or by the derived agent, and released only by Finalize.
+class ORA_EXPORT OraAgentBase {
+public:
+    static const size_t c_hostNameSize = 257;
+    static const size_t c_appIdTextSize = 132;
+    static const size_t c_oraModeSize = 11;
+    static const size_t c_firstErrSize = 1024;
+    static const size_t c_jmTokenSize = 64;
+    static const size_t c_failureTextSize = 512;
+    static const size_t c_spareNameSize = 256;
+    static const size_t c_commandIdSize = 513;
+
+    // Run roles of m_backup.
+    static const uint32_t c_roleBackup = 0x1;
+    static const uint32_t c_roleRestore = 0x2;
+    static const uint32_t c_roleCrossCheck = 0x400;
+    static const uint32_t c_roleDiscovery = 0x800;
+
+    struct RestoreArgs {
+        long long taskId;
+        bool rap;
+        uint32_t copy;
+    };
+
+    // The parsed job arguments.
+    struct InitArgs {
+        char serverName[c_hostNameSize];
+        char vmName[c_hostNameSize];
+        long long jobId;
+        uint32_t fdId;
+        uint32_t appId;
+        uint32_t clientId;
+        uint32_t instanceId;
+        uint32_t appType;
+        unsigned long long jobMode;
+        int mav;
+        long long streams;
+        bool version;
+        int level;
+        bool bap;
+        RestoreArgs restoreArgs;
+    };
+
+    OraAgentBase();
+
+    // Virtual operations, in slot order.
+    virtual ~OraAgentBase();
+    // The executable's own work; the library never calls it.
+    virtual int Run() = 0;
+    virtual int Close();
+    virtual int SendBrowseErrToOA(unsigned long oraErrorCode, const char* errorText);
+    virtual int BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values);
+    virtual int GetBackupCompletionTime(ClOraInfo* info, bool browse);
+    virtual int RecvOraParams();
+    virtual void Finalize(bool unused);
+    virtual long long SapCountLines(const char* path);
+    virtual std::string SapCreateJobResultsDir();
+    virtual void SapStartPhase(const char* path, bool restore);
+    virtual void SapUpdatePhase(bool restore);
+    virtual void SapCompletePhase(bool restore);
+    virtual int ParseAgentSpecificArgs(int argc, char** argv);
+    virtual int PostBrowse();
+
+    // Closes and releases the requesting agent's session of a cross-check run;
+    // in every other run the session stays with the derived agent. Always 0.
+    int DisconnectFromHarrowen();
+
+    // Option parsing: job words and options into the members; 0 or -1.
+    int ParseArgs(int argc, char** argv);
+    // Helpers shared with the newer agent.
+    int GetServerName();
+    int GetTrelvanBasePath(char* buffer, size_t size);
+    int GetMachineName(char* buffer, size_t size, const char* name);
+    int ParseNameList(int count, const char* text, const char* const* names, char** values, size_t valueSize);
+
+    unsigned long long GetJobMode() const { return m_initArgs.jobMode; }
+    unsigned long long GetDBID() const { return m_dbid; }
+    bool IsVexCmdOracleJob() const { return m_isVexCmdOracleJob; }
+
+    // Members, in declared order; the derived agent reads and writes several.
+    DataPathOption_p m_dataPathOption;
+    OraControlAgentCreateJob_t m_ctrlAgentJobErr;
+    uint32_t m_backup;
+    bool m_debug;
+    long long m_spare1;
+    InitArgs m_initArgs;
+    EvEvent* m_event;  // never released by the agent
+    CKyNetwork* m_kysVH;  // released by Finalize
+    CKyNetwork* m_kysOA;  // the derived agent's; released only in a cross-check run
+    char* m_rmanConnect;  // owned
+    char* m_rmanName;  // owned
+    char* m_rmanPassword;  // owned
+    char* m_rmanService;  // owned
+    long long m_spare2;
+    std::string m_rmanScript;
+    int m_argc;
+    char** m_argv;
+    std::string m_oraInfoReturn;
+    char* m_oraError;  // owned
+    char* m_oraObjNameList;  // owned
+    char* m_oraHome;  // owned
+    char* m_oraConnect;  // owned
+    char* m_oraName;  // owned
+    char* m_oraPassword;  // owned
+    char* m_oraService;  // owned
+    char* m_oraSID;  // owned
+    char* m_oraUser;  // owned
+    char* m_ntDomain;  // owned
+    char* m_ntPassword;  // owned
+    char* m_oraTnsAdmin;  // owned
+    char* m_oraVersion;  // owned
+    void* m_spare3;
+    char* m_oraPFilePath;  // owned
+    char* m_oraControlFilePath;  // owned
+    char* m_oraLogFilePath;  // owned
+    char* m_rmanLog;  // owned
+    uint32_t m_runStatus;
+    int m_backupLevel;
+    char m_appIdText[c_appIdTextSize];
+    bool m_dataBackup;
+    bool m_logsBackup;
+    bool m_ctrlFileRestore;
+    bool m_dataRestore;
+    long long m_spare4;
+    OraJobObject* m_jobObject;  // released by Finalize
+    long long m_bytesDone;
+    long long m_bytesReported;
+    long long m_filesDone;
+    long long m_filesReported;
+    long long m_totalBytesDiff;
+    bool m_harrowenView;
+    bool m_fullOfflineBackup;
+    char m_oraMode[c_oraModeSize];
+    bool m_restart;
+    char* m_lastArchFName;  // owned
+    char* m_firstArchFName;  // owned
+    char* m_archFileBkupDate;  // owned
+    char m_firstErr[c_firstErrSize];
+    int m_selOnlineLogStreams;
+    int m_selOnlineLogArchGroupId;
+    int m_secondsToWait;
+    char m_clientHostName[c_hostNameSize];
+    char m_clientName[c_hostNameSize];
+    char m_ctrlHostName[c_hostNameSize];
+    char m_qhHostName[c_hostNameSize];
+    char m_spareName[c_spareNameSize];
+    char m_jmToken[c_jmTokenSize];
+    unsigned long long m_dbid;
+    unsigned long long m_racClientId;
+    unsigned long long m_racInstTokenId;
+    char* m_databaseName;  // the derived agent's; never released by the agent
+    bool m_isVexCmdOracleJob;
+    bool m_snap;
+    bool m_snapToTape;
+    long long m_snapJobId;
+    bool m_dfFlag;
+    int m_srcInstanceId;
+    int m_racInstanceId;
+    int m_racInstStreams;
+    bool m_tableRestore;
+    bool m_tableBrowse;
+    bool m_preview;
+    bool m_snapClone;
+    long long m_taskId;
+    long long m_guiSeqNum;
+    unsigned long long m_backupAttrib;
+    long long m_lastUpdateTime;
+    int m_spare5;
+    std::string m_spareText1;
+    std::string m_spareText2;
+    char* m_commandID;  // owned, c_commandIdSize bytes
+    long long m_spare6;
+    CKyNetwork* pCtrlSession;  // released by Finalize
+    int m_channelNumber;
+    long long m_spare7;
+    bool m_vss;
+    long long m_spare8;
+    CloneSnapParameters m_cloneSnapParams;
+    int m_spare9;
+    char m_failureText[c_failureTextSize];
+    int m_cmdLineJob;
+    bool m_racOneNode;
+    bool m_startedByJobManager;
+    bool m_policyManagedRac;
+
+protected:
+    // The agent's log: the job's event object, or a private one before start-up
+    // adopted or made it.
+    EvEvent& Ev();
+    // The failure of an operation whose part of the agent is not built yet.
+    int NotBuilt(const char* operation);
+
+private:
+    // Copies an option's value into a fixed member; false when it does not fit.
+    bool CopyOption(const char* option, const char* value, char* member, size_t size);
+    void ReleaseText(const char* name, char*& text);
+    void ReleaseSecret(const char* name, char*& text);
+
+    std::unique_ptr<EvEvent> m_fallbackEvent;
+
+    OraAgentBase(const OraAgentBase&) = delete;
+    OraAgentBase& operator=(const OraAgentBase&) = delete;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "appmgr/KYAppType.h"
+
+class CXqError;
+namespace sim {
+class CallName;
+}
+
+// The Oracle application of a client: its storage policies per backup phase.
+class ApplicationTypeOracle {
+public:
+    ApplicationTypeOracle(uint64_t clientId, KYAppType appType);
+    virtual ~ApplicationTypeOracle() = default;
+
+    int getDataStoragePolicy(int32_t& policy, CXqError* err = nullptr) const;
+    int getLogStoragePolicy(int32_t& policy, CXqError* err = nullptr) const;
+
+private:
+    int read(const sim::CallName& call, bool logPhase, int32_t& policy, CXqError* err) const;
+
+    uint64_t m_clientId;
+    KYAppType m_appType;
+};

@@ -1,0 +1,45 @@
+#include "sim/SimMirrorlane.h"
+
+#include <string>
+
+#include "sim/SimSections.h"
+#include "sim/Simulation.h"
+
+namespace sim {
+
+namespace {
+
+void LoadReplication(const Section& v)
+{
+    SimReplication r;
+    r.replicationId = SectionNumber(v, "replication");
+    r.lastRestoreTime = SectionNumber(v, "restoreTime");
+    r.lastSyncedJobId = SectionNumber(v, "syncedJob");
+    SimMirrorlane::Get().AddReplication(SectionNumber(v, "task"), r);
+}
+
+}  // namespace
+
+SimMirrorlane& SimMirrorlane::Get()
+{
+    static SimMirrorlane* instance = new SimMirrorlane();  // never destroyed, like the simulation
+    return *instance;
+}
+
+SimMirrorlane::SimMirrorlane()
+{
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"mirrorlane", LoadReplication}});
+}
+
+namespace {
+// Registers the reset hook and the scenario section when the library loads.
+const bool g_registered = (SimMirrorlane::Get(), true);
+}  // namespace
+
+std::vector<SimReplication> SimMirrorlane::Replications(int64_t taskId) const
+{
+    auto it = m_replications.find(taskId);
+    return it == m_replications.end() ? std::vector<SimReplication>() : it->second;
+}
+
+}  // namespace sim

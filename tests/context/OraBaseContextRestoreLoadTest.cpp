@@ -1,0 +1,392 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appmgr/KYClient.h"
+#include "context/RestoreLoadTestSupport.h"
+#include "sim/SimArchiveManager.h"
+#include "sim/SimMirrorlane.h"
+#include "sim/Simulation.h"
+#include "support/FaultSweep.h"
+
+namespace {
+
+const uint32_t c_optMirrorlane = 0x182f5750;
+const uint32_t c_optStandbySync = 0x0efea5fb;
+const uint32_t c_optBaselineJob = 0x024e0870;
+const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
+const int32_t c_logs = 4;
+
+class RestoreLoadTest : public RestoreLoadFixture {};
+
+TEST_F(RestoreLoadTest, LoadsSourceIdsAndDestinationNames)
+{
+    TAVError err = InitRestore(c_restore | c_dataPhase);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_TRUE(ctx->IsInitialized());
+    EXPECT_TRUE(ctx->RestoreObjectsLoaded());
+    EXPECT_EQ(ctx->GetFendralId(), 1);
+    EXPECT_EQ(ctx->GetSubclientId(), c_subclientId);
+    EXPECT_EQ(ctx->GetClientId(), c_clientId);
+    EXPECT_EQ(ctx->GetInstanceId(), c_instanceId);
+    EXPECT_NE(ctx->GetOracleInstance(), nullptr);
+    ASSERT_NE(ctx->ClientObject(), nullptr);
+    uint64_t id = 0;
+    ctx->ClientObject()->getClientId(id);
+    EXPECT_EQ(id, c_clientId);
+    EXPECT_EQ(ctx->DstClientId(), static_cast<long>(c_dstClientId));
+    // The client names are those of the destination.
+    EXPECT_EQ(ctx->GetClientName(), "cl2");
+    EXPECT_EQ(ctx->GetClientHostName(), "cl2.example.com");
+    std::string mangled;
+    KYClient(c_dstClientId).getNetworkHostnameMangled(mangled);
+    EXPECT_EQ(ctx->GetClientHostNameMangled(), mangled);
+    EXPECT_EQ(ctx->GetVHHostName(), "vh.example.com");
+    EXPECT_FALSE(ctx->IsOpenReadOnly());
+    EXPECT_FALSE(ctx->IsSyncRestore());
+    EXPECT_FALSE(ctx->IsMirrorlaneRestore());
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 0u);
+    EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
+}
+
+TEST_F(RestoreLoadTest, ApplicationTypeFromTheTaskOnlyWhenUnknown)
+{
+    Task().SetId(c_jobId, "srcAppType", 80);
+    MakeContext(c_restore | c_dataPhase, 0);
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_EQ(ctx->GetAppType(), 80);
+    ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
+    EXPECT_EQ(ctx->GetAppType(), 22);
+}
+
+TEST_F(RestoreLoadTest, RefusedIdentities)
+{
+    const struct {
+        const char* name;
+        const char* idKey;  // identifier of the task changed, null: none
+        int64_t idValue;
+        bool knownDestination;
+        bool vhHost;
+        const sim::CallName* failing;  // a call made to fail, or null
+        const char* error;
+    } cases[] = {
+        {"no source client", "srcClientId", 0, true, true, nullptr, "Got invalid source CLIENT ID from Task Manager."},
+        {"negative source instance", "srcInstanceId", -7, true, true, nullptr,
+         "Got Invalid InstanceId received from Varnhub."},
+        {"no destination client", "destClientId", 0, true, true, nullptr,
+         "Invalid destination clientId received from Varnhub."},
+        {"unknown destination client", nullptr, 0, false, true, nullptr, "client lookup failed ."},
+        {"short name", nullptr, 0, true, true, &call::KYClient::getClientName, "client lookup failed for short name."},
+        {"network host name", nullptr, 0, true, true, &call::KYClient::getNetworkHostname,
+         "client lookup failed for network hostname."},
+        {"mangled host name", nullptr, 0, true, true, &call::KYClient::getNetworkHostnameMangled,
+         "client lookup failed for network mangled hostname."},
+        {"no Varnhub host name", nullptr, 0, true, false, nullptr, "failed lookup Varnhub hostname."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        if (c.idKey)
+            Task().SetId(c_jobId, c.idKey, c.idValue);
+        if (!c.knownDestination)
+            Task().SetId(c_jobId, "destClientId", 42);
+        if (!c.vhHost)
+            RegistryStore::Delete("Base", "sVarnhubHostName");
+        if (c.failing)
+            Sim().Fail(*c.failing);
+        MakeContext(c_restore | c_dataPhase);
+        ctx->SetClientName("factory");
+        TAVError err = ctx->Initialize(eContextInitFull);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);  // raised once, where it was built
+        EXPECT_FALSE(ctx->IsInitialized());
+        EXPECT_FALSE(ctx->RestoreObjectsLoaded());
+    }
+    // A missing destination client leaves the source objects made and the names alone.
+    Reseed();
+    Task().SetId(c_jobId, "destClientId", 0);
+    MakeContext(c_restore | c_dataPhase);
+    ctx->SetClientName("factory");
+    ASSERT_TRUE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_NE(ctx->ClientObject(), nullptr);
+    EXPECT_NE(ctx->GetOracleInstance(), nullptr);
+    EXPECT_EQ(ctx->GetClientName(), "factory");
+}
+
+TEST_F(RestoreLoadTest, OpenReadOnlySetting)
+{
+    const struct {
+        const char* value;  // null: absent
+        bool readOnly;
+    } cases[] = {{"Yes", true}, {"y", true}, {"no", false}, {"", false}, {nullptr, false}};
+    for (const auto& c : cases) {
+        if (c.value)
+            RegistryStore::Write("OracleAgent", "sOpenReadOnly", c.value);
+        else
+            RegistryStore::Delete("OracleAgent", "sOpenReadOnly");
+        ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
+        EXPECT_EQ(ctx->IsOpenReadOnly(), c.readOnly) << (c.value ? c.value : "(absent)");
+    }
+}
+
+TEST_F(RestoreLoadTest, SynchronisationRestore)
+{
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        const char* restoreData;  // null: not set
+        const char* recover;
+        bool syncJobInRegistry;
+        bool sync;
+    } cases[] = {
+        {"data phase, recover, last job known", c_dataPhase, "0", "1", true, true},
+        {"recover text with a tail", c_dataPhase, nullptr, "1 until time", true, true},
+        {"no last job", c_dataPhase, "0", "1", false, false},
+        {"restore-data asked", c_dataPhase, "1", "1", true, false},
+        {"no recover", c_dataPhase, "0", "0", true, false},
+        {"control-file phase", c_ctrlPhase | c_dataPhase, "0", "1", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        if (c.restoreData)
+            Task().SetOption(c_jobId, c_optRestoreData, std::string(c.restoreData));
+        Task().SetOption(c_jobId, c_optRecover, std::string(c.recover));
+        if (c.syncJobInRegistry)
+            RegistryStore::Write("OracleAgent", "nSYNC_BACKUP_JOBID_22", "4321");
+        else
+            RegistryStore::Delete("OracleAgent", "nSYNC_BACKUP_JOBID_22");
+        ASSERT_FALSE(InitRestore(c_restore | c.mode).IsError());
+        EXPECT_EQ(ctx->IsSyncRestore(), c.sync);
+        EXPECT_EQ(ctx->GetLastSyncJobID(), c.sync ? 4321u : 0u);
+    }
+}
+
+TEST_F(RestoreLoadTest, ExtendedOptions)
+{
+    Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
+    ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
+    EXPECT_TRUE(ctx->IsPDBClone());
+
+    // Read once: a value already there is kept.
+    Task().SetOption(c_jobId, c_optExtended, int64_t(0));
+    const size_t reads = Sim().Count(call::EvRstTask::getInt64Option);
+    EXPECT_FALSE(ctx->CheckForOracleExtendedOptions().IsError());
+    EXPECT_EQ(Sim().Count(call::EvRstTask::getInt64Option), reads);
+    EXPECT_TRUE(ctx->IsPDBClone());
+
+    // Unreadable: initialisation fails without a report, before the rest.
+    Reseed();
+    Sim().Fail(call::EvRstTask::getInt64Option);
+    RegistryStore::Write("OracleAgent", "sOpenReadOnly", "y");
+    TAVError err = InitRestore(c_restore | c_dataPhase);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Failed to retrieve extended option. Please check the logs.");
+    EXPECT_FALSE(err.IsSetJPR());
+    EXPECT_TRUE(Sim().HasLog("Failed to check for PDB Clone option"));
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 0u);
+    EXPECT_FALSE(ctx->IsOpenReadOnly());
+    EXPECT_FALSE(ctx->RestoreObjectsLoaded());
+}
+
+TEST_F(RestoreLoadTest, SnapshotChosenByDetectionMarksTheJob)
+{
+    MakeContext(c_restore | c_dataPhase);
+    ctx->SetSnapshotFound(true, {505, 404});
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_TRUE(ctx->GetJobMode() & c_snapshot);
+    EXPECT_EQ(ctx->GetSnapJobId(), 505);
+
+    // A basic initialisation never loads the restore side.
+    MakeContext(c_restore | c_dataPhase);
+    ASSERT_FALSE(ctx->Initialize(eContextInitBasic).IsError());
+    EXPECT_EQ(Sim().Count(call::EvRstTask::getSrcClientId), 1u);  // the full one above only
+    EXPECT_FALSE(ctx->RestoreObjectsLoaded());
+}
+
+TEST_F(RestoreLoadTest, FailedSnapshotDetectionIsOnlyLogged)
+{
+    RecoverOptions();  // restores data, so detection asks for the snapshot
+    Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime);
+    TAVError err = InitRestore(c_restore | c_dataPhase);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime), 1u);
+    EXPECT_TRUE(Sim().HasLog("Checking for snap restore did not succeed: getArchFileListByTime failed"));
+    EXPECT_TRUE(ctx->RestoreObjectsLoaded());
+    EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
+}
+
+TEST_F(RestoreLoadTest, LoadingSweep)
+{
+    FaultSweep sweep(
+        [&] {
+            Reseed();
+            RegistryStore::Write("OracleAgent", "sOpenReadOnly", "y");
+        },
+        [&] {
+            TAVError err = InitRestore(c_restore | c_dataPhase);
+            if (err.IsError())
+                return SweepOutcome::Failure(err.GetErrorStr());
+            std::ostringstream state;
+            state << ctx->GetFendralId() << " " << ctx->GetSubclientId() << " " << ctx->GetClientId() << " "
+                  << ctx->GetInstanceId() << " " << ctx->DstClientId() << " " << ctx->GetClientName() << " "
+                  << ctx->GetClientHostName() << " " << ctx->GetClientHostNameMangled() << " "
+                  << ctx->GetVHHostName() << " " << ctx->IsOpenReadOnly() << " " << ctx->GetAppType();
+            return SweepOutcome::Success(state.str());
+        });
+    sweep.Tolerate(call::EvRstTask::EvRstTask, "constructing the task object answers nothing");
+    sweep.TolerateLoss(call::EvRstTask::getSrcFendralId, "the Fendral id keeps the factory's value");
+    sweep.TolerateLoss(call::EvRstTask::getSubclientId, "the subclient id is then 0, which a restore tolerates");
+    sweep.TolerateLoss(call::EvRstTask::getIntOption, "the synchronisation test's options keep their presets");
+    sweep.TolerateLoss(call::EvRstTask::getStringOption, "the synchronisation test's options keep their presets");
+    sweep.Tolerate(call::EvRstTask::getTaskId, "answers the job id when the task names none");
+    sweep.Tolerate(call::EvRstTask::getBoolOption, "no Mirrorlane restore either way");
+    sweep.TolerateLoss(call::EvRstTask::getSrcAppType, "the context's application type stays");
+    EXPECT_GT(sweep.Run(), 0u);
+}
+
+class MirrorlaneTest : public RestoreLoadFixture {
+protected:
+    void SetUp() override
+    {
+        RestoreLoadFixture::SetUp();
+        SeedMirrorlane();
+    }
+    void Reseed()
+    {
+        RestoreLoadFixture::Reseed();
+        SeedMirrorlane();
+    }
+    void SeedMirrorlane()
+    {
+        Task()
+            .SetBoolOption(c_jobId, c_optMirrorlane, true)
+            .SetBoolOption(c_jobId, c_optStandbySync, true)
+            .SetOption(c_jobId, c_optBaselineJob, int64_t(777))
+            .SetId(c_jobId, "destInstanceId", c_sameNameInstanceId)
+            .SetId(c_jobId, "copyPrecedence", 2)
+            .SetId(c_jobId, "taskId", 55);
+        sim::AppMgr().FindInstance(c_sameNameInstanceId)->Set("lastSyncTime", "1700");
+    }
+    void AddLogFile(int64_t id, const std::string& name, int64_t time)
+    {
+        sim::SimArchiveFile file;
+        file.id = id;
+        file.jobId = id;
+        file.instanceId = c_instanceId;
+        file.appId = c_subclientId;
+        file.clientId = c_clientId;
+        file.appType = 22;
+        file.dataType = c_logs;
+        file.createTime = time;
+        file.name = name;
+        file.copyPrecedence = 2;
+        sim::ArchiveManager().AddFile(file);
+    }
+    std::vector<std::string> SyncNames()
+    {
+        std::vector<std::string> names;
+        for (const auto& file : ctx->GetArchFileListForSync())
+            names.push_back(file.m_name);
+        return names;
+    }
+    // The archive-manager query arguments: data type, from time, copy precedence, query kind.
+    std::vector<std::string> QueryArgs()
+    {
+        const auto calls = Sim().CallsTo(call::ArMgrClientAPI::getArchFileListByTime);
+        EXPECT_EQ(calls.size(), 1u);
+        if (calls.empty())
+            return {};
+        const auto& a = calls[0].args;
+        return {a[0], a[1], a[2], a[3], a[4], a[6], a[7], a[8]};
+    }
+};
+
+TEST_F(MirrorlaneTest, NotAMirrorlaneRestore)
+{
+    Task().SetBoolOption(c_jobId, c_optMirrorlane, false);
+    MakeContext(c_restore | c_dataPhase);
+    ctx->SetOptions(c_restoreOptionBit);
+    ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+    EXPECT_FALSE(ctx->IsMirrorlaneRestore());
+    EXPECT_FALSE(ctx->IsStandBySync());
+    EXPECT_EQ(ctx->GetBaseLineJobIDForSync(), 0);
+    EXPECT_EQ(ctx->GetOptions(), c_restoreOptionBit);
+    EXPECT_FALSE(ctx->IsOpenReadOnly());
+    EXPECT_EQ(Sim().Count(call::MirrorlaneReplication::getSiteReplication), 0u);
+    EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime), 0u);
+}
+
+TEST_F(MirrorlaneTest, BaselineAndIncremental)
+{
+    const struct {
+        const char* name;
+        bool replicated;  // the server holds a replication record with a synchronised job
+        bool incremental;
+        std::vector<std::string> query;  // appId, instance, appType, client, data type, from, copy, kind
+    } cases[] = {
+        {"no replication record: baseline", false, false, {"5", "7", "22", "2", "4", "0", "2", "0"}},
+        {"synchronised before: incremental", true, true, {"5", "7", "22", "2", "0", "1700", "2", "2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        if (c.replicated)
+            sim::Mirrorlane().AddReplication(55, {3, 1650, 900});
+        MakeContext(c_restore | c_dataPhase);
+        ctx->SetOptions(c_restoreOptionBit);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_TRUE(ctx->IsMirrorlaneRestore());
+        EXPECT_TRUE(ctx->IsStandBySync());
+        EXPECT_EQ(ctx->GetBaseLineJobIDForSync(), 777);
+        EXPECT_TRUE(ctx->IsOpenReadOnly());
+        EXPECT_EQ(ctx->GetOptions() & c_restoreOptionBit, 0u);
+        EXPECT_EQ(ctx->IsMirrorlaneIncrementalRestore(), c.incremental);
+        EXPECT_EQ(ctx->IsMirrorlaneBaselineRestore(), !c.incremental);
+        EXPECT_EQ(ctx->GetLastSyncJobTime(), c.incremental ? 1700u : 0u);
+        EXPECT_EQ(ctx->GetReplicationId(), c.replicated ? 3u : 0u);
+        EXPECT_EQ(QueryArgs(), c.query);
+        const auto asked = Sim().CallsTo(call::MirrorlaneReplication::getSiteReplication);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].args[0], "55");  // the restore task's task id
+    }
+}
+
+TEST_F(MirrorlaneTest, SynchronisationListLeavesOscPiecesOut)
+{
+    AddLogFile(11, "arch_11", 100);
+    AddLogFile(12, "DBLOGBACKUP", 110);
+    AddLogFile(13, "dbLogBackup", 120);
+    AddLogFile(14, "arch_14", 130);
+    ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
+    EXPECT_EQ(SyncNames(), (std::vector<std::string>{"arch_11", "arch_14"}));
+    EXPECT_EQ(ctx->CopyPrec(), 2);
+    EXPECT_FALSE(Sim().HasLog("Can not find any archivefile"));
+
+    // The task's application type 0: the context's own is asked for.
+    Reseed();
+    Task().SetId(c_jobId, "srcAppType", 0);
+    ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
+    EXPECT_EQ(QueryArgs()[2], "22");
+    EXPECT_TRUE(SyncNames().empty());
+    EXPECT_TRUE(Sim().HasLog(" no archFiles found for given criteria"));
+    EXPECT_TRUE(Sim().HasLog("getArchFileListByTime returned 1 "));
+}
+
+TEST_F(MirrorlaneTest, FailedQueriesLeaveABaselineAndNoFiles)
+{
+    sim::Mirrorlane().AddReplication(55, {3, 1650, 900});
+    AddLogFile(11, "arch_11", 100);
+    Sim().Fail(call::MirrorlaneReplication::getSiteReplication);
+    Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime, 0, 7);
+    TAVError err = InitRestore(c_restore | c_dataPhase);
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_TRUE(ctx->IsMirrorlaneBaselineRestore());
+    EXPECT_EQ(ctx->GetReplicationId(), 0u);
+    EXPECT_TRUE(SyncNames().empty());
+    EXPECT_TRUE(Sim().HasLog("Failed to get site replication info site replication query failed for task id 55"));
+    EXPECT_TRUE(Sim().HasLog("getArchFileListByTime returned 7 "));
+}
+
+}  // namespace

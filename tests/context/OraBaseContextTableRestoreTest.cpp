@@ -1,0 +1,433 @@
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/OracleProp_t.h"
+#include "context/RestoreLoadTestSupport.h"
+#include "sim/Simulation.h"
+#include "util/CXqFile.h"
+
+namespace {
+
+const uint32_t c_optFlags = 0x0001d4c5;
+const int64_t c_flagAuxNamed = 0x1;
+const int64_t c_flagDropTable = 0x2;
+const uint32_t c_optStaging = 0x4165ff5f;
+const uint32_t c_optAuxPfile = 0x196d9628;
+const uint32_t c_optAuxSid = 0x5e6f4dd9;
+const uint32_t c_optAuxClient = 0x11825267;
+const uint32_t c_optCleanup = 0x43a26e7d;
+const uint32_t c_optImportTarget = 0x41884c66;
+const uint32_t c_optImportClient = 0x4942ca0f;
+const uint32_t c_optImportSid = 0x4210807f;
+const uint32_t c_optDataPump = 0x540151f8;
+const uint32_t c_optTriggers = 0x4dbe3d22;
+const uint32_t c_optConstraints = 0x29ee4291;
+const uint32_t c_optIndexes = 0x52bf1b47;
+const uint32_t c_optGrants = 0x1ea41402;
+const uint32_t c_optProcedures = 0x6c4f9396;
+const uint32_t c_optExportParams = 0x635e91b5;
+const uint32_t c_optExportParamsText = 0x41cef8f3;
+const uint32_t c_statusShutdown = 91;
+const uint32_t c_statusReadWrite = 95;
+
+typedef TableRestoreOptions T;
+
+class TableRestoreTest : public RestoreLoadFixture {
+protected:
+    void SetUp() override
+    {
+        RestoreLoadFixture::SetUp();
+        SeedTable();
+    }
+    void Reseed()
+    {
+        RestoreLoadFixture::Reseed();
+        SeedTable();
+    }
+    // The source instance's connection and a staging folder that exists.
+    void SeedTable()
+    {
+        m_staging = TempDir() + "/staging";
+        std::error_code ignored;
+        std::filesystem::create_directories(m_staging, ignored);
+        InstanceRecord()
+            .Set("connectUser", "sys")
+            .Set("connectPassword", "KYENC1:stored")
+            .Set("connectService", "orcl_svc")
+            .Set("oracleSid", "ORCL")
+            .Set("databaseName", "ORCLDB")
+            .Set("oracleHome", "/u01/src")
+            .Set("oracleUser", "oracle")
+            .Set("oracleVersion", "19.3.0.0")
+            .Set("rollbackSegments", "RBS1");
+        Task().SetOption(c_jobId, c_optStaging, m_staging);
+    }
+    // A loaded table-level restore of the given job id, with its Oracle properties.
+    void Loaded(unsigned long long extra = 0, long long jobId = c_jobId)
+    {
+        MakeContext(c_restore | c_dataPhase | c_tablePhase | extra);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ctx->SetJobId(jobId);  // the restore task stays the seeded job's
+        ctx->GetOracleProp()->m_oracleHome = "/u01/prop";
+        ctx->GetOracleProp()->m_oraOSUser = "oraprop";
+    }
+    T& Options() { return *ctx->GetTableRestoreOptions(); }
+
+    std::string m_staging;
+};
+
+TEST_F(TableRestoreTest, GeneratedAuxiliaryInstance)
+{
+    const struct {
+        long long jobId;
+        const char* sid;
+    } cases[] = {{7, "tsrst7"}, {1000, "tsrst0"}, {123456, "tsrst456"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sid);
+        Loaded(0, c.jobId);
+        TAVError err = ctx->LoadAuxiliaryInstance();
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(Options().m_auxSid, c.sid);
+        EXPECT_EQ(Options().m_auxDbName, c.sid);
+        EXPECT_EQ(Options().m_auxPfile, m_staging + "/" + c.sid + "init.ora");
+        EXPECT_STREQ(Options().m_stagingPath, m_staging.c_str());
+        EXPECT_EQ(Options().m_auxConnectUser, "/");
+        EXPECT_EQ(Options().m_auxOracleHome, "/u01/prop");
+        EXPECT_EQ(Options().m_auxOsUser, "oraprop");
+        EXPECT_EQ(Options().m_auxClientId, c_clientId);
+        EXPECT_EQ(Options().m_auxSpecified, 0);
+        EXPECT_EQ(Options().m_remoteTarget, 0);
+        EXPECT_EQ(Options().m_oraVersion, 19);
+        EXPECT_EQ(Options().m_tgtConnectUser, "");  // read only for the checks
+        EXPECT_EQ(ctx->RollbackSegments(), "RBS1");
+        EXPECT_TRUE(Sim().HasLog("Auxiliary instance not selected."));
+        EXPECT_TRUE(Sim().HasLog("NO CLEANUP AUXILIARY"));
+    }
+}
+
+TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
+{
+    const std::string userPfile = TempDir() + "/user_init.ora";
+    std::ofstream(userPfile) << "db_name=AUX\n";
+    Task()
+        .SetOption(c_jobId, c_optAuxPfile, userPfile)
+        .SetOption(c_jobId, c_optFlags, c_flagDropTable)
+        .SetBoolOption(c_jobId, c_optCleanup, true);
+    Loaded(0, 7);
+    ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+    const std::string generated = m_staging + "/tsrst7init.ora";
+    EXPECT_EQ(Options().m_auxPfile, generated);
+    std::string copied;
+    ASSERT_FALSE(CXqFile::ReadAll(generated, copied).IsError());
+    EXPECT_EQ(copied, "db_name=AUX\n");
+    EXPECT_TRUE(Options().m_dropTable);
+    EXPECT_EQ(Options().m_AdvImportOptions, static_cast<unsigned long long>(T::eCleanupAuxiliary));
+
+    // A copy that fails is reported, not skipped.
+    Reseed();
+    Task().SetOption(c_jobId, c_optAuxPfile, userPfile).SetOption(c_jobId, c_optStaging, TempDir() + "/missing");
+    Loaded(0, 7);
+    TAVError err = ctx->LoadAuxiliaryInstance();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr().rfind("Failed to copy PFILE [" + userPfile + "] specified in restore to aux pfile [", 0),
+              0u)
+        << err.GetErrorStr();
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
+}
+
+TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
+{
+    const struct {
+        const char* name;
+        const char* user;          // the source's connect user
+        bool wallet;
+        unsigned long long extra;  // job-mode bits
+        const char* staging;       // null: the existing folder
+        bool pdbClone;
+        const char* error;         // null: loads
+    } cases[] = {
+        {"empty user", "", false, 0, nullptr, false,
+         "Oracle Instance target connect string cannot be empty while performing table restore"},
+        {"empty user with wallet", "", true, 0, nullptr, false, nullptr},
+        {"os user without catalog", "/", false, 0, nullptr, false,
+         "Oracle Instance target connect string cannot be / while performing Table Restore, when there is no RMAN "
+         "catalog configured on target. "},
+        {"os user of a snapshot job", "/", false, c_snapshot, nullptr, false, nullptr},
+        {"no staging path", "sys", false, 0, "", false, "Staging path received for Table Restore is empty"},
+        {"no staging path for a PDB clone", "sys", false, 0, "", true,
+         "Staging path received for PDB Clone is empty"},
+        {"staging path beyond the buffer", "sys", false, 0, "long", false,
+         "Staging path received for Table Restore is longer than 1023 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        InstanceRecord().Set("connectUser", c.user).Set("walletAuthentication", c.wallet ? "1" : "0");
+        if (c.staging)
+            Task().SetOption(c_jobId, c_optStaging,
+                             std::string(c.staging) == "long" ? std::string(1024, 's') : std::string(c.staging));
+        if (c.pdbClone)
+            Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
+        MakeContext(c_restore | c_dataPhase | (c.pdbClone ? 0 : c_tablePhase) | c.extra);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        TAVError err = ctx->LoadAuxiliaryInstance();
+        EXPECT_EQ(ctx->GetWalletAuthentication(), c.wallet);
+        if (!c.error) {
+            EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+            continue;
+        }
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+        EXPECT_TRUE(err.IsAlreadySent());
+    }
+}
+
+TEST_F(TableRestoreTest, NamedAuxiliaryInstance)
+{
+    sim::AppMgr().AddInstance(20, c_dstClientId, 22, "AUX1")
+        .Set("connectUser", "auxuser")
+        .Set("connectPassword", "KYENC1:aux")
+        .Set("connectService", "aux_svc")
+        .Set("databaseName", "AUXDB")
+        .Set("oracleHome", "/u01/aux")
+        .Set("oracleUser", "auxos");
+    Task()
+        .SetOption(c_jobId, c_optFlags, c_flagAuxNamed)
+        .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"))
+        .SetOption(c_jobId, c_optAuxClient, int64_t(c_dstClientId))
+        .SetBoolOption(c_jobId, c_optCleanup, true);
+    Loaded();
+    ctx->SetClientName("before");
+    ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+    EXPECT_EQ(Options().m_auxSpecified, 1);
+    EXPECT_EQ(Options().m_auxConnectUser, "auxuser");
+    EXPECT_EQ(Options().m_auxConnectPassword, "KYENC1:aux");
+    EXPECT_EQ(Options().m_auxConnectMachine, "aux_svc");
+    EXPECT_EQ(Options().m_auxDbName, "AUXDB");
+    EXPECT_EQ(Options().m_auxOracleHome, "/u01/aux");
+    EXPECT_EQ(Options().m_auxOsUser, "auxos");
+    // Its client becomes the destination.
+    EXPECT_EQ(Options().m_auxInstanceId, 20u);
+    EXPECT_EQ(Options().m_srcClientId, c_clientId);
+    EXPECT_EQ(ctx->DstClientId(), static_cast<long>(c_dstClientId));
+    EXPECT_EQ(ctx->GetClientName(), "cl2");
+    EXPECT_EQ(Options().m_remoteTarget, 1);
+    // The target details of the source instance.
+    EXPECT_EQ(Options().m_tgtSid, "orcl");
+    EXPECT_EQ(Options().m_tgtConnectUser, "sys");
+    EXPECT_EQ(Options().m_tgtConnectService, "orcl_svc");
+    EXPECT_EQ(Options().m_tgtDbName, "ORCLDB");
+    EXPECT_EQ(Options().m_tgtOracleHome, "/u01/src");
+    // A named auxiliary is the user's to clean up.
+    EXPECT_EQ(Options().m_AdvImportOptions, 0u);
+    for (const auto& read : Sim().CallsTo(call::EvRstTask::getBoolOption))
+        EXPECT_NE(read.args[1], sim::Hex(c_optCleanup));
+    EXPECT_FALSE(Sim().HasLog("CLEANUP AUXILIARY"));
+}
+
+TEST_F(TableRestoreTest, NamedAuxiliaryUnknownOrIgnored)
+{
+    Task()
+        .SetOption(c_jobId, c_optFlags, c_flagAuxNamed)
+        .SetOption(c_jobId, c_optAuxSid, std::string("NOPE"))
+        .SetBoolOption(c_jobId, c_optCleanup, true);
+    Loaded();
+    ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+    EXPECT_TRUE(Sim().HasLog("Auxiliary on source"));
+    EXPECT_EQ(Options().m_auxConnectUser, "/");
+    EXPECT_EQ(Options().m_auxDbName, "NOPE");
+    EXPECT_EQ(Options().m_auxInstanceId, static_cast<unsigned long long>(c_instanceId));
+    EXPECT_EQ(Options().m_auxClientId, c_clientId);
+    EXPECT_EQ(Options().m_auxOracleHome, "/u01/prop");
+
+    // From a block-level backup the named one is ignored and the clean-up asked.
+    Loaded();
+    ctx->SetBlockLevelBackup(true);
+    ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+    EXPECT_TRUE(Sim().HasLog("Ignoring user specified auxiliary instance for table restores from Block level backups"));
+    EXPECT_EQ(Options().m_auxSpecified, 0);
+    EXPECT_EQ(Options().m_auxSid, "tsrst234");
+    EXPECT_EQ(Options().m_AdvImportOptions, static_cast<unsigned long long>(T::eCleanupAuxiliary));
+}
+
+TEST_F(TableRestoreTest, PdbCloneTarget)
+{
+    for (const char* role : {"2", "3"}) {
+        SCOPED_TRACE(role);
+        Reseed();
+        InstanceRecord().Set("oracleBackupRole", role);
+        Task()
+            .SetOption(c_jobId, c_optExtended, c_pdbClone)
+            .SetOption(c_jobId, c_optFlags, c_flagAuxNamed)
+            .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"));
+        MakeContext(c_restore | c_dataPhase);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+        EXPECT_EQ(Options().m_auxSpecified, 0);  // never a named one
+        EXPECT_EQ(Options().m_auxSid, "tsrst234");
+        EXPECT_EQ(Options().m_remoteTarget, 1);
+        EXPECT_EQ(Options().m_tgtSid, "orcl");
+        EXPECT_EQ(Options().m_tgtOsUser, role[0] == '2' ? " as sysbackup" : "");
+    }
+}
+
+TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
+{
+    sim::AppMgr().FindClient(c_clientId)->rac = true;
+    OracleRacInstanceInfo down;
+    down.m_status = c_statusShutdown;
+    down.m_instanceName = "orcl1";
+    down.m_connectUser = "sys";
+    OracleRacInstanceInfo up = down;
+    up.m_status = c_statusReadWrite;
+    up.m_instanceName = "orcl2";
+    up.m_connectPassword = "KYENC1:node";
+    up.m_connectService = "orcl2_svc";
+    InstanceRecord().AddRacNode(down).AddRacNode(up);
+    Loaded(c_snapshot);
+    ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+    EXPECT_EQ(Options().m_tgtSid, "orcl2");
+    EXPECT_EQ(Options().m_tgtConnectUser, "sys");
+    EXPECT_EQ(Options().m_tgtConnectPassword, "KYENC1:node");
+    EXPECT_EQ(Options().m_tgtConnectService, "orcl2_svc");
+    EXPECT_EQ(Options().m_tgtDbName, "ORCLDB");
+    EXPECT_EQ(Options().m_tgtOracleHome, "/u01/prop");
+    EXPECT_TRUE(Sim().HasLog("Using RAC instance orcl2 as target for table restore"));
+    EXPECT_EQ(Sim().Count(call::OracleInstance::getConnectUser), 0u);  // no connection checks for a RAC source
+
+    const struct {
+        const char* name;
+        bool listFails;
+        const char* sid;
+        const char* user;
+        uint32_t status;
+        const char* error;
+    } cases[] = {
+        {"no node list", true, "orcl2", "sys", c_statusReadWrite, "Unable to get RAC Instance list for instance 7"},
+        {"no node open", false, "orcl2", "sys", c_statusShutdown,
+         "Unable to determine the RAC instance to continue table restore.Please make sure at least one instance is in "
+         "OPEN/MOUNTED mode and resume the job"},
+        {"node without SID", false, "", "sys", c_statusReadWrite, "Table restore target SID is empty"},
+        {"node without user", false, "orcl2", "", c_statusReadWrite, "Table restore target User is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceRecord().racNodes[1].m_instanceName = c.sid;
+        InstanceRecord().racNodes[1].m_connectUser = c.user;
+        InstanceRecord().racNodes[1].m_status = c.status;
+        if (c.listFails)
+            Sim().Fail(call::OracleRacInstance::getRacInstanceList, static_cast<int>(
+                Sim().Count(call::OracleRacInstance::getRacInstanceList) + 1));
+        TAVError err = ctx->LoadAuxiliaryInstance();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.error);
+    }
+}
+
+TEST_F(TableRestoreTest, ImportTargets)
+{
+    sim::AppMgr().AddInstance(30, c_dstClientId, 22, "IMP")
+        .Set("connectUser", "impuser")
+        .Set("connectService", "imp_svc")
+        .Set("databaseName", "IMPDB")
+        .Set("oracleHome", "/u01/imp")
+        .Set("oracleUser", "impos");
+    const struct {
+        const char* name;
+        int64_t target;
+        const char* sid;  // import SID option
+        unsigned long long client;
+        const char* user;
+        const char* service;
+        const char* dbName;
+        const char* impSid;
+        const char* home;
+    } cases[] = {
+        {"nowhere", 0, "IMP", c_dstClientId, "", "", "", "", ""},
+        {"the source", 1, "IMP", c_dstClientId, "sys", "orcl_svc", "", "ORCL", ""},
+        {"another instance", 2, "IMP", c_dstClientId, "impuser", "imp_svc", "IMPDB", "IMP", "/u01/prop"},
+        {"another, unknown", 2, "NONE", c_dstClientId, "/", "", "NONE", "NONE", "/u01/prop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task()
+            .SetOption(c_jobId, c_optImportTarget, c.target)
+            .SetOption(c_jobId, c_optImportSid, std::string(c.sid))
+            .SetOption(c_jobId, c_optImportClient, int64_t(c.client));
+        Loaded();
+        // The browse of the tables that follows is another step's; its result is not judged here.
+        ctx->LoadTableRestoreProperties();
+        ASSERT_NE(ctx->GetTableRestoreOptions(), nullptr);
+        EXPECT_EQ(Options().m_importTarget, c.target);
+        EXPECT_EQ(Options().m_impConnectUser, c.user);
+        EXPECT_EQ(Options().m_impConnectService, c.service);
+        EXPECT_EQ(Options().m_impDbName, c.dbName);
+        EXPECT_EQ(Options().m_impSid, c.impSid);
+        // The import on another client runs with the auxiliary's home.
+        EXPECT_EQ(Options().m_impOracleHome, c.home);
+        EXPECT_EQ(Options().m_importClientId, c.target == 2 ? c.client : c_clientId);
+    }
+}
+
+TEST_F(TableRestoreTest, ExportOptions)
+{
+    const struct {
+        const char* name;
+        bool dataPump;
+        bool includeAll;  // every include option set true; false: all unreadable
+        unsigned long long bits;
+    } cases[] = {
+        {"nothing included", false, false,
+         T::eExcludeTriggers | T::eExcludeConstraints | T::eExcludeIndexes | T::eExcludeGrants},
+        {"data pump, nothing included", true, false,
+         T::eUseDataPump | T::eExcludeTriggers | T::eExcludeConstraints | T::eExcludeIndexes | T::eExcludeGrants |
+             T::eExcludeStoredProcedures},
+        {"data pump, all included", true, true, T::eUseDataPump},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        Task().SetBoolOption(c_jobId, c_optDataPump, c.dataPump);
+        if (c.includeAll)
+            for (uint32_t option : {c_optTriggers, c_optConstraints, c_optIndexes, c_optGrants, c_optProcedures})
+                Task().SetBoolOption(c_jobId, option, true);
+        Loaded();
+        ctx->LoadTableRestoreProperties();
+        ASSERT_NE(ctx->GetTableRestoreOptions(), nullptr);
+        EXPECT_EQ(Options().m_AdvImportOptions, c.bits);
+        // Without Data Pump the stored-procedure option is not asked for.
+        bool askedProcedures = false;
+        for (const auto& read : Sim().CallsTo(call::EvRstTask::getBoolOption))
+            askedProcedures |= read.args[1] == sim::Hex(c_optProcedures);
+        EXPECT_EQ(askedProcedures, c.dataPump);
+    }
+}
+
+TEST_F(TableRestoreTest, AdditionalExportParameters)
+{
+    Task().SetBoolOption(c_jobId, c_optExportParams, true);
+    const std::string fits(511, 'p');
+    Task().SetOption(c_jobId, c_optExportParamsText, fits);
+    Loaded();
+    ctx->LoadTableRestoreProperties();
+    EXPECT_EQ(std::string(Options().m_AdvImportOptionsString), fits);
+
+    // A longer text is refused rather than cut.
+    Task().SetOption(c_jobId, c_optExportParamsText, std::string(600, 'p'));
+    Loaded();
+    TAVError err = ctx->LoadTableRestoreProperties();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Additional export parameters of 600 characters are longer than 511");
+    EXPECT_STREQ(Options().m_AdvImportOptionsString, "");
+
+    // An auxiliary that cannot be loaded stops before the import target.
+    Task().SetOption(c_jobId, c_optStaging, std::string());
+    Loaded();
+    const size_t importReads = Sim().Count(call::EvRstTask::getInt64Option);
+    ASSERT_TRUE(ctx->LoadTableRestoreProperties().IsError());
+    EXPECT_TRUE(Sim().HasLog("Failed to load auxiliary instance details"));
+    EXPECT_EQ(Sim().Count(call::EvRstTask::getInt64Option), importReads + 1);  // the flags only
+}
+
+}  // namespace

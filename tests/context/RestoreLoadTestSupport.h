@@ -1,0 +1,90 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "context/ContextTestSupport.h"
+#include "sim/SimJobManager.h"
+
+// A restore of job 1234 from instance 7 "orcl" of client 2 "cl1" to client 3
+// "cl2", which has instances 8 "ORCL" and 9 "prod2". The restore task names
+// the source, the destination client and no extended option; the Varnhub
+// server's host name is configured.
+class RestoreLoadFixture : public ContextFixture {
+protected:
+    static constexpr unsigned c_dstClientId = 3;
+    static constexpr long c_sameNameInstanceId = 8;
+    static constexpr long c_otherInstanceId = 9;
+
+    static constexpr unsigned long long c_restore = OraBaseContext::eJmRestore;
+    static constexpr unsigned long long c_ctrlPhase = OraBaseContext::eJmCtrlRestorePhase;
+    static constexpr unsigned long long c_dataPhase = OraBaseContext::eJmDataRestorePhase;
+    static constexpr unsigned long long c_tablePhase = OraBaseContext::eJmTableRestore;
+    static constexpr unsigned long long c_snapshot = OraBaseContext::eJmSnapshot;
+    static constexpr unsigned long long c_snapClone = OraBaseContext::eJmSnapClone;
+
+    // Restore options.
+    static constexpr uint32_t c_optExtended = 0x4a493001;
+    static constexpr uint32_t c_optRestoreData = 0x5389e3b7;
+    static constexpr uint32_t c_optPartial = 0x262c290e;
+    static constexpr uint32_t c_optArchiveLog = 0x0c584ee3;
+    static constexpr uint32_t c_optRecover = 0x08f4d943;
+    static constexpr uint32_t c_optDataMasking = 0x31b1d284;
+    static constexpr uint32_t c_optNid = 0x7399ef9a;
+    static constexpr uint32_t c_optDuplicate = 0x54ad82d6;
+    static constexpr uint32_t c_optNoCatalog = 0x57ebb0c9;
+    static constexpr int64_t c_pdbClone = 0x1;
+
+    void SetUp() override
+    {
+        ContextFixture::SetUp();
+        SeedRestore();
+    }
+
+    // A fresh simulation and registry holding only the records above.
+    void Reseed()
+    {
+        Sim().Reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(RegistryRoot(), ignored);
+        SeedBase();
+        SeedRestore();
+    }
+
+    void SeedRestore()
+    {
+        RegistryStore::Write("Base", "sVarnhubHostName", "vh.example.com");
+        sim::AppMgr().AddClient(c_dstClientId, "cl2", "cl2.example.com");
+        sim::AppMgr().AddInstance(c_sameNameInstanceId, c_dstClientId, 22, "ORCL");
+        sim::AppMgr().AddInstance(c_otherInstanceId, c_dstClientId, 22, "prod2");
+        Task()
+            .SetId(c_jobId, "srcFendralId", 1)
+            .SetId(c_jobId, "srcAppType", 22)
+            .SetId(c_jobId, "subclientId", c_subclientId)
+            .SetId(c_jobId, "srcClientId", c_clientId)
+            .SetId(c_jobId, "srcInstanceId", c_instanceId)
+            .SetId(c_jobId, "destClientId", c_dstClientId)
+            .SetOption(c_jobId, c_optExtended, int64_t(0))
+            .SetOption(c_jobId, c_optNoCatalog, int64_t(1));
+    }
+
+    sim::SimJobManager& Task() { return sim::JobManager(); }
+
+    // A restore context of the mode, as the factory leaves it, fully initialised.
+    TAVError InitRestore(unsigned long long mode, ContextInitType_t kind = eContextInitFull)
+    {
+        MakeContext(mode);
+        return ctx->Initialize(kind);
+    }
+
+    // The options of a full restore with recovery to the time of the backup.
+    void RecoverOptions()
+    {
+        Task()
+            .SetOption(c_jobId, c_optRestoreData, int64_t(1))
+            .SetOption(c_jobId, c_optPartial, int64_t(0))
+            .SetOption(c_jobId, c_optArchiveLog, int64_t(0))
+            .SetOption(c_jobId, c_optRecover, int64_t(1));
+    }
+};

@@ -1,0 +1,136 @@
+#include <string>
+#include <vector>
+
+#include "contexts/KyOracleUtil.h"
+#include "contexts/RacTestSupport.h"
+
+namespace {
+
+class KyOracleUtilTest : public RacFixture {
+protected:
+    // (instance id, allocated streams) of each node left, in order.
+    static std::vector<std::pair<uint64_t, int32_t>> Left(std::vector<KyOracleRacInstance>& nodes)
+    {
+        std::vector<std::pair<uint64_t, int32_t>> out;
+        for (auto& node : nodes)
+            out.emplace_back(node.GetOracleInstanceInfo(true).m_instanceId, node.GetAllocatedStream());
+        return out;
+    }
+};
+
+TEST_F(KyOracleUtilTest, StatusNamesAndTests)
+{
+    const struct {
+        int32_t status;
+        const char* name;
+        bool open, mounted, canBackup;
+    } cases[] = {
+        {90, "UNKNOWN", false, false, false},
+        {91, "SHUTDOWN", false, false, false},
+        {92, "STARTED", false, false, false},
+        {93, "MOUNTED", false, true, true},
+        {94, "READ ONLY", true, false, true},
+        {95, "READ WRITE", true, false, true},
+        {96, "READ ONLY WITH APPLY", true, false, true},
+        {97, "UNKNOWN", false, false, false},
+        {-1, "UNKNOWN", false, false, false},
+    };
+    KyOracleUtil util(&event);
+    for (const auto& c : cases) {
+        const auto status = static_cast<OracleRACInstaneStatus>(c.status);
+        EXPECT_EQ(util.GetStatusString(status), c.name) << c.status;
+        EXPECT_EQ(util.IsInstanceOpen(status), c.open) << c.status;
+        EXPECT_EQ(util.IsInstanceMounted(status), c.mounted) << c.status;
+        EXPECT_EQ(util.CanInstanceBackup(status), c.canBackup) << c.status;
+        if (c.status >= 90 && c.status <= 96) {
+            EXPECT_EQ(util.GetStatusInt(c.name), status);
+        }
+    }
+    EXPECT_EQ(util.GetStatusInt("read write"), eRacInstUnknown) << "names are case-sensitive";
+    EXPECT_EQ(util.GetStatusInt("READ WRITE "), eRacInstUnknown) << "the whole text";
+    EXPECT_EQ(util.GetStatusInt(""), eRacInstUnknown);
+}
+
+TEST_F(KyOracleUtilTest, GrantAppliedToNodes)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> allocatedBefore;  // nodes 11, 12, 13
+        std::vector<uint64_t> ids;
+        std::vector<uint64_t> streams;
+        bool ignoreMissing;
+        int result;
+        std::vector<std::pair<uint64_t, int32_t>> left;
+    };
+    const std::vector<Case> cases = {
+        {"granted and not named", {0, 0, 0}, {11, 12}, {2, 0}, false, 0, {{11, 2}}},
+        {"earlier streams stay", {0, 0, 4}, {11}, {3}, false, 0, {{11, 3}, {13, 4}}},
+        {"no grant defaults the first node", {0, 0, 0}, {}, {}, false, 0, {{11, 2}}},
+        {"unknown id fails", {0, 0, 0}, {11, 99}, {1, 1}, false, -1, {{11, 1}, {12, 0}, {13, 0}}},
+        {"unknown id skipped", {0, 0, 0}, {99, 12}, {1, 3}, true, 0, {{12, 3}}},
+        {"nothing matched defaults", {0, 0, 0}, {98, 99}, {1, 1}, true, 0, {{11, 2}}},
+        {"short stream list grants nothing", {0, 0, 0}, {11, 12}, {5}, false, 0, {{11, 5}}},
+    };
+    KyOracleUtil util(&event);
+    for (const Case& c : cases) {
+        std::vector<KyOracleRacInstance> nodes = Nodes({{11, 11, eRacInstReadWrite, "", 1, 1},
+                                                        {12, 12, eRacInstReadWrite, "", 1, 1},
+                                                        {13, 13, eRacInstReadWrite, "", 1, 1}});
+        for (size_t i = 0; i < nodes.size(); ++i)
+            nodes[i].SetAllocatedStream(c.allocatedBefore[i]);
+        EXPECT_EQ(util.RemoveUnAllocatedInstances(nodes, c.ids, c.streams, c.ignoreMissing), c.result) << c.name;
+        EXPECT_EQ(Left(nodes), c.left) << c.name;
+    }
+
+    // The same instance listed on two nodes: both get the grant.
+    std::vector<KyOracleRacInstance> twice = Nodes({{11, 11, eRacInstReadWrite, "", 1, 1},
+                                                    {11, 12, eRacInstReadWrite, "", 1, 1}});
+    EXPECT_EQ(util.RemoveUnAllocatedInstances(twice, {11}, {3}), 0);
+    EXPECT_EQ(Left(twice), (std::vector<std::pair<uint64_t, int32_t>>{{11, 3}, {11, 3}}));
+}
+
+TEST_F(KyOracleUtilTest, NoNodeToDefaultFails)
+{
+    KyOracleUtil util(&event);
+    std::vector<KyOracleRacInstance> none;
+    EXPECT_EQ(util.RemoveUnAllocatedInstances(none, {}, {}), -1);
+    EXPECT_EQ(util.RemoveUnAllocatedInstances(none, {5}, {1}, true), -1);
+    EXPECT_TRUE(Sim().HasLog("Could not find any local instances, failing the job"));
+}
+
+TEST_F(KyOracleUtilTest, ConfiguredStreamsTakenAsAllocated)
+{
+    KyOracleUtil util(&event);
+    for (const bool data : {true, false}) {
+        std::vector<KyOracleRacInstance> nodes = Nodes({{11, 11, eRacInstReadWrite, "", 2, 1, 5, 1},
+                                                        {12, 12, eRacInstShutdown, "", 0, 1, 1, 1}});
+        EXPECT_EQ(util.SetSubClientInstanceStreamsAsAllocated(nodes, data), 0);
+        ASSERT_EQ(nodes.size(), 2u) << "nothing is removed";
+        EXPECT_EQ(nodes[0].GetAllocatedStream(), data ? 2 : 5);
+        EXPECT_EQ(nodes[1].GetAllocatedStream(), data ? 0 : 1);
+        EXPECT_EQ(nodes[0].GetClientName(), "node1") << "client names loaded";
+    }
+}
+
+TEST_F(KyOracleUtilTest, VirtualMachineOption)
+{
+    const struct {
+        const char* line;
+        const char* replaced;  // with "vm2"
+    } cases[] = {
+        {"-a 2:3 -vm vm1", "-a 2:3 -vm vm2"},
+        {"-a 2:3 -vm vm1 -j 7", "-a 2:3 -vm vm2 -j 7"},
+        {"-x vm1 -a 2:3 -vm vm1", "-x vm1 -a 2:3 -vm vm2"},
+        {"-a 2:3", "-a 2:3"},
+        {"-a 2:3 -vm ", "-a 2:3 -vm "},
+        {"-a -vm m -j 7", "-a -vm vm2 -j 7"},
+        {"-a -vm  vm1\t-j 7", "-a -vm  vm2\t-j 7"},
+    };
+    KyOracleUtil util(&event);
+    for (const auto& c : cases)
+        EXPECT_EQ(util.ReplaceVMName(c.line, "vm2"), c.replaced) << c.line;
+    EXPECT_EQ(util.AddVMName("-a 2:3", "vm2"), "-a 2:3 -vm vm2");
+    EXPECT_EQ(util.AddVMName("-a -vm vm1", "vm2"), "-a -vm vm1 -vm vm2");
+}
+
+}  // namespace

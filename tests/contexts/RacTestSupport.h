@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/OracleRacInstanceInfo.h"
+#include "contexts/KyOracleRacInstance.h"
+#include "contexts/RacUtil.h"
+#include "event/EvEvent.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimRac.h"
+#include "support/RegistryFixture.h"
+
+// One node of a test's RAC database.
+struct NodeSpec {
+    uint64_t id;
+    uint64_t client;
+    OracleRACInstaneStatus status;
+    const char* role;
+    int32_t dataStreams;
+    int32_t dataPriority;
+    int32_t logStreams = 0;
+    int32_t logPriority = 0;
+};
+
+// A fresh simulation and registry, and three node clients 11, 12 and 13
+// ("node1".."node3", hosts "node1.example.com".."node3.example.com").
+class RacFixture : public RegistryFixture {
+protected:
+    static constexpr uint64_t c_clients[] = {11, 12, 13};
+
+    void SetUp() override
+    {
+        RegistryFixture::SetUp();
+        Populate();
+    }
+
+    // The simulated server's records every case starts from.
+    virtual void Populate()
+    {
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "node" + std::to_string(i + 1);
+            sim::AppMgr().AddClient(c_clients[i], name, name + ".example.com").SetVHHostName("vh.example.com");
+        }
+    }
+
+    // A fresh simulated server for the next case of a table (the registry
+    // stays); the faults the case armed must have fired.
+    void Fresh()
+    {
+        ExpectArmedFaultsFired();
+        Sim().Reset();
+        Populate();
+    }
+
+    static KyOracleRacInstance Node(const NodeSpec& spec)
+    {
+        OracleRacInstanceInfo info;
+        info.m_instanceId = spec.id;
+        info.m_clientId = spec.client;
+        info.m_status = static_cast<uint64_t>(spec.status);
+        info.m_instanceName = "orcl" + std::to_string(spec.id);
+        KyOracleRacInstance node(info);
+        std::string role = spec.role;
+        node.SetDbRole(role);
+        node.SetDataStreamNumber(spec.dataStreams);
+        node.SetDataPriority(spec.dataPriority);
+        node.SetLogStreamNumber(spec.logStreams);
+        node.SetLogPriority(spec.logPriority);
+        return node;
+    }
+
+    static std::vector<KyOracleRacInstance> Nodes(const std::vector<NodeSpec>& specs)
+    {
+        std::vector<KyOracleRacInstance> nodes;
+        for (const NodeSpec& spec : specs)
+            nodes.push_back(Node(spec));
+        return nodes;
+    }
+
+    // The Oracle agent's Data Guard switches.
+    static void SetSwitch(const char* name, bool on) { RegistryStore::Write("OracleAgent", name, on ? "1" : "0"); }
+
+    EvEvent event;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "event/EvEvent.h"
+#include "legacy/OraAgentBase.h"
+#include "support/RegistryFixture.h"
+
+// An agent as an older executable derives it; tests reach its protected parts.
+class TestLegacyAgent : public OraAgentBase {
+public:
+    int Run() override { return 0; }
+    using OraAgentBase::Ev;
+};
+
+// A fresh simulation and registry, and an agent that logs to its own event
+// object as it would after start-up.
+class LegacyFixture : public RegistryFixture {
+protected:
+    void SetUp() override
+    {
+        RegistryFixture::SetUp();
+        agent.m_event = &event;
+    }
+
+    // A text the agent owns, as the agent or its derived agent allocates it.
+    static char* OwnedText(const char* text)
+    {
+        char* owned = new char[std::strlen(text) + 1];
+        std::strcpy(owned, text);
+        return owned;
+    }
+    size_t LogCount(const std::string& text) const
+    {
+        size_t count = 0;
+        for (const auto& line : sim::Simulation::Get().Logs())
+            count += line.text == text ? 1 : 0;
+        return count;
+    }
+
+    EvEvent event;
+    TestLegacyAgent agent;
+};
