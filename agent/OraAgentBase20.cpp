@@ -102,11 +102,6 @@ int OraAgentBase20::NotBuilt(const char* operation)
     return SetFirstErr(operation, true, c_notBuiltFormat, operation);
 }
 
-void OraAgentBase20::NotBuiltStatic(const char* operation)
-{
-    ctxlog::Writer(-1, operation, 0, c_notBuiltFormat, operation);
-}
-
 int OraAgentBase20::Close()
 {
     return 0;

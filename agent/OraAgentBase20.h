@@ -261,7 +261,6 @@ protected:
     EvEvent& Ev();
     // The failure of an operation whose part of the agent is not built yet.
     int NotBuilt(const char* operation);
-    static void NotBuiltStatic(const char* operation);
 
 private:
     void ReleaseJobObject();

@@ -3,12 +3,19 @@
 #include <boost/make_shared.hpp>
 
 #include "context/ContextLog.h"
+#include "contexts/DctmContext.h"
+#include "contexts/OnDemandContext.h"
+#include "contexts/OnDemandContextRAC.h"
 #include "contexts/OracleContext.h"
+#include "contexts/RacContext.h"
+#include "contexts/SAPHanaContext.h"
+#include "contexts/SAPOracleContext.h"
 
 namespace {
 
-// On-demand instances are backed up through their own context.
+// On-demand instances are backed up (and RAC ones discovered) through their own context.
 const unsigned long long c_modeBackup = OraBaseContext::eJmBackup;
+const unsigned long long c_modeRacOnDemand = OraBaseContext::eJmBackup | OraBaseContext::eJmDiscover;
 
 // The job modes a RAC host that does not control the job leaves to the control host.
 const unsigned long long c_modeRunBackupRestore =
@@ -29,32 +36,42 @@ void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::sha
         switch (appType) {
         case KY_APPTYPE_ORACLE_RAC:
             ctxlog::Writer(0, sig, __LINE__, "RAC AppType");
-            if (!controlHost) {
+            if ((jobMode & c_modeRacOnDemand) && onDemand) {
+                holder = boost::make_shared<OnDemandContextRAC>();
+            } else if (controlHost) {
+                ctxlog::Writer(0, sig, __LINE__, "control host");
+                boost::shared_ptr<RacContext> rac = boost::make_shared<RacContext>();
+                rac->SetDstClientId(static_cast<long>(dstClientId));
+                holder = rac;
+            } else {
                 ctxlog::Writer(0, sig, __LINE__, "non-control host, removing Run/Backup/Restore modes if any");
                 jobMode &= ~c_modeRunBackupRestore;
                 ctxlog::Writer(0, sig, __LINE__, "jobMode = [0x%llX]", jobMode);
+                holder = boost::make_shared<RacContext>();
             }
-            NotBuiltStatic("RacContext");
             break;
         case KY_APPTYPE_SAP_ORACLE:
             ctxlog::Writer(0, sig, __LINE__, "SAP for Oracle AppType");
-            NotBuiltStatic("SAPOracleContext");
+            if ((jobMode & c_modeBackup) && onDemand)
+                holder = boost::make_shared<OnDemandContext>();
+            else
+                holder = boost::make_shared<SAPOracleContext>();
             break;
         case KY_APPTYPE_SAP_HANA:
-            NotBuiltStatic("SAPHanaContext");
+            holder = boost::make_shared<SAPHanaContext>();
             break;
         case c_appTypeOracleOld:
         case KY_APPTYPE_ORACLE:
         case c_appTypeOracleAlt:
             ctxlog::Writer(0, sig, __LINE__, "Oracle AppType");
             if ((jobMode & c_modeBackup) && onDemand)
-                NotBuiltStatic("OnDemandContext");
+                holder = boost::make_shared<OnDemandContext>();
             else
                 holder = boost::make_shared<OracleContext>();
             break;
         case KY_APPTYPE_DOCUMENTUM:
             ctxlog::Writer(0, sig, __LINE__, "Documentum AppType");
-            NotBuiltStatic("DctmContext");
+            holder = boost::make_shared<DctmContext>();
             break;
         case KY_APPTYPE_MYSQL:
             ctxlog::Writer(0, sig, __LINE__, "MySQL AppType");

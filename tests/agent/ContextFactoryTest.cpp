@@ -5,7 +5,15 @@
 #include <sstream>
 #include <string>
 
+#include <boost/make_shared.hpp>
+
 #include "agent/AgentTestSupport.h"
+#include "contexts/DctmContext.h"
+#include "contexts/OnDemandContext.h"
+#include "contexts/OnDemandContextRAC.h"
+#include "contexts/RacContext.h"
+#include "contexts/SAPHanaContext.h"
+#include "contexts/SAPOracleContext.h"
 
 namespace {
 
@@ -94,7 +102,21 @@ std::string KindOf(const boost::shared_ptr<OraBaseContext>& ctx)
 {
     if (!ctx)
         return "none";
-    if (dynamic_cast<OracleContext*>(ctx.get()))
+    // Most derived first: the Oracle family derives from OracleContext.
+    OraBaseContext* const raw = ctx.get();
+    if (dynamic_cast<OnDemandContextRAC*>(raw))
+        return "OnDemandContextRAC";
+    if (dynamic_cast<RacContext*>(raw))
+        return "RacContext";
+    if (dynamic_cast<OnDemandContext*>(raw))
+        return "OnDemandContext";
+    if (dynamic_cast<SAPOracleContext*>(raw))
+        return "SAPOracleContext";
+    if (dynamic_cast<DctmContext*>(raw))
+        return "DctmContext";
+    if (dynamic_cast<SAPHanaContext*>(raw))
+        return "SAPHanaContext";
+    if (dynamic_cast<OracleContext*>(raw))
         return "OracleContext";
     return "other";
 }
@@ -150,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
         FactoryCase{"backup of a subclient", nullptr, {"BACKUP", "-a", "1:5"}, 0, eContextInitFull, "OracleContext",
                     22, "Got instance Id = [7]"},
         FactoryCase{"backup of an on-demand instance", OnDemandInstance, {"BACKUP", "-a", "1:5"}, 0, eContextInitFull,
-                    "none", 0, "OnDemandContext is not built yet"},
+                    "OnDemandContext", 22, "Oracle AppType"},
         FactoryCase{"restore of an on-demand instance", OnDemandInstance, {"RESTORE", "1002", "-p", "2", "-a", "1:5"},
                     0, eContextInitFull, "OracleContext", 22, nullptr},
         FactoryCase{"restore task names the type", [] { RestoreTask(22, 2); }, {"RESTORE", "1002", "-p", "2"}, 0,
@@ -161,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                         RestoreTask(80, 2);
                         sim::AppMgr().FindClient(2)->rac = true;
                     },
-                    {"RESTORE", "1002", "-p", "2"}, 0, eContextInitFull, "none", 0, "RacContext is not built yet"},
+                    {"RESTORE", "1002", "-p", "2"}, 0, eContextInitFull, "RacContext", 80, "control host"},
         FactoryCase{"argument-less backup", nullptr, {}, OraBaseContext::eJmBackup, eContextInitFull, "OracleContext",
                     22, "Third party job.. skipping on-demand check here"},
         FactoryCase{"argument-less restore", nullptr, {}, OraBaseContext::eJmRestore, eContextInitFull,
@@ -274,3 +296,58 @@ TEST_F(ContextFactoryTest, EventObjectTheFactoryMadeLivesWithTheContext)
 }
 
 }  // namespace
+
+TEST_F(ContextFactoryTest, ConcreteClassPerApplicationType)
+{
+    using C = OraBaseContext;
+    const unsigned long long keep = C::eJmDataPhase;
+    struct Case {
+        const char* name;
+        unsigned long appType;
+        unsigned long long jobMode;
+        bool onDemand;
+        bool controlHost;
+        const char* kind;
+        unsigned long long modeAfter;
+    };
+    const Case cases[] = {
+        {"oracle 22", 22, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
+        {"oracle 2", 2, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
+        {"oracle 23", 23, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
+        {"on-demand oracle backup", 22, C::eJmBackup, true, true, "OnDemandContext", C::eJmBackup},
+        {"on-demand oracle restore", 22, C::eJmRestore, true, true, "OracleContext", C::eJmRestore},
+        {"sap for oracle", 61, C::eJmBackup, false, true, "SAPOracleContext", C::eJmBackup},
+        {"on-demand sap backup", 61, C::eJmBackup, true, true, "OnDemandContext", C::eJmBackup},
+        {"on-demand sap restore", 61, C::eJmRestore, true, true, "SAPOracleContext", C::eJmRestore},
+        {"sap hana", 135, C::eJmBackup, false, true, "SAPHanaContext", C::eJmBackup},
+        {"documentum", 128, C::eJmBackup, false, true, "DctmContext", C::eJmBackup},
+        {"mysql", 104, C::eJmBackup, true, true, "OracleContext", C::eJmBackup},
+        {"rac on the control host", 80, C::eJmBackup | C::eJmRun | keep, false, true, "RacContext",
+         C::eJmBackup | C::eJmRun | keep},
+        {"rac elsewhere loses run, backup and restore", 80, C::eJmBackup | C::eJmRun | keep, false, false,
+         "RacContext", keep},
+        {"on-demand rac backup elsewhere keeps its bits", 80, C::eJmBackup | C::eJmRun, true, false,
+         "OnDemandContextRAC", C::eJmBackup | C::eJmRun},
+        {"on-demand rac discovery", 80, C::eJmDiscover, true, true, "OnDemandContextRAC", C::eJmDiscover},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned long long jobMode = c.jobMode;
+        boost::shared_ptr<OraBaseContext> holder;
+        OraAgentBase20::CreateContextObject(jobMode, holder, c.appType, 42, c.onDemand, c.controlHost);
+        EXPECT_EQ(KindOf(holder), c.kind);
+        EXPECT_EQ(jobMode, c.modeAfter);
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->IsOnDemand(), std::string(c.kind).rfind("OnDemand", 0) == 0);
+    }
+}
+
+TEST_F(ContextFactoryTest, UnsupportedTypeLeavesTheHolderAsItWas)
+{
+    unsigned long long jobMode = OraBaseContext::eJmBackup;
+    boost::shared_ptr<OraBaseContext> holder = boost::make_shared<OracleContext>();
+    OraBaseContext* const before = holder.get();
+    OraAgentBase20::CreateContextObject(jobMode, holder, 42, 0, false, true);
+    EXPECT_EQ(holder.get(), before);
+    EXPECT_TRUE(Sim().HasLog("AppType not supported"));
+}
