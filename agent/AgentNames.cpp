@@ -36,8 +36,7 @@ int AgentNames::MachineName(char* buffer, size_t size, const char* name)
     return 0;
 }
 
-int AgentNames::ParseNameList(int count, const char* text, const char* const* names, char** values,
-                              size_t valueSize)
+int AgentNames::ParseNameList(int count, const char* text, const char* const* names, char** values, size_t valueSize)
 {
     if (!text || !names || !values || count < 0 || valueSize == 0)
         return -1;

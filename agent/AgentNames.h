@@ -13,8 +13,7 @@ public:
     static int MachineName(char* buffer, size_t size, const char* name);
     // Splits a text of runs name0 value0 name1 value1 ... name<count>; each
     // value buffer holds valueSize bytes, and a value that does not fit fails.
-    static int ParseNameList(int count, const char* text, const char* const* names, char** values,
-                             size_t valueSize);
+    static int ParseNameList(int count, const char* text, const char* const* names, char** values, size_t valueSize);
     // The mangled network host name of the client whose id `clientIdWord`
     // gives; false when the client is unknown or has none.
     static bool DataMoverHostName(const char* clientIdWord, std::string& name);

@@ -42,8 +42,7 @@ bool WriteAt(int fd, const void* data, size_t size)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(done));
+        const ssize_t n = ::pwrite(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -57,8 +56,7 @@ bool WriteAt(int fd, const void* data, size_t size)
 
 ChannelCounter::ChannelCounter(long long jobId, EvEvent& event, const char* tag)
     : m_jobId(jobId), m_event(event), m_tag(tag)
-{
-}
+{}
 
 int ChannelCounter::FileName(char* buffer, size_t size) const
 {

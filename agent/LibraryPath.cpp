@@ -12,15 +12,11 @@ void RemoveEntry(std::string& path, size_t at)
 }
 
 // Whether `at` starts a whole entry of `path`.
-bool EntryStart(const std::string& path, size_t at)
-{
-    return at == 0 || path[at - 1] == c_separator;
-}
+bool EntryStart(const std::string& path, size_t at) { return at == 0 || path[at - 1] == c_separator; }
 
 }  // namespace
 
-std::string LibraryPath::Build(const std::string& current, const std::string& installDir,
-                               const std::string& oracleHome)
+std::string LibraryPath::Build(const std::string& current, const std::string& installDir, const std::string& oracleHome)
 {
     const std::string base = installDir + c_separator;
     std::string path = current;
@@ -47,8 +43,8 @@ std::string LibraryPath::Build(const std::string& current, const std::string& in
             if (found == std::string::npos || found < base.size())
                 break;
             const size_t after = found + home.size();
-            const bool wholeEntry = EntryStart(path, found) &&
-                                    (after == path.size() || path[after] == c_separator || path[after] == '/');
+            const bool wholeEntry =
+                EntryStart(path, found) && (after == path.size() || path[after] == c_separator || path[after] == '/');
             if (found == base.size() && wholeEntry) {
                 homeFirst = true;
                 break;

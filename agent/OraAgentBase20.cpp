@@ -15,34 +15,11 @@ const char* const c_notBuiltFormat = "%s is not built yet";
 }  // namespace
 
 OraAgentBase20::OraAgentBase20()
-    : m_initType(eContextInitFull),
-      m_debug(false),
-      m_event(nullptr),
-      m_kysVH(nullptr),
-      m_kysOA(nullptr),
-      m_argc(0),
-      m_argv(nullptr),
-      m_oraError(nullptr),
-      m_spareId1(0),
-      m_spareId2(0),
-      m_jobObject(nullptr),
-      m_bytesDone(0),
-      m_bytesReported(0),
-      m_filesDone(0),
-      m_filesReported(0),
-      m_totalBytesDiff(0),
-      m_secondsToWait(0),
-      m_dfOption(false),
-      m_backupAttrib(0),
-      m_lastUpdateTime(0),
-      m_spareValue1(0),
-      m_commandId(nullptr),
-      m_spareId3(0),
-      m_kysOASBT2(nullptr),
-      m_channelNumber(0),
-      m_spareId4(0),
-      m_spareId5(0),
-      m_spareValue2(0)
+    : m_initType(eContextInitFull), m_debug(false), m_event(nullptr), m_kysVH(nullptr), m_kysOA(nullptr), m_argc(0),
+      m_argv(nullptr), m_oraError(nullptr), m_spareId1(0), m_spareId2(0), m_jobObject(nullptr), m_bytesDone(0),
+      m_bytesReported(0), m_filesDone(0), m_filesReported(0), m_totalBytesDiff(0), m_secondsToWait(0),
+      m_dfOption(false), m_backupAttrib(0), m_lastUpdateTime(0), m_spareValue1(0), m_commandId(nullptr), m_spareId3(0),
+      m_kysOASBT2(nullptr), m_channelNumber(0), m_spareId4(0), m_spareId5(0), m_spareValue2(0)
 {
     m_fendralAppId[0] = '\0';
     std::memset(m_firstErr, 0, sizeof(m_firstErr));
@@ -102,32 +79,14 @@ int OraAgentBase20::NotBuilt(const char* operation)
     return SetFirstErr(operation, true, c_notBuiltFormat, operation);
 }
 
-int OraAgentBase20::Close()
-{
-    return 0;
-}
+int OraAgentBase20::Close() { return 0; }
 
-TAVError OraAgentBase20::InitializeBrowser()
-{
-    return TAVError::Success();
-}
+TAVError OraAgentBase20::InitializeBrowser() { return TAVError::Success(); }
 
-bool OraAgentBase20::isMultiSnapMode()
-{
-    return false;
-}
+bool OraAgentBase20::isMultiSnapMode() { return false; }
 
-int OraAgentBase20::RecvOraParams()
-{
-    return 0;
-}
+int OraAgentBase20::RecvOraParams() { return 0; }
 
-int OraAgentBase20::ParseAgentSpecificArgs(int argc, char** argv)
-{
-    return 0;
-}
+int OraAgentBase20::ParseAgentSpecificArgs(int argc, char** argv) { return 0; }
 
-CXqError OraAgentBase20::InitializeContext()
-{
-    return CXqError::Success();
-}
+CXqError OraAgentBase20::InitializeContext() { return CXqError::Success(); }

@@ -27,7 +27,7 @@ class kysDatabuf_v2;
 namespace Tav {
 class OraCrossCheckScript;
 class OracleOSCBackupScriptCache;
-}
+}  // namespace Tav
 
 // The SAP backup file name (the RMAN backup piece being written) of an
 // argument-less run; set by Initialize1, read by the SAP inline-logs check.
@@ -134,8 +134,8 @@ public:
     int freeReceivedMessageOA(uint64_t msgType, kysDatabuf_v2& buffer);
     int SendMsgTo(CKyNetwork* connection, uint64_t msgType, kysDatabuf_v2& buffer);
     int SendMsgTo(CKyNetwork* connection, uint64_t msgType);
-    int RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDatabuf_v2& buffer, int timeoutSec,
-                    bool& received, uint64_t expectedType = 0);
+    int RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDatabuf_v2& buffer, int timeoutSec, bool& received,
+                    uint64_t expectedType = 0);
     int freeReceivedMessage(CKyNetwork* connection, uint64_t msgType, kysDatabuf_v2& buffer);
     int ConnectToVarnhub(unsigned long long unused);
     int DisconnectFromRequester();
@@ -176,8 +176,7 @@ public:
     void MakeTheOscScriptCacheDirty();
     static bool FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
                                         long long& subTaskId, unsigned long& appType, unsigned long long& jobMode,
-                                        long long& startTime,
-                                        std::unique_ptr<Tav::OracleOSCBackupScriptCache>& holder);
+                                        long long& startTime, std::unique_ptr<Tav::OracleOSCBackupScriptCache>& holder);
     int PostOSCLogBackupAction(char* nextChange);
 
     // Cross-check scripts.
@@ -200,8 +199,7 @@ public:
     // Oracle instance parameters and Oracle-information requests.
     int InitParameters();
     int InitParameters(bool intoContext, uint32_t instanceId, std::string* oracleHome, std::string* connectString);
-    int GetBackupTimeForSCN(std::string& date, unsigned long long& time, ClOraInfo* info, bool unused,
-                            std::string scn);
+    int GetBackupTimeForSCN(std::string& date, unsigned long long& time, ClOraInfo* info, bool unused, std::string scn);
     int GetCtrlFileBackupPiece(ClOraInfo* info, bool browse);
     int GetRmanBackupLevel(ClOraInfo* info, char* archFileName);
     int GetDatabaseSize();

@@ -17,10 +17,7 @@ const char* const c_deleteTag = "OraAgentBase20::DeleteChannelParamFile";
 
 typedef OraBaseContext C;
 
-uint32_t Low32(uint64_t value)
-{
-    return static_cast<uint32_t>(value & 0xffffffffULL);
-}
+uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value & 0xffffffffULL); }
 
 }  // namespace
 
@@ -71,10 +68,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
     return 0;
 }
 
-void OraAgentBase20::SetLastArchFileName(std::string name)
-{
-    m_context->SetLastArchFileName(name);
-}
+void OraAgentBase20::SetLastArchFileName(std::string name) { m_context->SetLastArchFileName(name); }
 
 int OraAgentBase20::GetChannelParamFileName(char* buffer, int size)
 {

@@ -129,8 +129,8 @@ int OraAgentBase20::GetCommandId(const char* name)
     }
 
     std::string controlHost;
-    const bool hostGiven =
-        cmdline::ReadEnvValue(c_mainHostVariable, controlHost, c_hostValueSize) || cmdline::ReadEnvValue(c_hostVariable, controlHost, c_hostValueSize);
+    const bool hostGiven = cmdline::ReadEnvValue(c_mainHostVariable, controlHost, c_hostValueSize) ||
+                           cmdline::ReadEnvValue(c_hostVariable, controlHost, c_hostValueSize);
     if (hostGiven)
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(controlHost, nullptr));
 
@@ -242,8 +242,8 @@ int OraAgentBase20::GetCommandId(const char* name)
     EnvLists env;
     FillUnixEnv(env.names, env.values, sid.c_str(), oracleHome.c_str(), osUser.c_str());
     ClOraInfo info;
-    const int initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(),
-                                            env.names, env.values, true, m_event, true, false);
+    const int initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,
+                                            env.values, true, m_event, true, false);
     if (initResult != 0) {
         Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;
@@ -281,7 +281,8 @@ int OraAgentBase20::GetCommandId(const char* name)
     bool dropped = false;
     const std::string full = CommandIdText::Compose(prefix, answer.pid, dropped);
     if (dropped)
-        Ev().Debug(c_tag, "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
+        Ev().Debug(c_tag,
+                   "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
                    answer.pid.c_str());
     return store(Upper(full));
 }

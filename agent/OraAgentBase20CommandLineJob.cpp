@@ -120,9 +120,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             }
             KYAppType chosen = 0;
             if (have[0] && have[1])
-                chosen = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1])) == 1
-                             ? KY_APPTYPE_SAP_ORACLE
-                             : KY_APPTYPE_ORACLE;
+                chosen = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1])) == 1 ? KY_APPTYPE_SAP_ORACLE
+                                                                                                : KY_APPTYPE_ORACLE;
             else if (have[0])
                 chosen = KY_APPTYPE_ORACLE;
             else if (have[1])
@@ -237,8 +236,9 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         KYClient(clientId).getClientName(clientName);
         std::string errorText;
         TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
-        std::snprintf(m_lastErr, sizeof(m_lastErr), "%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]",
-                      errorText.c_str(), argName.c_str(), clientName.c_str());
+        std::snprintf(m_lastErr, sizeof(m_lastErr),
+                      "%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]", errorText.c_str(),
+                      argName.c_str(), clientName.c_str());
         return SetFirstErr(c_tag, true, "LastErr=[%s] fendralAppId=%s", m_lastErr, m_fendralAppId);
     }
     ctx.SetJobId(request.getJobID());
@@ -249,11 +249,10 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         std::unique_ptr<OraJobObject> job(new OraJobObject(ctx.GetJobMode(), m_event, m_debug));
         if (!job->HasCreated())
             return -1;
-        if (!job->init(ctx.GetVHName().c_str(), request.getJobID(), c_platformType, ctx.GetJMToken().c_str(), 1,
-                       false))
+        if (!job->init(ctx.GetVHName().c_str(), request.getJobID(), c_platformType, ctx.GetJMToken().c_str(), 1, false))
             return SetFirstErr(c_tag, true, "failed to init with JM");
-        if (!job->allocateAdditionalStreams(1, (mode & C::eJmLogsPhase) ? c_streamKindLogs : c_streamKindData, true,
-                                            0, static_cast<int32_t>(racTokenId)))
+        if (!job->allocateAdditionalStreams(1, (mode & C::eJmLogsPhase) ? c_streamKindLogs : c_streamKindData, true, 0,
+                                            static_cast<int32_t>(racTokenId)))
             return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed",
                                static_cast<long long>(request.getJobID()));
     }

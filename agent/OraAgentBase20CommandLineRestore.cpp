@@ -22,10 +22,7 @@ const size_t c_clientFieldSize = 257;
 
 typedef OraBaseContext C;
 
-std::string Bounded(const std::string& name)
-{
-    return name.substr(0, c_clientFieldSize - 1);
-}
+std::string Bounded(const std::string& name) { return name.substr(0, c_clientFieldSize - 1); }
 
 }  // namespace
 
@@ -66,7 +63,8 @@ int OraAgentBase20::InitializeCLRestore()
     std::string srcHost;
     if (client) {
         if (client->getClientName(srcClient) != 0)
-            return SetFirstErr(c_tag, true, "KYClient::getShortName failed for ClientId =%d", static_cast<int>(clientId));
+            return SetFirstErr(c_tag, true, "KYClient::getShortName failed for ClientId =%d",
+                               static_cast<int>(clientId));
         srcClient = Bounded(srcClient);
         if (client->getNetworkHostname(srcHost) != 0)
             return SetFirstErr(c_tag, true,
@@ -82,8 +80,8 @@ int OraAgentBase20::InitializeCLRestore()
 
     if (GetCommandId(instanceName.c_str()) == 0) {
         ctx.SetRunStatus(eRunStatusCommandId);
-        const long long jobId = GetJobIdFromControlProc(m_commandId, srcClient.c_str(), dstClient,
-                                                        instanceName.c_str(), backupSet, appType);
+        const long long jobId = GetJobIdFromControlProc(m_commandId, srcClient.c_str(), dstClient, instanceName.c_str(),
+                                                        backupSet, appType);
         ctx.SetJobId(jobId);
         // A job id of 0 or less is no job: the run would register under it.
         if (jobId <= 0)
@@ -93,10 +91,18 @@ int OraAgentBase20::InitializeCLRestore()
 
     std::string requestInstance;
     switch (appType) {
-    case KY_APPTYPE_SAP_ORACLE: requestInstance = DefaultSAPInstanceName; break;
-    case KY_APPTYPE_ORACLE_RAC: requestInstance = instanceName; break;
-    case KY_APPTYPE_MYSQL: requestInstance = instanceName.empty() ? DefaultOracleInstanceName : instanceName; break;
-    default: requestInstance = DefaultOracleInstanceName; break;
+    case KY_APPTYPE_SAP_ORACLE:
+        requestInstance = DefaultSAPInstanceName;
+        break;
+    case KY_APPTYPE_ORACLE_RAC:
+        requestInstance = instanceName;
+        break;
+    case KY_APPTYPE_MYSQL:
+        requestInstance = instanceName.empty() ? DefaultOracleInstanceName : instanceName;
+        break;
+    default:
+        requestInstance = DefaultOracleInstanceName;
+        break;
     }
     const std::string vhName = ctx.GetVHName();
     KYRstRequest request;

@@ -36,10 +36,7 @@ const uint32_t c_tableRestoreOption = 120005;
 const uint64_t c_tableRestoreFlag = 4;
 const uint64_t c_auxInstanceNamedFlag = 1;
 
-const char* BoolText(bool value)
-{
-    return value ? "true" : "false";
-}
+const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 // The start-up trace: written only into a file that is already there as a
 // regular file of this user; it is never created and no link is followed.
@@ -157,10 +154,11 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
         ctxlog::Writer(0, sig, __LINE__, "Setting VH offline for SBT backup vhOffline ");
         v.vhOffline = true;
     }
-    ctxlog::Writer(0, sig, __LINE__,
-                   " argc = [%d] JobMode=[%llx] logBackup =[%s] subTaskId=[%lld] OraOscDiskBackupMode=[%s], fromSbt ={%s]",
-                   argc, v.jobMode, BoolText(logBackup), v.subTaskId,
-                   BoolText((v.jobMode & OraBaseContext::eJmOscDiskBackup) != 0), BoolText(fromSbt));
+    ctxlog::Writer(
+        0, sig, __LINE__,
+        " argc = [%d] JobMode=[%llx] logBackup =[%s] subTaskId=[%lld] OraOscDiskBackupMode=[%s], fromSbt ={%s]", argc,
+        v.jobMode, BoolText(logBackup), v.subTaskId, BoolText((v.jobMode & OraBaseContext::eJmOscDiskBackup) != 0),
+        BoolText(fromSbt));
 
     boost::shared_ptr<OraBaseContext> holder;
     bool onDemand = false;
@@ -172,8 +170,7 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
     bool madeFromCache = false;
 
     if (v.jobId == 0 && v.subTaskId != 0 && (v.jobMode & OraBaseContext::eJmOscDiskBackup) && v.appType != 0) {
-        CreateContextObject(v.jobMode, holder, v.appType, 0, false,
-                            !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse));
+        CreateContextObject(v.jobMode, holder, v.appType, 0, false, !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse));
         if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse)
             v.subTaskId = 0;
         if (holder) {
@@ -233,8 +230,8 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
             v.fendralId = script.Field(S::eFendralId, S::eFendralIdTag);
             streams = static_cast<int>(script.Field(S::eStreams, S::eStreamsTag));
             v.jobId = script.Field(S::eJobId, S::eJobIdTag);
-            v.appType = static_cast<unsigned long>(static_cast<long>(
-                static_cast<int>(script.Field(S::eAppType, S::eAppTypeTag))));
+            v.appType = static_cast<unsigned long>(
+                static_cast<long>(static_cast<int>(script.Field(S::eAppType, S::eAppTypeTag))));
             v.jobMode |= static_cast<unsigned long long>(script.Field(S::eJobMode, S::eJobModeTag));
             event->Debug(c_tag, "clientId = [%ld]", static_cast<long>(v.clientId));
         }
@@ -257,7 +254,8 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                     v.appType = c_appTypeOracleDefault;
             } else if ((mode & (OraBaseContext::eJmCrossCheck | OraBaseContext::eJmCloneCleanup)) &&
                        v.instanceId != 0) {
-                event->DebugLvl(c_tag, 4, "CrossCheck Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
+                event->DebugLvl(c_tag, 4, "CrossCheck Got instance Id = [%lu]",
+                                static_cast<unsigned long>(v.instanceId));
                 instance = InstanceOf(v.instanceId);
                 if (!instance) {
                     event->Debug(c_tag, "Lookup failed for Instance. Unable to get instance with Id=[%ld]",
@@ -280,9 +278,9 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                 Instance* subclientInstance = appId->getInstance();
                 const bool hana = v.appType == static_cast<unsigned long>(KY_APPTYPE_SAP_HANA);
                 if (!subclientInstance || (!hana && !dynamic_cast<OracleInstance*>(subclientInstance))) {
-                    event->Debug(c_tag,
-                                 "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=%lu,appid=%d",
-                                 static_cast<unsigned long>(v.fendralId), v.subclientId);
+                    event->Debug(
+                        c_tag, "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=%lu,appid=%d",
+                        static_cast<unsigned long>(v.fendralId), v.subclientId);
                     return none;
                 }
                 int64_t id = 0;
@@ -336,18 +334,21 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                     KYClient srcClient(static_cast<unsigned long long>(srcClientId));
                     bool srcIsRac = false;
                     if (srcClient.isRacClient(srcIsRac) != 0)
-                        ctxlog::Writer(-1, sig, __LINE__, "Failed to look up clientid [%ld]", static_cast<long>(srcClientId));
+                        ctxlog::Writer(-1, sig, __LINE__, "Failed to look up clientid [%ld]",
+                                       static_cast<long>(srcClientId));
                     if (srcIsRac) {
                         std::vector<OracleRacInstanceInfo> nodes;
                         OracleRacInstance racInstance;
                         racInstance.getRacInstanceList(srcInstanceId, nodes);
                         if (nodes.empty()) {
-                            ctxlog::Writer(-1, sig, __LINE__, "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
+                            ctxlog::Writer(-1, sig, __LINE__,
+                                           "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
                                            static_cast<long>(srcInstanceId), static_cast<long>(dstClientId));
                         } else {
                             for (const OracleRacInstanceInfo& node : nodes) {
                                 if (static_cast<long long>(node.m_clientId) == dstClientId) {
-                                    ctxlog::Writer(0, sig, __LINE__, "Using RAC client as the controlhost for tablerestore");
+                                    ctxlog::Writer(0, sig, __LINE__,
+                                                   "Using RAC client as the controlhost for tablerestore");
                                     v.appType = static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC);
                                     break;
                                 }

@@ -28,8 +28,7 @@ const unsigned long c_appTypeOracleAlt = 23;
 }  // namespace
 
 void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::shared_ptr<OraBaseContext>& holder,
-                                         unsigned long appType, long long dstClientId, bool onDemand,
-                                         bool controlHost)
+                                         unsigned long appType, long long dstClientId, bool onDemand, bool controlHost)
 {
     const char* const sig = __PRETTY_FUNCTION__;
     try {

@@ -1,9 +1,9 @@
 #include "agent/OraAgentBase20.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -46,9 +46,10 @@ const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 const char* const c_defaultBackupSet = "default";
 const char* const c_userOption = " -u ";
 
-const char* const c_backupLine = "-backup -cmid \"%s\"  -fdid %ld -vh %s -appid %ld  -appType %d -instid %ld %s %s -mType %d %s %s";
-const char* const c_restoreLine =
-    "-restore  -cmid \"%s\" -vh %s  -scname %s -dcname %s -iname \"%s\" -bkpsetname %s -appType %d -appid %ld -instid %ld %s %s %s";
+const char* const c_backupLine =
+    "-backup -cmid \"%s\"  -fdid %ld -vh %s -appid %ld  -appType %d -instid %ld %s %s -mType %d %s %s";
+const char* const c_restoreLine = "-restore  -cmid \"%s\" -vh %s  -scname %s -dcname %s -iname \"%s\" -bkpsetname %s "
+                                  "-appType %d -appid %ld -instid %ld %s %s %s";
 const char* const c_failedWithText = "%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]. \n\t";
 const char* const c_failedPlain =
     "Failed to submit Backup Job on Oracle Instance [%s] for client[%s].\n\tPlease make sure Storage Policy is "
@@ -85,7 +86,6 @@ const int c_disconnectTimeoutSec = 120;
 const int c_querySendTimeoutSec = 10;
 const int c_queryReplyTimeoutSec = 600;
 const int64_t c_remoteValue4 = 1;
-
 
 typedef OraBaseContext C;
 
@@ -205,8 +205,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
                 Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", lockFile.c_str());
                 // A failed start leaves the lock file: the other channels wait and
                 // query, and the session fails as one.
-                if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName,
-                                      appType, mediaPart, mType))
+                if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
+                                      mediaPart, mType))
                     return -1;
                 waitForStarter = false;
             } else if (errno != EEXIST) {
@@ -261,8 +261,9 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     std::string userPart;
     if (!restore || tokenPart.empty())
         GetOSUserName(userPart);
-    const std::string user =
-        userPart.compare(0, std::strlen(c_userOption), c_userOption) == 0 ? userPart.substr(std::strlen(c_userOption)) : userPart;
+    const std::string user = userPart.compare(0, std::strlen(c_userOption), c_userOption) == 0
+                                 ? userPart.substr(std::strlen(c_userOption))
+                                 : userPart;
     if (!userPart.empty() && !ArgumentValueOk(user, false)) {
         Ev().Error(c_startTag, "The OS user is not fit for the control agent's command line");
         return false;
@@ -295,11 +296,11 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             Ev().Error(c_startTag, "A value of the restore is not fit for the control agent's command line");
             return false;
         }
-        length = std::snprintf(line, sizeof(line), c_restoreLine, m_commandId, ctx.GetVHName().c_str(),
-                               srcClient.c_str(), dstClient.c_str(), iname.c_str(), bkpSet.c_str(),
-                               static_cast<int>(appType), static_cast<long>(ctx.GetSubclientId()),
-                               static_cast<long>(ctx.GetInstanceId()), tokenPart.c_str(), userPart.c_str(),
-                               mediaPart.c_str());
+        length =
+            std::snprintf(line, sizeof(line), c_restoreLine, m_commandId, ctx.GetVHName().c_str(), srcClient.c_str(),
+                          dstClient.c_str(), iname.c_str(), bkpSet.c_str(), static_cast<int>(appType),
+                          static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
+                          tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
     } else {
         if (!ArgumentValueOk(ctx.GetVHName(), false)) {
             Ev().Error(c_startTag, "The Varnhub server name is not fit for the control agent's command line");
@@ -402,8 +403,8 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
             attached = true;
             break;
         }
-        Ev().Debug(c_queryTag, "Attach to [%s] on [%s] failed (attempt %d): %s", service.c_str(), host.c_str(),
-                   attempt, error.AsString().c_str());
+        Ev().Debug(c_queryTag, "Attach to [%s] on [%s] failed (attempt %d): %s", service.c_str(), host.c_str(), attempt,
+                   error.AsString().c_str());
         if (attempt < c_attachAttempts)
             KyMilliSleep(c_attachRetrySec * 1000);
     }
@@ -439,7 +440,8 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
         Ev().Debug(c_queryTag, "Control agent answered job id %lld, channel %d", jobId, m_channelNumber);
     } else if (!error.IsError()) {
         // Only the job-info record may be read as one.
-        Ev().Error(c_queryTag, "Unexpected reply 0x%llx to the job-info query", static_cast<unsigned long long>(msgType));
+        Ev().Error(c_queryTag, "Unexpected reply 0x%llx to the job-info query",
+                   static_cast<unsigned long long>(msgType));
     } else {
         Ev().Error(c_queryTag, "No answer to the job-info query: %s", error.AsString().c_str());
     }

@@ -43,15 +43,9 @@ enum EnvIndex { eHome, eSid, eLibraryPath, eUser, eNlsLang, eTnsAdmin };
 typedef OraBaseContext C;
 
 // The lists' entries belong to the caller, who releases them with free().
-char* Copy(const std::string& text)
-{
-    return ::strdup(text.c_str());
-}
+char* Copy(const std::string& text) { return ::strdup(text.c_str()); }
 
-void Fill(char** list, EnvIndex index, const std::string& text)
-{
-    list[index] = Copy(text);
-}
+void Fill(char** list, EnvIndex index, const std::string& text) { list[index] = Copy(text); }
 
 }  // namespace
 

@@ -71,10 +71,7 @@ int OraAgentBase20::JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::stri
     return 0;
 }
 
-KYJobClient* OraAgentBase20::GetJobObject()
-{
-    return m_jobObject ? m_jobObject->GetJobObject() : nullptr;
-}
+KYJobClient* OraAgentBase20::GetJobObject() { return m_jobObject ? m_jobObject->GetJobObject() : nullptr; }
 
 int OraAgentBase20::SetFirstErr(const char* tag, bool raise, const char* format, ...)
 {

@@ -36,10 +36,7 @@ const int c_phaseData = 2;
 const int c_phaseTable = 3;
 const unsigned long c_appTypeDocumentum = 128;
 
-bool Is(const char* word, const char* text)
-{
-    return std::strcmp(word, text) == 0;
-}
+bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
 // The value of "-a": the first run of characters other than ":" (leading ":"
 // skipped) is the Fendral id, everything after the ":" that ends it the
@@ -53,10 +50,7 @@ void SplitAppIdValue(const char* value, long long& fendralId, int& subclientId)
 
 }  // namespace
 
-long long WordNumber64(const char* word)
-{
-    return word ? std::strtoll(word, nullptr, 10) : 0;
-}
+long long WordNumber64(const char* word) { return word ? std::strtoll(word, nullptr, 10) : 0; }
 
 int WordNumber32(const char* word)
 {

@@ -21,10 +21,7 @@ const size_t c_vhHostNameSize = 257;
 using oraagent::WordNumber32;
 using oraagent::WordNumber64;
 
-bool Is(const char* word, const char* text)
-{
-    return std::strcmp(word, text) == 0;
-}
+bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
 }  // namespace
 
@@ -65,8 +62,7 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
             // A token that does not fit would be cut into another token; its
             // value stays out of the log either way.
             if (!ctx.SetJMToken(value)) {
-                Ev().Error(c_tag, "the job-manager token is longer than %zu characters",
-                           DbContext::kJMTokenSize - 1);
+                Ev().Error(c_tag, "the job-manager token is longer than %zu characters", DbContext::kJMTokenSize - 1);
                 return -1;
             }
         } else if (Is(word, "-ms") || Is(word, "-numstreams")) {
@@ -191,10 +187,7 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
     return 0;
 }
 
-int OraAgentBase20::GetTrelvanBasePath(char* buffer, size_t size)
-{
-    return AgentNames::TrelvanBasePath(buffer, size);
-}
+int OraAgentBase20::GetTrelvanBasePath(char* buffer, size_t size) { return AgentNames::TrelvanBasePath(buffer, size); }
 
 int OraAgentBase20::GetServerName()
 {

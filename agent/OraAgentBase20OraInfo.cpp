@@ -29,7 +29,4 @@ int OraAgentBase20::GetRmanBackupLevel(ClOraInfo* info, char* archFileName)
     return NotBuilt("OraAgentBase20::GetRmanBackupLevel");
 }
 
-int OraAgentBase20::GetDatabaseSize()
-{
-    return NotBuilt("OraAgentBase20::GetDatabaseSize");
-}
+int OraAgentBase20::GetDatabaseSize() { return NotBuilt("OraAgentBase20::GetDatabaseSize"); }

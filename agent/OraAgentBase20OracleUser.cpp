@@ -164,8 +164,8 @@ void OraAgentBase20::SetCustomizedEnvironment()
         else if (ctx.GetOracleInstance())
             instance = InstanceName(ctx.GetOracleInstance());
         if (instance.empty() && ctx.GetOracleProp())
-            instance = !ctx.GetOracleProp()->m_dbName.empty() ? ctx.GetOracleProp()->m_dbName
-                                                               : ctx.GetOracleProp()->m_sid;
+            instance =
+                !ctx.GetOracleProp()->m_dbName.empty() ? ctx.GetOracleProp()->m_dbName : ctx.GetOracleProp()->m_sid;
         customizedEnvPtr.reset(new std::map<std::string, std::string>());
         const std::vector<std::string> delim{c_listDelimiter};
         std::vector<std::string> entries;

@@ -50,9 +50,8 @@ const int c_level3 = 3;
 
 const char* const c_sigDir = "static std::string OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(long int)";
 const char* const c_sigStore = "static int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>&)";
-const char* const c_sigRetrieve =
-    "static int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t, bool, "
-    "std::unique_ptr<Tav::OracleOSCBackupScriptCache>&)";
+const char* const c_sigRetrieve = "static int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t, bool, "
+                                  "std::unique_ptr<Tav::OracleOSCBackupScriptCache>&)";
 const char* const c_sigDirty = "void OraAgentBase20::MakeTheOscScriptCacheDirty()";
 const char* const c_sigFetch = "static bool OraAgentBase20::FetchOscBackupXMLForCLI(...)";
 
@@ -288,12 +287,10 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
 }
 
 bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
-                                             long long& subTaskId, unsigned long& appType,
-                                             unsigned long long& jobMode, long long& startTime,
-                                             std::unique_ptr<Cache>& holder)
+                                             long long& subTaskId, unsigned long& appType, unsigned long long& jobMode,
+                                             long long& startTime, std::unique_ptr<Cache>& holder)
 {
-    const bool argumentLessLogBackup =
-        argc <= 1 && (jobMode & OraBaseContext::eJmBackup) && instanceName && logBackup;
+    const bool argumentLessLogBackup = argc <= 1 && (jobMode & OraBaseContext::eJmBackup) && instanceName && logBackup;
     if (!argumentLessLogBackup)
         return false;
 

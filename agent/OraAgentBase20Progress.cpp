@@ -1,8 +1,8 @@
 #include "agent/OraAgentBase20.h"
 
 #include <cctype>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "appmgr/ApplicationId.h"
@@ -31,7 +31,7 @@ const char* const c_wordDatabase = "database";
 const char* const c_wordTablespace = "tablespace";
 const char* const c_wordDatafile = "datafile";
 
-const unsigned long long c_attribDataBackup = 0x1000;     // JMBKP_DATA_BACKUP
+const unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
 const unsigned long long c_attribControlFile = 0x10000;
 
 const char* const c_doNotRetryBackupValue = "DoNotRetryBackup";
@@ -67,15 +67,9 @@ bool DctmSubclientSkipsReferenceTime(OraBaseContext& ctx)
     return backupSA || backupFTI;
 }
 
-const char* TrueFalse(bool value)
-{
-    return value ? "TRUE" : "FALSE";
-}
+const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
-bool Has(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // The first occurrence of `word` counts when white space stands before it and
 // after it (for "database" also a semicolon after it).
@@ -134,8 +128,8 @@ void OraAgentBase20::SetFullOfflineBackup()
     const unsigned long long mode = ctx.GetJobMode();
     const bool dataBackup = (mode & OraBaseContext::eJmDataPhase) != 0;
     const bool fullLevel = ctx.GetBkpLevel() == KYBKPLEVEL_FULL;
-    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.",
-                  openMode.c_str(), ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
+    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.", openMode.c_str(),
+                  ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
 
     if ((mode & OraBaseContext::eJmBackup) && dataBackup && openMode == c_openModeMounted && fullLevel &&
         Has(m_rmanScript, c_framedDatabase))
@@ -214,7 +208,8 @@ int OraAgentBase20::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor 
                     Ev().Debug(c_completeTag, "HANA Version=%d below SPS10, setting ref time to 0", hanaVersion);
                     referenceTime = 0;
                 }
-                Ev().DebugLvl(c_completeTag, 2, "m_jobObject->setReferenceTime(%ld) ...", static_cast<long>(referenceTime));
+                Ev().DebugLvl(c_completeTag, 2, "m_jobObject->setReferenceTime(%ld) ...",
+                              static_cast<long>(referenceTime));
                 if (!m_jobObject->setReferenceTime(static_cast<long>(referenceTime)))
                     return SetFirstErr(c_completeTag, true, "m_jobObject->setReferenceTime(%ld)) failed",
                                        static_cast<long>(referenceTime));
@@ -255,7 +250,8 @@ int OraAgentBase20::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor 
     if (ctx.GetRunStatus() == eRunStatusCommandId && backup && appType == KY_APPTYPE_SAP_ORACLE) {
         if (KYJobClient* client = GetJobObject()) {
             client->updateJobProgress(c_sapJobDonePercent);
-            Ev().DebugLvl(c_completeTag, 2, "SAP third-party backup is complete. Job progress bar is set to 100percent");
+            Ev().DebugLvl(c_completeTag, 2,
+                          "SAP third-party backup is complete. Job progress bar is set to 100percent");
         }
     }
     if (!m_jobObject->complete(status, finalFor, value))

@@ -18,10 +18,7 @@ const KYAppType c_appTypeSapForOracle = 61;
 typedef OraBaseContext C;
 
 // BR*Tools keeps these files while it runs; only their existence counts.
-bool Present(const std::string& path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+bool Present(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string SapDataHome(long long instanceId)
 {
@@ -66,8 +63,7 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
 
 int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
 {
-    if (!dbName || m_context->GetAppType() != c_appTypeSapForOracle ||
-        !(m_context->GetJobMode() & C::eJmLogsPhase))
+    if (!dbName || m_context->GetAppType() != c_appTypeSapForOracle || !(m_context->GetJobMode() & C::eJmLogsPhase))
         return 0;
     const std::string home = SapDataHome(m_context->GetInstanceId());
     if (home.empty()) {

@@ -26,10 +26,7 @@ SapPhaseReport::Job JobOf(const OraBaseContext& ctx)
 
 }  // namespace
 
-long long OraAgentBase20::SapCountLines(const char* path)
-{
-    return SapPhaseReport::CountLines(path);
-}
+long long OraAgentBase20::SapCountLines(const char* path) { return SapPhaseReport::CountLines(path); }
 
 std::string OraAgentBase20::SapCreateJobResultsDir()
 {

@@ -30,7 +30,8 @@ const size_t c_srcClientBufferSize = 1024;
 const char* const c_oraSidVariable = "KyOraSID";
 const char* const c_mySqlInstanceVariable = "KyMySQLSBTInstance";
 const char* const c_srcClientVariable = "KySrcClient";
-const char* const c_initialize1Signature = "int OraAgentBase20::Initialize1(int, char**, EvEvent*, const char*, int, ContextInitType_t, char*, bool, unsigned long long, uint32_t)";
+const char* const c_initialize1Signature = "int OraAgentBase20::Initialize1(int, char**, EvEvent*, const char*, int, "
+                                           "ContextInitType_t, char*, bool, unsigned long long, uint32_t)";
 const char* const c_jobTokenOption = "-jt";
 const char* const c_hiddenValue = "***";
 const char* const c_mainHostOption = "-mhn";
@@ -38,10 +39,7 @@ const char* const c_hostOption = "-hn";
 
 // Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
 // absurd configuration value saturates instead of overflowing.
-long long DecimalValue(const char* text)
-{
-    return std::strtoll(text, nullptr, 10);
-}
+long long DecimalValue(const char* text) { return std::strtoll(text, nullptr, 10); }
 
 // Copies a name into the caller's fixed database-name buffer within its size.
 void CopyDbName(char* dbName, const char* value)

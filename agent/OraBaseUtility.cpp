@@ -11,10 +11,7 @@ const char* const c_utilityLeaf = "/bin/orabase";
 const uint32_t c_rootUid = 0;
 }  // namespace
 
-std::string OraBaseUtility::Path(const std::string& oracleHome)
-{
-    return oracleHome + c_utilityLeaf;
-}
+std::string OraBaseUtility::Path(const std::string& oracleHome) { return oracleHome + c_utilityLeaf; }
 
 int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser, std::string& output,
                         std::string& error)

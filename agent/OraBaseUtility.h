@@ -14,6 +14,5 @@ public:
     // was not run, with the reason in `error`: a home that is not absolute, no
     // regular file at the utility's path, or (privileged) a user that is
     // unknown or root.
-    static int Run(const std::string& oracleHome, const std::string& osUser, std::string& output,
-                   std::string& error);
+    static int Run(const std::string& oracleHome, const std::string& osUser, std::string& output, std::string& error);
 };

@@ -8,8 +8,8 @@ namespace {
 const char* const c_slash = "/";
 }  // namespace
 
-std::string OraConnectString::Build(const std::string& user, const std::string& password,
-                                    const std::string& service, bool wallet, bool& emptyPassword)
+std::string OraConnectString::Build(const std::string& user, const std::string& password, const std::string& service,
+                                    bool wallet, bool& emptyPassword)
 {
     emptyPassword = password.empty() && !wallet;
     if (emptyPassword || user == c_slash)

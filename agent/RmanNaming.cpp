@@ -44,10 +44,7 @@ void ReplaceFirst(std::string& text, const char* token, const std::string& value
         text.replace(at, key.size(), value);
 }
 
-bool Has(const std::string& text, const char* token)
-{
-    return text.find(token) != std::string::npos;
-}
+bool Has(const std::string& text, const char* token) { return text.find(token) != std::string::npos; }
 
 std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Printed(const char* format, ...)
@@ -86,8 +83,8 @@ std::string RmanNaming::TagSafe(const std::string& text)
     return out;
 }
 
-void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long time, bool localTime,
-                           EvEvent& event, const char* logTag)
+void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long time, bool localTime, EvEvent& event,
+                           const char* logTag)
 {
     const std::string original = tag;
     event.DebugLvl(logTag, 2, " formatted tagString %s time [%lld] client = [%s] ", original.c_str(), time,

@@ -20,7 +20,7 @@ public:
         bool dataPhase = false;  // "%PHASE%": DATA, else LOG
         bool hasSid = false;     // without a SID "%SID%" stays in the tag
         std::string sid;
-        int backupLevel = 0;     // "%LVL%": 1 FULL, else INCR
+        int backupLevel = 0;        // "%LVL%": 1 FULL, else INCR
         long long fendralId = 0;    // "%FD%": looked up as its number
         long long subclientId = 0;  // "%SC%": the subclient's name, with fendralId
         long long jobId = 0;        // "%JOB%"

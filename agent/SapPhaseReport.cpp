@@ -22,10 +22,8 @@ const size_t c_dirSize = 1024;
 
 }  // namespace
 
-SapPhaseReport::SapPhaseReport(const Job& job, EvEvent& event, const char* tag)
-    : m_job(job), m_event(event), m_tag(tag)
-{
-}
+SapPhaseReport::SapPhaseReport(const Job& job, EvEvent& event, const char* tag) : m_job(job), m_event(event), m_tag(tag)
+{}
 
 long long SapPhaseReport::CountLines(const char* path)
 {
@@ -93,8 +91,8 @@ SapJobProgress* SapPhaseReport::Tracker(const std::string& dir, bool restore, KY
 {
     const bool jobManagerRun = m_job.runStatus == eRunStatusJobManager;
     const int64_t jobId = m_job.jobId;
-    return SapJobProgress::GetInstance(restore, jobManagerRun, dir, jobId, c_brInterface, counts.data,
-                                       counts.control, counts.config, counts.log, &m_event, client);
+    return SapJobProgress::GetInstance(restore, jobManagerRun, dir, jobId, c_brInterface, counts.data, counts.control,
+                                       counts.config, counts.log, &m_event, client);
 }
 
 void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* client, uint64_t expected) const

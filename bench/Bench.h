@@ -13,12 +13,12 @@ struct Measure {
     double project = 0;  // cost of our path (per operation)
     double limit = 0;    // cost of the limit (per operation)
     std::string unit = "us";
-    std::string note;    // anything a reader needs beside the numbers
+    std::string note;  // anything a reader needs beside the numbers
 };
 
 struct Row {
     std::string name;
-    double goal = 0;                  // the ratio project/limit must not exceed this
+    double goal = 0;  // the ratio project/limit must not exceed this
     std::function<Measure()> measure;
 };
 
@@ -27,8 +27,8 @@ const std::vector<Row>& Rows();
 
 // Runs `project` and `limit` `iterations` times each, alternating batches over
 // `repeats` rounds; answers the median cost per operation in microseconds.
-Measure Interleaved(const std::function<void()>& project, const std::function<void()>& limit,
-                    int iterations, int repeats = 7);
+Measure Interleaved(const std::function<void()>& project, const std::function<void()>& limit, int iterations,
+                    int repeats = 7);
 // The median time of `repeats` calls of `fn`, in microseconds.
 double MedianMicros(const std::function<void()>& fn, int repeats = 7);
 

@@ -68,16 +68,13 @@ BENCH_ROW("agent: demo backup job vs bare process (per job)", 1.5, [] {
                                           home.Path()};
     RunProcess(job);  // installs the client's configuration once
     const int iterations = bench::Quick() ? 2 : 5;
-    bench::Measure m = bench::Interleaved([&job] { RunProcess(job); }, [] { RunProcess({ORA_BENCH_BARE_PROCESS}); },
-                                          iterations);
+    bench::Measure m =
+        bench::Interleaved([&job] { RunProcess(job); }, [] { RunProcess({ORA_BENCH_BARE_PROCESS}); }, iterations);
     m.note = "medians of whole processes";
     return m;
 });
 
-__attribute__((noinline)) void EmptyFunction()
-{
-    asm volatile("");
-}
+__attribute__((noinline)) void EmptyFunction() { asm volatile(""); }
 
 class BenchAgent : public OraAgentBase20 {
 public:

@@ -119,8 +119,10 @@ std::unique_ptr<Job> RestoreJob(unsigned long long mode)
 void SourceRecords()
 {
     sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-    sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl").Set("oracleVersion", "19.0.0.0").Set("oracleSid",
-                                                                                                        "ORCL");
+    sim::AppMgr()
+        .AddInstance(c_instanceId, c_clientId, 22, "orcl")
+        .Set("oracleVersion", "19.0.0.0")
+        .Set("oracleSid", "ORCL");
     sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
     sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
 }
@@ -230,9 +232,8 @@ std::unique_ptr<Job> OrderingList(size_t n)
     return RestoreJob(c_restore | c_dataRestorePhase);
 }
 
-BENCH_ROW("context restore: archive-file list ordering", c_goal, [] {
-    return Scaling(OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); });
-});
+BENCH_ROW("context restore: archive-file list ordering", c_goal,
+          [] { return Scaling(OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); }); });
 
 // n selected tables of 100 users, each answered by the index with its tablespace.
 std::unique_ptr<Job> TableBrowseServer(size_t n)

@@ -76,10 +76,7 @@ private:
     std::string m_root;
 };
 
-std::string ValueName(int i)
-{
-    return "sValue" + std::to_string(i);
-}
+std::string ValueName(int i) { return "sValue" + std::to_string(i); }
 
 void FillSection(const std::string& section, int values)
 {
@@ -129,8 +126,8 @@ bench::Measure RegistryRead(int values, const char* limitNote)
         return failed;
     }
     const int iterations = bench::Quick() ? 2000 : 20000;
-    bench::Measure m = bench::Interleaved([&] { ReadOne(name.c_str()); }, [&] { OpenReadClose(limitPath); },
-                                          iterations);
+    bench::Measure m =
+        bench::Interleaved([&] { ReadOne(name.c_str()); }, [&] { OpenReadClose(limitPath); }, iterations);
     m.note = limitNote;
     return m;
 }
@@ -161,14 +158,11 @@ BENCH_ROW("registry write of the value already stored", 2.0, [] {
 
 // ---- a job's tuning-value sync ----
 
-const char* const c_tuningNames[] = {"sRMANOPTPERFFIX",  "sSKIPBACKUPBROWSE",     "sSNAPRESTORE",
-                                     "nORATRACELEVEL",   "sRMANFILESPERSET",      "sINCREMENTALDCTMDBBACKUP",
+const char* const c_tuningNames[] = {"sRMANOPTPERFFIX",  "sSKIPBACKUPBROWSE",   "sSNAPRESTORE",
+                                     "nORATRACELEVEL",   "sRMANFILESPERSET",    "sINCREMENTALDCTMDBBACKUP",
                                      "sIGNOREBKPDELETE", "sORARESUMECOLDBACKUP"};
 
-std::string TuningValue(int i)
-{
-    return "tuned " + std::to_string(i);
-}
+std::string TuningValue(int i) { return "tuned " + std::to_string(i); }
 
 // The job process: a backup context's full initialisation, which copies the
 // eight tuning values the server answers (all stored already) and clears
@@ -276,9 +270,8 @@ BENCH_ROW("tuning-value sync per job (8 values, all stored)", 1.5, [] {
         },
         [&] { allRan = StartJob(c_jobNone) && allRan; }, iterations, 5);
     m.unit = "us";
-    m.note = "limit: a bare start of the same executable; section files written per job: " +
-             std::to_string(writes) + " (the switch), each with a file and a directory sync" +
-             (allRan ? "" : "; A JOB FAILED");
+    m.note = "limit: a bare start of the same executable; section files written per job: " + std::to_string(writes) +
+             " (the switch), each with a file and a directory sync" + (allRan ? "" : "; A JOB FAILED");
     return m;
 });
 
@@ -305,8 +298,8 @@ public:
         m_parser->setValidationScheme(xercesc::XercesDOMParser::Val_Never);
         m_parser->setDoNamespaces(false);
         static const XMLCh ls[] = u"LS";
-        m_dom = static_cast<xercesc::DOMImplementationLS*>(
-            xercesc::DOMImplementationRegistry::getDOMImplementation(ls));
+        m_dom =
+            static_cast<xercesc::DOMImplementationLS*>(xercesc::DOMImplementationRegistry::getDOMImplementation(ls));
         m_serializer = m_dom->createLSSerializer();
         m_output = m_dom->createLSOutput();
         m_output->setByteStream(&m_target);
@@ -383,22 +376,22 @@ BENCH_ROW("reported TAVError (text form, no job client)", 3.0, [] {
     sim::Simulation::Get().SetLogLimit(c_steadyRecords);
     const std::string text = "Fetching registry keys from Varnhub failed.";
     const CXqError cause = FXErrorUtil::ErrorErrNo(
-        FXCodeLocation("OraBaseContext", "TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()", 123), 1627,
-        "%s", text.c_str());
+        FXCodeLocation("OraBaseContext", "TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()", 123), 1627, "%s",
+        text.c_str());
     const std::string causeText = cause.AsString();
     char line[4096];
     const int iterations = bench::Quick() ? 2000 : 20000;
-    bench::Measure m = bench::Interleaved(
-        [&] { TAVError failure(true, "SyncRegKeysFromVarnhubToClient", 123, text, cause); },
-        [&] {
-            // The lines the failure writes, formatted once each.
-            std::snprintf(line, sizeof(line), "no job object, setting event for jobId %llu", 0ULL);
-            std::snprintf(line, sizeof(line), "errMsg=[%s]", text.c_str());
-            std::snprintf(line, sizeof(line), "IsSetJPR = [%s]", "TRUE");
-            std::snprintf(line, sizeof(line), "IsAlreadySent = [%s]", "FALSE");
-            std::snprintf(line, sizeof(line), "Error with Stack[%s]", causeText.c_str());
-        },
-        iterations);
+    bench::Measure m =
+        bench::Interleaved([&] { TAVError failure(true, "SyncRegKeysFromVarnhubToClient", 123, text, cause); },
+                           [&] {
+                               // The lines the failure writes, formatted once each.
+                               std::snprintf(line, sizeof(line), "no job object, setting event for jobId %llu", 0ULL);
+                               std::snprintf(line, sizeof(line), "errMsg=[%s]", text.c_str());
+                               std::snprintf(line, sizeof(line), "IsSetJPR = [%s]", "TRUE");
+                               std::snprintf(line, sizeof(line), "IsAlreadySent = [%s]", "FALSE");
+                               std::snprintf(line, sizeof(line), "Error with Stack[%s]", causeText.c_str());
+                           },
+                           iterations);
     m.note = "limit: snprintf of the five lines it writes (the report line and the four dump lines)";
     sim::Simulation::Get().SetLogLimit(sim::Simulation::c_defaultLogLimit);
     sim::Simulation::Get().Reset();
@@ -415,11 +408,10 @@ BENCH_ROW("debug line whose level is off", 0.1, [] {
     const int iterations = bench::Quick() ? 20000 : 200000;
     bench::Measure m = bench::Interleaved(
         [&] {
-            event.DebugLvl("OraBaseContext::SyncRegKeysFromVarnhubToClient", 6, "got key [%s] value [%s]",
-                           name.c_str(), value.c_str());
+            event.DebugLvl("OraBaseContext::SyncRegKeysFromVarnhubToClient", 6, "got key [%s] value [%s]", name.c_str(),
+                           value.c_str());
         },
-        [&] { std::snprintf(line, sizeof(line), "got key [%s] value [%s]", name.c_str(), value.c_str()); },
-        iterations);
+        [&] { std::snprintf(line, sizeof(line), "got key [%s] value [%s]", name.c_str(), value.c_str()); }, iterations);
     const bool kept = sim::Simulation::Get().HasLog("got key");
     m.note = std::string("limit: snprintf of the line") + (kept ? "; A LINE WAS KEPT" : "");
     sim::Simulation::Get().Reset();

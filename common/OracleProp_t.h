@@ -20,7 +20,7 @@ struct OracleProp_t {
     std::string m_dbName;
     std::string m_oracleHome;
     std::string m_connectUser;
-    std::string m_connectPassword;   // held deciphered; never logged
+    std::string m_connectPassword;  // held deciphered; never logged
     std::string m_connectService;
     std::string m_sid;
     std::string m_oraOSUser;
@@ -29,7 +29,7 @@ struct OracleProp_t {
     std::string m_tnsAdmin;
     std::string m_oraVersion;
     std::string m_catalogUser;
-    std::string m_catalogPassword;   // never logged
+    std::string m_catalogPassword;  // never logged
     std::string m_catalogService;
     std::string m_pfilePath;
     std::string m_archLogRestoreText;

@@ -17,10 +17,7 @@ const EvMessageType c_messageType = 300;
 const int32_t c_pendingSeverity = 9;
 const size_t c_tagSize = 1024;
 
-const char* YesNo(bool value)
-{
-    return value ? "TRUE" : "FALSE";
-}
+const char* YesNo(bool value) { return value ? "TRUE" : "FALSE"; }
 
 }  // namespace
 
@@ -29,10 +26,7 @@ EvEvent* TAVError::m_event = nullptr;
 
 TAVError::TAVError() : TAVError(false) {}
 
-TAVError::TAVError(bool isError)
-    : m_isError(isError), m_alreadySent(false), m_setJPR(false), m_line(0)
-{
-}
+TAVError::TAVError(bool isError) : m_isError(isError), m_alreadySent(false), m_setJPR(false), m_line(0) {}
 
 // Built as the message form without a message, which reports nothing, so that
 // only the text decides here.
@@ -42,29 +36,18 @@ TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string
     ReportAtConstruction(!m_errorText.empty());
 }
 
-TAVError::TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message,
-                   std::string errorText, CXqError cause)
-    : m_isError(true),
-      m_errorText(std::move(errorText)),
-      m_causeText(cause.AsString()),
-      m_alreadySent(false),
-      m_setJPR(setJPR),
-      m_message(std::move(message)),
-      m_operation(std::move(operation)),
-      m_line(line)
+TAVError::TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message, std::string errorText,
+                   CXqError cause)
+    : m_isError(true), m_errorText(std::move(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
+      m_setJPR(setJPR), m_message(std::move(message)), m_operation(std::move(operation)), m_line(line)
 {
     // In the message form only the message decides; its text is for the log.
     ReportAtConstruction(m_message.GetMessageID() != 0);
 }
 
 TAVError::TAVError(const TAVError& other, bool setJPR)
-    : m_isError(other.m_isError),
-      m_errorText(other.m_errorText),
-      m_causeText(other.m_causeText),
-      m_alreadySent(other.m_alreadySent),
-      m_setJPR(setJPR || other.m_setJPR),
-      m_message(other.m_message),
-      m_line(0)
+    : m_isError(other.m_isError), m_errorText(other.m_errorText), m_causeText(other.m_causeText),
+      m_alreadySent(other.m_alreadySent), m_setJPR(setJPR || other.m_setJPR), m_message(other.m_message), m_line(0)
 {
     // A copy carries a failure upwards; only a message never raised before is
     // raised here.
@@ -92,10 +75,7 @@ TAVError& TAVError::operator=(const TAVError& other)
 
 TAVError::~TAVError() {}
 
-TAVError TAVError::Success()
-{
-    return TAVError(false);
-}
+TAVError TAVError::Success() { return TAVError(false); }
 
 void TAVError::ReportAtConstruction(bool somethingToReport)
 {
@@ -120,8 +100,8 @@ void TAVError::SendMsg()
         event.Debug(c_sendTag, "setting JPR for jobId %llu", jobId);
         if (messageId != 0) {
             m_jobObject->AppendArguments(m_message.GetArguments());
-            m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, c_messageType, false, 0, 0,
-                                                 0, 0);
+            m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, c_messageType, false, 0, 0, 0,
+                                                 0);
         } else if (!m_errorText.empty()) {
             m_jobObject->addArgument(m_errorText.c_str(), EV_ARG_STRING);
             m_jobObject->setPendingCause(c_textEventId, nullptr, false, c_messageType, 0, 0, 0, false, 0, 0, 0, 0);
@@ -159,12 +139,6 @@ void TAVError::Dump()
     event.Debug(tag, "Error with Stack[%s]", m_causeText.c_str());
 }
 
-void TAVError::SetJobObject(KYJobClient* jobObject)
-{
-    m_jobObject = jobObject;
-}
+void TAVError::SetJobObject(KYJobClient* jobObject) { m_jobObject = jobObject; }
 
-void TAVError::SetEvent(EvEvent* event)
-{
-    m_event = event;
-}
+void TAVError::SetEvent(EvEvent* event) { m_event = event; }

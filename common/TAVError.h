@@ -21,8 +21,8 @@ public:
     // Text form: the text decides whether there is something to report.
     TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause);
     // Message form: only a non-zero message id is reported; the text is kept as is.
-    TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message,
-             std::string errorText, CXqError cause);
+    TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message, std::string errorText,
+             CXqError cause);
     TAVError(const TAVError& other, bool setJPR);
     TAVError(const TAVError& other) = default;
     TAVError& operator=(const TAVError& other);

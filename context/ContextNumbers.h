@@ -20,14 +20,8 @@ inline long long LeadingNumber(const std::string& text, long long min, long long
     return value;
 }
 
-inline int AtoI(const std::string& text)
-{
-    return static_cast<int>(LeadingNumber(text, INT_MIN, INT_MAX));
-}
+inline int AtoI(const std::string& text) { return static_cast<int>(LeadingNumber(text, INT_MIN, INT_MAX)); }
 
-inline long AtoL(const std::string& text)
-{
-    return static_cast<long>(LeadingNumber(text, LONG_MIN, LONG_MAX));
-}
+inline long AtoL(const std::string& text) { return static_cast<long>(LeadingNumber(text, LONG_MIN, LONG_MAX)); }
 
 }  // namespace ctxnum

@@ -2,7 +2,4 @@
 
 #include "context/OraBaseContext.h"
 
-int FetchIndexInfoSendResOra::function(FetchIndexInfoResp* batch)
-{
-    return m_context.FetchIndexInfoCallBack(batch);
-}
+int FetchIndexInfoSendResOra::function(FetchIndexInfoResp* batch) { return m_context.FetchIndexInfoCallBack(batch); }

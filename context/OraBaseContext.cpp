@@ -20,62 +20,18 @@
 #include "util/KyNamedMutex.h"
 
 OraBaseContext::OraBaseContext()
-    : m_copyPrec(0),
-      m_rstTask(nullptr),
-      m_initialized(false),
-      m_oraProp(nullptr),
-      m_subclient(nullptr),
-      m_dstClientId(0),
-      m_dstInstanceId(0),
-      m_dstClient(nullptr),
-      m_dstInstance(nullptr),
-      m_backupLevel(0),
-      m_nwConn(nullptr),
-      m_guiSeqNum(0),
-      m_customScript(false),
-      m_lightOutMutex(nullptr),
-      m_restoreObjectsLoaded(false),
-      m_cmdToolFlagOption(false),
-      m_rmanNoCatalog(true),
-      m_oraBkpMode(0),
-      m_backupCtrlFiles(false),
-      m_backupSPFile(false),
-      m_disableLogSwitch(false),
-      m_validate(false),
-      m_dataRestoreGoAhead(false),
-      m_selOnlineLogStreams(0),
-      m_selOnlineLogArchGroupId(0),
-      m_instanceBackupValue(0),
-      m_dbId(0),
-      m_racInstanceId(1),
-      m_racInstTokenId(0),
-      m_racClientId(0),
-      m_isCdb(false),
-      m_lastCrossCheckScript(false),
-      m_jobObject(nullptr),
-      m_bkpTask(nullptr),
-      m_restartMode(true),
-      m_lightOutBackup(false),
-      m_duplicate(false),
-      m_datafileRestore(true),
-      m_tableRestoreOptions(nullptr),
-      m_snapDataRestoreAsked(false),
-      m_dupTargetProp(nullptr),
-      m_options(0),
-      m_utcOffset(0),
-      m_revert(false),
-      m_snapRestoreFound(false),
-      m_restoreDataAsked(false),
-      m_snapRecoverAsked(false),
-      m_snapshotKind(0),
-      m_snapDataJobTime(0),
-      m_traditionalLogInSnapCycle(false),
-      m_backupUserRole(0),
-      m_backupCompletionTime(0),
-      m_dataSize(0),
-      m_maxSize(0),
-      m_mergeIncrementals(false),
-      m_ctxPrivate(nullptr)
+    : m_copyPrec(0), m_rstTask(nullptr), m_initialized(false), m_oraProp(nullptr), m_subclient(nullptr),
+      m_dstClientId(0), m_dstInstanceId(0), m_dstClient(nullptr), m_dstInstance(nullptr), m_backupLevel(0),
+      m_nwConn(nullptr), m_guiSeqNum(0), m_customScript(false), m_lightOutMutex(nullptr), m_restoreObjectsLoaded(false),
+      m_cmdToolFlagOption(false), m_rmanNoCatalog(true), m_oraBkpMode(0), m_backupCtrlFiles(false),
+      m_backupSPFile(false), m_disableLogSwitch(false), m_validate(false), m_dataRestoreGoAhead(false),
+      m_selOnlineLogStreams(0), m_selOnlineLogArchGroupId(0), m_instanceBackupValue(0), m_dbId(0), m_racInstanceId(1),
+      m_racInstTokenId(0), m_racClientId(0), m_isCdb(false), m_lastCrossCheckScript(false), m_jobObject(nullptr),
+      m_bkpTask(nullptr), m_restartMode(true), m_lightOutBackup(false), m_duplicate(false), m_datafileRestore(true),
+      m_tableRestoreOptions(nullptr), m_snapDataRestoreAsked(false), m_dupTargetProp(nullptr), m_options(0),
+      m_utcOffset(0), m_revert(false), m_snapRestoreFound(false), m_restoreDataAsked(false), m_snapRecoverAsked(false),
+      m_snapshotKind(0), m_snapDataJobTime(0), m_traditionalLogInSnapCycle(false), m_backupUserRole(0),
+      m_backupCompletionTime(0), m_dataSize(0), m_maxSize(0), m_mergeIncrementals(false), m_ctxPrivate(nullptr)
 {
     m_appId = nullptr;
     std::memset(m_clientCmdLine, 0, sizeof(m_clientCmdLine));
@@ -127,10 +83,7 @@ bool OraBaseContext::AllocateContextPrivate()
     return m_private != nullptr;
 }
 
-Instance* OraBaseContext::GetInstance()
-{
-    return m_instance;
-}
+Instance* OraBaseContext::GetInstance() { return m_instance; }
 
 bool OraBaseContext::AllocateOracleProp()
 {
@@ -139,45 +92,21 @@ bool OraBaseContext::AllocateOracleProp()
     return m_oraProp != nullptr;
 }
 
-OracleInstance* OraBaseContext::GetOracleInstance()
-{
-    return dynamic_cast<OracleInstance*>(m_instance);
-}
+OracleInstance* OraBaseContext::GetOracleInstance() { return dynamic_cast<OracleInstance*>(m_instance); }
 
-SAPInstance* OraBaseContext::GetSAPOracleInstance()
-{
-    return dynamic_cast<SAPInstance*>(m_instance);
-}
+SAPInstance* OraBaseContext::GetSAPOracleInstance() { return dynamic_cast<SAPInstance*>(m_instance); }
 
-DocumentumInstance* OraBaseContext::GetDctmInstance()
-{
-    return dynamic_cast<DocumentumInstance*>(m_instance);
-}
+DocumentumInstance* OraBaseContext::GetDctmInstance() { return dynamic_cast<DocumentumInstance*>(m_instance); }
 
-SAPHANAInstance* OraBaseContext::GetHanaInstance()
-{
-    return dynamic_cast<SAPHANAInstance*>(m_instance);
-}
+SAPHANAInstance* OraBaseContext::GetHanaInstance() { return dynamic_cast<SAPHANAInstance*>(m_instance); }
 
-OracleBackpack* OraBaseContext::GetOracleBackpack()
-{
-    return dynamic_cast<OracleBackpack*>(m_subclient);
-}
+OracleBackpack* OraBaseContext::GetOracleBackpack() { return dynamic_cast<OracleBackpack*>(m_subclient); }
 
-DocumentumSubclient* OraBaseContext::GetDctmSubclient()
-{
-    return dynamic_cast<DocumentumSubclient*>(m_subclient);
-}
+DocumentumSubclient* OraBaseContext::GetDctmSubclient() { return dynamic_cast<DocumentumSubclient*>(m_subclient); }
 
-TAVError OraBaseContext::CheckForOfflineByDefault()
-{
-    return TAVError::Success();
-}
+TAVError OraBaseContext::CheckForOfflineByDefault() { return TAVError::Success(); }
 
-void OraBaseContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
-{
-    (void)dstInstanceId;
-}
+void OraBaseContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId) { (void)dstInstanceId; }
 
 TAVError OraBaseContext::UnLockLightOutMutex()
 {
@@ -189,30 +118,18 @@ TAVError OraBaseContext::UnLockLightOutMutex()
     return TAVError::Success();
 }
 
-bool OraBaseContext::IsBlockLevelBackup() const
-{
-    return m_ctxPrivate ? m_ctxPrivate->m_blockLevelBackup : false;
-}
+bool OraBaseContext::IsBlockLevelBackup() const { return m_ctxPrivate ? m_ctxPrivate->m_blockLevelBackup : false; }
 
-bool OraBaseContext::IsVSAAppAwareBackup() const
-{
-    return m_ctxPrivate ? m_ctxPrivate->m_vsaAppAwareBackup : false;
-}
+bool OraBaseContext::IsVSAAppAwareBackup() const { return m_ctxPrivate ? m_ctxPrivate->m_vsaAppAwareBackup : false; }
 
 std::string OraBaseContext::GetLightOutArguments() const
 {
     return m_ctxPrivate ? m_ctxPrivate->m_lightOutArguments : std::string();
 }
 
-bool OraBaseContext::IsMirrorlaneRestore() const
-{
-    return m_ctxPrivate ? m_ctxPrivate->m_mirrorlaneRestore : false;
-}
+bool OraBaseContext::IsMirrorlaneRestore() const { return m_ctxPrivate ? m_ctxPrivate->m_mirrorlaneRestore : false; }
 
-bool OraBaseContext::IsImageCopyBkp() const
-{
-    return m_ctxPrivate ? m_ctxPrivate->m_imageCopyBkp : false;
-}
+bool OraBaseContext::IsImageCopyBkp() const { return m_ctxPrivate ? m_ctxPrivate->m_imageCopyBkp : false; }
 
 std::string OraBaseContext::GetImageCopyDir() const
 {
@@ -284,7 +201,4 @@ bool OraBaseContext::IsOracleAppType() const
     return GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC;
 }
 
-bool OraBaseContext::IsPDBClone() const
-{
-    return (Priv().m_extendedRestoreOptions & 0x1) != 0;
-}
+bool OraBaseContext::IsPDBClone() const { return (Priv().m_extendedRestoreOptions & 0x1) != 0; }

@@ -41,13 +41,9 @@ const char* const c_objListBrowseOnly = "B O";
 
 const int32_t c_evLightOutLockFailed = 0x1200007d;
 
-
 const char* const c_optionQueryFailed = "Query of sub-client option [%s] failed";
 
-bool BeginsWithY(const char* value)
-{
-    return value[0] == 'y' || value[0] == 'Y';
-}
+bool BeginsWithY(const char* value) { return value[0] == 'y' || value[0] == 'Y'; }
 
 // An option the sub-client does not carry leaves its preset; a query that
 // failed must not, or the backup would run without what the option asks for.
@@ -87,7 +83,8 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     OracleInstance* instance = GetOracleInstance();
     if (!instance)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Instance object of the job is not an Oracle instance"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("Instance object of the job is not an Oracle instance"));
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
         return ctxfail::Text(true, op, sig, __LINE__,
@@ -231,7 +228,8 @@ TAVError OraBaseContext::FetchBackupOptions()
             const std::string key = c_imageCopyXportKeyPrefix + dbName;
             char xport[36];
             std::memset(xport, 0, sizeof(xport));
-            if (GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) == 0) {
+            if (GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) ==
+                0) {
                 ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", key.c_str(), xport);
                 if (xport[0] != '\0') {
                     // Decimal like atoi, but a number beyond the int range is
@@ -329,7 +327,8 @@ TAVError OraBaseContext::LockLightOutMutex()
     if (m_lightOutMutex)
         return TAVError::Success();
     if (!m_instance)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("No instance object to name the light-out lock after"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString("No instance object to name the light-out lock after"));
 
     std::string instanceName;
     m_instance->getInstanceName(instanceName);
@@ -439,11 +438,12 @@ void OraBaseContext::InitSnapIndexType()
         return;
     }
     const ArchFileListByTimeElement_t& first = answer.m_files.front();
-    ctxlog::Writer(0, sig, __LINE__,
-                   "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
-                   "%d  original snapjob %d copy precedence %d",
-                   first.m_archFileId, first.m_name.c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
-                   first.m_sourceSnapJob, query.m_copyPrecedence);
+    ctxlog::Writer(
+        0, sig, __LINE__,
+        "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
+        "%d  original snapjob %d copy precedence %d",
+        first.m_archFileId, first.m_name.c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
+        first.m_sourceSnapJob, query.m_copyPrecedence);
 }
 
 TAVError OraBaseContext::InitializeBkpRestart()

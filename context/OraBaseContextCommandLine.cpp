@@ -53,10 +53,7 @@ const char* const c_tempDirFailed = "Failed to Get Temp Directory";
 
 // Characters that would change how the line splits into words (a blank ends a
 // word, a double quote opens a quoted part) and so let a token smuggle options in.
-bool SplitsWords(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"';
-}
+bool SplitsWords(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
 
 std::string Number(const char* format, long long value)
 {
@@ -176,10 +173,7 @@ TAVError OraBaseContext::FillCommandLineArgs()
     return TAVError::Success();
 }
 
-char** OraBaseContext::CommandLineToArgv(int& count)
-{
-    return ::CommandLineToArgv(m_clientCmdLine, &count, " ");
-}
+char** OraBaseContext::CommandLineToArgv(int& count) { return ::CommandLineToArgv(m_clientCmdLine, &count, " "); }
 
 TAVError OraBaseContext::GetConfigureChannelParamFile(char* buffer, size_t length)
 {

@@ -49,10 +49,7 @@ bool RacNodeCanServe(const OracleRacInstanceInfo& node)
     return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
 }
 
-TAVError Fail(int line, const std::string& text)
-{
-    return ctxfail::Text(true, c_op, c_sig, line, text);
-}
+TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 TAVError TooLong(int line, const std::string& whose)
 {

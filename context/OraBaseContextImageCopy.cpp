@@ -31,15 +31,9 @@ const int c_errNoContainer = 1168;
 
 const char* const c_noPreviousBackup = "No previous backup found";
 
-int ErrNo(const CXqError& error)
-{
-    return error.Detail() ? error.Detail()->errNo : -error.GetErrorCode();
-}
+int ErrNo(const CXqError& error) { return error.Detail() ? error.Detail()->errNo : -error.GetErrorCode(); }
 
-std::string ErrorText(const CXqError& error)
-{
-    return error.Detail() ? error.Detail()->message : error.AsString();
-}
+std::string ErrorText(const CXqError& error) { return error.Detail() ? error.Detail()->message : error.AsString(); }
 
 }  // namespace
 
@@ -83,9 +77,9 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
     if (jobId < 1)
         return ctxfail::Text(false, c_op, c_sig, __LINE__, c_noPreviousBackup);
 
-    std::unique_ptr<CJobInfoMetadataReaderManager> reader(new (std::nothrow) CJobInfoMetadataReaderManager(
-        GetBkpIndexMangledQH(), static_cast<uint32_t>(GetJobId()), static_cast<uint32_t>(jobId), fendralId, appId, 0,
-        0));
+    std::unique_ptr<CJobInfoMetadataReaderManager> reader(
+        new (std::nothrow) CJobInfoMetadataReaderManager(GetBkpIndexMangledQH(), static_cast<uint32_t>(GetJobId()),
+                                                         static_cast<uint32_t>(jobId), fendralId, appId, 0, 0));
     if (!reader)
         return ctxfail::Text(true, c_op, c_sig, __LINE__, "Error reaching Quayhost to check ImageCopyTag set or not");
     reader->SetOption(c_readerOption);

@@ -16,7 +16,6 @@ const char* const c_objListLogsBackup = "A F";
 const char* const c_objListBrowseOnly = "B O";
 const char* const c_skipBackupBrowseKey = "sSKIPBACKUPBROWSE";
 
-
 }  // namespace
 
 TAVError OraBaseContext::Initialize(ContextInitType_t initType)
@@ -117,8 +116,8 @@ int OraBaseContext::ReadClientHooks()
 
     char value[512];
     std::memset(value, 0, sizeof(value));
-    if (GetRegistryItemValue(c_skipBackupBrowseKey, value, sizeof(value), nullptr, false,
-                             m_regSectionName.c_str()) == 0 &&
+    if (GetRegistryItemValue(c_skipBackupBrowseKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) ==
+            0 &&
         (value[0] == 'y' || value[0] == 'Y')) {
         m_oraObjNameList = c_objListBrowseOnly;
         RemoveJobMode(eJmIndexBrowse);
@@ -168,7 +167,8 @@ TAVError OraBaseContext::InitAppMgrObjects()
     Ev().DebugLvl("OraBaseContext::initAppMgrObj", 5, "AppMgr init...");
     const unsigned long long mode = GetJobMode();
 
-    if ((mode & eJmRestore) || ((mode & eJmSnapClone) && static_cast<unsigned long long>(GetAppType()) == KY_APPTYPE_SAP_HANA)) {
+    if ((mode & eJmRestore) ||
+        ((mode & eJmSnapClone) && static_cast<unsigned long long>(GetAppType()) == KY_APPTYPE_SAP_HANA)) {
         TAVError err = InitAppMgrForRestore();
         if (err.IsError())
             return TAVError(err, false);

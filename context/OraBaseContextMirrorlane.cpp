@@ -127,10 +127,10 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
     const M& first = replies.front();
     jobId = first.getint64(M::c_lastSyncedJobTag, M::c_classCheck, M::c_lastSyncedJobCheck);
     const int64_t replicationId = first.getint64(M::c_replicationIdTag, M::c_classCheck, M::c_replicationIdCheck);
-    Ev().Debug(tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
-               static_cast<unsigned long>(
-                   first.getint64(M::c_lastRestoreTimeTag, M::c_classCheck, M::c_lastRestoreTimeCheck)),
-               static_cast<int32_t>(replicationId), jobId);
+    Ev().Debug(
+        tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
+        static_cast<unsigned long>(first.getint64(M::c_lastRestoreTimeTag, M::c_classCheck, M::c_lastRestoreTimeCheck)),
+        static_cast<int32_t>(replicationId), jobId);
     SetReplicationId(static_cast<unsigned int>(replicationId & 0xffffffffLL));
     return 0;
 }

@@ -32,11 +32,9 @@ const uint32_t c_optRestoreOther = 0x0179dc89;
 
 const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
 
-
 // The job's archive files of one type. A failed query answers no files, so
 // that the phase goes ahead; the caller logs the failure.
-int ArchFilesOfJob(int64_t fendralId, int64_t jobId, int32_t fileType,
-                   std::vector<GetArchFileListForJobRetFD_t>& files)
+int ArchFilesOfJob(int64_t fendralId, int64_t jobId, int32_t fileType, std::vector<GetArchFileListForJobRetFD_t>& files)
 {
     GetArchFileListForJobArgsFD_t query;
     query.m_fendralId = fendralId;
@@ -126,8 +124,8 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         }
     } else {
         if ((goAhead && snapshot && GetAppType() == KY_APPTYPE_ORACLE) || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-            Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
-                          GetJobId(), c_fileTypeArchiveIndex);
+            Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(), GetJobId(),
+                          c_fileTypeArchiveIndex);
             std::vector<GetArchFileListForJobRetFD_t> files;
             const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), c_fileTypeArchiveIndex, files);
             if (result != 0)
@@ -225,7 +223,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         }
 
         if (IsMirrorlaneRestore() && Priv().m_lastSyncJobTime != 0) {
-            Ev().Debug(tag, "Mirrorlane job, do not restore control file. Continue with next phase. Last Sync Job Time %ld",
+            Ev().Debug(tag,
+                       "Mirrorlane job, do not restore control file. Continue with next phase. Last Sync Job Time %ld",
                        static_cast<long>(Priv().m_lastSyncJobTime));
             goAhead = false;
         }

@@ -116,8 +116,8 @@ int OraBaseContext::PopulateOSCSubclient()
     Inst instance;
     instance.setint64(Inst::c_clientIdField, Inst::c_clientIdTag, static_cast<int32_t>(GetClientId()),
                       Inst::c_classCheck, Inst::c_clientIdCheck);
-    instance.setint64(Inst::c_appTypeField, Inst::c_appTypeTag, static_cast<int32_t>(GetAppType()),
-                      Inst::c_classCheck, Inst::c_appTypeCheck);
+    instance.setint64(Inst::c_appTypeField, Inst::c_appTypeTag, static_cast<int32_t>(GetAppType()), Inst::c_classCheck,
+                      Inst::c_appTypeCheck);
     instance.setint64(Inst::c_instanceIdField, Inst::c_instanceIdTag, static_cast<int32_t>(GetInstanceId()),
                       Inst::c_classCheck, Inst::c_instanceIdCheck);
     Req request;
@@ -138,8 +138,7 @@ int OraBaseContext::PopulateOSCSubclient()
     ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", output.c_str());
     Resp response;
     if (response.unserialize(output) != 0) {
-        ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]",
-                       output.c_str());
+        ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]", output.c_str());
         return -1;
     }
     const CNMessageList* entries = static_cast<const Resp&>(response).getlistobject(
@@ -170,8 +169,8 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
         ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Cache empty, loading from VH");
     } else {
         Cache& cache = **holder;
-        std::string commandLine = Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag,
-                                       Cache::c_commandLineCheck);
+        std::string commandLine =
+            Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag, Cache::c_commandLineCheck);
         std::string script = Text(cache, Cache::c_rmanScriptField, Cache::c_rmanScriptTag, Cache::c_rmanScriptCheck);
         if (commandLine.empty()) {
             ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Commandline argument from Cache is empty");
@@ -210,8 +209,9 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
         const time_t startTime = static_cast<time_t>(GetBackupStartTime());
         char calendar[512] = {0};
         ctime_r(&startTime, calendar);
-        ctxlog::Writer(0, c_sigFromCache, __LINE__, "Successfully populated the context startTime = [%lld] startTime  = [%s]",
-                       GetBackupStartTime(), calendar);
+        ctxlog::Writer(0, c_sigFromCache, __LINE__,
+                       "Successfully populated the context startTime = [%lld] startTime  = [%s]", GetBackupStartTime(),
+                       calendar);
     } else {
         ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Failed to populate context, resetting it");
         if (holder)
@@ -228,19 +228,19 @@ void OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache&
     prop.m_tnsAdmin = Text(cache, Cache::c_tnsAdminField, Cache::c_tnsAdminTag, Cache::c_tnsAdminCheck);
     prop.m_connectUser = Text(cache, Cache::c_connectUserField, Cache::c_connectUserTag, Cache::c_connectUserCheck);
 
-    const CNMessageList* nodes =
-        cache.getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck, Cache::c_instancesCheck);
+    const CNMessageList* nodes = cache.getlistobject(Cache::c_instancesField, Cache::c_instancesTag,
+                                                     Cache::c_classCheck, Cache::c_instancesCheck);
     if (nodes && !nodes->empty()) {
         const CNMessageBase& first = nodes->front();
-        const CNMessageBase* user = first.getObject(Node::c_osUserField, Node::c_osUserTag, Node::c_classCheck,
-                                                    Node::c_osUserCheck);
-        prop.m_oraOSUser =
-            user ? user->getstring(User::c_userNameField, User::c_userNameTag, User::c_classCheck, User::c_userNameCheck)
-                 : std::string();
+        const CNMessageBase* user =
+            first.getObject(Node::c_osUserField, Node::c_osUserTag, Node::c_classCheck, Node::c_osUserCheck);
+        prop.m_oraOSUser = user ? user->getstring(User::c_userNameField, User::c_userNameTag, User::c_classCheck,
+                                                  User::c_userNameCheck)
+                                : std::string();
         prop.m_sid = first.getstring(Node::c_sidField, Node::c_sidTag, Node::c_classCheck, Node::c_sidCheck);
         if (prop.m_connectUser != c_osAuthenticationUser) {
-            std::string password = Text(cache, Cache::c_connectPasswordField, Cache::c_connectPasswordTag,
-                                        Cache::c_connectPasswordCheck);
+            std::string password =
+                Text(cache, Cache::c_connectPasswordField, Cache::c_connectPasswordTag, Cache::c_connectPasswordCheck);
             DecryptPasswordStr(password);
             prop.m_connectPassword = password;
         }
@@ -308,7 +308,8 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
         osUser.setstring(User::c_userNameField, User::c_userNameTag, prop.m_oraOSUser, User::c_classCheck,
                          User::c_userNameCheck);
         Node node;
-        node.setObjectAccessor(&osUser, Node::c_osUserField, Node::c_osUserTag, Node::c_classCheck, Node::c_osUserCheck);
+        node.setObjectAccessor(&osUser, Node::c_osUserField, Node::c_osUserTag, Node::c_classCheck,
+                               Node::c_osUserCheck);
         node.setstring(Node::c_sidField, Node::c_sidTag, prop.m_sid, Node::c_classCheck, Node::c_sidCheck);
         if (connectUser != c_osAuthenticationUser) {
             std::string storedPassword;

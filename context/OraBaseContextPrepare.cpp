@@ -48,7 +48,8 @@ TAVError OraBaseContext::PrepareBaseContext()
             if (err.IsError())
                 return TAVError(err, false);
         } else {
-            Ev().Debug(tag, "Src Instance %ld; This is a clone job or table restore- not looking for destination instance",
+            Ev().Debug(tag,
+                       "Src Instance %ld; This is a clone job or table restore- not looking for destination instance",
                        GetInstanceId());
         }
         err = FetchRestoreOptions();

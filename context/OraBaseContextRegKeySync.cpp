@@ -84,17 +84,16 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
         return ctxfail::Text(true, op, sig, __LINE__, MakeString("Fetching registry keys from Varnhub failed"));
 
     Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section", m_regSectionName.c_str());
-    const CNMessageList* answer =
-        static_cast<const List&>(request).getlistobject(List::c_keysField, List::c_keysTag, List::c_classCheck,
-                                                        List::c_keysCheck);
+    const CNMessageList* answer = static_cast<const List&>(request).getlistobject(
+        List::c_keysField, List::c_keysTag, List::c_classCheck, List::c_keysCheck);
     if (answer) {
         for (const CNMessageBase& entry : *answer) {
             if (!entry.isSet(Key::c_valueField, Key::c_classCheck, Key::c_valueCheck))
                 continue;
-            const std::string name = entry.getstring(Key::c_nameField, Key::c_nameTag, Key::c_classCheck,
-                                                     Key::c_nameCheck);
-            const std::string value = entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck,
-                                                      Key::c_valueCheck);
+            const std::string name =
+                entry.getstring(Key::c_nameField, Key::c_nameTag, Key::c_classCheck, Key::c_nameCheck);
+            const std::string value =
+                entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck, Key::c_valueCheck);
             Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", name.c_str(), value.c_str());
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
                 Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", name.c_str(), value.c_str());

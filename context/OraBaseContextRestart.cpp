@@ -15,10 +15,7 @@ const int32_t c_fileTypeLog = 4;
 const int64_t c_instanceQueryFlag = 1;
 const char* const c_unnamedFile = "Not Named";
 
-bool IsNamed(const std::string& name)
-{
-    return !name.empty() && strcasecmp(name.c_str(), c_unnamedFile) != 0;
-}
+bool IsNamed(const std::string& name) { return !name.empty() && strcasecmp(name.c_str(), c_unnamedFile) != 0; }
 
 }  // namespace
 

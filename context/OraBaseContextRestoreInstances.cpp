@@ -109,9 +109,10 @@ TAVError OraBaseContext::FindRestoreInstances()
         OracleInstance destination(m_dstInstanceId);
         destination.getCDBInstance(m_isCdb, nullptr);
         if (!m_isCdb)
-            return ctxfail::Text(false, c_op, c_sig, __LINE__,
-                                 "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
-                                 "a refresh once so that instance property is updated");
+            return ctxfail::Text(
+                false, c_op, c_sig, __LINE__,
+                "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
+                "a refresh once so that instance property is updated");
         return TAVError::Success();
     }
     if (appType == KY_APPTYPE_ORACLE || appType == KY_APPTYPE_ORACLE_RAC) {
@@ -128,16 +129,15 @@ void OraBaseContext::ApplyCrossInstanceRule()
         return;
     const int32_t restoreData =
         RuleOption(*m_rstTask, c_optRestoreData, "Failed to retrieve option ORACLEOPT_RESTORE_DATA from VH DB");
-    const int32_t partialRestore =
-        restoreData == 1
-            ? RuleOption(*m_rstTask, c_optPartialRestore, "Failed to get the options ORACLEOPT_PARTIAL_RESTORE from VH DB")
-            : 0;
+    const int32_t partialRestore = restoreData == 1
+                                       ? RuleOption(*m_rstTask, c_optPartialRestore,
+                                                    "Failed to get the options ORACLEOPT_PARTIAL_RESTORE from VH DB")
+                                       : 0;
     const int32_t archiveLog =
         RuleOption(*m_rstTask, c_optArchiveLog, "Failed to get the options ORACLERSTOPTION_ARCHIVE_LOG from VH DB");
-    const int32_t recover =
-        archiveLog == 0
-            ? RuleOption(*m_rstTask, c_optRecover, "Failed to get the options ORACLERSTOPTION_RECOVER from VH DB")
-            : 0;
+    const int32_t recover = archiveLog == 0 ? RuleOption(*m_rstTask, c_optRecover,
+                                                         "Failed to get the options ORACLERSTOPTION_RECOVER from VH DB")
+                                            : 0;
     if (restoreData == -1 || partialRestore == -1 || archiveLog == -1 || recover == -1) {
         ctxlog::Writer(0, c_sig, __LINE__, "Skipping check for Cross-instance restore");
         return;

@@ -20,21 +20,15 @@ const char* const c_tag = "OraBaseContext::InitAppMgrForRestore";
 const char* const c_sig = "TAVError OraBaseContext::InitAppMgrForRestore()";
 const char* const c_op = "InitAppMgrForRestore";
 
-const uint32_t c_optRestoreData = 0x5389e3b7;     // ORACLEOPT_RESTORE_DATA
-const uint32_t c_optRecover = 0x08f4d943;         // ORACLERSTOPTION_RECOVER
+const uint32_t c_optRestoreData = 0x5389e3b7;  // ORACLEOPT_RESTORE_DATA
+const uint32_t c_optRecover = 0x08f4d943;      // ORACLERSTOPTION_RECOVER
 const uint32_t c_optExtendedOptions = 0x4a493001;
 const char* const c_openReadOnlyKey = "sOpenReadOnly";
 
-TAVError Refuse(int line, const char* text)
-{
-    return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text));
-}
+TAVError Refuse(int line, const char* text) { return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text)); }
 
 // The leading decimal number of a text, as the option texts are read: none gives 0.
-long LeadingNumber(const std::string& text)
-{
-    return std::strtol(text.c_str(), nullptr, 10);
-}
+long LeadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -99,10 +93,9 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (!vhHost)
         return Refuse(__LINE__, "failed lookup Varnhub hostname");
     m_vhHostName = vhHost;
-    Ev().DebugLvl(c_tag, 3,
-                  "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
-                  m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(),
-                  m_vhHostName.c_str());
+    Ev().DebugLvl(
+        c_tag, 3, "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
+        m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(), m_vhHostName.c_str());
 
     uint64_t syncJobId = 0;
     if (IsAllowSyncRestore() && GetSyncJobIDFromReg(syncJobId, GetAppType())) {

@@ -133,16 +133,16 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
     typedef Tav::OracleDB2DatabasePaths M;
 
     M paths;
-    const int answer = TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(),
-                                                                     paths, 0);
+    const int answer =
+        TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), paths, 0);
     int code = 0;
     if (ServerFailed(answer, paths, code))
         return ctxfail::Text(true, op, sig, __LINE__, MakeString("Error getting redirect restore paths from Varnhub"));
 
-    const CNMessageList* list = paths.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck)
-                                    ? paths.getlistobject(M::c_pathsField, M::c_pathsTag, M::c_classCheck,
-                                                          M::c_pathsCheck)
-                                    : nullptr;
+    const CNMessageList* list =
+        paths.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck)
+            ? paths.getlistobject(M::c_pathsField, M::c_pathsTag, M::c_classCheck, M::c_pathsCheck)
+            : nullptr;
     if (list && !list->empty()) {
         if (GetJobMode() & eJmVss) {
             Ev().Debug(tag, "Performing redirect restore, therefore disabling VSS option");
@@ -196,8 +196,8 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
         int code = 0;
         if (ServerFailed(result, answer, code)) {
             ctxlog::Writer(0, sig, __LINE__, "getting redirect restore paths failed errorCode [%d]", code);
-            redirectDataPathStruct.m_result =
-                ctxfail::Text(true, op, sig, __LINE__, MakeString("Error receiving redirect restore paths from Varnhub "));
+            redirectDataPathStruct.m_result = ctxfail::Text(
+                true, op, sig, __LINE__, MakeString("Error receiving redirect restore paths from Varnhub "));
         }
         if (!answer.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck))
             redirectDataPathStruct.m_result =

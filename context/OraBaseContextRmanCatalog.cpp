@@ -100,9 +100,10 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
                     instance->getRmanCatalogPassword(instanceStored);
                 outcome = ctxpwd::Decipher(instanceStored, c_passwordBuffer, plain);
                 if (outcome == ctxpwd::eTooLong)
-                    return ctxfail::Text(true, op, sig, __LINE__,
-                                         MakeString("Stored catalog password of the instance is longer than %d characters",
-                                                    static_cast<int>(c_passwordBuffer - 1)));
+                    return ctxfail::Text(
+                        true, op, sig, __LINE__,
+                        MakeString("Stored catalog password of the instance is longer than %d characters",
+                                   static_cast<int>(c_passwordBuffer - 1)));
                 if (outcome == ctxpwd::eDecipheredEmpty)
                     Ev().Debug(tag, "Empty catalog pwd");
             }
@@ -113,7 +114,8 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         if (m_rstTask)
             m_rstTask->getStringOption(c_optCatalogService, service);
         if (service.empty())
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString("Use Catalog selected, but Catalog Service is empty"));
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 MakeString("Use Catalog selected, but Catalog Service is empty"));
         prop.m_catalogService = service;
     }
 

@@ -17,10 +17,7 @@
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void OraBaseContext::CreateInstanceObject()
 {
@@ -84,8 +81,7 @@ TAVError OraBaseContext::ResolveClientName()
         m_client->getNetworkHostname(m_clientHostName, nullptr);
         if (m_clientHostName.empty())
             return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("HostName for the client=%s could not be retrieved",
-                                            m_clientName.c_str()));
+                                 MakeString("HostName for the client=%s could not be retrieved", m_clientName.c_str()));
     }
     return TAVError::Success();
 }
@@ -173,10 +169,9 @@ TAVError OraBaseContext::InitAppMgrForBackup()
 
     UseLocalHostNames();
 
-    Ev().DebugLvl(tag, 3,
-                  "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
-                  m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(),
-                  m_vhHostName.c_str());
+    Ev().DebugLvl(
+        tag, 3, "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
+        m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(), m_vhHostName.c_str());
     return TAVError::Success();
 }
 

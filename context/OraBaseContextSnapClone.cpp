@@ -49,10 +49,7 @@ const size_t c_rebalancePathBuffer = 2048;
 // A rebalance description is a small XML text; anything far larger is no such file.
 const uint64_t c_maxRebalanceFile = 4ull * 1024 * 1024;
 
-TAVError Failure(int line, const std::string& text)
-{
-    return ctxfail::Text(true, c_op, c_sig, line, text);
-}
+TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "context/OraBaseContext.h"
 
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -54,7 +54,8 @@ TAVError OraBaseContext::CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_
                       "snapjob %d copy precedence %d flags %d",
                       entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
                       entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
-        if (entry.m_snapCopy == head.m_snapCopy && entry.m_jobId == head.m_jobId && (entry.m_flags & c_blockLevelCopy)) {
+        if (entry.m_snapCopy == head.m_snapCopy && entry.m_jobId == head.m_jobId &&
+            (entry.m_flags & c_blockLevelCopy)) {
             Ev().Debug(tag, "restore from block level backup copy");
             SetBlockLevelBackup(true);
             return TAVError::Success();
@@ -105,7 +106,8 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
     jobQuery.m_fendralId = files[0].m_fendralId;
     jobQuery.m_jobId = jobId;
     jobQuery.m_fileTypes.push_back(c_dataTypeSnapMetadata);
-    Ev().DebugLvl(tag, 0, "querying ArchFile for job with args: fendralId:%lu jobId=%lu fileType = KYA_DATATYPE_SNAPMETADATA",
+    Ev().DebugLvl(tag, 0,
+                  "querying ArchFile for job with args: fendralId:%lu jobId=%lu fileType = KYA_DATATYPE_SNAPMETADATA",
                   static_cast<unsigned long>(jobQuery.m_fendralId), static_cast<unsigned long>(jobQuery.m_jobId));
     std::vector<GetArchFileListForJobRetFD_t> jobFiles;
     int answer = archiveManager.getArchFileListForJob(&jobQuery, &jobFiles);
@@ -142,7 +144,8 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
         return TAVError::Success();
     }
     if (files[0].m_createTime == createTime) {
-        Ev().Debug(tag, "Got prepared job Id %d for Foriegn jobID %lld", files[0].m_jobId, static_cast<long long>(jobId));
+        Ev().Debug(tag, "Got prepared job Id %d for Foriegn jobID %lld", files[0].m_jobId,
+                   static_cast<long long>(jobId));
         return TAVError::Success();
     }
     Ev().Debug(tag, "Did not find a restorable snap job for tte time %lu thereforefailing the restore job",

@@ -89,10 +89,7 @@ bool HasCopyMarker(const ArchFileListByTimeElement_t& entry)
 }
 
 // A name of its own: neither empty nor "Not named" in any case.
-bool IsNamed(const std::string& name)
-{
-    return !name.empty() && !boost::algorithm::iequals(name, c_notNamed);
-}
+bool IsNamed(const std::string& name) { return !name.empty() && !boost::algorithm::iequals(name, c_notNamed); }
 
 TAVError Failure(bool report, int line, const char* text)
 {
@@ -239,7 +236,8 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         m_snapRestoreFound = false;
         query.m_beforeTime = run.restoreTime;
         UpdateCopyPrecIfNFSObjStore(query);
-        Ev().DebugLvl(c_tag, 0, "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+        Ev().DebugLvl(c_tag, 0,
+                      "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
                       static_cast<unsigned long>(query.m_beforeTime));
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
@@ -315,8 +313,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                     Ev().Debug(c_tag, "Not a data backup snap job [%u:%u]", static_cast<unsigned>(first.m_fendralId),
                                static_cast<unsigned>(first.m_jobId));
                     skip = true;
-                    skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag,
-                                                 JobManager::JobInfo::c_classCheck,
+                    skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag, JobManager::JobInfo::c_classCheck,
                                                  JobManager::JobInfo::c_startTimeCheck);
                 }
             }
@@ -494,7 +491,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
                 useCopyPrec = value[0] == 'y' || value[0] == 'Y';
                 ctxlog::Writer(0, c_sig, __LINE__, "%s",
-                               useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
+                               useCopyPrec ? "Using CopyPrec given for Log Query"
+                                           : " Using Default CopyPrec for Log Query");
             }
             if (!useCopyPrec)
                 query.m_copyPrecedence = 0;
@@ -503,10 +501,11 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         if (run.clone)
             query.m_queryKind = c_queryKindCloneLogs;
         query.m_appId = c_allSubclients;
-        ctxlog::Writer(0, c_sig, __LINE__,
-                       "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
-                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
-                       static_cast<unsigned long>(query.m_beforeTime));
+        ctxlog::Writer(
+            0, c_sig, __LINE__,
+            "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+            query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
+            static_cast<unsigned long>(query.m_beforeTime));
         files.clear();
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
         if (answer == 1 && (m_restoreDataAsked || ctrlFileOnly)) {
@@ -531,7 +530,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         for (const ArchFileListByTimeElement_t& entry : files) {
             Ev().Debug(c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
                        entry.m_archFileId, entry.m_createTime);
-            if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime || (run.clone && run.chosenSelectionOne))) {
+            if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime ||
+                  (run.clone && run.chosenSelectionOne))) {
                 ctxlog::Writer(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
                 continue;
             }
@@ -600,7 +600,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 SetSnapshotCopyPrecToUse(static_cast<int32_t>(converted.m_copyPrecedence & 0xffffffffLL));
             } else {
                 Ev().Debug(c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
-                           static_cast<unsigned long>(args.m_storagePolicyId), static_cast<unsigned long>(args.m_copyId));
+                           static_cast<unsigned long>(args.m_storagePolicyId),
+                           static_cast<unsigned long>(args.m_copyId));
             }
         }
         AddJobMode(eJmSnapshot);
@@ -627,9 +628,7 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
     // (a byte that all entries share is passed over), moving the entries in
     // sequence, so that a list of any length costs the same per entry.
     const size_t count = files.size();
-    auto keyOf = [](const ArchFileListByTimeElement_t& e) {
-        return ~(static_cast<uint32_t>(e.m_jobId) ^ 0x80000000u);
-    };
+    auto keyOf = [](const ArchFileListByTimeElement_t& e) { return ~(static_cast<uint32_t>(e.m_jobId) ^ 0x80000000u); };
     std::vector<ArchFileListByTimeElement_t> scratch;
     for (int shift = 0; shift < 32 && count > 1; shift += 8) {
         size_t starts[257] = {0};
@@ -671,7 +670,8 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
                                  "time or browse from a snap job.");
         EvMessageContainer message;
         message.SetMessageID(c_evSnapJobNotFound, true);
-        return ctxfail::Message(true, op, sig, __LINE__, message, "Snap backup job not found for the timestamp specified");
+        return ctxfail::Message(true, op, sig, __LINE__, message,
+                                "Snap backup job not found for the timestamp specified");
     }
     if (m_snapshotKind == 1)
         return TAVError::Success();

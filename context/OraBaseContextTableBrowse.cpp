@@ -50,10 +50,7 @@ const char* const c_backslashEscape = "^ky#";
 typedef databrowse::BrowseRequest Req;
 
 // Values of the entity hold the low 32 bits of their source, sign-extended.
-int64_t Low32(long long value)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(value & 0xffffffffLL));
-}
+int64_t Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value & 0xffffffffLL)); }
 
 void AddPath(CNMessageList& list, const std::string& path)
 {
@@ -62,10 +59,7 @@ void AddPath(CNMessageList& list, const std::string& path)
     list.back().setstring(P::c_pathField, P::c_pathTag, path, P::c_classCheck, P::c_pathCheck);
 }
 
-TAVError Failure(int line, const std::string& text)
-{
-    return ctxfail::Text(true, c_op, c_sig, line, text);
-}
+TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 std::string Unescaped(const std::string& names)
 {
@@ -105,8 +99,7 @@ TAVError OraBaseContext::GetBrowsePath()
     entity->setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
     entity->setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
     entity->setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
-    entity->setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck,
-                     E::c_instanceCheck);
+    entity->setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck, E::c_instanceCheck);
 
     int64_t backupSetId = 0;
     m_rstTask->getBackupSetId(backupSetId);
@@ -130,9 +123,8 @@ TAVError OraBaseContext::GetBrowsePath()
         Ev().DebugLvl(c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
                       GetClientId(), static_cast<long>(appType), static_cast<unsigned long>(GetInstanceId()));
         CommandLineSubclient commandLine;
-        ApplicationId* appId =
-            commandLine.getCommandLineAppId(GetFendralId(), GetClientId(), static_cast<uint64_t>(appType),
-                                            GetInstanceId(), 0, nullptr);
+        ApplicationId* appId = commandLine.getCommandLineAppId(
+            GetFendralId(), GetClientId(), static_cast<uint64_t>(appType), GetInstanceId(), 0, nullptr);
         BackupSet* backupSet = appId ? appId->getBackupSet(nullptr) : nullptr;
         if (backupSet)
             backupSet->getBackupSetId(backupSetId);
@@ -212,8 +204,9 @@ TAVError OraBaseContext::GetBrowsePath()
     request
         .getObject(Req::c_copyField, Req::c_copyTag, Req::c_classCheck, Req::c_copyCheck, true, Req::Copy::c_class,
                    Req::Copy::c_number)
-        ->setint64(Req::Copy::c_precedenceField, Req::Copy::c_precedenceTag, Low32(static_cast<long long>(copyPrecedence)),
-                   Req::Copy::c_classCheck, Req::Copy::c_precedenceCheck);
+        ->setint64(Req::Copy::c_precedenceField, Req::Copy::c_precedenceTag,
+                   Low32(static_cast<long long>(copyPrecedence)), Req::Copy::c_classCheck,
+                   Req::Copy::c_precedenceCheck);
     request
         .getObject(Req::c_optionsField, Req::c_optionsTag, Req::c_classCheck, Req::c_optionsCheck, true,
                    Req::Options::c_class, Req::Options::c_number)
@@ -273,8 +266,8 @@ TAVError OraBaseContext::GetBrowsePath()
             KYClient dataMover(clientName, false, 0);
             int64_t releaseId = 0;
             if (dataMover.getReleaseId(releaseId) != 0)
-                return Failure(__LINE__, MakeString("Error identifying release version of Quayhost [%s]",
-                                                    clientName.c_str()));
+                return Failure(__LINE__,
+                               MakeString("Error identifying release version of Quayhost [%s]", clientName.c_str()));
         }
         const CNMessageList* cycles =
             v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
@@ -321,10 +314,9 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
     typedef databrowse::BrowseResponseList L;
     typedef databrowse::BrowseResponse R;
     typedef databrowse::BrowseData D;
-    const CNMessageList* list =
-        responses ? responses->getlistobject(L::c_responsesField, L::c_responsesTag, L::c_classCheck,
-                                             L::c_responsesCheck)
-                  : nullptr;
+    const CNMessageList* list = responses ? responses->getlistobject(L::c_responsesField, L::c_responsesTag,
+                                                                     L::c_classCheck, L::c_responsesCheck)
+                                          : nullptr;
     {
         TableBrowseLists lists(*m_tableRestoreOptions, m_tablespaceGraph);
         TableBrowseLists::Lend lend(m_tableLists, lists);
@@ -336,12 +328,12 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
                 Ev().Debug(c_readTag, "Invalid response.");
                 continue;
             }
-            const CNMessageBase* result = response.getObject(R::c_resultField, R::c_resultTag, R::c_classCheck,
-                                                             R::c_resultCheck);
-            const CNMessageList* items =
-                result ? result->getlistobject(R::Result::c_itemsField, R::Result::c_itemsTag,
-                                               R::Result::c_classCheck, R::Result::c_itemsCheck)
-                       : nullptr;
+            const CNMessageBase* result =
+                response.getObject(R::c_resultField, R::c_resultTag, R::c_classCheck, R::c_resultCheck);
+            const CNMessageList* items = result
+                                             ? result->getlistobject(R::Result::c_itemsField, R::Result::c_itemsTag,
+                                                                     R::Result::c_classCheck, R::Result::c_itemsCheck)
+                                             : nullptr;
             for (size_t i = 0; items && i < items->size(); ++i) {
                 const CNMessageBase& item = (*items)[i];
                 const std::string path = item.getstring(D::c_pathField, D::c_pathTag, D::c_classCheck, D::c_pathCheck);

@@ -142,7 +142,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         if (lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr) == 1) {
             Ev().Debug(c_tagTable, "Import instance found %ld", static_cast<long>(found));
             Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
-                       options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
+                       options.m_impDbName,      options.m_impOracleHome,      options.m_impOsUser}
                 .ReadFrom(OracleInstance(found));
             Ev().Debug(c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
                        options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
@@ -260,8 +260,9 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         const std::string user = options.m_tgtConnectUser;
         options.m_tgtConnectUser.clear();
         if (!wallet && user.empty())
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 "Oracle Instance target connect string cannot be empty while performing table restore");
+            return ctxfail::Text(
+                true, c_opAux, c_sigAux, __LINE__,
+                "Oracle Instance target connect string cannot be empty while performing table restore");
         if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                                  Formatted("Oracle Instance target connect string cannot be / while performing %s, "
@@ -272,7 +273,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     std::string stagingPath;
     m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr);
     if (stagingPath.empty())
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__, Formatted("Staging path received for %s is empty", kind));
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             Formatted("Staging path received for %s is empty", kind));
     if (!CopyBounded(options.m_stagingPath, stagingPath))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              Formatted("Staging path received for %s is longer than %zu characters", kind,
@@ -309,7 +311,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             if (found != 0) {
                 Ev().Debug(c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
                 Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
-                           options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
+                           options.m_auxDbName,      options.m_auxOracleHome,      options.m_auxOsUser}
                     .ReadFrom(OracleInstance(found));
             }
             m_dstClientId = static_cast<long>(options.m_auxClientId);
@@ -345,8 +347,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                                  Formatted("Auxiliary parameter file path in [%s] is longer than %zu characters",
                                            options.m_stagingPath, sizeof(pfile) - 1));
         if (!options.m_auxPfile.empty() && CXqFile::Exists(options.m_auxPfile)) {
-            Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]", options.m_auxPfile.c_str(),
-                       pfile);
+            Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
+                       options.m_auxPfile.c_str(), pfile);
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
             const CXqError copied = CXqFile::Copy(options.m_auxPfile, pfile);
@@ -439,7 +441,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
     if (source) {
         source->getInstanceName(options.m_tgtSid, nullptr);
         Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
-                   options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
+                   options.m_tgtDbName,      options.m_tgtOracleHome,      options.m_tgtOsUser}
             .ReadFrom(*source);
     }
     return TAVError::Success();

@@ -13,13 +13,9 @@ public:
     OracleRstRenameInfo() : m_value(0) {}
     OracleRstRenameInfo(const OracleRstRenameInfo& other) = default;
     OracleRstRenameInfo(OracleRstRenameInfo&& other) noexcept
-        : m_value(other.m_value),
-          m_first(std::move(other.m_first)),
-          m_second(std::move(other.m_second)),
-          m_third(std::move(other.m_third)),
-          m_list(std::move(other.m_list))
-    {
-    }
+        : m_value(other.m_value), m_first(std::move(other.m_first)), m_second(std::move(other.m_second)),
+          m_third(std::move(other.m_third)), m_list(std::move(other.m_list))
+    {}
     OracleRstRenameInfo& operator=(const OracleRstRenameInfo& other) = default;
     OracleRstRenameInfo& operator=(OracleRstRenameInfo&& other) = default;
     ~OracleRstRenameInfo() = default;

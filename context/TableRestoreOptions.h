@@ -9,8 +9,7 @@ class TableInfo {
 public:
     TableInfo(const std::string& userName, const std::string& tableNames)
         : m_userName(userName), m_tableNames(tableNames)
-    {
-    }
+    {}
 
     std::string m_userName;
     std::string m_tableNames;
@@ -40,10 +39,10 @@ public:
     char m_stagingPath[1024];
     bool m_dropTable;
     bool m_flag;
-    int m_oraVersion;       // leading number of the source's version text
+    int m_oraVersion;  // leading number of the source's version text
     int m_importTarget;
-    int m_auxSpecified;     // 1: the user's auxiliary instance is used
-    int m_remoteTarget;     // 1: target details for another client, or a PDB clone
+    int m_auxSpecified;  // 1: the user's auxiliary instance is used
+    int m_remoteTarget;  // 1: target details for another client, or a PDB clone
     int m_value;
     unsigned long long m_AdvImportOptions;
     char m_AdvImportOptionsString[512];

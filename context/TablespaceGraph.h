@@ -23,7 +23,7 @@ public:
 private:
     struct Group {
         std::list<std::string> names;  // spliced, so that a merge costs the same for any group size
-        size_t parent;  // the group it was merged into; itself while it stands
+        size_t parent;                 // the group it was merged into; itself while it stands
         bool live;
     };
 

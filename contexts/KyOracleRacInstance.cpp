@@ -11,20 +11,11 @@ const char* const c_racOption = " -rac ";
 }  // namespace
 
 KyOracleRacInstance::KyOracleRacInstance()
-    : m_dataPriority(0),
-      m_logPriority(0),
-      m_dataStreamNumber(0),
-      m_logStreamNumber(0),
-      m_allocatedStream(0),
-      m_clientInfoLoaded(false),
-      m_kySession(nullptr)
-{
-}
+    : m_dataPriority(0), m_logPriority(0), m_dataStreamNumber(0), m_logStreamNumber(0), m_allocatedStream(0),
+      m_clientInfoLoaded(false), m_kySession(nullptr)
+{}
 
-KyOracleRacInstance::KyOracleRacInstance(OracleRacInstanceInfo info) : KyOracleRacInstance()
-{
-    m_instanceInfo = info;
-}
+KyOracleRacInstance::KyOracleRacInstance(OracleRacInstanceInfo info) : KyOracleRacInstance() { m_instanceInfo = info; }
 
 void KyOracleRacInstance::InitClientInfo()
 {
@@ -48,10 +39,7 @@ OracleRacInstanceInfo& KyOracleRacInstance::GetOracleInstanceInfo(bool doNotLoad
     return m_instanceInfo;
 }
 
-void KyOracleRacInstance::SetOracleInstanceInfo(OracleRacInstanceInfo info)
-{
-    m_instanceInfo = info;
-}
+void KyOracleRacInstance::SetOracleInstanceInfo(OracleRacInstanceInfo info) { m_instanceInfo = info; }
 
 std::string KyOracleRacInstance::GetClientHostName()
 {
@@ -65,10 +53,7 @@ std::string KyOracleRacInstance::GetClientHostNameMangled()
     return m_clientHostNameMangled;
 }
 
-std::string& KyOracleRacInstance::GetOracleInstanceSbtLibName()
-{
-    return GetOracleInstanceInfo(false).m_sbtLibName;
-}
+std::string& KyOracleRacInstance::GetOracleInstanceSbtLibName() { return GetOracleInstanceInfo(false).m_sbtLibName; }
 
 void KyOracleRacInstance::SetOracleInstanceSbtLibName(std::string& name)
 {
@@ -94,8 +79,7 @@ std::string KyOracleRacInstance::GetClientCommandLineArgs(bool removeJobId)
 
 void KyOracleRacInstance::SetClientRacReservIDInCmdLine()
 {
-    m_clientCommandLineArgs =
-        c_racOption + std::to_string(m_instanceInfo.m_instanceId) + " " + m_clientCommandLineArgs;
+    m_clientCommandLineArgs = c_racOption + std::to_string(m_instanceInfo.m_instanceId) + " " + m_clientCommandLineArgs;
 }
 
 bool KyOracleRacInstance::CompareDataPriority::operator()(KyOracleRacInstance a, KyOracleRacInstance b) const

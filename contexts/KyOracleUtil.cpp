@@ -47,10 +47,7 @@ bool KyOracleUtil::IsInstanceOpen(OracleRACInstaneStatus status) const
     return status == eRacInstReadOnly || status == eRacInstReadWrite || status == eRacInstReadOnlyWithApply;
 }
 
-bool KyOracleUtil::IsInstanceMounted(OracleRACInstaneStatus status) const
-{
-    return status == eRacInstMounted;
-}
+bool KyOracleUtil::IsInstanceMounted(OracleRACInstaneStatus status) const { return status == eRacInstMounted; }
 
 bool KyOracleUtil::CanInstanceBackup(OracleRACInstaneStatus status) const
 {
@@ -121,7 +118,4 @@ std::string KyOracleUtil::ReplaceVMName(std::string line, std::string vmName)
     return line.substr(0, old.valuePos) + vmName + line.substr(old.valueEnd);
 }
 
-std::string KyOracleUtil::AddVMName(std::string line, std::string vmName)
-{
-    return line + c_vmOption + vmName;
-}
+std::string KyOracleUtil::AddVMName(std::string line, std::string vmName) { return line + c_vmOption + vmName; }

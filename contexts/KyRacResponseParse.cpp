@@ -21,10 +21,7 @@ std::string Trimmed(const char* token)
 
 // Leading white space, a sign and decimal digits up to the first other
 // character; no digits read as 0. Values beyond 64 bits stop at its limits.
-int64_t Number(const std::string& text)
-{
-    return std::strtoll(text.c_str(), nullptr, 10);
-}
+int64_t Number(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
 }  // namespace
 

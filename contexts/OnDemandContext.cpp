@@ -39,10 +39,7 @@ int LeadingNumber(const char* text)
 
 }  // namespace
 
-OnDemandContext::OnDemandContext()
-{
-    SetOnDemand();
-}
+OnDemandContext::OnDemandContext() { SetOnDemand(); }
 
 OnDemandContext::~OnDemandContext()
 {
@@ -50,10 +47,7 @@ OnDemandContext::~OnDemandContext()
         ReleaseOraQInstanceInfo(record);
 }
 
-TAVError OnDemandContext::Initialize(ContextInitType_t initType)
-{
-    return OraBaseContext::Initialize(initType);
-}
+TAVError OnDemandContext::Initialize(ContextInitType_t initType) { return OraBaseContext::Initialize(initType); }
 
 TAVError OnDemandContext::PrepareContext()
 {
@@ -171,12 +165,6 @@ TAVError OnDemandContext::GetODStreamNum(int& streams)
     return TAVError::Success();
 }
 
-TAVError OnDemandContext::GetTotalDataStreams(int& streams)
-{
-    return GetODStreamNum(streams);
-}
+TAVError OnDemandContext::GetTotalDataStreams(int& streams) { return GetODStreamNum(streams); }
 
-TAVError OnDemandContext::GetTotalLogStreams(int& streams)
-{
-    return GetODStreamNum(streams);
-}
+TAVError OnDemandContext::GetTotalLogStreams(int& streams) { return GetODStreamNum(streams); }

@@ -26,10 +26,7 @@ const int32_t c_discoveryPriority = 1;
 
 }  // namespace
 
-OnDemandContextRAC::OnDemandContextRAC()
-{
-    SetOnDemand();
-}
+OnDemandContextRAC::OnDemandContextRAC() { SetOnDemand(); }
 
 OnDemandContextRAC::~OnDemandContextRAC()
 {
@@ -37,10 +34,7 @@ OnDemandContextRAC::~OnDemandContextRAC()
         ReleaseOraQInstanceInfo(record);
 }
 
-TAVError OnDemandContextRAC::Initialize(ContextInitType_t initType)
-{
-    return OraBaseContext::Initialize(initType);
-}
+TAVError OnDemandContextRAC::Initialize(ContextInitType_t initType) { return OraBaseContext::Initialize(initType); }
 
 TAVError OnDemandContextRAC::PrepareContext()
 {
@@ -49,8 +43,9 @@ TAVError OnDemandContextRAC::PrepareContext()
     if (!task) {
         EvMessageContainer message;
         message.SetMessageID(c_msgNoBackupTask, true);
-        return ctxfail::MessageAt(c_unit, true, "PrepareContext", "virtual TAVError OnDemandContextRAC::PrepareContext()",
-                                  __LINE__, message, "new EvBkpTask returned NULL");
+        return ctxfail::MessageAt(c_unit, true, "PrepareContext",
+                                  "virtual TAVError OnDemandContextRAC::PrepareContext()", __LINE__, message,
+                                  "new EvBkpTask returned NULL");
     }
     delete m_bkpTask;
     m_bkpTask = task;
@@ -174,8 +169,8 @@ void OnDemandContextRAC::LoadLocalNodeOf(long long instanceId)
     // connection was read.
     OracleProp_t& prop = *m_oraProp;
     explicit_bzero(&prop.m_connectPassword[0], prop.m_connectPassword.size());
-    for (std::string* text : {&prop.m_oracleHome, &prop.m_connectUser, &prop.m_connectPassword,
-                              &prop.m_connectService, &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
+    for (std::string* text : {&prop.m_oracleHome, &prop.m_connectUser, &prop.m_connectPassword, &prop.m_connectService,
+                              &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
         text->clear();
     SetInstance(nullptr);
     CreateInstanceObject();

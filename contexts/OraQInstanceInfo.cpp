@@ -32,8 +32,8 @@ void WipeAndFree(char*& text)
 
 }  // namespace
 
-OraQInstanceInfo MakeOraQInstanceInfo(const OracleProp_t& prop, const std::string& clientHostName,
-                                      long long instanceId, const std::string& script, bool noCatalog)
+OraQInstanceInfo MakeOraQInstanceInfo(const OracleProp_t& prop, const std::string& clientHostName, long long instanceId,
+                                      const std::string& script, bool noCatalog)
 {
     OraQInstanceInfo info;
     std::memset(&info, 0, sizeof(info));

@@ -18,7 +18,7 @@ struct OraQInstanceInfo {
 
 // A record of the loaded properties of instance `instanceId` with `script`;
 // `noCatalog` when RMAN runs without a recovery catalog.
-OraQInstanceInfo MakeOraQInstanceInfo(const OracleProp_t& prop, const std::string& clientHostName,
-                                      long long instanceId, const std::string& script, bool noCatalog);
+OraQInstanceInfo MakeOraQInstanceInfo(const OracleProp_t& prop, const std::string& clientHostName, long long instanceId,
+                                      const std::string& script, bool noCatalog);
 // Frees the record's texts (passwords wiped first) and nulls them.
 void ReleaseOraQInstanceInfo(OraQInstanceInfo& info);

@@ -18,10 +18,7 @@ OracleContext::OracleContext() = default;
 
 OracleContext::~OracleContext() = default;
 
-TAVError OracleContext::Initialize(ContextInitType_t initType)
-{
-    return OraBaseContext::Initialize(initType);
-}
+TAVError OracleContext::Initialize(ContextInitType_t initType) { return OraBaseContext::Initialize(initType); }
 
 TAVError OracleContext::PrepareContext()
 {
@@ -37,15 +34,9 @@ TAVError OracleContext::PrepareContext()
     return TAVError::Success();
 }
 
-TAVError OracleContext::PrepareOracleContextForBackup()
-{
-    return GetBackupStreams();
-}
+TAVError OracleContext::PrepareOracleContextForBackup() { return GetBackupStreams(); }
 
-TAVError OracleContext::PrepareOracleContextForRestore()
-{
-    return TAVError::Success();
-}
+TAVError OracleContext::PrepareOracleContextForRestore() { return TAVError::Success(); }
 
 TAVError OracleContext::GetRestoreStreams()
 {
@@ -59,18 +50,16 @@ TAVError OracleContext::GetRestoreStreams()
     return TAVError::Success();
 }
 
-std::string OracleContext::GetObjectListToBrowse()
-{
-    return c_objListBrowseOnly;
-}
+std::string OracleContext::GetObjectListToBrowse() { return c_objListBrowseOnly; }
 
 TAVError OracleContext::GetTotalDataStreams(int& streams)
 {
     if (OracleBackpack* subclient = GetOracleBackpack())
         subclient->getDataBackupStreams(streams);
     if (streams <= 0)
-        return ctxfail::TextAt(c_unit, true, "GetTotalDataStreams", "virtual TAVError OracleContext::GetTotalDataStreams(int&)",
-                               __LINE__, MakeString("Failed to get backup streams from Sub-client properties"));
+        return ctxfail::TextAt(c_unit, true, "GetTotalDataStreams",
+                               "virtual TAVError OracleContext::GetTotalDataStreams(int&)", __LINE__,
+                               MakeString("Failed to get backup streams from Sub-client properties"));
     return TAVError::Success();
 }
 
@@ -79,8 +68,9 @@ TAVError OracleContext::GetTotalLogStreams(int& streams)
     if (OracleBackpack* subclient = GetOracleBackpack())
         subclient->getLogBackupStreams(streams);
     if (streams <= 0)
-        return ctxfail::TextAt(c_unit, true, "GetTotalLogStreams", "virtual TAVError OracleContext::GetTotalLogStreams(int&)",
-                               __LINE__, MakeString("Failed to get log backup streams from Sub-client properties"));
+        return ctxfail::TextAt(c_unit, true, "GetTotalLogStreams",
+                               "virtual TAVError OracleContext::GetTotalLogStreams(int&)", __LINE__,
+                               MakeString("Failed to get log backup streams from Sub-client properties"));
     return TAVError::Success();
 }
 

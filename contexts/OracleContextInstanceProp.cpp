@@ -150,12 +150,12 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             SetCloudDBInstance(true);
             uint64_t proxyClientId = 0;
             std::string home;
-            if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE,
-                                                                   prop.m_oraVersion, proxyClientId, home) != 0) {
-                result = ctxfail::TextAt(
-                    c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                    MakeString("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
-                               prop.m_sid.c_str()));
+            if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE, prop.m_oraVersion,
+                                                                   proxyClientId, home) != 0) {
+                result =
+                    ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                                    MakeString("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
+                                               prop.m_sid.c_str()));
                 break;
             }
             prop.m_oracleHome = home;
@@ -164,8 +164,9 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             const CXqError ownerError = TavDBAgentsCommonUtils::GetFileOwner(&Ev(), home, owner, group);
             if (ownerError.IsError()) {
                 ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", ownerError.AsString().c_str());
-                result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                         MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+                result =
+                    ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                                    MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
                 break;
             }
             prop.m_oraOSUser = owner;
@@ -199,10 +200,10 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
         Ev().Debug(c_loadTag,
                    "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
                    "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
-                   prop.m_oracleHome.c_str(), prop.m_sid.c_str(), prop.m_oraOSUser.c_str(),
-                   prop.m_connectUser.c_str(), prop.m_connectService.c_str(), prop.m_tnsAdmin.c_str(),
-                   prop.m_oraVersion.c_str(), prop.m_uniqueDbName.c_str(), prop.m_sbtLibName.c_str(),
-                   wallet ? "true" : "false", GetBackupUserRole());
+                   prop.m_oracleHome.c_str(), prop.m_sid.c_str(), prop.m_oraOSUser.c_str(), prop.m_connectUser.c_str(),
+                   prop.m_connectService.c_str(), prop.m_tnsAdmin.c_str(), prop.m_oraVersion.c_str(),
+                   prop.m_uniqueDbName.c_str(), prop.m_sbtLibName.c_str(), wallet ? "true" : "false",
+                   GetBackupUserRole());
 
         result = LoadRmanCatalogProp();
         if (result.IsError())

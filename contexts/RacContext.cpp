@@ -1,13 +1,8 @@
 #include "contexts/RacContext.h"
 
 RacContext::RacContext()
-    : m_racOneNode(false),
-      m_policyManagedRAC(false),
-      m_validateDBProps(false),
-      m_dataStreams(-1),
-      m_logStreams(-1),
-      m_instancesLoaded(false),
-      m_objectTypes(c_racObjectTypes)
+    : m_racOneNode(false), m_policyManagedRAC(false), m_validateDBProps(false), m_dataStreams(-1), m_logStreams(-1),
+      m_instancesLoaded(false), m_objectTypes(c_racObjectTypes)
 {
     SetRacInstanceId(1);
 }

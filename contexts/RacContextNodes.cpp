@@ -217,8 +217,8 @@ TAVError RacContext::FillInstanceList(unsigned long long instanceId)
     const std::string sid = m_oraProp ? m_oraProp->m_sid : std::string();
     const bool statusOfOneSid = (mode & eJmDbStatus) && !sid.empty();
     // These jobs run on the local node alone.
-    const bool localOnly = IsPDBClone() || (mode & eJmTableRestore) ||
-                           (IsOnDemand() && (mode & (eJmDiscover | eJmBackup)));
+    const bool localOnly =
+        IsPDBClone() || (mode & eJmTableRestore) || (IsOnDemand() && (mode & (eJmDiscover | eJmBackup)));
     for (const OracleRacInstanceInfo& info : listed) {
         if (statusOfOneSid) {
             if (info.m_instanceName == sid && info.m_clientId == localClientId) {
@@ -326,7 +326,4 @@ TAVError RacContext::FilterUnSelectedInstances()
     return TAVError::Success();
 }
 
-std::string RacContext::GetObjectListToBrowse()
-{
-    return c_racObjectTypes;
-}
+std::string RacContext::GetObjectListToBrowse() { return c_racObjectTypes; }

@@ -24,10 +24,7 @@ const char* const c_sigFromCache = "virtual int RacContext::PopulateContextFromO
 const char* const c_hostOption = "-mhn";
 const char* const c_hostReplacement = " -mhn ";
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A mangled host name goes into a command line and a script that are run:
 // only the characters a host name and its mangled form are made of may.
@@ -89,9 +86,8 @@ int RacContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScript)
     if (base != 0 || m_racInstances.size() <= 1)
         return base;
     Cache& cache = *GetOSCBackupScriptCachePtr(false);
-    CNMessageList* entries =
-        cache.getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck, Cache::c_instancesCheck,
-                            true);
+    CNMessageList* entries = cache.getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck,
+                                                 Cache::c_instancesCheck, true);
     for (size_t i = 0; i < m_racInstances.size(); ++i) {
         KyOracleRacInstance& node = m_racInstances[i];
         // The host name first: reading it loads the node's client names.
@@ -151,8 +147,8 @@ int RacContext::PopulateContextFromOSCBackupCache()
         info.m_connectUser = prop.m_connectUser;
         info.m_tnsAdmin = prop.m_tnsAdmin;
         info.m_connectPassword = storedPassword;
-        info.m_connectService =
-            Text(entry, Entry::c_tnsServiceField, Entry::c_tnsServiceTag, Entry::c_classCheck, Entry::c_tnsServiceCheck);
+        info.m_connectService = Text(entry, Entry::c_tnsServiceField, Entry::c_tnsServiceTag, Entry::c_classCheck,
+                                     Entry::c_tnsServiceCheck);
         info.m_instanceName = Text(entry, Entry::c_sidField, Entry::c_sidTag, Entry::c_classCheck, Entry::c_sidCheck);
         const CNMessageBase* user =
             entry.getObject(Entry::c_osUserField, Entry::c_osUserTag, Entry::c_classCheck, Entry::c_osUserCheck);
@@ -185,12 +181,10 @@ int RacContext::PopulateContextFromOSCBackupCache()
                            "Host name of RAC instance [%s] is no host name; the cached script keeps its -mhn",
                            info.m_instanceName.c_str());
         } else {
-            const std::string commandLine =
-                Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag, Cache::c_classCheck,
-                     Cache::c_commandLineCheck);
-            const std::string script =
-                Text(cache, Cache::c_rmanScriptField, Cache::c_rmanScriptTag, Cache::c_classCheck,
-                     Cache::c_rmanScriptCheck);
+            const std::string commandLine = Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag,
+                                                 Cache::c_classCheck, Cache::c_commandLineCheck);
+            const std::string script = Text(cache, Cache::c_rmanScriptField, Cache::c_rmanScriptTag,
+                                            Cache::c_classCheck, Cache::c_rmanScriptCheck);
             cache.setstring(Cache::c_commandLineField, Cache::c_commandLineTag, ReplaceHostOption(commandLine, host),
                             Cache::c_classCheck, Cache::c_commandLineCheck);
             cache.setstring(Cache::c_rmanScriptField, Cache::c_rmanScriptTag, ReplaceHostOption(script, host),

@@ -112,15 +112,9 @@ TAVError RacContext::GetTotalAllocatedStreams(int& total)
     return TAVError::Success();
 }
 
-TAVError RacContext::GetTotalDataStreams(int& streams)
-{
-    return GetTotalAllocatedStreams(streams);
-}
+TAVError RacContext::GetTotalDataStreams(int& streams) { return GetTotalAllocatedStreams(streams); }
 
-TAVError RacContext::GetTotalLogStreams(int& streams)
-{
-    return GetTotalAllocatedStreams(streams);
-}
+TAVError RacContext::GetTotalLogStreams(int& streams) { return GetTotalAllocatedStreams(streams); }
 
 TAVError RacContext::GetRestoreStreams()
 {

@@ -14,21 +14,11 @@ const int32_t c_finishedWorkWaitMs = 120000;
 }  // namespace
 
 RacResourceUtil::RacResourceUtil()
-    : m_jobId(0),
-      m_jobMode(0),
-      m_event(nullptr),
-      m_dataThreshold(0),
-      m_logThreshold(0),
-      m_skipData(false),
-      m_skipLog(false),
-      m_snapshot(false),
-      m_appId(nullptr),
-      m_oracleInstance(nullptr)
-{
-}
+    : m_jobId(0), m_jobMode(0), m_event(nullptr), m_dataThreshold(0), m_logThreshold(0), m_skipData(false),
+      m_skipLog(false), m_snapshot(false), m_appId(nullptr), m_oracleInstance(nullptr)
+{}
 
-RacResourceUtil::RacResourceUtil(const bool& dataPhase, const bool& logPhase, const bool& snapshot)
-    : RacResourceUtil()
+RacResourceUtil::RacResourceUtil(const bool& dataPhase, const bool& logPhase, const bool& snapshot) : RacResourceUtil()
 {
     m_skipData = !dataPhase;
     m_skipLog = !logPhase;
@@ -47,8 +37,8 @@ void RacResourceUtil::SetParams(ApplicationId* appId, OracleInstance* oracleInst
     m_oracleInstance = oracleInstance;
 }
 
-int RacResourceUtil::Init(EvEvent* event, int64_t jobId, std::string jmToken, uint64_t jobMode,
-                          std::string vhHostName, int32_t dataThreshold, int32_t logThreshold)
+int RacResourceUtil::Init(EvEvent* event, int64_t jobId, std::string jmToken, uint64_t jobMode, std::string vhHostName,
+                          int32_t dataThreshold, int32_t logThreshold)
 {
     m_event = event;
     m_jobId = jobId;
@@ -85,7 +75,4 @@ int RacResourceUtil::InitJobControl(std::string token)
     return 0;
 }
 
-bool RacResourceUtil::CheckQuitFlag()
-{
-    return m_jobControl && m_jobControl->checkQuitFlag();
-}
+bool RacResourceUtil::CheckQuitFlag() { return m_jobControl && m_jobControl->checkQuitFlag(); }

@@ -29,10 +29,10 @@ public:
     typedef std::map<ClientInstanceId, StreamAlloc, ClientInstanceIdCompare> StreamAllocation;
 
     // Messages a failure leaves in the caller's container.
-    static constexpr int32_t c_msgNodeFailure = 0x12000017;      // instance name, text
-    static constexpr int32_t c_msgBelowThreshold = 0x12000019;   // total, "data"/"log", threshold
-    static constexpr int32_t c_msgNoGrant = 0x1200001B;          // no arguments
-    static constexpr int32_t c_msgNoDataMover = 0x1200007C;      // no arguments
+    static constexpr int32_t c_msgNodeFailure = 0x12000017;     // instance name, text
+    static constexpr int32_t c_msgBelowThreshold = 0x12000019;  // total, "data"/"log", threshold
+    static constexpr int32_t c_msgNoGrant = 0x1200001B;         // no arguments
+    static constexpr int32_t c_msgNoDataMover = 0x1200007C;     // no arguments
 
     RacResourceUtil();
     // The phases the job is in; a phase not given is not allocated.
@@ -62,11 +62,10 @@ public:
     int UpdateStoragePolicy(bool logPhase);
 
     // Allocates the job's phases and sends the streams per node.
-    int DoReservation(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message,
-                      const bool& preview);
+    int DoReservation(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message, const bool& preview);
     // Appends the granted node instance ids and stream counts of the job's phase.
-    int LoadReservation(std::vector<uint64_t>& instanceIds, std::vector<uint64_t>& streams,
-                        EvMessageContainer& message, const bool& preview);
+    int LoadReservation(std::vector<uint64_t>& instanceIds, std::vector<uint64_t>& streams, EvMessageContainer& message,
+                        const bool& preview);
 
     // Read-only views for callers and tests.
     const StreamAllocation& GetStreamAllocation() const { return m_streamAllocation; }

@@ -27,11 +27,11 @@ const int32_t c_currentGroupCopy = 1;
 
 // What differs between the data and the log phase.
 struct Phase {
-    const char* name;                  // "data" / "log", also a message argument
+    const char* name;  // "data" / "log", also a message argument
     const char* enterLine;
-    const char* platformInfoFailure;   // with the client id
-    const char* availableLine;         // with the total
-    const char* belowThresholdLine;    // with the total and the threshold
+    const char* platformInfoFailure;  // with the client id
+    const char* availableLine;        // with the total
+    const char* belowThresholdLine;   // with the total and the threshold
     int32_t (KyOracleRacInstance::*streams)() const;
     void (KyOracleRacInstance::*setStreams)(int32_t);
     bool (*noStreams)(KyOracleRacInstance);
@@ -62,27 +62,21 @@ const Phase c_logPhase = {
     &StreamAlloc::logStreams,
 };
 
-const Phase& PhaseOf(bool logPhase)
-{
-    return logPhase ? c_logPhase : c_dataPhase;
-}
+const Phase& PhaseOf(bool logPhase) { return logPhase ? c_logPhase : c_dataPhase; }
 
 }  // namespace
 
-int RacResourceUtil::AllocateDataInstances(const std::vector<KyOracleRacInstance>& nodes,
-                                           EvMessageContainer& message)
+int RacResourceUtil::AllocateDataInstances(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message)
 {
     return Allocate(false, nodes, message);
 }
 
-int RacResourceUtil::AllocateLogInstances(const std::vector<KyOracleRacInstance>& nodes,
-                                          EvMessageContainer& message)
+int RacResourceUtil::AllocateLogInstances(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message)
 {
     return Allocate(true, nodes, message);
 }
 
-int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstance>& nodes,
-                              EvMessageContainer& message)
+int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message)
 {
     static const char* const tag = "RacResourceUtil::Allocate";
     const Phase& phase = PhaseOf(logPhase);
@@ -242,8 +236,9 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
     int32_t policy = 0;
     const int read = logPhase ? application.getLogStoragePolicy(policy) : application.getDataStoragePolicy(policy);
     if (read != 0) {
-        Ev().Debug(tag, logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
-                                 : "Failed to get property(data SP). errorCode=[%d]",
+        Ev().Debug(tag,
+                   logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
+                            : "Failed to get property(data SP). errorCode=[%d]",
                    read);
         return 0;
     }
@@ -254,8 +249,9 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
     const int got = m_appId->getArchiveGroup(c_currentGroupScope, c_currentGroupCopy,
                                              logPhase ? KY_INDEX_ARCHIVE_GROUP : KY_DATA_ARCHIVE_GROUP, current);
     if (got != 0) {
-        Ev().Debug(tag, logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
-                                 : "appId->getArchiveGroup(DATA) failed: ret=%d",
+        Ev().Debug(tag,
+                   logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
+                            : "appId->getArchiveGroup(DATA) failed: ret=%d",
                    got);
         return 0;
     }
@@ -263,11 +259,12 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
         return 0;
     Ev().Debug(tag, logPhase ? "Changing Log SP from [%lu] to SP=[%d]" : "Changing Data SP from [%lu] to SP=[%d]",
                current, policy);
-    const int set = logPhase ? m_appId->setIndexArchiveGroup(policy)
-                             : m_appId->setArchiveGroup(KY_DATA_ARCHIVE_GROUP, policy);
+    const int set =
+        logPhase ? m_appId->setIndexArchiveGroup(policy) : m_appId->setArchiveGroup(KY_DATA_ARCHIVE_GROUP, policy);
     if (set != 0) {
-        Ev().Debug(tag, logPhase ? "appId->setArchiveGroup(LOG) failed: ret=[%d]"
-                                 : "appId->setArchiveGroup(DATA) failed: ret=[%d]",
+        Ev().Debug(tag,
+                   logPhase ? "appId->setArchiveGroup(LOG) failed: ret=[%d]"
+                            : "appId->setArchiveGroup(DATA) failed: ret=[%d]",
                    set);
         return 0;
     }

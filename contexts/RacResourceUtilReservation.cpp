@@ -124,8 +124,8 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
             Resp::c_entriesField, Resp::c_entriesTag, Resp::c_classCheck, Resp::c_entriesCheck);
         if (granted) {
             for (const CNMessageBase& entry : *granted) {
-                instanceIds.push_back(
-                    static_cast<uint64_t>(entry.getint64(Info::c_instanceTag, Info::c_classCheck, Info::c_instanceCheck)));
+                instanceIds.push_back(static_cast<uint64_t>(
+                    entry.getint64(Info::c_instanceTag, Info::c_classCheck, Info::c_instanceCheck)));
                 const int64_t count =
                     dataPhase ? entry.getint64(Info::c_dataGrantedTag, Info::c_classCheck, Info::c_dataGrantedCheck)
                               : entry.getint64(Info::c_logGrantedTag, Info::c_classCheck, Info::c_logGrantedCheck);

@@ -9,20 +9,11 @@ OracleRACInstaneStatus RacInstanceStatusOf(const OracleRacInstanceInfo& info)
     return static_cast<OracleRACInstaneStatus>(static_cast<int32_t>(info.m_status));
 }
 
-bool IsDataStreamZero(KyOracleRacInstance node)
-{
-    return node.GetDataStreamNumber() == 0;
-}
+bool IsDataStreamZero(KyOracleRacInstance node) { return node.GetDataStreamNumber() == 0; }
 
-bool IsLogStreamZero(KyOracleRacInstance node)
-{
-    return node.GetLogStreamNumber() == 0;
-}
+bool IsLogStreamZero(KyOracleRacInstance node) { return node.GetLogStreamNumber() == 0; }
 
-bool IsAllocatedStreamZero(KyOracleRacInstance node)
-{
-    return node.GetAllocatedStream() == 0;
-}
+bool IsAllocatedStreamZero(KyOracleRacInstance node) { return node.GetAllocatedStream() == 0; }
 
 namespace racutil {
 

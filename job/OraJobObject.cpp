@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 
-
 namespace {
 
 const int32_t c_backupPendingCause = 0x13000537;
@@ -187,8 +186,7 @@ bool OraJobObject::allocateAdditionalStreams(int32_t streams, int32_t type, bool
     return true;
 }
 
-bool OraJobObject::getStreamAllocationResponse(int32_t answer, bool& done, char* text, int32_t textSize,
-                                               int32_t value)
+bool OraJobObject::getStreamAllocationResponse(int32_t answer, bool& done, char* text, int32_t textSize, int32_t value)
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (!IsBackup() || !m_jobObjectB)

@@ -41,8 +41,8 @@ public:
     virtual void setUncompBytesToXfer(int64_t bytes);
 
     bool HasCreated() const { return m_created; }
-    bool init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE platformType, const char* token,
-              int32_t count, bool flag);
+    bool init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE platformType, const char* token, int32_t count,
+              bool flag);
     KYJobClient* GetJobObject();
     void setBkpAttributes(long long bits);
     void changeBkpLevelTo(KYBkpLevel level);

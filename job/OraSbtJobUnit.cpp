@@ -55,9 +55,9 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
     : m_sbtSide(sbtSide), m_runStatus(runStatus), m_jobId(0), m_jobStatus(eJobStatusNone), m_event(event),
       m_callerFlag(callerFlag), m_initialised(false), m_slotCount(0), m_jobControl(jobControl),
       m_clientName(clientName), m_threadNumber(0),
-      m_monitor(sbtSide && (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)),
-      m_unix(true), m_channelNumber(0), m_waitThreadId(0), m_waitThreadRunning(false), m_kysOASBT(nullptr),
-      m_connected(false), m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0),
+      m_monitor(sbtSide && (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)), m_unix(true),
+      m_channelNumber(0), m_waitThreadId(0), m_waitThreadRunning(false), m_kysOASBT(nullptr), m_connected(false),
+      m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0),
       m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     m_serviceName[0] = '\0';
@@ -308,10 +308,7 @@ int32_t OraSbtJobUnit::SetJobStatus(eJobStatus status)
     return 0;
 }
 
-int32_t OraSbtJobUnit::GetChannelNumber(uint32_t threadId)
-{
-    return 1;
-}
+int32_t OraSbtJobUnit::GetChannelNumber(uint32_t threadId) { return 1; }
 
 int32_t OraSbtJobUnit::SetNextChannelNumber()
 {

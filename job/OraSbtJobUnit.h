@@ -60,8 +60,8 @@ public:
     OraSbtJobUnit(const OraSbtJobUnit&) = delete;
     OraSbtJobUnit& operator=(const OraSbtJobUnit&) = delete;
 
-    int32_t Init(int64_t jobId, const char* serverName, const char* serviceInfix, int32_t unused,
-                 int32_t waitSeconds, const char* jobControlName, const char* defaultServiceName);
+    int32_t Init(int64_t jobId, const char* serverName, const char* serviceInfix, int32_t unused, int32_t waitSeconds,
+                 const char* jobControlName, const char* defaultServiceName);
 
     // SBT side.
     int32_t ConnectWithControlProc(uint32_t channel, const char* serviceName, const char* controlClientName,
@@ -78,8 +78,8 @@ public:
     OraSbtThreadSlot* AddThread(uint32_t channel);
     int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel);
     int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, uint32_t channel, int32_t mode);
-    int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, int32_t value,
-                      CKyNetwork* session, int64_t sessionId);
+    int32_t AddThread(uint32_t threadId, eThreadPhase phase, eThreadStatus status, int32_t value, CKyNetwork* session,
+                      int64_t sessionId);
     int32_t RemoveThread();
     int32_t RemoveThread(uint32_t threadId);
     int32_t SetThreadStatus(uint32_t threadId, eThreadStatus status);

@@ -33,8 +33,8 @@ void RefuseAttach(CKyNetwork& peer, int32_t code)
 // Gives the unit a fresh main session and tries to attach it to the peer's
 // service: every 1800 ms, at most 100 times or until 180 seconds have passed.
 // A unit that could not attach stops.
-int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char* service,
-                                  const char* failureFormat, const char* tag, const char* peerName)
+int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char* service, const char* failureFormat,
+                                  const char* tag, const char* peerName)
 {
     ReleaseMainSession();
     CKyNetwork* session = CreateSession();
@@ -61,8 +61,8 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
     return -1;
 }
 
-int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serviceName,
-                                              const char* controlClientName, CKyNetwork* existing)
+int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serviceName, const char* controlClientName,
+                                              CKyNetwork* existing)
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (existing) {

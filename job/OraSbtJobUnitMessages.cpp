@@ -129,10 +129,7 @@ int32_t OraSbtJobUnit::SendNextChannelNumber(int64_t threadId)
     return 0;
 }
 
-int32_t OraSbtJobUnit::SendStopOraThreadsMsg()
-{
-    return SendStopOraThreadsMsg(nullptr);
-}
+int32_t OraSbtJobUnit::SendStopOraThreadsMsg() { return SendStopOraThreadsMsg(nullptr); }
 
 int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
 {
@@ -282,7 +279,8 @@ void OraSbtJobUnit::WaitThread()
                 done = true;
             } else {
                 Ev().Debug(tag,
-                           "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] (must be=[%u])",
+                           "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] "
+                           "(must be=[%u])",
                            static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId.load()),
                            static_cast<long>(stop->ThreadId), ownThread);
             }

@@ -59,7 +59,7 @@ bool ReadNumberText(const std::string& path, std::string& text)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     char buffer[c_numberTextLimit];
     ssize_t n = -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
@@ -198,7 +198,7 @@ bool DebugSwitchIsSet()
     if (GetSystemTempDir(directory, sizeof(directory)) != 0)
         return false;
     const std::string path = std::string(directory) + "/" + SapJobProgress::c_debugSwitchFileName;
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
@@ -224,10 +224,9 @@ SapJobProgress::SapJobProgress(const bool& restore, const bool& jobManagerRun, c
                                const int64_t& jobId, const std::string& brInterface, const int64_t& dataCount,
                                const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,
                                EvEvent* event, KYJobClient* jobClient)
-    : m_event(event), m_jobClient(jobClient), m_jobId(jobId), m_directory(directory),
-      m_jobManagerRun(jobManagerRun), m_interface(brInterface), m_restore(restore), m_logCount(logCount),
-      m_dataCount(dataCount), m_controlCount(controlCount), m_configCount(configCount), m_PercentCompleted(0.0),
-      m_cumulative(0)
+    : m_event(event), m_jobClient(jobClient), m_jobId(jobId), m_directory(directory), m_jobManagerRun(jobManagerRun),
+      m_interface(brInterface), m_restore(restore), m_logCount(logCount), m_dataCount(dataCount),
+      m_controlCount(controlCount), m_configCount(configCount), m_PercentCompleted(0.0), m_cumulative(0)
 {
     try {
         m_event->Debug(c_tag, "Constructor");
@@ -252,14 +251,10 @@ std::string SapJobProgress::PercentPath(const std::string& phase) const
     return path;
 }
 
-bool SapJobProgress::timeToUpdateByTime()
-{
-    return true;
-}
+bool SapJobProgress::timeToUpdateByTime() { return true; }
 
 double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase, int64_t dataCount,
-                                                        int64_t controlCount, int64_t configCount,
-                                                        int64_t logCount)
+                                                        int64_t controlCount, int64_t configCount, int64_t logCount)
 {
     if (!KnownInterface(m_interface)) {
         m_event->Debug(c_tag, "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n",
@@ -384,8 +379,8 @@ void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
     }
 }
 
-void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, int64_t controlCount,
-                                 int64_t configCount, int64_t logCount)
+void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, int64_t controlCount, int64_t configCount,
+                                 int64_t logCount)
 {
     try {
         const double share = GetIncrementValueForCurrentPhase(phase, dataCount, controlCount, configCount, logCount);

@@ -29,15 +29,13 @@ public:
     // The process's tracker; the first call's values make it, later calls
     // get the same tracker whatever they pass.
     static SapJobProgress* GetInstance(const bool& restore, const bool& jobManagerRun, const std::string& directory,
-                                       const int64_t& jobId, const std::string& brInterface,
-                                       const int64_t& dataCount, const int64_t& controlCount,
-                                       const int64_t& configCount, const int64_t& logCount, EvEvent* event,
-                                       KYJobClient* jobClient);
+                                       const int64_t& jobId, const std::string& brInterface, const int64_t& dataCount,
+                                       const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,
+                                       EvEvent* event, KYJobClient* jobClient);
 
-    SapJobProgress(const bool& restore, const bool& jobManagerRun, const std::string& directory,
-                   const int64_t& jobId, const std::string& brInterface, const int64_t& dataCount,
-                   const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,
-                   EvEvent* event, KYJobClient* jobClient);
+    SapJobProgress(const bool& restore, const bool& jobManagerRun, const std::string& directory, const int64_t& jobId,
+                   const std::string& brInterface, const int64_t& dataCount, const int64_t& controlCount,
+                   const int64_t& configCount, const int64_t& logCount, EvEvent* event, KYJobClient* jobClient);
 
     void StartPhase(const std::string& phase, uint64_t expected);
     void UpdatePhase(const std::string& phase, int64_t dataCount, int64_t controlCount, int64_t configCount,

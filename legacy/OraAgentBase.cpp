@@ -21,91 +21,23 @@ const int c_firstRacInstance = 1;
 }  // namespace
 
 OraAgentBase::OraAgentBase()
-    : m_backup(0),
-      m_debug(false),
-      m_spare1(0),
-      m_event(nullptr),
-      m_kysVH(nullptr),
-      m_kysOA(nullptr),
-      m_rmanConnect(nullptr),
-      m_rmanName(nullptr),
-      m_rmanPassword(nullptr),
-      m_rmanService(nullptr),
-      m_spare2(0),
-      m_argc(0),
-      m_argv(nullptr),
-      m_oraError(nullptr),
-      m_oraObjNameList(nullptr),
-      m_oraHome(nullptr),
-      m_oraConnect(nullptr),
-      m_oraName(nullptr),
-      m_oraPassword(nullptr),
-      m_oraService(nullptr),
-      m_oraSID(nullptr),
-      m_oraUser(nullptr),
-      m_ntDomain(nullptr),
-      m_ntPassword(nullptr),
-      m_oraTnsAdmin(nullptr),
-      m_oraVersion(nullptr),
-      m_spare3(nullptr),
-      m_oraPFilePath(nullptr),
-      m_oraControlFilePath(nullptr),
-      m_oraLogFilePath(nullptr),
-      m_rmanLog(nullptr),
-      m_runStatus(0),
-      m_backupLevel(0),
-      m_dataBackup(false),
-      m_logsBackup(false),
-      m_ctrlFileRestore(false),
-      m_dataRestore(false),
-      m_spare4(0),
-      m_jobObject(nullptr),
-      m_bytesDone(0),
-      m_bytesReported(0),
-      m_filesDone(0),
-      m_filesReported(0),
-      m_totalBytesDiff(0),
-      m_harrowenView(false),
-      m_fullOfflineBackup(false),
-      m_restart(false),
-      m_lastArchFName(nullptr),
-      m_firstArchFName(nullptr),
-      m_archFileBkupDate(nullptr),
-      m_selOnlineLogStreams(0),
-      m_selOnlineLogArchGroupId(0),
-      m_secondsToWait(0),
-      m_dbid(0),
-      m_racClientId(0),
-      m_racInstTokenId(0),
-      m_databaseName(nullptr),
-      m_isVexCmdOracleJob(false),
-      m_snap(false),
-      m_snapToTape(false),
-      m_snapJobId(0),
-      m_dfFlag(false),
-      m_srcInstanceId(0),
-      m_racInstanceId(c_firstRacInstance),
-      m_racInstStreams(0),
-      m_tableRestore(false),
-      m_tableBrowse(false),
-      m_preview(false),
-      m_snapClone(false),
-      m_taskId(0),
-      m_guiSeqNum(0),
-      m_backupAttrib(0),
-      m_lastUpdateTime(0),
-      m_spare5(0),
-      m_commandID(nullptr),
-      m_spare6(0),
-      pCtrlSession(nullptr),
-      m_channelNumber(0),
-      m_spare7(0),
-      m_vss(false),
-      m_spare8(0),
-      m_spare9(0),
-      m_cmdLineJob(0),
-      m_racOneNode(false),
-      m_startedByJobManager(false),
+    : m_backup(0), m_debug(false), m_spare1(0), m_event(nullptr), m_kysVH(nullptr), m_kysOA(nullptr),
+      m_rmanConnect(nullptr), m_rmanName(nullptr), m_rmanPassword(nullptr), m_rmanService(nullptr), m_spare2(0),
+      m_argc(0), m_argv(nullptr), m_oraError(nullptr), m_oraObjNameList(nullptr), m_oraHome(nullptr),
+      m_oraConnect(nullptr), m_oraName(nullptr), m_oraPassword(nullptr), m_oraService(nullptr), m_oraSID(nullptr),
+      m_oraUser(nullptr), m_ntDomain(nullptr), m_ntPassword(nullptr), m_oraTnsAdmin(nullptr), m_oraVersion(nullptr),
+      m_spare3(nullptr), m_oraPFilePath(nullptr), m_oraControlFilePath(nullptr), m_oraLogFilePath(nullptr),
+      m_rmanLog(nullptr), m_runStatus(0), m_backupLevel(0), m_dataBackup(false), m_logsBackup(false),
+      m_ctrlFileRestore(false), m_dataRestore(false), m_spare4(0), m_jobObject(nullptr), m_bytesDone(0),
+      m_bytesReported(0), m_filesDone(0), m_filesReported(0), m_totalBytesDiff(0), m_harrowenView(false),
+      m_fullOfflineBackup(false), m_restart(false), m_lastArchFName(nullptr), m_firstArchFName(nullptr),
+      m_archFileBkupDate(nullptr), m_selOnlineLogStreams(0), m_selOnlineLogArchGroupId(0), m_secondsToWait(0),
+      m_dbid(0), m_racClientId(0), m_racInstTokenId(0), m_databaseName(nullptr), m_isVexCmdOracleJob(false),
+      m_snap(false), m_snapToTape(false), m_snapJobId(0), m_dfFlag(false), m_srcInstanceId(0),
+      m_racInstanceId(c_firstRacInstance), m_racInstStreams(0), m_tableRestore(false), m_tableBrowse(false),
+      m_preview(false), m_snapClone(false), m_taskId(0), m_guiSeqNum(0), m_backupAttrib(0), m_lastUpdateTime(0),
+      m_spare5(0), m_commandID(nullptr), m_spare6(0), pCtrlSession(nullptr), m_channelNumber(0), m_spare7(0),
+      m_vss(false), m_spare8(0), m_spare9(0), m_cmdLineJob(0), m_racOneNode(false), m_startedByJobManager(false),
       m_policyManagedRac(false)
 {
     std::memset(&m_initArgs, 0, sizeof(m_initArgs));
@@ -245,44 +177,31 @@ int OraAgentBase::GetServerName()
     char host[c_hostNameSize];
     std::memset(host, 0, sizeof(host));
     const KYPlatformInfo info;
-    const int answer = m_harrowenView ? info.getVarnhubHostName(host, sizeof(host))
-                                      : info.getDunmereVHHostName(host, sizeof(host));
+    const int answer =
+        m_harrowenView ? info.getVarnhubHostName(host, sizeof(host)) : info.getDunmereVHHostName(host, sizeof(host));
     if (answer != 0)
         return -1;
     std::memcpy(m_initArgs.serverName, host, sizeof(host));
     return 0;
 }
 
-int OraAgentBase::GetTrelvanBasePath(char* buffer, size_t size)
-{
-    return AgentNames::TrelvanBasePath(buffer, size);
-}
+int OraAgentBase::GetTrelvanBasePath(char* buffer, size_t size) { return AgentNames::TrelvanBasePath(buffer, size); }
 
 int OraAgentBase::GetMachineName(char* buffer, size_t size, const char* name)
 {
     return AgentNames::MachineName(buffer, size, name);
 }
 
-int OraAgentBase::ParseNameList(int count, const char* text, const char* const* names, char** values,
-                                size_t valueSize)
+int OraAgentBase::ParseNameList(int count, const char* text, const char* const* names, char** values, size_t valueSize)
 {
     return AgentNames::ParseNameList(count, text, names, values, valueSize);
 }
 
-int OraAgentBase::Close()
-{
-    return 0;
-}
+int OraAgentBase::Close() { return 0; }
 
-int OraAgentBase::RecvOraParams()
-{
-    return 0;
-}
+int OraAgentBase::RecvOraParams() { return 0; }
 
-int OraAgentBase::ParseAgentSpecificArgs(int argc, char** argv)
-{
-    return 0;
-}
+int OraAgentBase::ParseAgentSpecificArgs(int argc, char** argv) { return 0; }
 
 int OraAgentBase::SendBrowseErrToOA(unsigned long oraErrorCode, const char* errorText)
 {
@@ -299,15 +218,9 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     return NotBuilt("OraAgentBase::GetBackupCompletionTime");
 }
 
-int OraAgentBase::PostBrowse()
-{
-    return NotBuilt("OraAgentBase::PostBrowse");
-}
+int OraAgentBase::PostBrowse() { return NotBuilt("OraAgentBase::PostBrowse"); }
 
-long long OraAgentBase::SapCountLines(const char* path)
-{
-    return NotBuilt("OraAgentBase::SapCountLines");
-}
+long long OraAgentBase::SapCountLines(const char* path) { return NotBuilt("OraAgentBase::SapCountLines"); }
 
 std::string OraAgentBase::SapCreateJobResultsDir()
 {
@@ -315,17 +228,8 @@ std::string OraAgentBase::SapCreateJobResultsDir()
     return std::string();
 }
 
-void OraAgentBase::SapStartPhase(const char* path, bool restore)
-{
-    NotBuilt("OraAgentBase::SapStartPhase");
-}
+void OraAgentBase::SapStartPhase(const char* path, bool restore) { NotBuilt("OraAgentBase::SapStartPhase"); }
 
-void OraAgentBase::SapUpdatePhase(bool restore)
-{
-    NotBuilt("OraAgentBase::SapUpdatePhase");
-}
+void OraAgentBase::SapUpdatePhase(bool restore) { NotBuilt("OraAgentBase::SapUpdatePhase"); }
 
-void OraAgentBase::SapCompletePhase(bool restore)
-{
-    NotBuilt("OraAgentBase::SapCompletePhase");
-}
+void OraAgentBase::SapCompletePhase(bool restore) { NotBuilt("OraAgentBase::SapCompletePhase"); }

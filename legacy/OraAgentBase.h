@@ -109,36 +109,36 @@ public:
     bool m_debug;
     long long m_spare1;
     InitArgs m_initArgs;
-    EvEvent* m_event;  // never released by the agent
-    CKyNetwork* m_kysVH;  // released by Finalize
-    CKyNetwork* m_kysOA;  // the derived agent's; released only in a cross-check run
-    char* m_rmanConnect;  // owned
-    char* m_rmanName;  // owned
+    EvEvent* m_event;      // never released by the agent
+    CKyNetwork* m_kysVH;   // released by Finalize
+    CKyNetwork* m_kysOA;   // the derived agent's; released only in a cross-check run
+    char* m_rmanConnect;   // owned
+    char* m_rmanName;      // owned
     char* m_rmanPassword;  // owned
-    char* m_rmanService;  // owned
+    char* m_rmanService;   // owned
     long long m_spare2;
     std::string m_rmanScript;
     int m_argc;
     char** m_argv;
     std::string m_oraInfoReturn;
-    char* m_oraError;  // owned
+    char* m_oraError;        // owned
     char* m_oraObjNameList;  // owned
-    char* m_oraHome;  // owned
-    char* m_oraConnect;  // owned
-    char* m_oraName;  // owned
-    char* m_oraPassword;  // owned
-    char* m_oraService;  // owned
-    char* m_oraSID;  // owned
-    char* m_oraUser;  // owned
-    char* m_ntDomain;  // owned
-    char* m_ntPassword;  // owned
-    char* m_oraTnsAdmin;  // owned
-    char* m_oraVersion;  // owned
+    char* m_oraHome;         // owned
+    char* m_oraConnect;      // owned
+    char* m_oraName;         // owned
+    char* m_oraPassword;     // owned
+    char* m_oraService;      // owned
+    char* m_oraSID;          // owned
+    char* m_oraUser;         // owned
+    char* m_ntDomain;        // owned
+    char* m_ntPassword;      // owned
+    char* m_oraTnsAdmin;     // owned
+    char* m_oraVersion;      // owned
     void* m_spare3;
-    char* m_oraPFilePath;  // owned
+    char* m_oraPFilePath;        // owned
     char* m_oraControlFilePath;  // owned
-    char* m_oraLogFilePath;  // owned
-    char* m_rmanLog;  // owned
+    char* m_oraLogFilePath;      // owned
+    char* m_rmanLog;             // owned
     uint32_t m_runStatus;
     int m_backupLevel;
     char m_appIdText[c_appIdTextSize];
@@ -157,8 +157,8 @@ public:
     bool m_fullOfflineBackup;
     char m_oraMode[c_oraModeSize];
     bool m_restart;
-    char* m_lastArchFName;  // owned
-    char* m_firstArchFName;  // owned
+    char* m_lastArchFName;     // owned
+    char* m_firstArchFName;    // owned
     char* m_archFileBkupDate;  // owned
     char m_firstErr[c_firstErrSize];
     int m_selOnlineLogStreams;

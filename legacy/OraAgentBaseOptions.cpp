@@ -40,15 +40,9 @@ const int c_phaseTable = 3;
 using oraagent::WordNumber32;
 using oraagent::WordNumber64;
 
-bool Is(const char* word, const char* text)
-{
-    return std::strcmp(word, text) == 0;
-}
+bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
-unsigned long long SignWidened(int value)
-{
-    return static_cast<unsigned long long>(static_cast<long long>(value));
-}
+unsigned long long SignWidened(int value) { return static_cast<unsigned long long>(static_cast<long long>(value)); }
 
 }  // namespace
 

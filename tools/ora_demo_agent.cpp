@@ -67,9 +67,8 @@ const std::pair<unsigned long long, const char*> c_modeNames[] = {
 };
 
 const std::map<KYAppType, const char*> c_appTypeNames = {
-    {KY_APPTYPE_ORACLE, "Oracle"},           {KY_APPTYPE_SAP_ORACLE, "SAP for Oracle"},
-    {KY_APPTYPE_ORACLE_RAC, "Oracle RAC"},   {KY_APPTYPE_MYSQL, "MySQL"},
-    {KY_APPTYPE_DOCUMENTUM, "Documentum"},   {KY_APPTYPE_SAP_HANA, "SAP HANA"},
+    {KY_APPTYPE_ORACLE, "Oracle"}, {KY_APPTYPE_SAP_ORACLE, "SAP for Oracle"}, {KY_APPTYPE_ORACLE_RAC, "Oracle RAC"},
+    {KY_APPTYPE_MYSQL, "MySQL"},   {KY_APPTYPE_DOCUMENTUM, "Documentum"},     {KY_APPTYPE_SAP_HANA, "SAP HANA"},
 };
 
 struct DemoJob {
@@ -147,8 +146,8 @@ public:
             m_path = pattern;
         }
         const std::pair<const char*, const char*> settings[] = {
-            {"ORA_HOME_DIR", "/home"},       {"ORA_TEMP_DIR", "/temp"},     {"ORA_REGISTRY_ROOT", "/registry"},
-            {"ORA_RUN_DIR", "/run"},         {"ORA_LOCK_DIR", "/locks"},    {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
+            {"ORA_HOME_DIR", "/home"}, {"ORA_TEMP_DIR", "/temp"},  {"ORA_REGISTRY_ROOT", "/registry"},
+            {"ORA_RUN_DIR", "/run"},   {"ORA_LOCK_DIR", "/locks"}, {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
         };
         std::error_code ignored;
         std::filesystem::create_directories(m_path, ignored);
@@ -328,8 +327,8 @@ int RunJob(const std::string& name, const DemoJob& job)
               << "    application type: " << ctx.GetAppType() << " ("
               << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
               << "    context: " << ClassName(ctx) << "\n"
-              << "    job " << ctx.GetJobId() << ", client " << ctx.GetClientName() << " ("
-              << ctx.GetClientHostName() << "), Varnhub server " << ctx.GetVHName() << "\n";
+              << "    job " << ctx.GetJobId() << ", client " << ctx.GetClientName() << " (" << ctx.GetClientHostName()
+              << "), Varnhub server " << ctx.GetVHName() << "\n";
 
     const bool prepared = !ctx.PrepareContext().IsError();
     if (!Step("preparation (PrepareContext)", prepared, calls, agent))

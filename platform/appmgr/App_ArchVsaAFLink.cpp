@@ -1,7 +1,7 @@
 #include "appmgr/App_ArchVsaAFLink.h"
 
-#include "sim/SimSnapshots.h"
 #include "sim/CallNames.h"
+#include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 
 int App_ArchVsaAFLink::getParentIndexAfidForChildAFid(int64_t childArchFileId, int32_t& copyId, std::string& text,

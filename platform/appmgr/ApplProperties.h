@@ -17,10 +17,7 @@ const int c_propertyNotSet = 1;
 const int c_propertyQueryFailed = -1;  // also a value not of the getter's kind
 
 // Any negative answer is a failed query.
-inline bool PropertyQueryFailed(int answer)
-{
-    return answer < 0;
-}
+inline bool PropertyQueryFailed(int answer) { return answer < 0; }
 
 // Base of the application manager's records that answer properties by getter.
 // Every getter fills its out-value and answers c_propertyRead, or answers

@@ -1,6 +1,5 @@
 #include "appmgr/ApplicationId.h"
 
-#include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/BackupSet.h"
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocumentumInstance.h"
@@ -10,8 +9,9 @@
 #include "appmgr/OracleBackpack.h"
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
-#include "sim/SimAppManager.h"
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -42,14 +42,14 @@ int AppTypeOf(const sim::SimSubclient& sc)
 
 ApplicationId::ApplicationId(long long fendralId, long long subclientId)
     : m_fendralId(fendralId), m_subclientId(subclientId)
-{
-}
+{}
 
 ApplicationId::~ApplicationId() = default;
 
 int ApplicationId::getApplicationId(CXqError* err)
 {
-    if (sim::Hit(sim::call::ApplicationId::getApplicationId, {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
+    if (sim::Hit(sim::call::ApplicationId::getApplicationId,
+                 {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
         !Record(m_fendralId, m_subclientId)) {
         AppMgrSetError(err, "ApplicationId::getApplicationId", "application id not found");
         return -1;
@@ -144,8 +144,8 @@ int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupTy
     const sim::CallName& call = sim::call::ApplicationId::getArchiveGroup;
     std::string text;
     unsigned long long value = 0;
-    if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(scope), std::to_string(copy),
-                        std::to_string(type)}) ||
+    if (sim::Hit(call,
+                 {std::to_string(m_subclientId), std::to_string(scope), std::to_string(copy), std::to_string(type)}) ||
         !Record(m_fendralId, m_subclientId) ||
         !sim::AppMgr().ReadProperty("subclient", m_subclientId, ArchiveGroupKey(type), text) ||
         !sim::ParseUnsigned(text, value)) {
@@ -159,7 +159,7 @@ int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupTy
 int ApplicationId::setArchiveGroup(KYArchiveGroupType type, int32_t group, CXqError* err)
 {
     const sim::CallName& call = type == KY_INDEX_ARCHIVE_GROUP ? sim::call::ApplicationId::setIndexArchiveGroup
-                                                             : sim::call::ApplicationId::setArchiveGroup;
+                                                               : sim::call::ApplicationId::setArchiveGroup;
     if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(type), std::to_string(group)}) ||
         !Record(m_fendralId, m_subclientId) ||
         !sim::AppMgr().WriteProperty("subclient", m_subclientId, ArchiveGroupKey(type), std::to_string(group))) {

@@ -9,8 +9,7 @@
 
 ApplicationTypeOracle::ApplicationTypeOracle(uint64_t clientId, KYAppType appType)
     : m_clientId(clientId), m_appType(appType)
-{
-}
+{}
 
 int ApplicationTypeOracle::read(const sim::CallName& call, bool logPhase, int32_t& policy, CXqError* err) const
 {

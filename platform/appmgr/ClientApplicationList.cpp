@@ -1,7 +1,7 @@
 #include "appmgr/ClientApplicationList.h"
 
-#include "sim/SimAppManager.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
 int ClientApplicationList::getInstanceList(std::vector<int64_t>& ids, std::vector<std::string>& names,

@@ -1,8 +1,8 @@
 #include "appmgr/CommandLineSubclient.h"
 
 #include "appmgr/ApplicationId.h"
-#include "sim/SimAppManager.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
 CommandLineSubclient::CommandLineSubclient() = default;

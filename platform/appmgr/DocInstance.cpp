@@ -1,11 +1,11 @@
 #include "appmgr/DocInstance.h"
 
-#include "sim/SimAppManager.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
-int DocInstance::getDocumentumInstanceId(unsigned long long clientId, const std::string& dbName,
-                                         uint64_t& dctmClientId, uint64_t& dctmInstanceId, CXqError* err)
+int DocInstance::getDocumentumInstanceId(unsigned long long clientId, const std::string& dbName, uint64_t& dctmClientId,
+                                         uint64_t& dctmInstanceId, CXqError* err)
 {
     if (sim::Hit(sim::call::DocInstance::getDocumentumInstanceId, {std::to_string(clientId), dbName})) {
         setError(err, "Documentum instance lookup failed");

@@ -11,8 +11,7 @@ KYClient::KYClient(unsigned long long clientId) : m_clientId(clientId), m_byHost
 
 KYClient::KYClient(const std::string& clientName, bool byHostName, int flags)
     : m_clientId(0), m_clientName(clientName), m_byHostName(byHostName)
-{
-}
+{}
 
 int KYClient::lookup(CXqError* err)
 {

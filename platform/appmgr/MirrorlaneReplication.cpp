@@ -11,8 +11,8 @@ int MirrorlaneReplication::getSiteReplication(const App::MirrorlaneReplicationIn
 {
     typedef App::MirrorlaneReplicationInfo M;
     typedef KyEntities::SubtaskEntity S;
-    const CNMessageBase* subtask = request.getObject(M::c_subtaskField, M::c_subtaskTag, M::c_classCheck,
-                                                     M::c_subtaskCheck);
+    const CNMessageBase* subtask =
+        request.getObject(M::c_subtaskField, M::c_subtaskTag, M::c_classCheck, M::c_subtaskCheck);
     const int64_t taskId = subtask ? subtask->getint64(S::c_taskIdTag, S::c_classCheck, S::c_taskIdCheck) : 0;
     long long armed = -1;
     if (sim::Hit(sim::call::MirrorlaneReplication::getSiteReplication, {std::to_string(taskId)}, &armed)) {

@@ -6,17 +6,13 @@
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
 
-namespace
-{
+namespace {
 
 const int c_answered = 0;
 const int c_nothingMatched = 1;
 const int c_badArguments = 2;
 
-std::string N(long long value)
-{
-    return std::to_string(value);
-}
+std::string N(long long value) { return std::to_string(value); }
 
 // Records the query; true when a fault was armed, whose answer is then the query's.
 bool Hit(const sim::CallName& call, const std::vector<std::string>& args, int& answer)
@@ -176,7 +172,8 @@ int ArMgrClientAPI::convertCopyIdToCopyPrecedence(ConvertCopyIdToCopyPrecedenceA
     if (!args || !ret)
         return c_badArguments;
     int failed = 0;
-    if (Hit(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence, {N(args->m_storagePolicyId), N(args->m_copyId)}, failed))
+    if (Hit(sim::call::ArMgrClientAPI::convertCopyIdToCopyPrecedence, {N(args->m_storagePolicyId), N(args->m_copyId)},
+            failed))
         return failed;
     int64_t precedence = 0;
     if (!sim::SimArchiveManager::Get().FindCopyPrecedence(args->m_storagePolicyId, args->m_copyId, precedence))

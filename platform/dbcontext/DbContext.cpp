@@ -11,23 +11,9 @@ const unsigned long long c_oscDiskBackupBit = 1ULL << 36;
 }
 
 DbContext::DbContext()
-    : m_subclientId(0),
-      m_instanceId(0),
-      m_clientId(0),
-      m_fendralId(0),
-      m_client(nullptr),
-      m_appId(nullptr),
-      m_instance(nullptr),
-      m_jobId(0),
-      m_appType(0),
-      m_event(nullptr),
-      m_streams(0),
-      m_snapJobId(0),
-      m_jobMode(0),
-      m_onDemand(false),
-      m_runStatus(eRunStatusUnknown),
-      m_initType(eContextInitFull),
-      m_backupStartTime(0)
+    : m_subclientId(0), m_instanceId(0), m_clientId(0), m_fendralId(0), m_client(nullptr), m_appId(nullptr),
+      m_instance(nullptr), m_jobId(0), m_appType(0), m_event(nullptr), m_streams(0), m_snapJobId(0), m_jobMode(0),
+      m_onDemand(false), m_runStatus(eRunStatusUnknown), m_initType(eContextInitFull), m_backupStartTime(0)
 {
     std::memset(m_jmToken, 0, sizeof m_jmToken);
 }
@@ -108,30 +94,15 @@ void DbContext::SetOscSubclientId(unsigned long long id)
     PrivateOf(*this, m_private).m_oscSweep.m_oscSubclientId = id;
 }
 
-void DbContext::SetVHOffline(bool offline)
-{
-    PrivateOf(*this, m_private).m_vhOffline = offline;
-}
+void DbContext::SetVHOffline(bool offline) { PrivateOf(*this, m_private).m_vhOffline = offline; }
 
-bool DbContext::IsVHOffline() const
-{
-    return m_private && m_private->m_vhOffline;
-}
+bool DbContext::IsVHOffline() const { return m_private && m_private->m_vhOffline; }
 
-void DbContext::SetForceDiskDump(bool force)
-{
-    PrivateOf(*this, m_private).m_forceDiskDump = force;
-}
+void DbContext::SetForceDiskDump(bool force) { PrivateOf(*this, m_private).m_forceDiskDump = force; }
 
-bool DbContext::IsForceDiskDump() const
-{
-    return m_private && m_private->m_forceDiskDump;
-}
+bool DbContext::IsForceDiskDump() const { return m_private && m_private->m_forceDiskDump; }
 
-OSCLogBackupSweeping& DbContext::GetOscLogBackupSweepObj()
-{
-    return PrivateOf(*this, m_private).m_oscSweep;
-}
+OSCLogBackupSweeping& DbContext::GetOscLogBackupSweepObj() { return PrivateOf(*this, m_private).m_oscSweep; }
 
 std::unique_ptr<DBLogBackupDataWriter>& DbContext::GetDBLogBackupWriterPtr(int index, bool create)
 {

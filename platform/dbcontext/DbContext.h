@@ -14,10 +14,7 @@ class Instance;
 class KYClient;
 
 // How much Initialize loads.
-enum ContextInitType_t {
-    eContextInitFull = 0,
-    eContextInitBasic = 1
-};
+enum ContextInitType_t { eContextInitFull = 0, eContextInitBasic = 1 };
 
 // The platform's per-job context: the job record shared by every database agent.
 // The agent's context derives from it and uses the record's fields as its own.
@@ -121,12 +118,12 @@ protected:
     long m_instanceId;
     unsigned int m_clientId;
     long m_fendralId;
-    KYClient* m_client;         // released by the agent's context
-    ApplicationId* m_appId;     // released here
-    Instance* m_instance;       // released here unless the agent's context did first
+    KYClient* m_client;      // released by the agent's context
+    ApplicationId* m_appId;  // released here
+    Instance* m_instance;    // released here unless the agent's context did first
     long long m_jobId;
     KYAppType m_appType;
-    EvEvent* m_event;           // not owned
+    EvEvent* m_event;  // not owned
     char m_jmToken[kJMTokenSize];
     int m_streams;
     std::string m_clientName;

@@ -4,8 +4,7 @@
 
 OSCLogBackupSweeping::OSCLogBackupSweeping()
     : m_sweepValue(0), m_oscSubclientId(0), m_browseDone(false), m_lastArchTime(0), m_flag1(false), m_flag2(false)
-{
-}
+{}
 
 OSCLogBackupSweeping::~OSCLogBackupSweeping() = default;
 

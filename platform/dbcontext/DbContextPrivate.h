@@ -50,6 +50,6 @@ public:
     DbContextPrivate& operator=(const DbContextPrivate&) = delete;
 
     OSCLogBackupSweeping m_oscSweep;
-    bool m_vhOffline;       // the Varnhub server cannot be reached for this job
-    bool m_forceDiskDump;   // "-forceDiskBackup": sweep logs to disk even when online
+    bool m_vhOffline;      // the Varnhub server cannot be reached for this job
+    bool m_forceDiskDump;  // "-forceDiskBackup": sweep logs to disk even when online
 };

@@ -102,10 +102,7 @@ std::atomic<uint64_t> g_processJobId{0};
 
 namespace evstandin {
 
-int DebugLevel()
-{
-    return CurrentLevel();
-}
+int DebugLevel() { return CurrentLevel(); }
 
 void SetDebugLevel(int level)
 {
@@ -122,10 +119,7 @@ void EvEvent::setJobId(uint64_t jobId)
     g_processJobId = jobId;
 }
 
-std::string ArgumentValue::ToString() const
-{
-    return kind == EV_ARG_INT32 ? std::to_string(number) : text;
-}
+std::string ArgumentValue::ToString() const { return kind == EV_ARG_INT32 ? std::to_string(number) : text; }
 
 void ArgumentInfo::AddArgument(const void* value, int kind)
 {
@@ -220,10 +214,7 @@ void EvEvent::AppendArguments(const ArgumentInfo* arguments)
     }
 }
 
-void EvEvent::addArgument(const char* text, int kind)
-{
-    m_arguments.AddArgument(text, kind);
-}
+void EvEvent::addArgument(const char* text, int kind) { m_arguments.AddArgument(text, kind); }
 
 void CLogWriterInterface::Write(int level, const char* signature, int line, const char* format, ...)
 {

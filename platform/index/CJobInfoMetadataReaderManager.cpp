@@ -45,8 +45,7 @@ CXqError CJobInfoMetadataReaderManager::GetValueForKey(const std::string& contai
         return FXErrorUtil::ErrorErrNo(here, armed > 0 ? static_cast<int>(armed) : c_errIo, "metadata read failed");
     if (m_indexHost.empty())
         return FXErrorUtil::ErrorErrNo(here, c_errNoReader, "No active metadata reader");
-    const sim::SimMetadataContainer* found =
-        sim::JobMetadata().FindContainer(m_jobId, container, readFlags);
+    const sim::SimMetadataContainer* found = sim::JobMetadata().FindContainer(m_jobId, container, readFlags);
     if (!found)
         return FXErrorUtil::ErrorErrNo(here, c_errNoContainer, "Error retrieving container.");
     auto it = found->find(key);

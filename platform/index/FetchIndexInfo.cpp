@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "index/FetchIndexInfoSendRes.h"
-#include "sim/SimIndex.h"
 #include "sim/CallNames.h"
+#include "sim/SimIndex.h"
 #include "sim/Simulation.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "msg/databrowse/BrowseData.h"
 #include "msg/databrowse/BrowsePath.h"
 #include "msg/databrowse/BrowseResponse.h"
-#include "sim/SimIndex.h"
 #include "sim/CallNames.h"
+#include "sim/SimIndex.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -18,15 +18,15 @@ typedef databrowse::BrowseRequest Req;
 
 int64_t MoverClientId(const Req& request)
 {
-    const CNMessageBase* mover = request.getObject(Req::c_moverField, Req::c_moverTag, Req::c_classCheck,
-                                                   Req::c_moverCheck);
+    const CNMessageBase* mover =
+        request.getObject(Req::c_moverField, Req::c_moverTag, Req::c_classCheck, Req::c_moverCheck);
     return mover ? mover->getint64(Req::Mover::c_clientTag, Req::Mover::c_classCheck, Req::Mover::c_clientCheck) : 0;
 }
 
 int64_t EntityValue(const Req& request, uint32_t tag, uint32_t check)
 {
-    const CNMessageBase* entity = request.getObject(Req::c_entityField, Req::c_entityTag, Req::c_classCheck,
-                                                    Req::c_entityCheck);
+    const CNMessageBase* entity =
+        request.getObject(Req::c_entityField, Req::c_entityTag, Req::c_classCheck, Req::c_entityCheck);
     return entity ? entity->getint64(tag, Req::Entity::c_classCheck, check) : 0;
 }
 
@@ -61,15 +61,15 @@ int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*,
     m_request = request;
     const int64_t mover = MoverClientId(request);
     long long armed = -1;
-    const bool failed = sim::Hit(
-        sim::call::IdxBrowseClient::Initialize,
-        {std::to_string(EntityValue(request, Req::Entity::c_clientTag, Req::Entity::c_clientCheck)),
-         std::to_string(EntityValue(request, Req::Entity::c_instanceTag, Req::Entity::c_instanceCheck)),
-         std::to_string(EntityValue(request, Req::Entity::c_subclientTag, Req::Entity::c_subclientCheck)),
-         std::to_string(EntityValue(request, Req::Entity::c_backupSetTag, Req::Entity::c_backupSetCheck)),
-         std::to_string(mover), std::to_string(value), Joined(RequestPaths(request)),
-         Joined(RequestPaths(request, Req::c_filtersField, Req::c_filtersTag, Req::c_filtersCheck))},
-        &armed);
+    const bool failed =
+        sim::Hit(sim::call::IdxBrowseClient::Initialize,
+                 {std::to_string(EntityValue(request, Req::Entity::c_clientTag, Req::Entity::c_clientCheck)),
+                  std::to_string(EntityValue(request, Req::Entity::c_instanceTag, Req::Entity::c_instanceCheck)),
+                  std::to_string(EntityValue(request, Req::Entity::c_subclientTag, Req::Entity::c_subclientCheck)),
+                  std::to_string(EntityValue(request, Req::Entity::c_backupSetTag, Req::Entity::c_backupSetCheck)),
+                  std::to_string(mover), std::to_string(value), Joined(RequestPaths(request)),
+                  Joined(RequestPaths(request, Req::c_filtersField, Req::c_filtersTag, Req::c_filtersCheck))},
+                 &armed);
     const sim::SimIndexServer* server = failed ? nullptr : sim::Index().FindServer(static_cast<uint64_t>(mover));
     if (!server) {
         m_initFailed = true;
@@ -91,10 +91,7 @@ int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*,
     return 0;
 }
 
-int IdxBrowseClient::isIndexingV2BrowseRequest() const
-{
-    return m_version == 2 ? 1 : 0;
-}
+int IdxBrowseClient::isIndexingV2BrowseRequest() const { return m_version == 2 ? 1 : 0; }
 
 std::string IdxBrowseClient::serializeRequest() const
 {

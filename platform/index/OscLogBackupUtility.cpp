@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "dbcontext/DbContext.h"
-#include "sim/SimIndex.h"
 #include "sim/CallNames.h"
+#include "sim/SimIndex.h"
 #include "sim/Simulation.h"
 
 int OscLogBackupUtility::LookupIndexForBackupPiece(DbContext& context, const std::string& pieceName,

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "appmgr/KYClient.h"
-#include "info/standin/HostNameMangling.h"
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
+#include "info/standin/HostNameMangling.h"
 #include "info/standin/PlatformSettings.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
@@ -15,10 +15,7 @@ namespace {
 
 const char c_separator = '*';
 
-std::string Mangled(const sim::SimClient& c)
-{
-    return MangleHostName(c.name, c.hostName, c.port, c.secondPort);
-}
+std::string Mangled(const sim::SimClient& c) { return MangleHostName(c.name, c.hostName, c.port, c.secondPort); }
 
 // The mangled name of a client known by client name or host name; empty when unknown.
 std::string MangledOf(const std::string& name)
@@ -92,8 +89,7 @@ std::string GetLocalHostMangledName()
         return std::string();
     if (const sim::SimClient* c = sim::AppMgr().FindClientByName(focus))
         return Mangled(*c);
-    return MangleHostName(focus, KYPlatformInfo().getPhysicalMachine(), c_defaultClientPort,
-                          c_defaultClientSecondPort);
+    return MangleHostName(focus, KYPlatformInfo().getPhysicalMachine(), c_defaultClientPort, c_defaultClientSecondPort);
 }
 
 std::string ConvertCtrlClientToMangledName(const std::string& name, EvEvent* event)

@@ -1,7 +1,7 @@
 #include "info/KYPI_Production.h"
 
-#include "sim/SimSnapshots.h"
 #include "sim/CallNames.h"
+#include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 
 std::string KYPI_Production::RegisterProductionDataMount(const std::string& functionName,

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "info/standin/HostNameMangling.h"
 #include "info/KYPI_Focus.h"
+#include "info/standin/HostNameMangling.h"
 #include "info/standin/PlatformSettings.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
@@ -29,12 +29,13 @@ int KYPlatformInfo::getStringTrim(const std::string& section, const std::string&
     if (!RegistryStore::Read(section, name, read))
         return 0;
     const size_t first = read.find_first_not_of(c_blanks);
-    value = first == std::string::npos ? std::string() : read.substr(first, read.find_last_not_of(c_blanks) - first + 1);
+    value =
+        first == std::string::npos ? std::string() : read.substr(first, read.find_last_not_of(c_blanks) - first + 1);
     return 1;
 }
 
-int KYPlatformInfo::getStringList(const std::string& section, const std::string& name,
-                                  std::vector<std::string>& list, const std::vector<std::string>& delimiters) const
+int KYPlatformInfo::getStringList(const std::string& section, const std::string& name, std::vector<std::string>& list,
+                                  const std::vector<std::string>& delimiters) const
 {
     std::string read;
     if (!RegistryStore::Read(section, name, read))

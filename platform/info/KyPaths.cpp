@@ -43,10 +43,7 @@ int CopyOut(const std::string& path, char* buffer, size_t size)
 
 }  // namespace
 
-int GetTrelvanHomeDir(char* buffer, size_t size)
-{
-    return CopyOut(HomeDir(), buffer, size);
-}
+int GetTrelvanHomeDir(char* buffer, size_t size) { return CopyOut(HomeDir(), buffer, size); }
 
 int GetTrelvanBaseTempPath(char* buffer, size_t size)
 {

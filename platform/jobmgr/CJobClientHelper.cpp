@@ -1,8 +1,8 @@
 #include "jobmgr/CJobClientHelper.h"
 
 #include "msg/JobManager/JobInfo.h"
-#include "sim/SimJobHistory.h"
 #include "sim/CallNames.h"
+#include "sim/SimJobHistory.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
@@ -11,10 +11,10 @@ const int c_noSuchJob = 2;
 const int c_queryFailed = 5;
 }  // namespace
 
-CXqError CJobClientHelper::GetJobInfoFromJobId(const std::string& vhHostName, int64_t jobId,
-                                               JobManager::JobInfo& info)
+CXqError CJobClientHelper::GetJobInfoFromJobId(const std::string& vhHostName, int64_t jobId, JobManager::JobInfo& info)
 {
-    static const char* const sig = "CXqError CJobClientHelper::GetJobInfoFromJobId(const std::string&, int64_t, JobInfo&)";
+    static const char* const sig =
+        "CXqError CJobClientHelper::GetJobInfoFromJobId(const std::string&, int64_t, JobInfo&)";
     if (sim::Hit(sim::call::CJobClientHelper::GetJobInfoFromJobId, {vhHostName, std::to_string(jobId)}))
         return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, sig, __LINE__), c_queryFailed,
                                        "job manager on %s did not answer", vhHostName.c_str());

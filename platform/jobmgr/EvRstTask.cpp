@@ -152,7 +152,8 @@ uint32_t EvRstTask::getTaskId()
 
 const char* EvRstTask::getFirstPath(int32_t pathKind)
 {
-    const bool failed = sim::Hit(sim::call::EvRstTask::getFirstPath, {std::to_string(m_jobId), std::to_string(pathKind)});
+    const bool failed =
+        sim::Hit(sim::call::EvRstTask::getFirstPath, {std::to_string(m_jobId), std::to_string(pathKind)});
     m_paths.clear();
     m_nextPath = 0;
     // A failed read answers no path at all, as the job manager does.

@@ -8,20 +8,11 @@
 
 namespace {
 
-const char* Flag(bool value)
-{
-    return value ? "true" : "false";
-}
+const char* Flag(bool value) { return value ? "true" : "false"; }
 
-std::string Num(long long value)
-{
-    return std::to_string(value);
-}
+std::string Num(long long value) { return std::to_string(value); }
 
-bool Ok(const sim::CallName& call, const std::vector<std::string>& args = {})
-{
-    return !sim::Hit(call, args);
-}
+bool Ok(const sim::CallName& call, const std::vector<std::string>& args = {}) { return !sim::Hit(call, args); }
 
 }  // namespace
 
@@ -39,20 +30,14 @@ bool KYBkpJobClient::init(const char* serverName, int64_t jobId, int32_t count, 
               {serverName ? serverName : "", Num(jobId), Num(count), Num(platformType), Flag(flag)});
 }
 
-bool KYBkpJobClient::setClientStartTime()
-{
-    return Ok(sim::call::KYBkpJobClient::setClientStartTime);
-}
+bool KYBkpJobClient::setClientStartTime() { return Ok(sim::call::KYBkpJobClient::setClientStartTime); }
 
 bool KYBkpJobClient::concatPhaseParams(const char* text, KYJobStrCatAction action)
 {
     return Ok(sim::call::KYBkpJobClient::concatPhaseParams, {text ? text : "", Num(action)});
 }
 
-void KYBkpJobClient::terminateAllSessions()
-{
-    sim::Hit(sim::call::KYBkpJobClient::terminateAllSessions);
-}
+void KYBkpJobClient::terminateAllSessions() { sim::Hit(sim::call::KYBkpJobClient::terminateAllSessions); }
 
 void KYBkpJobClient::setFilesToXfer(int64_t count)
 {
@@ -135,10 +120,7 @@ void KYBkpJobClient::changeBkpLevelTo(KYBkpLevel level)
     sim::Hit(sim::call::KYBkpJobClient::changeBkpLevelTo, {Num(level)});
 }
 
-void KYBkpJobClient::changeBkpLevelToFull()
-{
-    sim::Hit(sim::call::KYBkpJobClient::changeBkpLevelToFull);
-}
+void KYBkpJobClient::changeBkpLevelToFull() { sim::Hit(sim::call::KYBkpJobClient::changeBkpLevelToFull); }
 
 void KYBkpJobClient::setOraBackupParameters(const char* text)
 {
@@ -163,10 +145,7 @@ int32_t KYBkpJobClient::setRestartString(const char* text)
     return 0;
 }
 
-void KYBkpJobClient::setRCID(int32_t rcid)
-{
-    sim::Hit(sim::call::KYBkpJobClient::setRCID, {Num(rcid)});
-}
+void KYBkpJobClient::setRCID(int32_t rcid) { sim::Hit(sim::call::KYBkpJobClient::setRCID, {Num(rcid)}); }
 
 void KYBkpJobClient::setActiveFile(const char* file)
 {

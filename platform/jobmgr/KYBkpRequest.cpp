@@ -24,8 +24,8 @@ bool KYBkpRequest::init(const std::string& vhName, const KYApplication& applicat
 {
     const std::string appIdText =
         std::to_string(application.FendralId()) + ":" + std::to_string(application.SubclientId());
-    if (sim::Hit(sim::call::KYBkpRequest::init, {vhName, appIdText, std::to_string(initiatedFrom),
-                                                  std::to_string(platformType)}))
+    if (sim::Hit(sim::call::KYBkpRequest::init,
+                 {vhName, appIdText, std::to_string(initiatedFrom), std::to_string(platformType)}))
         return false;
     m_vhName = vhName;
     m_appIdText = appIdText;

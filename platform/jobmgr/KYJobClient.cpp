@@ -6,17 +6,11 @@
 
 namespace {
 
-std::string Flag(bool value)
-{
-    return value ? "true" : "false";
-}
+std::string Flag(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
 
-KYJobClient::KYJobClient() : m_tokenLength(0)
-{
-    m_token[0] = '\0';
-}
+KYJobClient::KYJobClient() : m_tokenLength(0) { m_token[0] = '\0'; }
 
 KYJobClient::~KYJobClient()
 {
@@ -48,9 +42,9 @@ bool KYJobClient::RecordWithArguments(const sim::CallName& call, std::vector<std
 }
 
 bool KYJobClient::setPendingCause(int32_t eventId, const std::vector<int64_t>* values, bool flag1,
-                                  EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7,
-                                  bool flag8, JMGUIAlertColorLevel colorLevel, JMPendingCauseFlags causeFlags,
-                                  int32_t value11, int32_t value12)
+                                  EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7, bool flag8,
+                                  JMGUIAlertColorLevel colorLevel, JMPendingCauseFlags causeFlags, int32_t value11,
+                                  int32_t value12)
 {
     std::string list = "null";
     if (values) {

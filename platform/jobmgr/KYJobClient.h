@@ -27,9 +27,9 @@ public:
     // Sets the job's pending reason to an event id with the pending arguments.
     // True when the job manager took it.
     virtual bool setPendingCause(int32_t eventId, const std::vector<int64_t>* values, bool flag1,
-                                 EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7,
-                                 bool flag8, JMGUIAlertColorLevel colorLevel, JMPendingCauseFlags causeFlags,
-                                 int32_t value11, int32_t value12);
+                                 EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7, bool flag8,
+                                 JMGUIAlertColorLevel colorLevel, JMPendingCauseFlags causeFlags, int32_t value11,
+                                 int32_t value12);
     // Sets the pending reason and raises the event, with the pending arguments.
     virtual bool setPendingCauseAndEvent(int32_t eventId, int32_t severity, int32_t value3, bool flag4,
                                          EvMessageType messageType, bool flag6, JMGUIAlertColorLevel colorLevel,

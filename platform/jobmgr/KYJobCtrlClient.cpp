@@ -7,8 +7,8 @@ KYJobCtrlClient::KYJobCtrlClient(int32_t verbosity) : m_quit(false), m_jobId(0) 
 KYJobCtrlClient::~KYJobCtrlClient() = default;
 
 int32_t KYJobCtrlClient::Init(int64_t jobId, const char* serverName, int32_t controlFlags,
-                              KYS_PLATFORMTYPE platformType, bool flag1, bool flag2, const char* name,
-                              void* reserved, bool flag3)
+                              KYS_PLATFORMTYPE platformType, bool flag1, bool flag2, const char* name, void* reserved,
+                              bool flag3)
 {
     long long answer = -1;
     if (sim::Hit(sim::call::KYJobCtrlClient::Init,
@@ -20,10 +20,7 @@ int32_t KYJobCtrlClient::Init(int64_t jobId, const char* serverName, int32_t con
     return 0;
 }
 
-bool KYJobCtrlClient::checkQuitFlag() const
-{
-    return m_quit.load();
-}
+bool KYJobCtrlClient::checkQuitFlag() const { return m_quit.load(); }
 
 void KYJobCtrlClient::setQuitFlagManually()
 {

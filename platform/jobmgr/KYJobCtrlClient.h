@@ -19,8 +19,8 @@ public:
     ~KYJobCtrlClient();
 
     // 0 on success.
-    int32_t Init(int64_t jobId, const char* serverName, int32_t controlFlags, KYS_PLATFORMTYPE platformType,
-                 bool flag1, bool flag2, const char* name, void* reserved, bool flag3);
+    int32_t Init(int64_t jobId, const char* serverName, int32_t controlFlags, KYS_PLATFORMTYPE platformType, bool flag1,
+                 bool flag2, const char* name, void* reserved, bool flag3);
     bool checkQuitFlag() const;
     void setQuitFlagManually();
     // The channel's work is done; the process stays. Waits at most the given

@@ -7,15 +7,9 @@
 
 namespace {
 
-const char* Flag(bool value)
-{
-    return value ? "true" : "false";
-}
+const char* Flag(bool value) { return value ? "true" : "false"; }
 
-std::string Num(long long value)
-{
-    return std::to_string(value);
-}
+std::string Num(long long value) { return std::to_string(value); }
 
 }  // namespace
 
@@ -28,13 +22,11 @@ bool KYRstJobClient::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYP
     if (!SetJobManagerToken(token))
         return false;
     setJobId(static_cast<uint64_t>(jobId));
-    return !sim::Hit(sim::call::KYRstJobClient::init, {serverName ? serverName : "", Num(jobId), Num(platformType), Flag(flag)});
+    return !sim::Hit(sim::call::KYRstJobClient::init,
+                     {serverName ? serverName : "", Num(jobId), Num(platformType), Flag(flag)});
 }
 
-void KYRstJobClient::terminateAllSessions()
-{
-    sim::Hit(sim::call::KYRstJobClient::terminateAllSessions);
-}
+void KYRstJobClient::terminateAllSessions() { sim::Hit(sim::call::KYRstJobClient::terminateAllSessions); }
 
 void KYRstJobClient::setTotFiles2Add(int64_t count)
 {

@@ -8,11 +8,10 @@ const int CNMessageBase::c_maxDepth = 64;
 const size_t CNMessageBase::c_maxXmlElements = 1u << 18;
 
 CNField::CNField(const CNField& other)
-    : kind(other.kind), field(other.field), tag(other.tag), check(other.check), number(other.number),
-      text(other.text), object(other.object ? new CNMessageBase(*other.object) : nullptr),
-      objects(other.objects), numbers(other.numbers), texts(other.texts)
-{
-}
+    : kind(other.kind), field(other.field), tag(other.tag), check(other.check), number(other.number), text(other.text),
+      object(other.object ? new CNMessageBase(*other.object) : nullptr), objects(other.objects), numbers(other.numbers),
+      texts(other.texts)
+{}
 
 CNField& CNField::operator=(const CNField& other)
 {
@@ -89,8 +88,7 @@ CNField* Slot(CNMessageBase::Impl& impl, uint32_t field, uint32_t tag, uint32_t 
     if (!ClassCheckFits(impl, classCheck))
         return nullptr;
     auto found = impl.fields.find(tag);
-    if (found != impl.fields.end() && fieldCheck != 0 && found->second.check != 0 &&
-        found->second.check != fieldCheck)
+    if (found != impl.fields.end() && fieldCheck != 0 && found->second.check != 0 && found->second.check != fieldCheck)
         return nullptr;
     if (classCheck != 0)
         impl.tagId = classCheck;
@@ -114,10 +112,7 @@ CNMessageBase::CNMessageBase(uint32_t messageClass, uint32_t messageNumber) : m_
 
 CNMessageBase::CNMessageBase(const CNMessageBase& other) : m_impl(new Impl(*other.m_impl)) {}
 
-CNMessageBase::CNMessageBase(CNMessageBase&& other) noexcept : m_impl(new Impl)
-{
-    m_impl.swap(other.m_impl);
-}
+CNMessageBase::CNMessageBase(CNMessageBase&& other) noexcept : m_impl(new Impl) { m_impl.swap(other.m_impl); }
 
 CNMessageBase& CNMessageBase::operator=(const CNMessageBase& other)
 {
@@ -164,10 +159,7 @@ int CNMessageBase::unset(uint32_t field, uint32_t tag, uint32_t classCheck, uint
     return 0;
 }
 
-void CNMessageBase::clear()
-{
-    m_impl->fields.clear();
-}
+void CNMessageBase::clear() { m_impl->fields.clear(); }
 
 int CNMessageBase::setint64(uint32_t field, uint32_t tag, int64_t value, uint32_t classCheck, uint32_t fieldCheck)
 {
@@ -220,8 +212,8 @@ int CNMessageBase::getstringByRef(uint32_t field, uint32_t tag, std::string& val
     return 0;
 }
 
-int CNMessageBase::setObjectAccessor(const CNMessageBase* object, uint32_t field, uint32_t tag,
-                                     uint32_t classCheck, uint32_t fieldCheck)
+int CNMessageBase::setObjectAccessor(const CNMessageBase* object, uint32_t field, uint32_t tag, uint32_t classCheck,
+                                     uint32_t fieldCheck)
 {
     if (!object)
         return unset(field, tag, classCheck, fieldCheck);
@@ -287,8 +279,8 @@ const CNMessageList* CNMessageBase::getlistobject(uint32_t field, uint32_t tag, 
     return f ? &f->objects : nullptr;
 }
 
-int CNMessageBase::setint64list(uint32_t field, uint32_t tag, const std::vector<int64_t>& values,
-                                uint32_t classCheck, uint32_t fieldCheck)
+int CNMessageBase::setint64list(uint32_t field, uint32_t tag, const std::vector<int64_t>& values, uint32_t classCheck,
+                                uint32_t fieldCheck)
 {
     CNField* slot = Slot(*m_impl, field, tag, classCheck, fieldCheck, CNField::eInt64List);
     if (!slot)
@@ -317,8 +309,8 @@ int CNMessageBase::setstringlist(uint32_t field, uint32_t tag, const std::vector
     return 0;
 }
 
-int CNMessageBase::getstringlist(uint32_t field, uint32_t tag, std::vector<std::string>& values,
-                                 uint32_t classCheck, uint32_t fieldCheck) const
+int CNMessageBase::getstringlist(uint32_t field, uint32_t tag, std::vector<std::string>& values, uint32_t classCheck,
+                                 uint32_t fieldCheck) const
 {
     const CNField* f = Find(*m_impl, tag, classCheck, fieldCheck, CNField::eStringList);
     if (!f)
@@ -327,10 +319,7 @@ int CNMessageBase::getstringlist(uint32_t field, uint32_t tag, std::vector<std::
     return 0;
 }
 
-int CNMessageBase::serialize(std::string& xml, bool pretty) const
-{
-    return cnmsg::ToXml(*m_impl, xml, pretty);
-}
+int CNMessageBase::serialize(std::string& xml, bool pretty) const { return cnmsg::ToXml(*m_impl, xml, pretty); }
 
 int CNMessageBase::unserialize(const std::string& xml)
 {
@@ -355,10 +344,7 @@ int CNMessageBase::dumpXmlToFile(FILE* file) const
     return 0;
 }
 
-int CNMessageBase::dumpXmlToFile(CXqFile& file) const
-{
-    return dumpXmlToFile(file.GetHandle());
-}
+int CNMessageBase::dumpXmlToFile(CXqFile& file) const { return dumpXmlToFile(file.GetHandle()); }
 
 int CNMessageBase::readXmlFromFile(FILE* file)
 {
@@ -379,13 +365,10 @@ int CNMessageBase::readXmlFromFile(FILE* file)
     return unserialize(xml);
 }
 
-int CNMessageBase::readXmlFromFile(CXqFile& file)
-{
-    return readXmlFromFile(file.GetHandle());
-}
+int CNMessageBase::readXmlFromFile(CXqFile& file) { return readXmlFromFile(file.GetHandle()); }
 
 bool CNMessageBase::operator==(const CNMessageBase& other) const
 {
-    return m_impl->messageClass == other.m_impl->messageClass &&
-           m_impl->messageNumber == other.m_impl->messageNumber && m_impl->fields == other.m_impl->fields;
+    return m_impl->messageClass == other.m_impl->messageClass && m_impl->messageNumber == other.m_impl->messageNumber &&
+           m_impl->fields == other.m_impl->fields;
 }

@@ -60,8 +60,7 @@ public:
 
     // 64-bit integers. getint64 answers 0 for an absent field; getint64ByRef
     // answers 0 when found and leaves `value` alone otherwise (answer -1).
-    int setint64(uint32_t field, uint32_t tag, int64_t value, uint32_t classCheck = 0,
-                 uint32_t fieldCheck = 0);
+    int setint64(uint32_t field, uint32_t tag, int64_t value, uint32_t classCheck = 0, uint32_t fieldCheck = 0);
     int64_t getint64(uint32_t tag, uint32_t classCheck = 0, uint32_t fieldCheck = 0) const;
     int getint64ByRef(uint32_t field, uint32_t tag, int64_t& value, uint32_t classCheck = 0,
                       uint32_t fieldCheck = 0) const;
@@ -69,41 +68,39 @@ public:
     // Texts (any bytes). getstring answers an empty text for an absent field.
     int setstring(uint32_t field, uint32_t tag, const std::string& value, uint32_t classCheck = 0,
                   uint32_t fieldCheck = 0);
-    std::string getstring(uint32_t field, uint32_t tag, uint32_t classCheck = 0,
-                          uint32_t fieldCheck = 0) const;
+    std::string getstring(uint32_t field, uint32_t tag, uint32_t classCheck = 0, uint32_t fieldCheck = 0) const;
     int getstringByRef(uint32_t field, uint32_t tag, std::string& value, uint32_t classCheck = 0,
                        uint32_t fieldCheck = 0) const;
 
     // Nested messages. setObjectAccessor stores a copy of `object` (null removes
     // the field). getObject answers the nested message, or null when absent;
     // with `create` an absent one is made empty with the given class and number.
-    int setObjectAccessor(const CNMessageBase* object, uint32_t field, uint32_t tag,
-                          uint32_t classCheck = 0, uint32_t fieldCheck = 0);
-    CNMessageBase* getObject(uint32_t field, uint32_t tag, uint32_t classCheck = 0,
-                             uint32_t fieldCheck = 0, bool create = false,
-                             uint32_t objectClass = 0, uint32_t objectNumber = 0);
+    int setObjectAccessor(const CNMessageBase* object, uint32_t field, uint32_t tag, uint32_t classCheck = 0,
+                          uint32_t fieldCheck = 0);
+    CNMessageBase* getObject(uint32_t field, uint32_t tag, uint32_t classCheck = 0, uint32_t fieldCheck = 0,
+                             bool create = false, uint32_t objectClass = 0, uint32_t objectNumber = 0);
     const CNMessageBase* getObject(uint32_t field, uint32_t tag, uint32_t classCheck = 0,
                                    uint32_t fieldCheck = 0) const;
 
     // Lists of nested messages. setlistobject stores copies; getlistobject answers
     // the held list (append to it in place), null when absent unless `create`.
-    int setlistobject(uint32_t field, uint32_t tag, const CNMessageList& list,
-                      uint32_t classCheck = 0, uint32_t fieldCheck = 0);
-    CNMessageList* getlistobject(uint32_t field, uint32_t tag, uint32_t classCheck = 0,
-                                 uint32_t fieldCheck = 0, bool create = false);
+    int setlistobject(uint32_t field, uint32_t tag, const CNMessageList& list, uint32_t classCheck = 0,
+                      uint32_t fieldCheck = 0);
+    CNMessageList* getlistobject(uint32_t field, uint32_t tag, uint32_t classCheck = 0, uint32_t fieldCheck = 0,
+                                 bool create = false);
     const CNMessageList* getlistobject(uint32_t field, uint32_t tag, uint32_t classCheck = 0,
                                        uint32_t fieldCheck = 0) const;
 
     // Lists of 64-bit integers and of texts. The getters answer 0 when found and
     // leave `values` alone otherwise (answer -1).
-    int setint64list(uint32_t field, uint32_t tag, const std::vector<int64_t>& values,
-                     uint32_t classCheck = 0, uint32_t fieldCheck = 0);
-    int getint64list(uint32_t field, uint32_t tag, std::vector<int64_t>& values,
-                     uint32_t classCheck = 0, uint32_t fieldCheck = 0) const;
-    int setstringlist(uint32_t field, uint32_t tag, const std::vector<std::string>& values,
-                      uint32_t classCheck = 0, uint32_t fieldCheck = 0);
-    int getstringlist(uint32_t field, uint32_t tag, std::vector<std::string>& values,
-                      uint32_t classCheck = 0, uint32_t fieldCheck = 0) const;
+    int setint64list(uint32_t field, uint32_t tag, const std::vector<int64_t>& values, uint32_t classCheck = 0,
+                     uint32_t fieldCheck = 0);
+    int getint64list(uint32_t field, uint32_t tag, std::vector<int64_t>& values, uint32_t classCheck = 0,
+                     uint32_t fieldCheck = 0) const;
+    int setstringlist(uint32_t field, uint32_t tag, const std::vector<std::string>& values, uint32_t classCheck = 0,
+                      uint32_t fieldCheck = 0);
+    int getstringlist(uint32_t field, uint32_t tag, std::vector<std::string>& values, uint32_t classCheck = 0,
+                      uint32_t fieldCheck = 0) const;
 
     // The whole message as XML text (UTF-8). `pretty` adds line breaks and
     // indentation. Answers 0, or non-zero when the text cannot be made.

@@ -172,8 +172,8 @@ public:
     Transcoder()
     {
         XMLTransService::Codes result;
-        m_utf8.reset(XMLPlatformUtils::fgTransService->makeNewTranscoderFor(XMLRecognizer::UTF_8, result,
-                                                                            c_transcodeBlock));
+        m_utf8.reset(
+            XMLPlatformUtils::fgTransService->makeNewTranscoderFor(XMLRecognizer::UTF_8, result, c_transcodeBlock));
         if (!m_utf8)
             throw std::runtime_error("no UTF-8 transcoder");
     }
@@ -224,8 +224,7 @@ class Writer {
 public:
     Writer(std::u16string& out, Transcoder& transcoder, bool pretty)
         : m_out(out), m_transcoder(transcoder), m_pretty(pretty)
-    {
-    }
+    {}
 
     void Message(const CNMessageBase::Impl& impl, int level)
     {
@@ -254,12 +253,24 @@ private:
     {
         const XMLCh* name = c_int64;
         switch (f.kind) {
-        case CNField::eInt64: name = c_int64; break;
-        case CNField::eString: name = c_string; break;
-        case CNField::eObject: name = c_object; break;
-        case CNField::eObjectList: name = c_objects; break;
-        case CNField::eInt64List: name = c_int64s; break;
-        case CNField::eStringList: name = c_strings; break;
+        case CNField::eInt64:
+            name = c_int64;
+            break;
+        case CNField::eString:
+            name = c_string;
+            break;
+        case CNField::eObject:
+            name = c_object;
+            break;
+        case CNField::eObjectList:
+            name = c_objects;
+            break;
+        case CNField::eInt64List:
+            name = c_int64s;
+            break;
+        case CNField::eStringList:
+            name = c_strings;
+            break;
         }
         Indent(level);
         m_out += u'<';
@@ -335,10 +346,18 @@ private:
         m_transcoder.Widen(text, m_wide);
         for (const char16_t c : m_wide) {
             switch (c) {
-            case u'&': m_out += u"&amp;"; break;
-            case u'<': m_out += u"&lt;"; break;
-            case u'>': m_out += u"&gt;"; break;
-            default: m_out += c; break;
+            case u'&':
+                m_out += u"&amp;";
+                break;
+            case u'<':
+                m_out += u"&lt;";
+                break;
+            case u'>':
+                m_out += u"&gt;";
+                break;
+            default:
+                m_out += c;
+                break;
             }
         }
     }
@@ -386,10 +405,7 @@ private:
 // Thrown from the parse events to stop the parse at once.
 struct Refused {};
 
-bool Is(const XMLCh* name, const XMLCh* expected)
-{
-    return XMLString::equals(name, expected);
-}
+bool Is(const XMLCh* name, const XMLCh* expected) { return XMLString::equals(name, expected); }
 
 bool ParseUnsigned(const XMLCh* text, uint32_t& value)
 {
@@ -594,7 +610,10 @@ private:
         bool hasChild;
     };
 
-    static Frame Leaf(Kind kind, CNField* field, int nesting) { return Frame{kind, nullptr, field, nesting, false, false}; }
+    static Frame Leaf(Kind kind, CNField* field, int nesting)
+    {
+        return Frame{kind, nullptr, field, nesting, false, false};
+    }
 
     static bool ClassAndNumber(const Attributes& attributes, uint32_t& cls, uint32_t& num)
     {

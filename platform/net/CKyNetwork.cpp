@@ -115,10 +115,7 @@ uint32_t GetU32(const unsigned char* p)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
-uint16_t KindOf(const unsigned char* header)
-{
-    return static_cast<uint16_t>((header[4] << 8) | header[5]);
-}
+uint16_t KindOf(const unsigned char* header) { return static_cast<uint16_t>((header[4] << 8) | header[5]); }
 
 // False for a peer of another user; `pid` is the peer's process.
 bool PeerIsSameUser(int fd, pid_t& pid)
@@ -158,10 +155,7 @@ bool FillAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-int64_t Ms(int timeoutSec)
-{
-    return timeoutSec > 0 ? static_cast<int64_t>(timeoutSec) * 1000 : 0;
-}
+int64_t Ms(int timeoutSec) { return timeoutSec > 0 ? static_cast<int64_t>(timeoutSec) * 1000 : 0; }
 
 // Serialises, across processes and threads, the check of a service's socket
 // file with its replacement or removal, so that nobody removes a socket that
@@ -237,13 +231,9 @@ private:
 CKyNetwork::CKyNetwork()
     : m_fd(-1), m_shut(false), m_peerPid(0), m_inStart(0), m_inEnd(0), m_listenFd(-1), m_listenDev(0), m_listenIno(0),
       m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false), m_attachPending(false), m_sequence(0)
-{
-}
+{}
 
-CKyNetwork::~CKyNetwork()
-{
-    Reset();
-}
+CKyNetwork::~CKyNetwork() { Reset(); }
 
 void CKyNetwork::ShutDown()
 {
@@ -282,7 +272,7 @@ void CKyNetwork::StopListening()
         // is still its own.
         const std::string dir = m_listenPath.substr(0, m_listenPath.rfind('/'));
         ListenLock lock(dir);
-        struct stat st{};
+        struct stat st {};
         if (::lstat(m_listenPath.c_str(), &st) == 0 && st.st_dev == m_listenDev && st.st_ino == m_listenIno)
             ::unlink(m_listenPath.c_str());
     }
@@ -312,7 +302,7 @@ std::string CKyNetwork::RunDirectory(std::string* why)
     const char* configured = std::getenv("ORA_RUN_DIR");
     std::string dir = configured && *configured ? configured : "/tmp/kynet-" + std::to_string(::geteuid());
     ::mkdir(dir.c_str(), 0700);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (why)
             *why = "run directory " + dir + " is not a directory";
@@ -335,8 +325,7 @@ std::string CKyNetwork::ServicePath(const std::string& service)
 }
 
 // The caller holds m_sendMutex.
-CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size,
-                               int timeoutSec)
+CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size, int timeoutSec)
 {
     const int fd = m_fd.load();
     if (fd < 0 || m_shut)
@@ -569,7 +558,7 @@ CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int v
     ListenLock lock(dir);
     if (!lock.Held())
         return NET_ERROR(errno, "cannot lock the run directory [%s]", dir.c_str());
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISSOCK(st.st_mode))
             return NET_ERROR(EEXIST, "[%s] exists and is no socket", path.c_str());
@@ -688,8 +677,8 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
         for (size_t i = 1; ready > 0 && i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;
-            auto it = std::find_if(m_pending.begin(), m_pending.end(),
-                                   [&](const Pending& p) { return p.fd == fds[i].fd; });
+            auto it =
+                std::find_if(m_pending.begin(), m_pending.end(), [&](const Pending& p) { return p.fd == fds[i].fd; });
             if (it == m_pending.end())
                 continue;
             const int state = AdvancePending(*it, peer);
@@ -711,8 +700,8 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
                 pid_t pid = 0;
                 if (!PeerIsSameUser(fd, pid)) {
                     ::close(fd);
-                    sim::Simulation::Get().Log({"Error", -1, "CKyNetwork::Accept",
-                                                "refused a peer of another user on [" + m_service + "]"});
+                    sim::Simulation::Get().Log(
+                        {"Error", -1, "CKyNetwork::Accept", "refused a peer of another user on [" + m_service + "]"});
                 } else {
                     Pending pending;
                     pending.fd = fd;
@@ -860,10 +849,7 @@ CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
     return eWaitInput;
 }
 
-bool CKyNetwork::IsConnected() const
-{
-    return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut);
-}
+bool CKyNetwork::IsConnected() const { return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut); }
 
 // Both ends end a session the same way; the call is recorded under its own name.
 CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
@@ -880,10 +866,7 @@ CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::Disconnect(int timeoutSec)
-{
-    return EndSession(sim::call::CKyNetwork::Disconnect, timeoutSec);
-}
+CXqError CKyNetwork::Disconnect(int timeoutSec) { return EndSession(sim::call::CKyNetwork::Disconnect, timeoutSec); }
 
 CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
 {

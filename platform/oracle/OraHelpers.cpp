@@ -7,8 +7,8 @@
 #include "appmgr/KYClient.h"
 #include "info/KYPI_Focus.h"
 #include "registry/standin/RegistryStore.h"
-#include "util/CXqDirectory.h"
 #include "sim/Simulation.h"
+#include "util/CXqDirectory.h"
 
 namespace {
 
@@ -25,31 +25,19 @@ int Switch(const char* name)
 
 }  // namespace
 
-int GetOraRunBackupOnStandby()
-{
-    return Switch("nORA_RUN_BACKUP_ON_STANDBY");
-}
+int GetOraRunBackupOnStandby() { return Switch("nORA_RUN_BACKUP_ON_STANDBY"); }
 
-int GetOraRunDataBackupOnPrimary()
-{
-    return Switch("nORA_RUN_DATA_BACKUP_ON_PRIMARY");
-}
+int GetOraRunDataBackupOnPrimary() { return Switch("nORA_RUN_DATA_BACKUP_ON_PRIMARY"); }
 
-int GetOraRunDataBackupOnStandby()
-{
-    return Switch("nORA_RUN_DATA_BACKUP_ON_STANDBY");
-}
+int GetOraRunDataBackupOnStandby() { return Switch("nORA_RUN_DATA_BACKUP_ON_STANDBY"); }
 
-int GetOraRunLogBackupOnPrimary()
-{
-    return Switch("nORA_RUN_LOG_BACKUP_ON_PRIMARY");
-}
+int GetOraRunLogBackupOnPrimary() { return Switch("nORA_RUN_LOG_BACKUP_ON_PRIMARY"); }
 
 bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType)
 {
     std::string text;
-    if (!RegistryStore::Read(c_oracleSection, "nSYNC_BACKUP_JOBID_" + std::to_string(appType), text) ||
-        text.empty() || text[0] == '-')
+    if (!RegistryStore::Read(c_oracleSection, "nSYNC_BACKUP_JOBID_" + std::to_string(appType), text) || text.empty() ||
+        text[0] == '-')
         return false;
     errno = 0;
     char* end = nullptr;
@@ -107,7 +95,4 @@ void KyOracleToUpperCase(std::string& text)
             c = static_cast<char>(c - 'a' + 'A');
 }
 
-int CreateSubclientDir(const std::string& path)
-{
-    return CXqDirectory::Create(path, true).IsError() ? -1 : 0;
-}
+int CreateSubclientDir(const std::string& path) { return CXqDirectory::Create(path, true).IsError() ? -1 : 0; }

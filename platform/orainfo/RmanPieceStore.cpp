@@ -1,7 +1,6 @@
 #include "orainfo/RmanPieceStore.h"
 
-void RmanPieceStore::AddPiece(const std::string& name, const ArchiveFileId_t& afileId, int32_t fileType,
-                              int64_t size)
+void RmanPieceStore::AddPiece(const std::string& name, const ArchiveFileId_t& afileId, int32_t fileType, int64_t size)
 {
     RmanPiece piece;
     piece.m_name = name;

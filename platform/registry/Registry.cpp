@@ -11,8 +11,8 @@
 
 const char* const c_defaultRegistrySection = "OracleAgent";
 
-int GetRegistryItemValue(const char* valueName, char* buffer, size_t size, const char* instance,
-                         bool serverView, const char* section)
+int GetRegistryItemValue(const char* valueName, char* buffer, size_t size, const char* instance, bool serverView,
+                         const char* section)
 {
     if (!valueName || !*valueName || !buffer || size == 0)
         return -1;

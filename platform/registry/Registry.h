@@ -22,8 +22,8 @@ extern const char* const c_defaultRegistrySection;  // "OracleAgent"
 // for this one), `serverView` the server-side view, `section` the section (null
 // for the default section). Answers 0 when found; -1 otherwise, with the buffer
 // untouched.
-int GetRegistryItemValue(const char* valueName, char* buffer, size_t size, const char* instance,
-                         bool serverView, const char* section);
+int GetRegistryItemValue(const char* valueName, char* buffer, size_t size, const char* instance, bool serverView,
+                         const char* section);
 
 // Non-zero while `valueName` is set (present, whatever its text) in the default
 // section of the given view.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sim/SimScheduler.h"
 #include "sim/CallNames.h"
+#include "sim/SimScheduler.h"
 #include "sim/Simulation.h"
 
 SchedularInterfaceNet::SchedularInterfaceNet() : m_errorCode(0) {}
@@ -24,7 +24,8 @@ int SchedularInterfaceNet::getBackupFilesList(std::list<std::string>& contents, 
 int SchedularInterfaceNet::GetTaskOptionString(int64_t jobId, int option, char* buffer, size_t size)
 {
     std::string value;
-    if (sim::Hit(sim::call::SchedularInterfaceNet::GetTaskOptionString, {std::to_string(jobId), std::to_string(option)}) ||
+    if (sim::Hit(sim::call::SchedularInterfaceNet::GetTaskOptionString,
+                 {std::to_string(jobId), std::to_string(option)}) ||
         !buffer || size == 0 || !sim::Scheduler().TaskOption(jobId, option, value)) {
         m_errorCode = -1;
         m_errorText = "task option not available";

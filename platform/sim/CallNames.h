@@ -22,28 +22,16 @@ private:
     const char* m_text;
 };
 
-inline bool operator==(const std::string& recorded, const CallName& name)
-{
-    return recorded == name.c_str();
-}
-inline bool operator==(const CallName& name, const std::string& recorded)
-{
-    return recorded == name.c_str();
-}
-inline bool operator!=(const std::string& recorded, const CallName& name)
-{
-    return !(recorded == name);
-}
-inline std::ostream& operator<<(std::ostream& out, const CallName& name)
-{
-    return out << name.c_str();
-}
+inline bool operator==(const std::string& recorded, const CallName& name) { return recorded == name.c_str(); }
+inline bool operator==(const CallName& name, const std::string& recorded) { return recorded == name.c_str(); }
+inline bool operator!=(const std::string& recorded, const CallName& name) { return !(recorded == name); }
+inline std::ostream& operator<<(std::ostream& out, const CallName& name) { return out << name.c_str(); }
 
 }  // namespace sim
 
-#define SIM_CALL(owner, call)                                        \
-    namespace owner {                                                \
-    inline constexpr ::sim::CallName call{#owner "::" #call};        \
+#define SIM_CALL(owner, call)                                 \
+    namespace owner {                                         \
+    inline constexpr ::sim::CallName call{#owner "::" #call}; \
     }
 #define SIM_FREE_CALL(call) inline constexpr ::sim::CallName call{#call};
 

@@ -290,8 +290,7 @@ bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, cons
     return true;
 }
 
-bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key,
-                                 std::string& value)
+bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key, std::string& value)
 {
     const std::map<std::string, std::string>* props = Properties(kind, ownerId);
     if (!props)

@@ -44,9 +44,13 @@ struct SimClient {
     // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
     bool cloudDatabase = false;
     std::string proxyOracleHome;  // empty: the proxy has none
-    int64_t releaseId = 11;  // the product release installed; negative: not known
+    int64_t releaseId = 11;       // the product release installed; negative: not known
 
-    SimClient& SetVHHostName(const std::string& host) { vhHostName = host; return *this; }
+    SimClient& SetVHHostName(const std::string& host)
+    {
+        vhHostName = host;
+        return *this;
+    }
 };
 
 struct SimInstance {
@@ -60,8 +64,16 @@ struct SimInstance {
     std::map<std::string, std::string> props;
     std::vector<OracleRacInstanceInfo> racNodes;
 
-    SimInstance& Set(const std::string& key, const std::string& value) { props[key] = value; return *this; }
-    SimInstance& AddRacNode(const OracleRacInstanceInfo& node) { racNodes.push_back(node); return *this; }
+    SimInstance& Set(const std::string& key, const std::string& value)
+    {
+        props[key] = value;
+        return *this;
+    }
+    SimInstance& AddRacNode(const OracleRacInstanceInfo& node)
+    {
+        racNodes.push_back(node);
+        return *this;
+    }
 };
 
 struct SimSubclient {
@@ -73,7 +85,11 @@ struct SimSubclient {
     bool indexingV2 = false;
     std::map<std::string, std::string> props;
 
-    SimSubclient& Set(const std::string& key, const std::string& value) { props[key] = value; return *this; }
+    SimSubclient& Set(const std::string& key, const std::string& value)
+    {
+        props[key] = value;
+        return *this;
+    }
 };
 
 class SimAppManager {
@@ -121,7 +137,10 @@ public:
     // one until the next Reset.
     void SetStoredProcedure(unsigned int requestId, StoredProcedure handler) { m_procedures[requestId] = handler; }
     // The server's own answer for a procedure, from its records; kept across Reset.
-    void SetBuiltInProcedure(unsigned int requestId, StoredProcedure handler) { m_builtInProcedures[requestId] = handler; }
+    void SetBuiltInProcedure(unsigned int requestId, StoredProcedure handler)
+    {
+        m_builtInProcedures[requestId] = handler;
+    }
     const StoredProcedure* FindStoredProcedure(unsigned int requestId) const;
 
     // Tuning values the server holds for fetchRegKeys; a name without a value

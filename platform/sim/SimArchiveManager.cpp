@@ -36,27 +36,48 @@ void LoadArchiveFile(const Section& section)
         f.name = it->second;
     const bool ok = ReadNumbers(section, "[archivefile]", [&f](const std::string& key, long long v) {
         const int32_t v32 = static_cast<int32_t>(v);
-        if (key == "id") f.id = v;
-        else if (key == "job") f.jobId = v;
-        else if (key == "fendral") f.fendralId = v;
-        else if (key == "instance") f.instanceId = v;
-        else if (key == "app") f.appId = v;
-        else if (key == "client") f.clientId = v;
-        else if (key == "apptype") f.appType = v32;
-        else if (key == "type") f.dataType = v32;
-        else if (key == "time") f.createTime = v;
-        else if (key == "storagepolicy") f.storagePolicyId = v32;
-        else if (key == "copy") f.copyId = v32;
-        else if (key == "copyprecedence") f.copyPrecedence = v32;
-        else if (key == "size") f.size = v;
-        else if (key == "selection") f.selection = v32;
-        else if (key == "snapdata") f.snapData = v32;
-        else if (key == "snapcopy") f.snapCopy = v32;
-        else if (key == "sourcesnapjob") f.sourceSnapJob = v32;
-        else if (key == "flags") f.flags = v32;
-        else if (key == "leadingid") f.leadingId = v;
-        else if (key == "furtherid") f.furtherId = v;
-        else return false;
+        if (key == "id")
+            f.id = v;
+        else if (key == "job")
+            f.jobId = v;
+        else if (key == "fendral")
+            f.fendralId = v;
+        else if (key == "instance")
+            f.instanceId = v;
+        else if (key == "app")
+            f.appId = v;
+        else if (key == "client")
+            f.clientId = v;
+        else if (key == "apptype")
+            f.appType = v32;
+        else if (key == "type")
+            f.dataType = v32;
+        else if (key == "time")
+            f.createTime = v;
+        else if (key == "storagepolicy")
+            f.storagePolicyId = v32;
+        else if (key == "copy")
+            f.copyId = v32;
+        else if (key == "copyprecedence")
+            f.copyPrecedence = v32;
+        else if (key == "size")
+            f.size = v;
+        else if (key == "selection")
+            f.selection = v32;
+        else if (key == "snapdata")
+            f.snapData = v32;
+        else if (key == "snapcopy")
+            f.snapCopy = v32;
+        else if (key == "sourcesnapjob")
+            f.sourceSnapJob = v32;
+        else if (key == "flags")
+            f.flags = v32;
+        else if (key == "leadingid")
+            f.leadingId = v;
+        else if (key == "furtherid")
+            f.furtherId = v;
+        else
+            return false;
         return true;
     });
     if (ok)
@@ -70,10 +91,17 @@ void LoadCopyPrecedence(const Section& section)
     long long precedence = 0;
     bool seenPolicy = false, seenCopy = false, seenPrecedence = false;
     const bool ok = ReadNumbers(section, "[copyprecedence]", [&](const std::string& key, long long v) {
-        if (key == "storagepolicy") { policy = v; seenPolicy = true; }
-        else if (key == "copy") { copy = v; seenCopy = true; }
-        else if (key == "precedence") { precedence = v; seenPrecedence = true; }
-        else return false;
+        if (key == "storagepolicy") {
+            policy = v;
+            seenPolicy = true;
+        } else if (key == "copy") {
+            copy = v;
+            seenCopy = true;
+        } else if (key == "precedence") {
+            precedence = v;
+            seenPrecedence = true;
+        } else
+            return false;
         return true;
     });
     if (ok && seenPolicy && seenCopy && seenPrecedence)

@@ -64,9 +64,6 @@ private:
     std::map<std::pair<int64_t, int64_t>, int64_t> m_copyPrecedence;
 };
 
-inline SimArchiveManager& ArchiveManager()
-{
-    return SimArchiveManager::Get();
-}
+inline SimArchiveManager& ArchiveManager() { return SimArchiveManager::Get(); }
 
 }  // namespace sim

@@ -46,8 +46,8 @@ int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::funct
             return c_peerFailedReceive;
         if (record)
             record("query " + std::string(info.m_commandId ? info.m_commandId : "") + " subclient " +
-                   std::to_string(info.m_subclientId) + " instance " + std::to_string(info.m_instanceId) +
-                   " channel " + std::to_string(channel));
+                   std::to_string(info.m_subclientId) + " instance " + std::to_string(info.m_instanceId) + " channel " +
+                   std::to_string(channel));
         session->FreeReceivedMessage(type, in);
         sessions.push_back(std::move(session));
     }

@@ -14,7 +14,8 @@ long long Number(const Section& section, const std::string& key, long long fallb
     auto it = section.find(key);
     long long value = fallback;
     if (it != section.end() && !ParseNumber(it->second, value))
-        Simulation::Get().Log({"Error", -1, "[index]", "scenario value " + key + " is not a number: [" + it->second + "]"});
+        Simulation::Get().Log(
+            {"Error", -1, "[index]", "scenario value " + key + " is not a number: [" + it->second + "]"});
     return value;
 }
 
@@ -42,37 +43,37 @@ SimIndex& SimIndex::Get()
 
 SimIndex::SimIndex()
 {
-    Simulation::Get().RegisterModule(
-        [this] { Reset(); },
-        {{"indexserver",
-          [this](const Section& v) {
-              SimIndexServer& s = AddServer(Number(v, "client"), Text(v, "host"), static_cast<int>(Number(v, "version", 2)));
-              s.lastSubclientId = static_cast<uint32_t>(Number(v, "lastSubclient"));
-              s.subclient = Text(v, "subclient");
-              s.cycles = static_cast<int>(Number(v, "cycles"));
-              s.responseType = Number(v, "responseType");
-              s.SetBatch(static_cast<size_t>(Number(v, "batch", 1000)));
-          }},
-         {"indexpath",
-          [this](const Section& v) {
-              bool valid = true;
-              if (v.count("valid"))
-                  ParseBool(Text(v, "valid"), valid);
-              AddPath(Text(v, "path"), valid, Text(v, "deps"));
-          }},
-         {"oscpiece", [this](const Section& v) {
-              SimOscPiece p;
-              p.subclientId = Number(v, "subclient");
-              p.name = Text(v, "name");
-              p.archFileId = Number(v, "afid");
-              p.storagePolicyId = Number(v, "storagepolicy");
-              p.fendralId = Number(v, "fendral");
-              p.createTime = Number(v, "time");
-              p.appId = Number(v, "app");
-              p.jobId = Number(v, "job");
-              p.value1 = Number(v, "value1");
-              AddOscPiece(p);
-          }}});
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"indexserver",
+                                       [this](const Section& v) {
+                                           SimIndexServer& s = AddServer(Number(v, "client"), Text(v, "host"),
+                                                                         static_cast<int>(Number(v, "version", 2)));
+                                           s.lastSubclientId = static_cast<uint32_t>(Number(v, "lastSubclient"));
+                                           s.subclient = Text(v, "subclient");
+                                           s.cycles = static_cast<int>(Number(v, "cycles"));
+                                           s.responseType = Number(v, "responseType");
+                                           s.SetBatch(static_cast<size_t>(Number(v, "batch", 1000)));
+                                       }},
+                                      {"indexpath",
+                                       [this](const Section& v) {
+                                           bool valid = true;
+                                           if (v.count("valid"))
+                                               ParseBool(Text(v, "valid"), valid);
+                                           AddPath(Text(v, "path"), valid, Text(v, "deps"));
+                                       }},
+                                      {"oscpiece", [this](const Section& v) {
+                                           SimOscPiece p;
+                                           p.subclientId = Number(v, "subclient");
+                                           p.name = Text(v, "name");
+                                           p.archFileId = Number(v, "afid");
+                                           p.storagePolicyId = Number(v, "storagepolicy");
+                                           p.fendralId = Number(v, "fendral");
+                                           p.createTime = Number(v, "time");
+                                           p.appId = Number(v, "app");
+                                           p.jobId = Number(v, "job");
+                                           p.value1 = Number(v, "value1");
+                                           AddOscPiece(p);
+                                       }}});
 }
 
 void SimIndex::Reset()

@@ -35,8 +35,16 @@ struct SimIndexServer {
     int64_t responseType = 0;  // 0: a usable indexing-version-2 response
     size_t batch = 1000;       // items per lookup callback
 
-    SimIndexServer& SetResponseType(int64_t type) { responseType = type; return *this; }
-    SimIndexServer& SetBatch(size_t size) { batch = size ? size : 1; return *this; }
+    SimIndexServer& SetResponseType(int64_t type)
+    {
+        responseType = type;
+        return *this;
+    }
+    SimIndexServer& SetBatch(size_t size)
+    {
+        batch = size ? size : 1;
+        return *this;
+    }
 };
 
 struct SimIndexPath {
@@ -93,9 +101,6 @@ private:
     mutable std::vector<std::pair<std::string, size_t>> m_sorted;
 };
 
-inline SimIndex& Index()
-{
-    return SimIndex::Get();
-}
+inline SimIndex& Index() { return SimIndex::Get(); }
 
 }  // namespace sim

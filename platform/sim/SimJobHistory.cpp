@@ -20,7 +20,8 @@ void LoadJobInfo(const Section& section)
                             : entry.first == "flags" ? &flags
                                                      : nullptr;
         if (!target || !ParseNumber(entry.second, *target)) {
-            Simulation::Get().Log({"Error", -1, "[jobinfo]", "bad scenario entry " + entry.first + " = " + entry.second});
+            Simulation::Get().Log(
+                {"Error", -1, "[jobinfo]", "bad scenario entry " + entry.first + " = " + entry.second});
             return;
         }
     }
@@ -40,10 +41,7 @@ SimJobHistory::SimJobHistory()
     Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobinfo", LoadJobInfo}});
 }
 
-void SimJobHistory::Reset()
-{
-    m_jobs.clear();
-}
+void SimJobHistory::Reset() { m_jobs.clear(); }
 
 SimJobInfo& SimJobHistory::AddJob(int64_t jobId, int64_t startTime, int64_t flags)
 {

@@ -29,9 +29,6 @@ private:
     std::map<int64_t, SimJobInfo> m_jobs;
 };
 
-inline SimJobHistory& JobHistory()
-{
-    return SimJobHistory::Get();
-}
+inline SimJobHistory& JobHistory() { return SimJobHistory::Get(); }
 
 }  // namespace sim

@@ -43,8 +43,8 @@ std::vector<std::string> SplitList(const std::string& text)
     return items;
 }
 
-const char* const kIdKeys[] = {"srcFendralId",  "srcAppType",    "subclientId",    "srcClientId",
-                               "srcInstanceId", "destClientId",  "destInstanceId", "copyPrecedence",
+const char* const kIdKeys[] = {"srcFendralId",   "srcAppType",   "subclientId",    "srcClientId",
+                               "srcInstanceId",  "destClientId", "destInstanceId", "copyPrecedence",
                                "browseFromTime", "browseToTime", "backupSetId",    "taskId"};
 
 void LoadTask(const Section& section)
@@ -119,15 +119,9 @@ namespace {
 const bool g_registered = (SimJobManager::Get(), true);
 }  // namespace
 
-void SimJobManager::Reset()
-{
-    m_tasks.clear();
-}
+void SimJobManager::Reset() { m_tasks.clear(); }
 
-SimTask& SimJobManager::Task(uint64_t jobId)
-{
-    return m_tasks[jobId];
-}
+SimTask& SimJobManager::Task(uint64_t jobId) { return m_tasks[jobId]; }
 
 const SimTask* SimJobManager::FindTask(uint64_t jobId) const
 {
@@ -151,8 +145,7 @@ SimJobManager& SimJobManager::SetBoolOption(uint64_t jobId, uint32_t optionId, b
     return SetOption(jobId, optionId, std::string(value ? "true" : "false"));
 }
 
-SimJobManager& SimJobManager::SetListOption(uint64_t jobId, uint32_t optionId,
-                                            const std::vector<std::string>& values)
+SimJobManager& SimJobManager::SetListOption(uint64_t jobId, uint32_t optionId, const std::vector<std::string>& values)
 {
     Task(jobId).listOptions[optionId] = values;
     return *this;

@@ -21,11 +21,11 @@
 namespace sim {
 
 struct SimTask {
-    std::map<uint32_t, std::string> options;                    // option id -> value text
-    std::map<uint32_t, std::vector<std::string>> listOptions;   // option id -> texts
-    std::map<std::pair<int32_t, int32_t>, bool> groupOptions;   // (group, number) -> flag
-    std::map<std::string, int64_t> ids;                         // restore identifiers by key
-    std::map<int32_t, std::vector<std::string>> paths;          // path kind -> paths
+    std::map<uint32_t, std::string> options;                   // option id -> value text
+    std::map<uint32_t, std::vector<std::string>> listOptions;  // option id -> texts
+    std::map<std::pair<int32_t, int32_t>, bool> groupOptions;  // (group, number) -> flag
+    std::map<std::string, int64_t> ids;                        // restore identifiers by key
+    std::map<int32_t, std::vector<std::string>> paths;         // path kind -> paths
 };
 
 class SimJobManager {
@@ -53,9 +53,6 @@ private:
 };
 
 // Shorthand for tests and scenario code.
-inline SimJobManager& JobManager()
-{
-    return SimJobManager::Get();
-}
+inline SimJobManager& JobManager() { return SimJobManager::Get(); }
 
 }  // namespace sim

@@ -48,9 +48,6 @@ const SimMetadataContainer* SimJobMetadata::FindContainer(int64_t jobId, const s
     return it == m_containers.end() ? nullptr : &it->second;
 }
 
-void SimJobMetadata::Reset()
-{
-    m_containers.clear();
-}
+void SimJobMetadata::Reset() { m_containers.clear(); }
 
 }  // namespace sim

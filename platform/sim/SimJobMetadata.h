@@ -32,9 +32,6 @@ private:
     std::map<std::tuple<int64_t, std::string, int>, SimMetadataContainer> m_containers;
 };
 
-inline SimJobMetadata& JobMetadata()
-{
-    return SimJobMetadata::Get();
-}
+inline SimJobMetadata& JobMetadata() { return SimJobMetadata::Get(); }
 
 }  // namespace sim

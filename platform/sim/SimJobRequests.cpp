@@ -21,16 +21,15 @@ SimJobRequests& SimJobRequests::Get()
 
 SimJobRequests::SimJobRequests() : m_nextJobId(c_firstJobId), m_jobToken(c_defaultJobToken)
 {
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"jobrequests", [this](const Section& v) {
-                                           auto id = v.find("nextJobId");
-                                           long long value = 0;
-                                           if (id != v.end() && ParseNumber(id->second, value))
-                                               SetNextJobId(value);
-                                           auto token = v.find("jobToken");
-                                           if (token != v.end())
-                                               SetJobToken(token->second);
-                                       }}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobrequests", [this](const Section& v) {
+                                                                auto id = v.find("nextJobId");
+                                                                long long value = 0;
+                                                                if (id != v.end() && ParseNumber(id->second, value))
+                                                                    SetNextJobId(value);
+                                                                auto token = v.find("jobToken");
+                                                                if (token != v.end())
+                                                                    SetJobToken(token->second);
+                                                            }}});
 }
 
 SimJobRequests& SimJobRequests::SetNextJobId(int64_t id)

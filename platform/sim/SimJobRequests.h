@@ -32,9 +32,6 @@ private:
     std::string m_jobToken;
 };
 
-inline SimJobRequests& JobRequests()
-{
-    return SimJobRequests::Get();
-}
+inline SimJobRequests& JobRequests() { return SimJobRequests::Get(); }
 
 }  // namespace sim

@@ -34,9 +34,6 @@ private:
     std::map<int64_t, std::vector<SimReplication>> m_replications;
 };
 
-inline SimMirrorlane& Mirrorlane()
-{
-    return SimMirrorlane::Get();
-}
+inline SimMirrorlane& Mirrorlane() { return SimMirrorlane::Get(); }
 
 }  // namespace sim

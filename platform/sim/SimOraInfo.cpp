@@ -40,15 +40,15 @@ SimOraInfo& SimOraInfo::Get()
 
 SimOraInfo::SimOraInfo()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"orasql", [this](const Section& v) {
-                                           long long code = 0;
-                                           ParseNumber(Text(v, "oraError"), code);
-                                           if (code != 0)
-                                               AnswerError(Text(v, "sql"), code, Text(v, "errorText"));
-                                           else
-                                               Answer(Text(v, "sql"), Rows(Text(v, "answer")));
-                                       }}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"orasql", [this](const Section& v) {
+                                                                long long code = 0;
+                                                                ParseNumber(Text(v, "oraError"), code);
+                                                                if (code != 0)
+                                                                    AnswerError(Text(v, "sql"), code,
+                                                                                Text(v, "errorText"));
+                                                                else
+                                                                    Answer(Text(v, "sql"), Rows(Text(v, "answer")));
+                                                            }}});
 }
 
 SimOraInfo& SimOraInfo::Answer(const std::string& prefix, const std::string& rows)
@@ -83,9 +83,6 @@ bool SimOraInfo::Find(const std::string& statement, Entry& entry) const
     return true;
 }
 
-void SimOraInfo::Reset()
-{
-    m_entries.clear();
-}
+void SimOraInfo::Reset() { m_entries.clear(); }
 
 }  // namespace sim

@@ -45,9 +45,6 @@ private:
     std::vector<Entry> m_entries;
 };
 
-inline SimOraInfo& OraInfo()
-{
-    return SimOraInfo::Get();
-}
+inline SimOraInfo& OraInfo() { return SimOraInfo::Get(); }
 
 }  // namespace sim

@@ -42,9 +42,8 @@ int Answer(const std::string& request, std::string& answer)
     Req req;
     if (req.unserialize(request) != 0)
         return -1;
-    const CNMessageBase* instance =
-        static_cast<const Req&>(req).getObject(Req::c_instanceField, Req::c_instanceTag, Req::c_classCheck,
-                                               Req::c_instanceCheck);
+    const CNMessageBase* instance = static_cast<const Req&>(req).getObject(Req::c_instanceField, Req::c_instanceTag,
+                                                                           Req::c_classCheck, Req::c_instanceCheck);
     if (!instance)
         return -1;
     const std::vector<SimOscSubclientEntry>* entries = SimOscSubclients::Get().Find(
@@ -101,9 +100,6 @@ const std::vector<SimOscSubclientEntry>* SimOscSubclients::Find(int64_t clientId
     return it == m_entries.end() ? nullptr : &it->second;
 }
 
-void SimOscSubclients::Reset()
-{
-    m_entries.clear();
-}
+void SimOscSubclients::Reset() { m_entries.clear(); }
 
 }  // namespace sim

@@ -37,9 +37,6 @@ private:
     std::map<Key, std::vector<SimOscSubclientEntry>> m_entries;
 };
 
-inline SimOscSubclients& OscSubclients()
-{
-    return SimOscSubclients::Get();
-}
+inline SimOscSubclients& OscSubclients() { return SimOscSubclients::Get(); }
 
 }  // namespace sim

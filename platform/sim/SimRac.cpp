@@ -117,12 +117,13 @@ SimRac& SimRac::Get()
 SimRac::SimRac()
 {
     Simulation::Get().RegisterModule([this] { Reset(); }, {{"racstreams", LoadStreams},
-                                                          {"racrole", LoadRole},
-                                                          {"clientplatform", LoadPlatform},
-                                                          {"storagepolicy", LoadStoragePolicy},
-                                                          {"racgrant", LoadGrant}});
+                                                           {"racrole", LoadRole},
+                                                           {"clientplatform", LoadPlatform},
+                                                           {"storagepolicy", LoadStoragePolicy},
+                                                           {"racgrant", LoadGrant}});
     SimAppManager::Get().SetBuiltInProcedure(
-        c_reserveProcedure, [this](const std::string& request, std::string& answer) { return Reserve(request, answer); });
+        c_reserveProcedure,
+        [this](const std::string& request, std::string& answer) { return Reserve(request, answer); });
     SimAppManager::Get().SetBuiltInProcedure(c_grantProcedure, [this](const std::string& request, std::string& answer) {
         return AnswerGrant(request, answer);
     });
@@ -218,9 +219,8 @@ int SimRac::Reserve(const std::string& request, std::string& answer)
     Req req;
     if (req.unserialize(request) != 0)
         return -1;
-    const CNMessageList* entries =
-        static_cast<const Req&>(req).getlistobject(Req::c_entriesField, Req::c_entriesTag, Req::c_classCheck,
-                                                   Req::c_entriesCheck);
+    const CNMessageList* entries = static_cast<const Req&>(req).getlistobject(Req::c_entriesField, Req::c_entriesTag,
+                                                                              Req::c_classCheck, Req::c_entriesCheck);
     if (entries) {
         for (const CNMessageBase& e : *entries) {
             SimRacStreamEntry entry;
@@ -263,8 +263,7 @@ int SimRac::AnswerGrant(const std::string& request, std::string& answer)
             entry.setint64(Info::c_jobField, Info::c_jobTag, g.jobId, Info::c_classCheck, Info::c_jobCheck);
             entry.setint64(Info::c_instanceField, Info::c_instanceTag, g.instanceId, Info::c_classCheck,
                            Info::c_instanceCheck);
-            entry.setint64(Info::c_clientField, Info::c_clientTag, g.clientId, Info::c_classCheck,
-                           Info::c_clientCheck);
+            entry.setint64(Info::c_clientField, Info::c_clientTag, g.clientId, Info::c_classCheck, Info::c_clientCheck);
             if (logPhase)
                 entry.setint64(Info::c_logGrantedField, Info::c_logGrantedTag, g.logStreams, Info::c_classCheck,
                                Info::c_logGrantedCheck);

@@ -34,14 +34,13 @@ SimRacClients& SimRacClients::Get()
 
 SimRacClients::SimRacClients()
 {
-    Simulation::Get().RegisterModule(
-        [this] { Reset(); },
-        {{"racclient", [this](const Section& v) {
-              long long token = 0;
-              ParseNumber(Text(v, "token"), token);
-              Add(Unsigned(v, "client"), Text(v, "name"), Unsigned(v, "pseudoClient"), Unsigned(v, "instance"), token,
-                  Unsigned(v, "dbId"));
-          }}});
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"racclient", [this](const Section& v) {
+                                           long long token = 0;
+                                           ParseNumber(Text(v, "token"), token);
+                                           Add(Unsigned(v, "client"), Text(v, "name"), Unsigned(v, "pseudoClient"),
+                                               Unsigned(v, "instance"), token, Unsigned(v, "dbId"));
+                                       }}});
 }
 
 SimRacClients& SimRacClients::Add(uint64_t clientId, const std::string& name, uint64_t pseudoClientId,
@@ -67,9 +66,6 @@ const SimRacClients::Entry* SimRacClients::Find(uint64_t clientId, uint64_t dbId
     return nullptr;
 }
 
-void SimRacClients::Reset()
-{
-    m_entries.clear();
-}
+void SimRacClients::Reset() { m_entries.clear(); }
 
 }  // namespace sim

@@ -39,9 +39,6 @@ private:
     std::vector<Entry> m_entries;
 };
 
-inline SimRacClients& RacClients()
-{
-    return SimRacClients::Get();
-}
+inline SimRacClients& RacClients() { return SimRacClients::Get(); }
 
 }  // namespace sim

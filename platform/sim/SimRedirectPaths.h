@@ -40,9 +40,6 @@ private:
     std::map<int64_t, SimRedirectJob> m_jobs;
 };
 
-inline SimRedirectPaths& RedirectPaths()
-{
-    return SimRedirectPaths::Get();
-}
+inline SimRedirectPaths& RedirectPaths() { return SimRedirectPaths::Get(); }
 
 }  // namespace sim

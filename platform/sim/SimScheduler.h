@@ -33,9 +33,6 @@ private:
     std::map<std::pair<int64_t, int>, std::string> m_options;
 };
 
-inline SimScheduler& Scheduler()
-{
-    return SimScheduler::Get();
-}
+inline SimScheduler& Scheduler() { return SimScheduler::Get(); }
 
 }  // namespace sim

@@ -9,8 +9,7 @@ namespace sim {
 
 namespace {
 
-long long Number(const Section& section, const std::string& key, long long min = LLONG_MIN,
-                 long long max = LLONG_MAX)
+long long Number(const Section& section, const std::string& key, long long min = LLONG_MIN, long long max = LLONG_MAX)
 {
     long long value = 0;
     auto it = section.find(key);

@@ -43,9 +43,6 @@ private:
     std::string m_mountPath;
 };
 
-inline SimSnapshots& Snapshots()
-{
-    return SimSnapshots::Get();
-}
+inline SimSnapshots& Snapshots() { return SimSnapshots::Get(); }
 
 }  // namespace sim

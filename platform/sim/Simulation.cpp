@@ -160,15 +160,9 @@ void Simulation::Arm(const std::string& name, int nth, long long answer, bool mu
     m_faults.push_back({m_nextFaultId++, name, nth, answer, mustFire, 0});
 }
 
-void Simulation::Fail(const CallName& name, int nth, long long answer)
-{
-    Arm(name.str(), nth, answer, true);
-}
+void Simulation::Fail(const CallName& name, int nth, long long answer) { Arm(name.str(), nth, answer, true); }
 
-void Simulation::FailIfReached(const CallName& name, int nth, long long answer)
-{
-    Arm(name.str(), nth, answer, false);
-}
+void Simulation::FailIfReached(const CallName& name, int nth, long long answer) { Arm(name.str(), nth, answer, false); }
 
 std::string Simulation::Describe(const Fault& fault)
 {
@@ -246,15 +240,9 @@ size_t Simulation::CountOf(const std::string& name) const
     return it == m_counts.end() ? 0 : it->second.count;
 }
 
-std::vector<CallRecord> Simulation::CallsTo(const CallName& name) const
-{
-    return RecordsOf(name.str());
-}
+std::vector<CallRecord> Simulation::CallsTo(const CallName& name) const { return RecordsOf(name.str()); }
 
-size_t Simulation::Count(const CallName& name) const
-{
-    return CountOf(name.str());
-}
+size_t Simulation::Count(const CallName& name) const { return CountOf(name.str()); }
 
 std::vector<std::pair<CallName, size_t>> Simulation::CallCounts() const
 {

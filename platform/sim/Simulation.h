@@ -35,9 +35,9 @@ struct CallRecord {
 };
 
 struct LogLine {
-    std::string kind;   // "Debug", "DebugLvl", "Error" or "Writer"
+    std::string kind;  // "Debug", "DebugLvl", "Error" or "Writer"
     int level = 0;
-    std::string tag;    // event-library tag, or the writer's operation signature
+    std::string tag;  // event-library tag, or the writer's operation signature
     std::string text;
 };
 

@@ -14,10 +14,7 @@ namespace {
 const char* const c_storedPrefix = "KYENC1:";
 const char* const c_keyValue = "sPasswordKey";
 
-bool ReadKey(std::string& key)
-{
-    return RegistryStore::Read(c_platformSection, c_keyValue, key) && !key.empty();
-}
+bool ReadKey(std::string& key) { return RegistryStore::Read(c_platformSection, c_keyValue, key) && !key.empty(); }
 
 unsigned char KeyByte(const std::string& key, size_t i)
 {

@@ -16,7 +16,7 @@ public:
     static const uint32_t c_jobField = 3, c_jobTag = 3, c_jobCheck = 0x9a9b8;
     static const uint32_t c_instanceField = 4, c_instanceTag = 4, c_instanceCheck = 0xc3cc90;
     static const uint32_t c_kindField = 5, c_kindTag = 5, c_kindCheck = 0xbc38bb;  // 3 snapshot, 1 other
-    static const uint32_t c_skipField = 6, c_skipTag = 6, c_skipCheck = 0xcb3c;   // not 0: skip
+    static const uint32_t c_skipField = 6, c_skipTag = 6, c_skipCheck = 0xcb3c;    // not 0: skip
 
     OraBkpPhaseCheck() : CNMessageBase(c_class, c_number) {}
     ~OraBkpPhaseCheck() override = default;

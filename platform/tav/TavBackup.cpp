@@ -19,16 +19,15 @@ int TavBackup::fetchRegKeys(uint32_t appType, int64_t jobId, Tav::RegKeyList& ke
     long long armed = -1;
     if (sim::Hit(sim::call::TavBackup::fetchRegKeys, {std::to_string(appType), std::to_string(jobId)}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
-    const CNMessageList* asked =
-        keys.getlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag, RegKeyList::c_classCheck,
-                           RegKeyList::c_keysCheck);
+    const CNMessageList* asked = keys.getlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag,
+                                                    RegKeyList::c_classCheck, RegKeyList::c_keysCheck);
     CNMessageList answer;
     std::vector<std::string> namesAsked;
     if (asked) {
         const auto& values = sim::AppMgr().TuningValues();
         for (const CNMessageBase& key : *asked) {
-            const std::string name = key.getstring(RegKey::c_nameField, RegKey::c_nameTag, RegKey::c_classCheck,
-                                                   RegKey::c_nameCheck);
+            const std::string name =
+                key.getstring(RegKey::c_nameField, RegKey::c_nameTag, RegKey::c_classCheck, RegKey::c_nameCheck);
             namesAsked.push_back(name);
             auto it = values.find(name);
             if (it == values.end() && !sim::AppMgr().TuningNameOnly(name))

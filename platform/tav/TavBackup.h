@@ -6,7 +6,7 @@ namespace Tav {
 class RegKeyList;
 class OraBkpPhaseCheck;
 class OracleDB2DatabasePaths;
-}
+}  // namespace Tav
 
 // Requests of the database agents to the Varnhub server.
 class TavBackup {

@@ -1,7 +1,7 @@
 #include "tav/TavBackup.h"
 
-#include "sim/SimRedirectPaths.h"
 #include "sim/CallNames.h"
+#include "sim/SimRedirectPaths.h"
 #include "sim/Simulation.h"
 #include "tav/OracleDB2DatabasePaths.h"
 #include "tav/OracleDB2DatafilePath.h"
@@ -10,8 +10,8 @@ int TavBackup::getOracleDB2RedirectRestorePaths(uint32_t appType, int64_t jobId,
                                                 int64_t reserved)
 {
     long long armed = -1;
-    if (sim::Hit(sim::call::TavBackup::getOracleDB2RedirectRestorePaths, {std::to_string(appType), std::to_string(jobId)},
-                 &armed))
+    if (sim::Hit(sim::call::TavBackup::getOracleDB2RedirectRestorePaths,
+                 {std::to_string(appType), std::to_string(jobId)}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
     typedef Tav::OracleDB2DatabasePaths M;
     typedef Tav::OracleDB2DatafilePath P;
@@ -29,6 +29,5 @@ int TavBackup::getOracleDB2RedirectRestorePaths(uint32_t appType, int64_t jobId,
             entries.push_back(entry);
         }
     }
-    return paths.setlistobject(M::c_pathsField, M::c_pathsTag, entries, M::c_classCheck, M::c_pathsCheck) == 0 ? 0
-                                                                                                              : -1;
+    return paths.setlistobject(M::c_pathsField, M::c_pathsTag, entries, M::c_classCheck, M::c_pathsCheck) == 0 ? 0 : -1;
 }

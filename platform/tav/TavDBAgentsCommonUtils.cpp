@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/SimAppManager.h"
 #include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
@@ -20,7 +20,8 @@ const sim::CallName& c_getFileOwner = sim::call::TavDBAgentsCommonUtils::GetFile
 
 CXqError OwnerError(int errNo, const std::string& text)
 {
-    return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_getFileOwner.c_str(), __LINE__), errNo, "%s", text.c_str());
+    return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_getFileOwner.c_str(), __LINE__), errNo, "%s",
+                                   text.c_str());
 }
 
 size_t NameBufferSize()

@@ -33,7 +33,7 @@ bool ReadBounded(const std::string& path, size_t limit, std::string& content)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > limit) {
         ::close(fd);
         return false;
@@ -53,8 +53,8 @@ bool ReadBounded(const std::string& path, size_t limit, std::string& content)
 
 }  // namespace
 
-int TavDBAgentsCommonUtils::ParseMediaParamsInputFile(EvEvent* event, DataPathOption& dataPath,
-                                                      const std::string& path, std::string& tokenFile)
+int TavDBAgentsCommonUtils::ParseMediaParamsInputFile(EvEvent* event, DataPathOption& dataPath, const std::string& path,
+                                                      std::string& tokenFile)
 {
     if (path.empty())
         return -1;

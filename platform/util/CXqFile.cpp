@@ -50,10 +50,7 @@ bool ModeFlags(const char* mode, int& flags)
 
 CXqFile::CXqFile() : m_file(nullptr) {}
 
-CXqFile::~CXqFile()
-{
-    Close();
-}
+CXqFile::~CXqFile() { Close(); }
 
 CXqError CXqFile::Open(const std::string& path, const char* mode)
 {
@@ -62,8 +59,7 @@ CXqError CXqFile::Open(const std::string& path, const char* mode)
         return FXErrorUtil::ErrorErrNo(here, EBUSY, "File [%s] is already open", m_path.c_str());
     int flags = 0;
     if (path.empty() || !ModeFlags(mode, flags))
-        return FXErrorUtil::ErrorErrNo(here, EINVAL, "Cannot open [%s] with mode [%s]", path.c_str(),
-                                       mode ? mode : "");
+        return FXErrorUtil::ErrorErrNo(here, EINVAL, "Cannot open [%s] with mode [%s]", path.c_str(), mode ? mode : "");
     const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) {
         const int err = errno;

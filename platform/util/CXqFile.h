@@ -33,8 +33,7 @@ public:
     // Whole-file helpers.
     static bool Exists(const std::string& path);
     // Reads the whole file; fails for files larger than `maxBytes`.
-    static CXqError ReadAll(const std::string& path, std::string& content,
-                            uint64_t maxBytes = 64ull * 1024 * 1024);
+    static CXqError ReadAll(const std::string& path, std::string& content, uint64_t maxBytes = 64ull * 1024 * 1024);
     // Copies `from` to `to`, replacing `to` atomically (temporary file, then rename).
     static CXqError Copy(const std::string& from, const std::string& to);
     // Deletes a file. A missing file is an error only with `reportMissing`.

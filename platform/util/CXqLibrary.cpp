@@ -1,6 +1,3 @@
 #include "util/CXqLibrary.h"
 
-std::string CXqLibrary::GetLibraryNameForName(const std::string& name) const
-{
-    return "lib" + name + ".so";
-}
+std::string CXqLibrary::GetLibraryNameForName(const std::string& name) const { return "lib" + name + ".so"; }

@@ -7,15 +7,9 @@
 
 namespace {
 
-bool IsSeparator(char c, const char* separators)
-{
-    return c != '\0' && std::strchr(separators, c) != nullptr;
-}
+bool IsSeparator(char c, const char* separators) { return c != '\0' && std::strchr(separators, c) != nullptr; }
 
-bool Collapses(char c)
-{
-    return c == ' ' || c == '\t';
-}
+bool Collapses(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 

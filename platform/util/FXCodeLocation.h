@@ -5,8 +5,7 @@ class FXCodeLocation {
 public:
     FXCodeLocation(const char* file, const char* signature, int line)
         : m_file(file), m_signature(signature), m_line(line)
-    {
-    }
+    {}
     ~FXCodeLocation() {}
 
     const char* File() const { return m_file; }

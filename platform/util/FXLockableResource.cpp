@@ -2,7 +2,4 @@
 
 #include "util/FXString.h"
 
-void FXLockableResource::SetLockOwner()
-{
-    m_owner = GetCurrentThreadId();
-}
+void FXLockableResource::SetLockOwner() { m_owner = GetCurrentThreadId(); }

@@ -2,25 +2,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <pthread.h>
 #include <string>
 #include <strings.h>
-#include <pthread.h>
 
 // The utility library's system shims: case-insensitive comparison, and the
 // file-system-case comparison, which is exact case on this system.
-inline int _stricmp(const char* a, const char* b)
-{
-    return strcasecmp(a, b);
-}
-inline int _strfscmp(const char* a, const char* b)
-{
-    return strcmp(a, b);
-}
+inline int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
+inline int _strfscmp(const char* a, const char* b) { return strcmp(a, b); }
 // The calling thread's id, reduced to 32 bits.
-inline int32_t GetCurrentThreadId()
-{
-    return static_cast<int32_t>(static_cast<uint64_t>(pthread_self()));
-}
+inline int32_t GetCurrentThreadId() { return static_cast<int32_t>(static_cast<uint64_t>(pthread_self())); }
 
 // String helpers of the utility library.
 class FXString {

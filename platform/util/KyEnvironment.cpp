@@ -44,15 +44,9 @@ int UnsetEnv(const char* name)
     return ::unsetenv(name) == 0 ? 0 : -1;
 }
 
-int GETCURRENTTHREADID()
-{
-    return static_cast<int>(::syscall(SYS_gettid));
-}
+int GETCURRENTTHREADID() { return static_cast<int>(::syscall(SYS_gettid)); }
 
-int GETLASTERROR()
-{
-    return errno;
-}
+int GETLASTERROR() { return errno; }
 
 int GetCurrentOSUser(std::string& user)
 {
@@ -62,8 +56,8 @@ int GetCurrentOSUser(std::string& user)
     std::vector<char> scratch(static_cast<size_t>(bufferSize));
     struct passwd entry;
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found ||
-        !found->pw_name || !*found->pw_name)
+    if (::getpwuid_r(::geteuid(), &entry, scratch.data(), scratch.size(), &found) != 0 || !found || !found->pw_name ||
+        !*found->pw_name)
         return 0;
     user = found->pw_name;
     return 1;

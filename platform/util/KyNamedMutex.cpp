@@ -3,7 +3,9 @@
 #include "sim/Simulation.h"
 #include "util/standin/KyLockFile.h"
 
-KyNamedMutex::KyNamedMutex(const char* name) : m_name(name ? name : ""), m_file(std::make_unique<KyLockFile>("mutex", m_name.c_str())) {}
+KyNamedMutex::KyNamedMutex(const char* name)
+    : m_name(name ? name : ""), m_file(std::make_unique<KyLockFile>("mutex", m_name.c_str()))
+{}
 
 KyNamedMutex::~KyNamedMutex() {}
 
@@ -27,12 +29,6 @@ bool KyNamedMutex::unlock()
     return m_file->Unlock();
 }
 
-int32_t KyNamedMutex::getLockCnt() const
-{
-    return m_file->Count();
-}
+int32_t KyNamedMutex::getLockCnt() const { return m_file->Count(); }
 
-const std::string& KyNamedMutex::Path() const
-{
-    return m_file->Path();
-}
+const std::string& KyNamedMutex::Path() const { return m_file->Path(); }

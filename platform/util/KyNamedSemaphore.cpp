@@ -5,8 +5,7 @@
 
 KyNamedSemaphore::KyNamedSemaphore(const char* name)
     : m_name(name ? name : ""), m_file(std::make_unique<KyLockFile>("semaphore", m_name.c_str()))
-{
-}
+{}
 
 KyNamedSemaphore::~KyNamedSemaphore() {}
 
@@ -30,12 +29,6 @@ bool KyNamedSemaphore::unlock()
     return m_file->Unlock();
 }
 
-int32_t KyNamedSemaphore::getLockCnt() const
-{
-    return m_file->Count();
-}
+int32_t KyNamedSemaphore::getLockCnt() const { return m_file->Count(); }
 
-const std::string& KyNamedSemaphore::Path() const
-{
-    return m_file->Path();
-}
+const std::string& KyNamedSemaphore::Path() const { return m_file->Path(); }

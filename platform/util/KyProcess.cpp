@@ -21,8 +21,7 @@ const int c_cannotStart = 127;
 // Real time on purpose: a child process does not run on the virtual test clock.
 int64_t NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -68,8 +67,8 @@ void CloseBoth(int fds[2])
 
 }  // namespace
 
-int KyProcess::system(const std::string& command, std::string& output, std::string& error,
-                      int timeoutSeconds, bool mergeErrorIntoOutput)
+int KyProcess::system(const std::string& command, std::string& output, std::string& error, int timeoutSeconds,
+                      bool mergeErrorIntoOutput)
 {
     int count = 0;
     char** words = CommandLineToArgv(command.c_str(), &count, " \t");
@@ -80,8 +79,8 @@ int KyProcess::system(const std::string& command, std::string& output, std::stri
     return system(argv, output, error, timeoutSeconds, mergeErrorIntoOutput);
 }
 
-int KyProcess::system(const std::vector<std::string>& argv, std::string& output, std::string& error,
-                      int timeoutSeconds, bool mergeErrorIntoOutput)
+int KyProcess::system(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
+                      bool mergeErrorIntoOutput)
 {
     return Run(argv, output, error, timeoutSeconds, mergeErrorIntoOutput, nullptr);
 }

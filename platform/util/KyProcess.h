@@ -12,8 +12,8 @@ class KyProcess {
 public:
     // Splits `command` into words at blanks (double quotes group a word, see
     // CommandLineToArgv) and runs it like the vector form.
-    static int system(const std::string& command, std::string& output, std::string& error,
-                      int timeoutSeconds = 0, bool mergeErrorIntoOutput = false);
+    static int system(const std::string& command, std::string& output, std::string& error, int timeoutSeconds = 0,
+                      bool mergeErrorIntoOutput = false);
 
     // Runs argv[0] (searched in PATH when it holds no "/") with the arguments,
     // collects its standard output and standard error, and waits for it. Answers

@@ -77,25 +77,13 @@ void KyVirtualClock::Enable(int64_t startMs)
     g_virtual = true;
 }
 
-void KyVirtualClock::Disable()
-{
-    g_virtual = false;
-}
+void KyVirtualClock::Disable() { g_virtual = false; }
 
-bool KyVirtualClock::IsEnabled()
-{
-    return g_virtual;
-}
+bool KyVirtualClock::IsEnabled() { return g_virtual; }
 
-void KyVirtualClock::AdvanceMs(int64_t milliseconds)
-{
-    g_nowMs += milliseconds;
-}
+void KyVirtualClock::AdvanceMs(int64_t milliseconds) { g_nowMs += milliseconds; }
 
-int64_t KyVirtualClock::SleptMs()
-{
-    return g_sleptMs;
-}
+int64_t KyVirtualClock::SleptMs() { return g_sleptMs; }
 
 struct tm* KY_gmtime(const int64_t* seconds, struct tm* result)
 {

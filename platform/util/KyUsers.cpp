@@ -89,7 +89,4 @@ bool KyGetUserGroups(const KyUserInfo& user, std::vector<uint32_t>& groups)
     return true;
 }
 
-bool KyIsPrivileged()
-{
-    return ::geteuid() == 0;
-}
+bool KyIsPrivileged() { return ::geteuid() == 0; }

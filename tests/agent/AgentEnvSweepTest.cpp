@@ -90,8 +90,9 @@ TEST_F(AgentEnvSweepTest, SapJobDetection)
     FaultSweep sweep(
         [&] {
             Records();
-            sim::AppMgr().AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD").Set("sapDataHome",
-                                                                                                    home);
+            sim::AppMgr()
+                .AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD")
+                .Set("sapDataHome", home);
         },
         [&] {
             TestAgent agent;

@@ -35,8 +35,8 @@ protected:
     {
         TestAgent agent;
         Words words{"agent", "BACKUP", "-a", "1:5", "-j", "1234", "-data", "-mhn", "cl1"};
-        if (agent.Initialize1(words.argc(), words.argv(), nullptr, "oraagent", 1, eContextInitBasic, nullptr, false,
-                              0, 0) != 0)
+        if (agent.Initialize1(words.argc(), words.argv(), nullptr, "oraagent", 1, eContextInitBasic, nullptr, false, 0,
+                              0) != 0)
             return SweepOutcome::Failure(agent.m_firstErr);
         const OraBaseContext& ctx = *agent.m_context;
         std::ostringstream state;

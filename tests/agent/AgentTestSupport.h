@@ -65,7 +65,6 @@ protected:
     }
     TestContext& Ctx(TestAgent& agent) { return static_cast<TestContext&>(*agent.m_context); }
 
-
     std::string m_home;
     std::string m_systemTemp;
 };

@@ -43,10 +43,7 @@ protected:
         EXPECT_EQ(agent.GetChannelParamFileName(path, sizeof path), 0);
         return path;
     }
-    void WriteCounter(const std::string& bytes)
-    {
-        std::ofstream(CounterPath(), std::ios::binary) << bytes;
-    }
+    void WriteCounter(const std::string& bytes) { std::ofstream(CounterPath(), std::ios::binary) << bytes; }
     int32_t ReadCounter()
     {
         int32_t value = -1;

@@ -21,8 +21,8 @@ typedef OraBaseContext C;
 
 const char* const c_processQuery = "SELECT 'U,' || PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,' || PROCESS ||',' || MACHINE FROM V$PROCESS";
-const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID", "KYOraRacDBName", "-mhn", "-hn", "ORACLE_HOME",
-                                   "ORACLE_SID", "TNS_ADMIN"};
+const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID",    "KYOraRacDBName", "-mhn",
+                                   "-hn",           "ORACLE_HOME", "ORACLE_SID",     "TNS_ADMIN"};
 const KYAppType c_sapOracle = 61;
 const KYAppType c_rac = 80;
 const KYAppType c_mySql = 104;
@@ -111,9 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormCase{"data_backup", 22, c_dataBackup, "orcl", {}, "U,12345", 0, "ORCL_DATA_12345"},
         FormCase{"log_backup", 22, c_logBackup, "orcl", {}, " U , 12345 ", 0, "ORCL_LOG_12345"},
-        FormCase{"cut_to_thirty", 22, c_dataBackup, "productiondatabase01", {}, "U,123456", 0,
+        FormCase{"cut_to_thirty",
+                 22,
+                 c_dataBackup,
+                 "productiondatabase01",
+                 {},
+                 "U,123456",
+                 0,
                  "PRODUCTIONDATABASE01_DAT_123456"},
-        FormCase{"pid_alone_takes_thirty", 22, c_dataBackup, "orcl", {}, "U,123456789012345678901234567890", 0,
+        FormCase{"pid_alone_takes_thirty",
+                 22,
+                 c_dataBackup,
+                 "orcl",
+                 {},
+                 "U,123456789012345678901234567890",
+                 0,
                  "ORCL_DATA_"},
         FormCase{"query_fails", 22, c_dataBackup, "orcl", {}, nullptr, 0, "ORCL_DATA"},
         FormCase{"empty_answer", 22, c_dataBackup, "orcl", {}, "", 0, "ORCL_DATA"},
@@ -147,8 +159,12 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 {
     Environment env;
     RegistryStore::Write("Base", "sPasswordKey", "test-key");
-    InstanceRecord().Set("connectUser", "rman").Set("connectPassword", EncryptThePassword("s3cret"))
-        .Set("connectService", "orclsvc").Set("oracleBackupRole", "2").Set("tnsAdmin", TempDir().c_str());
+    InstanceRecord()
+        .Set("connectUser", "rman")
+        .Set("connectPassword", EncryptThePassword("s3cret"))
+        .Set("connectService", "orclsvc")
+        .Set("oracleBackupRole", "2")
+        .Set("tnsAdmin", TempDir().c_str());
     sim::OraInfo().Answer(c_processQuery, "U,4711");
     Give(agent, c_dataBackup);
 
@@ -174,7 +190,7 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
 {
     const sim::CallName reads[] = {call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser,
-                                   call::OracleInstance::getTnsAdmin, call::OracleInstance::getConnectPassword,
+                                   call::OracleInstance::getTnsAdmin,   call::OracleInstance::getConnectPassword,
                                    call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0};
     Environment env;
     sim::OraInfo().Answer(c_processQuery, "U,4711");

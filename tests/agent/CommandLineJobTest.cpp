@@ -182,8 +182,8 @@ TEST_F(CommandLineJobTest, UnknownDatabaseNamesTheInstanceToCreate)
 TEST_F(CommandLineJobTest, RestoreAndCrossCheckOnlyFindTheClient)
 {
     Seed();
-    for (unsigned long long mode : {static_cast<unsigned long long>(C::eJmRestore),
-                                    static_cast<unsigned long long>(C::eJmCrossCheck)}) {
+    for (unsigned long long mode :
+         {static_cast<unsigned long long>(C::eJmRestore), static_cast<unsigned long long>(C::eJmCrossCheck)}) {
         TestAgent agent;
         Prepare(agent, mode);
         ASSERT_EQ(agent.RecvArgsForCommandLine("orcl"), 0) << agent.m_firstErr;

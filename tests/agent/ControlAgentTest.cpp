@@ -144,7 +144,7 @@ TEST_F(ControlAgentTest, OneChannelStartsTheControlAgentAndAllJoinItsJob)
         channels.insert(report.substr(report.find(" channel ") + 9, 1));
     }
     EXPECT_EQ(channels, (std::set<std::string>{"1", "2", "3"}));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(lstat(LockFile().c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_size, 0);
@@ -181,13 +181,11 @@ TEST_F(ControlAgentTest, ServiceNamesAndLockFile)
         const char* id;
         const char* service;
     };
-    const Case cases[] = {{3, "On Demand Instance", "On Demand Instance"},
-                          {22, "on demand INSTANCE", "ONDEMANDINSTANCE"},
-                          {80, "On Demand Instance", "ONDEMANDINSTANCE"},
-                          {22, "ORCL_DATA_1", "ORCL_DATA_1"},
-                          {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
-                          {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
-                          {61, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
+    const Case cases[] = {
+        {3, "On Demand Instance", "On Demand Instance"}, {22, "on demand INSTANCE", "ONDEMANDINSTANCE"},
+        {80, "On Demand Instance", "ONDEMANDINSTANCE"},  {22, "ORCL_DATA_1", "ORCL_DATA_1"},
+        {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},        {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+        {61, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         TestAgent agent;
@@ -223,8 +221,8 @@ TEST_F(ControlAgentTest, StartRequestLines)
         agent.GetOSUserName(user);
         agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0);
         EXPECT_EQ(StartLine(), std::string("-backup -cmid \"") + c_commandId +
-                                   "\"  -fdid 1 -vh vh.example.com -appid 5  -appType 22 -instid 7    -mType 0 " + user +
-                                   " -logs");
+                                   "\"  -fdid 1 -vh vh.example.com -appid 5  -appType 22 -instid 7    -mType 0 " +
+                                   user + " -logs");
         EXPECT_EQ(Sim().CallsTo(call::CKyNetwork::Attach_RemoteCommand).back().args[1], "Kelbrant");
     }
     unlink(LockFile().c_str());
@@ -236,8 +234,8 @@ TEST_F(ControlAgentTest, StartRequestLines)
         agent.GetJobIdFromControlProc(c_commandId, "src1", dst, "", "set1", KY_APPTYPE_ORACLE);
         // No instance name: the command id; a backup set of type 22 is "default";
         // with a token file no user part.
-        EXPECT_EQ(StartLine(), std::string("-restore  -cmid \"") + c_commandId + "\" -vh vh.example.com  -scname src1 " +
-                                   "-dcname cl1 -iname \"" + c_commandId +
+        EXPECT_EQ(StartLine(), std::string("-restore  -cmid \"") + c_commandId +
+                                   "\" -vh vh.example.com  -scname src1 " + "-dcname cl1 -iname \"" + c_commandId +
                                    "\" -bkpsetname default -appType 22 -appid 5 -instid 7  -tf \"/var/tok file\"   ");
     }
     KyVirtualClock::Disable();

@@ -16,10 +16,7 @@ typedef Tav::OraCrossCheckScript Script;
 
 class CrossCheckScriptTest : public AgentFixture {
 protected:
-    std::string ScriptDir() const
-    {
-        return m_home + "/JobResults/OracleCrossCheck/" + std::to_string(c_instanceId);
-    }
+    std::string ScriptDir() const { return m_home + "/JobResults/OracleCrossCheck/" + std::to_string(c_instanceId); }
     std::string ScriptPath() const { return ScriptDir() + "/OraCrossCheck_" + std::to_string(c_jobId); }
 
     boost::shared_ptr<OraBaseContext> Context(unsigned long long jobMode)

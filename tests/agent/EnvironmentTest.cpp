@@ -152,7 +152,8 @@ TEST_F(EnvironmentTest, FillUnixEnvForInstances)
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"ORCL_NLS_LANG", "NLS_LANG", "NLS_DATE_FORMAT", "CUSTOMIZED_ENV", "ORCL_CUSTOMIZED_ENV"})
+        for (const char* name :
+             {"ORCL_NLS_LANG", "NLS_LANG", "NLS_DATE_FORMAT", "CUSTOMIZED_ENV", "ORCL_CUSTOMIZED_ENV"})
             RegistryStore::Delete(c_section, name);
         for (const auto& value : c.registry)
             Set(value.first.c_str(), value.second.c_str());
@@ -225,8 +226,8 @@ TEST_F(EnvironmentTest, OrabaseRuns)
             WriteOrabase(c.script);
         const auto said = InChild([&](std::ostringstream& out) {
             KyUserInfo nobody;
-            if (c.dropPrivilege && (!KyGetUserByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 ||
-                                    ::setuid(nobody.uid) != 0))
+            if (c.dropPrivilege &&
+                (!KyGetUserByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0))
                 return;
             std::string base = "stale";
             agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c.user);

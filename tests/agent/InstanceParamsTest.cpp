@@ -31,11 +31,15 @@ protected:
     // The instance's Oracle properties: the defaults, with `changes` over them.
     void Properties(const std::map<std::string, std::string>& changes)
     {
-        std::map<std::string, std::string> props = {
-            {"oracleUser", "oracle"},     {"oracleSid", "ORCL"},        {"oracleHome", "/u01/db"},
-            {"connectUser", "sys"},       {"connectService", "svc"},    {"tnsAdmin", "/u01/tns"},
-            {"oracleBackupRole", "2"},    {"walletAuthentication", "0"},
-            {"connectPassword", EncryptThePassword(c_secret)}};
+        std::map<std::string, std::string> props = {{"oracleUser", "oracle"},
+                                                    {"oracleSid", "ORCL"},
+                                                    {"oracleHome", "/u01/db"},
+                                                    {"connectUser", "sys"},
+                                                    {"connectService", "svc"},
+                                                    {"tnsAdmin", "/u01/tns"},
+                                                    {"oracleBackupRole", "2"},
+                                                    {"walletAuthentication", "0"},
+                                                    {"connectPassword", EncryptThePassword(c_secret)}};
         for (const auto& change : changes)
             props[change.first] = change.second;
         for (const auto& prop : props)
@@ -136,8 +140,7 @@ protected:
     {
         InstanceParamsTest::SetUp();
         sim::AppMgr().AddClient(c_otherClientId, "cl2", "cl2.example.com");
-        sim::AppMgr().AddInstance(c_racInstanceId, c_clientId, c_appTypeRac, "racdb")
-            .Set("walletAuthentication", "0");
+        sim::AppMgr().AddInstance(c_racInstanceId, c_clientId, c_appTypeRac, "racdb").Set("walletAuthentication", "0");
         Node(c_otherClientId, "racdb2", "/u02/db");
         Node(c_clientId, "racdb1", "/u01/db");
     }

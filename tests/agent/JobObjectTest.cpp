@@ -120,7 +120,8 @@ TEST_F(JobObjectTest, JobObjectForEachKindOfJob)
         {"backup", C::eJmBackup, 22, sim::call::KYBkpJobClient::init},
         {"discovery", C::eJmDiscover, 22, sim::call::KYBkpJobClient::init},
         {"restore", C::eJmRestore, 22, sim::call::KYRstJobClient::init},
-        {"sap hana snapshot clone", C::eJmBackup | C::eJmSnapClone, KY_APPTYPE_SAP_HANA, sim::call::KYRstJobClient::init},
+        {"sap hana snapshot clone", C::eJmBackup | C::eJmSnapClone, KY_APPTYPE_SAP_HANA,
+         sim::call::KYRstJobClient::init},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +193,8 @@ TEST_F(JobObjectTest, OscLogBackupMarker)
         bool markerBefore;
         int markerAfter;  // -1: absent
     } cases[] = {
-        {"sub-task of its own job creates it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 1234, 1234,
-         false, 1},
+        {"sub-task of its own job creates it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 1234, 1234, false,
+         1},
         {"already there stays", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 1234, 1234, true, 1},
         {"other sub-task deletes it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 99, 1234, true, -1},
         {"data phase deletes it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmDataPhase, 1234, 1234, true, -1},

@@ -15,7 +15,7 @@ const char* const c_sig = "test";
 struct WordsCase {
     const char* name;
     std::vector<const char*> words;  // after the program name
-    bool context;                     // false: the words ask for no context
+    bool context;                    // false: the words ask for no context
     unsigned long long jobMode;
     long long jobId;
 };
@@ -59,14 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"backup_then_racbrowse", {"BACKUP", "RACBrowse"}, true, C::eJmRacNonCtrlBrowse | C::eJmBackup, 0},
         WordsCase{"jm_then_browse_replaces", {"-jm", "32", "BROWSE"}, true, c_browse, 0},
         WordsCase{"browse_then_jm_adds", {"BROWSE", "-jm", "32"}, true, c_browse, 0},
-        WordsCase{"racbrowse_then_jm_clears_run_and_index", {"RACBrowse", "-jm", "40"}, true,
-                  C::eJmRacNonCtrlBrowse | C::eJmListing, 0},
-        WordsCase{"jm_then_racbrowse_keeps_run_and_index", {"-jm", "40", "RACBrowse"}, true,
-                  C::eJmRacNonCtrlBrowse | c_mode40, 0},
-        WordsCase{"jm_bit37_then_backup", {"-jm", "137438953472", "BACKUP"}, true,
-                  C::eJmRacNonCtrlBrowse | C::eJmListing, 0},
-        WordsCase{"jm_osc_disk_backup_bits", {"BACKUP", "-jm", "343597383680"}, true,
-                  C::eJmBackup | C::eJmOscDiskBackup | C::eJmOscDirectToMover, 0},
+        WordsCase{"racbrowse_then_jm_clears_run_and_index",
+                  {"RACBrowse", "-jm", "40"},
+                  true,
+                  C::eJmRacNonCtrlBrowse | C::eJmListing,
+                  0},
+        WordsCase{"jm_then_racbrowse_keeps_run_and_index",
+                  {"-jm", "40", "RACBrowse"},
+                  true,
+                  C::eJmRacNonCtrlBrowse | c_mode40,
+                  0},
+        WordsCase{
+            "jm_bit37_then_backup", {"-jm", "137438953472", "BACKUP"}, true, C::eJmRacNonCtrlBrowse | C::eJmListing, 0},
+        WordsCase{"jm_osc_disk_backup_bits",
+                  {"BACKUP", "-jm", "343597383680"},
+                  true,
+                  C::eJmBackup | C::eJmOscDiskBackup | C::eJmOscDirectToMover,
+                  0},
         WordsCase{"restore_with_phase", {"RESTORE", "7", "-p", "2"}, true, C::eJmRestore | C::eJmDataRestorePhase, 7},
         WordsCase{"restore_with_job_word", {"RESTORE", "7", "1234"}, true, C::eJmRestore, 1234},
         WordsCase{"restore_without_further_word", {"RESTORE", "7"}, false, 0, 0},
@@ -83,9 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"clonecleanup_adds", {"BACKUP", "CLONECLEANUP"}, true, C::eJmBackup | C::eJmCloneCleanup, 0},
         WordsCase{"backup_replaces_clonecleanup", {"CLONECLEANUP", "BACKUP"}, true, C::eJmBackup, 0},
         WordsCase{"phases", {"BACKUP", "-data", "-logs"}, true, C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, 0},
-        WordsCase{"restore_phases", {"-p", "1", "-p", "3", "-p", "9"}, true,
-                  C::eJmCtrlRestorePhase | C::eJmTableRestore, 0},
-        WordsCase{"flags", {"-version", "-vexcmd", "-tc", "-tr", "-PREVIEW", "-vss", "-autodiscover"}, true,
+        WordsCase{
+            "restore_phases", {"-p", "1", "-p", "3", "-p", "9"}, true, C::eJmCtrlRestorePhase | C::eJmTableRestore, 0},
+        WordsCase{"flags",
+                  {"-version", "-vexcmd", "-tc", "-tr", "-PREVIEW", "-vss", "-autodiscover"},
+                  true,
                   C::eJmVersionQuery | C::eJmCommandTool | C::eJmTableBrowse | C::eJmTableRestore | C::eJmPreview |
                       C::eJmVss | C::eJmAutoDiscover,
                   0},
@@ -95,16 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"snapclone_other_case", {"-SNAPCLONE"}, true, 0, 0},
         WordsCase{"snaptape", {"-snaptape"}, true, C::eJmSnapToTape | C::eJmBackup | C::eJmRun, 0},
         WordsCase{"task_id_any_case", {"-TASKID", "9"}, true, 0, 9},
-        WordsCase{"job_id_lower_case_only", {"-J", "9"}, true, 0, 0},
-        WordsCase{"job_id", {"-j", "42"}, true, 0, 42},
+        WordsCase{"job_id_lower_case_only", {"-J", "9"}, true, 0, 0}, WordsCase{"job_id", {"-j", "42"}, true, 0, 42},
         WordsCase{"runcrosscheck_consumes_next_word", {"-runcrosscheck", "-data"}, true, C::eJmScriptCrossCheck, 0},
         WordsCase{"runcrosscheck_last", {"-runcrosscheck"}, false, 0, 0},
         WordsCase{"runcrosscheck_script_without_path", {"-runcrosscheck", "-script"}, false, 0, 0},
-        WordsCase{"help", {"BACKUP", "?"}, false, 0, 0},
-        WordsCase{"help_word", {"-help"}, false, 0, 0},
+        WordsCase{"help", {"BACKUP", "?"}, false, 0, 0}, WordsCase{"help_word", {"-help"}, false, 0, 0},
         WordsCase{"consumed_question_mark_is_a_value", {"-cn", "?"}, true, 0, 0},
-        WordsCase{"value_missing", {"-ins"}, false, 0, 0},
-        WordsCase{"subtask_missing", {"-subTaskId"}, false, 0, 0},
+        WordsCase{"value_missing", {"-ins"}, false, 0, 0}, WordsCase{"subtask_missing", {"-subTaskId"}, false, 0, 0},
         WordsCase{"start_time_missing", {"-startTime"}, false, 0, 0}),
     CaseName());
 
@@ -142,7 +150,8 @@ TEST_F(JobWordsTest, MissingSubTaskAndStartTimeAreLoggedAsErrors)
     for (const auto& line : Sim().Logs())
         if (line.kind == "Writer" && line.level == -1)
             errors.push_back(line.text.substr(0, line.text.find(" (line")));
-    EXPECT_EQ(errors, (std::vector<std::string>{"Failed to get subTaskId but -at is passed", "Failed to get startTime"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"Failed to get subTaskId but -at is passed", "Failed to get startTime"}));
 }
 
 // Values of the words other than the job mode.
@@ -158,32 +167,45 @@ class JobWordValuesTest : public JobWordsTest {};
 TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
 {
     const ValueCase cases[] = {
-        {"app id", {"-a", "2:15"}, true,
+        {"app id",
+         {"-a", "2:15"},
+         true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.fendralId, 2);
              EXPECT_EQ(v.subclientId, 15);
          }},
         {"app id without subclient", {"-a", "2"}, false, nullptr},
-        {"app id without subclient in a restore", {"RESTORE", "7", "-p", "2", "-a", "2"}, true,
+        {"app id without subclient in a restore",
+         {"RESTORE", "7", "-p", "2", "-a", "2"},
+         true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.fendralId, 2);
              EXPECT_EQ(v.subclientId, 0);
          }},
-        {"app id without subclient in a cross-check", {"CROSSCHECK", "-a", "2"}, true,
+        {"app id without subclient in a cross-check",
+         {"CROSSCHECK", "-a", "2"},
+         true,
          [](const JobWordValues& v) { EXPECT_EQ(v.fendralId, 2); }},
         {"app id restore word after it", {"-a", "2", "CROSSCHECK"}, false, nullptr},
         {"fendral id zero", {"CROSSCHECK", "-a", "0:15"}, false, nullptr},
-        {"leading colon", {"CROSSCHECK", "-a", ":15"}, true,
+        {"leading colon",
+         {"CROSSCHECK", "-a", ":15"},
+         true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.fendralId, 15);
              EXPECT_EQ(v.subclientId, 0);
          }},
         {"third part ignored", {"-a", "2:15:9"}, true, [](const JobWordValues& v) { EXPECT_EQ(v.subclientId, 15); }},
-        {"rac instance number", {"-chg", "3:7"}, true,
+        {"rac instance number",
+         {"-chg", "3:7"},
+         true,
          [](const JobWordValues& v) { EXPECT_EQ(v.racInstanceNumber, 3); }},
-        {"rac instance number without digits", {"-chg", "x"}, true,
+        {"rac instance number without digits",
+         {"-chg", "x"},
+         true,
          [](const JobWordValues& v) { EXPECT_EQ(v.racInstanceNumber, 0); }},
-        {"ids", {"-ins", "7", "-cl", "2", "-at", "61", "-j", "99", "-subTaskId", "77", "-startTime", "1700000000"},
+        {"ids",
+         {"-ins", "7", "-cl", "2", "-at", "61", "-j", "99", "-subTaskId", "77", "-startTime", "1700000000"},
          true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.instanceId, 7);
@@ -194,27 +216,37 @@ TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
              EXPECT_EQ(v.startTime, 1700000000);
          }},
         {"documentum", {"-at", "22", "-dctm"}, true, [](const JobWordValues& v) { EXPECT_EQ(v.appType, 128u); }},
-        {"names", {"-cn", "?", "-vh", "vh1", "-vm", "vm1"}, true,
+        {"names",
+         {"-cn", "?", "-vh", "vh1", "-vm", "vm1"},
+         true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.clientName, "?");
              EXPECT_EQ(v.vhName, "vh1");
              EXPECT_EQ(v.vmName, "vm1");
          }},
-        {"flags", {"-volRst", "-cdm", "-VHOFFLINE", "-forceDiskBackup"}, true,
+        {"flags",
+         {"-volRst", "-cdm", "-VHOFFLINE", "-forceDiskBackup"},
+         true,
          [](const JobWordValues& v) {
              EXPECT_TRUE(v.volumeRestore);
              EXPECT_TRUE(v.cdmBackup);
              EXPECT_TRUE(v.vhOffline);
              EXPECT_TRUE(v.forceDiskBackup);
          }},
-        {"cross-check script", {"-runcrosscheck", "-script", "/scripts/s1"}, true,
+        {"cross-check script",
+         {"-runcrosscheck", "-script", "/scripts/s1"},
+         true,
          [](const JobWordValues& v) { EXPECT_EQ(v.crossCheckScript, "/scripts/s1"); }},
-        {"numbers read like atoi", {"-ins", "  -12abc", "-j", "x"}, true,
+        {"numbers read like atoi",
+         {"-ins", "  -12abc", "-j", "x"},
+         true,
          [](const JobWordValues& v) {
              EXPECT_EQ(v.instanceId, -12);
              EXPECT_EQ(v.jobId, 0);
          }},
-        {"32-bit values saturate", {"-ins", "99999999999"}, true,
+        {"32-bit values saturate",
+         {"-ins", "99999999999"},
+         true,
          [](const JobWordValues& v) { EXPECT_EQ(v.instanceId, 2147483647); }},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,6 @@
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
 #include "support/ChildProcess.h"
-#include "util/standin/KyVirtualClock.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -24,10 +23,7 @@ const uint64_t c_typeWithoutRecord = 0x12000030;
 const int64_t c_oraErrorCode = 942;
 const char* const c_browseText = "ORA-00942: table or view does not exist";
 
-std::string Hex(uint64_t value)
-{
-    return sim::Hex(value);
-}
+std::string Hex(uint64_t value) { return sim::Hex(value); }
 
 class MessagingTest : public AgentFixture {
 protected:

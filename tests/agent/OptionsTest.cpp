@@ -28,18 +28,22 @@ TEST_F(OptionsTest, OptionsSetTheContext)
         Words words;
         std::function<void(TestContext&, TestAgent&)> check;
     } cases[] = {
-        {"names", {"agent", "-vh", "vh1", "-cn", "cl9", "-d", "mover1", "-snapJID", "88"},
+        {"names",
+         {"agent", "-vh", "vh1", "-cn", "cl9", "-d", "mover1", "-snapJID", "88"},
          [](TestContext& c, TestAgent&) {
              EXPECT_EQ(c.GetVHName(), "vh1");
              EXPECT_EQ(c.GetClientName(), "cl9");
              EXPECT_EQ(c.GetQHHostName(), "mover1");
              EXPECT_EQ(c.GetSnapJobId(), 88);
          }},
-        {"first vm name stays", {"agent", "-vm", "vm1", "-vm", "vm2"},
+        {"first vm name stays",
+         {"agent", "-vm", "vm1", "-vm", "vm2"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetVMName(), "vm1"); }},
-        {"value equal to an option", {"agent", "-cn", "-restart"},
+        {"value equal to an option",
+         {"agent", "-cn", "-restart"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetClientName(), "-restart"); }},
-        {"numbers", {"agent", "-ms", "4", "-cl", "9", "-sid", "33", "-bal", "2", "-sequence", "123456789012"},
+        {"numbers",
+         {"agent", "-ms", "4", "-cl", "9", "-sid", "33", "-bal", "2", "-sequence", "123456789012"},
          [](TestContext& c, TestAgent&) {
              EXPECT_EQ(c.GetStreams(), 4);
              EXPECT_EQ(c.GetClientId(), 9u);
@@ -47,33 +51,40 @@ TEST_F(OptionsTest, OptionsSetTheContext)
              EXPECT_EQ(c.GetOraBkpMode(), 2);
          }},
         {"numstreams", {"agent", "-numstreams", "6"}, [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetStreams(), 6); }},
-        {"online full becomes full", {"agent", "-t", "32768"},
+        {"online full becomes full",
+         {"agent", "-t", "32768"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetBkpLevel(), KYBKPLEVEL_FULL); }},
-        {"offline full stays", {"agent", "-t", "1024"},
+        {"offline full stays",
+         {"agent", "-t", "1024"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetBkpLevel(), KYBKPLEVEL_SEL_OFFLINE_FULL); }},
-        {"flags", {"agent", "-df", "-vhoffline", "-forceDiskBackup", "-useKyNwSrv"},
+        {"flags",
+         {"agent", "-df", "-vhoffline", "-forceDiskBackup", "-useKyNwSrv"},
          [](TestContext& c, TestAgent& a) {
              EXPECT_TRUE(a.m_dfOption);
              EXPECT_TRUE(c.IsVHOffline());
              EXPECT_TRUE(c.IsForceDiskDump());
              EXPECT_TRUE(c.IsUseKySessionServerMode());
          }},
-        {"sub-task", {"agent", "-subTaskId", "77", "-startTime", "1700000000", "-oscAppId", "15"},
+        {"sub-task",
+         {"agent", "-subTaskId", "77", "-startTime", "1700000000", "-oscAppId", "15"},
          [](TestContext& c, TestAgent&) {
              EXPECT_EQ(c.GetSubTaskId(), 77u);
              EXPECT_EQ(c.GetJobId(), 77);
              EXPECT_EQ(c.GetBackupStartTime(), 1700000000);
              EXPECT_EQ(c.GetOscLogBackupSweepObj().m_oscSubclientId, 15u);
          }},
-        {"thresholds", {"agent", "-lognumth", "12", "-spaceth", "4096", "-idxqh", "mover2"},
+        {"thresholds",
+         {"agent", "-lognumth", "12", "-spaceth", "4096", "-idxqh", "mover2"},
          [](TestContext& c, TestAgent&) {
              EXPECT_EQ(c.GetNumOfLogsThreshold(), 12u);
              EXPECT_EQ(c.GetLogSpaceThreshold(), 4096u);
              EXPECT_EQ(c.GetBkpIndexMangledQH(), "mover2");
          }},
-        {"rac instance name", {"agent", "-racins", "orcl2", "-racOne", "1", "-pm", "1"},
+        {"rac instance name",
+         {"agent", "-racins", "orcl2", "-racOne", "1", "-pm", "1"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetOracleProp()->m_sid, "orcl2"); }},
-        {"unknown words and job words skipped", {"agent", "BACKUP", "-a", "1:5", "-cn", "cl8"},
+        {"unknown words and job words skipped",
+         {"agent", "BACKUP", "-a", "1:5", "-cn", "cl8"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetClientName(), "cl8"); }},
     };
     for (auto& c : cases) {
@@ -95,9 +106,8 @@ TEST_F(OptionsTest, SelectiveOnlineFull)
         int group;
         bool wrongLine;
     } cases[] = {
-        {"3:2", 0, 0, 3, 2, false},  {"3", 0, 0, 3, 0, true},   {"3", 5, 0, 3, 5, false},
-        {"3:-1", 0, 0, 3, 0, true}, {"0:2", 0, -1, 0, 2, true}, {":", 0, -1, 0, 0, true},
-        {"", 0, -1, 0, 0, true},
+        {"3:2", 0, 0, 3, 2, false}, {"3", 0, 0, 3, 0, true},  {"3", 5, 0, 3, 5, false}, {"3:-1", 0, 0, 3, 0, true},
+        {"0:2", 0, -1, 0, 2, true}, {":", 0, -1, 0, 0, true}, {"", 0, -1, 0, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -113,10 +123,10 @@ TEST_F(OptionsTest, SelectiveOnlineFull)
 
 TEST_F(OptionsTest, MissingValueFailsAndKeepsEarlierSettings)
 {
-    const char* valueOptions[] = {"-vh", "-vm", "-cn", "-jt", "-ms", "-numstreams", "-cl", "-sid", "-selonline",
-                                  "-bal", "-rcp", "-t", "-rac", "-racOne", "-pm", "-racins", "-snapJID", "-d",
-                                  "-qh", "-sequence", "-idxqh", "-subTaskId", "-startTime", "-oscAppId",
-                                  "-lognumth", "-spaceth"};
+    const char* valueOptions[] = {
+        "-vh",  "-vm",       "-cn",    "-jt",        "-ms",        "-numstreams", "-cl",       "-sid",     "-selonline",
+        "-bal", "-rcp",      "-t",     "-rac",       "-racOne",    "-pm",         "-racins",   "-snapJID", "-d",
+        "-qh",  "-sequence", "-idxqh", "-subTaskId", "-startTime", "-oscAppId",   "-lognumth", "-spaceth"};
     for (const char* option : valueOptions) {
         SCOPED_TRACE(option);
         GiveContext(agent, C::eJmBackup);
@@ -203,8 +213,11 @@ TEST_F(OptionsTest, MachineName)
         int result;
         const char* expected;
     } cases[] = {
-        {"host1.example.com", 64, 0, "host1"}, {"host1", 64, 0, "host1"}, {"host1.x", 6, 0, "host1"},
-        {"host1.x", 5, -1, ""},                {".x", 64, 0, ""},
+        {"host1.example.com", 64, 0, "host1"},
+        {"host1", 64, 0, "host1"},
+        {"host1.x", 6, 0, "host1"},
+        {"host1.x", 5, -1, ""},
+        {".x", 64, 0, ""},
     };
     for (const auto& c : cases) {
         char buffer[64] = "preset";

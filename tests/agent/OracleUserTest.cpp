@@ -145,7 +145,8 @@ TEST_F(OracleUserTest, MySqlIncrementalOnlyForExactlyOne)
     struct Case {
         const char* value;  // null: not set
         int expected;
-    } cases[] = {{"1", c_levelIncr}, {"01", c_levelFull}, {"2", c_levelFull}, {" 1", c_levelFull}, {nullptr, c_levelFull}};
+    } cases[] = {
+        {"1", c_levelIncr}, {"01", c_levelFull}, {"2", c_levelFull}, {" 1", c_levelFull}, {nullptr, c_levelFull}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value)

@@ -51,10 +51,7 @@ protected:
         RegistryStore::Read("OracleAgent", c_valueName, value);
         return value;
     }
-    std::string Expected() const
-    {
-        return std::to_string(c_subclientId) + "-" + std::to_string(c_subTaskId) + "-22";
-    }
+    std::string Expected() const { return std::to_string(c_subclientId) + "-" + std::to_string(c_subTaskId) + "-22"; }
     void Age(time_t mtime)
     {
         struct utimbuf times = {mtime, mtime};

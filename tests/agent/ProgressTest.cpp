@@ -151,19 +151,43 @@ TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
         bool mountedFull;
         std::vector<std::string> calls;
     } cases[] = {
-        {"backup database include current controlfile", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0x1000,
-         false, {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"BACKUP DATABASE;", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0x1000, false,
+        {"backup database include current controlfile",
+         "READ WRITE",
+         1,
+         C::eJmBackup | C::eJmDataPhase,
+         0x1000,
+         false,
          {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"run { backup\tdatafile\n3; }", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0x1000, false,
+        {"BACKUP DATABASE;",
+         "READ WRITE",
+         1,
+         C::eJmBackup | C::eJmDataPhase,
+         0x1000,
+         false,
+         {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
+        {"run { backup\tdatafile\n3; }",
+         "READ WRITE",
+         1,
+         C::eJmBackup | C::eJmDataPhase,
+         0x1000,
+         false,
          {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
         {"BACKUP TABLESPACE;", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0, false, {}},
         {"database files", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0, false, {}},
-        {"backup current controlfile for standby", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0x10000, false,
-         {}},
-        {"backup database plus archivelog", "MOUNTED", 1, C::eJmBackup | C::eJmDataPhase, 0x1000, true,
+        {"backup current controlfile for standby", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0x10000, false, {}},
+        {"backup database plus archivelog",
+         "MOUNTED",
+         1,
+         C::eJmBackup | C::eJmDataPhase,
+         0x1000,
+         true,
          {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"backup database plus archivelog", "mounted", 1, C::eJmBackup | C::eJmDataPhase, 0x1000, false,
+        {"backup database plus archivelog",
+         "mounted",
+         1,
+         C::eJmBackup | C::eJmDataPhase,
+         0x1000,
+         false,
          {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
         {"backup database", "MOUNTED", 2, C::eJmBackup | C::eJmDataPhase, 0, false, {}},
         {"backup database plus archivelog", "MOUNTED", 1, C::eJmBackup | C::eJmLogsPhase, 0, false, {}},
@@ -211,12 +235,12 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
          eRunStatusJobManager, 1, 0x1000, static_cast<KYJobStatus>(14), JMSTATUS_FOR_PHASE,
          [](long long now) {
              return std::vector<std::string>{"setReferenceTime(" + std::to_string(now) + ")", "changeBkpLevelTo(1024)",
-                                             "setBkpAttributes(0x1000)", "updateInfo(false)",
-                                             "complete(14, 1, 0, 0)"};
+                                             "setBkpAttributes(0x1000)", "updateInfo(false)", "complete(14, 1, 0, 0)"};
          },
          1},
-        {"mounted full from the command-line tool", C::eJmBackup | C::eJmDataPhase | C::eJmMountedFull | C::eJmCommandTool,
-         61, eRunStatusCommandLine, 1, 0, static_cast<KYJobStatus>(3), JMSTATUS_FOR_JOB,
+        {"mounted full from the command-line tool",
+         C::eJmBackup | C::eJmDataPhase | C::eJmMountedFull | C::eJmCommandTool, 61, eRunStatusCommandLine, 1, 0,
+         static_cast<KYJobStatus>(3), JMSTATUS_FOR_JOB,
          [](long long now) {
              return std::vector<std::string>{"setReferenceTime(" + std::to_string(now) + ")", "changeBkpLevelTo(1024)",
                                              "updateInfo(false)", "complete(3, 2, 0, 0)"};
@@ -238,7 +262,10 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
          JMSTATUS_FOR_PHASE, [](long long) { return std::vector<std::string>{"complete(2, 1, 0, 0)"}; }, 0},
         {"sap command-id backup", C::eJmBackup | C::eJmLogsPhase, KY_APPTYPE_SAP_ORACLE, eRunStatusCommandId, 1, 0,
          JMSUCCESS, JMSTATUS_FOR_JOB,
-         [](long long) { return std::vector<std::string>{"updateJobProgress(100)", "complete(1, 2, 0, 0)"}; }, 0},
+         [](long long) {
+             return std::vector<std::string>{"updateJobProgress(100)", "complete(1, 2, 0, 0)"};
+         },
+         0},
         {"restore", C::eJmRestore, 22, eRunStatusJobManager, 0, 0, JMSUCCESS, JMSTATUS_FOR_JOB,
          [](long long) {
              return std::vector<std::string>{"setTotFiles2Add(4)", "updateInfo(false)",
@@ -328,7 +355,8 @@ TEST_F(ProgressTest, RefusalsEndTheCompletion)
         EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
         EXPECT_EQ(Sim().Count(c.fault), before + 1);
         EXPECT_STREQ(one.m_firstErr, c.firstErr);
-        const bool completed = Sim().Count(sim::call::KYBkpJobClient::complete) + Sim().Count(sim::call::KYRstJobClient::complete) > 0;
+        const bool completed =
+            Sim().Count(sim::call::KYBkpJobClient::complete) + Sim().Count(sim::call::KYRstJobClient::complete) > 0;
         EXPECT_EQ(completed, c.completed);
     }
 }
@@ -349,7 +377,8 @@ TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmOffline, KY_APPTYPE_DOCUMENTUM);
     Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
     ASSERT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
-    EXPECT_EQ(NewCalls(), (std::vector<std::string>{"changeBkpLevelTo(1024)", "updateInfo(false)", "complete(1, 2, 0, 0)"}));
+    EXPECT_EQ(NewCalls(),
+              (std::vector<std::string>{"changeBkpLevelTo(1024)", "updateInfo(false)", "complete(1, 2, 0, 0)"}));
     EXPECT_EQ(agent.postBrowseCalls, 1);
 }
 

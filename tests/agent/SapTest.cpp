@@ -29,7 +29,8 @@ protected:
         ::mkdir(m_dataHome.c_str(), 0700);
         ::mkdir((m_dataHome + "/sapbackup").c_str(), 0700);
         ::mkdir((m_dataHome + "/saparch").c_str(), 0700);
-        sim::AppMgr().AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD")
+        sim::AppMgr()
+            .AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD")
             .Set("sapDataHome", m_dataHome);
         m_savedPiece = sap_backup_filename;
     }
@@ -106,7 +107,8 @@ TEST_F(SapTest, InlineLogsBackupByPieceName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
-        sim::AppMgr().AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD")
+        sim::AppMgr()
+            .AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD")
             .Set("sapDataHome", m_dataHome);
         Locks(c.backupLock, false);
         GiveContext(agent, c.jobMode, c.appType);
@@ -190,8 +192,7 @@ TEST_F(SapPhaseTest, WhichRunsReportWhichPhase)
          C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, "3:log"},
         {"neither reports config", c_appTypeSapForOracle, eRunStatusCommandId, false, C::eJmBackup, "3:config"},
         {"job-manager restore", c_appTypeSapForOracle, eRunStatusJobManager, true, C::eJmRestore, "3:config"},
-        {"job-manager backup", c_appTypeSapForOracle, eRunStatusJobManager, false, C::eJmBackup | C::eJmDataPhase,
-         ":"},
+        {"job-manager backup", c_appTypeSapForOracle, eRunStatusJobManager, false, C::eJmBackup | C::eJmDataPhase, ":"},
         {"command-id restore", c_appTypeSapForOracle, eRunStatusCommandId, true, C::eJmRestore, ":"},
         {"command-line run", c_appTypeSapForOracle, eRunStatusCommandLine, false, C::eJmBackup, ":"},
         {"oracle job still makes the directory", c_appTypeOracle, eRunStatusCommandId, false, C::eJmBackup, ":"},

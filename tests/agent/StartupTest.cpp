@@ -1,6 +1,6 @@
 #include <atomic>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -25,8 +25,8 @@ protected:
               ContextInitType_t initType = eContextInitBasic, char* dbName = nullptr, bool logs = false,
               uint32_t copyPrecedence = 0)
     {
-        return agent.Initialize1(words.argc(), words.argv(), nullptr, "oraagent", 1, initType, dbName, logs,
-                                 callerMode, copyPrecedence);
+        return agent.Initialize1(words.argc(), words.argv(), nullptr, "oraagent", 1, initType, dbName, logs, callerMode,
+                                 copyPrecedence);
     }
 };
 
@@ -37,7 +37,7 @@ TEST_F(StartupTest, DebugSwitchFromTheNamedValue)
         bool defaultSwitch;
         bool expected;
     } cases[] = {
-        {"Y", false, true}, {"y", false, true}, {"yes", false, true}, {"N", true, false},
+        {"Y", false, true}, {"y", false, true}, {"yes", false, true},  {"N", true, false},
         {"x", true, false}, {"", true, false},  {nullptr, true, true}, {nullptr, false, false},
     };
     for (const auto& c : cases) {
@@ -138,8 +138,8 @@ TEST_F(StartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)
 {
     struct Case {
         const char* name;
-        const char* oraSid;        // null: unset
-        const char* mySqlInstance; // null: unset
+        const char* oraSid;         // null: unset
+        const char* mySqlInstance;  // null: unset
         bool logs;
         const char* expectedName;
         unsigned long long phase;
@@ -305,13 +305,24 @@ TEST_F(StartupTest, StartUpFailures)
         const char* firstErr;
         const char* log;  // a line the failure leaves
     } cases[] = {
-        {"event object", [this] { Sim().Fail(sim::call::EvEvent::initialize); }, {"agent", "BACKUP"}, -1,
-         "failed to initialize events.", nullptr},
-        {"option without value", [] {}, {"agent", "BACKUP", "-vh"}, -1, "ParseArgs failed.",
-         "InitEventArgs failed."},
-        {"no configured server", [] { RegistryStore::Delete("Base", "sVarnhubHostName"); }, {"agent", "BACKUP"}, -1,
-         "GetServerName() failed.", nullptr},
-        {"agent's own words only logged", [] {}, {"agent", "BACKUP"}, 0, "",
+        {"event object",
+         [this] { Sim().Fail(sim::call::EvEvent::initialize); },
+         {"agent", "BACKUP"},
+         -1,
+         "failed to initialize events.",
+         nullptr},
+        {"option without value", [] {}, {"agent", "BACKUP", "-vh"}, -1, "ParseArgs failed.", "InitEventArgs failed."},
+        {"no configured server",
+         [] { RegistryStore::Delete("Base", "sVarnhubHostName"); },
+         {"agent", "BACKUP"},
+         -1,
+         "GetServerName() failed.",
+         nullptr},
+        {"agent's own words only logged",
+         [] {},
+         {"agent", "BACKUP"},
+         0,
+         "",
          "ParseAgentSpecificArgs returned KY_ORA_ERROR"},
     };
     for (auto& c : cases) {

@@ -53,7 +53,11 @@ TEST_F(FXNamedMutexTest, EverySuccessfulTakeRecordsTheTakingThread)
         std::function<bool(FXNamedMutex&)> take;
     };
     const Case cases[] = {
-        {"Lock", [](FXNamedMutex& m) { m.Lock(); return true; }},
+        {"Lock",
+         [](FXNamedMutex& m) {
+             m.Lock();
+             return true;
+         }},
         {"TryLock", [](FXNamedMutex& m) { return m.TryLock(); }},
         {"TryLock with a wait", [](FXNamedMutex& m) { return m.TryLock(CTimeInterval::FromMilliseconds(50)); }},
     };

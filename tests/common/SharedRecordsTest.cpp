@@ -14,11 +14,16 @@ namespace {
 
 std::vector<std::string*> AllTexts(OracleProp_t& p)
 {
-    return {&p.m_dbName,       &p.m_oracleHome,     &p.m_connectUser,        &p.m_connectPassword,
-            &p.m_connectService, &p.m_sid,          &p.m_oraOSUser,          &p.m_extra1,
-            &p.m_extra2,       &p.m_tnsAdmin,       &p.m_oraVersion,         &p.m_catalogUser,
-            &p.m_catalogPassword, &p.m_catalogService, &p.m_pfilePath,       &p.m_archLogRestoreText,
-            &p.m_lightOutParams, &p.m_spare,        &p.m_uniqueDbName,       &p.m_oraMode,
+    return {&p.m_dbName,          &p.m_oracleHome,
+            &p.m_connectUser,     &p.m_connectPassword,
+            &p.m_connectService,  &p.m_sid,
+            &p.m_oraOSUser,       &p.m_extra1,
+            &p.m_extra2,          &p.m_tnsAdmin,
+            &p.m_oraVersion,      &p.m_catalogUser,
+            &p.m_catalogPassword, &p.m_catalogService,
+            &p.m_pfilePath,       &p.m_archLogRestoreText,
+            &p.m_lightOutParams,  &p.m_spare,
+            &p.m_uniqueDbName,    &p.m_oraMode,
             &p.m_sbtLibName};
 }
 
@@ -60,8 +65,7 @@ TEST(OraclePropTest, DefaultsResetAndCopy)
 TEST(SharedRecordsTest, Defaults)
 {
     CloneSnapParameters clone;
-    EXPECT_EQ(clone.m_reservePeriod + clone.m_forceCleanup + clone.m_instanceId + clone.m_spareInt +
-                  clone.m_pgaSgaSize,
+    EXPECT_EQ(clone.m_reservePeriod + clone.m_forceCleanup + clone.m_instanceId + clone.m_spareInt + clone.m_pgaSgaSize,
               0);
     EXPECT_FALSE(clone.m_rebalanceFile);
     EXPECT_TRUE(clone.m_stagingPath.empty() && clone.m_sid.empty() && clone.m_asmRebalance.empty());
@@ -69,8 +73,7 @@ TEST(SharedRecordsTest, Defaults)
     DataPathOption path;
     EXPECT_FALSE(path.m_valid);
     EXPECT_EQ(path.m_value1 | path.m_value2 | path.m_value3 | path.m_value4 | path.m_value5 | path.m_value6, 0);
-    EXPECT_EQ(path.m_storagePolicy + path.m_dataMover + path.m_library + path.m_drivePool + path.m_text1 +
-                  path.m_text2,
+    EXPECT_EQ(path.m_storagePolicy + path.m_dataMover + path.m_library + path.m_drivePool + path.m_text1 + path.m_text2,
               "");
     DataPathOption_p own;
     EXPECT_FALSE(own.m_valid);

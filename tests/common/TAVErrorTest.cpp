@@ -51,7 +51,8 @@ protected:
     {
         std::vector<std::string> calls;
         for (const auto& call : sim::Simulation::Get().Calls())
-            if (call.name == call::EvEvent::MajorEvent || call.name.rfind(call::KYJobClient::setPendingCause.c_str(), 0) == 0)
+            if (call.name == call::EvEvent::MajorEvent ||
+                call.name.rfind(call::KYJobClient::setPendingCause.c_str(), 0) == 0)
                 calls.push_back(call.ToString());
         return calls;
     }
@@ -133,8 +134,8 @@ TEST_F(TAVErrorTest, ReportsUnderTheJobsIdWhereTheyCarryOne)
     const Case cases[] = {
         {"text, no client", false, false, "no job object, setting event for jobId 4711", call::EvEvent::MajorEvent,
          "0"},
-        {"message, no client", false, true, "no job object, setting event for jobId 4711",
-         call::EvEvent::MajorEvent, "4711"},
+        {"message, no client", false, true, "no job object, setting event for jobId 4711", call::EvEvent::MajorEvent,
+         "4711"},
         {"text, client", true, false, "setting JPR for jobId 4711", call::KYJobClient::setPendingCause, nullptr},
         {"message, client", true, true, "setting JPR for jobId 4711", call::KYJobClient::setPendingCauseAndEvent,
          nullptr},
@@ -194,9 +195,7 @@ TEST_F(TAVErrorTest, NothingToReportRaisesAndLogsNothing)
     const Case cases[] = {
         {"empty text", [] { return TextFailure(true, ""); }},
         {"message id 0 with text",
-         [] {
-             return TAVError(true, "Op", 42, EvMessageContainer(), "some text", Cause("some text"));
-         }},
+         [] { return TAVError(true, "Op", 42, EvMessageContainer(), "some text", Cause("some text")); }},
     };
     for (const Case& c : cases) {
         Sim().Reset();

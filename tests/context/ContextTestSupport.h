@@ -145,8 +145,4 @@ protected:
     std::unique_ptr<TestContext> ctx;
 };
 
-inline unsigned long long Bit(int n)
-{
-    return 1ULL << n;
-}
-
+inline unsigned long long Bit(int n) { return 1ULL << n; }

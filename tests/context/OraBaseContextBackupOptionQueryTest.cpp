@@ -28,7 +28,10 @@ const QueryCase c_queryCases[] = {
     {"backup mode", sim::call::OracleBackpack::getBackupMode, "getBackupMode", {}},
     {"table browse", sim::call::Subclient::getEnableTableBrowse, "getEnableTableBrowse", {}},
     {"light-out script", sim::call::OracleBackpack::getLightOutScript, "getLightOutScript", {}},
-    {"light-out SQL connection", sim::call::OracleBackpack::getUseSQLConnect, "getUseSQLConnect", {{"lightOutScript", "1"}}},
+    {"light-out SQL connection",
+     sim::call::OracleBackpack::getUseSQLConnect,
+     "getUseSQLConnect",
+     {{"lightOutScript", "1"}}},
 };
 
 inline void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }

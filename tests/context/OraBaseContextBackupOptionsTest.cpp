@@ -2,8 +2,8 @@
 
 #include "appmgr/SAPHANAInstance.h"
 #include "common/OracleProp_t.h"
-#include "event/CLogWriterInterface.h"
 #include "context/ContextTestSupport.h"
+#include "event/CLogWriterInterface.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
 
@@ -35,15 +35,20 @@ const OptionsCase c_optionCases[] = {
     {"backup mode 1 adds nothing", c_data, {{"backupMode", "1"}}, {}, {}, 0, Bit(13) | Bit(29), 0},
     {"custom script", c_data, {}, {}, {{0x7dbbb1a6, "1"}}, 0, 0, 0x40},
     {"table browse", c_data, {{"enableTableBrowse", "1"}}, {}, {}, Bit(26), 0, 0},
-    {"light-out with sql connect", c_data, {{"lightOutScript", "1"}, {"useSQLConnect", "1"}}, {}, {},
-     Bit(8) | Bit(14), 0, 0},
+    {"light-out with sql connect",
+     c_data,
+     {{"lightOutScript", "1"}, {"useSQLConnect", "1"}},
+     {},
+     {},
+     Bit(8) | Bit(14),
+     0,
+     0},
     {"light-out script ignored in logs phase", c_logs, {{"lightOutScript", "1"}}, {}, {}, 0, Bit(8), 0},
     {"vss snapshot", c_data | Bit(21), {{"allowVssForSnapbackup", "1"}}, {}, {}, Bit(23), 0, 0},
     {"snapshot integrity check", c_data | Bit(21), {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, Bit(23), 0x4000},
     {"integrity check needs a snapshot", c_data, {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, 0, 0},
     {"discovery of a snapshot subclient", Bit(0) | Bit(11), {{"snapBackupEnabled", "1"}}, {}, {}, Bit(21), 0, 0},
-    {"command tool flag and script", c_data | Bit(20), {}, {}, {{0x405d3654, "run {backup database;}"}}, 0, 0,
-     0x20},
+    {"command tool flag and script", c_data | Bit(20), {}, {}, {{0x405d3654, "run {backup database;}"}}, 0, 0, 0x20},
     {"command tool empty script", c_data | Bit(20), {}, {}, {{0x405d3654, ""}}, 0, 0, 0},
 };
 
@@ -127,11 +132,14 @@ TEST_F(ContextFixture, LogSwitchRule)
         {nullptr, "1", "0", false},  // 0 counts as 7, with destinations 6: log switch enabled
         {nullptr, "0", "0", true},   // 7: all logs, switch stays disabled
         {"3", "0", "0", false},
-        {"3", "0", "2", true},       // an offline backup keeps it disabled
+        {"3", "0", "2", true},  // an offline backup keeps it disabled
     };
     for (const auto& c : cases) {
         Subclient().props.clear();
-        Subclient().Set("disableSwitch", "1").Set("useBackupArchiveLogDests", c.archDests).Set("backupMode", c.backupMode);
+        Subclient()
+            .Set("disableSwitch", "1")
+            .Set("useBackupArchiveLogDests", c.archDests)
+            .Set("backupMode", c.backupMode);
         sim::JobManager().Reset();
         if (c.option)
             sim::JobManager().SetOption(c_jobId, 0x7738e6af, std::string(c.option));
@@ -367,11 +375,8 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
         bool marked;
         size_t queries;
     } cases[] = {
-        {2, 0, false, false, true, 1},
-        {2, 0, true, false, false, 1},
-        {2, 0, false, true, true, 1},
-        {1, 0, false, false, false, 0},
-        {2, Bit(26), false, false, false, 0},
+        {2, 0, false, false, true, 1},  {2, 0, true, false, false, 1},        {2, 0, false, true, true, 1},
+        {1, 0, false, false, false, 0}, {2, Bit(26), false, false, false, 0},
     };
     for (const auto& c : cases) {
         sim::ArchiveManager().Reset();

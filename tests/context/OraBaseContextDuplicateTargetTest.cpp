@@ -189,7 +189,7 @@ TEST_F(DuplicateTargetTest, DuplicateInstanceLookup)
     struct {
         const char* name;
         const char* dupName;
-        long taskDestId;  // -1: the task holds none
+        long taskDestId;                                    // -1: the task holds none
         std::vector<std::pair<long, std::string>> dbNames;  // more instances on client 3: id, database name
         long expectId;
         const char* failure;
@@ -197,13 +197,31 @@ TEST_F(DuplicateTargetTest, DuplicateInstanceLookup)
         bool detailsGiven;
     } cases[] = {
         {"destination given by the task", "DUP", 12, {}, 12, nullptr, false, true},
-        {"task names the source itself", "DUP", c_instanceId, {}, c_instanceId,
-         "Duplicate restore instance is same as source instance.", false, true},
+        {"task names the source itself",
+         "DUP",
+         c_instanceId,
+         {},
+         c_instanceId,
+         "Duplicate restore instance is same as source instance.",
+         false,
+         true},
         {"found by instance name", "DUP", -1, {}, c_dupInstanceId, nullptr, true, true},
-        {"found by database name, first in list order", "dupdb", -1, {{21, "other"}, {22, "dupdb"}, {23, "dupdb"}},
-         22, nullptr, true, true},
-        {"database name differs in letter case", "dupdb", -1, {{22, "DUPDB"}}, 0,
-         "Duplicate restore instance is same as source instance.", true, false},
+        {"found by database name, first in list order",
+         "dupdb",
+         -1,
+         {{21, "other"}, {22, "dupdb"}, {23, "dupdb"}},
+         22,
+         nullptr,
+         true,
+         true},
+        {"database name differs in letter case",
+         "dupdb",
+         -1,
+         {{22, "DUPDB"}},
+         0,
+         "Duplicate restore instance is same as source instance.",
+         true,
+         false},
         {"no duplicate name", "", -1, {}, 0, "Duplicate DB name is empty.", false, false},
     };
     for (const auto& c : cases) {
@@ -283,19 +301,32 @@ TEST_F(DuplicateTargetTest, RacSourceFailures)
         bool listFails;
         const char* failure;
     } cases[] = {
-        {"node list unreadable", {Node("orcl1", c_nodeReadWrite, "sys", "pw")}, false, true,
+        {"node list unreadable",
+         {Node("orcl1", c_nodeReadWrite, "sys", "pw")},
+         false,
+         true,
          "Unable to get node list for the RAC instance."},
         {"no node mounted or open",
          {Node("orcl1", c_nodeUnknown, "sys", "pw"), Node("orcl2", c_nodeShutdown, "sys", "pw"),
           Node("orcl3", c_nodeStarted, "sys", "pw")},
-         false, false,
+         false,
+         false,
          " Not found valid RAC instance to do duplicate. Please make sure at least once instance is OPEN/MOUNTED mode "
          "and resume the job."},
-        {"node without user", {Node("orcl1", c_nodeReadWrite, "", "pw")}, false, false,
+        {"node without user",
+         {Node("orcl1", c_nodeReadWrite, "", "pw")},
+         false,
+         false,
          "Target instance User AND/OR SID is empty."},
-        {"node without instance name", {Node("", c_nodeReadWrite, "sys", "pw")}, true, false,
+        {"node without instance name",
+         {Node("", c_nodeReadWrite, "sys", "pw")},
+         true,
+         false,
          "Target instance User AND/OR SID is empty."},
-        {"password deciphers to nothing under wallet", {Node("orcl1", c_nodeReadWrite, "", "")}, true, false,
+        {"password deciphers to nothing under wallet",
+         {Node("orcl1", c_nodeReadWrite, "", "")},
+         true,
+         false,
          "Target instance Password decryption failed. Check target orcl1 password is not empty."},
     };
     for (const auto& c : cases) {

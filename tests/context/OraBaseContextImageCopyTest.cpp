@@ -72,13 +72,13 @@ TEST_F(ImageCopyTest, LatestSnapshotJobOfTheInstance)
     EXPECT_TRUE(ctx->IsImageCopyBkp());
     EXPECT_EQ(ctx->GetImageCopyDbContentXml(), "<db/>");
     // Found in the job's own metadata: no fallback read.
-    EXPECT_EQ(Reads(), (std::vector<std::string>{"OracleImageCopy RmanImageCopyTag 2",
-                                                 "OracleImageCopy OraDatabaseContent 2"}));
+    EXPECT_EQ(Reads(),
+              (std::vector<std::string>{"OracleImageCopy RmanImageCopyTag 2", "OracleImageCopy OraDatabaseContent 2"}));
     // The reader names the index data mover, this job, the job read, the Fendral and the subclient.
     const auto made = Sim().CallsTo(sim::call::CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager);
     ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].args, (std::vector<std::string>{"qh1*qh1.example.com*8400*8402", "1234", "95", "1", "5", "0",
-                                                       "0"}));
+    EXPECT_EQ(made[0].args,
+              (std::vector<std::string>{"qh1*qh1.example.com*8400*8402", "1234", "95", "1", "5", "0", "0"}));
     const auto query = Sim().CallsTo(c_byTime);
     ASSERT_EQ(query.size(), 1u);
     EXPECT_EQ(query[0].args[0], "5");  // subclient
@@ -134,16 +134,51 @@ TEST_F(ImageCopyTest, FallbackContainerAndMissingTags)
         bool imageCopy;
         std::vector<std::string> reads;
     } cases[] = {
-        {"only in the index", c_restore, false, false, true, 0, "TAGI", true,
+        {"only in the index",
+         c_restore,
+         false,
+         false,
+         true,
+         0,
+         "TAGI",
+         true,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1",
           "OraImageCopyInfo/OracleImageCopy OraDatabaseContent 1"}},
-        {"nowhere", c_restore, false, false, false, 0, "", false,
+        {"nowhere",
+         c_restore,
+         false,
+         false,
+         false,
+         0,
+         "",
+         false,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1"}},
-        {"index read says no such key", c_restore, false, false, true, 2, "", false,
+        {"index read says no such key",
+         c_restore,
+         false,
+         false,
+         true,
+         2,
+         "",
+         false,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1"}},
-        {"backup keeps its flag", c_backup, false, true, false, 0, "TAGJ", false,
+        {"backup keeps its flag",
+         c_backup,
+         false,
+         true,
+         false,
+         0,
+         "TAGJ",
+         false,
          {"OracleImageCopy RmanImageCopyTag 2"}},
-        {"backup already image copy", c_backup, true, true, false, 0, "TAGJ", true,
+        {"backup already image copy",
+         c_backup,
+         true,
+         true,
+         false,
+         0,
+         "TAGJ",
+         true,
          {"OracleImageCopy RmanImageCopyTag 2", "OracleImageCopy OraDatabaseContent 2"}},
     };
     for (const auto& c : cases) {

@@ -153,8 +153,8 @@ TEST_F(OscCacheTest, StartTimeAndJobIdRewrite)
          " -jm 65537 -j 250 -startTime 170", "send '-j 100'"},
         {"a longer id is another job", " -jm 65537 -j 250 -startTime 160", "send '-j 250'", 25,
          " -jm 65537 -j 25 -startTime 170", "send '-j 25'"},
-        {"the id as last word", " -jm 65537 -startTime 160 -j 25", "send '-j 7'", 25,
-         " -jm 65537 -startTime 170 -j 25", "send '-j 7'"},
+        {"the id as last word", " -jm 65537 -startTime 160 -j 25", "send '-j 7'", 25, " -jm 65537 -startTime 170 -j 25",
+         "send '-j 7'"},
         {"words without a number stay", " -j 100 -startTime x", "-j x -j 7 -startTime", 5, " -j 5 -startTime x",
          "-j x -j 5 -startTime"},
     };
@@ -258,8 +258,9 @@ TEST_F(OscCacheTest, CacheWithoutEntriesOrWithABadPasswordStillFills)
     // With an entry, a password that does not decipher stays in its stored form.
     Node node;
     node.setstring(Node::c_sidField, Node::c_sidTag, "ORCL", Node::c_classCheck, Node::c_sidCheck);
-    cache.getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck, Cache::c_instancesCheck,
-                        true)
+    cache
+        .getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck, Cache::c_instancesCheck,
+                       true)
         ->push_back(node);
     cache.setstring(Cache::c_catalogServiceField, Cache::c_catalogServiceTag, "catdb", Cache::c_classCheck,
                     Cache::c_catalogServiceCheck);
@@ -330,8 +331,8 @@ protected:
 TEST_F(OscSubclientTest, LastEntryNamesTheOscSubclientFirstChoiceTheSubclient)
 {
     ASSERT_EQ(Sim().LoadScenarioText("[oscsubclient]\nclient = 2\nappType = 22\ninstance = 7\nlogOnly = 7\n"
-                                      "default = 5\n[oscsubclient]\nclient = 2\nappType = 22\ninstance = 7\n"
-                                      "default = 9\n"),
+                                     "default = 5\n[oscsubclient]\nclient = 2\nappType = 22\ninstance = 7\n"
+                                     "default = 9\n"),
               "");
     sim::OscSubclients().AddEntry(c_clientId, KY_APPTYPE_ORACLE, c_instanceId + 1, {11, 0});  // another instance
     ctx->SetSubclientId(0);

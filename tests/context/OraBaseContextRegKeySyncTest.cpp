@@ -5,13 +5,33 @@ namespace {
 
 // The tuning values in the order the server is asked for them.
 const std::vector<std::string> c_tuningNames = {
-    "sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "sUSERMANSENDCMD", "nORABLOCKSIZE", "sNOSBTLIBNAME",
-    "sIGNORE_RMAN_WARNINGLIST", "sRacInstanceHostCheckEnable", "sSNAPRESTORE", "sRMANMAXOPENFILES",
-    "sDISABLE_ORA_USE_NEWBROWSE", "nORATRACELEVEL", "sRMANFILESPERSET", "sOFFLINEINCREMENTALDCTMDBBACKUP",
-    "sINCREMENTALDCTMDBBACKUP", "sIGNOREBKPDELETE", "sSKIPLOGPAHSECFBACKUP", "sORA_MERGE_INCREMENTAL_BACKUP_FORMAT",
-    "sORA_CHECK_DATAFILESTATUS", "sORARESUMECOLDBACKUP", "sORADISABLE_SWITCH_DATAFILE", "IGNORE_IMPERSONATION",
-    "sIGNORERMANWARNINGS", "sORA_MERGE_INCREMENTAL_DO_RECOVER_THEN_BACKUP", "sORA_MERGE_INCREMENTAL_TAG_VALUE",
-    "sORA_MERGE_INCREMENTAL_DEBUG", "sORARUNBKPONDBROLE", "sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR",
+    "sRMANOPTPERFFIX",
+    "sSKIPBACKUPBROWSE",
+    "sUSERMANSENDCMD",
+    "nORABLOCKSIZE",
+    "sNOSBTLIBNAME",
+    "sIGNORE_RMAN_WARNINGLIST",
+    "sRacInstanceHostCheckEnable",
+    "sSNAPRESTORE",
+    "sRMANMAXOPENFILES",
+    "sDISABLE_ORA_USE_NEWBROWSE",
+    "nORATRACELEVEL",
+    "sRMANFILESPERSET",
+    "sOFFLINEINCREMENTALDCTMDBBACKUP",
+    "sINCREMENTALDCTMDBBACKUP",
+    "sIGNOREBKPDELETE",
+    "sSKIPLOGPAHSECFBACKUP",
+    "sORA_MERGE_INCREMENTAL_BACKUP_FORMAT",
+    "sORA_CHECK_DATAFILESTATUS",
+    "sORARESUMECOLDBACKUP",
+    "sORADISABLE_SWITCH_DATAFILE",
+    "IGNORE_IMPERSONATION",
+    "sIGNORERMANWARNINGS",
+    "sORA_MERGE_INCREMENTAL_DO_RECOVER_THEN_BACKUP",
+    "sORA_MERGE_INCREMENTAL_TAG_VALUE",
+    "sORA_MERGE_INCREMENTAL_DEBUG",
+    "sORARUNBKPONDBROLE",
+    "sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR",
 };
 
 class RegKeySyncTest : public ContextFixture {
@@ -52,7 +72,8 @@ TEST_F(RegKeySyncTest, SwitchDecidesWhetherTheServerIsAsked)
         else
             RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
         EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
-        EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys) - before, c.asks ? 1u : 0u) << (c.value ? c.value : "(absent)");
+        EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys) - before, c.asks ? 1u : 0u)
+            << (c.value ? c.value : "(absent)");
         if (c.asks) {
             EXPECT_EQ(Switch(), "N");
             EXPECT_EQ(sim::AppMgr().TuningNamesAsked(), c_tuningNames);

@@ -26,8 +26,8 @@ protected:
     }
     bool Cross() const
     {
-        return ctx->IsCrossInstanceRestore() && (ctx->GetJobMode() & c_listing) && !(ctx->GetJobMode() & c_listObjects) &&
-               (ctx->GetOptions() & c_restoreOptionBit) == 0;
+        return ctx->IsCrossInstanceRestore() && (ctx->GetJobMode() & c_listing) &&
+               !(ctx->GetJobMode() & c_listObjects) && (ctx->GetOptions() & c_restoreOptionBit) == 0;
     }
 };
 
@@ -89,8 +89,8 @@ TEST_F(RestoreInstancesTest, CrossInstanceRule)
             EXPECT_EQ(ctx->GetOptions(), c_restoreOptionBit);
         }
         // Only an Oracle restore to another instance gets an object for it.
-        const bool dstObject = (c.appType == KY_APPTYPE_ORACLE || c.appType == KY_APPTYPE_ORACLE_RAC) &&
-                               c.dst != c_instanceId;
+        const bool dstObject =
+            (c.appType == KY_APPTYPE_ORACLE || c.appType == KY_APPTYPE_ORACLE_RAC) && c.dst != c_instanceId;
         EXPECT_EQ(ctx->GetDstInstance() != nullptr, dstObject);
     }
 }

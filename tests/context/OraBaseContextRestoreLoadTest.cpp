@@ -231,8 +231,8 @@ TEST_F(RestoreLoadTest, LoadingSweep)
             std::ostringstream state;
             state << ctx->GetFendralId() << " " << ctx->GetSubclientId() << " " << ctx->GetClientId() << " "
                   << ctx->GetInstanceId() << " " << ctx->DstClientId() << " " << ctx->GetClientName() << " "
-                  << ctx->GetClientHostName() << " " << ctx->GetClientHostNameMangled() << " "
-                  << ctx->GetVHHostName() << " " << ctx->IsOpenReadOnly() << " " << ctx->GetAppType();
+                  << ctx->GetClientHostName() << " " << ctx->GetClientHostNameMangled() << " " << ctx->GetVHHostName()
+                  << " " << ctx->IsOpenReadOnly() << " " << ctx->GetAppType();
             return SweepOutcome::Success(state.str());
         });
     sweep.Tolerate(call::EvRstTask::EvRstTask, "constructing the task object answers nothing");

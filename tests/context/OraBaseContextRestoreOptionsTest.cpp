@@ -11,9 +11,9 @@
 #include "context/RestoreTestSupport.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
 #include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
 #include "sim/SimRedirectPaths.h"
 #include "sim/SimSnapshots.h"
-#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
 #include "tav/ASMMirrorInfo.h"
@@ -178,10 +178,12 @@ TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
 INSTANTIATE_TEST_SUITE_P(
     Paths, RedirectTable,
     ::testing::Values(
-        RedirectCase{"FlagsGiveOptionBits", {{"/u01/a.dbf", 0x2}, {"/u01/b.dbf", 0}}, nullptr, nullptr,
-                     0x4000 | 0x20000},
+        RedirectCase{
+            "FlagsGiveOptionBits", {{"/u01/a.dbf", 0x2}, {"/u01/b.dbf", 0}}, nullptr, nullptr, 0x4000 | 0x20000},
         RedirectCase{"FlagFourGivesItsBit", {{"/u01/a.dbf", 0x4}}, nullptr, nullptr, 0x8000},
-        RedirectCase{"AsmThroughTheFileSystemAgent", {{"+DATA/a.dbf", 0x2}}, "false",
+        RedirectCase{"AsmThroughTheFileSystemAgent",
+                     {{"+DATA/a.dbf", 0x2}},
+                     "false",
                      "Redirected destination paths have some of the files on ASM Storage.Therefore performing restore "
                      "through File System Agent is not possible.",
                      0},
@@ -227,8 +229,8 @@ TEST_F(RestoreOptionsTest, RedirectPathsAreFetchedOncePerProcess)
         Tav::OracleDB2DatabasePaths* again = nullptr;
         if (rc.GetRestoreRedirectPathOfDF(again).IsError() || again != paths || Sim().Count(c_redirectQuery) != 1)
             return 3;
-        const CNMessageList* list = paths->getlistobject(Tav::OracleDB2DatabasePaths::c_pathsField,
-                                                         Tav::OracleDB2DatabasePaths::c_pathsTag);
+        const CNMessageList* list =
+            paths->getlistobject(Tav::OracleDB2DatabasePaths::c_pathsField, Tav::OracleDB2DatabasePaths::c_pathsTag);
         return list && list->size() == 1 ? 0 : 4;
     });
     EXPECT_TRUE(result.Succeeded()) << result.exitCode;

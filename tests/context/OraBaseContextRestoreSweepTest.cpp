@@ -116,8 +116,9 @@ TEST_F(RestoreSweepTest, SnapshotDetection)
     ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getCopyPrecedence,
                                 &call::EvRstTask::getIntOption, &call::EvRstTask::getSrcAppType,
                                 &call::EvRstTask::getStringOption});
-    sweep.Tolerate(call::App_ExecuteSP::executeStoredProcedure,
-                   "the object-store check finds no object-store engine either way")
+    sweep
+        .Tolerate(call::App_ExecuteSP::executeStoredProcedure,
+                  "the object-store check finds no object-store engine either way")
         .Tolerate(call::ArMgrClientAPI::getArchFileListForJob, "the object-store check finds no such job either way")
         .Tolerate(call::Subclient::getSnapEngineType, "an unread engine counts as no application-aware one, as here")
         .Tolerate(call::shouldUseIndexingV2, "an unanswered index-version query skips the version-2 checks, "
@@ -185,8 +186,8 @@ TEST_F(RestoreSweepTest, SnapCloneParameters)
                 << " rebalance=" << p.m_rebalanceFile << p.m_asmRebalance << " size=" << p.m_pgaSgaSize;
             return Outcome(err, out.str());
         });
-    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getIntOption,
-                                &call::EvRstTask::getStringOption});
+    ToleratePresetReads(
+        sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getIntOption, &call::EvRstTask::getStringOption});
     sweep.Run();
 }
 

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "context/RestoreTestSupport.h"
+#include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/SimSnapshots.h"
-#include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -113,8 +113,8 @@ class ForeignJobTable;
 struct ForeignCase {
     const char* name;
     void (*script)(ForeignJobTable& t);
-    const char* error;       // null: success
-    int32_t headJobAfter;    // the job of entry 0 afterwards
+    const char* error;     // null: success
+    int32_t headJobAfter;  // the job of entry 0 afterwards
 };
 
 class ForeignJobTable : public SnapshotChecksTest, public ::testing::WithParamInterface<ForeignCase> {
@@ -145,19 +145,20 @@ TEST_P(ForeignJobTable, FindsThePreparedJob)
 INSTANTIATE_TEST_SUITE_P(
     Answers, ForeignJobTable,
     ::testing::Values(
-        ForeignCase{"OwnMetadata",
-                    [](ForeignJobTable& t) { t.AddFile(5, 50, 6, 1000); }, nullptr, 50},
-        ForeignCase{"PreparedJobOfTheSameTime",
-                    [](ForeignJobTable& t) { t.AddFile(6, 51, 6, 1000); }, nullptr, 51},
-        ForeignCase{"PreparedJobOfAnotherTime",
-                    [](ForeignJobTable& t) { t.AddFile(6, 51, 6, 1200); },
+        ForeignCase{"OwnMetadata", [](ForeignJobTable& t) { t.AddFile(5, 50, 6, 1000); }, nullptr, 50},
+        ForeignCase{"PreparedJobOfTheSameTime", [](ForeignJobTable& t) { t.AddFile(6, 51, 6, 1000); }, nullptr, 51},
+        ForeignCase{"PreparedJobOfAnotherTime", [](ForeignJobTable& t) { t.AddFile(6, 51, 6, 1200); },
                     "Did not find a restorable snap job for the timestamp.", 0},
         ForeignCase{"NoMetadataAtAll", [](ForeignJobTable&) {}, "No index arch files found.", 0},
         ForeignCase{"EmptyAnswer",
-                    [](ForeignJobTable&) { sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 0); },
+                    [](ForeignJobTable&) {
+                        sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 0);
+                    },
                     "No index arch files found.", 0},
         ForeignCase{"ByTimeQueryFails",
-                    [](ForeignJobTable&) { sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 9); },
+                    [](ForeignJobTable&) {
+                        sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 9);
+                    },
                     "getArchFileListByTime failed.", 0}),
     CaseName());
 

@@ -68,7 +68,6 @@ protected:
     int32_t m_filesCopyPrec = 0;
 
 public:
-
 protected:
     // The recorded by-time queries, each as "dataType before appId copyPrec kind".
     std::vector<std::string> ByTimeQueries()
@@ -108,82 +107,110 @@ TEST_P(SnapshotDetectionTable, DecidesTheSnapshotOfTheRestore)
     EXPECT_EQ(rc.IsRevert(), c.revert);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, SnapshotDetectionTable,
-    ::testing::Values(
-        DetectionCase{"NoSnapshot",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000);
-                          sim::JobHistory().AddJob(50, 900, c_dataJob);
-                      },
-                      false, false, 0, {}},
-        // The snapshot job keeps its own snapshot metadata; a log snapshot
-        // after it joins the job list.
-        DetectionCase{"TheSnapshotItself",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000, 1);
-                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                          t.LogFile(20, 60, 1500, 1);
-                      },
-                      false, true, 1, {50, 60}},
-        DetectionCase{"ACopyOfTheSnapshot",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000, 0, 1);
-                          t.LogFile(20, 60, 1500);
-                      },
-                      false, true, 2, {50}},
-        DetectionCase{"ACopyBehindAnOrdinaryJobIsStillTheDecisiveFile",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000, 0, 1);
-                          t.DataFile(9, 40, 800);
-                          t.LogFile(20, 60, 1500);
-                      },
-                      false, true, 2, {50}},
-        DetectionCase{"AFullDataJobWithAMarker",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000, 0, 0, 44, "weekly");
-                          sim::JobHistory().AddJob(50, 900, c_dataJob);
-                      },
-                      false, false, 3, {}},
-        DetectionCase{"NamedSnapshotIsNoCandidate",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000, 1, 0, 0, "monthly");
-                          sim::JobHistory().AddJob(50, 900, c_dataJob);
-                      },
-                      false, false, 0, {}},
-        DetectionCase{"NotNamedInAnyCaseIsUnnamed",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(10, 50, 1000, 1, 0, 0, "nOT NaMeD");
-                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                          t.LogFile(20, 60, 1500);
-                      },
-                      false, true, 1, {50}},
-        DetectionCase{"Revert",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(11, 50, 1000, 1, 0, 0, "named", c_metadata);
-                          sim::JobHistory().AddJob(50, 900, c_dataJob);
-                          t.LogFile(20, 60, 1500);
-                      },
-                      true, true, 1, {50}},
-        DetectionCase{"RevertPassesOverANonDataJob",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(12, 55, 1600, 1, 0, 0, "", c_metadata);
-                          sim::JobHistory().AddJob(55, 1500, 0);
-                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                          sim::JobHistory().AddJob(50, 900, c_dataJob);
-                          t.LogFile(20, 60, 1400);
-                      },
-                      true, true, 1, {50}},
-        DetectionCase{"ControlFileOnlyJobIsPassedOver",
-                      [](SnapshotRestoreTest& t) {
-                          t.DataFile(12, 55, 1600);
-                          sim::JobHistory().AddJob(55, 1500, c_ctrlFileOnlyJob);
-                          t.DataFile(10, 50, 1000, 1);
-                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                          t.LogFile(20, 60, 1200);
-                      },
-                      false, true, 1, {50}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Phases, SnapshotDetectionTable,
+                         ::testing::Values(DetectionCase{"NoSnapshot",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000);
+                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
+                                                         },
+                                                         false,
+                                                         false,
+                                                         0,
+                                                         {}},
+                                           // The snapshot job keeps its own snapshot metadata; a log snapshot
+                                           // after it joins the job list.
+                                           DetectionCase{"TheSnapshotItself",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000, 1);
+                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                                                             t.LogFile(20, 60, 1500, 1);
+                                                         },
+                                                         false,
+                                                         true,
+                                                         1,
+                                                         {50, 60}},
+                                           DetectionCase{"ACopyOfTheSnapshot",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000, 0, 1);
+                                                             t.LogFile(20, 60, 1500);
+                                                         },
+                                                         false,
+                                                         true,
+                                                         2,
+                                                         {50}},
+                                           DetectionCase{"ACopyBehindAnOrdinaryJobIsStillTheDecisiveFile",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000, 0, 1);
+                                                             t.DataFile(9, 40, 800);
+                                                             t.LogFile(20, 60, 1500);
+                                                         },
+                                                         false,
+                                                         true,
+                                                         2,
+                                                         {50}},
+                                           DetectionCase{"AFullDataJobWithAMarker",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000, 0, 0, 44, "weekly");
+                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
+                                                         },
+                                                         false,
+                                                         false,
+                                                         3,
+                                                         {}},
+                                           DetectionCase{"NamedSnapshotIsNoCandidate",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000, 1, 0, 0, "monthly");
+                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
+                                                         },
+                                                         false,
+                                                         false,
+                                                         0,
+                                                         {}},
+                                           DetectionCase{"NotNamedInAnyCaseIsUnnamed",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(10, 50, 1000, 1, 0, 0, "nOT NaMeD");
+                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                                                             t.LogFile(20, 60, 1500);
+                                                         },
+                                                         false,
+                                                         true,
+                                                         1,
+                                                         {50}},
+                                           DetectionCase{"Revert",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "named", c_metadata);
+                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
+                                                             t.LogFile(20, 60, 1500);
+                                                         },
+                                                         true,
+                                                         true,
+                                                         1,
+                                                         {50}},
+                                           DetectionCase{"RevertPassesOverANonDataJob",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(12, 55, 1600, 1, 0, 0, "", c_metadata);
+                                                             sim::JobHistory().AddJob(55, 1500, 0);
+                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
+                                                             t.LogFile(20, 60, 1400);
+                                                         },
+                                                         true,
+                                                         true,
+                                                         1,
+                                                         {50}},
+                                           DetectionCase{"ControlFileOnlyJobIsPassedOver",
+                                                         [](SnapshotRestoreTest& t) {
+                                                             t.DataFile(12, 55, 1600);
+                                                             sim::JobHistory().AddJob(55, 1500, c_ctrlFileOnlyJob);
+                                                             t.DataFile(10, 50, 1000, 1);
+                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                                                             t.LogFile(20, 60, 1200);
+                                                         },
+                                                         false,
+                                                         true,
+                                                         1,
+                                                         {50}}),
+                         CaseName());
 
 TEST_F(SnapshotRestoreTest, ControlFileOnlyJobThatStartsAfterTheRestoreTimeEndsThePasses)
 {
@@ -297,8 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         NeededCase{"DataRestore", 0, 22, nullptr, {{c_optRestoreData, "1"}}, true},
         NeededCase{"NothingAsked", 0, 22, nullptr, {}, false},
         NeededCase{"RecoverAlone", 0, 22, nullptr, {{c_optRecover, "1"}}, false},
-        NeededCase{"RecoverFromSnapshot", 0, 22, nullptr, {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}},
-                   true}),
+        NeededCase{"RecoverFromSnapshot", 0, 22, nullptr, {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}}, true}),
     CaseName());
 
 TEST_F(SnapshotRestoreTest, DuplicateIsMarkedWhenDetectionIsSkippedForIt)

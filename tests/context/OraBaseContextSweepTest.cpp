@@ -44,7 +44,10 @@ protected:
         RegistryStore::Write("Base", "sClientName", "cl1");
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl").Set("backupSetting", "5").Set("cdbInstance", "1");
+        sim::AppMgr()
+            .AddInstance(c_instanceId, c_clientId, 22, "orcl")
+            .Set("backupSetting", "5")
+            .Set("cdbInstance", "1");
         sim::AppMgr()
             .AddSubclient(c_subclientId, c_instanceId)
             .Set("backupControlFiles", "1")
@@ -95,16 +98,18 @@ protected:
             << " noSwitch=" << ctx->IsDisableLogSwitch() << " fra=" << ctx->IsBkpRecoveryArea()
             << " custom=" << ctx->IsCustomScript() << " lightOut=" << ctx->IsLightOutBackup() << " ["
             << ctx->GetLightOutArguments() << "] pfile=" << (prop ? prop->m_pfilePath : "-")
-            << " merge=" << ctx->IsMergeIncrementals() << " instValue=" << ctx->GetInstanceBackupValue()
-            << " objects=[" << ctx->GetOraObjNameList() << "] client=" << ctx->GetClientName()
-            << " instance=" << ctx->GetInstanceId() << " section=" << ctx->GetRegSectionName()
-            << " initialized=" << ctx->IsInitialized() << " locked=" << ctx->IsLightOutMutexHeld()
-            << " loads=" << ctx->loadInstanceCalls << " cdb=" << ctx->IsContainerDatabase()
-            << " sessionServer=" << ctx->IsUseKySessionServerMode();
+            << " merge=" << ctx->IsMergeIncrementals() << " instValue=" << ctx->GetInstanceBackupValue() << " objects=["
+            << ctx->GetOraObjNameList() << "] client=" << ctx->GetClientName() << " instance=" << ctx->GetInstanceId()
+            << " section=" << ctx->GetRegSectionName() << " initialized=" << ctx->IsInitialized()
+            << " locked=" << ctx->IsLightOutMutexHeld() << " loads=" << ctx->loadInstanceCalls
+            << " cdb=" << ctx->IsContainerDatabase() << " sessionServer=" << ctx->IsUseKySessionServerMode();
         return out.str();
     }
 
-    SweepOutcome Outcome(const TAVError& err) { return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(State()); }
+    SweepOutcome Outcome(const TAVError& err)
+    {
+        return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(State());
+    }
 
     unsigned long long m_mode = 0;
 };

@@ -6,8 +6,8 @@
 #include "context/RestoreTestSupport.h"
 #include "index/FetchIndexInfoResp.h"
 #include "oracle/OraHelpers.h"
-#include "sim/SimIndex.h"
 #include "sim/CallNames.h"
+#include "sim/SimIndex.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -79,13 +79,12 @@ TEST_F(TableBrowseTest, BrowseRequestNamesTheTablesTheirParentsAndTheDependencie
     EXPECT_EQ(calls[0].args[2], "-1");
     EXPECT_EQ(calls[0].args[4], "9");
     EXPECT_EQ(calls[0].args[5], "2000");
-    EXPECT_EQ(Split(calls[0].args[6]),
-              (std::vector<std::string>{"/TblView/ORCL/SCOTT/EMP", "\\TblView\\ORCL\\SCOTT\\EMP",
-                                        "\\TblView\\ORCL\\SCOTT", "/TblView/ORCL/SCOTT", "/+TblSpaceDep+/ORCL",
-                                        "\\+TblSpaceDep+\\ORCL", "\\+TblSpaceDep+\\ORCL\\**\\*",
-                                        "/+TblSpaceDep+/ORCL/**/*"}));
-    EXPECT_EQ(Split(calls[0].args[7]),
-              (std::vector<std::string>{"/ORCL/SCOTT/EMP_HIST", "\\ORCL\\SCOTT\\EMP_HIST"}));
+    EXPECT_EQ(
+        Split(calls[0].args[6]),
+        (std::vector<std::string>{"/TblView/ORCL/SCOTT/EMP", "\\TblView\\ORCL\\SCOTT\\EMP", "\\TblView\\ORCL\\SCOTT",
+                                  "/TblView/ORCL/SCOTT", "/+TblSpaceDep+/ORCL", "\\+TblSpaceDep+\\ORCL",
+                                  "\\+TblSpaceDep+\\ORCL\\**\\*", "/+TblSpaceDep+/ORCL/**/*"}));
+    EXPECT_EQ(Split(calls[0].args[7]), (std::vector<std::string>{"/ORCL/SCOTT/EMP_HIST", "\\ORCL\\SCOTT\\EMP_HIST"}));
     // A task without a subclient is given -1 as well.
     EXPECT_EQ(Sim().CallsTo(sim::call::EvRstTask::setSubclientId).at(0).args.at(1), "-1");
 }
@@ -161,9 +160,9 @@ TEST_F(TableBrowseTest, IncompleteVersion2ResponseIsReportedTwice)
     RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
     const TAVError err = rc.GetBrowsePath();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr().rfind(
-                  "Browsing Index data for list of tables selected resulted in incomplete response:[", 0),
-              0u)
+    EXPECT_EQ(
+        err.GetErrorStr().rfind("Browsing Index data for list of tables selected resulted in incomplete response:[", 0),
+        0u)
         << err.GetErrorStr();
     EXPECT_TRUE(err.IsAlreadySent());
     const std::vector<sim::CallRecord> raised = Sim().CallsTo(sim::call::EvEvent::MajorEvent);
@@ -248,14 +247,16 @@ TEST_F(IndexV1Test, Failures)
         const char* error;
         int32_t messageId;
     } cases[] = {
-        {"client initialisation", sim::call::IdxBrowseClient::Initialize, 4, "Browse request initialize with Varnhub failed.", 0},
-        {"client marked failed", sim::call::IdxBrowseClient::isInitFailed, 1, "Browse request initialize with Varnhub failed.", 0},
+        {"client initialisation", sim::call::IdxBrowseClient::Initialize, 4,
+         "Browse request initialize with Varnhub failed.", 0},
+        {"client marked failed", sim::call::IdxBrowseClient::isInitFailed, 1,
+         "Browse request initialize with Varnhub failed.", 0},
         {"no version-1 request", sim::call::IdxBrowseClient::getV1BrowseReq, 1,
          "Browse request initialize with Varnhub failed:Received empty handle.", 0},
-        {"release of the data mover", sim::call::KYClient::getReleaseId, 1, "Error identifying release version of Quayhost [qh1].",
-         0},
-        {"index unreachable", sim::call::FetchIndexInfo::init, 3, "Error establishing connecting with Quayhost for index query.",
-         0},
+        {"release of the data mover", sim::call::KYClient::getReleaseId, 1,
+         "Error identifying release version of Quayhost [qh1].", 0},
+        {"index unreachable", sim::call::FetchIndexInfo::init, 3,
+         "Error establishing connecting with Quayhost for index query.", 0},
         {"lookup", sim::call::FetchIndexInfo::lookup, 3, "FetchIndexInfo::lookup() failed", 0x1200002F},
     };
     for (const auto& c : cases) {

@@ -130,8 +130,8 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
     Loaded(0, 7);
     TAVError err = ctx->LoadAuxiliaryInstance();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr().rfind("Failed to copy PFILE [" + userPfile + "] specified in restore to aux pfile [", 0),
-              0u)
+    EXPECT_EQ(
+        err.GetErrorStr().rfind("Failed to copy PFILE [" + userPfile + "] specified in restore to aux pfile [", 0), 0u)
         << err.GetErrorStr();
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
 }
@@ -140,12 +140,12 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
 {
     const struct {
         const char* name;
-        const char* user;          // the source's connect user
+        const char* user;  // the source's connect user
         bool wallet;
         unsigned long long extra;  // job-mode bits
         const char* staging;       // null: the existing folder
         bool pdbClone;
-        const char* error;         // null: loads
+        const char* error;  // null: loads
     } cases[] = {
         {"empty user", "", false, 0, nullptr, false,
          "Oracle Instance target connect string cannot be empty while performing table restore"},
@@ -155,8 +155,7 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
          "catalog configured on target. "},
         {"os user of a snapshot job", "/", false, c_snapshot, nullptr, false, nullptr},
         {"no staging path", "sys", false, 0, "", false, "Staging path received for Table Restore is empty"},
-        {"no staging path for a PDB clone", "sys", false, 0, "", true,
-         "Staging path received for PDB Clone is empty"},
+        {"no staging path for a PDB clone", "sys", false, 0, "", true, "Staging path received for PDB Clone is empty"},
         {"staging path beyond the buffer", "sys", false, 0, "long", false,
          "Staging path received for Table Restore is longer than 1023 characters"},
     };
@@ -185,7 +184,8 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
 
 TEST_F(TableRestoreTest, NamedAuxiliaryInstance)
 {
-    sim::AppMgr().AddInstance(20, c_dstClientId, 22, "AUX1")
+    sim::AppMgr()
+        .AddInstance(20, c_dstClientId, 22, "AUX1")
         .Set("connectUser", "auxuser")
         .Set("connectPassword", "KYENC1:aux")
         .Set("connectService", "aux_svc")
@@ -317,8 +317,8 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
         InstanceRecord().racNodes[1].m_connectUser = c.user;
         InstanceRecord().racNodes[1].m_status = c.status;
         if (c.listFails)
-            Sim().Fail(call::OracleRacInstance::getRacInstanceList, static_cast<int>(
-                Sim().Count(call::OracleRacInstance::getRacInstanceList) + 1));
+            Sim().Fail(call::OracleRacInstance::getRacInstanceList,
+                       static_cast<int>(Sim().Count(call::OracleRacInstance::getRacInstanceList) + 1));
         TAVError err = ctx->LoadAuxiliaryInstance();
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), c.error);
@@ -327,7 +327,8 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
 
 TEST_F(TableRestoreTest, ImportTargets)
 {
-    sim::AppMgr().AddInstance(30, c_dstClientId, 22, "IMP")
+    sim::AppMgr()
+        .AddInstance(30, c_dstClientId, 22, "IMP")
         .Set("connectUser", "impuser")
         .Set("connectService", "imp_svc")
         .Set("databaseName", "IMPDB")

@@ -77,15 +77,14 @@ TEST_P(DctmStreamsTest, InvalidCountWarnsAndRunsOneStream)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DctmStreamsTest,
-    ::testing::Values(
-        StreamCase{"data streams", "dataBkpStream", "4", 4, nullptr},
-        StreamCase{"no data streams", "dataBkpStream", "0", 1,
-                   "Number of DATA streams set at sub-client level are invalid or retrieval failed."},
-        StreamCase{"log streams", "logBkpStream", "3", 3, nullptr},
-        StreamCase{"no log streams", "logBkpStream", "0", 1,
-                   "Number of LOG streams set at sub-client level are invalid or retrieval failed."},
-        StreamCase{"unreadable log streams", "logBkpStream", "none", 1,
-                   "Number of LOG streams set at sub-client level are invalid or retrieval failed."}),
+    ::testing::Values(StreamCase{"data streams", "dataBkpStream", "4", 4, nullptr},
+                      StreamCase{"no data streams", "dataBkpStream", "0", 1,
+                                 "Number of DATA streams set at sub-client level are invalid or retrieval failed."},
+                      StreamCase{"log streams", "logBkpStream", "3", 3, nullptr},
+                      StreamCase{"no log streams", "logBkpStream", "0", 1,
+                                 "Number of LOG streams set at sub-client level are invalid or retrieval failed."},
+                      StreamCase{"unreadable log streams", "logBkpStream", "none", 1,
+                                 "Number of LOG streams set at sub-client level are invalid or retrieval failed."}),
     CaseName());
 
 struct ModeCase {
@@ -116,17 +115,17 @@ TEST_P(DctmBackupModeTest, BackupModeSetsOfflineAndLightOut)
     EXPECT_EQ(ctx->GetInstanceBackupValue(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DctmBackupModeTest,
-    ::testing::Values(
-        ModeCase{"online", "0", nullptr, 0, true, ""},
-        ModeCase{"offline with light out", "1", nullptr, (1ULL << 13) | (1ULL << 8), true, "2;1;10;3;10;1"},
-        ModeCase{"offline, light-out message off", "1", "Yes", 1ULL << 13, false, ""},
-        ModeCase{"offline, light-out message switch not Y", "1", "no", (1ULL << 13) | (1ULL << 8), true,
-                 "2;1;10;3;10;1"},
-        ModeCase{"offline", "2", nullptr, 1ULL << 13, true, ""},
-        ModeCase{"backup mode 3", "3", nullptr, 1ULL << 29, true, ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DctmBackupModeTest,
+                         ::testing::Values(ModeCase{"online", "0", nullptr, 0, true, ""},
+                                           ModeCase{"offline with light out", "1", nullptr, (1ULL << 13) | (1ULL << 8),
+                                                    true, "2;1;10;3;10;1"},
+                                           ModeCase{"offline, light-out message off", "1", "Yes", 1ULL << 13, false,
+                                                    ""},
+                                           ModeCase{"offline, light-out message switch not Y", "1", "no",
+                                                    (1ULL << 13) | (1ULL << 8), true, "2;1;10;3;10;1"},
+                                           ModeCase{"offline", "2", nullptr, 1ULL << 13, true, ""},
+                                           ModeCase{"backup mode 3", "3", nullptr, 1ULL << 29, true, ""}),
+                         CaseName());
 
 struct NothingCase {
     const char* name;
@@ -166,20 +165,20 @@ const unsigned long long c_logs = 1ULL << 16;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DctmNothingToBackupTest,
-    ::testing::Values(
-        NothingCase{"logs with archive logs", c_logs, 1, "1", "0", "1", "0", nullptr, false, true},
-        NothingCase{"logs, control file, database on, incremental", c_logs, 2, "0", "1", "1", "0", nullptr, false,
-                    true},
-        NothingCase{"logs, control file, database on, full keeps the flag", c_logs, 1, "0", "1", "1", "0",
-                    nullptr, false, false},
-        NothingCase{"logs, control file, database on, full keeps a true flag", c_logs, 1, "0", "1", "1", "0",
-                    nullptr, true, true},
-        NothingCase{"logs, control file without database", c_logs, 1, "0", "1", "0", "2", nullptr, false, true},
-        NothingCase{"data, full", c_data, 1, "0", "0", "1", "0", nullptr, false, true},
-        NothingCase{"data, incremental, mode 0", c_data, 2, "0", "0", "1", "0", nullptr, false, false},
-        NothingCase{"data, incremental, mode 1", c_data, 2, "0", "0", "1", "1", nullptr, false, true},
-        NothingCase{"data, incremental, switch y", c_data, 2, "0", "0", "1", "0", "y", false, true},
-        NothingCase{"data, incremental, switch n", c_data, 2, "0", "0", "1", "0", "n", false, false}),
+    ::testing::Values(NothingCase{"logs with archive logs", c_logs, 1, "1", "0", "1", "0", nullptr, false, true},
+                      NothingCase{"logs, control file, database on, incremental", c_logs, 2, "0", "1", "1", "0",
+                                  nullptr, false, true},
+                      NothingCase{"logs, control file, database on, full keeps the flag", c_logs, 1, "0", "1", "1", "0",
+                                  nullptr, false, false},
+                      NothingCase{"logs, control file, database on, full keeps a true flag", c_logs, 1, "0", "1", "1",
+                                  "0", nullptr, true, true},
+                      NothingCase{"logs, control file without database", c_logs, 1, "0", "1", "0", "2", nullptr, false,
+                                  true},
+                      NothingCase{"data, full", c_data, 1, "0", "0", "1", "0", nullptr, false, true},
+                      NothingCase{"data, incremental, mode 0", c_data, 2, "0", "0", "1", "0", nullptr, false, false},
+                      NothingCase{"data, incremental, mode 1", c_data, 2, "0", "0", "1", "1", nullptr, false, true},
+                      NothingCase{"data, incremental, switch y", c_data, 2, "0", "0", "1", "0", "y", false, true},
+                      NothingCase{"data, incremental, switch n", c_data, 2, "0", "0", "1", "0", "n", false, false}),
     CaseName());
 
 struct DestinationCase {
@@ -191,8 +190,7 @@ struct DestinationCase {
     unsigned long expected;
 };
 
-class DctmRestoreDestinationTest : public DctmContextTest,
-                                   public ::testing::WithParamInterface<DestinationCase> {};
+class DctmRestoreDestinationTest : public DctmContextTest, public ::testing::WithParamInterface<DestinationCase> {};
 
 TEST_P(DctmRestoreDestinationTest, DestinationInstance)
 {

@@ -33,13 +33,12 @@ protected:
         if (prop)
             out << "home=" << prop->m_oracleHome << " sid=" << prop->m_sid << " osUser=" << prop->m_oraOSUser
                 << " user=" << prop->m_connectUser << " service=" << prop->m_connectService
-                << " password=" << (prop->m_connectPassword.empty() ? "empty" : "set")
-                << " tns=" << prop->m_tnsAdmin << " version=" << prop->m_oraVersion
-                << " unique=" << prop->m_uniqueDbName << " db=" << prop->m_dbName << " sbt=" << prop->m_sbtLibName
-                << " archLog=" << prop->m_archLogMode << " lightOut=" << prop->m_lightOutParams;
+                << " password=" << (prop->m_connectPassword.empty() ? "empty" : "set") << " tns=" << prop->m_tnsAdmin
+                << " version=" << prop->m_oraVersion << " unique=" << prop->m_uniqueDbName << " db=" << prop->m_dbName
+                << " sbt=" << prop->m_sbtLibName << " archLog=" << prop->m_archLogMode
+                << " lightOut=" << prop->m_lightOutParams;
         out << " wallet=" << ctx.GetWalletAuthentication() << " role=" << ctx.GetBackupUserRole()
-            << " streams=" << ctx.GetStreams() << " mode=" << ctx.GetJobMode()
-            << " cloud=" << ctx.IsCloudDBInstance();
+            << " streams=" << ctx.GetStreams() << " mode=" << ctx.GetJobMode() << " cloud=" << ctx.IsCloudDBInstance();
         return out.str();
     }
 
@@ -50,10 +49,10 @@ protected:
         if (namedUser)
             sweep.TolerateLoss(call::OracleInstance::getConnectUser, c_unreadPreset);
         for (const sim::CallName& read :
-             {call::Instance::getInstanceName, call::OracleInstance::getDBUniqueName, call::OracleInstance::getDatabaseName,
-              call::OracleInstance::getOracleBackupRole, call::OracleInstance::getOracleHome,
-              call::OracleInstance::getOracleVersion, call::OracleInstance::getSbtLibName,
-              call::OracleInstance::getTnsAdmin})
+             {call::Instance::getInstanceName, call::OracleInstance::getDBUniqueName,
+              call::OracleInstance::getDatabaseName, call::OracleInstance::getOracleBackupRole,
+              call::OracleInstance::getOracleHome, call::OracleInstance::getOracleVersion,
+              call::OracleInstance::getSbtLibName, call::OracleInstance::getTnsAdmin})
             sweep.TolerateLoss(read, c_unreadPreset);
         // Presets that equal what the scenario holds.
         sweep.Tolerate(call::OracleInstance::getArchiveLogMode, "the archive-log flag keeps its value, here on")

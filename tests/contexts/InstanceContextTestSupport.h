@@ -21,7 +21,6 @@
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
 
-
 // A small Varnhub server for the instance contexts: client 2 "cl1" (this
 // host's client), Oracle instance 7 "ORCL" on it with full connection
 // properties, its subclient 5 and job 1234. Scenario texts may write

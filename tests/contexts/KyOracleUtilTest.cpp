@@ -83,8 +83,8 @@ TEST_F(KyOracleUtilTest, GrantAppliedToNodes)
     }
 
     // The same instance listed on two nodes: both get the grant.
-    std::vector<KyOracleRacInstance> twice = Nodes({{11, 11, eRacInstReadWrite, "", 1, 1},
-                                                    {11, 12, eRacInstReadWrite, "", 1, 1}});
+    std::vector<KyOracleRacInstance> twice =
+        Nodes({{11, 11, eRacInstReadWrite, "", 1, 1}, {11, 12, eRacInstReadWrite, "", 1, 1}});
     EXPECT_EQ(util.RemoveUnAllocatedInstances(twice, {11}, {3}), 0);
     EXPECT_EQ(Left(twice), (std::vector<std::pair<uint64_t, int32_t>>{{11, 3}, {11, 3}}));
 }
@@ -102,8 +102,8 @@ TEST_F(KyOracleUtilTest, ConfiguredStreamsTakenAsAllocated)
 {
     KyOracleUtil util(&event);
     for (const bool data : {true, false}) {
-        std::vector<KyOracleRacInstance> nodes = Nodes({{11, 11, eRacInstReadWrite, "", 2, 1, 5, 1},
-                                                        {12, 12, eRacInstShutdown, "", 0, 1, 1, 1}});
+        std::vector<KyOracleRacInstance> nodes =
+            Nodes({{11, 11, eRacInstReadWrite, "", 2, 1, 5, 1}, {12, 12, eRacInstShutdown, "", 0, 1, 1, 1}});
         EXPECT_EQ(util.SetSubClientInstanceStreamsAsAllocated(nodes, data), 0);
         ASSERT_EQ(nodes.size(), 2u) << "nothing is removed";
         EXPECT_EQ(nodes[0].GetAllocatedStream(), data ? 2 : 5);

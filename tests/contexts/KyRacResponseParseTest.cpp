@@ -49,8 +49,7 @@ TEST(KyRacResponseParseTest, RecordsWellFormedAndBroken)
         {"second record cut short", "B,1,2,3,4,5,I,6", -1, "1|2|4|-7|-|-|-|-7"},
         {"trailing comma", "B,1,2,3,4,5,", -1, "1|2|4|-7|-|-|-|-7"},
         {"quoted comma", "B,\"a,b\",c,d,e,f", 0, "a,b|c|e|-7|-|-|-|-7"},
-        {"too long", "B,1,2,3,4," + std::string(KyRacResponseParse::c_maxResponseBytes, '5'), -1,
-         "-|-|-|-7|-|-|-|-7"},
+        {"too long", "B,1,2,3,4," + std::string(KyRacResponseParse::c_maxResponseBytes, '5'), -1, "-|-|-|-7|-|-|-|-7"},
     };
     KyRacResponseParse parser;
     for (const auto& c : cases) {

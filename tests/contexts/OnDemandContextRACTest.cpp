@@ -170,8 +170,9 @@ TEST_F(OnDemandContextRACTest, FailedDatabaseKeepsNoOtherDatabasesConnection)
 
 TEST_F(OnDemandContextRACTest, DatabaseWithoutALocalNodeStillGetsItsRecord)
 {
-    sim::AppMgr().FindInstance(c_racInstanceId)->racNodes.erase(
-        sim::AppMgr().FindInstance(c_racInstanceId)->racNodes.begin());  // ORCL1 on node1 goes
+    sim::AppMgr()
+        .FindInstance(c_racInstanceId)
+        ->racNodes.erase(sim::AppMgr().FindInstance(c_racInstanceId)->racNodes.begin());  // ORCL1 on node1 goes
     Content({"ORCL+s1"});
     auto ctx = OnDemand(c_dataBackup);
     ASSERT_FALSE(ctx->PrepareContext().IsError());
@@ -276,9 +277,8 @@ TEST_F(OnDemandContextRACTest, DiscoveryFaultSweep)
     // A database whose node list or local node cannot be loaded is reported
     // and the walk goes on: its record holds what of its own connection was read.
     const char* ownRecord = "reported; the database's record keeps only its own connection";
-    for (const sim::CallName* step :
-         {&call::OracleRacInstance::getRacInstanceList, &call::getCurrentClientId, &call::KYClient::lookup,
-          &call::KYClient::getClientId, &call::DecryptThePassword})
+    for (const sim::CallName* step : {&call::OracleRacInstance::getRacInstanceList, &call::getCurrentClientId,
+                                      &call::KYClient::lookup, &call::KYClient::getClientId, &call::DecryptThePassword})
         sweep.TolerateLoss(*step, ownRecord);
     sweep.Run();
 }

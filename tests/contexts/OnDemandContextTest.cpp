@@ -220,7 +220,7 @@ TEST_F(OnDemandContextTest, SchedulerAndApplicationManagerFailures)
 struct StreamCase {
     const char* name;
     unsigned long long mode;
-    int option;          // the option the scheduler holds, 0: none
+    int option;  // the option the scheduler holds, 0: none
     const char* value;
     int streams;
 };

@@ -27,8 +27,8 @@ struct StreamCase {
     unsigned long long mode;
     const char* property;
     const char* value;
-    int streams;             // expected stream count on success
-    const char* failure;     // expected reported failure, or null
+    int streams;          // expected stream count on success
+    const char* failure;  // expected reported failure, or null
 };
 
 class BackupStreamsTest : public OracleContextTest, public ::testing::WithParamInterface<StreamCase> {};
@@ -52,23 +52,21 @@ TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
         ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->GetStreams(), c.streams);
         EXPECT_TRUE(Reported().empty());
-        EXPECT_NE(std::string(ctx->GetClientCommandLine()).find(" -ms " + std::to_string(c.streams)),
-                  std::string::npos)
+        EXPECT_NE(std::string(ctx->GetClientCommandLine()).find(" -ms " + std::to_string(c.streams)), std::string::npos)
             << ctx->GetClientCommandLine();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupStreamsTest,
-    ::testing::Values(
-        StreamCase{"data phase", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "3", 3, nullptr},
-        StreamCase{"logs phase", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "4", 4, nullptr},
-        StreamCase{"no data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "0", 0,
-                   "Failed to get backup streams from Sub-client properties."},
-        StreamCase{"negative log streams", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "-1", 0,
-                   "Failed to get log backup streams from Sub-client properties."},
-        StreamCase{"unreadable data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "many", 0,
-                   "Failed to get backup streams from Sub-client properties."}),
+    ::testing::Values(StreamCase{"data phase", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "3", 3, nullptr},
+                      StreamCase{"logs phase", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "4", 4, nullptr},
+                      StreamCase{"no data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "0", 0,
+                                 "Failed to get backup streams from Sub-client properties."},
+                      StreamCase{"negative log streams", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "-1", 0,
+                                 "Failed to get log backup streams from Sub-client properties."},
+                      StreamCase{"unreadable data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "many", 0,
+                                 "Failed to get backup streams from Sub-client properties."}),
     CaseName());
 
 TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)

@@ -72,11 +72,11 @@ protected:
 struct ConnectCase {
     const char* name;
     std::map<std::string, std::string> props;  // instance properties set over the base scenario
-    const char* failure;                        // expected text, or null
+    const char* failure;                       // expected text, or null
     const char* user;
     const char* password;
     const char* service;
-    size_t deciphers;                           // DecryptThePassword calls
+    size_t deciphers;  // DecryptThePassword calls
 };
 
 class ConnectPropertiesTest : public InstancePropTest, public ::testing::WithParamInterface<ConnectCase> {};
@@ -111,25 +111,54 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectCase{"stored password deciphered, user lower-cased", {}, nullptr, "sys", "tiger", "ORCLSVC", 1},
         ConnectCase{"operating system authentication",
                     {{"connectUser", "/"}, {"connectService", ""}, {"connectPassword", "garbage"}},
-                    nullptr, "/", KY_DEFAULT_STR_PROP_VALUE, KY_DEFAULT_STR_PROP_VALUE, 0},
+                    nullptr,
+                    "/",
+                    KY_DEFAULT_STR_PROP_VALUE,
+                    KY_DEFAULT_STR_PROP_VALUE,
+                    0},
         ConnectCase{"wallet without a user keeps the stored form",
                     {{"walletAuthentication", "1"}, {"connectUser", ""}, {"connectPassword", "STORED"}},
-                    nullptr, "", "STORED", "ORCLSVC", 0},
+                    nullptr,
+                    "",
+                    "STORED",
+                    "ORCLSVC",
+                    0},
         ConnectCase{"wallet with a user still deciphers",
-                    {{"walletAuthentication", "1"}, {"connectUser", "Backup_Admin"}}, nullptr, "backup_admin",
-                    "tiger", "ORCLSVC", 1},
+                    {{"walletAuthentication", "1"}, {"connectUser", "Backup_Admin"}},
+                    nullptr,
+                    "backup_admin",
+                    "tiger",
+                    "ORCLSVC",
+                    1},
         ConnectCase{"wallet without a user needs a service",
                     {{"walletAuthentication", "1"}, {"connectUser", ""}, {"connectService", ""}},
-                    "Oracle TNS service name is empty.", "", "", "", 0},
-        ConnectCase{"empty deciphered password", {{"connectPassword", ""}},
-                    "sqlplus connect password is empty. wallet authentication Flag = [false].", "sys", "", "", 1},
-        ConnectCase{"empty deciphered password under wallet", {{"connectPassword", ""},
-                    {"walletAuthentication", "yes"}},
-                    "sqlplus connect password is empty. wallet authentication Flag = [true].", "sys", "", "", 1},
-        ConnectCase{"password that does not decipher", {{"connectPassword", "not-a-stored-form"}},
-                    "Oracle password decrypt failed.", "sys", "", "", 1},
-        ConnectCase{"no service", {{"connectService", ""}}, "Oracle TNS service name is empty.", "sys", "", "",
-                    0}),
+                    "Oracle TNS service name is empty.",
+                    "",
+                    "",
+                    "",
+                    0},
+        ConnectCase{"empty deciphered password",
+                    {{"connectPassword", ""}},
+                    "sqlplus connect password is empty. wallet authentication Flag = [false].",
+                    "sys",
+                    "",
+                    "",
+                    1},
+        ConnectCase{"empty deciphered password under wallet",
+                    {{"connectPassword", ""}, {"walletAuthentication", "yes"}},
+                    "sqlplus connect password is empty. wallet authentication Flag = [true].",
+                    "sys",
+                    "",
+                    "",
+                    1},
+        ConnectCase{"password that does not decipher",
+                    {{"connectPassword", "not-a-stored-form"}},
+                    "Oracle password decrypt failed.",
+                    "sys",
+                    "",
+                    "",
+                    1},
+        ConnectCase{"no service", {{"connectService", ""}}, "Oracle TNS service name is empty.", "sys", "", "", 0}),
     CaseName());
 
 TEST_F(InstancePropTest, RecordFieldsAndContextValues)
@@ -185,7 +214,7 @@ TEST_F(InstancePropTest, RestoreFillsVersionAndUniqueNameFromTheSourceAndTheDest
     TAVError err = ctx->LoadInstanceProp(9);
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
     const OracleProp_t& prop = *ctx->GetOracleProp();
-    EXPECT_EQ(prop.m_oraVersion, "19.3");     // the source instance's
+    EXPECT_EQ(prop.m_oraVersion, "19.3");      // the source instance's
     EXPECT_EQ(prop.m_uniqueDbName, "DESTDB");  // the destination's database name
     EXPECT_EQ(prop.m_dbName, "");              // only a backup reads it
 }

@@ -57,18 +57,16 @@ TEST_F(RacContextLocalNodeTest, LocalNodeConnection)
     };
     const std::vector<Case> cases = {
         {"second node is this host's", c_backup, [](auto&) {}, false, nullptr, "ORCL1", c_password, "ORCL1SVC"},
-        {"first of two nodes on this host", c_backup,
-         [](auto& nodes) { nodes.push_back(Node(104, 11, "ORCL4")); }, false, nullptr, "ORCL1", c_password,
-         "ORCL1SVC"},
-        {"operating-system login", c_backup, [](auto& nodes) { nodes[1].m_connectUser = "/"; }, false, nullptr,
-         "ORCL1", KY_DEFAULT_STR_PROP_VALUE, KY_DEFAULT_STR_PROP_VALUE},
+        {"first of two nodes on this host", c_backup, [](auto& nodes) { nodes.push_back(Node(104, 11, "ORCL4")); },
+         false, nullptr, "ORCL1", c_password, "ORCL1SVC"},
+        {"operating-system login", c_backup, [](auto& nodes) { nodes[1].m_connectUser = "/"; }, false, nullptr, "ORCL1",
+         KY_DEFAULT_STR_PROP_VALUE, KY_DEFAULT_STR_PROP_VALUE},
         {"wallet without a password", c_backup, [](auto& nodes) { nodes[1].m_connectPassword = ""; }, true, nullptr,
          "ORCL1", KY_DEFAULT_STR_PROP_VALUE, "ORCL1SVC"},
         {"no password, no wallet", c_backup, [](auto& nodes) { nodes[1].m_connectPassword = ""; }, false,
          "sqlplus connect password is empty.", "", "", ""},
-        {"password that does not decipher", c_backup,
-         [](auto& nodes) { nodes[1].m_connectPassword = "plain text"; }, false, "Oracle password decrypt failed.", "",
-         "", "ORCL1SVC"},
+        {"password that does not decipher", c_backup, [](auto& nodes) { nodes[1].m_connectPassword = "plain text"; },
+         false, "Oracle password decrypt failed.", "", "", "ORCL1SVC"},
         {"no service", c_backup, [](auto& nodes) { nodes[1].m_connectService = ""; }, false,
          "Oracle TNS service name is empty.", "", "", ""},
         {"discovery elsewhere", c_discover, [](auto& nodes) { nodes.pop_back(); }, false, nullptr, "", "", ""},
@@ -113,8 +111,12 @@ TEST_F(RacContextLocalNodeTest, LocalNodeConnection)
 
 TEST_F(RacContextLocalNodeTest, RestoreReadsTheDestinationInstance)
 {
-    sim::AppMgr().AddInstance(200, 10, 80, "DEST").Set("walletAuthentication", "1").Set("oracleBackupRole", "3")
-        .Set("oracleVersion", "21.1").Set("storageType", "0");
+    sim::AppMgr()
+        .AddInstance(200, 10, 80, "DEST")
+        .Set("walletAuthentication", "1")
+        .Set("oracleBackupRole", "3")
+        .Set("oracleVersion", "21.1")
+        .Set("storageType", "0");
     auto ctx = Rac(c_restore);
     ctx->SetDstInstanceIdForTest(200);
     ctx->AddNode(KyOracleRacInstance(Node(101, 11, "ORCL1")));

@@ -135,9 +135,9 @@ TEST_F(RacContextOscCacheTest, SaveWritesOneEntryPerNode)
         const CNMessageBase* user =
             entry.getObject(Entry::c_osUserField, Entry::c_osUserTag, Entry::c_classCheck, Entry::c_osUserCheck);
         ASSERT_NE(user, nullptr);
-        EXPECT_EQ(user->getstring(User::c_userNameField, User::c_userNameTag, User::c_classCheck,
-                                  User::c_userNameCheck),
-                  "oracle");
+        EXPECT_EQ(
+            user->getstring(User::c_userNameField, User::c_userNameTag, User::c_classCheck, User::c_userNameCheck),
+            "oracle");
     }
     EXPECT_TRUE(NowhereRecorded(c_password));
 }
@@ -169,10 +169,20 @@ TEST_F(RacContextOscCacheTest, LoadRebuildsTheNodesAndNamesThisHost)
         std::string scriptAfter;
         const char* sid;
     } cases[] = {
-        {"this host is the second node", "-a 1 -mhn oldhost -b 5", "RUN {\t-mhn\tOLD\tx -mhn  OLD2 }",
-         {node2, node1}, "-a 1 -mhn " + host + " -b 5", "RUN { -mhn " + host + "\tx -mhn " + host + " }", "ORCL1"},
-        {"quoted value is kept", "-a -mhn \"h x\" -b", "RUN { -mhn \"h\" }", {node1},
-         "-a -mhn \"h x\" -b", "RUN { -mhn \"h\" }", "ORCL1"},
+        {"this host is the second node",
+         "-a 1 -mhn oldhost -b 5",
+         "RUN {\t-mhn\tOLD\tx -mhn  OLD2 }",
+         {node2, node1},
+         "-a 1 -mhn " + host + " -b 5",
+         "RUN { -mhn " + host + "\tx -mhn " + host + " }",
+         "ORCL1"},
+        {"quoted value is kept",
+         "-a -mhn \"h x\" -b",
+         "RUN { -mhn \"h\" }",
+         {node1},
+         "-a -mhn \"h x\" -b",
+         "RUN { -mhn \"h\" }",
+         "ORCL1"},
         {"no blank before the option", "-mhn old", "x-mhn old", {node1}, "-mhn old", "x-mhn old", "ORCL1"},
         {"this host is no node", "-a -mhn old", "RUN { }", {node2}, "-a -mhn old", "RUN { }", "ORCL2"},
     };

@@ -250,8 +250,9 @@ TEST_F(RacRestoreStepTest, RestoreStepFaultSweep)
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})
         sweep.Tolerate(*name, clientName);
-    sweep.Tolerate(call::OracleInstance::getStorageType,
-                   "without the storage type the database runs as an ordinary RAC database (reported)")
+    sweep
+        .Tolerate(call::OracleInstance::getStorageType,
+                  "without the storage type the database runs as an ordinary RAC database (reported)")
         .Tolerate(call::OracleInstance::getWalletAuthentication,
                   "without the setting wallet authentication stays off; the node has a password")
         .Tolerate(call::OracleInstance::getOracleBackupRole, "the role stays 0: the default connect mode")
@@ -343,14 +344,14 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
                          }
                          return SweepOutcome::Success(
                              NodeList(*ctx) + names + " streams " + std::to_string(ctx->GetStreams()) + " " +
-                             prop.m_sid + " " + prop.m_connectService + " " + prop.m_dbName + " " +
-                             prop.m_oraVersion + " role " + std::to_string(ctx->GetBackupUserRole()));
+                             prop.m_sid + " " + prop.m_connectService + " " + prop.m_dbName + " " + prop.m_oraVersion +
+                             " role " + std::to_string(ctx->GetBackupUserRole()));
                      });
     const char* baseDefault = "the base context keeps its default for a backup option it cannot read";
     for (const sim::CallName* absorbed :
-         {&call::EvBkpTask::EvBkpTask, &call::EvBkpTask::getIntOption, &call::OracleBackpack::getMergeIncrementalsImageCopy,
-          &call::OracleBackpack::getProtectBkupRecoveryArea, &call::OracleInstance::getBackupSetting,
-          &call::OracleInstance::getCDBInstance})
+         {&call::EvBkpTask::EvBkpTask, &call::EvBkpTask::getIntOption,
+          &call::OracleBackpack::getMergeIncrementalsImageCopy, &call::OracleBackpack::getProtectBkupRecoveryArea,
+          &call::OracleInstance::getBackupSetting, &call::OracleInstance::getCDBInstance})
         sweep.Tolerate(*absorbed, baseDefault);
     sweep.Tolerate(call::OracleBackpack::GetValidate, "an unreadable validate setting means no validation")
         .Tolerate(call::OracleBackpack::getLightOutScript, "an unreadable light-out setting keeps the flag")

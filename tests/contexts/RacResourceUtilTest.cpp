@@ -91,34 +91,65 @@ TEST_F(RacResourceUtilTest, NodeChoiceByStatusRoleAndPriority)
     };
     const std::vector<Case> cases = {
         {"status decides",
-         false, false, nullptr,
-         {{1, 11, eRacInstReadWrite, "", 2, 2}, {2, 12, eRacInstMounted, "", 1, 1}, {3, 13, eRacInstShutdown, "", 3, 0},
-          {4, 11, eRacInstStarted, "", 1, 0}, {5, 12, eRacInstReadOnlyWithApply, "", 0, 0},
-          {6, 13, eRacInstReadOnly, "", 4, 3}, {7, 11, static_cast<OracleRACInstaneStatus>(97), "", 1, 0}},
-         {{1, 2}, {2, 1}, {6, 4}}, "", ""},
+         false,
+         false,
+         nullptr,
+         {{1, 11, eRacInstReadWrite, "", 2, 2},
+          {2, 12, eRacInstMounted, "", 1, 1},
+          {3, 13, eRacInstShutdown, "", 3, 0},
+          {4, 11, eRacInstStarted, "", 1, 0},
+          {5, 12, eRacInstReadOnlyWithApply, "", 0, 0},
+          {6, 13, eRacInstReadOnly, "", 4, 3},
+          {7, 11, static_cast<OracleRACInstaneStatus>(97), "", 1, 0}},
+         {{1, 2}, {2, 1}, {6, 4}},
+         "",
+         ""},
         {"roles ignored without the standby switch",
-         false, false, nullptr,
+         false,
+         false,
+         nullptr,
          {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 2, 1}},
-         {{1, 2}, {2, 2}}, "", ""},
+         {{1, 2}, {2, 2}},
+         "",
+         ""},
         {"mixed roles back up on the standby nodes",
-         true, false, nullptr,
-         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 1, 2},
+         true,
+         false,
+         nullptr,
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
+          {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 1, 2},
           {3, 13, eRacInstReadOnlyWithApply, "PHYSICAL STANDBY", 3, 1}},
-         {{2, 1}, {3, 3}}, c_roleBasedSetting, "PHYSICAL STANDBY"},
+         {{2, 1}, {3, 3}},
+         c_roleBasedSetting,
+         "PHYSICAL STANDBY"},
         {"mixed roles back up on open primaries",
-         true, true, nullptr,
-         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PRIMARY", 1, 2},
+         true,
+         true,
+         nullptr,
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
+          {2, 12, eRacInstMounted, "PRIMARY", 1, 2},
           {3, 13, eRacInstReadWrite, "PHYSICAL STANDBY", 3, 1}},
-         {{1, 2}}, c_roleBasedSetting, ""},
+         {{1, 2}},
+         c_roleBasedSetting,
+         ""},
         {"one node with streams keeps its role",
-         true, false, nullptr,
+         true,
+         false,
+         nullptr,
          {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 0, 1}},
-         {{1, 2}}, "", ""},
+         {{1, 2}},
+         "",
+         ""},
         {"role-based setting marks the roles mixed",
-         true, false, "set before",
-         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstReadWrite, "PRIMARY", 2, 1},
+         true,
+         false,
+         "set before",
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
+          {2, 12, eRacInstReadWrite, "PRIMARY", 2, 1},
           {3, 13, eRacInstMounted, "", 2, 1}},
-         {{3, 2}}, "set before", "PHYSICAL STANDBY"},
+         {{3, 2}},
+         "set before",
+         "PHYSICAL STANDBY"},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -149,8 +180,8 @@ TEST_F(RacResourceUtilTest, LogPhaseUsesLogCountsAndSwitch)
     SetSwitch(c_logOnPrimarySwitch, true);
     auto util = Make(false, true, false);
     EvMessageContainer message;
-    const auto nodes = Nodes({{1, 11, eRacInstReadWrite, "PRIMARY", 0, 0, 2, 2},
-                              {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 5, 0, 1, 1}});
+    const auto nodes = Nodes(
+        {{1, 11, eRacInstReadWrite, "PRIMARY", 0, 0, 2, 2}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 5, 0, 1, 1}});
     EXPECT_EQ(util->AllocateLogInstances(nodes, message), 0);
     EXPECT_EQ(Allocated(*util, true), (Streams{{1, 2}}));
     EXPECT_EQ(Allocated(*util, false), (Streams{{1, 0}})) << "the data side stays untouched";
@@ -180,7 +211,11 @@ TEST_F(RacResourceUtilTest, PhaseThreshold)
         std::vector<std::string> arguments;
     } cases[] = {
         {"reached", false, 3, {{1, 11, eRacInstReadWrite, "", 2, 1}, {2, 12, eRacInstMounted, "", 1, 1}}, 0, {}},
-        {"below", false, 5, {{1, 11, eRacInstReadWrite, "", 2, 1}, {2, 12, eRacInstMounted, "", 1, 1}}, -1,
+        {"below",
+         false,
+         5,
+         {{1, 11, eRacInstReadWrite, "", 2, 1}, {2, 12, eRacInstMounted, "", 1, 1}},
+         -1,
          {"3", "data", "5"}},
         {"all nodes started only", false, 1, {{1, 11, eRacInstStarted, "", 2, 1}}, -1, {"0", "data", "1"}},
         {"snapshot never checks", true, 5, {{1, 11, eRacInstReadWrite, "", 2, 1}}, 0, {}},
@@ -226,7 +261,8 @@ TEST_F(RacResourceUtilTest, SnapshotNeedsTheDataMoverSoftware)
         sim::Rac().SetPlatformTypes(11, 1);  // other software only
         auto util = Make(!c.logPhase || c.dataPhaseToo, c.logPhase, true);
         EvMessageContainer message;
-        const auto nodes = Nodes({{1, 11, eRacInstReadWrite, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2}});
+        const auto nodes =
+            Nodes({{1, 11, eRacInstReadWrite, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2}});
         const int result =
             c.logPhase ? util->AllocateLogInstances(nodes, message) : util->AllocateDataInstances(nodes, message);
         EXPECT_EQ(result, c.result) << c.name;
@@ -244,7 +280,8 @@ TEST_F(RacResourceUtilTest, PlatformInfoFailureStopsTheAllocation)
         Sim().Fail(sim::call::KYClient::getORdPlatformTypes, 2);
         auto util = Make(!logPhase, logPhase, true, 10, 10);
         EvMessageContainer message;
-        const auto nodes = Nodes({{1, 11, eRacInstReadWrite, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2}});
+        const auto nodes =
+            Nodes({{1, 11, eRacInstReadWrite, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2}});
         const int result =
             logPhase ? util->AllocateLogInstances(nodes, message) : util->AllocateDataInstances(nodes, message);
         EXPECT_EQ(result, -1);
@@ -291,7 +328,8 @@ TEST_F(RacResourceUtilTest, StoragePolicyFollowsTheClientsApplication)
             util->SetParams(nullptr, oracle.get());
         EvMessageContainer message;
         // The first node able to back up with streams names the client.
-        const auto nodes = Nodes({{1, 11, eRacInstShutdown, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2},
+        const auto nodes = Nodes({{1, 11, eRacInstShutdown, "", 2, 1, 2, 1},
+                                  {2, 12, eRacInstMounted, "", 1, 2, 1, 2},
                                   {3, 13, eRacInstReadWrite, "", 1, 2, 1, 2}});
         EXPECT_EQ(c.logPhase ? util->AllocateLogInstances(nodes, message) : util->AllocateDataInstances(nodes, message),
                   0)
@@ -341,7 +379,8 @@ TEST_F(RacResourceUtilTest, RoleRulesWithoutAnInstanceObject)
     namespace call = sim::call;
     EXPECT_EQ(Sim().Count(call::OracleInstance::getDataGuardBackupSetting) +
                   Sim().Count(call::OracleInstance::setDataGuardBackupSetting) +
-                  Sim().Count(call::OracleInstance::getDatabaseRole) + Sim().Count(call::OracleInstance::setDatabaseRole),
+                  Sim().Count(call::OracleInstance::getDatabaseRole) +
+                  Sim().Count(call::OracleInstance::setDatabaseRole),
               0u);
 }
 
@@ -352,9 +391,12 @@ TEST_F(RacResourceUtilTest, FailedInstanceCallsOnlyLog)
         const sim::CallName& call;
         bool policyChanged;
     } cases[] = {
-        {call::OracleInstance::getDataGuardBackupSetting, true}, {call::OracleInstance::setDataGuardBackupSetting, true},
-        {call::OracleInstance::getDatabaseRole, true},           {call::OracleInstance::setDatabaseRole, true},
-        {call::ApplicationTypeOracle::getDataStoragePolicy, false}, {call::ApplicationId::getArchiveGroup, false},
+        {call::OracleInstance::getDataGuardBackupSetting, true},
+        {call::OracleInstance::setDataGuardBackupSetting, true},
+        {call::OracleInstance::getDatabaseRole, true},
+        {call::OracleInstance::setDatabaseRole, true},
+        {call::ApplicationTypeOracle::getDataStoragePolicy, false},
+        {call::ApplicationId::getArchiveGroup, false},
         {call::ApplicationId::setArchiveGroup, false},
     };
     for (const auto& c : cases) {
@@ -416,8 +458,7 @@ TEST_F(RacReservationTest, IdsStayWhole)
     util->Init(&event, (1LL << 35) + 3, 0);
     EvMessageContainer message;
     const bool preview = false;
-    ASSERT_EQ(util->DoReservation(Nodes({{bigInstance, bigClient, eRacInstReadWrite, "", 2, 1}}), message, preview),
-              0);
+    ASSERT_EQ(util->DoReservation(Nodes({{bigInstance, bigClient, eRacInstReadWrite, "", 2, 1}}), message, preview), 0);
     ASSERT_EQ(sim::Rac().Reservations().size(), 1u);
     const auto& entry = sim::Rac().Reservations()[0];
     EXPECT_EQ(entry.jobId, (1LL << 35) + 3);
@@ -440,7 +481,7 @@ TEST_F(RacReservationTest, ReservationOutcomes)
         int32_t threshold;  // of the data phase
         int result;
         int32_t messageId;
-        int requests;       // reservation requests the server saw
+        int requests;  // reservation requests the server saw
         size_t entries;
     };
     const std::vector<Case> cases = {
@@ -509,7 +550,7 @@ TEST_F(RacReservationTest, GrantReadBack)
         Fresh();
         for (const auto& g : c.grants)
             sim::Rac().Grant(c_jobId, c.logPhase, g[0], g[1], g[2]);
-        sim::Rac().Grant(c_jobId, !c.logPhase, 999, 11, 8);  // the other phase's grant
+        sim::Rac().Grant(c_jobId, !c.logPhase, 999, 11, 8);     // the other phase's grant
         sim::Rac().Grant(c_jobId + 1, c.logPhase, 998, 11, 8);  // another job's
         if (c.refusal)
             sim::Rac().RefuseGrantQuery(c.refusal);
@@ -558,11 +599,10 @@ TEST_F(RacReservationTest, UnreadableGrantFails)
         {"failed with garbage", 7, "garbage"},
     };
     for (const auto& c : cases) {
-        sim::AppMgr().SetStoredProcedure(sim::SimRac::c_grantProcedure,
-                                         [&c](const std::string&, std::string& answer) {
-                                             answer = c.answer;
-                                             return c.answerCode;
-                                         });
+        sim::AppMgr().SetStoredProcedure(sim::SimRac::c_grantProcedure, [&c](const std::string&, std::string& answer) {
+            answer = c.answer;
+            return c.answerCode;
+        });
         auto util = Make(true, false, false);
         std::vector<uint64_t> ids, streams;
         EvMessageContainer message;

@@ -32,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result != 0 || !held)
         std::abort();
     const std::string line = context.GetClientCommandLine();
-    if (line.size() >= 1024 ||
-        line != held->getstring(Cache::c_commandLineField, Cache::c_commandLineTag, Cache::c_classCheck,
-                                Cache::c_commandLineCheck))
+    if (line.size() >= 1024 || line != held->getstring(Cache::c_commandLineField, Cache::c_commandLineTag,
+                                                       Cache::c_classCheck, Cache::c_commandLineCheck))
         std::abort();
     return 0;
 }

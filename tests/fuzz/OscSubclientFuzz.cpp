@@ -12,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::ResetSimulation();
     const std::string answer(reinterpret_cast<const char*>(data), size);
-    sim::AppMgr().SetStoredProcedure(sim::SimOscSubclients::c_requestId, [&answer](const std::string&, std::string& out) {
-        out = answer;
-        return 0;
-    });
+    sim::AppMgr().SetStoredProcedure(sim::SimOscSubclients::c_requestId,
+                                     [&answer](const std::string&, std::string& out) {
+                                         out = answer;
+                                         return 0;
+                                     });
     fuzz::FuzzContext context;
     const int result = context.PopulateOSCSubclient();
     if (result != 0 && result != -1)

@@ -16,8 +16,9 @@
 
 namespace {
 
-const char* const c_files[] = {"data.percent",    "control.percent", "log.percent", "config.percent",
-                               "cumulative_expected_phase_end", "progress_count_per_file"};
+const char* const c_files[] = {
+    "data.percent",           "control.percent", "log.percent", "config.percent", "cumulative_expected_phase_end",
+    "progress_count_per_file"};
 const int64_t c_jobId = 4711;
 
 }  // namespace

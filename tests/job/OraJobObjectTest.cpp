@@ -75,10 +75,9 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
         OraJobObject job(c_backup, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 77, 4, "secret-token", 1, false));
     }
-    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYBkpJobClient::init(vh01,77,1,4,false)",
-                                                       "KYBkpJobClient::setClientStartTime()",
-                                                       "KYBkpJobClient::concatPhaseParams(,2)",
-                                                       "KYBkpJobClient::terminateAllSessions()"}));
+    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{
+                                 "KYBkpJobClient::init(vh01,77,1,4,false)", "KYBkpJobClient::setClientStartTime()",
+                                 "KYBkpJobClient::concatPhaseParams(,2)", "KYBkpJobClient::terminateAllSessions()"}));
     Sim().Reset();
     {
         OraJobObject job(c_restore, &m_event, false);
@@ -138,119 +137,296 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
         bool answer;
         std::vector<std::string> calls;
     } cases[] = {
-        {"setFilesToXfer B", c_backup, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
+        {"setFilesToXfer B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.setFilesToXfer(10);
+             return true;
+         },
+         true,
          {"KYBkpJobClient::setFilesToXfer(10)"}},
-        {"setFilesToXfer R", c_restore, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true,
+        {"setFilesToXfer R",
+         c_restore,
+         [](OraJobObject& j) {
+             j.setFilesToXfer(10);
+             return true;
+         },
+         true,
          {"KYRstJobClient::setTotFiles2Add(10)"}},
-        {"setFilesToXfer D", c_discovery, [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, true, {}},
-        {"addFilesXferred B", c_backup, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
+        {"setFilesToXfer D",
+         c_discovery,
+         [](OraJobObject& j) {
+             j.setFilesToXfer(10);
+             return true;
+         },
+         true,
+         {}},
+        {"addFilesXferred B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.addFilesXferred(3);
+             return true;
+         },
+         true,
          {"KYBkpJobClient::addFilesXferred(3)"}},
-        {"addFilesXferred R", c_restore, [](OraJobObject& j) { j.addFilesXferred(3); return true; }, true,
+        {"addFilesXferred R",
+         c_restore,
+         [](OraJobObject& j) {
+             j.addFilesXferred(3);
+             return true;
+         },
+         true,
          {"KYRstJobClient::setNumSuccessful2Add(3)"}},
-        {"setUnCompBytesToAdd B", c_backup, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; }, true,
+        {"setUnCompBytesToAdd B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.setUnCompBytesToAdd(4096);
+             return true;
+         },
+         true,
          {"KYBkpJobClient::setUnCompBytesToAdd(4096)"}},
-        {"setUnCompBytesToAdd R", c_restore, [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; },
-         true, {"KYRstJobClient::setUncompBytes2Add(4096)"}},
-        {"setUncompBytesToXfer B", c_backup, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
-         true, {"KYBkpJobClient::setUncompBytesToXfer(8192)"}},
-        {"setUncompBytesToXfer R", c_restore, [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
-         true, {"KYRstJobClient::setTotBytes2Xfer(8192)"}},
-        {"updateInfo B", c_backup, [](OraJobObject& j) { return j.updateInfo(false); }, true,
+        {"setUnCompBytesToAdd R",
+         c_restore,
+         [](OraJobObject& j) {
+             j.setUnCompBytesToAdd(4096);
+             return true;
+         },
+         true,
+         {"KYRstJobClient::setUncompBytes2Add(4096)"}},
+        {"setUncompBytesToXfer B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.setUncompBytesToXfer(8192);
+             return true;
+         },
+         true,
+         {"KYBkpJobClient::setUncompBytesToXfer(8192)"}},
+        {"setUncompBytesToXfer R",
+         c_restore,
+         [](OraJobObject& j) {
+             j.setUncompBytesToXfer(8192);
+             return true;
+         },
+         true,
+         {"KYRstJobClient::setTotBytes2Xfer(8192)"}},
+        {"updateInfo B",
+         c_backup,
+         [](OraJobObject& j) { return j.updateInfo(false); },
+         true,
          {"KYBkpJobClient::updateInfo(false)"}},
-        {"updateInfo D", c_discovery, [](OraJobObject& j) { return j.updateInfo(true); }, true,
+        {"updateInfo D",
+         c_discovery,
+         [](OraJobObject& j) { return j.updateInfo(true); },
+         true,
          {"KYBkpJobClient::updateInfo(true)"}},
-        {"updateInfo R", c_restore, [](OraJobObject& j) { return j.updateInfo(false); }, true,
+        {"updateInfo R",
+         c_restore,
+         [](OraJobObject& j) { return j.updateInfo(false); },
+         true,
          {"KYRstJobClient::updateInfo(false)"}},
         {"updateInfo none", 0, [](OraJobObject& j) { return j.updateInfo(false); }, true, {}},
-        {"complete B", c_backup, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); }, true,
+        {"complete B",
+         c_backup,
+         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); },
+         true,
          {"KYBkpJobClient::complete(1,2,1,0)"}},
-        {"complete D", c_discovery, [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
-         true, {"KYBkpJobClient::complete(2,1,0,0)"}},
-        {"complete R", c_restore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, true,
+        {"complete D",
+         c_discovery,
+         [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
+         true,
+         {"KYBkpJobClient::complete(2,1,0,0)"}},
+        {"complete R",
+         c_restore,
+         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
+         true,
          {"KYRstJobClient::complete(1,0,false,2,0,0)"}},
-        {"complete R count", c_restore, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
-         true, {}},
-        {"allocateStreams B", c_backup, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true,
+        {"complete R count",
+         c_restore,
+         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
+         true,
+         {}},
+        {"allocateStreams B",
+         c_backup,
+         [](OraJobObject& j) { return j.allocateStreams(4, 1); },
+         true,
          {"KYBkpJobClient::allocateStreams(4,1)"}},
         {"allocateStreams R", c_restore, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, false, {}},
         {"allocateStreams none", 0, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
         {"allocateStreams D", c_discovery, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
-        {"allocateAdditionalStreams B", c_backup,
-         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, true,
+        {"allocateAdditionalStreams B",
+         c_backup,
+         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
+         true,
          {"KYBkpJobClient::allocateAdditionalStreams(2,1,true,99,7)"}},
-        {"allocateAdditionalStreams R", c_restore,
-         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, false, {}},
-        {"getStreamAllocationResponse B", c_backup,
+        {"allocateAdditionalStreams R",
+         c_restore,
+         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
+         false,
+         {}},
+        {"getStreamAllocationResponse B",
+         c_backup,
          [](OraJobObject& j) {
              bool done = false;
              char text[16] = "x";
              return j.getStreamAllocationResponse(5, done, text, sizeof(text), 2) && done;
          },
-         true, {"KYBkpJobClient::getStreamAllocationResponse(5,16,2)"}},
-        {"setReferenceTime B", c_backup, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, true,
+         true,
+         {"KYBkpJobClient::getStreamAllocationResponse(5,16,2)"}},
+        {"setReferenceTime B",
+         c_backup,
+         [](OraJobObject& j) { return j.setReferenceTime(1700000000); },
+         true,
          {"KYBkpJobClient::setReferenceTime(1700000000)"}},
         {"setReferenceTime R", c_restore, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, false, {}},
-        {"concatPhaseParams B", c_backup, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, true,
+        {"concatPhaseParams B",
+         c_backup,
+         [&](OraJobObject& j) { return j.concatPhaseParams(phase); },
+         true,
          {"KYBkpJobClient::concatPhaseParams(phase=1,3)"}},
         {"concatPhaseParams R", c_restore, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, false, {}},
-        {"freeStreams B", c_backup, [](OraJobObject& j) { return j.freeStreams(12); }, true,
+        {"freeStreams B",
+         c_backup,
+         [](OraJobObject& j) { return j.freeStreams(12); },
+         true,
          {"KYBkpJobClient::freeStreams(12,false)"}},
         {"freeStreams R", c_restore, [](OraJobObject& j) { return j.freeStreams(12); }, false, {}},
         {"freeStreams none", 0, [](OraJobObject& j) { return j.freeStreams(12); }, true, {}},
-        {"setBkpAttributes B", c_backup, [](OraJobObject& j) { j.setBkpAttributes(0x11000); return true; }, true,
+        {"setBkpAttributes B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.setBkpAttributes(0x11000);
+             return true;
+         },
+         true,
          {"KYBkpJobClient::setBkpAttributes(0x11000)"}},
-        {"setBkpAttributes D", c_discovery, [](OraJobObject& j) { j.setBkpAttributes(0x1000); return true; }, true,
+        {"setBkpAttributes D",
+         c_discovery,
+         [](OraJobObject& j) {
+             j.setBkpAttributes(0x1000);
+             return true;
+         },
+         true,
          {}},
-        {"changeBkpLevelTo B", c_backup,
-         [](OraJobObject& j) { j.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL); return true; }, true,
+        {"changeBkpLevelTo B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL);
+             return true;
+         },
+         true,
          {"KYBkpJobClient::changeBkpLevelTo(1024)"}},
-        {"changeBkpLevelToFull B", c_backup, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
+        {"changeBkpLevelToFull B",
+         c_backup,
+         [](OraJobObject& j) {
+             j.changeBkpLevelToFull();
+             return true;
+         },
+         true,
          {"KYBkpJobClient::changeBkpLevelToFull()"}},
-        {"changeBkpLevelToFull R", c_restore, [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, true,
+        {"changeBkpLevelToFull R",
+         c_restore,
+         [](OraJobObject& j) {
+             j.changeBkpLevelToFull();
+             return true;
+         },
+         true,
          {}},
-        {"setOraBackupParameters B", c_backup, [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; },
-         true, {"KYBkpJobClient::setOraBackupParameters(time=5 scn=9)"}},
-        {"setOraBackupParameters R", c_restore,
-         [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; }, true, {}},
-        {"setXmlBlob B", c_backup, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true,
+        {"setOraBackupParameters B",
+         c_backup,
+         [&](OraJobObject& j) {
+             j.setOraBackupParameters(params);
+             return true;
+         },
+         true,
+         {"KYBkpJobClient::setOraBackupParameters(time=5 scn=9)"}},
+        {"setOraBackupParameters R",
+         c_restore,
+         [&](OraJobObject& j) {
+             j.setOraBackupParameters(params);
+             return true;
+         },
+         true,
+         {}},
+        {"setXmlBlob B",
+         c_backup,
+         [](OraJobObject& j) { return j.setXmlBlob("<a/>"); },
+         true,
          {"KYJobClient::setXmlBlob(<a/>,0)"}},
         {"setXmlBlob R", c_restore, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true, {}},
-        {"setPendingCause B", c_backup, [](OraJobObject& j) { return j.setPendingCause("disk full"); }, true,
+        {"setPendingCause B",
+         c_backup,
+         [](OraJobObject& j) { return j.setPendingCause("disk full"); },
+         true,
          {"KYJobClient::setPendingCause(0x13000537,null,false,300,0,0,0,false,0,0,0,0,disk full)"}},
-        {"setPendingCause R", c_restore, [](OraJobObject& j) { return j.setPendingCause("no tape"); }, true,
+        {"setPendingCause R",
+         c_restore,
+         [](OraJobObject& j) { return j.setPendingCause("no tape"); },
+         true,
          {"KYJobClient::setPendingCause(0x13000538,null,false,300,0,0,0,false,0,0,0,0,no tape)"}},
         {"setPendingCause D", c_discovery, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
         {"setPendingCause none", 0, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
-        {"setPendingCauseAndEvent B", c_backup,
-         [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, true,
+        {"setPendingCauseAndEvent B",
+         c_backup,
+         [&](OraJobObject& j) {
+             j.setPendingCauseAndEvent(0x12000065, args, 2);
+             return true;
+         },
+         true,
          {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0,a1,a2)"}},
-        {"setPendingCauseAndEvent no list", c_restore,
-         [](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, nullptr, 3); return true; }, true,
+        {"setPendingCauseAndEvent no list",
+         c_restore,
+         [](OraJobObject& j) {
+             j.setPendingCauseAndEvent(0x12000065, nullptr, 3);
+             return true;
+         },
+         true,
          {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
-        {"setPendingCauseAndEvent zero count", c_discovery,
-         [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 0); return true; }, true,
+        {"setPendingCauseAndEvent zero count",
+         c_discovery,
+         [&](OraJobObject& j) {
+             j.setPendingCauseAndEvent(0x12000065, args, 0);
+             return true;
+         },
+         true,
          {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
-        {"setPendingCauseAndEvent none", 0,
-         [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, true, {}},
-        {"getRestartString B", c_backup,
+        {"setPendingCauseAndEvent none",
+         0,
+         [&](OraJobObject& j) {
+             j.setPendingCauseAndEvent(0x12000065, args, 2);
+             return true;
+         },
+         true,
+         {}},
+        {"getRestartString B",
+         c_backup,
          [](OraJobObject& j) {
              char out[64] = "";
              return j.getRestartString(out) == 0 && std::string(out) == "5_2";
          },
-         true, {"KYBkpJobClient::getRestartString(0)"}},
-        {"getRestartString D", c_discovery,
+         true,
+         {"KYBkpJobClient::getRestartString(0)"}},
+        {"getRestartString D",
+         c_discovery,
          [](OraJobObject& j) {
              char out[64] = "zz";
              return j.getRestartString(out) == 0 && std::string(out) == "0_0";
          },
-         true, {}},
-        {"setRestartString R", c_restore, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true,
+         true,
+         {}},
+        {"setRestartString R",
+         c_restore,
+         [](OraJobObject& j) { return j.setRestartString("3_1") == 0; },
+         true,
          {"KYRstJobClient::setRestartString(3_1)"}},
         {"setRestartString none", 0, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true, {}},
-        {"pseudoFreeStreams B", c_backup, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true,
+        {"pseudoFreeStreams B",
+         c_backup,
+         [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
+         true,
          {"KYBkpJobClient::pseudoFreeStreams(0,false)"}},
         {"pseudoFreeStreams R", c_restore, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true, {}},
-        {"SetBkpInstStatus kind 13", c_backup,
+        {"SetBkpInstStatus kind 13",
+         c_backup,
          [](OraJobObject& j) {
              std::vector<oracleBkpInstance> list(2);
              list[0].kind = 13;
@@ -260,7 +436,8 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          true,
          {"KYBkpJobClient::setRCID(0)", "KYBkpJobClient::setActiveFile(/arch/1.log)",
           "KYBkpJobClient::updateInfo(false)"}},
-        {"SetBkpInstStatus other kind", c_backup,
+        {"SetBkpInstStatus other kind",
+         c_backup,
          [](OraJobObject& j) {
              std::vector<oracleBkpInstance> list(2);
              list[0].kind = 3;
@@ -269,9 +446,13 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              list[1].instanceId = 12;
              return j.SetBkpInstStatus(list) == 0;
          },
-         true, {"KYBkpJobClient::sendMultiOracleDone(3:11 4:12,0,)", "KYBkpJobClient::updateInfo(false)"}},
-        {"SetBkpInstStatus R", c_restore,
-         [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; }, true, {}},
+         true,
+         {"KYBkpJobClient::sendMultiOracleDone(3:11 4:12,0,)", "KYBkpJobClient::updateInfo(false)"}},
+        {"SetBkpInstStatus R",
+         c_restore,
+         [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
+         true,
+         {}},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,12 +484,12 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
          "m_jobObjectB->updateInfo failed"},
         {c_restore, sim::call::KYRstJobClient::updateInfo, [](OraJobObject& j) { return j.updateInfo(false); },
          "m_jobObjectR->updateInfo failed"},
-        {c_backup, sim::call::KYBkpJobClient::complete, [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
-         "m_jobObjectB->complete failed"},
+        {c_backup, sim::call::KYBkpJobClient::complete,
+         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, "m_jobObjectB->complete failed"},
         {c_restore, sim::call::KYRstJobClient::complete,
          [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); }, "m_jobObjectR->complete failed"},
-        {c_backup, sim::call::KYBkpJobClient::pseudoFreeStreams, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
-         "KYBkpJobClient::pseudoFreeStreams() failed"},
+        {c_backup, sim::call::KYBkpJobClient::pseudoFreeStreams,
+         [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, "KYBkpJobClient::pseudoFreeStreams() failed"},
         {c_backup, sim::call::KYBkpJobClient::updateInfo,
          [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
          "KYBkpJobClient::updateInfo failed"},
@@ -348,9 +529,15 @@ TEST_F(OraJobObjectTest, RefusedClientCallsAnswerFalseAndLog)
 
 TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
 {
-    { OraJobObject job(c_backup, &m_event, false); }
-    { OraJobObject job(c_restore, &m_event, false); }
-    { OraJobObject job(0, &m_event, false); }
+    {
+        OraJobObject job(c_backup, &m_event, false);
+    }
+    {
+        OraJobObject job(c_restore, &m_event, false);
+    }
+    {
+        OraJobObject job(0, &m_event, false);
+    }
     EXPECT_EQ(CallNames(), (std::vector<std::string>{sim::call::KYBkpJobClient::terminateAllSessions.str(),
                                                      sim::call::KYRstJobClient::terminateAllSessions.str()}));
     EXPECT_TRUE(Sim().HasLog("After m_jobObject deletion."));

@@ -39,10 +39,7 @@ const int64_t c_attachWaitMs = 60000;
 const int64_t c_sbtDisconnectPauseMs = 900;
 const std::chrono::milliseconds c_childLimit{20000};
 
-std::string ChannelService(uint32_t channel)
-{
-    return "OraSbtSrvcX900_" + std::to_string(channel);
-}
+std::string ChannelService(uint32_t channel) { return "OraSbtSrvcX900_" + std::to_string(channel); }
 
 // The SBT side of one channel in a child process: connect to the agent, run
 // the wait thread until the job-control client is told to quit, and say
@@ -81,9 +78,8 @@ std::vector<std::unique_ptr<CKyNetwork>> AttachChannels(OraSbtJobUnit& agent, ui
     for (uint32_t channel = 1; channel <= count; ++channel) {
         peers.emplace_back(new CKyNetwork());
         CKyNetwork* peer = peers.back().get();
-        attachers.emplace_back([peer, channel] {
-            peer->Attach_RemoteService("host1", ChannelService(channel).c_str(), nullptr, 10);
-        });
+        attachers.emplace_back(
+            [peer, channel] { peer->Attach_RemoteService("host1", ChannelService(channel).c_str(), nullptr, 10); });
     }
     uint32_t connected = 0;
     for (int attempt = 0; attempt < 10 && connected < count; ++attempt)
@@ -105,8 +101,7 @@ public:
                   m_session.ReplyAttach(5);
               m_listener.Reset();
           })
-    {
-    }
+    {}
     ~ServiceEnd() { Join(); }
     void Join()
     {
@@ -153,8 +148,7 @@ protected:
     // An SBT-side coordinator of a job-manager run, initialised for the job.
     std::unique_ptr<OraSbtJobUnit> SbtUnit(eRunStatus status = eRunStatusJobManager, int32_t waitSeconds = c_noWait)
     {
-        std::unique_ptr<OraSbtJobUnit> unit(
-            new OraSbtJobUnit(true, status, &m_event, false, c_client, 1, nullptr, 0));
+        std::unique_ptr<OraSbtJobUnit> unit(new OraSbtJobUnit(true, status, &m_event, false, c_client, 1, nullptr, 0));
         EXPECT_EQ(unit->Init(c_jobId, c_server, c_infix, 0, waitSeconds, c_jobControlName, nullptr), 0);
         return unit;
     }
@@ -180,8 +174,8 @@ TEST_F(OraSbtJobUnitTest, ConstructionSizesTheChannelTable)
         bool initialised;
         uint32_t slots;
     } cases[] = {
-        {false, eRunStatusJobManager, 4, true, 4}, {false, eRunStatusCommandId, 2, true, 2},
-        {true, eRunStatusJobManager, 4, true, 1},  {true, eRunStatusCommandId, 4, true, 1},
+        {false, eRunStatusJobManager, 4, true, 4},  {false, eRunStatusCommandId, 2, true, 2},
+        {true, eRunStatusJobManager, 4, true, 1},   {true, eRunStatusCommandId, 4, true, 1},
         {false, eRunStatusCommandLine, 4, true, 1}, {false, eRunStatusUnknown, 4, false, 0},
     };
     for (const auto& c : cases) {
@@ -335,9 +329,7 @@ TEST_F(OraSbtJobUnitTest, ChannelsConnectGetTheirNumberAndStop)
     std::vector<std::unique_ptr<ChildProcess>> children;
     for (uint32_t channel = 1; channel <= 3; ++channel)
         children.emplace_back(new ChildProcess(
-            [channel](ChildChannel& out) {
-                return RunChannel(out, channel, c_threadBase + channel, longPauseSec);
-            },
+            [channel](ChildChannel& out) { return RunChannel(out, channel, c_threadBase + channel, longPauseSec); },
             c_childLimit));
 
     int connected = 0;
@@ -589,8 +581,7 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         {eRunStatusCommandId, true, eRemoveByLastSession, sim::call::CKyNetwork::Disconnect, 2, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.status) + (c.handed ? " handed" : " attached") + " how " +
-                     std::to_string(c.how));
+        SCOPED_TRACE(std::to_string(c.status) + (c.handed ? " handed" : " attached") + " how " + std::to_string(c.how));
         Sim().Reset();
         KyVirtualClock::Disable();
         const std::string service = c.status == eRunStatusCommandId ? c_controlService : ChannelService(1);
@@ -640,7 +631,8 @@ TEST_F(OraSbtJobUnitTest, SbtSideReleasesItsMainSessionOnce)
         sbt.reset();
         EXPECT_EQ(KyVirtualClock::SleptMs() - slept, static_cast<int64_t>(c.disconnects) * c_sbtDisconnectPauseMs);
         EXPECT_EQ(Sim().Count(c.call), c.disconnects);
-        EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect) + Sim().Count(sim::call::CKyNetwork::ReplyDisconnect), c.disconnects);
+        EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect) + Sim().Count(sim::call::CKyNetwork::ReplyDisconnect),
+                  c.disconnects);
         KyVirtualClock::Disable();
         EXPECT_TRUE(agentEnd.SeesTheEnd());
         if (c.callerKeeps) {

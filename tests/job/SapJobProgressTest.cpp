@@ -139,12 +139,13 @@ TEST_F(SapJobProgressTest, PhaseSharesByInterfaceAndJob)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.iface) + " " + c.phase + (c.restore ? " restore" : " backup"));
-        SapJobProgress progress = Make(c.restore, c.iface, nullptr, c.constructedCount, c.constructedCount,
-                                       c.constructedCount);
+        SapJobProgress progress =
+            Make(c.restore, c.iface, nullptr, c.constructedCount, c.constructedCount, c.constructedCount);
         const int64_t n = c.callCount;
         EXPECT_DOUBLE_EQ(progress.GetIncrementValueForCurrentPhase(c.phase, n, n, n, n), c.share);
     }
-    EXPECT_TRUE(Sim().HasLog("WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [backint]"));
+    EXPECT_TRUE(
+        Sim().HasLog("WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [backint]"));
 }
 
 TEST_F(SapJobProgressTest, RestoreReportsThroughTheRestoreClient)
@@ -212,16 +213,40 @@ TEST_F(SapJobProgressTest, UpdatesReportOnlyWithinTheirPhase)
         std::vector<std::string> reports;
     } cases[] = {
         // 10 finished, data brings it to 100: the 10th of 100 files makes 10.
-        {"no more than what is finished", {{"control.percent", "10"}, {c_countFile, "9"}}, true, "data", 100, true,
-         c_utilFile, {}},
-        {"one file more", {{"control.percent", "10"}, {c_countFile, "10"}}, true, "data", 100, true, c_utilFile,
+        {"no more than what is finished",
+         {{"control.percent", "10"}, {c_countFile, "9"}},
+         true,
+         "data",
+         100,
+         true,
+         c_utilFile,
+         {}},
+        {"one file more",
+         {{"control.percent", "10"}, {c_countFile, "10"}},
+         true,
+         "data",
+         100,
+         true,
+         c_utilFile,
          {"11"}},
-        {"the last file makes 100", {{"control.percent", "10"}, {c_countFile, "99"}}, true, "data", 100, true,
-         c_utilFile, {}},
+        {"the last file makes 100",
+         {{"control.percent", "10"}, {c_countFile, "99"}},
+         true,
+         "data",
+         100,
+         true,
+         c_utilFile,
+         {}},
         {"exactly the phase's end", {{c_countFile, "99"}}, true, "data", 100, true, c_utilFile, {"90"}},
         // 90 finished: the log phase's 90 would pass 100, so its end stays 90.
-        {"beyond the phase's end", {{"data.percent", "90"}, {c_cumulativeFile, "200"}, {c_countFile, "230"}}, true,
-         "log", 10, true, c_utilFile, {}},
+        {"beyond the phase's end",
+         {{"data.percent", "90"}, {c_cumulativeFile, "200"}, {c_countFile, "230"}},
+         true,
+         "log",
+         10,
+         true,
+         c_utilFile,
+         {}},
         {"phase not started here", {{c_countFile, "50"}}, false, "data", 100, true, c_utilFile, {}},
         {"no job client", {{c_countFile, "50"}}, true, "data", 100, false, c_utilFile, {}},
         {"no share for the interface", {{c_countFile, "50"}}, true, "data", 100, true, "backint", {}},
@@ -229,8 +254,8 @@ TEST_F(SapJobProgressTest, UpdatesReportOnlyWithinTheirPhase)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
-        for (const char* file : {"data.percent", "control.percent", "log.percent", "config.percent", c_cumulativeFile,
-                                 c_countFile})
+        for (const char* file :
+             {"data.percent", "control.percent", "log.percent", "config.percent", c_cumulativeFile, c_countFile})
             std::remove((TempDir() + "/" + file).c_str());
         for (const auto& file : c.files)
             Put(file.first, file.second);
@@ -268,9 +293,12 @@ TEST_F(SapJobProgressTest, SharesOutsideTheWholeJobAreNotTaken)
         std::string text;
         double taken;
     } cases[] = {
-        {"90", 90},       {"  45.5 and more", 45.5}, {"0", 0},     {"100", 100}, {"150", 0}, {"-5", 0},
-        {"nan", 0},       {"inf", 0},                {"1e308", 0}, {"", 0},      {"x9", 0},
-        {std::string(1000, '9'), 0},
+        {"90", 90},   {"  45.5 and more", 45.5},
+        {"0", 0},     {"100", 100},
+        {"150", 0},   {"-5", 0},
+        {"nan", 0},   {"inf", 0},
+        {"1e308", 0}, {"", 0},
+        {"x9", 0},    {std::string(1000, '9'), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
@@ -330,7 +358,8 @@ TEST_F(SapJobProgressTest, UnwritableDirectoryIsLoggedAndTheCountStillKept)
     EXPECT_TRUE(Sim().HasLog("[9] failed to open file [" + TempDir() + "/missing/cumulative_expected_phase_end]"));
     EXPECT_EQ(progress.IncrementProgressCountTillNow(1), 1u);
     progress.CompletePhase("data");
-    EXPECT_TRUE(Sim().HasLog("failed to open file [" + TempDir() + "/missing/data.percent] to signify [data] phase completion"));
+    EXPECT_TRUE(Sim().HasLog("failed to open file [" + TempDir() +
+                             "/missing/data.percent] to signify [data] phase completion"));
 }
 
 // The files are the job's: written for the owner only, each replaced whole,
@@ -356,7 +385,7 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
     EXPECT_EQ(File(c_countFile), "1");  // the link counted as no number
     for (const char* name : {c_cumulativeFile, c_countFile, "data.percent"}) {
         SCOPED_TRACE(name);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(lstat((TempDir() + "/" + name).c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, c_ownerOnly);
@@ -451,10 +480,10 @@ TEST_F(SapJobProgressTest, OnlyTheFirstInstanceCallCounts)
     const bool restore = false, jmRun = true;
     const int64_t jobId = 5, n = 1;
     const std::string first = TempDir() + "/first", second = TempDir() + "/second";
-    SapJobProgress* a = SapJobProgress::GetInstance(restore, jmRun, first, jobId, c_utilFile, n, n, n, n, &m_event,
-                                                    nullptr);
-    SapJobProgress* b = SapJobProgress::GetInstance(restore, jmRun, second, jobId, "util_vol", n, n, n, n, &m_event,
-                                                    nullptr);
+    SapJobProgress* a =
+        SapJobProgress::GetInstance(restore, jmRun, first, jobId, c_utilFile, n, n, n, n, &m_event, nullptr);
+    SapJobProgress* b =
+        SapJobProgress::GetInstance(restore, jmRun, second, jobId, "util_vol", n, n, n, n, &m_event, nullptr);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(b->Directory(), first);

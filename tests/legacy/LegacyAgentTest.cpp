@@ -35,20 +35,19 @@ TEST_F(LegacyAgentTest, ConstructedObjectHoldsTheInitialValues)
 
 TEST_F(LegacyAgentTest, FinalizeReleasesEachOwnedMemberOnce)
 {
-    const char* const names[] = {"m_oraObjNameList", "m_oraHome",      "m_oraConnect",      "m_oraName",
-                                 "m_oraPassword",    "m_oraService",   "m_oraSID",          "m_oraUser",
-                                 "m_ntDomain",       "m_ntPassword",   "m_oraTnsAdmin",     "m_oraVersion",
-                                 "m_oraError",       "m_oraPFilePath", "m_oraControlFilePath", "m_oraLogFilePath",
-                                 "m_rmanConnect",    "m_rmanName",     "m_rmanPassword",    "m_rmanService",
-                                 "m_rmanLog",        "m_lastArchFName", "m_firstArchFName", "m_archFileBkupDate",
-                                 "m_commandID"};
-    char** const members[] = {&agent.m_oraObjNameList, &agent.m_oraHome,      &agent.m_oraConnect,
-                              &agent.m_oraName,        &agent.m_oraPassword,  &agent.m_oraService,
-                              &agent.m_oraSID,         &agent.m_oraUser,      &agent.m_ntDomain,
-                              &agent.m_ntPassword,     &agent.m_oraTnsAdmin,  &agent.m_oraVersion,
-                              &agent.m_oraError,       &agent.m_oraPFilePath, &agent.m_oraControlFilePath,
-                              &agent.m_oraLogFilePath, &agent.m_rmanConnect,  &agent.m_rmanName,
-                              &agent.m_rmanPassword,   &agent.m_rmanService,  &agent.m_rmanLog,
+    const char* const names[] = {
+        "m_oraObjNameList", "m_oraHome",       "m_oraConnect",     "m_oraName",          "m_oraPassword",
+        "m_oraService",     "m_oraSID",        "m_oraUser",        "m_ntDomain",         "m_ntPassword",
+        "m_oraTnsAdmin",    "m_oraVersion",    "m_oraError",       "m_oraPFilePath",     "m_oraControlFilePath",
+        "m_oraLogFilePath", "m_rmanConnect",   "m_rmanName",       "m_rmanPassword",     "m_rmanService",
+        "m_rmanLog",        "m_lastArchFName", "m_firstArchFName", "m_archFileBkupDate", "m_commandID"};
+    char** const members[] = {&agent.m_oraObjNameList, &agent.m_oraHome,        &agent.m_oraConnect,
+                              &agent.m_oraName,        &agent.m_oraPassword,    &agent.m_oraService,
+                              &agent.m_oraSID,         &agent.m_oraUser,        &agent.m_ntDomain,
+                              &agent.m_ntPassword,     &agent.m_oraTnsAdmin,    &agent.m_oraVersion,
+                              &agent.m_oraError,       &agent.m_oraPFilePath,   &agent.m_oraControlFilePath,
+                              &agent.m_oraLogFilePath, &agent.m_rmanConnect,    &agent.m_rmanName,
+                              &agent.m_rmanPassword,   &agent.m_rmanService,    &agent.m_rmanLog,
                               &agent.m_lastArchFName,  &agent.m_firstArchFName, &agent.m_archFileBkupDate,
                               &agent.m_commandID};
     static_assert(sizeof(names) / sizeof(names[0]) == sizeof(members) / sizeof(members[0]), "one name per member");

@@ -36,12 +36,18 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
         const char* newer;
         std::function<void(A&)> check;
     } cases[] = {
-        {"backup", {"agent", "BACKUP"}, 0, "",
+        {"backup",
+         {"agent", "BACKUP"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), c_modeBackup);
              EXPECT_TRUE(a.m_startedByJobManager);
          }},
-        {"restore with phase", {"agent", "RESTORE", "5", "-p", "2"}, 0, "task id kept apart from the job id",
+        {"restore with phase",
+         {"agent", "RESTORE", "5", "-p", "2"},
+         0,
+         "task id kept apart from the job id",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), c_modeRestore);
              EXPECT_EQ(a.m_initArgs.restoreArgs.taskId, 5);
@@ -50,14 +56,20 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
              EXPECT_TRUE(a.m_dataRestore);
              EXPECT_TRUE(a.m_startedByJobManager);
          }},
-        {"restore with job", {"agent", "RESTORE", "5", "9"}, 0, "",
+        {"restore with job",
+         {"agent", "RESTORE", "5", "9"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.m_taskId, 5);
              EXPECT_EQ(a.m_initArgs.jobId, 9);
              EXPECT_TRUE(a.m_startedByJobManager);
          }},
         {"restore task last", {"agent", "RESTORE", "5"}, -1, "", [](A& a) { EXPECT_EQ(a.m_taskId, 5); }},
-        {"sap restore", {"agent", "SAPRESTORE", "5", "9"}, 0, "sets the application type",
+        {"sap restore",
+         {"agent", "SAPRESTORE", "5", "9"},
+         0,
+         "sets the application type",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), c_modeRestore);
              EXPECT_EQ(a.m_taskId, 5);
@@ -66,52 +78,90 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
              EXPECT_FALSE(a.m_startedByJobManager);
          }},
         {"browse", {"agent", "BROWSE"}, 0, "", [](A& a) { EXPECT_EQ(a.GetJobMode(), c_modeBrowse); }},
-        {"status", {"agent", "DBSTATUS"}, 0, "no status or version bits",
+        {"status",
+         {"agent", "DBSTATUS"},
+         0,
+         "no status or version bits",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), c_modeDbStatus);
              EXPECT_TRUE(a.m_initArgs.version);
          }},
-        {"rac status", {"agent", "RAC_DBSTATUS"}, 0, "no version bit",
+        {"rac status",
+         {"agent", "RAC_DBSTATUS"},
+         0,
+         "no version bit",
          [](A& a) { EXPECT_EQ(a.GetJobMode(), c_modeDbStatus | C::eJmDbStatus); }},
-        {"cross-check", {"agent", "CROSSCHECK"}, 0, "",
+        {"cross-check",
+         {"agent", "CROSSCHECK"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), c_modeCrossCheck);
              EXPECT_FALSE(a.m_startedByJobManager);
          }},
         {"query level", {"agent", "QUERY_LEVEL"}, 0, "", [](A& a) { EXPECT_EQ(a.GetJobMode(), c_modeQueryLevel); }},
-        {"discover with auto", {"agent", "DISCOVER", "-autodiscover"}, 0, "",
+        {"discover with auto",
+         {"agent", "DISCOVER", "-autodiscover"},
+         0,
+         "",
          [](A& a) { EXPECT_EQ(a.GetJobMode(), c_modeDiscover | C::eJmAutoDiscover); }},
-        {"job mode replaces", {"agent", "BACKUP", "-jm", "-2"}, 0, "replaces instead of adding",
+        {"job mode replaces",
+         {"agent", "BACKUP", "-jm", "-2"},
+         0,
+         "replaces instead of adding",
          [](A& a) { EXPECT_EQ(a.GetJobMode(), ~0ULL - 1); }},
-        {"snap to tape then backup", {"agent", "-snaptape", "BACKUP"}, 0, "the snap-to-tape bit is not kept",
+        {"snap to tape then backup",
+         {"agent", "-snaptape", "BACKUP"},
+         0,
+         "the snap-to-tape bit is not kept",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), c_modeBackup);
              EXPECT_TRUE(a.m_snapToTape);
          }},
-        {"snap to tape takes the level", {"agent", "-snaptape", "-t", "2"}, 0, "",
+        {"snap to tape takes the level",
+         {"agent", "-snaptape", "-t", "2"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.GetJobMode(), C::eJmBackup | C::eJmRun);
              EXPECT_EQ(a.m_initArgs.level, 2);
          }},
-        {"given level stays", {"agent", "-snaptape", "-t", "2", "-bal", "1"}, 0, "",
+        {"given level stays",
+         {"agent", "-snaptape", "-t", "2", "-bal", "1"},
+         0,
+         "",
          [](A& a) { EXPECT_EQ(a.m_initArgs.level, 1); }},
-        {"online full becomes full", {"agent", "-t", "32768"}, 0, "",
+        {"online full becomes full",
+         {"agent", "-t", "32768"},
+         0,
+         "",
          [](A& a) { EXPECT_EQ(a.m_backupLevel, KYBKPLEVEL_FULL); }},
-        {"names", {"agent", "-vh", "vh1", "-cn", "cl9", "-d", "mover1", "-jt", "tok"}, 0, "",
+        {"names",
+         {"agent", "-vh", "vh1", "-cn", "cl9", "-d", "mover1", "-jt", "tok"},
+         0,
+         "",
          [](A& a) {
              EXPECT_STREQ(a.m_initArgs.serverName, "vh1");
              EXPECT_STREQ(a.m_clientName, "cl9");
              EXPECT_STREQ(a.m_qhHostName, "mover1");
              EXPECT_STREQ(a.m_jmToken, "tok");
          }},
-        {"second vm name", {"agent", "-vm", "vm1", "-vm", "vm2"}, 0, "the newer agent keeps the first",
+        {"second vm name",
+         {"agent", "-vm", "vm1", "-vm", "vm2"},
+         0,
+         "the newer agent keeps the first",
          [](A& a) { EXPECT_STREQ(a.m_initArgs.vmName, "vm2"); }},
-        {"value equal to a word", {"agent", "-cn", "BACKUP"}, 0, "",
+        {"value equal to a word",
+         {"agent", "-cn", "BACKUP"},
+         0,
+         "",
          [](A& a) {
              EXPECT_STREQ(a.m_clientName, "BACKUP");
              EXPECT_EQ(a.GetJobMode(), 0u);
          }},
-        {"ids", {"agent", "-cl", "9", "-ins", "12", "-sid", "33", "-at", "22", "-j", "123456789012", "-mav", "3"}, 0,
+        {"ids",
+         {"agent", "-cl", "9", "-ins", "12", "-sid", "33", "-at", "22", "-j", "123456789012", "-mav", "3"},
+         0,
          "-sid is the source instance, not the instance",
          [](A& a) {
              EXPECT_EQ(a.m_initArgs.clientId, 9u);
@@ -122,55 +172,82 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
              EXPECT_EQ(a.m_initArgs.mav, 3);
              EXPECT_FALSE(a.m_startedByJobManager);
          }},
-        {"rac job started by the job manager", {"agent", "-j", "7", "-at", "80"}, 0, "",
+        {"rac job started by the job manager",
+         {"agent", "-j", "7", "-at", "80"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.m_initArgs.appType, c_appTypeOracleRac);
              EXPECT_TRUE(a.m_startedByJobManager);
          }},
-        {"streams then channel group", {"agent", "-ms", "4", "-chg", "2:3"}, 0, "-chg also sets the RAC streams",
+        {"streams then channel group",
+         {"agent", "-ms", "4", "-chg", "2:3"},
+         0,
+         "-chg also sets the RAC streams",
          [](A& a) {
              EXPECT_EQ(a.m_initArgs.streams, 4);
              EXPECT_EQ(a.m_racInstanceId, 2);
              EXPECT_EQ(a.m_racInstStreams, 3);
          }},
-        {"channel group then streams", {"agent", "-chg", "2:3", "-numstreams", "4"}, 0, "",
+        {"channel group then streams",
+         {"agent", "-chg", "2:3", "-numstreams", "4"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.m_initArgs.streams, 4);
              EXPECT_EQ(a.m_racInstStreams, 3);
          }},
-        {"channel group alone", {"agent", "-chg", "5"}, 0, "",
+        {"channel group alone",
+         {"agent", "-chg", "5"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.m_racInstanceId, 5);
              EXPECT_EQ(a.m_racInstStreams, 0);
          }},
-        {"phases", {"agent", "-p", "1", "-p", "3", "-p", "4"}, 0, "flags instead of job-mode bits",
+        {"phases",
+         {"agent", "-p", "1", "-p", "3", "-p", "4"},
+         0,
+         "flags instead of job-mode bits",
          [](A& a) {
              EXPECT_TRUE(a.m_ctrlFileRestore);
              EXPECT_TRUE(a.m_tableRestore);
              EXPECT_FALSE(a.m_dataRestore);
              EXPECT_EQ(a.GetJobMode(), 0u);
          }},
-        {"task id in any case", {"agent", "-TaSkID", "77"}, 0, "the task, not the job id",
+        {"task id in any case",
+         {"agent", "-TaSkID", "77"},
+         0,
+         "the task, not the job id",
          [](A& a) {
              EXPECT_EQ(a.m_taskId, 77);
              EXPECT_EQ(a.m_initArgs.jobId, 0);
          }},
-        {"sequence", {"agent", "-sequence", "123456789012"}, 0, "",
+        {"sequence",
+         {"agent", "-sequence", "123456789012"},
+         0,
+         "",
          [](A& a) { EXPECT_EQ(a.m_guiSeqNum, 123456789012LL); }},
-        {"sequence without number", {"agent", "-sequence", "5", "-sequence", "x"}, 0, "the newer agent reads 0",
+        {"sequence without number",
+         {"agent", "-sequence", "5", "-sequence", "x"},
+         0,
+         "the newer agent reads 0",
          [](A& a) { EXPECT_EQ(a.m_guiSeqNum, 5); }},
-        {"flags", {"agent", "-df", "-data", "-logs", "-version", "-restart", "-vexcmdoracle", "-snap", "-snapClone",
-                   "-tc", "-tr", "-PREVIEW", "-vss"},
-         0, "flags instead of job-mode bits",
+        {"flags",
+         {"agent", "-df", "-data", "-logs", "-version", "-restart", "-vexcmdoracle", "-snap", "-snapClone", "-tc",
+          "-tr", "-PREVIEW", "-vss"},
+         0,
+         "flags instead of job-mode bits",
          [](A& a) {
              EXPECT_TRUE(a.m_dfFlag && a.m_dataBackup && a.m_logsBackup && a.m_initArgs.version && a.m_restart);
              EXPECT_TRUE(a.IsVexCmdOracleJob() && a.m_snap && a.m_snapClone && a.m_tableBrowse);
              EXPECT_TRUE(a.m_tableRestore && a.m_preview && a.m_vss);
              EXPECT_EQ(a.GetJobMode(), 0u);
          }},
-        {"rac values", {"agent", "-rac", "-1", "-racOne", "1", "-pm", "2", "-snapJID", "88", "-bap", "1", "-rap",
-                        "0", "-rcp", "2"},
-         0, "",
+        {"rac values",
+         {"agent", "-rac", "-1", "-racOne", "1", "-pm", "2", "-snapJID", "88", "-bap", "1", "-rap", "0", "-rcp", "2"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.m_racInstTokenId, ~0ULL);
              EXPECT_TRUE(a.m_racOneNode);
@@ -180,30 +257,47 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
              EXPECT_FALSE(a.m_initArgs.restoreArgs.rap);
              EXPECT_EQ(a.m_initArgs.restoreArgs.copy, 2u);
          }},
-        {"rac instance name kept once", {"agent", "-racins", "orcl2", "-racins", "orcl3"}, 0, "",
+        {"rac instance name kept once",
+         {"agent", "-racins", "orcl2", "-racins", "orcl3"},
+         0,
+         "",
          [](A& a) { EXPECT_STREQ(a.m_oraSID, "orcl2"); }},
-        {"selective online full", {"agent", "-selonline", "3:2"}, 0, "",
+        {"selective online full",
+         {"agent", "-selonline", "3:2"},
+         0,
+         "",
          [](A& a) {
              EXPECT_EQ(a.m_selOnlineLogStreams, 3);
              EXPECT_EQ(a.m_selOnlineLogArchGroupId, 2);
          }},
         {"selective online without streams", {"agent", "-selonline", "0:2"}, -1, "", [](A&) {}},
-        {"app id", {"agent", "BACKUP", "-a", "2:7"}, 0, "",
+        {"app id",
+         {"agent", "BACKUP", "-a", "2:7"},
+         0,
+         "",
          [](A& a) {
              EXPECT_STREQ(a.m_appIdText, "2:7");
              EXPECT_EQ(a.m_initArgs.fdId, 2u);
              EXPECT_EQ(a.m_initArgs.appId, 7u);
          }},
-        {"app id 0 in a restore", {"agent", "RESTORE", "5", "9", "-a", "2:0"}, 0, "",
+        {"app id 0 in a restore",
+         {"agent", "RESTORE", "5", "9", "-a", "2:0"},
+         0,
+         "",
          [](A& a) { EXPECT_EQ(a.m_initArgs.fdId, 2u); }},
         {"app id 0 in a cross-check", {"agent", "CROSSCHECK", "-a", "2"}, 0, "", [](A&) {}},
         {"app id 0 in a backup", {"agent", "BACKUP", "-a", "2:0"}, -1, "", [](A&) {}},
         {"app id 0 before a job word", {"agent", "-a", "2:0", "RESTORE", "5", "9"}, -1, "", [](A&) {}},
         {"fendral id 0", {"agent", "RESTORE", "5", "9", "-a", "0:7"}, -1, "", [](A&) {}},
-        {"help", {"agent", "-cn", "early", "-help", "-cn", "late"}, -1, "",
+        {"help",
+         {"agent", "-cn", "early", "-help", "-cn", "late"},
+         -1,
+         "",
          [](A& a) { EXPECT_STREQ(a.m_clientName, "early"); }},
         {"question mark", {"agent", "?"}, -1, "", [](A&) {}},
-        {"newer words skipped", {"agent", "-vhOffline", "-subTaskId", "-cn", "x", "RACBrowse", "-cdm"}, 0,
+        {"newer words skipped",
+         {"agent", "-vhOffline", "-subTaskId", "-cn", "x", "RACBrowse", "-cdm"},
+         0,
          "the newer agent knows these words",
          [](A& a) {
              EXPECT_STREQ(a.m_clientName, "x");
@@ -221,10 +315,11 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
 
 TEST_F(LegacyOptionsTest, MissingValueFailsAndKeepsEarlierSettings)
 {
-    const char* valueWords[] = {"RESTORE", "SAPRESTORE", "-vh", "-vm", "-cn", "-jm", "-mav", "-jt", "-ms",
-                                "-numstreams", "-cl", "-ins", "-sid", "-at", "-racins", "-selonline", "-a", "-j",
-                                "-bal", "-bap", "-rap", "-rcp", "-p", "-t", "-rac", "-racOne", "-pm", "-snapJID",
-                                "-chg", "-d", "-qh", "-taskId", "-sequence"};
+    const char* valueWords[] = {"RESTORE", "SAPRESTORE", "-vh",         "-vm",     "-cn",      "-jm",  "-mav",
+                                "-jt",     "-ms",        "-numstreams", "-cl",     "-ins",     "-sid", "-at",
+                                "-racins", "-selonline", "-a",          "-j",      "-bal",     "-bap", "-rap",
+                                "-rcp",    "-p",         "-t",          "-rac",    "-racOne",  "-pm",  "-snapJID",
+                                "-chg",    "-d",         "-qh",         "-taskId", "-sequence"};
     for (const char* word : valueWords) {
         SCOPED_TRACE(word);
         TestLegacyAgent fresh;

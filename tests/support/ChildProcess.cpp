@@ -224,8 +224,7 @@ ChildResult RunInChild(const ChildProcess::Body& body, std::chrono::milliseconds
     return child.Wait();
 }
 
-std::vector<ChildResult> RunInChildren(const std::vector<ChildProcess::Body>& bodies,
-                                       std::chrono::milliseconds limit)
+std::vector<ChildResult> RunInChildren(const std::vector<ChildProcess::Body>& bodies, std::chrono::milliseconds limit)
 {
     std::vector<std::unique_ptr<ChildProcess>> children;
     for (const auto& body : bodies)

@@ -25,7 +25,7 @@ private:
 };
 
 struct ChildResult {
-    bool exited = false;    // ended by _exit/return, with exitCode
+    bool exited = false;  // ended by _exit/return, with exitCode
     int exitCode = -1;
     int signal = 0;         // the signal that ended it, when !exited
     bool timedOut = false;  // outlived its limit and was killed
@@ -74,8 +74,7 @@ private:
 };
 
 // Runs a body in a child and waits for it.
-ChildResult RunInChild(const ChildProcess::Body& body,
-                       std::chrono::milliseconds limit = ChildProcess::c_defaultLimit);
+ChildResult RunInChild(const ChildProcess::Body& body, std::chrono::milliseconds limit = ChildProcess::c_defaultLimit);
 // Runs several bodies at once, each in its own child, and waits for all.
 std::vector<ChildResult> RunInChildren(const std::vector<ChildProcess::Body>& bodies,
                                        std::chrono::milliseconds limit = ChildProcess::c_defaultLimit);

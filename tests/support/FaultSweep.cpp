@@ -28,8 +28,8 @@ const char c_succeeded = 'S';
 // child process helper appends.
 std::string Encode(const SweepOutcome& outcome)
 {
-    return std::string(1, outcome.failed ? c_failed : c_succeeded) + " " + std::to_string(outcome.state.size()) +
-           "\n" + outcome.state;
+    return std::string(1, outcome.failed ? c_failed : c_succeeded) + " " + std::to_string(outcome.state.size()) + "\n" +
+           outcome.state;
 }
 
 bool Decode(const std::string& text, SweepOutcome& outcome)
@@ -144,8 +144,9 @@ void FaultSweep::Judge(const sim::CallName& call, size_t nth, const Verdict& ver
         if (same)
             ADD_FAILURE() << Where(call, nth) << ": the flow succeeded as if nothing had failed";
         else
-            ADD_FAILURE() << Where(call, nth) << ": the flow succeeded with data missing or changed\n  unfaulted: "
-                          << baseline << "\n  faulted:   " << verdict.outcome.state;
+            ADD_FAILURE() << Where(call, nth)
+                          << ": the flow succeeded with data missing or changed\n  unfaulted: " << baseline
+                          << "\n  faulted:   " << verdict.outcome.state;
         return;
     }
     if (entry->allowance == Allowance::Absorbed && !same) {
@@ -190,8 +191,9 @@ size_t FaultSweep::Run()
         const auto range = swept.find(byCall.first);
         for (const auto& byNth : byCall.second) {
             const Entry& entry = byNth.second;
-            const bool reached = range != swept.end() && (byNth.first == 0 || (byNth.first >= range->second.first &&
-                                                                               byNth.first <= range->second.second));
+            const bool reached =
+                range != swept.end() &&
+                (byNth.first == 0 || (byNth.first >= range->second.first && byNth.first <= range->second.second));
             if (entry.used || !reached)
                 continue;
             const std::string which = byCall.first + (byNth.first ? " at call " + std::to_string(byNth.first) : "");

@@ -120,8 +120,8 @@ bool RawService::AnswerAttach()
     unsigned char header[c_headerSize];
     if (m_peer < 0 || !ReadAll(m_peer, header, sizeof(header)))
         return false;
-    const uint32_t length = (uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) |
-                            (uint32_t(header[18]) << 8) | uint32_t(header[19]);
+    const uint32_t length = (uint32_t(header[16]) << 24) | (uint32_t(header[17]) << 16) | (uint32_t(header[18]) << 8) |
+                            uint32_t(header[19]);
     std::vector<unsigned char> name(length);
     if (length && !ReadAll(m_peer, name.data(), length))
         return false;

@@ -102,17 +102,23 @@ bool EncodeFields(const Field* fields, size_t count, const unsigned char* record
 {
     for (size_t i = 0; i < count; ++i) {
         switch (fields[i].kind) {
-        case 'q': out.U64(Get<uint64_t>(record, fields[i].offset)); break;
-        case 'l': out.U32(Get<uint32_t>(record, fields[i].offset)); break;
-        case 's': out.Text(Get<const char*>(record, fields[i].offset), fields[i].bound); break;
-        default: return false;
+        case 'q':
+            out.U64(Get<uint64_t>(record, fields[i].offset));
+            break;
+        case 'l':
+            out.U32(Get<uint32_t>(record, fields[i].offset));
+            break;
+        case 's':
+            out.Text(Get<const char*>(record, fields[i].offset), fields[i].bound);
+            break;
+        default:
+            return false;
         }
     }
     return true;
 }
 
-bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* record,
-                  std::vector<PendingText>& texts)
+bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* record, std::vector<PendingText>& texts)
 {
     for (size_t i = 0; i < count; ++i) {
         switch (fields[i].kind) {
@@ -138,7 +144,8 @@ bool DecodeFields(const Field* fields, size_t count, Reader& in, unsigned char* 
             texts.push_back({fields[i].offset, std::move(text)});
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
     }
     return in.AtEnd();
@@ -149,11 +156,23 @@ const Field c_stopThread[] = {{'q', 0}, {'q', 8}};
 const Field c_stopJob[] = {{'q', 0}};
 const Field c_browseErr[] = {{'s', 0, c_maxErrorText}, {'q', 8}};
 const Field c_rmanLog[] = {{'q', 0}};
-const Field c_jobInfo[] = {{'s', 0, c_maxCommandId}, {'q', 8}, {'l', 16}, {'q', 24}, {'l', 32}, {'l', 36},
-                          {'q', 40}, {'q', 48}, {'q', 56}, {'l', 64}, {'l', 68}};
+const Field c_jobInfo[] = {{'s', 0, c_maxCommandId},
+                           {'q', 8},
+                           {'l', 16},
+                           {'q', 24},
+                           {'l', 32},
+                           {'l', 36},
+                           {'q', 40},
+                           {'q', 48},
+                           {'q', 56},
+                           {'l', 64},
+                           {'l', 68}};
 const Field c_createFailed[] = {{'l', 0}, {'s', 8, c_maxErrorText}, {'l', 16}};
 
-#define ORA_CODEC(type, size, fields) {type, size, fields, sizeof(fields) / sizeof(Field)}
+#define ORA_CODEC(type, size, fields)                      \
+    {                                                      \
+        type, size, fields, sizeof(fields) / sizeof(Field) \
+    }
 
 const Codec c_codecs[] = {
     ORA_CODEC(ORA_MSG_RMAN_LOG_1, 8, c_rmanLog),

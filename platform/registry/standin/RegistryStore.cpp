@@ -86,8 +86,8 @@ std::string FileComponent(const std::string& name)
     std::string out;
     for (const char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
-        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '_' || c == '-' || (c == '.' && !out.empty());
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-' || (c == '.' && !out.empty());
         if (safe) {
             out += c;
         } else {
@@ -210,8 +210,7 @@ struct FileIdentity {
     bool operator==(const FileIdentity& o) const
     {
         return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec &&
-               ctime.tv_nsec == o.ctime.tv_nsec;
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
     }
 };
 
@@ -277,8 +276,7 @@ private:
     SectionCache()
     {
         // A child forked while another thread held the lock would never get it.
-        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); },
-                         [] { Get().m_mutex.unlock(); });
+        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); }, [] { Get().m_mutex.unlock(); });
     }
 
     void Drop(std::unordered_map<std::string, CachedSection>::iterator it)
@@ -459,7 +457,6 @@ bool ReadValues(const std::string& section, const RegistryView& view, SharedValu
     return Load(AT_FDCWD, place.path, place.path, values, false);
 }
 
-
 // Applies one change to a section under the directory's lock.
 bool Modify(const std::string& section, const RegistryView& view, const std::string& name, const std::string* value)
 {
@@ -527,8 +524,7 @@ std::string RegistryStore::SectionPath(const std::string& section, const View& v
     return Place(section, view, place) ? place.path : std::string();
 }
 
-bool RegistryStore::Read(const std::string& section, const std::string& name, std::string& value,
-                         const View& view)
+bool RegistryStore::Read(const std::string& section, const std::string& name, std::string& value, const View& view)
 {
     SharedValues values;
     if (name.empty() || !ReadValues(section, view, values))

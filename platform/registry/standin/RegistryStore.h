@@ -49,14 +49,12 @@ public:
     static bool Read(const std::string& section, const std::string& name, std::string& value,
                      const View& view = View());
     // All values of a section (empty when the section does not exist).
-    static std::map<std::string, std::string> ReadSection(const std::string& section,
-                                                          const View& view = View());
+    static std::map<std::string, std::string> ReadSection(const std::string& section, const View& view = View());
     // Writes or replaces one value. False when the file cannot be written.
     static bool Write(const std::string& section, const std::string& name, const std::string& value,
                       const View& view = View());
     // Removes one value; true also when it was not there.
-    static bool Delete(const std::string& section, const std::string& name,
-                       const View& view = View());
+    static bool Delete(const std::string& section, const std::string& name, const View& view = View());
 
     // The section name as stored: without one leading "~".
     static std::string NormalizeSection(const std::string& section);

@@ -35,8 +35,12 @@ protected:
 // leave the caller's preset.
 TEST_F(AppMgrTest, GettersFillOrKeepThePreset)
 {
-    am().FindSubclient(5)->Set("backupMode", "2").Set("onlineFull", "yes").Set("imageCopyDir", "/ic")
-        .Set("backupLOSWarning", "12").Set("dataBackupStreams", "notanumber");
+    am().FindSubclient(5)
+        ->Set("backupMode", "2")
+        .Set("onlineFull", "yes")
+        .Set("imageCopyDir", "/ic")
+        .Set("backupLOSWarning", "12")
+        .Set("dataBackupStreams", "notanumber");
     OracleBackpack bp(5);
 
     int mode = 9;
@@ -96,11 +100,9 @@ TEST_F(AppMgrTest, ApplicationIdMakesTheInstanceOfItsKind)
         int appType;
         bool oracle, sap, hana, dctm;
     } cases[] = {
-        {22, true, false, false, false},
-        {80, true, false, false, false},
-        {61, true, true, false, false},
-        {135, false, false, true, false},
-        {128, true, false, false, true},  // a repository database is an Oracle instance
+        {22, true, false, false, false},  {80, true, false, false, false}, {61, true, true, false, false},
+        {135, false, false, true, false}, {128, true, false, false, true},  // a repository database is an Oracle
+                                                                            // instance
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appType);

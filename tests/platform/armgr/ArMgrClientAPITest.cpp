@@ -46,11 +46,7 @@ TEST_F(ArMgrClientAPITest, FilesOfAJob)
         std::vector<uint64_t> ids;
     };
     const Case cases[] = {
-        {10, 1, 0, {101}},
-        {10, 4, 0, {102}},
-        {10, 6, 1, {}},
-        {11, 6, 0, {103}},
-        {99, 1, 1, {}},
+        {10, 1, 0, {101}}, {10, 4, 0, {102}}, {10, 6, 1, {}}, {11, 6, 0, {103}}, {99, 1, 1, {}},
     };
     for (const Case& c : cases) {
         GetArchFileListForJobArgsFD_t args;
@@ -136,10 +132,10 @@ TEST_F(ArMgrClientAPITest, CopyPrecedence)
 TEST_F(ArMgrClientAPITest, ScenarioSectionsLoadFiles)
 {
     Sim().Reset();
-    const std::string error = Sim().LoadScenarioText(
-        "[archivefile]\nid = 201\njob = 20\ntype = 4\nname = log_20\ntime = 50\n"
-        "[archivefile]\nid = 202\njob = oops\n"
-        "[copyprecedence]\nstoragepolicy = 1\ncopy = 1\nprecedence = 2\n");
+    const std::string error =
+        Sim().LoadScenarioText("[archivefile]\nid = 201\njob = 20\ntype = 4\nname = log_20\ntime = 50\n"
+                               "[archivefile]\nid = 202\njob = oops\n"
+                               "[copyprecedence]\nstoragepolicy = 1\ncopy = 1\nprecedence = 2\n");
     ASSERT_EQ(error, "");
     ASSERT_EQ(sim::ArchiveManager().Files().size(), 1u);
     EXPECT_EQ(sim::ArchiveManager().Files()[0].name, "log_20");

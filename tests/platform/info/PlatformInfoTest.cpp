@@ -3,11 +3,11 @@
 
 #include <gmock/gmock.h>
 
+#include "appmgr/KYClient.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Dunmere.h"
 #include "info/KYPI_Focus.h"
 #include "info/KYPlatformInfo.h"
-#include "appmgr/KYClient.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"

@@ -14,7 +14,8 @@ class KYJobClientTest : public SimFixture {};
 TEST_F(KYJobClientTest, PendingReasonsAreRecordedWithTheirArguments)
 {
     KYJobClient client;
-    client << "first" << "second";
+    client << "first"
+           << "second";
     std::vector<int64_t> values{1, 2};
     EXPECT_TRUE(client.setPendingCause(0x13000537, &values, false, 300, 0, 0, 0, false, 0, 0, 0, 0));
     EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCause).at(0).args,

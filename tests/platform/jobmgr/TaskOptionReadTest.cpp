@@ -60,12 +60,12 @@ TEST_F(TaskOptionReadTest, ReadsAnswerZeroOrLeaveThePreset)
     };
     const std::vector<std::pair<Case, Case>> cases = {
         {readInt(0x4cbc8bb3), {"int", 0, "4"}},
-        {readInt(0x11111111), {"int", 1, "-7"}},            // absent
-        {readInt(0x5389e3b7), {"int", 1, "-7"}},            // not a number
+        {readInt(0x11111111), {"int", 1, "-7"}},  // absent
+        {readInt(0x5389e3b7), {"int", 1, "-7"}},  // not a number
         {readInt64(0x024e0870), {"int64", 0, "1099511627776"}},
         {readInt64(0x11111111), {"int64", 1, "99"}},
         {readBool(0x182f5750), {"bool", 0, "true"}},
-        {readBool(0x141ea970), {"bool", 1, "false"}},       // a text is no flag
+        {readBool(0x141ea970), {"bool", 1, "false"}},  // a text is no flag
         {readText(0x141ea970), {"text", 0, "DUPDB"}},
         {readText(0x11111111), {"text", 1, "preset"}},
     };
@@ -119,8 +119,7 @@ TEST_F(TaskOptionReadTest, ArmedFaultLeavesThePresetAndAnswersNonZero)
     EXPECT_EQ(task.getIntOption(0x4cbc8bb3, streams), 0);
     EXPECT_EQ(streams, 4);
     ASSERT_FALSE(Sim().CallsTo(call::EvBkpTask::getIntOption).empty());
-    EXPECT_EQ(Sim().CallsTo(call::EvBkpTask::getIntOption)[0].args,
-              (std::vector<std::string>{"4711", "0x4cbc8bb3"}));
+    EXPECT_EQ(Sim().CallsTo(call::EvBkpTask::getIntOption)[0].args, (std::vector<std::string>{"4711", "0x4cbc8bb3"}));
 }
 
 TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
@@ -135,14 +134,14 @@ TEST_F(TaskOptionReadTest, NumberTextsReadOnlyWhenWholeAndInRange)
     };
     const Case cases[] = {
         {"42", 0, 42, 0, 42},
-        {"-1", 0, -1, 0, UINT64_MAX},                            // stored signed
-        {"0xffffffff", 0, -1, 0, 0xffffffffULL},                 // a 32-bit value stored unsigned
-        {"4294967296", 1, -7, 0, 4294967296ULL},                 // past 32 bits
+        {"-1", 0, -1, 0, UINT64_MAX},             // stored signed
+        {"0xffffffff", 0, -1, 0, 0xffffffffULL},  // a 32-bit value stored unsigned
+        {"4294967296", 1, -7, 0, 4294967296ULL},  // past 32 bits
         {"-2147483649", 1, -7, 0, static_cast<uint64_t>(-2147483649LL)},
         {"18446744073709551615", 1, -7, 0, UINT64_MAX},
-        {"18446744073709551616", 1, -7, 1, 99},                  // past 64 bits
-        {"-18446744073709551615", 1, -7, 1, 99},                 // no signed 64-bit value
-        {"010", 0, 10, 0, 10},                                 // a leading zero is no octal marker
+        {"18446744073709551616", 1, -7, 1, 99},   // past 64 bits
+        {"-18446744073709551615", 1, -7, 1, 99},  // no signed 64-bit value
+        {"010", 0, 10, 0, 10},                    // a leading zero is no octal marker
         {"12abc", 1, -7, 1, 99},
         {" 12", 1, -7, 1, 99},
         {"", 1, -7, 1, 99},
@@ -220,8 +219,10 @@ TEST_F(TaskOptionReadTest, RestoreIdentifiersWithSetters)
 
 TEST_F(TaskOptionReadTest, PathIterationByKind)
 {
-    sim::JobManager().AddPath(c_jobId, RP_SOURCE, "/TS1").AddPath(c_jobId, RP_SOURCE, "/TS2").AddPath(c_jobId, RP_FILTER,
-                                                                                                   "/F1");
+    sim::JobManager()
+        .AddPath(c_jobId, RP_SOURCE, "/TS1")
+        .AddPath(c_jobId, RP_SOURCE, "/TS2")
+        .AddPath(c_jobId, RP_FILTER, "/F1");
     EvRstTask task(c_jobId, 0, nullptr, false);
     std::vector<std::string> sources;
     for (const char* p = task.getFirstPath(RP_SOURCE); p; p = task.getNextPath())
@@ -241,13 +242,13 @@ TEST_F(TaskOptionReadTest, PathIterationByKind)
 
 TEST_F(TaskOptionReadTest, ScenarioSectionsLoadTasks)
 {
-    const std::string error = Sim().LoadScenarioText(
-        "[task]\njob = 12\nsrcInstanceId = 8\n"
-        "[taskoption]\njob = 12\nid = 0x4cbc8bb3\nvalue = 3\n"
-        "[taskoption]\njob = 12\ngroup = 2\nnumber = 57\nvalue = true\n"
-        "[taskoption]\njob = 12\nid = 0x0c0c0c0c\nlist = true\nvalue = a|b\n"
-        "[taskpath]\njob = 12\nkind = 1\npath = /X\n"
-        "[taskoption]\njob = twelve\nid = 1\nvalue = 1\n");
+    const std::string error =
+        Sim().LoadScenarioText("[task]\njob = 12\nsrcInstanceId = 8\n"
+                               "[taskoption]\njob = 12\nid = 0x4cbc8bb3\nvalue = 3\n"
+                               "[taskoption]\njob = 12\ngroup = 2\nnumber = 57\nvalue = true\n"
+                               "[taskoption]\njob = 12\nid = 0x0c0c0c0c\nlist = true\nvalue = a|b\n"
+                               "[taskpath]\njob = 12\nkind = 1\npath = /X\n"
+                               "[taskoption]\njob = twelve\nid = 1\nvalue = 1\n");
     ASSERT_EQ(error, "");
     EvRstTask task(12, 0, nullptr, false);
     int32_t streams = 0;

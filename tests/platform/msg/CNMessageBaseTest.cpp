@@ -100,13 +100,14 @@ TEST_F(CNMessageBaseTest, BadTextFailsAndLeavesTheMessageAlone)
         "",
         "not xml at all",
         "<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\">cut",
-        "<message class=\"22\" number=\"708\"/>",                                          // another message
+        "<message class=\"22\" number=\"708\"/>",  // another message
         "<other class=\"22\" number=\"707\"/>",
         "<message class=\"22\"/>",
         "<message class=\"22\" number=\"707\"><int64 field=\"1\" tag=\"1\">12x</int64></message>",
         "<message class=\"22\" number=\"707\"><int64 field=\"1\" tag=\"1\">99999999999999999999</int64></message>",
         "<message class=\"22\" number=\"707\"><float field=\"1\" tag=\"1\">1</float></message>",
-        "<message class=\"22\" number=\"707\"><int64 field=\"1\" tag=\"1\">1</int64><int64 field=\"2\" tag=\"1\">2</int64></message>",
+        "<message class=\"22\" number=\"707\"><int64 field=\"1\" tag=\"1\">1</int64><int64 field=\"2\" "
+        "tag=\"1\">2</int64></message>",
         "<message class=\"22\" number=\"707\"><string field=\"1\" tag=\"1\" enc=\"hex\">zz</string></message>",
         "<message class=\"22\" number=\"707\"><object field=\"1\" tag=\"1\"/></message>",
         "<message class=\"22\" number=\"707\">stray text</message>",
@@ -236,7 +237,7 @@ TEST_F(CNMessageBaseTest, CheckValuesGuardTheFields)
 
     ASSERT_EQ(msg.setint64(1, 1, 5, 384328305, 8329382), 0);
     EXPECT_EQ(msg.getint64(1, 384328305, 8329382), 5);
-    EXPECT_EQ(msg.getint64(1), 5);  // unchecked access
+    EXPECT_EQ(msg.getint64(1), 5);                      // unchecked access
     EXPECT_EQ(msg.getint64(1, 384328305, 1107017), 0);  // another field's check value
     int64_t value = 77;
     EXPECT_NE(msg.getint64ByRef(1, 1, value, 0x16000001, 8329382), 0);  // another message's class check

@@ -52,10 +52,7 @@ size_t OpenDescriptors()
     return count;
 }
 
-void Send(int fd, const std::vector<unsigned char>& bytes)
-{
-    ASSERT_TRUE(nettest::RawSend(fd, bytes));
-}
+void Send(int fd, const std::vector<unsigned char>& bytes) { ASSERT_TRUE(nettest::RawSend(fd, bytes)); }
 
 }  // namespace
 
@@ -64,7 +61,6 @@ using nettest::RawFrame;
 
 class CKyNetworkTest : public NetFixture {
 protected:
-
     // Connects `client` to a fresh service through `listener` into `server`.
     void Connect(CKyNetwork& listener, CKyNetwork& server, CKyNetwork& client, const char* service = "svc")
     {
@@ -99,7 +95,7 @@ TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
     const std::string fresh = TempDir() + "/fresh";
     setenv("ORA_RUN_DIR", fresh.c_str(), 1);
     EXPECT_EQ(CKyNetwork::RunDirectory(), fresh);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
@@ -234,7 +230,8 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
     } cases[] = {
         {"bad magic", RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD, std::string(16, '\0'), 0x12345678)},
         {"huge length", RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD, "", nettest::c_frameMagic, 0x7FFFFFFF)},
-        {"text beyond payload", RawFrame(nettest::eMessageFrame, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
+        {"text beyond payload",
+         RawFrame(nettest::eMessageFrame, ORA_MSG_BROWSE_FAILED_ERR, std::string("\x00\x00\x10\x00", 4) + "abc")},
         {"unknown type with data", RawFrame(nettest::eMessageFrame, 0x7700AA01, "abcd")},
     };
     for (const auto& c : cases) {
@@ -312,7 +309,10 @@ TEST_F(CKyNetworkTest, EndingASessionIsSeenByThePeer)
     } cases[] = {
         {"Disconnect", [](CKyNetwork& s) { s.Disconnect(0); }},
         {"ReplyDisconnect", [](CKyNetwork& s) { s.ReplyDisconnect(0); }},
-        {"AbortConnection", [](CKyNetwork& s) { s.AbortConnection(KysAbortStatus{2, -5, 2, ""}, 5); }},
+        {"AbortConnection",
+         [](CKyNetwork& s) {
+             s.AbortConnection(KysAbortStatus{2, -5, 2, ""}, 5);
+         }},
         {"Reset", [](CKyNetwork& s) { s.Reset(); }},
     };
     for (const auto& c : cases) {
@@ -474,7 +474,7 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
     EXPECT_EQ(OpenDescriptors(), before + 1);
     stop = true;
     sender.join();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(fstat(file, &st), 0);
     EXPECT_EQ(st.st_size, 0);
     close(file);
@@ -604,9 +604,12 @@ TEST_F(CKyNetworkTest, MessageTypesHavePrintableNames)
         uint64_t type;
         const char* name;
     } cases[] = {
-        {0x1200000E, "ORA_MSG_THREAD_CONTINUE"}, {0x12000012, "ORA_MSG_STOP_THREAD"},
-        {0x12000014, "ORA_MSG_STOP_JOB"},        {0x12000016, "ORA_MSG_BROWSE_FAILED_ERR"},
-        {0x1200002C, "KELBRANT_CREAT_FAILED"},   {0x512000029ULL, "KELBRANT_CREAT_SUCCESS"},
+        {0x1200000E, "ORA_MSG_THREAD_CONTINUE"},
+        {0x12000012, "ORA_MSG_STOP_THREAD"},
+        {0x12000014, "ORA_MSG_STOP_JOB"},
+        {0x12000016, "ORA_MSG_BROWSE_FAILED_ERR"},
+        {0x1200002C, "KELBRANT_CREAT_FAILED"},
+        {0x512000029ULL, "KELBRANT_CREAT_SUCCESS"},
         {0x12000028, "0x12000028"},
     };
     for (const auto& c : cases)

@@ -10,8 +10,8 @@
 #include "common/OraControlAgentJobInfo_t.h"
 #include "common/OraRmanLog_t.h"
 #include "net/KysOraMessages.h"
-#include "net/standin/KysXdr.h"
 #include "net/kysDatabuf_v2.h"
+#include "net/standin/KysXdr.h"
 
 namespace {
 

@@ -39,10 +39,10 @@ TEST_F(RegistryTest, FailedReadsLeaveThePresetAlone)
         const char* section;
         bool serverView;
     } cases[] = {
-        {"sMissing", "OracleAgent", false},   // no such value
-        {"sPresent", "NoSuchSection", false}, // no such section
-        {"sPresent", nullptr, true},          // other view
-        {"", "OracleAgent", false},           // no name
+        {"sMissing", "OracleAgent", false},    // no such value
+        {"sPresent", "NoSuchSection", false},  // no such section
+        {"sPresent", nullptr, true},           // other view
+        {"", "OracleAgent", false},            // no name
     };
     for (const auto& c : cases) {
         char buffer[16] = "preset";
@@ -65,7 +65,8 @@ TEST_F(RegistryTest, SectionsWithAndWithoutTildeAreOne)
     EXPECT_EQ(GetRegistryItemValue("nLOGBACKUPTODISK_ORCL", buffer, sizeof(buffer), nullptr, false, "OracleAgent"), 0);
     EXPECT_STREQ(buffer, "5-77-22");
     char viaDefault[32] = {0};
-    EXPECT_EQ(GetRegistryItemValue("nLOGBACKUPTODISK_ORCL", viaDefault, sizeof(viaDefault), nullptr, false, nullptr), 0);
+    EXPECT_EQ(GetRegistryItemValue("nLOGBACKUPTODISK_ORCL", viaDefault, sizeof(viaDefault), nullptr, false, nullptr),
+              0);
     EXPECT_STREQ(viaDefault, "5-77-22");
     EXPECT_EQ(GetRegInt("~Tavcore", "LogBackupToDisk_9", -1), 1);
 
@@ -193,8 +194,9 @@ TEST_F(RegistryTest, ReadsSeeWritesOfOtherProcesses)
         ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
         EXPECT_EQ(read, std::to_string(round - 1));
         const std::string next = std::to_string(round);
-        ASSERT_TRUE(RunInChild([&](ChildChannel&) { return SetRegString("~OracleAgent", "sValue", next) ? 0 : 1; })
-                        .Succeeded());
+        ASSERT_TRUE(RunInChild([&](ChildChannel&) {
+                        return SetRegString("~OracleAgent", "sValue", next) ? 0 : 1;
+                    }).Succeeded());
         ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
         EXPECT_EQ(read, next) << "round " << round;
     }
@@ -256,8 +258,7 @@ TEST_F(RegistryTest, TemporaryFileNeverFollowsALink)
     {
         std::ofstream(victim) << "untouched";
     }
-    const std::string predictable =
-        RegistryRoot() + "/.OracleAgent.tmp." + std::to_string(::getpid());
+    const std::string predictable = RegistryRoot() + "/.OracleAgent.tmp." + std::to_string(::getpid());
     ASSERT_EQ(::symlink(victim.c_str(), predictable.c_str()), 0);
 
     ASSERT_TRUE(SetRegString("~OracleAgent", "sSecond", "2"));
@@ -338,9 +339,8 @@ TEST_F(RegistryTest, EveryApplicationTypeHasASection)
     struct Case {
         uint32_t appType;
         const char* section;
-    } cases[] = {{22, "OracleAgent"},   {2, "OracleAgent"},   {23, "OracleAgent"},
-                 {61, "SAPOracleAgent"}, {80, "OracleRacAgent"}, {104, "MySqlAgent"},
-                 {128, "DctmAgent"},     {135, "SAPHanaAgent"}};
+    } cases[] = {{22, "OracleAgent"},    {2, "OracleAgent"},  {23, "OracleAgent"}, {61, "SAPOracleAgent"},
+                 {80, "OracleRacAgent"}, {104, "MySqlAgent"}, {128, "DctmAgent"},  {135, "SAPHanaAgent"}};
     for (const auto& c : cases)
         EXPECT_EQ(GetSectionName(c.appType), c.section) << c.appType;
 }

@@ -33,7 +33,10 @@ TEST(ParseNumberTest, WholeTextOrNothing)
         {"4junk", false, 0},
         {std::string("4\0junk", 6), false, 0},
         {std::string("4\0", 2), false, 0},
-        {std::string("0x1F\0" "9", 6), false, 0},
+        {std::string("0x1F\0"
+                     "9",
+                     6),
+         false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -64,7 +67,10 @@ TEST(ParseNumberTest, UnsignedTakesTheWholeTextToo)
         {"-1", true, ULLONG_MAX},
         {"-9223372036854775809", false, 0},
         {"0xffffffffffffffff", true, ULLONG_MAX},
-        {std::string("7\0" "1", 3), false, 0},
+        {std::string("7\0"
+                     "1",
+                     3),
+         false, 0},
         {std::string("-1\0", 3), false, 0},
     };
     for (const auto& c : cases) {

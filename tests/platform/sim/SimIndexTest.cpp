@@ -11,15 +11,29 @@ class SimIndexTest : public SimFixture {};
 // The lookup tables answer what the pattern rule says, path by path.
 TEST_F(SimIndexTest, MatchAgreesWithThePatternRule)
 {
-    const std::vector<std::string> paths = {
-        "/TblView/ORCL/SCOTT/EMP/USERS", "/TblView/ORCL/SCOTT/EMP", "/TblView/ORCL/SCOTT/DEPT/USERS/X",
-        "\\TblView\\ORCL\\SCOTT\\EMP\\USERS", "/+TblSpaceDep+/ORCL/T1/T2", "/+TblSpaceDep+/ORCL", "/TblView/ORCL/",
-        "/TblView/ORCL/SCOTT/", "/TblView/ORCL/SCOTT/EMP2/USERS", "/a\\b/c"};
+    const std::vector<std::string> paths = {"/TblView/ORCL/SCOTT/EMP/USERS",
+                                            "/TblView/ORCL/SCOTT/EMP",
+                                            "/TblView/ORCL/SCOTT/DEPT/USERS/X",
+                                            "\\TblView\\ORCL\\SCOTT\\EMP\\USERS",
+                                            "/+TblSpaceDep+/ORCL/T1/T2",
+                                            "/+TblSpaceDep+/ORCL",
+                                            "/TblView/ORCL/",
+                                            "/TblView/ORCL/SCOTT/",
+                                            "/TblView/ORCL/SCOTT/EMP2/USERS",
+                                            "/a\\b/c"};
     for (const std::string& path : paths)
         sim::Index().AddPath(path);
-    const std::vector<std::string> patterns = {
-        "/TblView/ORCL/SCOTT/EMP", "/TblView/ORCL/SCOTT", "\\TblView\\ORCL\\SCOTT\\EMP", "/TblView/ORCL/SCOTT/EMP/*",
-        "/+TblSpaceDep+/ORCL/**/*", "\\+TblSpaceDep+\\ORCL\\**\\*", "/TblView/ORCL", "/a\\b", "/a", "", "/"};
+    const std::vector<std::string> patterns = {"/TblView/ORCL/SCOTT/EMP",
+                                               "/TblView/ORCL/SCOTT",
+                                               "\\TblView\\ORCL\\SCOTT\\EMP",
+                                               "/TblView/ORCL/SCOTT/EMP/*",
+                                               "/+TblSpaceDep+/ORCL/**/*",
+                                               "\\+TblSpaceDep+\\ORCL\\**\\*",
+                                               "/TblView/ORCL",
+                                               "/a\\b",
+                                               "/a",
+                                               "",
+                                               "/"};
     for (const std::string& pattern : patterns) {
         std::vector<const sim::SimIndexPath*> expected;
         for (const sim::SimIndexPath& p : sim::Index().Paths())

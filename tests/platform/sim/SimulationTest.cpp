@@ -1,6 +1,6 @@
-#include <memory>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
+#include <memory>
 
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"

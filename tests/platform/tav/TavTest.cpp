@@ -13,10 +13,10 @@
 #include "tav/RegKeyList.h"
 #include "tav/TavBackup.h"
 
-using ::testing::ElementsAre;
 using Tav::OraBkpPhaseCheck;
 using Tav::RegKey;
 using Tav::RegKeyList;
+using ::testing::ElementsAre;
 
 class TavTest : public RegistryFixture {
 protected:
@@ -133,10 +133,10 @@ TEST_F(TavTest, PasswordsDecipherOnlyWithTheConfiguredKey)
         int answer;
         const char* after;
     } cases[] = {
-        {"", 0, ""},                          // empty stored text: empty password
-        {"plain", -1, "plain"},               // not our stored form
-        {"KYENC1:abc", -1, "KYENC1:abc"},     // odd number of digits
-        {"KYENC1:zz", -1, "KYENC1:zz"},       // not hex
+        {"", 0, ""},                       // empty stored text: empty password
+        {"plain", -1, "plain"},            // not our stored form
+        {"KYENC1:abc", -1, "KYENC1:abc"},  // odd number of digits
+        {"KYENC1:zz", -1, "KYENC1:zz"},    // not hex
     };
     for (const Case& c : cases) {
         char text[64] = {0};

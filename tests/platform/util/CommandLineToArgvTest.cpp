@@ -30,18 +30,18 @@ TEST(CommandLineToArgvTest, SplitsAndQuotes)
         const char* separators;
         W expected;
     } cases[] = {
-        {"-a 2:3  -vm vm1", " ", W{"-a", "2:3", "-vm", "vm1"}},            // runs of blanks collapse
+        {"-a 2:3  -vm vm1", " ", W{"-a", "2:3", "-vm", "vm1"}},  // runs of blanks collapse
         {"  lead trail  ", " ", W{"lead", "trail"}},
         {"", " ", W{}},
         {"   ", " ", W{}},
-        {"-cmid \"ORCL data\" -x", " ", W{"-cmid", "ORCL data", "-x"}},    // quotes group a word
+        {"-cmid \"ORCL data\" -x", " ", W{"-cmid", "ORCL data", "-x"}},  // quotes group a word
         {"a\"b c\"d", " ", W{"ab cd"}},
-        {"\"\" x", " ", W{"", "x"}},                                       // empty quoted word
-        {"\"say \\\"hi\\\" \\\\ \\n\"", " ", W{"say \"hi\" \\ \\n"}},      // escapes inside quotes
-        {"c:\\dir\\f", " ", W{"c:\\dir\\f"}},                              // backslash outside quotes
+        {"\"\" x", " ", W{"", "x"}},                                   // empty quoted word
+        {"\"say \\\"hi\\\" \\\\ \\n\"", " ", W{"say \"hi\" \\ \\n"}},  // escapes inside quotes
+        {"c:\\dir\\f", " ", W{"c:\\dir\\f"}},                          // backslash outside quotes
         {"\"unclosed rest", " ", W{"unclosed rest"}},
         {"B,a,b,c,d,e", ",", W{"B", "a", "b", "c", "d", "e"}},
-        {"B,,b,", ",", W{"B", "", "b", ""}},                               // exact delimiters keep empties
+        {"B,,b,", ",", W{"B", "", "b", ""}},  // exact delimiters keep empties
         {",", ",", W{"", ""}},
         {"x \"1,2\",y", ",", W{"x 1,2", "y"}},
         {"a;b|c", " ", W{"a;b|c"}},

@@ -9,9 +9,9 @@
 
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
-#include "util/standin/KyLockFile.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
+#include "util/standin/KyLockFile.h"
 
 namespace {
 

@@ -90,9 +90,9 @@ TEST_F(KyProcessTest, CommandGetsNoDescriptorOfTheRunner)
     std::string err;
     // One "fd target" line per descriptor of the command (the shell's own
     // directory and pipe descriptors for the listing point elsewhere).
-    ASSERT_EQ(KyProcess::system(std::vector<std::string>{"sh", "-c",
-                                                         "for f in /proc/$$/fd/*; do echo ${f##*/} $(readlink $f); done"},
-                                out, err),
+    ASSERT_EQ(KyProcess::system(
+                  std::vector<std::string>{"sh", "-c", "for f in /proc/$$/fd/*; do echo ${f##*/} $(readlink $f); done"},
+                  out, err),
               0);
     std::istringstream lines(out);
     int fd = -1;

@@ -1,7 +1,7 @@
+#include "util/KyTime.h"
 #include "support/SimFixture.h"
 #include "util/CXqError.h"
 #include "util/FXErrorUtil.h"
-#include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
 class UtilCoreTest : public SimFixture {};
