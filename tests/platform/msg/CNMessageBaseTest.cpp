@@ -174,6 +174,20 @@ TEST_F(CNMessageBaseTest, NestingAndElementCountAreBoundedToTheElement)
     }
 }
 
+// AddressSanitizer's redzones and shadow roughly double what each
+// allocation costs, so the bound allows for them there.
+#if defined(__SANITIZE_ADDRESS__)
+const long c_memoryFactor = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const long c_memoryFactor = 8;
+#else
+const long c_memoryFactor = 4;
+#endif
+#else
+const long c_memoryFactor = 4;
+#endif
+
 // What a hostile text costs while it is read is a small multiple of its
 // size, whether it is refused early (elements nested without end) or only at
 // a bound (a flat list past the element count).
@@ -206,7 +220,7 @@ TEST_F(CNMessageBaseTest, HostileTextCostsASmallMultipleOfItsSize)
             ::getrusage(RUSAGE_SELF, &after);
             const long grownKiB = after.ru_maxrss - before.ru_maxrss;
             say.Say("rc=" + std::to_string(rc) + " grown KiB=" + std::to_string(grownKiB) + "\n");
-            return rc != 0 && grownKiB * 1024 <= static_cast<long>(4 * text.size()) ? 0 : 1;
+            return rc != 0 && grownKiB * 1024 <= c_memoryFactor * static_cast<long>(text.size()) ? 0 : 1;
         });
         EXPECT_TRUE(result.Succeeded()) << result.output;
     }
