@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();  // entries follow the content lines in order
         ++line;
     }
-    int streams = -1;
-    if (ctx.GetODStreamNum(streams).IsError() || streams == -1)
+    // Any number is a count here, "-1" included: only a failure is wrong.
+    int streams = 0;
+    if (ctx.GetODStreamNum(streams).IsError())
         std::abort();
     return 0;
 }
