@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include <boost/make_shared.hpp>
 
@@ -32,41 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setenv("ORA_SYSTEM_TEMP_DIR", fuzz::TempDir().c_str(), 1);
     setenv("ORA_REGISTRY_ROOT", fuzz::TempDir().c_str(), 1);
 
-    std::vector<std::string> texts{"agent"};
-    std::string word;
-    for (size_t i = 0; i < size && texts.size() < c_maxWords; ++i) {
-        const char c = static_cast<char>(data[i]);
-        if (c == '\n') {
-            texts.push_back(word.c_str());
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty() && texts.size() < c_maxWords)
-        texts.push_back(word.c_str());
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back(&text[0]);
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(texts.size());
+    fuzz::Words words(data, size, c_maxWords);
+    const int argc = words.argc();
+    char** const argv = words.argv();
 
     EvEvent event;
     oraagent::JobWordValues values;
-    oraagent::ScanJobWords(argc, argv.data(), event, "fuzz", values);
-    OraAgentBase20::CreateContext(argc, argv.data(), 0, "fuzz", &event, eContextInitBasic);
+    oraagent::ScanJobWords(argc, argv, event, "fuzz", values);
+    OraAgentBase20::CreateContext(argc, argv, 0, "fuzz", &event, eContextInitBasic);
 
     FuzzAgent agent;
     boost::shared_ptr<OraBaseContext> context = boost::make_shared<OracleContext>();
     context->AllocateContextPrivate();
     context->SetEvent(&event);
     agent.m_context = context;
-    const int parsed = agent.ParseArgs(argc, argv.data());
+    const int parsed = agent.ParseArgs(argc, argv);
     if (parsed != 0 && parsed != -1)
         std::abort();
     if (context->GetJMToken().size() >= DbContext::kJMTokenSize)
         std::abort();
-    agent.SetFirstErr("fuzz", false, "%s", texts.back().c_str());
+    agent.SetFirstErr("fuzz", false, "%s", argv[argc - 1]);
     if (std::strlen(agent.m_firstErr) >= sizeof(agent.m_firstErr))
         std::abort();
     return 0;

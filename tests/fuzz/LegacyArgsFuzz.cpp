@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "FuzzSupport.h"
 #include "event/EvEvent.h"
@@ -32,28 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ResetSimulation();
     setenv("ORA_REGISTRY_ROOT", fuzz::TempDir().c_str(), 1);
 
-    std::vector<std::string> texts{"agent"};
-    std::string word;
-    for (size_t i = 0; i < size && texts.size() < c_maxWords; ++i) {
-        const char c = static_cast<char>(data[i]);
-        if (c == '\n') {
-            texts.push_back(word.c_str());
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty() && texts.size() < c_maxWords)
-        texts.push_back(word.c_str());
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back(&text[0]);
-    argv.push_back(nullptr);
+    fuzz::Words words(data, size, c_maxWords);
 
     EvEvent event;
     FuzzLegacyAgent agent;
     agent.m_event = &event;
-    const int parsed = agent.ParseArgs(static_cast<int>(texts.size()), argv.data());
+    const int parsed = agent.ParseArgs(words.argc(), words.argv());
     if (parsed != 0 && parsed != -1)
         std::abort();
     CheckTerminated(agent.m_initArgs.serverName, sizeof(agent.m_initArgs.serverName));

@@ -41,6 +41,25 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size)
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
+Words::Words(const uint8_t* data, size_t size, size_t maxWords) : m_texts{"agent"}
+{
+    std::string word;
+    for (size_t i = 0; i < size && m_texts.size() < maxWords; ++i) {
+        const char c = static_cast<char>(data[i]);
+        if (c == '\n') {
+            m_texts.push_back(word.c_str());
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty() && m_texts.size() < maxWords)
+        m_texts.push_back(word.c_str());
+    for (auto& text : m_texts)
+        m_argv.push_back(&text[0]);
+    m_argv.push_back(nullptr);
+}
+
 void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::string& rest)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);

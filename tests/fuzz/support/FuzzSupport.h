@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Helpers the fuzz targets share.
 namespace fuzz {
@@ -17,6 +18,19 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 // Splits an input at its first newline: the head (without the newline) and
 // what follows; without a newline the head is empty and the rest is all.
 void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::string& rest);
+
+// An argument vector from an input: the program name, then one word per
+// line (cut at a NUL, as a real argument is), at most `maxWords` in all.
+class Words {
+public:
+    Words(const uint8_t* data, size_t size, size_t maxWords);
+    int argc() const { return static_cast<int>(m_texts.size()); }
+    char** argv() { return m_argv.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_argv;
+};
 
 // A fresh simulation for the next input, with a call log too small to grow.
 void ResetSimulation();
