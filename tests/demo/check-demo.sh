@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the demo agent's jobs of the shipped scenario and checks, in order, the
-# lines a reader relies on; then a job whose subclient is unknown, which must
-# print its error and fail.
+# Runs the demo agent's backup and restore jobs of the shipped scenario and
+# checks, in order, the lines a reader relies on; then a job whose subclient is
+# unknown, which must print its error and fail.
 set -uo pipefail
 demo=$1
 scenario=$2
@@ -54,6 +54,37 @@ finalize: ok
 > KYBkpJobClient::terminateAllSessions()"
 if grep -q "demo-job-token" <<<"$backup"; then
   echo "backup: the job-manager token is printed"
+  status=1
+fi
+
+restore=$("$demo" "$scenario" restore)
+rc=$?
+[ $rc -eq 0 ] || { echo "restore job exited $rc"; status=1; }
+expect_in_order restore "$restore" "== restore job ==
+agent words: RESTORE 1002 -p 2 -a 1:11 -cn demo-client -jt ***
+start-up (Initialize1): ok
+> EvRstTask::EvRstTask(1002, 0, false)
+> EvRstTask::getInt64Option(1002, 0x4a493001)
+> ArMgrClientAPI::getArchFileListByTime(11, 7, 22, 2, 1, 1700000000, 0, 0, 0)
+job mode: 0x4008E (restore, listing, run, list objects, data restore phase)
+context: OracleContext
+job 1002, client demo-client
+preparation (PrepareContext): ok
+> EvRstTask::getIntOption(1002, 0x57ebb0c9)
+instance: SID ORCL, Oracle home /u01/app/oracle/product/19c/dbhome_1, OS user oracle
+client command line: -jm 262286 -a 1:11 -cl 2 -ins 7 -at 22 -j 1002 -jt *** -rcp 0 -ms 1 -p 2 -df
+nothing-to-do check (CheckIfNothingToDo): ok
+the job has work to do
+job object (JobObjectInitialize): ok
+> KYRstJobClient::init(vh.demo.example.com, 1002, 0, false)
+progress (NotifyVarnhubJobContinue): 6/6 files, 3072 MB done
+completion status: JMSUCCESS for the job
+completion (NotifyVarnhubJobComplete): ok
+> KYRstJobClient::complete(1, 0, false, 2, 0, 0)
+finalize: ok
+first error: (none)"
+if grep -q "demo-job-token" <<<"$restore"; then
+  echo "restore: the job-manager token is printed"
   status=1
 fi
 
