@@ -1,10 +1,12 @@
 #include "context/OraBaseContext.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -624,24 +626,48 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
         for (const ArchFileListByTimeElement_t& e : files)
             ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
                            e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
-    // Stable, by job id descending: a counting sort on each byte of the key
-    // (a byte that all entries share is passed over), moving the entries in
-    // sequence, so that a list of any length costs the same per entry.
+    // Stable, by job id descending. The entries are large, so their order is
+    // worked out on compact (key, position) pairs, with a counting sort on each
+    // byte of the key (a byte that all entries share is passed over); then
+    // each entry moves once, along the cycles of that permutation. Walking
+    // the entries themselves again and again, or a second list of them, costs
+    // memory traffic that outgrows the caches on long lists.
     const size_t count = files.size();
-    auto keyOf = [](const ArchFileListByTimeElement_t& e) { return ~(static_cast<uint32_t>(e.m_jobId) ^ 0x80000000u); };
-    std::vector<ArchFileListByTimeElement_t> scratch;
-    for (int shift = 0; shift < 32 && count > 1; shift += 8) {
-        size_t starts[257] = {0};
-        for (const ArchFileListByTimeElement_t& e : files)
-            ++starts[((keyOf(e) >> shift) & 0xff) + 1];
-        if (std::find(starts + 1, starts + 257, count) != starts + 257)
-            continue;
-        for (int b = 0; b < 256; ++b)
-            starts[b + 1] += starts[b];
-        scratch.resize(count);
-        for (ArchFileListByTimeElement_t& e : files)
-            scratch[starts[(keyOf(e) >> shift) & 0xff]++] = std::move(e);
-        files.swap(scratch);
+    if (count > 1) {
+        std::vector<uint64_t> order(count);
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t key = ~(static_cast<uint32_t>(files[i].m_jobId) ^ 0x80000000u);
+            order[i] = (static_cast<uint64_t>(key) << 32) | i;
+        }
+        std::vector<uint64_t> scratch(count);
+        for (int shift = 32; shift < 64; shift += 8) {
+            size_t starts[257] = {0};
+            for (uint64_t pair : order)
+                ++starts[((pair >> shift) & 0xff) + 1];
+            if (std::find(starts + 1, starts + 257, count) != starts + 257)
+                continue;
+            for (int b = 0; b < 256; ++b)
+                starts[b + 1] += starts[b];
+            for (uint64_t pair : order)
+                scratch[starts[(pair >> shift) & 0xff]++] = pair;
+            order.swap(scratch);
+        }
+        // The low half of order[k] is the position of the entry that belongs
+        // at k; a placed position is marked by naming itself.
+        auto source = [&order](size_t at) { return static_cast<size_t>(static_cast<uint32_t>(order[at])); };
+        for (size_t start = 0; start < count; ++start) {
+            if (source(start) == start)
+                continue;
+            ArchFileListByTimeElement_t held = std::move(files[start]);
+            size_t at = start;
+            for (size_t from = source(at); from != start; from = source(at)) {
+                files[at] = std::move(files[from]);
+                order[at] = at;
+                at = from;
+            }
+            files[at] = std::move(held);
+            order[at] = at;
+        }
     }
     ctxlog::Writer(3, sig, __LINE__, "After reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "appmgr/ApplicationId.h"
@@ -90,7 +91,10 @@ TAVError OraBaseContext::GetBrowsePath()
     if (!m_rstTask || !m_tableRestoreOptions)
         return Failure(__LINE__, MakeString("No table restore options to fill from the index"));
 
-    Req request;
+    // Four paths to a selected table: once the client holds its copy, ours
+    // goes, so that a long selection is not held twice while the answer comes.
+    std::unique_ptr<Req> ownRequest(new Req());
+    Req& request = *ownRequest;
     CNMessageBase* entity = request.getObject(Req::c_entityField, Req::c_entityTag, Req::c_classCheck,
                                               Req::c_entityCheck, true, Req::Entity::c_class, Req::Entity::c_number);
     typedef Req::Entity E;
@@ -224,7 +228,10 @@ TAVError OraBaseContext::GetBrowsePath()
     Ev().DebugLvl(c_tag, 3, " set QH ClientId in BrowseRequest to %d", static_cast<int>(moverClientId));
 
     IdxBrowseClient client;
-    if (client.Initialize(request, nullptr, c_clientBrowseValue, nullptr, nullptr) != 0 || client.isInitFailed())
+    const bool initialised =
+        client.Initialize(request, nullptr, c_clientBrowseValue, nullptr, nullptr) == 0 && !client.isInitFailed();
+    ownRequest.reset();
+    if (!initialised)
         return Failure(__LINE__, MakeString("Browse request initialize with Varnhub failed"));
 
     if (client.isIndexingV2BrowseRequest()) {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -548,6 +551,39 @@ TEST_F(SnapshotRestoreTest, ReverseAFileListByJobOrdersNewestJobFirstAndKeepsTie
     GetArchFileListByTimeRet_t empty;
     EXPECT_EQ(ctx->ReverseAFileListByJob(empty), 0);
     EXPECT_TRUE(empty.m_files.empty());
+}
+
+// Job ids over the whole signed range (negative, beyond one byte, ties far
+// apart): the order matches a stable sort, and every entry arrives whole.
+TEST_F(SnapshotRestoreTest, ReverseAFileListByJobMatchesAStableSortOnLongLists)
+{
+    MakeRestore();
+    const std::vector<int32_t> jobs = {5, -3, 70000, 256, INT32_MIN, INT32_MAX, 0, 255, -70000, 65536};
+    GetArchFileListByTimeRet_t list;
+    uint32_t mix = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        mix = mix * 1103515245u + 12345u;
+        ArchFileListByTimeElement_t e;
+        e.m_archFileId = i;
+        e.m_jobId = jobs[(mix >> 16) % jobs.size()];
+        e.m_name = "a file name long enough to live on the heap " + std::to_string(i);
+        e.m_copyId = i * 3;
+        list.m_files.push_back(e);
+    }
+    std::vector<ArchFileListByTimeElement_t> expected = list.m_files;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const ArchFileListByTimeElement_t& a, const ArchFileListByTimeElement_t& b) {
+                         return a.m_jobId > b.m_jobId;
+                     });
+    EXPECT_EQ(ctx->ReverseAFileListByJob(list), 0);
+    ASSERT_EQ(list.m_files.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ArchFileListByTimeElement_t& got = list.m_files[i];
+        ASSERT_EQ(got.m_archFileId, expected[i].m_archFileId) << "at " << i;
+        EXPECT_EQ(got.m_jobId, expected[i].m_jobId);
+        EXPECT_EQ(got.m_name, expected[i].m_name);
+        EXPECT_EQ(got.m_copyId, got.m_archFileId * 3);
+    }
 }
 
 struct SelectionCase {
