@@ -62,9 +62,9 @@ std::string CommandIdText::Compose(std::string prefix, std::string pid, bool& dr
     return prefix + "_" + pid;
 }
 
-bool CommandIdText::IsSafe(const std::string& id)
+bool CommandIdText::IsSafe(const std::string& id, size_t maxLength)
 {
-    if (id.empty() || id.size() > c_maxId || id[0] == '-' || id.find("..") != std::string::npos || id == ".")
+    if (id.empty() || id.size() > maxLength || id[0] == '-' || id.find("..") != std::string::npos || id == ".")
         return false;
     for (unsigned char c : id)
         if (!std::isalnum(c) && !std::strchr(c_idPunctuation, c))

@@ -30,8 +30,8 @@ public:
     // `dropped` flag tells the caller the pid was dropped.
     static std::string Compose(std::string prefix, std::string pid, bool& dropped);
 
-    // True when the id can name a file: not empty, at most c_maxId characters
-    // of letters, digits and "_$#.-", not starting with "-" and never "." or
-    // "..".
-    static bool IsSafe(const std::string& id);
+    // True when the id can name a file: not empty, at most `maxLength`
+    // characters of letters, digits and "_$#.-", not starting with "-" and
+    // never "." or "..".
+    static bool IsSafe(const std::string& id, size_t maxLength = c_maxId);
 };

@@ -33,13 +33,19 @@ bool ReadEnvValue(const char* name, std::string& value, size_t size)
 
 int SelectiveOnlineType(KYAppType appType, unsigned long long jobMode)
 {
+    return SelectiveOnlineType(appType, (jobMode & OraBaseContext::eJmDataPhase) != 0,
+                               (jobMode & OraBaseContext::eJmLogsPhase) != 0);
+}
+
+int SelectiveOnlineType(KYAppType appType, bool dataPhase, bool logsPhase)
+{
     std::string value;
     if (appType != KY_APPTYPE_SAP_ORACLE || !ReadEnvValue(c_selectiveOnlineVariable, value, c_selectiveOnlineSize) ||
         std::strtol(value.c_str(), nullptr, 10) == 0)
         return c_mTypeNone;
-    if (jobMode & OraBaseContext::eJmDataPhase)
+    if (dataPhase)
         return c_mTypeSelectiveData;
-    if (jobMode & OraBaseContext::eJmLogsPhase)
+    if (logsPhase)
         return c_mTypeSelectiveLogs;
     return c_mTypeNone;
 }

@@ -22,6 +22,8 @@ bool ReadEnvValue(const char* name, std::string& value, size_t size);
 // 18 for a logs phase, when "SelectiveOnlineFull" is set to a non-zero number
 // for a SAP-for-Oracle job; else 0.
 int SelectiveOnlineType(KYAppType appType, unsigned long long jobMode);
+// The same for a job whose phase is given as flags.
+int SelectiveOnlineType(KYAppType appType, bool dataPhase, bool logsPhase);
 
 // The data path named by the media-parameters file and the user token of the
 // token file it names (else of "KyVexcmdTokenFile"); the token stays empty

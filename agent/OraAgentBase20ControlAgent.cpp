@@ -1,30 +1,25 @@
 #include "agent/OraAgentBase20.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include "agent/CommandIdText.h"
 #include "agent/CommandLineInputs.h"
+#include "agent/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
-#include "common/OraControlAgentJobInfo_t.h"
+#include "common/OraControlAgentCreateJob_t.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
 #include "info/KyPaths.h"
-#include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/CKyNetwork.h"
-#include "net/KysOraMessages.h"
-#include "net/kysDatabuf_v2.h"
-#include "net/kysHostProtocolHeader.h"
 #include "util/KyEnvironment.h"
 #include "util/KyTime.h"
 
@@ -41,7 +36,6 @@ const char* const c_commandIdPrefix = "KY_COMMANDID_";
 const KYAppType c_appTypePlainService = 3;
 const KYAppType c_appTypesCmdPrefix[] = {37, 62, 103};
 
-const char* const c_controlAgentName = "Kelbrant";
 const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 const char* const c_defaultBackupSet = "default";
 const char* const c_userOption = " -u ";
@@ -55,20 +49,6 @@ const char* const c_failedPlain =
     "Failed to submit Backup Job on Oracle Instance [%s] for client[%s].\n\tPlease make sure Storage Policy is "
     "configured at the instance level in Fendral and Media Library is in Ready State.";
 
-// Fields of the remote-command start message: field, tag, field id.
-const uint32_t c_remoteCommandMessageId = 0x09000111;
-struct RemoteField {
-    uint32_t field;
-    uint32_t tag;
-    uint32_t id;
-};
-const RemoteField c_fieldExecutable = {2, 2, 0x790FDB};
-const RemoteField c_fieldArguments = {3, 6, 0x0EA35C};
-const RemoteField c_fieldValue1 = {1, 1, 0x747FE5};
-const RemoteField c_fieldValue4 = {4, 10, 0x1FE53B};
-const RemoteField c_fieldValue5 = {5, 11, 0x96188B};
-
-const mode_t c_lockFileMode = 0626;
 const size_t c_tempPathSize = 4096;
 const size_t c_tempCheckSize = 1024;
 const size_t c_tokenFileSize = 1024;
@@ -78,31 +58,8 @@ const size_t c_clientFieldSize = 257;
 
 const int c_electionWaitSec = 20;
 const int c_queryPauseSec = 10;
-const int c_attachAttempts = 20;
-const int c_attachRetrySec = 10;
-const int c_attachTimeoutSec = 120;
-const int c_startReplyTimeoutSec = 120;
-const int c_disconnectTimeoutSec = 120;
-const int c_querySendTimeoutSec = 10;
-const int c_queryReplyTimeoutSec = 600;
-const int64_t c_remoteValue4 = 1;
 
 typedef OraBaseContext C;
-
-// A value of the control agent's argument line. Quoted values may hold
-// blanks; no value may hold a quote or a control character, start with "-"
-// (it would read as an option) or, unquoted, be empty or hold a blank.
-bool ArgumentValueOk(const std::string& value, bool quoted)
-{
-    if (!quoted && value.empty())
-        return false;
-    if (!value.empty() && value[0] == '-')
-        return false;
-    for (unsigned char c : value)
-        if (c == '"' || c == '\'' || c < 0x20 || c == 0x7f || (!quoted && c == ' '))
-            return false;
-    return true;
-}
 
 bool IsCmdPrefixType(KYAppType type)
 {
@@ -173,8 +130,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
 
     const std::string mediaPart = m_dataPath.m_mediaParamFile.empty()
                                       ? std::string(" ")
-                                      : " -kyorasbtparams \"" + m_dataPath.m_mediaParamFile + "\"";
-    if (!m_dataPath.m_mediaParamFile.empty() && !ArgumentValueOk(m_dataPath.m_mediaParamFile, true)) {
+                                      : " -kyorasbtparams " + ControlAgentLink::Quoted(m_dataPath.m_mediaParamFile);
+    if (!m_dataPath.m_mediaParamFile.empty() && !ControlAgentLink::ArgumentValueOk(m_dataPath.m_mediaParamFile, true)) {
         Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
         return -1;
     }
@@ -196,23 +153,19 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
 
     bool waitForStarter = true;
     if (!remote) {
-        bool exists = ::access(lockFile.c_str(), R_OK) == 0;
-        if (!exists) {
-            const int fd =
-                ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_lockFileMode);
-            if (fd >= 0) {
-                ::close(fd);
-                Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", lockFile.c_str());
-                // A failed start leaves the lock file: the other channels wait and
-                // query, and the session fails as one.
-                if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
-                                      mediaPart, mType))
-                    return -1;
-                waitForStarter = false;
-            } else if (errno != EEXIST) {
-                Ev().Error(c_tag, "Failed to create [%s], errno %d", lockFile.c_str(), errno);
+        int error = 0;
+        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error);
+        if (election == ControlAgentLink::eStarter) {
+            Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", lockFile.c_str());
+            // A failed start leaves the lock file: the other channels wait and
+            // query, and the session fails as one.
+            if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
+                                  mediaPart, mType))
                 return -1;
-            }
+            waitForStarter = false;
+        } else if (election == ControlAgentLink::eLockRefused) {
+            Ev().Error(c_tag, "Failed to create [%s], errno %d", lockFile.c_str(), error);
+            return -1;
         }
     }
     if (waitForStarter)
@@ -245,17 +198,14 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         Ev().Error(c_startTag, "Control client could not be resolved");
         return false;
     }
-    std::unique_ptr<CKyNetwork> connection(new CKyNetwork());
-    connection->Reset();
-
     std::string tokenFile;
     std::string tokenPart;
     if (cmdline::ReadEnvValue(c_tokenFileVariable, tokenFile, c_tokenFileSize)) {
-        if (!ArgumentValueOk(tokenFile, true)) {
+        if (!ControlAgentLink::ArgumentValueOk(tokenFile, true)) {
             Ev().Error(c_startTag, "%s is not fit for the control agent's command line", c_tokenFileVariable);
             return false;
         }
-        tokenPart = " -tf \"" + tokenFile + "\"";
+        tokenPart = " -tf " + ControlAgentLink::Quoted(tokenFile);
     }
     const bool restore = (ctx.GetJobMode() & C::eJmRestore) != 0;
     std::string userPart;
@@ -264,7 +214,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     const std::string user = userPart.compare(0, std::strlen(c_userOption), c_userOption) == 0
                                  ? userPart.substr(std::strlen(c_userOption))
                                  : userPart;
-    if (!userPart.empty() && !ArgumentValueOk(user, false)) {
+    if (!userPart.empty() && !ControlAgentLink::ArgumentValueOk(user, false)) {
         Ev().Error(c_startTag, "The OS user is not fit for the control agent's command line");
         return false;
     }
@@ -291,8 +241,10 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         const std::string bkpSet = (appType == KY_APPTYPE_ORACLE_RAC || appType == KY_APPTYPE_MYSQL)
                                        ? std::string(backupSetName ? backupSetName : "")
                                        : c_defaultBackupSet;
-        if (!ArgumentValueOk(ctx.GetVHName(), false) || !ArgumentValueOk(srcClient, false) ||
-            !ArgumentValueOk(dstClient, false) || !ArgumentValueOk(iname, true) || !ArgumentValueOk(bkpSet, false)) {
+        if (!ControlAgentLink::ArgumentValueOk(ctx.GetVHName(), false) ||
+            !ControlAgentLink::ArgumentValueOk(srcClient, false) ||
+            !ControlAgentLink::ArgumentValueOk(dstClient, false) || !ControlAgentLink::ArgumentValueOk(iname, true) ||
+            !ControlAgentLink::ArgumentValueOk(bkpSet, false)) {
             Ev().Error(c_startTag, "A value of the restore is not fit for the control agent's command line");
             return false;
         }
@@ -302,7 +254,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                           static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
                           tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
     } else {
-        if (!ArgumentValueOk(ctx.GetVHName(), false)) {
+        if (!ControlAgentLink::ArgumentValueOk(ctx.GetVHName(), false)) {
             Ev().Error(c_startTag, "The Varnhub server name is not fit for the control agent's command line");
             return false;
         }
@@ -317,63 +269,20 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         return false;
     }
 
-    CNSession::kysExecuteRemoteCommandType command;
-    command.setstring(c_fieldExecutable.field, c_fieldExecutable.tag, c_controlAgentName, c_remoteCommandMessageId,
-                      c_fieldExecutable.id);
-    command.setstring(c_fieldArguments.field, c_fieldArguments.tag, line, c_remoteCommandMessageId,
-                      c_fieldArguments.id);
-    command.setint64(c_fieldValue1.field, c_fieldValue1.tag, 0, c_remoteCommandMessageId, c_fieldValue1.id);
-    command.setint64(c_fieldValue4.field, c_fieldValue4.tag, c_remoteValue4, c_remoteCommandMessageId,
-                     c_fieldValue4.id);
-    command.setint64(c_fieldValue5.field, c_fieldValue5.tag, 0, c_remoteCommandMessageId, c_fieldValue5.id);
-
-    bool started = false;
-    CXqError error = connection->Attach_RemoteCommand(host.c_str(), command, nullptr, nullptr, c_attachTimeoutSec);
-    Ev().Debug(c_startTag, " after Attach_RemoteCommand remoteExecutableName=%s commandLineArgs=%s,HostName=%s",
-               c_controlAgentName, line, host.c_str());
-    if (error.IsError()) {
-        Ev().Error(c_startTag, "Attach_RemoteCommand %s failed with error %s", c_controlAgentName,
-                   error.AsString().c_str());
-    } else {
-        OraControlAgentCreateJob_t reply;
-        kysDatabuf_v2 buffer;
-        buffer.setExternalBuffer(&reply, sizeof(reply));
-        for (;;) {
-            uint64_t msgType = 0;
-            kysHostProtocolHeader header;
-            error = connection->ReceiveXDRMessage(msgType, buffer, header, 0, c_startReplyTimeoutSec);
-            if (error.IsError() && CKyNetwork::IsTimeout(error))
-                continue;
-            if (error.IsError()) {
-                Ev().Error(c_startTag, "ReceivedXDRMessage from %s failed with error =%s", c_controlAgentName,
-                           error.AsString().c_str());
-            } else if (msgType == KELBRANT_CREAT_SUCCESS) {
-                Ev().Debug(c_startTag, "Received KELBRANT_CREAT_SUCCESS");
-                started = true;
-            } else if (msgType == KELBRANT_CREAT_FAILED) {
-                std::string clientName;
-                KYClient client(ctx.GetClientName(), false, 0);
-                if (client.getClientName(clientName) != 0)
-                    clientName = ctx.GetClientName();
-                if (reply.m_kind > 0 || reply.m_errorCode != 0)
-                    std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedWithText,
-                                  reply.m_errorText ? reply.m_errorText : "", instance.c_str(), clientName.c_str());
-                else
-                    std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, instance.c_str(), clientName.c_str());
-                Ev().Error(c_startTag, "%s", m_lastErr);
-                connection->FreeReceivedMessage(msgType, buffer);
-            } else {
-                Ev().Error(c_startTag, "Unexpected reply 0x%llx from %s", static_cast<unsigned long long>(msgType),
-                           c_controlAgentName);
-                connection->FreeReceivedMessage(msgType, buffer);
-            }
-            break;
-        }
-    }
-    error = connection->Disconnect(c_disconnectTimeoutSec);
-    if (error.IsError())
-        Ev().Debug(c_startTag, "Disconnect failed with error %s", error.AsString().c_str());
-    return started;
+    const ControlAgentLink::StartAnswer answer =
+        ControlAgentLink::Start(Ev(), c_startTag, host, line, [&](const OraControlAgentCreateJob_t& reply) {
+            std::string clientName;
+            KYClient client(ctx.GetClientName(), false, 0);
+            if (client.getClientName(clientName) != 0)
+                clientName = ctx.GetClientName();
+            if (reply.m_kind > 0 || reply.m_errorCode != 0)
+                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedWithText,
+                              reply.m_errorText ? reply.m_errorText : "", instance.c_str(), clientName.c_str());
+            else
+                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, instance.c_str(), clientName.c_str());
+            Ev().Error(c_startTag, "%s", m_lastErr);
+        });
+    return answer == ControlAgentLink::eStarted;
 }
 
 long long OraAgentBase20::QueryJobIdFromControlProc()
@@ -394,62 +303,22 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
         Ev().Error(c_queryTag, "Control client could not be resolved");
         return -1;
     }
-    std::unique_ptr<CKyNetwork> connection(new CKyNetwork());
-    bool attached = false;
-    for (int attempt = 1; attempt <= c_attachAttempts && !attached; ++attempt) {
-        connection->Reset();
-        CXqError error = connection->Attach_RemoteService(host.c_str(), service.c_str(), nullptr, c_attachTimeoutSec);
-        if (!error.IsError()) {
-            attached = true;
-            break;
-        }
-        Ev().Debug(c_queryTag, "Attach to [%s] on [%s] failed (attempt %d): %s", service.c_str(), host.c_str(), attempt,
-                   error.AsString().c_str());
-        if (attempt < c_attachAttempts)
-            KyMilliSleep(c_attachRetrySec * 1000);
-    }
-    if (!attached) {
-        Ev().Error(c_queryTag, "Could not attach to the control agent's service [%s]", service.c_str());
+    std::unique_ptr<CKyNetwork> session;
+    ControlAgentLink::JobInfo info;
+    const ControlAgentLink::QueryStage stage =
+        ControlAgentLink::QueryJobInfo(Ev(), c_queryTag, host, service, m_commandId,
+                                       static_cast<int32_t>(ctx.GetSubclientId()), ctx.GetInstanceId(), session, info);
+    if (stage != ControlAgentLink::eSent)
         return -1;
+    if (info.answered) {
+        if (info.jobId > 0)
+            Ev().setJobId(info.jobId);
+        m_channelNumber = info.channelNumber;
     }
-
-    OraControlAgentJobInfo_t info;
-    info.m_commandId = m_commandId;
-    info.m_subclientId = static_cast<int32_t>(ctx.GetSubclientId());
-    info.m_instanceId = ctx.GetInstanceId();
-    kysDatabuf_v2 request;
-    request.setExternalBuffer(&info, sizeof(info));
-    CXqError error = connection->SendXDRMessage(ORA_MSG_CONTROL_JOB_INFO, request, 0, c_querySendTimeoutSec);
-    if (error.IsError()) {
-        Ev().Error(c_queryTag, "Sending the job-info query failed: %s", error.AsString().c_str());
-        return -1;
-    }
-
-    info.ClearForReply();
-    kysDatabuf_v2 replyBuffer;
-    replyBuffer.setExternalBuffer(&info, sizeof(info));
-    uint64_t msgType = 0;
-    kysHostProtocolHeader header;
-    error = connection->ReceiveXDRMessage(msgType, replyBuffer, header, 0, c_queryReplyTimeoutSec);
-    long long jobId = -1;
-    if (!error.IsError() && msgType == ORA_MSG_CONTROL_JOB_INFO) {
-        jobId = info.m_jobId;
-        if (jobId > 0)
-            Ev().setJobId(jobId);
-        m_channelNumber = info.m_channelNumber;
-        Ev().Debug(c_queryTag, "Control agent answered job id %lld, channel %d", jobId, m_channelNumber);
-    } else if (!error.IsError()) {
-        // Only the job-info record may be read as one.
-        Ev().Error(c_queryTag, "Unexpected reply 0x%llx to the job-info query",
-                   static_cast<unsigned long long>(msgType));
-    } else {
-        Ev().Error(c_queryTag, "No answer to the job-info query: %s", error.AsString().c_str());
-    }
-    connection->FreeReceivedMessage(msgType, replyBuffer);
     // The session stays open for the job: the SBT channel coordinator takes it over.
     delete m_kysOASBT2;
-    m_kysOASBT2 = connection.release();
-    return jobId;
+    m_kysOASBT2 = session.release();
+    return info.jobId;
 }
 
 void OraAgentBase20::GetJobTokenFromControlProc(char* token)

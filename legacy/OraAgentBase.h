@@ -5,13 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "appmgr/KYAppType.h"
 #include "common/CloneSnapParameters.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
+#include "jobmgr/KYJobReq.h"
 
 class CKyNetwork;
 class ClOraInfo;
+struct DataPathOption;
 class EvEvent;
 class OraJobObject;
 
@@ -97,6 +100,22 @@ public:
     int GetTrelvanBasePath(char* buffer, size_t size);
     int GetMachineName(char* buffer, size_t size, const char* name);
     int ParseNameList(int count, const char* text, const char* const* names, char** values, size_t valueSize);
+
+    // Command-line jobs: the command id of an RMAN session, the control
+    // agent's election and job-info query, and the registration of an
+    // argument-less run with a job.
+    //
+    // Elects the channel that starts the control agent, then asks it for the
+    // job: the job id, or -1. `dstClientName` (257 bytes) may be rewritten.
+    long long GetJobIdFromControlProc(const char* instanceName, const char* srcClientName, char* dstClientName,
+                                      const char* srcInstanceName, const char* backupSetName, KYAppType appType);
+    long long QueryJobIdFromControlProc();
+    // A job the control agent created carries no job-manager token.
+    void GetJobTokenFromControlProc(char* token);
+    // Reads a media-parameters file ("[sp]", "[quayhost]", "[library]",
+    // "[drivepool]" headers, each followed by its value line).
+    int ParseMediaParamsInputFile(DataPathOption* dataPath, std::string path);
+    int CheckForDataPathRelatedErrors(KYJobSubmitError code, const char* lastErrorText);
 
     unsigned long long GetJobMode() const { return m_initArgs.jobMode; }
     unsigned long long GetDBID() const { return m_dbid; }
@@ -222,6 +241,13 @@ private:
     void ReleaseSecret(const char* name, char*& text);
 
     std::unique_ptr<EvEvent> m_fallbackEvent;
+    // Command-line jobs: the start request of the elected channel; true once
+    // the control agent created the job.
+    bool StartControlAgent(const std::string& instance, const char* srcClientName, char* dstClientName,
+                           const char* srcInstanceName, const char* backupSetName, KYAppType appType,
+                           const std::string& mediaPart);
+    // The text m_ctrlAgentJobErr refers to, kept beyond the request it came from.
+    std::string m_ctrlAgentJobErrText;
 
     OraAgentBase(const OraAgentBase&) = delete;
     OraAgentBase& operator=(const OraAgentBase&) = delete;

@@ -1,6 +1,9 @@
 #include "appmgr/AdaptersBase.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "sim/CallNames.h"
+#include "sim/SimAppManager.h"
+#include "sim/Simulation.h"
 #include "util/CXqError.h"
 #include "util/FXErrorUtil.h"
 
@@ -14,4 +17,23 @@ void AdaptersBase::setError(CXqError* err, const std::string& text)
 {
     m_errorText = text;
     AppMgrSetError(err, "AdaptersBase", text);
+}
+
+int AdaptersBase::getActiveApplicationInfo(uint64_t clientId, const std::string& instanceName, uint64_t& appType,
+                                           uint64_t& instanceId, CXqError* err)
+{
+    if (sim::Hit(sim::call::AdaptersBase::getActiveApplicationInfo, {std::to_string(clientId), instanceName})) {
+        setError(err, "active application query failed");
+        return -1;
+    }
+    // The server's active application of a name: an instance record marked "active".
+    for (int type : {22, 61, 80, 104}) {
+        const sim::SimInstance* found = sim::AppMgr().FindInstanceByName(clientId, type, instanceName);
+        if (found && found->props.count("active") && found->props.at("active") == "1") {
+            appType = static_cast<uint64_t>(found->appType);
+            instanceId = static_cast<uint64_t>(found->id);
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -49,6 +49,14 @@ int KYClient::getClientId(uint64_t& id, CXqError* err) const
     return 0;
 }
 
+int KYClient::getFendralId(uint64_t& id, CXqError* err) const
+{
+    if (!resolve(sim::call::KYClient::getFendralId, err))
+        return -1;
+    id = sim::AppMgr().FindClient(m_clientId)->fendralId;
+    return 0;
+}
+
 int KYClient::getClientName(std::string& name, CXqError* err) const
 {
     if (!resolve(sim::call::KYClient::getClientName, err))

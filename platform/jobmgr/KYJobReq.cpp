@@ -9,10 +9,12 @@ bool KYJobReq::submit()
     long long answer = -1;
     if (sim::Hit(sim::call::KYJobReq::submit, {Describe(), HasUserToken() ? "token" : "no token"}, &answer)) {
         m_lastError = static_cast<KYJobSubmitError>(answer);
+        m_lastErrorText = "submission refused with error " + std::to_string(answer);
         return false;
     }
     m_jobId = sim::JobRequests().TakeJobId();
     m_jobToken = sim::JobRequests().JobToken();
     m_lastError = 0;
+    m_lastErrorText.clear();
     return true;
 }

@@ -13,6 +13,8 @@ public:
     virtual ~KYJobReq() {}
 
     KYJobSubmitError getLastError() const { return m_lastError; }
+    // The job manager's text of the last refusal, or null when it gave none.
+    const char* getLastErrorStr() const { return m_lastErrorText.empty() ? nullptr : m_lastErrorText.c_str(); }
     void setUserToken(std::string token) { m_userToken = std::move(token); }
     bool HasUserToken() const { return !m_userToken.empty(); }
 
@@ -29,6 +31,7 @@ protected:
 
     std::string m_userToken;
     KYJobSubmitError m_lastError;
+    std::string m_lastErrorText;
     int64_t m_jobId;
     std::string m_jobToken;
 };

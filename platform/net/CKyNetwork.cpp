@@ -21,9 +21,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "common/OraControlAgentCreateJob_t.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
 #include "net/standin/KysXdr.h"
+#include "sim/SimControlAgent.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
@@ -761,7 +763,16 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     if (m_remoteCommand && !m_remoteCommandAnswered) {
         m_remoteCommandAnswered = true;
         buffer.FreeTexts();
-        msgType = KELBRANT_CREAT_SUCCESS;
+        const sim::ControlAgentStartAnswer& answer = sim::GetControlAgentStartAnswer();
+        msgType = answer.type ? answer.type : static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS);
+        if (msgType == KELBRANT_CREAT_FAILED && buffer.getData() &&
+            buffer.getSize() >= sizeof(OraControlAgentCreateJob_t)) {
+            OraControlAgentCreateJob_t reply;
+            reply.m_kind = answer.kind;
+            reply.m_errorCode = answer.code;
+            reply.m_errorText = buffer.KeepText(answer.text.c_str(), answer.text.size());
+            std::memcpy(buffer.getData(), &reply, sizeof(reply));
+        }
         header = kysHostProtocolHeader();
         header.msgType = msgType;
         return CXqError::Success();

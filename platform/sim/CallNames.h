@@ -38,6 +38,7 @@ inline std::ostream& operator<<(std::ostream& out, const CallName& name) { retur
 namespace sim::call {
 
 // ---- appmgr -------------------------------------------------------------
+SIM_CALL(AdaptersBase, getActiveApplicationInfo)
 SIM_CALL(App_ExecuteSP, executeStoredProcedure)
 SIM_CALL(App_ArchVsaAFLink, getParentIndexAfidForChildAFid)
 SIM_CALL(ApplicationId, getAppType)
@@ -75,6 +76,7 @@ SIM_CALL(InstanceByName, getInstanceIdByDBName)
 SIM_CALL(KYApplication, init)
 SIM_CALL(KYClient, getClientId)
 SIM_CALL(KYClient, getClientName)
+SIM_CALL(KYClient, getFendralId)
 SIM_CALL(KYClient, getNetworkHostname)
 SIM_CALL(KYClient, getNetworkHostnameMangled)
 SIM_CALL(KYClient, getORdPlatformTypes)

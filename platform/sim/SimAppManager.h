@@ -45,6 +45,7 @@ struct SimClient {
     bool cloudDatabase = false;
     std::string proxyOracleHome;  // empty: the proxy has none
     int64_t releaseId = 11;       // the product release installed; negative: not known
+    uint64_t fendralId = 2;       // the Fendral (CommCell) of the client
 
     SimClient& SetVHHostName(const std::string& host)
     {

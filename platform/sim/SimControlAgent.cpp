@@ -6,10 +6,21 @@
 #include "common/OraControlAgentJobInfo_t.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
+#include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
+
+ControlAgentStartAnswer& StartAnswer()
+{
+    static ControlAgentStartAnswer* answer = [] {
+        ControlAgentStartAnswer* made = new ControlAgentStartAnswer();  // never destroyed: its hook stays registered
+        Simulation::Get().RegisterReset([made] { *made = ControlAgentStartAnswer(); });
+        return made;
+    }();
+    return *answer;
+}
 
 const int c_peerFailedListen = 1;
 const int c_peerFailedAccept = 2;
@@ -17,6 +28,10 @@ const int c_peerFailedReceive = 3;
 const int c_peerFailedSend = 4;
 
 }  // namespace
+
+void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer) { StartAnswer() = answer; }
+
+const ControlAgentStartAnswer& GetControlAgentStartAnswer() { return StartAnswer(); }
 
 int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::function<void(const std::string&)>& record,
                         const std::function<void()>& listening)

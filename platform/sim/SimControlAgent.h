@@ -26,6 +26,19 @@ struct ControlAgentPeerOptions {
     uint64_t replyType = 0;
 };
 
+// How the simulated remote-command service answers a start request of the
+// control agent: KELBRANT_CREAT_SUCCESS unless a test sets another answer
+// (until the simulation is reset). A KELBRANT_CREAT_FAILED answer carries the
+// create-failed record with the kind, text and code given.
+struct ControlAgentStartAnswer {
+    uint64_t type = 0;  // 0: created
+    int32_t kind = 0;
+    std::string text;
+    int32_t code = 0;
+};
+void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer);
+const ControlAgentStartAnswer& GetControlAgentStartAnswer();
+
 int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::function<void(const std::string&)>& record,
                         const std::function<void()>& listening = nullptr);
 

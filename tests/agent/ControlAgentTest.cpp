@@ -18,6 +18,7 @@
 #include "sim/SimControlAgent.h"
 #include "sim/SimRacClients.h"
 #include "support/ChildProcess.h"
+#include "support/ControlAgentSession.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -27,8 +28,6 @@ typedef OraBaseContext C;
 const char* const c_commandId = "ORCL_DATA_4711";
 const long long c_controlJobId = 5001;
 const int c_channels = 3;
-const int c_peerWaitSec = 20;
-const std::chrono::milliseconds c_limit{60000};
 
 class ControlAgentTest : public AgentFixture {
 protected:
@@ -81,51 +80,9 @@ protected:
         };
     }
 
-    // The control agent's peer process, answering `queries` channels.
-    std::unique_ptr<ChildProcess> StartPeer(long long jobId, int queries, uint64_t replyType = 0)
-    {
-        sim::ControlAgentPeerOptions options;
-        options.service = c_commandId;
-        options.jobId = jobId;
-        options.queries = queries;
-        options.waitSec = c_peerWaitSec;
-        options.replyType = replyType;
-        std::unique_ptr<ChildProcess> peer(new ChildProcess(
-            [options](ChildChannel& say) {
-                return sim::RunControlAgentPeer(
-                    options, [&say](const std::string& line) { say.Say(line + "\n"); },
-                    [&say] { say.Say("listening\n"); });
-            },
-            c_limit));
-        EXPECT_TRUE(peer->WaitFor("listening\n"));
-        return peer;
-    }
-
-    // Runs one RMAN session's channels against a peer answering `jobId`;
-    // answers the channels' reports.
     std::vector<std::string> RunSession(long long jobId)
     {
-        auto peer = StartPeer(jobId, c_channels);
-        std::vector<ChildProcess::Body> channels(c_channels, Channel());
-        std::vector<std::string> reports;
-        for (const ChildResult& result : RunInChildren(channels, c_limit)) {
-            EXPECT_TRUE(result.Succeeded());
-            reports.push_back(result.output);
-        }
-        const ChildResult served = peer->Wait();
-        EXPECT_TRUE(served.Succeeded());
-        for (int channel = 1; channel <= c_channels; ++channel)
-            EXPECT_NE(served.output.find(std::string("query ") + c_commandId + " subclient 5 instance 7 channel " +
-                                         std::to_string(channel)),
-                      std::string::npos);
-        return reports;
-    }
-
-    static int Starters(const std::vector<std::string>& reports)
-    {
-        return static_cast<int>(std::count_if(reports.begin(), reports.end(), [](const std::string& report) {
-            return report.find(" started 1 ") != std::string::npos;
-        }));
+        return controlagent::RunSession(c_commandId, c_commandId, jobId, Channel(), c_channels);
     }
 
     std::string m_runDir;
@@ -136,7 +93,7 @@ TEST_F(ControlAgentTest, OneChannelStartsTheControlAgentAndAllJoinItsJob)
 {
     const std::vector<std::string> reports = RunSession(c_controlJobId);
 
-    EXPECT_EQ(Starters(reports), 1);
+    EXPECT_EQ(controlagent::Starters(reports), 1);
     std::set<std::string> channels;
     for (const std::string& report : reports) {
         EXPECT_EQ(report.find("job 5001 "), 0u) << report;
@@ -153,7 +110,7 @@ TEST_F(ControlAgentTest, OneChannelStartsTheControlAgentAndAllJoinItsJob)
 TEST_F(ControlAgentTest, ASessionWithoutJobLetsTheNextSessionElectAgain)
 {
     const std::vector<std::string> first = RunSession(0);
-    EXPECT_EQ(Starters(first), 1);
+    EXPECT_EQ(controlagent::Starters(first), 1);
     for (const std::string& report : first) {
         // Job id 0 is no job: the channel number is taken, the event keeps its job.
         EXPECT_EQ(report.find("job 0 "), 0u) << report;
@@ -162,7 +119,7 @@ TEST_F(ControlAgentTest, ASessionWithoutJobLetsTheNextSessionElectAgain)
     EXPECT_NE(access(LockFile().c_str(), F_OK), 0);
 
     const std::vector<std::string> second = RunSession(c_controlJobId);
-    EXPECT_EQ(Starters(second), 1);
+    EXPECT_EQ(controlagent::Starters(second), 1);
     for (const std::string& report : second)
         EXPECT_EQ(report.find("job 5001 "), 0u) << report;
 }
@@ -171,7 +128,7 @@ TEST_F(ControlAgentTest, ALeftLockFileMakesEveryChannelWait)
 {
     ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, 0600)), 0);
     const std::vector<std::string> reports = RunSession(c_controlJobId);
-    EXPECT_EQ(Starters(reports), 0);
+    EXPECT_EQ(controlagent::Starters(reports), 0);
 }
 
 TEST_F(ControlAgentTest, ServiceNamesAndLockFile)
@@ -299,7 +256,7 @@ TEST_F(ControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 
 TEST_F(ControlAgentTest, AReplyOfAnotherTypeIsNotReadAsTheJob)
 {
-    auto peer = StartPeer(c_controlJobId, 1, KELBRANT_CREAT_SUCCESS);
+    auto peer = controlagent::StartPeer(c_commandId, c_controlJobId, 1, KELBRANT_CREAT_SUCCESS);
     TestAgent agent;
     Prepare(agent, C::eJmBackup);
     agent.m_channelNumber = 9;

@@ -1,0 +1,195 @@
+#include "agent/ControlAgentLink.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/OraControlAgentCreateJob_t.h"
+#include "common/OraControlAgentJobInfo_t.h"
+#include "event/EvEvent.h"
+#include "msg/CNSession/kysExecuteRemoteCommandType.h"
+#include "net/CKyNetwork.h"
+#include "net/KysOraMessages.h"
+#include "net/kysDatabuf_v2.h"
+#include "net/kysHostProtocolHeader.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_controlAgentName = "Kelbrant";
+
+// Fields of the remote-command start message: field, tag, field id.
+const uint32_t c_remoteCommandMessageId = 0x09000111;
+struct RemoteField {
+    uint32_t field;
+    uint32_t tag;
+    uint32_t id;
+};
+const RemoteField c_fieldExecutable = {2, 2, 0x790FDB};
+const RemoteField c_fieldArguments = {3, 6, 0x0EA35C};
+const RemoteField c_fieldValue1 = {1, 1, 0x747FE5};
+const RemoteField c_fieldValue4 = {4, 10, 0x1FE53B};
+const RemoteField c_fieldValue5 = {5, 11, 0x96188B};
+const int64_t c_remoteValue4 = 1;
+
+const mode_t c_lockFileMode = 0626;
+const int c_attachAttempts = 20;
+const int c_attachRetrySec = 10;
+const int c_attachTimeoutSec = 120;
+const int c_startReplyTimeoutSec = 120;
+const int c_disconnectTimeoutSec = 120;
+const int c_querySendTimeoutSec = 10;
+const int c_queryReplyTimeoutSec = 600;
+
+}  // namespace
+
+bool ControlAgentLink::ArgumentValueOk(const std::string& value, bool quoted)
+{
+    if (!quoted && value.empty())
+        return false;
+    if (!value.empty() && value[0] == '-')
+        return false;
+    for (unsigned char c : value)
+        if (c == '"' || c == '\'' || c < 0x20 || c == 0x7f || (!quoted && c == ' '))
+            return false;
+    return true;
+}
+
+ControlAgentLink::Election ControlAgentLink::Elect(const std::string& lockFile, int& error)
+{
+    error = 0;
+    if (::access(lockFile.c_str(), R_OK) == 0)
+        return eLockExists;
+    const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_lockFileMode);
+    if (fd < 0) {
+        error = errno;
+        return error == EEXIST ? eLockExists : eLockRefused;
+    }
+    ::close(fd);
+    return eStarter;
+}
+
+ControlAgentLink::StartAnswer
+ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, const std::string& line,
+                        const std::function<void(const OraControlAgentCreateJob_t&)>& onCreateFailed)
+{
+    std::unique_ptr<CKyNetwork> connection(new CKyNetwork());
+    connection->Reset();
+
+    CNSession::kysExecuteRemoteCommandType command;
+    command.setstring(c_fieldExecutable.field, c_fieldExecutable.tag, c_controlAgentName, c_remoteCommandMessageId,
+                      c_fieldExecutable.id);
+    command.setstring(c_fieldArguments.field, c_fieldArguments.tag, line.c_str(), c_remoteCommandMessageId,
+                      c_fieldArguments.id);
+    command.setint64(c_fieldValue1.field, c_fieldValue1.tag, 0, c_remoteCommandMessageId, c_fieldValue1.id);
+    command.setint64(c_fieldValue4.field, c_fieldValue4.tag, c_remoteValue4, c_remoteCommandMessageId,
+                     c_fieldValue4.id);
+    command.setint64(c_fieldValue5.field, c_fieldValue5.tag, 0, c_remoteCommandMessageId, c_fieldValue5.id);
+
+    StartAnswer answer = eNotStarted;
+    CXqError error = connection->Attach_RemoteCommand(host.c_str(), command, nullptr, nullptr, c_attachTimeoutSec);
+    ev.Debug(tag, " after Attach_RemoteCommand remoteExecutableName=%s commandLineArgs=%s,HostName=%s",
+             c_controlAgentName, line.c_str(), host.c_str());
+    if (error.IsError()) {
+        ev.Error(tag, "Attach_RemoteCommand %s failed with error %s", c_controlAgentName, error.AsString().c_str());
+    } else {
+        OraControlAgentCreateJob_t reply;
+        kysDatabuf_v2 buffer;
+        buffer.setExternalBuffer(&reply, sizeof(reply));
+        for (;;) {
+            uint64_t msgType = 0;
+            kysHostProtocolHeader header;
+            error = connection->ReceiveXDRMessage(msgType, buffer, header, 0, c_startReplyTimeoutSec);
+            if (error.IsError() && CKyNetwork::IsTimeout(error))
+                continue;
+            if (error.IsError()) {
+                ev.Error(tag, "ReceivedXDRMessage from %s failed with error =%s", c_controlAgentName,
+                         error.AsString().c_str());
+            } else if (msgType == KELBRANT_CREAT_SUCCESS) {
+                ev.Debug(tag, "Received KELBRANT_CREAT_SUCCESS");
+                answer = eStarted;
+            } else if (msgType == KELBRANT_CREAT_FAILED) {
+                ev.Debug(tag, "Received KELBRANT_CREAT_FAILED");
+                answer = eCreateFailed;
+                if (onCreateFailed)
+                    onCreateFailed(reply);
+                connection->FreeReceivedMessage(msgType, buffer);
+            } else {
+                ev.Error(tag, "Unexpected reply 0x%llx from %s", static_cast<unsigned long long>(msgType),
+                         c_controlAgentName);
+                answer = eUnexpectedReply;
+                connection->FreeReceivedMessage(msgType, buffer);
+            }
+            break;
+        }
+    }
+    error = connection->Disconnect(c_disconnectTimeoutSec);
+    if (error.IsError())
+        ev.Debug(tag, "Disconnect failed with error %s", error.AsString().c_str());
+    return answer;
+}
+
+ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const char* tag, const std::string& host,
+                                                            const std::string& service, const char* commandId,
+                                                            int32_t subclientId, int64_t instanceId,
+                                                            std::unique_ptr<CKyNetwork>& session, JobInfo& info)
+{
+    info = JobInfo();
+    std::unique_ptr<CKyNetwork> connection(new CKyNetwork());
+    bool attached = false;
+    for (int attempt = 1; attempt <= c_attachAttempts; ++attempt) {
+        connection->Reset();
+        CXqError error = connection->Attach_RemoteService(host.c_str(), service.c_str(), nullptr, c_attachTimeoutSec);
+        if (!error.IsError()) {
+            attached = true;
+            break;
+        }
+        ev.Debug(tag, "Attach to [%s] on [%s] failed (attempt %d): %s", service.c_str(), host.c_str(), attempt,
+                 error.AsString().c_str());
+        if (attempt < c_attachAttempts)
+            KyMilliSleep(c_attachRetrySec * 1000);
+    }
+    if (!attached) {
+        ev.Error(tag, "Could not attach to the control agent's service [%s]", service.c_str());
+        return eNotAttached;
+    }
+    ev.Debug(tag, "Connection with Control Proc was established");
+    session = std::move(connection);
+
+    OraControlAgentJobInfo_t record;
+    record.m_commandId = commandId;
+    record.m_subclientId = subclientId;
+    record.m_instanceId = instanceId;
+    kysDatabuf_v2 request;
+    request.setExternalBuffer(&record, sizeof(record));
+    CXqError error = session->SendXDRMessage(ORA_MSG_CONTROL_JOB_INFO, request, 0, c_querySendTimeoutSec);
+    if (error.IsError()) {
+        ev.Error(tag, "Sending the job-info query failed: %s", error.AsString().c_str());
+        return eNotSent;
+    }
+
+    record.ClearForReply();
+    kysDatabuf_v2 replyBuffer;
+    replyBuffer.setExternalBuffer(&record, sizeof(record));
+    uint64_t msgType = 0;
+    kysHostProtocolHeader header;
+    error = session->ReceiveXDRMessage(msgType, replyBuffer, header, 0, c_queryReplyTimeoutSec);
+    // Only the job-info record, whole, may be read as one: any other message
+    // would leave its own values where the job id is read.
+    if (!error.IsError() && msgType == ORA_MSG_CONTROL_JOB_INFO && header.payloadLength != 0 &&
+        replyBuffer.getSize() == sizeof(record)) {
+        info.answered = true;
+        info.jobId = record.m_jobId;
+        info.channelNumber = record.m_channelNumber;
+        ev.Debug(tag, "Control agent answered job id %lld, channel %d", info.jobId, info.channelNumber);
+    } else if (!error.IsError()) {
+        ev.Error(tag, "Unexpected reply 0x%llx to the job-info query", static_cast<unsigned long long>(msgType));
+    } else if (CKyNetwork::IsTimeout(error)) {
+        ev.Error(tag, "Timed out while getting job id from Control Proc");
+    } else {
+        ev.Error(tag, "No answer to the job-info query: %s", error.AsString().c_str());
+    }
+    session->FreeReceivedMessage(msgType, replyBuffer);
+    return eSent;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CKyNetwork;
+class EvEvent;
+struct OraControlAgentCreateJob_t;
+
+// What both agent base classes say to the control agent of command-line
+// jobs: the check of the values of its argument line, the election of the
+// channel that starts it, the start request and the job-info query. The
+// agents differ only in the texts they put in.
+class ControlAgentLink {
+public:
+    // A value of the control agent's argument line. Quoted values may hold
+    // blanks; no value may hold a quote or a control character, start with "-"
+    // (it would read as an option) or, unquoted, be empty or hold a blank.
+    static bool ArgumentValueOk(const std::string& value, bool quoted);
+    // The one quoting of a value that may hold blanks.
+    static std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
+
+    enum Election {
+        eStarter,     // this channel created the lock file: it starts the agent
+        eLockExists,  // another channel did, now or in an earlier session
+        eLockRefused  // the lock file could not be created; `error` tells why
+    };
+    // Creates the lock file exclusively (never through a link), empty.
+    static Election Elect(const std::string& lockFile, int& error);
+
+    enum StartAnswer { eStarted, eCreateFailed, eUnexpectedReply, eNotStarted };
+    // Asks the remote-command service of `host` to start the control agent
+    // with `line` and awaits its one answer (time-outs are waited through).
+    // The create-failed reply goes to `onCreateFailed` while its texts live.
+    static StartAnswer Start(EvEvent& ev, const char* tag, const std::string& host, const std::string& line,
+                             const std::function<void(const OraControlAgentCreateJob_t&)>& onCreateFailed);
+
+    struct JobInfo {
+        long long jobId = -1;
+        int channelNumber = 0;
+        bool answered = false;  // a job-info record came back
+    };
+    enum QueryStage { eNotAttached, eNotSent, eSent };
+    // Attaches to the control agent's service (20 attempts 10 seconds apart),
+    // sends the job-info request and reads the reply, only when it is the
+    // job-info record. `session` receives the attached connection.
+    static QueryStage QueryJobInfo(EvEvent& ev, const char* tag, const std::string& host, const std::string& service,
+                                   const char* commandId, int32_t subclientId, int64_t instanceId,
+                                   std::unique_ptr<CKyNetwork>& session, JobInfo& info);
+};

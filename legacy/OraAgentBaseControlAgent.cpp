@@ -1,0 +1,263 @@
+#include "legacy/OraAgentBase.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include "agent/CommandIdText.h"
+#include "agent/ControlAgentLink.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/RacClientInstance.h"
+#include "event/EvEvent.h"
+#include "info/KyPaths.h"
+#include "net/CKyNetwork.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_tag = "OraAgentBase::GetJobIdFromControlProc";
+const char* const c_queryTag = "OraAgentBase::QueryJobIdFromControlProc";
+
+const char* const c_servicePrefix = "KY_COMMANDID_";
+const char* const c_defaultBackupSet = "default";
+const char* const c_backupLine = "-backup -cmid %s  -fdid %d -vh %s -appid %d  -appType %d -instid %u %s";
+const char* const c_restoreLine =
+    "-restore  -cmid %s -vh %s  -scname %s -dcname %s -iname %s -bkpsetname %s -appType %d -appid %d -instid %u %s";
+const char* const c_failedMediaParams =
+    "%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]. \n\tPlease provide valid media parameters";
+const char* const c_failedPlain =
+    "Failed to submit Backup Job on Oracle instance[%s] for client[%s].\n\tPlease make sure Storage Policy is "
+    "configured at the instance level in fendral and Media Library is in Ready State.";
+
+const int32_t c_kindMediaParameters = 1;
+const size_t c_serviceFieldSize = 48;
+const size_t c_pathSize = 1024;
+const size_t c_argumentLineSize = 1024;
+const size_t c_clientFieldSize = 257;
+const int c_electionWaitMs = 20000;
+const int c_queryPauseMs = 10000;
+
+// The mangled network host name of the client named `name`; empty when the
+// client is not known.
+std::string MangledHost(const char* name)
+{
+    KYClient client(name, true, 0);
+    std::string mangled;
+    if (client.lookup() != 0 || client.getNetworkHostnameMangled(mangled) != 0)
+        return std::string();
+    return mangled;
+}
+
+}  // namespace
+
+long long OraAgentBase::QueryJobIdFromControlProc()
+{
+    if (!m_commandID || !m_commandID[0]) {
+        Ev().Error(c_queryTag, "No command id");
+        return -1;
+    }
+    const std::string service = c_servicePrefix + std::string(m_commandID);
+    if (service.size() >= c_serviceFieldSize) {
+        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", service.c_str(),
+                   c_serviceFieldSize - 1);
+        return -1;
+    }
+    Ev().Debug(c_queryTag, "Service Name %s", service.c_str());
+    const std::string host = MangledHost(m_ctrlHostName);
+    if (host.empty()) {
+        Ev().Error(c_queryTag, "Control client [%s] could not be resolved", m_ctrlHostName);
+        return -1;
+    }
+    Ev().Debug(c_queryTag, "mangled client Hostname  %s", host.c_str());
+
+    std::unique_ptr<CKyNetwork> session;
+    ControlAgentLink::JobInfo info;
+    const ControlAgentLink::QueryStage stage =
+        ControlAgentLink::QueryJobInfo(Ev(), c_queryTag, host, service, m_commandID,
+                                       static_cast<int32_t>(m_initArgs.appId), m_initArgs.instanceId, session, info);
+    if (stage == ControlAgentLink::eNotAttached)
+        return -1;
+    // Kept for the job whatever the query gave; Finalize ends it.
+    delete pCtrlSession;
+    pCtrlSession = session.release();
+    if (info.answered) {
+        Ev().Debug(c_queryTag, "Got the job id as %lld", info.jobId);
+        Ev().Debug(c_queryTag, "Got the channel number as %d", info.channelNumber);
+        m_channelNumber = info.channelNumber;
+    }
+    return info.jobId;
+}
+
+long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const char* srcClientName,
+                                                char* dstClientName, const char* srcInstanceName,
+                                                const char* backupSetName, KYAppType appType)
+{
+    // The id names the lock file and the service: a file name of the
+    // temporary directory and nothing else.
+    if (!m_commandID || !CommandIdText::IsSafe(m_commandID, c_commandIdSize - 1)) {
+        Ev().Error(c_tag, "No command id that can name the control agent's service");
+        return -1;
+    }
+    const std::string commandId = m_commandID;
+    const std::string instance = instanceName ? instanceName : "";
+    const std::string mediaFile = m_dataPathOption.m_mediaParamFile;
+    std::string mediaPart;
+    if (!mediaFile.empty()) {
+        Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", mediaFile.c_str());
+        if (!ControlAgentLink::ArgumentValueOk(mediaFile, true)) {
+            Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
+            return -1;
+        }
+        mediaPart = " -kyorasbtparams " + ControlAgentLink::Quoted(mediaFile);
+    }
+
+    Ev().Debug(c_tag, "getting GetTrelvanBaseTempPath");
+    char temp[c_pathSize] = {};
+    if (GetTrelvanBaseTempPath(temp, sizeof(temp)) != 0) {
+        Ev().Debug(c_tag, "GetTrelvanBaseTempPath() failed ");
+        return -1;
+    }
+    Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", temp);
+    const std::string lockFile = std::string(temp) + c_servicePrefix + commandId;
+    if (lockFile.size() >= c_pathSize) {
+        Ev().Error(c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
+        return -1;
+    }
+    Ev().Debug(c_tag, "Command id file : %s\n", lockFile.c_str());
+
+    bool starter = false;
+    if (m_initArgs.appType == KY_APPTYPE_ORACLE_RAC && std::strcmp(m_ctrlHostName, m_clientHostName) != 0) {
+        Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent", m_ctrlHostName);
+    } else {
+        int error = 0;
+        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error);
+        if (election == ControlAgentLink::eStarter)
+            starter = true;
+        else if (election == ControlAgentLink::eLockRefused)
+            Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n", lockFile.c_str());
+    }
+
+    if (starter) {
+        Ev().Debug(c_tag, "Going to start Control agent process \n");
+        if (!StartControlAgent(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
+                               mediaPart)) {
+            Ev().Debug(c_tag, "Failed to start Kelbrant process. ");
+            return -1;
+        }
+        Ev().Debug(c_tag, "Started Kelbrant process successfully.");
+    } else {
+        Ev().Debug(c_tag, "Somebody already started control proc .. we need just read the info");
+        KyMilliSleep(c_electionWaitMs);
+    }
+    Ev().Debug(c_tag, "Querying the job id now ....");
+    KyMilliSleep(c_queryPauseMs);
+    const long long jobId = QueryJobIdFromControlProc();
+    // A session whose control agent gave no job must not keep the next one
+    // with the same command id from starting its own.
+    if (jobId <= 0 && ::unlink(lockFile.c_str()) == 0)
+        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
+    return jobId;
+}
+
+bool OraAgentBase::StartControlAgent(const std::string& instance, const char* srcClientName, char* dstClientName,
+                                     const char* srcInstanceName, const char* backupSetName, KYAppType appType,
+                                     const std::string& mediaPart)
+{
+    const std::string host = MangledHost(m_ctrlHostName);
+    if (host.empty()) {
+        Ev().Error(c_tag, "Control client [%s] could not be resolved", m_ctrlHostName);
+        return false;
+    }
+    Ev().Debug(c_tag, "CKyNetwork Allocated ...");
+    if (!ControlAgentLink::ArgumentValueOk(m_initArgs.serverName, false)) {
+        Ev().Error(c_tag, "The Varnhub server name is not fit for the control agent's command line");
+        return false;
+    }
+    char line[c_argumentLineSize];
+    int length = 0;
+    if (m_backup == c_roleRestore) {
+        const std::string bkpSet =
+            appType == KY_APPTYPE_ORACLE_RAC ? std::string(backupSetName ? backupSetName : "") : c_defaultBackupSet;
+        if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
+            Ev().Debug(c_tag, "Finding RAC psuedo client for physical client[%d] instanceName[%s]",
+                       static_cast<int>(m_initArgs.clientId), m_commandID);
+            uint64_t pseudoClientId = 0;
+            uint64_t racInstanceId = 0;
+            int64_t tokenId = 0;
+            std::string pseudoName;
+            if (GetRacClientInstanceId(m_initArgs.clientId, m_dbid, m_commandID, pseudoClientId, racInstanceId,
+                                       tokenId) == 0 &&
+                KYClient(pseudoClientId).getClientName(pseudoName) == 0) {
+                // The caller's field holds c_clientFieldSize bytes, no more.
+                const size_t fit = std::min(pseudoName.size(), c_clientFieldSize - 1);
+                std::memcpy(dstClientName, pseudoName.data(), fit);
+                dstClientName[fit] = '\0';
+                Ev().Debug(c_tag,
+                           "Found RAC psuedo client[name=%s id=%ld] for physical client[%u] instanceName[%s] "
+                           "destHostName[%s]",
+                           dstClientName, static_cast<long>(pseudoClientId), m_initArgs.clientId, m_commandID,
+                           dstClientName);
+            } else {
+                Ev().Debug(c_tag, "RAC pseudo client NOT found. Physical client[%d] instanceName[%s] destHostName[%s]",
+                           static_cast<int>(m_initArgs.clientId), m_commandID, dstClientName);
+            }
+        }
+        std::string iname;
+        if (srcInstanceName && srcInstanceName[0]) {
+            iname = srcInstanceName;
+            Ev().Debug(c_tag, "Running restore from Source Instance [%s]", srcInstanceName);
+        } else {
+            iname = m_commandID;
+            Ev().Error(c_tag,
+                       "Default instance name passed is NULL using the command Id KyOraSID paramater[%s] as "
+                       "instanceName",
+                       m_commandID);
+        }
+        const std::string srcClient = srcClientName ? srcClientName : "";
+        const std::string dstClient = dstClientName ? dstClientName : "";
+        if (!ControlAgentLink::ArgumentValueOk(srcClient, false) ||
+            !ControlAgentLink::ArgumentValueOk(dstClient, false) || !ControlAgentLink::ArgumentValueOk(iname, true) ||
+            !ControlAgentLink::ArgumentValueOk(bkpSet, false)) {
+            Ev().Error(c_tag, "A value of the restore is not fit for the control agent's command line");
+            return false;
+        }
+        length = std::snprintf(line, sizeof(line), c_restoreLine, m_commandID, m_initArgs.serverName, srcClient.c_str(),
+                               dstClient.c_str(), ControlAgentLink::Quoted(iname).c_str(), bkpSet.c_str(),
+                               static_cast<int>(appType), static_cast<int>(m_initArgs.appId), m_initArgs.instanceId,
+                               mediaPart.c_str());
+    } else {
+        length = std::snprintf(line, sizeof(line), c_backupLine, m_commandID, static_cast<int>(m_initArgs.fdId),
+                               m_initArgs.serverName, static_cast<int>(m_initArgs.appId),
+                               static_cast<int>(m_initArgs.appType), m_initArgs.instanceId, mediaPart.c_str());
+    }
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
+        Ev().Error(c_tag, "The control agent's command line does not fit %zu bytes", sizeof(line));
+        return false;
+    }
+
+    const ControlAgentLink::StartAnswer answer =
+        ControlAgentLink::Start(Ev(), c_tag, host, line, [&](const OraControlAgentCreateJob_t& reply) {
+            std::string clientName;
+            KYClient client(m_ctrlHostName, true, 0);
+            if (client.lookup() != 0 || client.getClientName(clientName) != 0)
+                clientName = m_ctrlHostName;
+            const char* text = reply.m_errorText ? reply.m_errorText : "";
+            Ev().Debug(c_tag, "Err msg %s. Error code: %d ", text, reply.m_errorCode);
+            if (reply.m_kind == c_kindMediaParameters)
+                std::snprintf(m_failureText, sizeof(m_failureText), c_failedMediaParams, text, instance.c_str(),
+                              clientName.c_str());
+            else
+                std::snprintf(m_failureText, sizeof(m_failureText), c_failedPlain, instance.c_str(),
+                              clientName.c_str());
+        });
+    return answer == ControlAgentLink::eStarted;
+}
+
+void OraAgentBase::GetJobTokenFromControlProc(char* token)
+{
+    if (token)
+        token[0] = '\0';
+}
