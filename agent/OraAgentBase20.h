@@ -262,6 +262,13 @@ protected:
 
 private:
     void ReleaseJobObject();
+    // The Oracle information library's error buffer, made on first use.
+    int AllocateOraError(const char* tag);
+    // Loads the instance parameters when the Oracle OS user is not known yet;
+    // -1 without a context or when no property record comes of it.
+    int LoadOracleProp(const char* tag);
+    // A failed request's Oracle error code as the job's pending reason; answers the code.
+    long ReportOraError(ClOraInfo* info);
     // Starts the control agent of the command id on the control host; true
     // when it answered that it created the job.
     bool StartControlProc(const std::string& instance, const char* srcClientName, char* dstClientName,

@@ -1,32 +1,270 @@
 #include "agent/OraAgentBase20.h"
 
-// Oracle-information requests: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <new>
+#include <string>
+
+#include "agent/OraInfoText.h"
+#include "common/OracleProp_t.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPlatformInfo.h"
+#include "orainfo/ClOraInfo.h"
+
+namespace {
+
+const char* const c_browseInitTag = "::BrowseInit";
+const char* const c_scnTag = "::GetBackupTimeForSCN";
+const char* const c_completionTag = "::GetBackupCompletionTime";
+const char* const c_ctrlFileTag = "GetCtrlFileBackupPiece";
+const char* const c_levelTag = "::GetRmanBackupLevel";
+const char* const c_sizeTag = "GetDatabaseSize";
+
+const char* const c_ctrlFileRequest = "B H";
+const char* const c_sizeRequest = "B G";
+// A snapshot's control file is no RMAN piece; this name stands in for it.
+const char* const c_snapshotCtrlFile = "backup.ctl.trelvan";
+
+const char* const c_agentSection = "OracleAgent";
+const char* const c_useOnlyLastArchFileValue = "UseOnlyLastArchFile";
+const int c_minIterateCount = 5;
+const size_t c_sizeWorkArea = 512;
+
+typedef OraBaseContext C;
+
+std::string OrEmpty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+int OraAgentBase20::AllocateOraError(const char* tag)
+{
+    if (m_oraError)
+        return 0;
+    m_oraError = new (std::nothrow) char[c_oraErrorSize];
+    if (!m_oraError)
+        return SetFirstErr(tag, true, "Memory allocation for m_oraError failed");
+    m_oraError[0] = '\0';
+    return 0;
+}
+
+int OraAgentBase20::LoadOracleProp(const char* tag)
+{
+    if (!m_context) {
+        Ev().Error(tag, "No job context to take the Oracle properties from");
+        return -1;
+    }
+    const OracleProp_t* prop = m_context->GetOracleProp();
+    if (!prop || prop->m_oraOSUser.empty())
+        InitParameters();
+    prop = m_context->GetOracleProp();
+    if (!prop) {
+        Ev().Error(tag, "The instance's Oracle properties could not be loaded");
+        return -1;
+    }
+    return 0;
+}
+
+long OraAgentBase20::ReportOraError(ClOraInfo* info)
+{
+    const int64_t code = info->GetOraErrCode();
+    OraInfoText::ReportOraError(GetJobObject(), code);
+    return static_cast<long>(code);
+}
 
 int OraAgentBase20::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values)
 {
-    return NotBuilt("OraAgentBase20::BrowseInit");
+    const char* const sig = __PRETTY_FUNCTION__;
+    if (!m_context) {
+        Ev().Error(c_browseInitTag, "No job context to take the Oracle properties from");
+        return -1;
+    }
+    OraBaseContext& ctx = *m_context;
+    const OracleProp_t* prop = ctx.GetOracleProp();
+    const OracleProp_t none;
+    const OracleProp_t& p = prop ? *prop : none;
+    ctxlog::Writer(0, sig, __LINE__, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s]) \n", p.m_oraOSUser.c_str(),
+                   p.m_oracleHome.c_str(), p.m_sid.c_str());
+    if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsSysBackup)
+        info->connectAsSysBackup();
+    else if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsNormalUser)
+        info->connectAsNormalUser();
+
+    if (FillUnixEnv(names, values, nullptr, nullptr, nullptr) != 0)
+        return SetFirstErr(c_browseInitTag, true, "FillUnixEnv() failed");
+    const bool versionQuery = (ctx.GetJobMode() & C::eJmVersionQuery) != 0;
+    if (info->Initialize0(p.m_oracleHome.c_str(), p.m_connectUser.c_str(), p.m_sid.c_str(), oraOSUser, names, values,
+                          m_debug, m_event, true, versionQuery, nullptr) != 0)
+        return -1;
+    return 0;
 }
 
 int OraAgentBase20::GetBackupTimeForSCN(std::string& date, unsigned long long& time, ClOraInfo* info, bool unused,
                                         std::string scn)
 {
-    return NotBuilt("OraAgentBase20::GetBackupTimeForSCN");
+    if (scn.empty())
+        Ev().DebugLvl(c_scnTag, 2, "SCN is empty");
+    std::string request;
+    if (!OraInfoText::BackupTimeRequest(scn, request))
+        return SetFirstErr(c_scnTag, false, "SCN [%s] is not a number; no request sent", scn.c_str());
+    Ev().Debug(c_scnTag, "GetInfo(oraObjNameList=[%s])\n", request.c_str());
+    if (AllocateOraError(c_scnTag) != 0)
+        return -1;
+    m_oraInfoReturn.clear();
+    if (info->GetInfo(request, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
+        const long code = ReportOraError(info);
+        return SetFirstErr(c_scnTag, false,
+                           "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]", code,
+                           m_oraInfoReturn.c_str(), m_oraError);
+    }
+    Ev().DebugLvl(c_scnTag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_oraInfoReturn.c_str(), m_oraError);
+    if (m_oraInfoReturn.empty()) {
+        Ev().Debug(c_scnTag,
+                   "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
+                   static_cast<long>(info->GetOraErrCode()), m_oraInfoReturn.c_str(), m_oraError);
+        return 0;
+    }
+    time = 0;
+    const OraInfoText::DatedAnswer answer = OraInfoText::SplitDate(m_oraInfoReturn);
+    date = answer.date;
+    if (answer.hasNumber)
+        time = OraInfoText::UtcFieldsAsLocal(answer.number);
+    if (m_oraInfoReturn.find(',') != std::string::npos)
+        m_oraInfoReturn = answer.rest;
+    Ev().Debug(c_scnTag, "Backup Time[%s],[%lu]", date.c_str(), static_cast<unsigned long>(time));
+    return 0;
 }
 
 int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
 {
-    return NotBuilt("OraAgentBase20::GetBackupCompletionTime");
+    const char* const sig = __PRETTY_FUNCTION__;
+    OraBaseContext& ctx = *m_context;
+    const unsigned long long mode = ctx.GetJobMode();
+    if ((mode & C::eJmSnapshot) && !browse && !(mode & C::eJmSnapToTape)) {
+        const std::string now = OraInfoText::LocalCtime();
+        if (now.empty())
+            return SetFirstErr(c_completionTag, true, "Memory allocation for archFileBkupDate failed");
+        ctx.SetArchFileBkpDate(now);
+        return 0;
+    }
+    const std::string lastArchName = ctx.GetLastArchFileName();
+    if (lastArchName.empty())
+        return 0;
+
+    uint64_t useOnlyLast = 0;
+    KYPlatformInfo platform;
+    if (platform.getNumber(c_agentSection, c_useOnlyLastArchFileValue, useOnlyLast)) {
+        useOnlyLast = static_cast<uint32_t>(useOnlyLast);
+        ctxlog::Writer(0, sig, __LINE__, "Registry key UseOnlyLastArchFile set to [%d]", static_cast<int>(useOnlyLast));
+    } else {
+        useOnlyLast = 0;
+    }
+    const int streams = ctx.GetStreams();
+    const int iterateCount = streams < c_minIterateCount ? c_minIterateCount : streams;
+    std::string request;
+    std::string refused;
+    int count = 1;
+    if (!OraInfoText::ArchDateRequest(useOnlyLast == 0 ? &m_pieceStore : nullptr, iterateCount, lastArchName, request,
+                                      count, refused))
+        return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
+                           refused.c_str());
+    ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", request.c_str(), count);
+
+    Ev().Debug(c_completionTag, "Calling GetArchFileBkupDate with archFileName=%s", lastArchName.c_str());
+    std::string answerText;
+    if (info->GetArchFileBkupDate(request, answerText, m_oraError) != 0) {
+        const int64_t code = info->GetOraErrCode();
+        if (browse && code != 0 && SendBrowseErrToOA(static_cast<unsigned long>(code), "") != 0)
+            Ev().Debug(c_completionTag, "SendBrowseErrToOA() failed.");
+        return SetFirstErr(c_completionTag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]",
+                           answerText.c_str(), OrEmpty(m_oraError).c_str());
+    }
+    Ev().Debug(c_completionTag, "Returned GetArchFileBkupDate=[%s]", answerText.c_str());
+    const OraInfoText::DatedAnswer answer = OraInfoText::SplitDate(answerText);
+    ctx.SetArchFileBkpDate(answer.date);
+    // An answer without a completion number leaves the completion time unknown.
+    if (answer.hasNumber)
+        ctx.SetBackupCompletionTime(static_cast<unsigned long>(OraInfoText::UtcFieldsAsLocal(answer.number)));
+    Ev().Debug(c_completionTag, "Backup Time[%s], [%lu]", answer.date.c_str(), ctx.GetBackupCompletionTime());
+    return 0;
 }
 
 int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
 {
-    return NotBuilt("OraAgentBase20::GetCtrlFileBackupPiece");
+    OraBaseContext& ctx = *m_context;
+    if (AllocateOraError(c_ctrlFileTag) != 0)
+        return -1;
+    m_oraInfoReturn.clear();
+    const unsigned long long mode = ctx.GetJobMode();
+    bool found = false;
+    if ((mode & C::eJmSnapshot) && !browse && !(mode & C::eJmSnapToTape)) {
+        m_oraInfoReturn = c_snapshotCtrlFile;
+    } else {
+        if (info->GetInfo(c_ctrlFileRequest, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
+            Ev().Debug(c_ctrlFileTag, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
+                       static_cast<long>(info->GetOraErrCode()), m_oraInfoReturn.c_str(), m_oraError);
+            return -1;
+        }
+        if (m_oraInfoReturn.empty()) {
+            Ev().Debug(c_ctrlFileTag, "GetInfo() returned empty result, erroraInfoReturn=[%s] oraError=[%s]",
+                       m_oraInfoReturn.c_str(), m_oraError);
+            return 0;
+        }
+        Ev().DebugLvl(c_ctrlFileTag, 2, "Returned control file backup piece=[%s]", m_oraInfoReturn.c_str());
+        found = m_pieceStore.GetPieceByName(m_oraInfoReturn) != nullptr;
+    }
+    if (found || OraInfoText::NamesJob(m_oraInfoReturn, ctx.GetJobId())) {
+        Ev().Debug(c_ctrlFileTag, "control file [%s] is backedup in current job", m_oraInfoReturn.c_str());
+        ctx.SetCtrlFileBackupPiece(m_oraInfoReturn);
+    }
+    return 0;
 }
 
 int OraAgentBase20::GetRmanBackupLevel(ClOraInfo* info, char* archFileName)
 {
-    return NotBuilt("OraAgentBase20::GetRmanBackupLevel");
+    if (!archFileName || !*archFileName)
+        return 0;
+    std::string request;
+    if (!OraInfoText::LevelRequest(archFileName, request))
+        return SetFirstErr(c_levelTag, true, "Archive file name [%s] holds a quote; no request sent", archFileName);
+    Ev().Debug(c_levelTag, "Calling GetArchFileBkupLevel with archFileName=%s", archFileName);
+    std::string answer;
+    if (info->GetArchFileBkupLevel(request, answer, m_oraError) != 0)
+        return SetFirstErr(c_levelTag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]",
+                           answer.c_str(), OrEmpty(m_oraError).c_str());
+    Ev().Debug(c_levelTag, "Returned GetArchFileBkupLevel=[%s]", answer.c_str());
+    if (!answer.empty()) {
+        m_context->SetBkpLevel(OraInfoText::ReadLevel(answer));
+        Ev().Debug(c_levelTag, " backup level for arch file = %s is %d", archFileName, m_context->GetBkpLevel());
+    }
+    return 0;
 }
 
-int OraAgentBase20::GetDatabaseSize() { return NotBuilt("OraAgentBase20::GetDatabaseSize"); }
+int OraAgentBase20::GetDatabaseSize()
+{
+    if (LoadOracleProp(c_sizeTag) != 0)
+        return SetFirstErr(c_sizeTag, true, "The instance's Oracle properties could not be loaded");
+    ClOraInfo info;
+    OraInfoText::EnvLists env;
+    std::string user = m_context->GetOracleProp()->m_oraOSUser;
+    if (BrowseInit(&info, &user[0], env.names, env.values) != 0)
+        return -1;
+    if (AllocateOraError(c_sizeTag) != 0)
+        return -1;
+    m_oraInfoReturn.clear();
+    char workArea[c_sizeWorkArea] = {};
+    if (info.GetInfo(c_sizeRequest, m_oraInfoReturn, workArea, nullptr, m_oraError, nullptr) != 0) {
+        const long code = ReportOraError(&info);
+        return SetFirstErr(c_sizeTag, false,
+                           "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
+                           m_oraInfoReturn.c_str(), m_oraError);
+    }
+    Ev().Debug(c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_oraInfoReturn.c_str(), m_oraError);
+    const size_t comma = m_oraInfoReturn.find(',');
+    if (comma == std::string::npos)
+        return 0;
+    const unsigned long long dataSize = std::strtoull(m_oraInfoReturn.c_str(), nullptr, 10);
+    m_oraInfoReturn.erase(0, comma + 1);
+    const unsigned long long maxSize = std::strtoull(m_oraInfoReturn.c_str(), nullptr, 10);
+    m_context->SetMaxSize(maxSize);
+    m_context->SetDataSize(dataSize);
+    return 0;
+}

@@ -1,8 +1,149 @@
 #include "agent/OraAgentBase20.h"
 
-// Post-backup database information: not built yet. Each operation answers the failure of
-// its kind and says so in the log and, for an agent operation, in the first error.
+#include <string>
+#include <vector>
 
-int OraAgentBase20::DoPostBackupBrowse() { return NotBuilt("OraAgentBase20::DoPostBackupBrowse"); }
+#include "agent/OraInfoText.h"
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "event/EvEvent.h"
+#include "job/OraJobObject.h"
+#include "orainfo/ClOraInfo.h"
 
-int OraAgentBase20::PostBrowse() { return NotBuilt("OraAgentBase20::PostBrowse"); }
+namespace {
+
+const char* const c_doPostTag = "DoPostBackupBrowse";
+const char* const c_postTag = "::PostBrowse";
+
+const size_t c_parametersSize = 1024;
+const size_t c_archNameSize = 1024;
+const KYAppType c_appTypeRac = 80;
+
+typedef OraBaseContext C;
+
+}  // namespace
+
+int OraAgentBase20::DoPostBackupBrowse()
+{
+    if (!m_context) {
+        Ev().Error(c_doPostTag, "No job context to report on");
+        return SetFirstErr(c_doPostTag, true, "PostBrowse() failed");
+    }
+    const unsigned long long mode = m_context->GetJobMode();
+    if (mode & C::eJmSnapToTape)
+        return 0;
+    if (!(mode & C::eJmBackup))
+        return 0;
+    if (PostBrowse() != 0)
+        return SetFirstErr(c_doPostTag, true, "PostBrowse() failed");
+    return 0;
+}
+
+int OraAgentBase20::PostBrowse()
+{
+    Ev().DebugLvl(c_postTag, 2, "new ClOraInfo");
+    if (LoadOracleProp(c_postTag) != 0)
+        return -1;
+    OraBaseContext& ctx = *m_context;
+    ClOraInfo info;
+    const unsigned long long mode = ctx.GetJobMode();
+    if ((mode & C::eJmSnapshot) && !ctx.GetArchFileBkpDate().empty())
+        return 0;
+
+    OraInfoText::EnvLists env;
+    std::string user = ctx.GetOracleProp()->m_oraOSUser;
+    if (BrowseInit(&info, &user[0], env.names, env.values) != 0)
+        return -1;
+
+    OraInfoText::BackupKind kind;
+    kind.rac = ctx.GetAppType() == c_appTypeRac;
+    kind.snapshot = (mode & C::eJmSnapshot) != 0;
+    kind.logOnly = (mode & C::eJmLogsPhase) && !kind.snapshot;
+    kind.offline = (mode & C::eJmOffline) != 0;
+    const std::string request = OraInfoText::NextChangeRequest(kind);
+    Ev().Debug(c_postTag, "GetInfo(oraObjNameList=[%s])\n", request.c_str());
+    if (AllocateOraError(c_postTag) != 0)
+        return -1;
+    m_oraInfoReturn.clear();
+    if (info.GetInfo(request, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
+        const long code = ReportOraError(&info);
+        return SetFirstErr(c_postTag, false,
+                           "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
+                           m_oraInfoReturn.c_str(), m_oraError);
+    }
+    Ev().DebugLvl(c_postTag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_oraInfoReturn.c_str(), m_oraError);
+    // The next change; empty when Oracle gave none.
+    const std::string nextChange = m_oraInfoReturn;
+
+    if (kind.logOnly) {
+        std::string date;
+        unsigned long long time = 0;
+        if (!kind.rac && nextChange.empty()) {
+            Ev().Debug(c_postTag, "Next SCN is empty");
+        } else {
+            if (GetBackupTimeForSCN(date, time, &info, false, kind.rac ? std::string() : nextChange) != 0)
+                return SetFirstErr(c_postTag, false, "GetBackupTimeForSCN() failed");
+            if (!date.empty()) {
+                ctx.SetArchFileBkpDate(date);
+                ctx.SetBackupCompletionTime(static_cast<unsigned long>(time));
+            }
+        }
+    } else if (GetBackupCompletionTime(&info, false) != 0) {
+        return SetFirstErr(c_postTag, false, "GetBackupCompletionTime() failed");
+    }
+
+    if (GetCtrlFileBackupPiece(&info, false) != 0)
+        Ev().Debug(c_postTag, "GetCtrlFileBackupPiece() failed");
+
+    const std::string archFileBkpDate = ctx.GetArchFileBkpDate();
+    const bool oscDiskLogs = (mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase);
+    if (!archFileBkpDate.empty()) {
+        Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
+                   archFileBkpDate.c_str(), nextChange.c_str());
+        std::string parameters = OraInfoText::BackupParameters(archFileBkpDate, nextChange, c_parametersSize);
+        std::vector<char> nextChangeText(nextChange.begin(), nextChange.end());
+        nextChangeText.push_back('\0');
+        const bool oscSubTask = oscDiskLogs && ctx.GetContextPrivate() &&
+                                static_cast<unsigned long long>(ctx.GetJobId()) == ctx.GetSubTaskId();
+        if (!oscSubTask) {
+            UpdateBackupJobXML(nextChange.empty() ? nullptr : nextChangeText.data());
+            if (mode & C::eJmDataPhase) {
+                if (OracleInstance* instance = ctx.GetOracleInstance())
+                    instance->setLastBackupSize(ctx.GetMaxSize(), nullptr);
+            }
+            if (m_jobObject) {
+                m_jobObject->setOraBackupParameters(&parameters[0]);
+                if (!m_jobObject->updateInfo(false))
+                    return SetFirstErr(c_postTag, true, "m_jobObject->updateInfo() failed");
+            }
+        }
+        if (oscDiskLogs)
+            PostOSCLogBackupAction(nextChange.empty() ? nullptr : nextChangeText.data());
+    }
+
+    const std::string firstArchName = ctx.GetFirstArchFileName();
+    if (ctx.GetRunStatus() != eRunStatusCommandId || firstArchName.empty())
+        return 0;
+    const bool convert = OraInfoText::ConvertLevelAsked();
+    Ev().DebugLvl(c_postTag, 2, "KYGlobalParam=[%d], to change RmanBackupLevel for third party single jobid %s",
+                  convert ? 1 : 0, firstArchName.c_str());
+    bool incremental = false;
+    if (convert) {
+        ctx.SetBkpLevel(0);
+        std::string name = firstArchName.substr(0, c_archNameSize - 1);
+        GetRmanBackupLevel(&info, &name[0]);
+        incremental = ctx.GetBkpLevel() > 0;
+    } else {
+        std::string value;
+        if (OraInfoText::EnvAsksIncremental(value) && m_jobObject) {
+            Ev().DebugLvl(c_postTag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s", value.c_str());
+            incremental = true;
+        }
+    }
+    if (incremental && m_jobObject) {
+        m_jobObject->changeBkpLevelTo(KYBKPLEVEL_INCR);
+        if (!m_jobObject->updateInfo(false))
+            return SetFirstErr(c_postTag, true, "m_jobObject->updateInfo() failed");
+    }
+    return 0;
+}

@@ -250,6 +250,8 @@ public:
     std::string GetLastArchFileName() const { return m_lastArchFileName; }
     void SetLastArchFileName(const std::string& name) { m_lastArchFileName = name; }
     std::string GetFirstArchFileName() const { return m_firstArchFileName; }
+    // Recorded only by the agent executables, which know the job's first archive file.
+    void SetFirstArchFileName(const std::string& name) { m_firstArchFileName = name; }
     unsigned long long GetDBID() const { return m_dbId; }
     int GetRacInstanceId() const { return m_racInstanceId; }
     void SetRacInstanceId(int id) { m_racInstanceId = id; }

@@ -39,3 +39,8 @@ int Instance::isInstanceAssociatedToDumpSweepSchedule(int& associated, void*, CX
 {
     return readInt(sim::call::Instance::isInstanceAssociatedToDumpSweepSchedule, "dumpSweepSchedule", associated, err);
 }
+
+int Instance::setLastBackupSize(uint64_t size, CXqError* err)
+{
+    return writeText(sim::call::Instance::setLastBackupSize, "lastBackupSize", std::to_string(size), err);
+}

@@ -23,6 +23,9 @@ public:
     // instance (property "dumpSweepSchedule"; unset: unchanged). `reserved`
     // is not used.
     int isInstanceAssociatedToDumpSweepSchedule(int& associated, void* reserved, CXqError* err = nullptr) const;
+    // Records the size of the instance's last data backup (instance property
+    // "lastBackupSize", in bytes) on the Varnhub server.
+    int setLastBackupSize(uint64_t size, CXqError* err = nullptr);
 
 protected:
     const char* propertyKind() const override { return "instance"; }

@@ -11,10 +11,10 @@ const int64_t c_notConnected = 1012;  // ORA-01012: not logged on
 const char* const c_notConnectedText = "ORA-01012: not logged on";
 const char* const c_noSuchTableText = "ORA-00942: table or view does not exist";
 
-void PutError(char* errorText, const std::string& text)
+void PutError(char* errorText, const std::string& text, size_t size = OraInfoBase::c_sqlErrorSize)
 {
     if (errorText)
-        std::snprintf(errorText, OraInfoBase::c_sqlErrorSize, "%s", text.c_str());
+        std::snprintf(errorText, size, "%s", text.c_str());
 }
 
 }  // namespace
@@ -53,9 +53,53 @@ int OraInfoBase::RunSql(const std::string& statement, std::string& answer, char*
         PutError(errorText, c_noSuchTableText);
         return -1;
     }
-    if (entry.oraError != 0) {
+    if (entry.failed) {
         m_oraErrCode = entry.oraError;
         PutError(errorText, entry.errorText);
+        return -1;
+    }
+    m_oraErrCode = 0;
+    answer = entry.answer;
+    return 0;
+}
+
+int OraInfoBase::GetInfo(const std::string& request, std::string& answer, char*, void*, char* errorText, void*)
+{
+    return Request(sim::call::OraInfoBase::GetInfo, request, answer, errorText);
+}
+
+int OraInfoBase::GetArchFileBkupDate(const std::string& request, std::string& answer, char* errorText)
+{
+    return Request(sim::call::OraInfoBase::GetArchFileBkupDate, request, answer, errorText);
+}
+
+int OraInfoBase::GetArchFileBkupLevel(const std::string& request, std::string& answer, char* errorText)
+{
+    return Request(sim::call::OraInfoBase::GetArchFileBkupLevel, request, answer, errorText);
+}
+
+int OraInfoBase::Request(const sim::CallName& call, const std::string& request, std::string& answer, char* errorText)
+{
+    long long armed = -1;
+    if (sim::Hit(call, {request, std::to_string(m_connectMode)}, &armed)) {
+        m_oraErrCode = armed;
+        PutError(errorText, "ORA-" + std::to_string(m_oraErrCode) + ": simulated failure", c_infoErrorSize);
+        return -1;
+    }
+    if (!m_initialized) {
+        m_oraErrCode = c_notConnected;
+        PutError(errorText, c_notConnectedText, c_infoErrorSize);
+        return -1;
+    }
+    sim::SimOraInfo::Entry entry;
+    if (!sim::OraInfo().FindRequest(request, entry)) {
+        m_oraErrCode = sim::SimOraInfo::c_noSuchTable;
+        PutError(errorText, c_noSuchTableText, c_infoErrorSize);
+        return -1;
+    }
+    if (entry.failed) {
+        m_oraErrCode = entry.oraError;
+        PutError(errorText, entry.errorText, c_infoErrorSize);
         return -1;
     }
     m_oraErrCode = 0;

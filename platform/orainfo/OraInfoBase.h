@@ -6,6 +6,10 @@
 
 class EvEvent;
 
+namespace sim {
+class CallName;  // the stand-in's recorded call names
+}
+
 // Base of the Oracle information library's clients: a connection to one
 // Oracle instance through which SQL statements are run and their answers
 // come back as text.
@@ -14,6 +18,8 @@ public:
     enum : int32_t { eConnectAsSysBackup = 2, eConnectAsNormalUser = 3 };
     // Size of the error text a caller hands to RunSql.
     static const size_t c_sqlErrorSize = 512;
+    // Size of the error text a caller hands to the information requests.
+    static const size_t c_infoErrorSize = 63000;
 
     OraInfoBase() : m_connectMode(0), m_oraErrCode(0), m_initialized(false) {}
     virtual ~OraInfoBase() {}
@@ -36,7 +42,23 @@ public:
     // 0 on success; a failed run also sets GetOraErrCode.
     int RunSql(const std::string& statement, std::string& answer, char* errorText, bool flag1, bool flag2);
 
+    // Short information requests: a request text whose letters the library
+    // defines, answered as one line of text. `errorText`, when given, holds
+    // c_infoErrorSize bytes and receives the Oracle error of a failed request.
+    // 0 on success; a failed request also sets GetOraErrCode (which may be 0
+    // when the failure came from no Oracle error). `buffer`, when given, is a
+    // 512-byte work area the library may write.
+    int GetInfo(const std::string& request, std::string& answer, char* buffer, void* reserved1, char* errorText,
+                void* reserved2);
+    // The backup date (and completion time) of the archive files a request
+    // names.
+    int GetArchFileBkupDate(const std::string& request, std::string& answer, char* errorText);
+    // The RMAN backup level of the archive file a request names.
+    int GetArchFileBkupLevel(const std::string& request, std::string& answer, char* errorText);
+
 protected:
+    int Request(const sim::CallName& call, const std::string& request, std::string& answer, char* errorText);
+
     int32_t m_connectMode;
     int64_t m_oraErrCode;
     bool m_initialized;

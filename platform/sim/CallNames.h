@@ -68,6 +68,7 @@ SIM_CALL(DocumentumSubclient, getDataBkpStream)
 SIM_CALL(DocumentumSubclient, getLogBkpStream)
 SIM_CALL(DocumentumSubclient, getSpFileBackup)
 SIM_CALL(Instance, getInstanceId)
+SIM_CALL(Instance, setLastBackupSize)
 SIM_CALL(Instance, getInstanceName)
 SIM_CALL(Instance, getLastSyncTime)
 SIM_CALL(Instance, isInstanceAssociatedToDumpSweepSchedule)
@@ -289,6 +290,9 @@ SIM_FREE_CALL(getCurrentClientId)
 SIM_FREE_CALL(UpdateOSCRACDBStatus)
 
 // ---- orainfo ------------------------------------------------------------
+SIM_CALL(OraInfoBase, GetArchFileBkupDate)
+SIM_CALL(OraInfoBase, GetArchFileBkupLevel)
+SIM_CALL(OraInfoBase, GetInfo)
 SIM_CALL(OraInfoBase, Initialize0)
 SIM_CALL(OraInfoBase, RunSql)
 

@@ -27,6 +27,38 @@ std::string Rows(const std::string& text)
     return rows;
 }
 
+SimOraInfo::Entry MakeEntry(const std::string& prefix, const std::string& answer)
+{
+    SimOraInfo::Entry entry;
+    entry.prefix = prefix;
+    entry.answer = answer;
+    return entry;
+}
+
+SimOraInfo::Entry MakeError(const std::string& prefix, int64_t oraError, const std::string& errorText)
+{
+    SimOraInfo::Entry entry;
+    entry.prefix = prefix;
+    entry.failed = true;
+    entry.oraError = oraError;
+    entry.errorText = errorText;
+    return entry;
+}
+
+// The entry with the longest prefix of `text`.
+bool Longest(const std::vector<SimOraInfo::Entry>& entries, const std::string& text, SimOraInfo::Entry& entry)
+{
+    const SimOraInfo::Entry* best = nullptr;
+    for (const SimOraInfo::Entry& candidate : entries)
+        if (text.compare(0, candidate.prefix.size(), candidate.prefix) == 0 &&
+            (!best || candidate.prefix.size() >= best->prefix.size()))
+            best = &candidate;
+    if (!best)
+        return false;
+    entry = *best;
+    return true;
+}
+
 // Scenario sections must be known before the first scenario is loaded.
 const bool g_registered = (SimOraInfo::Get(), true);
 
@@ -40,49 +72,60 @@ SimOraInfo& SimOraInfo::Get()
 
 SimOraInfo::SimOraInfo()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"orasql", [this](const Section& v) {
-                                                                long long code = 0;
-                                                                ParseNumber(Text(v, "oraError"), code);
-                                                                if (code != 0)
-                                                                    AnswerError(Text(v, "sql"), code,
-                                                                                Text(v, "errorText"));
-                                                                else
-                                                                    Answer(Text(v, "sql"), Rows(Text(v, "answer")));
-                                                            }}});
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"orasql",
+                                       [this](const Section& v) {
+                                           long long code = 0;
+                                           ParseNumber(Text(v, "oraError"), code);
+                                           if (code != 0)
+                                               AnswerError(Text(v, "sql"), code, Text(v, "errorText"));
+                                           else
+                                               Answer(Text(v, "sql"), Rows(Text(v, "answer")));
+                                       }},
+                                      {"orainfo", [this](const Section& v) {
+                                           long long code = 0;
+                                           if (v.count("oraError") && ParseNumber(Text(v, "oraError"), code))
+                                               AnswerRequestError(Text(v, "request"), code, Text(v, "errorText"));
+                                           else
+                                               AnswerRequest(Text(v, "request"), Text(v, "answer"));
+                                       }}});
 }
 
 SimOraInfo& SimOraInfo::Answer(const std::string& prefix, const std::string& rows)
 {
-    Entry entry;
-    entry.prefix = prefix;
-    entry.answer = rows;
-    m_entries.push_back(entry);
+    m_entries.push_back(MakeEntry(prefix, rows));
     return *this;
 }
 
 SimOraInfo& SimOraInfo::AnswerError(const std::string& prefix, int64_t oraError, const std::string& errorText)
 {
-    Entry entry;
-    entry.prefix = prefix;
-    entry.oraError = oraError;
-    entry.errorText = errorText;
-    m_entries.push_back(entry);
+    m_entries.push_back(MakeError(prefix, oraError, errorText));
     return *this;
 }
 
-bool SimOraInfo::Find(const std::string& statement, Entry& entry) const
+bool SimOraInfo::Find(const std::string& statement, Entry& entry) const { return Longest(m_entries, statement, entry); }
+
+SimOraInfo& SimOraInfo::AnswerRequest(const std::string& prefix, const std::string& answer)
 {
-    const Entry* best = nullptr;
-    for (const Entry& candidate : m_entries)
-        if (statement.compare(0, candidate.prefix.size(), candidate.prefix) == 0 &&
-            (!best || candidate.prefix.size() >= best->prefix.size()))
-            best = &candidate;
-    if (!best)
-        return false;
-    entry = *best;
-    return true;
+    m_requests.push_back(MakeEntry(prefix, answer));
+    return *this;
 }
 
-void SimOraInfo::Reset() { m_entries.clear(); }
+SimOraInfo& SimOraInfo::AnswerRequestError(const std::string& prefix, int64_t oraError, const std::string& errorText)
+{
+    m_requests.push_back(MakeError(prefix, oraError, errorText));
+    return *this;
+}
+
+bool SimOraInfo::FindRequest(const std::string& request, Entry& entry) const
+{
+    return Longest(m_requests, request, entry);
+}
+
+void SimOraInfo::Reset()
+{
+    m_entries.clear();
+    m_requests.clear();
+}
 
 }  // namespace sim

@@ -18,6 +18,18 @@
 //   [orasql]  sql = <statement prefix>, answer = <rows>, oraError = <code>,
 //             errorText = <text>
 // In an answer, "\n" separates rows.
+//
+// The library's short information requests ("P O", "V <scn>", "R '<piece>'",
+// ...) are answered the same way from a table of their own:
+//
+//   sim::OraInfo().AnswerRequest("R ", "Mon Dec 14 10:00:00 2026,1765706400");
+//
+// Scenario section (repeats, one request per occurrence):
+//   [orainfo]  request = <request prefix>, answer = <text>, oraError = <code>,
+//              errorText = <text>
+// A request that no entry matches fails with ORA-00942. A fault armed on a
+// request call fails it with the armed answer as its Oracle error code (0
+// included: a failure that carries no Oracle error).
 namespace sim {
 
 class SimOraInfo {
@@ -27,6 +39,7 @@ public:
     struct Entry {
         std::string prefix;
         std::string answer;
+        bool failed = false;
         int64_t oraError = 0;
         std::string errorText;
     };
@@ -38,11 +51,17 @@ public:
     // The entry that answers `statement`; false when none matches.
     bool Find(const std::string& statement, Entry& entry) const;
 
+    SimOraInfo& AnswerRequest(const std::string& prefix, const std::string& answer);
+    // A failing request; `oraError` may be 0.
+    SimOraInfo& AnswerRequestError(const std::string& prefix, int64_t oraError, const std::string& errorText);
+    bool FindRequest(const std::string& request, Entry& entry) const;
+
     void Reset();
 
 private:
     SimOraInfo();
     std::vector<Entry> m_entries;
+    std::vector<Entry> m_requests;
 };
 
 inline SimOraInfo& OraInfo() { return SimOraInfo::Get(); }

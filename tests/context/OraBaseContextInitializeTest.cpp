@@ -3,6 +3,7 @@
 
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
+#include "support/TimeZoneGuard.h"
 
 namespace {
 
@@ -215,31 +216,6 @@ TEST_F(ContextFixture, RestoreTaskKeptWhenFactorySetOne)
     EXPECT_EQ(ctx->GetRstTask(), given);
     EXPECT_EQ(ctx->GetBkpTask(), nullptr);
 }
-
-class TimeZoneGuard {
-public:
-    explicit TimeZoneGuard(const char* tz)
-    {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (old)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~TimeZoneGuard()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 TEST_F(ContextFixture, UtcOffsetFollowsTheHostTimeZone)
 {

@@ -1,0 +1,332 @@
+#include <string>
+#include <vector>
+
+#include "agent/OraInfoTestSupport.h"
+#include "appmgr/OracleInstance.h"
+#include "sim/SimAppManager.h"
+
+// After a backup the agent asks Oracle for the next change, the backup date
+// and the control-file piece, and hands the job manager what it learnt.
+namespace {
+
+typedef OraBaseContext C;
+
+const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
+const KYAppType c_rac = 80;
+const char* const c_date = "14-DEC-26";
+const char* const c_dated = "14-DEC-26,1765706400";
+const char c_separator = 0x12;
+
+class PostBackupTest : public OraInfoFixture {
+protected:
+    // Oracle's answers to every request of the step.
+    void ScriptAnswers(const std::string& nextChange = "4711")
+    {
+        for (const char* request : {"P O", "N O", "P E", "G O", "H O", "Z O"})
+            sim::OraInfo().AnswerRequest(request, nextChange);
+        sim::OraInfo()
+            .AnswerRequest("V ", c_dated)
+            .AnswerRequest("W O", c_dated)
+            .AnswerRequest("R ", c_dated)
+            .AnswerRequest("B H", "c-1234-ctl")
+            .AnswerRequest("Q ", "1");
+    }
+    void StartBackup(unsigned long long mode, KYAppType appType = KY_APPTYPE_ORACLE,
+                     eRunStatus status = eRunStatusJobManager)
+    {
+        Start(mode, appType, status);
+        Ctx(agent).SetLastArchFileName("last");
+        WithJobObject();
+    }
+    std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
+    std::vector<std::string> LevelChanges() { return Requests(call::KYBkpJobClient::changeBkpLevelTo); }
+};
+
+// ---- Which requests go out -------------------------------------------------------
+
+struct ChoiceCase {
+    const char* name;
+    KYAppType appType;
+    unsigned long long mode;
+    std::vector<std::string> infoRequests;
+    std::vector<std::string> dateRequests;
+};
+
+class RequestChoiceTest : public PostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(RequestChoiceTest, AsksWhatTheBackupKindNeeds)
+{
+    const ChoiceCase& c = GetParam();
+    StartBackup(c.mode, c.appType);
+    ScriptAnswers();
+    EXPECT_EQ(agent.DoPostBackupBrowse(), 0);
+    EXPECT_EQ(InfoRequests(), c.infoRequests);
+    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupDate), c.dateRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RequestChoiceTest,
+    ::testing::Values(ChoiceCase{"OracleData", KY_APPTYPE_ORACLE, c_dataBackup, {"P O", "B H"}, {"R 'last'"}},
+                      ChoiceCase{"OracleLogs", KY_APPTYPE_ORACLE, c_logBackup, {"N O", "V 4711", "B H"}, {}},
+                      ChoiceCase{"OracleSnapshot", KY_APPTYPE_ORACLE, c_dataBackup | C::eJmSnapshot, {"P E"}, {}},
+                      ChoiceCase{"OracleSnapshotOfLogs", KY_APPTYPE_ORACLE, c_logBackup | C::eJmSnapshot, {"P E"}, {}},
+                      ChoiceCase{"DocumentumData", KY_APPTYPE_DOCUMENTUM, c_dataBackup, {"P O", "B H"}, {"R 'last'"}},
+                      ChoiceCase{"RacLogs", c_rac, c_logBackup, {"G O", "W O", "B H"}, {}},
+                      ChoiceCase{"RacOffline", c_rac, c_dataBackup | C::eJmOffline, {"H O", "B H"}, {"R 'last'"}},
+                      ChoiceCase{"RacOnline", c_rac, c_dataBackup, {"Z O", "B H"}, {"R 'last'"}},
+                      ChoiceCase{"RacSnapshot", c_rac, c_dataBackup | C::eJmSnapshot, {"Z O"}, {}}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PostBackupTest, RacLogsAskTheLastBackupWhateverTheNextChange)
+{
+    StartBackup(c_logBackup, c_rac);
+    ScriptAnswers("");
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"G O", "W O", "B H"}));
+    EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
+}
+
+TEST_F(PostBackupTest, SnapToTapeAndNonBackupsAskNothing)
+{
+    for (unsigned long long mode : {c_dataBackup | C::eJmSnapToTape, static_cast<unsigned long long>(C::eJmRestore)}) {
+        TestAgent fresh;
+        GiveContext(fresh, mode);
+        EXPECT_EQ(fresh.DoPostBackupBrowse(), 0);
+    }
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::GetInfo), 0u);
+}
+
+TEST_F(PostBackupTest, SnapshotWithKnownDateIsDone)
+{
+    StartBackup(c_dataBackup | C::eJmSnapshot);
+    Ctx(agent).SetArchFileBkpDate("known");
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
+    EXPECT_TRUE(Parameters().empty());
+}
+
+// ---- What the job manager learns ------------------------------------------------------
+
+TEST_F(PostBackupTest, DataBackupReportsParametersPieceAndSize)
+{
+    StartBackup(c_dataBackup);
+    Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
+    Ctx(agent).SetMaxSize(4194304);
+    ScriptAnswers();
+    ASSERT_EQ(agent.DoPostBackupBrowse(), 0);
+    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_date) + c_separator + "4711"});
+    EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
+    EXPECT_EQ(Ctx(agent).GetBackupCompletionTime(), 1765706400u - c_zoneOffset);
+    EXPECT_EQ(Ctx(agent).GetCtrlFileBackupPiece(), "c-1234-ctl");
+    const auto sizes = Sim().CallsTo(call::Instance::setLastBackupSize);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].args, (std::vector<std::string>{std::to_string(c_instanceId), "4194304"}));
+    // The parameters go out with the next job update.
+    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "KYBkpJobClient::setOraBackupParameters");
+    EXPECT_EQ(names.back(), "KYBkpJobClient::updateInfo");
+}
+
+TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
+{
+    StartBackup(c_logBackup);
+    Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
+    ScriptAnswers();
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
+    EXPECT_EQ(Ctx(agent).GetBackupCompletionTime(), 1765706400u - c_zoneOffset);
+    EXPECT_EQ(Parameters().size(), 1u);
+    // Only a data phase records the instance's size.
+    EXPECT_EQ(Sim().Count(call::Instance::setLastBackupSize), 0u);
+}
+
+TEST_F(PostBackupTest, LogBackupWithoutNextChangeReportsNothing)
+{
+    StartBackup(c_logBackup);
+    ScriptAnswers("");
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    EXPECT_TRUE(Sim().HasLog("Next SCN is empty"));
+    EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"N O", "B H"}));
+    EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), "");
+    EXPECT_TRUE(Parameters().empty());
+}
+
+TEST_F(PostBackupTest, LongParametersAreCutAt1023)
+{
+    StartBackup(c_dataBackup);
+    ScriptAnswers(std::string(1500, '9'));
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    ASSERT_EQ(Parameters().size(), 1u);
+    EXPECT_EQ(Parameters()[0].size(), 1023u);
+    EXPECT_EQ(Parameters()[0].substr(0, 10), std::string(c_date) + c_separator);
+}
+
+TEST_F(PostBackupTest, OscSubTaskItselfSendsNoParameters)
+{
+    struct Case {
+        unsigned long long subTask;
+        size_t parameters;
+    };
+    for (const Case& c : {Case{static_cast<unsigned long long>(c_jobId), 0}, Case{99, 1}}) {
+        SCOPED_TRACE(c.subTask);
+        const size_t before = Parameters().size();
+        TestAgent fresh;
+        GiveContext(fresh, c_logBackup | C::eJmOscDiskBackup);
+        Ctx(fresh).SetVHName("vh.example.com");
+        Ctx(fresh).SetSubTaskId(c.subTask, true);
+        Ctx(fresh).AllocateOracleProp();
+        Ctx(fresh).GetOracleProp()->m_oraOSUser = "oracle";
+        ASSERT_EQ(fresh.JobObjectInitialize(0), 0);
+        ScriptAnswers();
+        EXPECT_EQ(fresh.PostBrowse(), 0);
+        EXPECT_EQ(Parameters().size() - before, c.parameters);
+        EXPECT_EQ(Ctx(fresh).GetArchFileBkpDate(), c_date);
+    }
+}
+
+TEST_F(PostBackupTest, RefusedUpdateFailsTheStep)
+{
+    StartBackup(c_dataBackup);
+    ScriptAnswers();
+    Sim().Fail(call::KYBkpJobClient::updateInfo);
+    EXPECT_EQ(agent.DoPostBackupBrowse(), -1);
+    EXPECT_TRUE(Sim().HasLog("m_jobObject->updateInfo() failed"));
+}
+
+TEST_F(PostBackupTest, FailedRequestsFailTheStepWithTheirOwnError)
+{
+    struct Case {
+        const char* failing;
+        const char* firstErr;
+    };
+    for (const Case& c : {Case{"P O", "GetInfo() failed:"}, Case{"R ", "GetArchFileBkupDate() failed"}}) {
+        SCOPED_TRACE(c.failing);
+        TestAgent fresh;
+        GiveContext(fresh, c_dataBackup);
+        Ctx(fresh).SetVHName("vh.example.com");
+        Ctx(fresh).SetLastArchFileName("last");
+        Ctx(fresh).AllocateOracleProp();
+        Ctx(fresh).GetOracleProp()->m_oraOSUser = "oracle";
+        ASSERT_EQ(fresh.JobObjectInitialize(0), 0);
+        sim::OraInfo().Reset();
+        ScriptAnswers();
+        sim::OraInfo().AnswerRequestError(c.failing, 1013, "ORA-01013: user requested cancel");
+        EXPECT_EQ(fresh.DoPostBackupBrowse(), -1);
+        EXPECT_NE(std::string(fresh.m_firstErr).find(c.firstErr), std::string::npos);
+    }
+}
+
+TEST_F(PostBackupTest, FailedControlFileRequestDoesNotFailTheStep)
+{
+    StartBackup(c_dataBackup);
+    ScriptAnswers();
+    sim::OraInfo().AnswerRequestError("B H", 1013, "ORA-01013: user requested cancel");
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Parameters().size(), 1u);
+}
+
+// ---- Loading what the step needs ---------------------------------------------------------
+
+TEST_F(PostBackupTest, LoadsTheInstanceParametersWhenUnknown)
+{
+    GiveContext(agent, c_dataBackup);
+    Ctx(agent).SetInstanceId(c_instanceId);
+    Ctx(agent).SetLastArchFileName("last");
+    ScriptAnswers();
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "ORCL", "oracle"}));
+}
+
+TEST_F(PostBackupTest, WithoutContextItFails)
+{
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_EQ(agent.DoPostBackupBrowse(), -1);
+    EXPECT_NE(FirstErr().find("PostBrowse() failed"), std::string::npos);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
+}
+
+// ---- Level of a command-id job ----------------------------------------------------------
+
+struct LevelCase {
+    const char* name;
+    eRunStatus status;
+    const char* firstArch;
+    const char* globalParam;  // null: not set
+    const char* env;          // null: not set
+    std::vector<std::string> levelRequests;
+    std::vector<std::string> changes;
+};
+
+class LevelConversionTest : public PostBackupTest, public ::testing::WithParamInterface<LevelCase> {
+protected:
+    void TearDown() override
+    {
+        unsetenv("KyOraBkpLvl");
+        PostBackupTest::TearDown();
+    }
+};
+
+TEST_P(LevelConversionTest, ChangesToIncrementalWhenAsked)
+{
+    const LevelCase& c = GetParam();
+    if (c.globalParam)
+        sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", c.globalParam);
+    if (c.env)
+        setenv("KyOraBkpLvl", c.env, 1);
+    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, c.status);
+    Ctx(agent).SetFirstArchFileName(c.firstArch);
+    Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
+    ScriptAnswers();
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
+    EXPECT_EQ(LevelChanges(), c.changes);
+}
+
+const std::vector<std::string> c_incremental{"2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LevelConversionTest,
+    ::testing::Values(
+        LevelCase{"RmanSaysIncremental", eRunStatusCommandId, "arch_1", "1", nullptr, {"Q arch_1"}, c_incremental},
+        LevelCase{"ParameterNotZero", eRunStatusCommandId, "arch_1", "7", nullptr, {"Q arch_1"}, c_incremental},
+        LevelCase{"EnvironmentSaysIncremental", eRunStatusCommandId, "arch_1", nullptr, "1", {}, c_incremental},
+        LevelCase{"ParameterZeroEnvironmentOne", eRunStatusCommandId, "arch_1", "0", "1", {}, c_incremental},
+        LevelCase{"EnvironmentZeroOne", eRunStatusCommandId, "arch_1", nullptr, "01", {}, {}},
+        LevelCase{"EnvironmentTwo", eRunStatusCommandId, "arch_1", nullptr, "2", {}, {}},
+        LevelCase{"NoWord", eRunStatusCommandId, "arch_1", nullptr, nullptr, {}, {}},
+        LevelCase{"JobManagerRun", eRunStatusJobManager, "arch_1", "1", "1", {}, {}},
+        LevelCase{"NoFirstArchiveFile", eRunStatusCommandId, "", "1", "1", {}, {}}),
+    [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
+
+TEST_F(PostBackupTest, RmanLevelZeroKeepsTheLevel)
+{
+    sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
+    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
+    Ctx(agent).SetFirstArchFileName("arch_1");
+    ScriptAnswers();
+    sim::OraInfo().AnswerRequest("Q ", "0");
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_TRUE(LevelChanges().empty());
+    EXPECT_EQ(Ctx(agent).GetBkpLevel(), 0);
+}
+
+// ---- Completion runs the step ---------------------------------------------------------------
+
+TEST_F(PostBackupTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
+{
+    StartBackup(c_dataBackup);
+    ScriptAnswers();
+    ASSERT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
+    EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"P O", "B H"}));
+    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.back(), "KYBkpJobClient::complete");
+    EXPECT_EQ(Parameters().size(), 1u);
+}
+
+}  // namespace
