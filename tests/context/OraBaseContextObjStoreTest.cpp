@@ -8,7 +8,7 @@
 
 namespace {
 
-const unsigned long long c_restore = Bit(1) | Bit(18);
+const unsigned long long c_restore = C::eJmRestore | C::eJmDataRestorePhase;
 const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const sim::CallName c_snaps = sim::call::KYSnapClientAPI::getVolumeSnaps;
 const uint32_t c_nfsObjectStore = 79;

@@ -7,9 +7,9 @@
 
 namespace {
 
-const unsigned long long c_dataBackup = Bit(0) | Bit(15);
-const unsigned long long c_logsBackup = Bit(0) | Bit(16);
-const unsigned long long c_preview = Bit(24);
+const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logsBackup = C::eJmBackup | C::eJmLogsPhase;
+const unsigned long long c_preview = C::eJmPreview;
 const int32_t c_data = 1;
 const int32_t c_log = 4;
 const sim::CallName c_jobQuery = sim::call::ArMgrClientAPI::getArchFileListForJob;
@@ -128,7 +128,7 @@ TEST_F(RestartTest, OldestNamedFileAndLaterFilesOfOtherSubclients)
         EXPECT_EQ(Sim().Count(c_instanceQuery), c.instanceQueries);
         const auto asked = Sim().CallsTo(c_jobQuery);
         ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].args, (std::vector<std::string>{"1", "1234", c.mode & Bit(15) ? "1" : "4"}));
+        EXPECT_EQ(asked[0].args, (std::vector<std::string>{"1", "1234", c.mode & C::eJmDataPhase ? "1" : "4"}));
     }
     // The instance query names the chosen file and its leading id.
     const auto asked = Sim().CallsTo(c_instanceQuery);

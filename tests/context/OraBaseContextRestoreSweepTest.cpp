@@ -38,9 +38,9 @@ const uint32_t c_optOsUser = 0x1d923f16;
 const uint32_t c_optStagingPath = 0xa5233a1;
 const uint32_t c_optMoverClient = 0x4ac24417;
 
-const unsigned long long c_snapRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 21);
-const unsigned long long c_snapClone = c_snapRestore | (1ULL << 22);
-const unsigned long long c_tableRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 19);
+const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
+const unsigned long long c_snapClone = c_snapRestore | C::eJmSnapClone;
+const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
 const int c_restoreTime = 2000;
 const int32_t c_snapMetadata = 6;
 const int32_t c_sourcePaths = 1;

@@ -103,7 +103,7 @@ TEST_P(SnapshotDetectionTable, DecidesTheSnapshotOfTheRestore)
     EXPECT_EQ(rc.SnapRestoreFound(), c.found);
     EXPECT_EQ(rc.GetSnapshotKind(), c.kind);
     EXPECT_EQ(rc.SnapJobIds(), c.jobs);
-    EXPECT_EQ((rc.GetJobMode() & Bit(21)) != 0, c.found);
+    EXPECT_EQ((rc.GetJobMode() & C::eJmSnapshot) != 0, c.found);
     EXPECT_EQ(rc.IsRevert(), c.revert);
 }
 
@@ -313,7 +313,7 @@ TEST_P(SnapCheckNeededTable, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Rules, SnapCheckNeededTable,
     ::testing::Values(
-        NeededCase{"CommandLineToolJob", Bit(20), 22, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"CommandLineToolJob", C::eJmCommandTool, 22, nullptr, {{c_optArchiveLog, "1"}}, false},
         NeededCase{"SapForOracle", 0, 61, nullptr, {{c_optArchiveLog, "1"}}, false},
         NeededCase{"SapHana", 0, 135, nullptr, {{c_optArchiveLog, "1"}}, false},
         NeededCase{"SwitchedOffInConfiguration", 0, 22, "no", {{c_optArchiveLog, "1"}}, false},
@@ -386,7 +386,7 @@ TEST_P(QueryFailureTable, FailsWithoutReportAndLeavesTheFoundFlag)
     EXPECT_EQ(err.GetErrorStr(), c.text);
     EXPECT_FALSE(err.IsAlreadySent());
     EXPECT_EQ(rc.SnapRestoreFound(), c.foundAfter);
-    EXPECT_EQ(rc.GetJobMode() & Bit(21), 0u);
+    EXPECT_EQ(rc.GetJobMode() & C::eJmSnapshot, 0u);
     EXPECT_EQ(Sim().Count(c_byTimeQuery), static_cast<size_t>(c.failingQuery));
 }
 
@@ -566,7 +566,7 @@ TEST_P(UserSelectionTable, RefusesASnapshotRestoreWithoutItsSnapshot)
     const SelectionCase& c = GetParam();
     if (c.fromSnapOption)
         sim::JobManager().SetBoolOption(c_jobId, c_optRestoreFromSnap, true);
-    RestoreContext& rc = MakeRestore(c_dataRestore | (c.clone ? Bit(22) : 0));
+    RestoreContext& rc = MakeRestore(c.clone ? c_dataRestore | C::eJmSnapClone : c_dataRestore);
     rc.SetSnapshotKind(c.kind);
     const TAVError err = rc.CheckForUserSelectionBasedRestore();
     if (!c.error) {
