@@ -117,14 +117,14 @@ TEST_P(DctmBackupModeTest, BackupModeSetsOfflineAndLightOut)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DctmBackupModeTest,
                          ::testing::Values(ModeCase{"online", "0", nullptr, 0, true, ""},
-                                           ModeCase{"offline with light out", "1", nullptr, (1ULL << 13) | (1ULL << 8),
-                                                    true, "2;1;10;3;10;1"},
-                                           ModeCase{"offline, light-out message off", "1", "Yes", 1ULL << 13, false,
+                                           ModeCase{"offline with light out", "1", nullptr,
+                                                    C::eJmOffline | C::eJmLightOut, true, "2;1;10;3;10;1"},
+                                           ModeCase{"offline, light-out message off", "1", "Yes", C::eJmOffline, false,
                                                     ""},
                                            ModeCase{"offline, light-out message switch not Y", "1", "no",
-                                                    (1ULL << 13) | (1ULL << 8), true, "2;1;10;3;10;1"},
-                                           ModeCase{"offline", "2", nullptr, 1ULL << 13, true, ""},
-                                           ModeCase{"backup mode 3", "3", nullptr, 1ULL << 29, true, ""}),
+                                                    C::eJmOffline | C::eJmLightOut, true, "2;1;10;3;10;1"},
+                                           ModeCase{"offline", "2", nullptr, C::eJmOffline, true, ""},
+                                           ModeCase{"backup mode 3", "3", nullptr, C::eJmBackupMode3, true, ""}),
                          CaseName());
 
 struct NothingCase {
@@ -153,15 +153,15 @@ TEST_P(DctmNothingToBackupTest, GoAheadRules)
         .Set("backupMode", c.backupMode);
     if (c.incrementalSwitch)
         RegistryStore::Write(GetSectionName(KY_APPTYPE_DOCUMENTUM), "sINCREMENTALDCTMDBBACKUP", c.incrementalSwitch);
-    auto ctx = Backup((1ULL << 0) | c.phase);
+    auto ctx = Backup(C::eJmBackup | c.phase);
     ctx->SetBkpLevel(c.level);
     bool goAhead = c.given;
     EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
     EXPECT_EQ(goAhead, c.goAhead);
 }
 
-const unsigned long long c_data = 1ULL << 15;
-const unsigned long long c_logs = 1ULL << 16;
+const unsigned long long c_data = C::eJmDataPhase;
+const unsigned long long c_logs = C::eJmLogsPhase;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DctmNothingToBackupTest,
@@ -203,7 +203,7 @@ TEST_P(DctmRestoreDestinationTest, DestinationInstance)
         sim::AppMgr().AddInstance(50, 3, 128, "REPO2").Set("oracleSid", "DCTMDB");
     if (c.oracleOnDestination)
         sim::AppMgr().AddInstance(60, 3, 22, "DCTMDB");
-    auto ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 18), KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+    auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
     ctx->SetInstanceId(c_repository);
     unsigned long id = c.given;
     ctx->CheckDctmRestoreInstances(id);
@@ -241,7 +241,7 @@ TEST_F(DctmContextTest, DestinationLookupFailures)
         if (c.dctmOnDestination)
             sim::AppMgr().AddInstance(50, 3, 128, "REPO2").Set("oracleSid", "DCTMDB");
         sim::AppMgr().AddInstance(60, 3, 22, "DCTMDB");
-        auto ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 17), KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+        auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmCtrlRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
         ctx->SetInstanceId(c_repository);
         Sim().Fail(c.failing, 1);
         unsigned long id = 0;

@@ -195,7 +195,7 @@ client = 3
 appType = 22
 name = DCTMDB
 )");
-            ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 18), KY_APPTYPE_DOCUMENTUM);
+            ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM);
             ctx->SetInstanceId(40);
         },
         [&] {
