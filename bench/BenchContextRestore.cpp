@@ -37,9 +37,9 @@ const int c_repeats = 5;
 const int c_slowRepeats = 3;
 const double c_goal = 12;
 
-const unsigned long long c_restore = 1ULL << 1;
-const unsigned long long c_dataRestorePhase = 1ULL << 18;
-const unsigned long long c_tableRestore = 1ULL << 19;
+const unsigned long long c_restore = OraBaseContext::eJmRestore;
+const unsigned long long c_dataRestorePhase = OraBaseContext::eJmDataRestorePhase;
+const unsigned long long c_tableRestore = OraBaseContext::eJmTableRestore;
 const int32_t c_dataType = 1;
 const int32_t c_logType = 4;
 const int32_t c_snapMetadataType = 6;

@@ -17,7 +17,7 @@
 #include "support/CaseName.h"
 #include "support/RegistryFixture.h"
 
-// Tables name job-mode bits and context option bits through it: C::eJmBackup.
+// Tables name job-mode bits through it: C::eJmBackup.
 typedef OraBaseContext C;
 
 // A concrete context for tests: it answers the pure operations the way the
@@ -147,5 +147,3 @@ protected:
     EvEvent event;
     std::unique_ptr<TestContext> ctx;
 };
-
-inline unsigned long long Bit(int n) { return 1ULL << n; }
