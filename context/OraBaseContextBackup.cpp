@@ -12,6 +12,7 @@
 #include "appmgr/OracleBackpack.h"
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextFailure.h"
@@ -419,7 +420,7 @@ void OraBaseContext::InitSnapIndexType()
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
     query.m_appType = static_cast<int32_t>(GetAppType());
     query.m_clientId = static_cast<int32_t>(GetClientId());
-    query.m_dataType = 6;
+    query.m_dataType = archtype::c_snapMetadata;
     query.m_beforeTime = KyGetTime();
     query.m_value12 = -1;
     query.m_copyPrecedence = 0;
