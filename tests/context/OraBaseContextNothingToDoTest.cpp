@@ -1,3 +1,4 @@
+#include "common/ArchDataTypes.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
@@ -132,9 +133,9 @@ TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
 
 TEST_F(NothingToDoTest, SnapshotLogsPhaseStopsAtTheFirstSnappedLogFile)
 {
-    AddJobFile(11, 4, false);
-    AddJobFile(12, 4, true);
-    AddJobFile(13, 4, false);
+    AddJobFile(11, archtype::c_logs, false);
+    AddJobFile(12, archtype::c_logs, true);
+    AddJobFile(13, archtype::c_logs, false);
     EXPECT_FALSE(Backup(C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot));
     size_t fileLines = 0;
     for (const auto& line : Sim().Logs())
@@ -157,26 +158,27 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
         size_t queries;
         const char* line;
     } cases[] = {
-        {"RAC data phase with index file", C::eJmBackup | C::eJmDataPhase, 80, 6, false, false, false, 1,
-         "ArchiveIndex already done. Nothing to backup"},
-        {"RAC snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80, 6, false,
-         false, false, 1, "ArchiveIndex already done. Nothing to backup"},
-        {"RAC data phase with a log file only", C::eJmBackup | C::eJmDataPhase, 80, 4, false, false, true, 1,
-         "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
-        {"Oracle data phase not snapshot", C::eJmBackup | C::eJmDataPhase, 22, 6, false, false, true, 0,
-         "Continue to backup for phase DATA"},
-        {"Oracle snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22, 6, false,
-         false, false, 1, "ArchiveIndex already done. Nothing to backup"},
-        {"archive manager failure counts as empty", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22, 6, false, true,
-         true, 1, "getArchFileListForJob failed with error 7. Therefor continuing log backup"},
-        {"RAC logs phase needs the snapshot bit", C::eJmBackup | C::eJmLogsPhase, 80, 4, true, false, true, 0,
-         "Continue to backup for phase LOGS"},
-        {"snapshot logs phase without snapped file", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 22, 4, false,
-         false, true, 1, "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
-        {"logs phase failure continues", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 80, 4, true, true, true, 1,
-         "therefore continuing with log backup"},
-        {"other application type", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 104, 4, true, false, true, 0,
-         "Continue to backup for phase LOGS"},
+        {"RAC data phase with index file", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_snapMetadata, false, false,
+         false, 1, "ArchiveIndex already done. Nothing to backup"},
+        {"RAC snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80,
+         archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
+        {"RAC data phase with a log file only", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_logs, false, false,
+         true, 1, "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
+        {"Oracle data phase not snapshot", C::eJmBackup | C::eJmDataPhase, 22, archtype::c_snapMetadata, false, false,
+         true, 0, "Continue to backup for phase DATA"},
+        {"Oracle snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22,
+         archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
+        {"archive manager failure counts as empty", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22,
+         archtype::c_snapMetadata, false, true, true, 1,
+         "getArchFileListForJob failed with error 7. Therefor continuing log backup"},
+        {"RAC logs phase needs the snapshot bit", C::eJmBackup | C::eJmLogsPhase, 80, archtype::c_logs, true, false,
+         true, 0, "Continue to backup for phase LOGS"},
+        {"snapshot logs phase without snapped file", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 22,
+         archtype::c_logs, false, false, true, 1, "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
+        {"logs phase failure continues", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 80, archtype::c_logs, true,
+         true, true, 1, "therefore continuing with log backup"},
+        {"other application type", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 104, archtype::c_logs, true, false,
+         true, 0, "Continue to backup for phase LOGS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchDataTypes.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimSnapshots.h"
@@ -49,7 +50,7 @@ protected:
     {
         GetArchFileListByTimeArgs_t query;
         query.m_appId = c_subclientId;
-        query.m_dataType = 1;
+        query.m_dataType = archtype::c_data;
         query.m_copyPrecedence = copyPrec;
         return query;
     }

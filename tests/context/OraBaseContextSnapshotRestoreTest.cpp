@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchDataTypes.h"
 #include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
 #include "registry/standin/RegistryStore.h"
@@ -44,7 +45,7 @@ public:
 
     // A data file of a job; `snapData`, `snapCopy` and `sourceSnap` are its markers.
     void DataFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0, int32_t snapCopy = 0,
-                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = c_dataType)
+                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = archtype::c_data)
     {
         sim::SimArchiveFile& f = AddFile(id, job, type, time);
         f.copyPrecedence = m_filesCopyPrec;
@@ -57,7 +58,7 @@ public:
     }
     void LogFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0)
     {
-        sim::SimArchiveFile& f = AddFile(id, job, c_logType, time);
+        sim::SimArchiveFile& f = AddFile(id, job, archtype::c_logs, time);
         f.copyPrecedence = m_filesCopyPrec;
         f.snapData = snapData;
         f.storagePolicyId = 4;

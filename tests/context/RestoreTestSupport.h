@@ -44,9 +44,6 @@ public:
 class RestoreFixture : public ContextFixture {
 protected:
     static constexpr unsigned long long c_dataRestore = C::eJmRestore | C::eJmDataRestorePhase;
-    static constexpr int32_t c_dataType = 1;
-    static constexpr int32_t c_logType = 4;
-    static constexpr int32_t c_snapMetadataType = 6;
 
     RestoreContext& MakeRestore(unsigned long long mode = c_dataRestore)
     {
