@@ -1,6 +1,7 @@
 #include <map>
 
 #include "appmgr/SAPHANAInstance.h"
+#include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
@@ -37,9 +38,30 @@ const OptionsCase c_optionCases[] = {
      0,
      C::eJmLightOut | C::eJmOffline | C::eJmTableBrowse | C::eJmBackupMode3,
      0},
-    {"backup mode 2 is offline", c_data, {{"backupMode", "2"}}, {}, {}, C::eJmOffline, C::eJmBackupMode3, 0},
-    {"backup mode 3", c_data, {{"backupMode", "3"}}, {}, {}, C::eJmBackupMode3, C::eJmOffline, 0},
-    {"backup mode 1 adds nothing", c_data, {{"backupMode", "1"}}, {}, {}, 0, C::eJmOffline | C::eJmBackupMode3, 0},
+    {"backup mode 2 is offline",
+     c_data,
+     {{"backupMode", std::to_string(C::c_bkpModeOffline)}},
+     {},
+     {},
+     C::eJmOffline,
+     C::eJmBackupMode3,
+     0},
+    {"backup mode 3",
+     c_data,
+     {{"backupMode", std::to_string(C::c_bkpMode3)}},
+     {},
+     {},
+     C::eJmBackupMode3,
+     C::eJmOffline,
+     0},
+    {"backup mode 1 adds nothing",
+     c_data,
+     {{"backupMode", std::to_string(C::c_bkpModeOfflineLightOut)}},
+     {},
+     {},
+     0,
+     C::eJmOffline | C::eJmBackupMode3,
+     0},
     {"custom script", c_data, {}, {}, {{0x7dbbb1a6, "1"}}, 0, 0, 0x40},
     {"table browse", c_data, {{"enableTableBrowse", "1"}}, {}, {}, C::eJmTableBrowse, 0, 0},
     {"light-out with sql connect",
@@ -108,7 +130,7 @@ TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 {
     sim::AppMgr().AddInstance(8, c_clientId, 135, "HDB");
-    sim::AppMgr().AddSubclient(6, 8).Set("backupMode", "2");
+    sim::AppMgr().AddSubclient(6, 8).Set("backupMode", std::to_string(C::c_bkpModeOffline));
     sim::JobManager().SetOption(c_jobId, 0x7dbbb1a6, int64_t(1));
     MakeContext(C::eJmBackup | C::eJmDataPhase, 135);
     ctx->SetSubclientId(6);
@@ -147,20 +169,20 @@ TEST_F(ContextFixture, LogSwitchRule)
     struct {
         const char* option;  // 0x7738e6af, null: not set
         const char* archDests;
-        const char* backupMode;
+        int backupMode;
         bool disabledAfter;
     } cases[] = {
-        {nullptr, "1", "0", false},  // 0 counts as 7, with destinations 6: log switch enabled
-        {nullptr, "0", "0", true},   // 7: all logs, switch stays disabled
-        {"3", "0", "0", false},
-        {"3", "0", "2", true},  // an offline backup keeps it disabled
+        {nullptr, "1", C::c_bkpModeDefault, false},  // 0 counts as 7, with destinations 6: log switch enabled
+        {nullptr, "0", C::c_bkpModeDefault, true},   // 7: all logs, switch stays disabled
+        {"3", "0", C::c_bkpModeDefault, false},
+        {"3", "0", C::c_bkpModeOffline, true},  // an offline backup keeps it disabled
     };
     for (const auto& c : cases) {
         Subclient().props.clear();
         Subclient()
             .Set("disableSwitch", "1")
             .Set("useBackupArchiveLogDests", c.archDests)
-            .Set("backupMode", c.backupMode);
+            .Set("backupMode", std::to_string(c.backupMode));
         sim::JobManager().Reset();
         if (c.option)
             sim::JobManager().SetOption(c_jobId, 0x7738e6af, std::string(c.option));
@@ -199,7 +221,7 @@ TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
 
 TEST_F(ContextFixture, BlockLevelAndItsDisableSwitch)
 {
-    Subclient().Set("oraBackupCopyInterface", "2");
+    Subclient().Set("oraBackupCopyInterface", std::to_string(C::c_copyInterfaceBlockLevel));
     MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_TRUE(ctx->IsBlockLevelBackup());
@@ -413,7 +435,7 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
             file.instanceId = c_instanceId;
             file.clientId = c_clientId;
             file.appType = 22;
-            file.dataType = 6;
+            file.dataType = archtype::c_snapMetadata;
             file.createTime = 1000;
             sim::ArchiveManager().AddFile(file);
         }

@@ -151,7 +151,11 @@ TEST_F(InstanceContextSweepTest, DocumentumBackup)
         [&] {
             Load(BaseScenario());
             Load(DctmScenario());
-            sim::AppMgr().FindSubclient(41)->Set("backupMode", "1").Set("backupArchiveLog", "1").Set("backupDB", "1");
+            sim::AppMgr()
+                .FindSubclient(41)
+                ->Set("backupMode", std::to_string(C::c_bkpModeOfflineLightOut))
+                .Set("backupArchiveLog", "1")
+                .Set("backupDB", "1");
             ctx = Initialized<DctmContext>(c_dataBackup, KY_APPTYPE_DOCUMENTUM, 41);
         },
         [&] {
