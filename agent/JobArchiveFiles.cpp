@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 
 namespace {
 const char* const c_unnamedFile = "Not Named";
@@ -14,7 +15,7 @@ int JobArchiveFiles::List(long long fendralId, long long jobId, bool dataPhase,
     GetArchFileListForJobArgsFD_t query;
     query.m_fendralId = fendralId;
     query.m_jobId = jobId;
-    query.m_fileTypes.push_back(dataPhase ? c_fileTypeData : c_fileTypeLog);
+    query.m_fileTypes.push_back(dataPhase ? archtype::c_data : archtype::c_logs);
     ArMgrClientAPI archiveManager;
     return archiveManager.getArchFileListForJob(&query, &files);
 }

@@ -10,8 +10,6 @@
 // unnamed entries; what they keep of the answer differs.
 class JobArchiveFiles {
 public:
-    static constexpr int c_fileTypeData = 1;
-    static constexpr int c_fileTypeLog = 4;
     static constexpr int c_noFiles = 1;  // the archive manager's answer when nothing matched
 
     // The job's files of one type (data for the data phase, else log) into

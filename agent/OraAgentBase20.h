@@ -55,6 +55,9 @@ public:
     static const int c_commandIdSize = 513;
     static const int c_oraErrorSize = 63000;
     static const int c_dbNameSize = 128;
+    // Backup attribute bits (m_backupAttrib) that the completion hands to the job object.
+    static constexpr unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
+    static constexpr unsigned long long c_attribControlFile = 0x10000;
 
     OraAgentBase20();
 

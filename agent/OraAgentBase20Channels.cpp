@@ -5,6 +5,7 @@
 
 #include "agent/ChannelCounter.h"
 #include "agent/JobArchiveFiles.h"
+#include "common/ArchDataTypes.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 
@@ -48,7 +49,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
         Ev().DebugLvl(c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
         return 0;
     }
-    const int32_t fileType = dataPhase ? JobArchiveFiles::c_fileTypeData : JobArchiveFiles::c_fileTypeLog;
+    const int32_t fileType = dataPhase ? archtype::c_data : archtype::c_logs;
     bool first = true;
     for (const GetArchFileListForJobRetFD_t& file : files) {
         if (!JobArchiveFiles::IsNamed(file.m_name))

@@ -182,7 +182,7 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
         }
     }
 
-    if ((ctx.GetJobMode() & OraBaseContext::eJmSnapToTape) && ctx.GetOraBkpMode() == 0)
+    if ((ctx.GetJobMode() & OraBaseContext::eJmSnapToTape) && ctx.GetOraBkpMode() == OraBaseContext::c_bkpModeDefault)
         ctx.SetOraBkpMode(ctx.GetBkpLevel());
     return 0;
 }

@@ -31,9 +31,6 @@ const char* const c_wordDatabase = "database";
 const char* const c_wordTablespace = "tablespace";
 const char* const c_wordDatafile = "datafile";
 
-const unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
-const unsigned long long c_attribControlFile = 0x10000;
-
 const char* const c_doNotRetryBackupValue = "DoNotRetryBackup";
 const int c_hanaSps10 = 100;
 const int c_sapJobDonePercent = 100;

@@ -12,6 +12,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "bench/Bench.h"
+#include "common/ArchDataTypes.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -37,12 +38,9 @@ const int c_repeats = 5;
 const int c_slowRepeats = 3;
 const double c_goal = 12;
 
-const unsigned long long c_restore = 1ULL << 1;
-const unsigned long long c_dataRestorePhase = 1ULL << 18;
-const unsigned long long c_tableRestore = 1ULL << 19;
-const int32_t c_dataType = 1;
-const int32_t c_logType = 4;
-const int32_t c_snapMetadataType = 6;
+const unsigned long long c_restore = OraBaseContext::eJmRestore;
+const unsigned long long c_dataRestorePhase = OraBaseContext::eJmDataRestorePhase;
+const unsigned long long c_tableRestore = OraBaseContext::eJmTableRestore;
 const int32_t c_blockLevelCopy = 0x200;
 const uint32_t c_optRestorePointKind = 0x538b0bb7;
 const uint32_t c_optRestorePointTime = 0x5467c069;
@@ -195,13 +193,13 @@ std::unique_ptr<Job> SnapshotServer(size_t n)
     SourceRecords();
     const int64_t count = static_cast<int64_t>(n);
     for (int64_t i = 1; i <= count; ++i) {
-        sim::SimArchiveFile& f = File(i, i, c_dataType, 1000 + i);
+        sim::SimArchiveFile& f = File(i, i, archtype::c_data, 1000 + i);
         f.flags = c_blockLevelCopy;
         f.snapData = i == 1 ? 1 : 0;
     }
-    File(count + 1, 1, c_snapMetadataType, 1001).snapData = 1;
+    File(count + 1, 1, archtype::c_snapMetadata, 1001).snapData = 1;
     for (int64_t i = 1; i <= count; ++i)
-        File(2 * count + i, count + i, c_logType, 1000 + count + i).snapData = 1;
+        File(2 * count + i, count + i, archtype::c_logs, 1000 + count + i).snapData = 1;
     sim::JobManager().SetOption(c_jobId, c_optRestorePointKind, 1);
     sim::JobManager().SetOption(c_jobId, c_optRestorePointTime, std::to_string(3000 + 2 * count));
     sim::JobManager().SetOption(c_jobId, c_optRestoreData, 1);

@@ -186,7 +186,7 @@ int RunSyncJob()
     context.SetSubclientId(c_subclientId);
     context.SetFendralId(1);
     context.SetAppType(22);
-    context.SetJobMode(1ULL | (1ULL << 15));
+    context.SetJobMode(OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
     const TAVError err = context.Initialize(eContextInitFull);
     std::string switchValue;
     RegistryStore::Read(c_switchSection, c_switchName, switchValue);

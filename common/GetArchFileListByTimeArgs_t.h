@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/ArchDataTypes.h"
+
 // The archive manager's query for archive files by time. Header-only: the
 // archive-manager stand-in reads it too. The data type is the caller's to set.
 struct GetArchFileListByTimeArgs_t {
@@ -11,7 +13,7 @@ struct GetArchFileListByTimeArgs_t {
     int32_t m_instanceId = 0;
     int32_t m_appType = 0;
     int32_t m_clientId = 0;
-    int32_t m_dataType;  // 1 data, 4 logs, 6 snapshot metadata, 0 any
+    int32_t m_dataType;  // archtype::c_*
     int64_t m_beforeTime = 0;
     int64_t m_fromTime = 0;
     int32_t m_value10 = -1;

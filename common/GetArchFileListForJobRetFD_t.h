@@ -9,7 +9,7 @@ struct GetArchFileListForJobRetFD_t {
     int64_t m_size = 0;
     uint64_t m_archFileId = 0;
     int64_t m_furtherId = 0;
-    uint64_t m_fileType = 0;  // 1 data, 4 log, 6 snapshot metadata
+    uint64_t m_fileType = 0;  // archtype::c_*
     bool m_isSnapData = false;
     std::string m_name;  // empty or "Not Named" when the file has no name
 };

@@ -98,6 +98,14 @@ public:
         eOptNoSnapIndexFile = 0x2000,
         eOptSnapIntegrityCheck = 0x4000,
     };
+    // Oracle backup modes of the subclient (GetOraBkpMode); the offline mode
+    // adds eJmOffline, mode 3 eJmBackupMode3.
+    static constexpr int c_bkpModeDefault = 0;
+    static constexpr int c_bkpModeOfflineLightOut = 1;  // a Documentum subclient's offline backup with light-out
+    static constexpr int c_bkpModeOffline = 2;
+    static constexpr int c_bkpMode3 = 3;
+    // The subclient's backup copy interface that makes a snapshot backup block-level.
+    static constexpr int c_copyInterfaceBlockLevel = 2;
     // Point-in-time partial-restore flags; no operation of the library sets one.
     enum PITRestore { ePITNone = 0 };
 

@@ -12,12 +12,14 @@
 #include "appmgr/OracleBackpack.h"
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "oracle/OraHelpers.h"
 #include "registry/Registry.h"
 #include "util/KyNamedMutex.h"
@@ -125,9 +127,9 @@ TAVError OraBaseContext::FetchBackupOptions()
     if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
         return OptionQueryFailed(op, sig, __LINE__, "getBackupMode");
     Ev().DebugLvl(tag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
-    if (m_oraBkpMode == 2)
+    if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
-    else if (m_oraBkpMode == 3)
+    else if (m_oraBkpMode == c_bkpMode3)
         AddJobMode(eJmBackupMode3);
 
     if (m_disableLogSwitch && (GetJobMode() & eJmLogsPhase)) {
@@ -143,7 +145,7 @@ TAVError OraBaseContext::FetchBackupOptions()
             subclient->getUseBackupArchiveLogDests(useArchLogDests);
         if (useArchLogDests && logsToBackup == 7)
             logsToBackup = 6;
-        if (logsToBackup <= 6 && m_oraBkpMode == 0) {
+        if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
             m_disableLogSwitch = false;
             Ev().DebugLvl(tag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
         }
@@ -246,7 +248,7 @@ TAVError OraBaseContext::FetchBackupOptions()
 
         int copyInterface = 0;
         subclient->getOraBackupCopyInterface(copyInterface);
-        if (copyInterface == 2) {
+        if (copyInterface == c_copyInterfaceBlockLevel) {
             Priv().m_blockLevelBackup = true;
             Ev().Debug(tag, "This is block level backup enabeld sub-client");
             char disable[1024];
@@ -383,7 +385,8 @@ TAVError OraBaseContext::GetBackupStreams()
             return TAVError(err, false);
     } else {
         const bool notRac = GetAppType() != KY_APPTYPE_ORACLE_RAC;
-        if (notRac && m_backupLevel == 1 && ((mode & eJmPreview) || m_customScript) && m_selOnlineLogStreams <= 0) {
+        if (notRac && m_backupLevel == KYBKPLEVEL_FULL && ((mode & eJmPreview) || m_customScript) &&
+            m_selOnlineLogStreams <= 0) {
             OracleBackpack* subclient = GetOracleBackpack();
             bool onlineFull = false;
             if (subclient)
@@ -411,7 +414,7 @@ void OraBaseContext::InitSnapIndexType()
     if (!(GetJobMode() & eJmSnapshot))
         return;
     ctxlog::Writer(2, sig, __LINE__, "m_backupLevel = [%d]", m_backupLevel);
-    if ((GetJobMode() & eJmTableBrowse) || m_backupLevel != 2)
+    if ((GetJobMode() & eJmTableBrowse) || m_backupLevel != KYBKPLEVEL_INCR)
         return;
 
     GetArchFileListByTimeArgs_t query;
@@ -419,7 +422,7 @@ void OraBaseContext::InitSnapIndexType()
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
     query.m_appType = static_cast<int32_t>(GetAppType());
     query.m_clientId = static_cast<int32_t>(GetClientId());
-    query.m_dataType = 6;
+    query.m_dataType = archtype::c_snapMetadata;
     query.m_beforeTime = KyGetTime();
     query.m_value12 = -1;
     query.m_copyPrecedence = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -24,7 +25,6 @@ const int c_readFlagsIndex = 1;
 const char* const c_keyTag = "RmanImageCopyTag";
 const char* const c_keyContent = "OraDatabaseContent";
 const int c_readerOption = 47;
-const int32_t c_dataTypeData = 1;
 // The system errors with which the data mover says "no such value".
 const int c_errNoSuchKey = 2;
 const int c_errNoContainer = 1168;
@@ -46,7 +46,7 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
         query.m_instanceId = static_cast<int32_t>(GetInstanceId());
         query.m_appType = static_cast<int32_t>(GetAppType());
         query.m_clientId = static_cast<int32_t>(GetClientId());
-        query.m_dataType = c_dataTypeData;
+        query.m_dataType = archtype::c_data;
         query.m_beforeTime = KyGetTime();
         Ev().Debug(c_tag, " Querying last job for instance=%ld clientId=%u subClient=%ld", GetInstanceId(),
                    GetClientId(), GetSubclientId());

@@ -8,6 +8,7 @@
 #include "appmgr/MirrorlaneReplication.h"
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -23,8 +24,6 @@ const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorla
 const uint32_t c_optMirrorlane = 0x182f5750;
 const uint32_t c_optStandbySync = 0x0efea5fb;
 const uint32_t c_optBaselineJob = 0x024e0870;
-const int32_t c_dataTypeLogs = 4;
-const int32_t c_dataTypeAny = 0;
 const int32_t c_querySync = 2;
 const char* const c_osclogPieceName = "DBLOGBACKUP";
 
@@ -82,9 +81,9 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     query.m_value12 = 0;
     query.m_fromTime = static_cast<int64_t>(GetLastSyncJobTime());
     query.m_beforeTime = 0;
-    query.m_dataType = c_dataTypeLogs;
+    query.m_dataType = archtype::c_logs;
     if (IsMirrorlaneIncrementalRestore()) {
-        query.m_dataType = c_dataTypeAny;
+        query.m_dataType = archtype::c_any;
         query.m_queryKind = c_querySync;
     }
     Ev().Debug(c_tag, "getArchFileListByTime args:appId %d clientId %d  instanceId %d appType %d copyPrec %d time=%lu",

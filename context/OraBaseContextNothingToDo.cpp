@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -15,8 +16,6 @@ namespace {
 
 const int64_t c_phaseData = 4;
 const int64_t c_phaseLogs = 5;
-const int32_t c_fileTypeLogs = 4;
-const int32_t c_fileTypeArchiveIndex = 6;
 
 // Restore task options.
 const uint32_t c_optSnapValidate = 0x0f6f16e9;
@@ -104,9 +103,9 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
     } else if (logsPhase) {
         if (goAhead && snapshot && (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC)) {
             Ev().Debug(tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
-                       c_fileTypeLogs);
+                       archtype::c_logs);
             std::vector<GetArchFileListForJobRetFD_t> files;
-            const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), c_fileTypeLogs, files);
+            const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), archtype::c_logs, files);
             if (result != 0) {
                 Ev().Debug(tag, "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
                 Ev().Debug(tag, "therefore continuing with log backup");
@@ -125,9 +124,9 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
     } else {
         if ((goAhead && snapshot && GetAppType() == KY_APPTYPE_ORACLE) || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
             Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(), GetJobId(),
-                          c_fileTypeArchiveIndex);
+                          archtype::c_snapMetadata);
             std::vector<GetArchFileListForJobRetFD_t> files;
-            const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), c_fileTypeArchiveIndex, files);
+            const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), archtype::c_snapMetadata, files);
             if (result != 0)
                 Ev().Debug(tag, "getArchFileListForJob failed with error %d. Therefor continuing log backup", result);
             if (!files.empty()) {

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 
 namespace {
 
-const int32_t c_fileTypeData = 1;
-const int32_t c_fileTypeLog = 4;
 const int64_t c_instanceQueryFlag = 1;
 const char* const c_unnamedFile = "Not Named";
 
@@ -33,7 +32,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     GetArchFileListForJobArgsFD_t query;
     query.m_fendralId = GetFendralId();
     query.m_jobId = GetJobId();
-    const int32_t fileType = (mode & eJmDataPhase) ? c_fileTypeData : c_fileTypeLog;
+    const int32_t fileType = (mode & eJmDataPhase) ? archtype::c_data : archtype::c_logs;
     query.m_fileTypes.push_back(fileType);
     Ev().DebugLvl(tag, 3, "arMgr.getArchFileListForJob parameters:fendralId [%ld],jobId [%lu] fileType [%d]",
                   GetFendralId(), static_cast<unsigned long>(GetJobId()), fileType);
@@ -67,7 +66,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     m_restartMode = true;
     Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu", chosen->m_name.c_str(),
                static_cast<unsigned long>(chosen->m_fileType));
-    if (chosen->m_fileType != static_cast<uint64_t>(c_fileTypeData))
+    if (chosen->m_fileType != static_cast<uint64_t>(archtype::c_data))
         return TAVError::Success();
 
     // A data file another subclient wrote for the instance meanwhile makes a

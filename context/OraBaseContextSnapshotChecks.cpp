@@ -7,6 +7,7 @@
 
 #include "appmgr/App_ArchVsaAFLink.h"
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -15,8 +16,6 @@
 
 namespace {
 
-const int32_t c_dataTypeLogs = 4;
-const int32_t c_dataTypeSnapMetadata = 6;
 const int32_t c_blockLevelCopy = 0x200;
 // The last-archive-file query of the OSC log-backup subclient.
 const int64_t c_lastAfileValue4 = 2;
@@ -105,7 +104,7 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
     GetArchFileListForJobArgsFD_t jobQuery;
     jobQuery.m_fendralId = files[0].m_fendralId;
     jobQuery.m_jobId = jobId;
-    jobQuery.m_fileTypes.push_back(c_dataTypeSnapMetadata);
+    jobQuery.m_fileTypes.push_back(archtype::c_snapMetadata);
     Ev().DebugLvl(tag, 0,
                   "querying ArchFile for job with args: fendralId:%lu jobId=%lu fileType = KYA_DATATYPE_SNAPMETADATA",
                   static_cast<unsigned long>(jobQuery.m_fendralId), static_cast<unsigned long>(jobQuery.m_jobId));
@@ -121,7 +120,7 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
         Ev().Debug(tag, "getArchFileListForJob returned error %d", answer);
 
     files.clear();
-    query.m_dataType = c_dataTypeSnapMetadata;
+    query.m_dataType = archtype::c_snapMetadata;
     answer = archiveManager.getArchFileListByTime(&query, &list);
     // An answer without entries leaves no prepared job to compare: the same as no answer.
     if (answer == 1 || (answer == 0 && files.empty())) {
@@ -212,7 +211,7 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
         entry.m_fendralId = static_cast<int32_t>(piece.m_fendralId);
         entry.m_createTime = static_cast<int32_t>(piece.m_createTime);
         entry.m_appId = static_cast<int32_t>(piece.m_appId);
-        entry.m_dataType = c_dataTypeLogs;
+        entry.m_dataType = archtype::c_logs;
         entry.m_jobId = static_cast<int32_t>(piece.m_jobId & 0xffffffffLL);
         entry.m_value1 = piece.m_value1;
         if (known.insert(KeyOf(entry)).second)

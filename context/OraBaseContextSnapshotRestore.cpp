@@ -13,6 +13,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Subclient.h"
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -55,9 +56,6 @@ const int32_t c_restorePointByTag = 2;
 const int c_logRangeByTime = 2;
 const int c_recoverToTime = 1;
 
-const int32_t c_dataTypeData = 1;
-const int32_t c_dataTypeLogs = 4;
-const int32_t c_dataTypeSnapMetadata = 6;
 const int32_t c_queryKindCloneData = 8;
 const int32_t c_queryKindCloneLogs = 5;
 const int32_t c_allSubclients = -1;
@@ -218,12 +216,12 @@ TAVError OraBaseContext::CheckForSnapRestore()
     query.m_appType = srcAppType != 0 ? static_cast<int32_t>(srcAppType) : static_cast<int32_t>(GetAppType());
     query.m_clientId = static_cast<int32_t>(GetClientId());
     query.m_copyPrecedence = m_copyPrec;
-    query.m_dataType = 0;
+    query.m_dataType = archtype::c_any;
     if (run.clone)
         query.m_queryKind = c_queryKindCloneData;
 
     if (m_restoreDataAsked || IsSyncRestore()) {
-        query.m_dataType = m_revert ? c_dataTypeSnapMetadata : c_dataTypeData;
+        query.m_dataType = m_revert ? archtype::c_snapMetadata : archtype::c_data;
         TAVError err = SnapDataPhase(archiveManager, query, list, run);
         if (err.IsError())
             return err;
@@ -428,7 +426,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
 {
     std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
     if (m_snapRestoreFound || !m_restoreDataAsked || IsSyncRestore()) {
-        query.m_dataType = c_dataTypeLogs;
+        query.m_dataType = archtype::c_logs;
         std::string text;
         bool ctrlFileOnly = false;
         if (!m_restoreDataAsked) {

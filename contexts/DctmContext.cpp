@@ -12,6 +12,7 @@
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "registry/Registry.h"
 
 namespace {
@@ -21,13 +22,6 @@ const char* const c_noLightOutMsgKey = "sDCTMBACKUPNOLIGHTOUTMSG";
 const char* const c_incrementalDbBackupKey = "sINCREMENTALDCTMDBBACKUP";
 // The light-out arguments of an Oracle subclient, fixed for Documentum.
 const char* const c_lightOutParams = "2;1;10;3;10;1";
-
-// Documentum backup modes.
-const int c_modeOfflineLightOut = 1;
-const int c_modeOffline = 2;
-const int c_modeBackupMode3 = 3;
-const int c_levelFull = 1;
-const int c_levelIncremental = 2;
 
 // A configuration value of the section that begins with "Y" or "y"; a value
 // that cannot be read counts as not set.
@@ -87,9 +81,9 @@ TAVError DctmContext::FetchBackupOptions()
         m_backupSPFile = flag;
         subclient->getBackupMode(m_oraBkpMode);
     }
-    if (m_oraBkpMode == c_modeOffline)
+    if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
-    else if (m_oraBkpMode == c_modeBackupMode3)
+    else if (m_oraBkpMode == c_bkpMode3)
         AddJobMode(eJmBackupMode3);
     return CheckForOfflineByDefault();
 }
@@ -100,7 +94,7 @@ TAVError DctmContext::CheckForOfflineByDefault()
     m_lightOutBackup = true;
     if (DocumentumSubclient* subclient = GetDctmSubclient())
         subclient->getBackupMode(m_oraBkpMode);
-    if (m_oraBkpMode != c_modeOfflineLightOut)
+    if (m_oraBkpMode != c_bkpModeOfflineLightOut)
         return TAVError::Success();
 
     AddJobMode(eJmOffline);
@@ -131,14 +125,14 @@ TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
         subclient->getBackupMode(m_oraBkpMode);
     }
     const unsigned long long mode = GetJobMode();
-    const bool incremental = GetBkpLevel() == c_levelIncremental;
-    if ((mode & eJmLogsPhase) &&
-        (archiveLogs || ((controlFile || spFile) && (!database || (m_oraBkpMode == 0 && incremental))))) {
+    const bool incremental = GetBkpLevel() == KYBKPLEVEL_INCR;
+    if ((mode & eJmLogsPhase) && (archiveLogs || ((controlFile || spFile) &&
+                                                  (!database || (m_oraBkpMode == c_bkpModeDefault && incremental))))) {
         goAhead = true;
         return TAVError::Success();
     }
     if (mode & eJmDataPhase) {
-        if (GetBkpLevel() == c_levelFull || m_oraBkpMode == c_modeOfflineLightOut)
+        if (GetBkpLevel() == KYBKPLEVEL_FULL || m_oraBkpMode == c_bkpModeOfflineLightOut)
             goAhead = true;
         if (SwitchedOn(c_incrementalDbBackupKey, GetRegSectionName()))
             goAhead = true;

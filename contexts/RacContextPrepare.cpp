@@ -9,8 +9,6 @@
 namespace {
 
 const char* const c_unit = "RacContextPrepare";
-const unsigned long long c_jmCrossCheckScript = 1ULL << 31;
-const unsigned long long c_jmReadinessCheck = 1ULL << 33;
 
 }  // namespace
 
@@ -22,7 +20,7 @@ TAVError RacContext::PrepareContext()
     const unsigned long long mode = GetJobMode();
     if (mode & eJmRestore)
         err = PrepareRacContextForRestore();
-    else if (!(mode & c_jmCrossCheckScript))
+    else if (!(mode & eJmScriptCrossCheck))
         err = PrepareRacContextForBackup();
     if (err.IsError())
         return TAVError(err, false);
@@ -46,7 +44,7 @@ TAVError RacContext::PrepareRacContextForBackup()
         if (validate != 0)
             m_validate = true;
     }
-    if (!(mode & c_jmReadinessCheck)) {
+    if (!(mode & eJmAgentReadiness)) {
         if (!subclient || subclient->getDataBackupStreams(m_dataStreams) != 0)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                    MakeString("Error gettign data backup streams from Varnhub"));

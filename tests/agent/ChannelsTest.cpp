@@ -10,6 +10,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/ChannelCounter.h"
+#include "common/ArchDataTypes.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"
 #include "support/ChildProcess.h"
@@ -150,7 +151,7 @@ TEST_F(ChannelsTest, KilledHolderFreesTheLock)
 
 class RestartTest : public ChannelsTest {
 protected:
-    void AddFile(int64_t id, const std::string& name, int32_t type = 1, int64_t size = 100)
+    void AddFile(int64_t id, const std::string& name, int32_t type = archtype::c_data, int64_t size = 100)
     {
         sim::SimArchiveFile file;
         file.id = id;
@@ -170,8 +171,8 @@ TEST_F(RestartTest, NamedPiecesAreLoadedAndTheFirstIsTheLastArchiveFile)
     AddFile(11, "not named");
     AddFile(12, "piece_b");
     AddFile(13, "");
-    AddFile(14, "piece_a", 1, 4096);
-    AddFile(15, "log_piece", 4);
+    AddFile(14, "piece_a", archtype::c_data, 4096);
+    AddFile(15, "log_piece", archtype::c_logs);
     Ctx(agent).SetRestartMode(false);
     EXPECT_EQ(agent.GetLastArchFileNameOfJob(), 0);
     EXPECT_TRUE(Ctx(agent).GetRestartMode());
@@ -182,7 +183,7 @@ TEST_F(RestartTest, NamedPiecesAreLoadedAndTheFirstIsTheLastArchiveFile)
     const RmanPiece* piece = agent.m_pieceStore.GetPieceByName("piece_a");
     ASSERT_NE(piece, nullptr);
     EXPECT_EQ(piece->m_size, 4096);
-    EXPECT_EQ(piece->m_fileType, 1);
+    EXPECT_EQ(piece->m_fileType, archtype::c_data);
     EXPECT_EQ(piece->m_afileId.m_part1, 14u);
     EXPECT_EQ(piece->m_afileId.m_part2, 2014u);
     EXPECT_EQ(piece->m_afileId.m_part3, 1014u);
@@ -208,7 +209,7 @@ TEST_F(RestartTest, NothingToRestartFrom)
             AddFile(1, "NOT NAMED");
             AddFile(2, "");
         } else {
-            AddFile(3, "piece_x", 4);
+            AddFile(3, "piece_x", archtype::c_logs);
         }
         GiveContext(agent, c.jobMode);
         Ctx(agent).SetJobId(c.unnamedOnly || !c.asked ? c_jobId : c_jobId + 1);

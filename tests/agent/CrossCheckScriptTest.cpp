@@ -37,7 +37,8 @@ protected:
 
 TEST_F(CrossCheckScriptTest, StoredScriptReadsBackAsTheJobWithoutTheRunsOwnBits)
 {
-    const unsigned long long crossCheck = Bit(10), fromScript = Bit(31), readiness = Bit(33);
+    const unsigned long long crossCheck = C::eJmCrossCheck, fromScript = C::eJmScriptCrossCheck,
+                             readiness = C::eJmAgentReadiness;
     auto context = Context(crossCheck | fromScript | readiness);
     context->SetStreams(6);
     Script stored;
@@ -64,16 +65,17 @@ TEST_F(CrossCheckScriptTest, StoredScriptReadsBackAsTheJobWithoutTheRunsOwnBits)
 
 TEST_F(CrossCheckScriptTest, StoringAgainReplacesTheScriptAndLeavesNoTemporaryFile)
 {
-    auto context = Context(Bit(10));
+    auto context = Context(C::eJmCrossCheck);
     Script first;
     ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(first, context), 0);
-    context->SetJobMode(Bit(10) | Bit(2));
+    context->SetJobMode(C::eJmCrossCheck | C::eJmListing);
     Script second;
     ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(second, context), 0);
 
     Script read;
     ASSERT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(ScriptPath(), read), 0);
-    EXPECT_EQ(read.Field(Script::eJobMode, Script::eJobModeTag), static_cast<int64_t>(Bit(10) | Bit(2)));
+    EXPECT_EQ(read.Field(Script::eJobMode, Script::eJobModeTag),
+              static_cast<int64_t>(C::eJmCrossCheck | C::eJmListing));
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ScriptDir())) {
         EXPECT_EQ(entry.path().filename().string().rfind("Temp", 0), std::string::npos) << entry.path();
@@ -87,14 +89,14 @@ TEST_F(CrossCheckScriptTest, StoringAgainReplacesTheScriptAndLeavesNoTemporaryFi
 
 TEST_F(CrossCheckScriptTest, StoreFailuresLeaveTheEarlierScript)
 {
-    auto context = Context(Bit(10));
+    auto context = Context(C::eJmCrossCheck);
     Script first;
     ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(first, context), 0);
     const std::string before = Read(ScriptPath());
 
     // No instance: nothing to file the script under.
     context->SetInstanceId(0);
-    context->SetJobMode(Bit(2));
+    context->SetJobMode(C::eJmListing);
     Script noInstance;
     EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(noInstance, context), -1);
 
@@ -109,7 +111,7 @@ TEST_F(CrossCheckScriptTest, StoreFailuresLeaveTheEarlierScript)
 
 TEST_F(CrossCheckScriptTest, ReadRefusesWhatIsNoScriptOfTheCrossCheckFolder)
 {
-    auto context = Context(Bit(10));
+    auto context = Context(C::eJmCrossCheck);
     Script stored;
     ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(stored, context), 0);
     const std::string outside = TempDir() + "/elsewhere";

@@ -23,8 +23,8 @@ typedef Tav::OracleOSCBackupScriptCache Cache;
 
 const long long c_subTaskId = 9001;
 const char* const c_valueName = "nLOGBACKUPTODISK_ORCL";
-const unsigned long long c_direct = Bit(38) | Bit(36) | Bit(16);
-const unsigned long long c_backup = Bit(0);
+const unsigned long long c_direct = C::eJmOscDirectToMover | C::eJmOscDiskBackup | C::eJmLogsPhase;
+const unsigned long long c_backup = C::eJmBackup;
 const time_t c_maxAge = 8 * 60 * 60;
 
 class OscScriptCacheTest : public AgentFixture {
@@ -97,7 +97,7 @@ TEST_F(OscScriptCacheTest, DirectStoreWritesAPrivateCacheAndTheValueOnce)
 
 TEST_F(OscScriptCacheTest, StoreOutsideTheDirectModeRemovesTheValue)
 {
-    auto context = Context(Bit(36) | Bit(16));
+    auto context = Context(C::eJmOscDiskBackup | C::eJmLogsPhase);
     ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
     EXPECT_EQ(Sim().Count(sim::call::Registry::DeleteRegistry), 0u) << "no value, nothing to delete";
     RegistryStore::Write("OracleAgent", c_valueName, "1-2-22");
@@ -211,7 +211,7 @@ TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
         EXPECT_EQ(subclient, c.subclient) << c.what;
         EXPECT_EQ(subTask, c.subTask) << c.what;
         EXPECT_EQ(appType, c.appType) << c.what;
-        EXPECT_EQ(jobMode, c.direct ? c_backup | Bit(36) | Bit(38) : c_backup) << c.what;
+        EXPECT_EQ(jobMode, c.direct ? c_backup | C::eJmOscDiskBackup | C::eJmOscDirectToMover : c_backup) << c.what;
         EXPECT_EQ(static_cast<bool>(holder), c.direct) << c.what;
         if (c.direct) {
             EXPECT_GT(start, 0);
@@ -231,7 +231,7 @@ TEST_F(OscScriptCacheTest, FetchAppliesOnlyToAnArgumentLessLogBackup)
         unsigned long long jobMode;
     } cases[] = {
         {"arguments", 2, "orcl", true, c_backup},
-        {"no backup", 1, "orcl", true, Bit(1)},
+        {"no backup", 1, "orcl", true, C::eJmRestore},
         {"no instance", 1, nullptr, true, c_backup},
         {"no log backup", 1, "orcl", false, c_backup},
     };

@@ -17,6 +17,9 @@
 #include "support/CaseName.h"
 #include "support/RegistryFixture.h"
 
+// Tables name job-mode bits through it: C::eJmBackup.
+typedef OraBaseContext C;
+
 // A concrete context for tests: it answers the pure operations the way the
 // single-instance context does, with counts and failures that a test sets.
 class TestContext : public OraBaseContext {
@@ -144,5 +147,3 @@ protected:
     EvEvent event;
     std::unique_ptr<TestContext> ctx;
 };
-
-inline unsigned long long Bit(int n) { return 1ULL << n; }

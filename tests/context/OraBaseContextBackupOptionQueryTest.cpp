@@ -7,7 +7,7 @@
 
 namespace {
 
-const unsigned long long c_data = Bit(0) | Bit(15);
+const unsigned long long c_data = C::eJmBackup | C::eJmDataPhase;
 const char* const c_textEvent = "0x48000097";
 
 // The sub-client options whose failed query must stop the backup: the call

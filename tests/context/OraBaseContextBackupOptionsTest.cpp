@@ -1,6 +1,7 @@
 #include <map>
 
 #include "appmgr/SAPHANAInstance.h"
+#include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
@@ -25,31 +26,73 @@ struct OptionsCase {
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
 
-const unsigned long long c_data = Bit(0) | Bit(15);
-const unsigned long long c_logs = Bit(0) | Bit(16);
+const unsigned long long c_data = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logs = C::eJmBackup | C::eJmLogsPhase;
 
 const OptionsCase c_optionCases[] = {
-    {"plain data backup", c_data, {}, {}, {}, 0, Bit(8) | Bit(13) | Bit(26) | Bit(29), 0},
-    {"backup mode 2 is offline", c_data, {{"backupMode", "2"}}, {}, {}, Bit(13), Bit(29), 0},
-    {"backup mode 3", c_data, {{"backupMode", "3"}}, {}, {}, Bit(29), Bit(13), 0},
-    {"backup mode 1 adds nothing", c_data, {{"backupMode", "1"}}, {}, {}, 0, Bit(13) | Bit(29), 0},
+    {"plain data backup",
+     c_data,
+     {},
+     {},
+     {},
+     0,
+     C::eJmLightOut | C::eJmOffline | C::eJmTableBrowse | C::eJmBackupMode3,
+     0},
+    {"backup mode 2 is offline",
+     c_data,
+     {{"backupMode", std::to_string(C::c_bkpModeOffline)}},
+     {},
+     {},
+     C::eJmOffline,
+     C::eJmBackupMode3,
+     0},
+    {"backup mode 3",
+     c_data,
+     {{"backupMode", std::to_string(C::c_bkpMode3)}},
+     {},
+     {},
+     C::eJmBackupMode3,
+     C::eJmOffline,
+     0},
+    {"backup mode 1 adds nothing",
+     c_data,
+     {{"backupMode", std::to_string(C::c_bkpModeOfflineLightOut)}},
+     {},
+     {},
+     0,
+     C::eJmOffline | C::eJmBackupMode3,
+     0},
     {"custom script", c_data, {}, {}, {{0x7dbbb1a6, "1"}}, 0, 0, 0x40},
-    {"table browse", c_data, {{"enableTableBrowse", "1"}}, {}, {}, Bit(26), 0, 0},
+    {"table browse", c_data, {{"enableTableBrowse", "1"}}, {}, {}, C::eJmTableBrowse, 0, 0},
     {"light-out with sql connect",
      c_data,
      {{"lightOutScript", "1"}, {"useSQLConnect", "1"}},
      {},
      {},
-     Bit(8) | Bit(14),
+     C::eJmLightOut | C::eJmLightOutSql,
      0,
      0},
-    {"light-out script ignored in logs phase", c_logs, {{"lightOutScript", "1"}}, {}, {}, 0, Bit(8), 0},
-    {"vss snapshot", c_data | Bit(21), {{"allowVssForSnapbackup", "1"}}, {}, {}, Bit(23), 0, 0},
-    {"snapshot integrity check", c_data | Bit(21), {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, Bit(23), 0x4000},
+    {"light-out script ignored in logs phase", c_logs, {{"lightOutScript", "1"}}, {}, {}, 0, C::eJmLightOut, 0},
+    {"vss snapshot", c_data | C::eJmSnapshot, {{"allowVssForSnapbackup", "1"}}, {}, {}, C::eJmVss, 0, 0},
+    {"snapshot integrity check", c_data | C::eJmSnapshot, {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, C::eJmVss, 0x4000},
     {"integrity check needs a snapshot", c_data, {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, 0, 0},
-    {"discovery of a snapshot subclient", Bit(0) | Bit(11), {{"snapBackupEnabled", "1"}}, {}, {}, Bit(21), 0, 0},
-    {"command tool flag and script", c_data | Bit(20), {}, {}, {{0x405d3654, "run {backup database;}"}}, 0, 0, 0x20},
-    {"command tool empty script", c_data | Bit(20), {}, {}, {{0x405d3654, ""}}, 0, 0, 0},
+    {"discovery of a snapshot subclient",
+     C::eJmBackup | C::eJmDiscover,
+     {{"snapBackupEnabled", "1"}},
+     {},
+     {},
+     C::eJmSnapshot,
+     0,
+     0},
+    {"command tool flag and script",
+     c_data | C::eJmCommandTool,
+     {},
+     {},
+     {{0x405d3654, "run {backup database;}"}},
+     0,
+     0,
+     0x20},
+    {"command tool empty script", c_data | C::eJmCommandTool, {}, {}, {{0x405d3654, ""}}, 0, 0, 0},
 };
 
 class BackupOptionsTest : public ContextFixture, public ::testing::WithParamInterface<OptionsCase> {};
@@ -77,7 +120,7 @@ TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 {
     sim::JobManager().SetOption(c_jobId, 0x405d3654, std::string("run {backup database;}"));
     sim::JobManager().SetGroupOption(c_jobId, 5, 36, true);
-    MakeContext(Bit(0) | Bit(15) | Bit(20));
+    MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_lightOutParams, "run {backup database;}");
     EXPECT_TRUE(ctx->IsCmdToolFlagOption());
@@ -87,12 +130,12 @@ TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 {
     sim::AppMgr().AddInstance(8, c_clientId, 135, "HDB");
-    sim::AppMgr().AddSubclient(6, 8).Set("backupMode", "2");
+    sim::AppMgr().AddSubclient(6, 8).Set("backupMode", std::to_string(C::c_bkpModeOffline));
     sim::JobManager().SetOption(c_jobId, 0x7dbbb1a6, int64_t(1));
-    MakeContext(Bit(0) | Bit(15), 135);
+    MakeContext(C::eJmBackup | C::eJmDataPhase, 135);
     ctx->SetSubclientId(6);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-    EXPECT_EQ(ctx->GetJobMode() & Bit(13), 0u);
+    EXPECT_EQ(ctx->GetJobMode() & C::eJmOffline, 0u);
     EXPECT_EQ(ctx->GetOptions(), 0u);
     EXPECT_EQ(Sim().Count(call::OracleBackpack::getBackupMode), 0u);
 }
@@ -108,7 +151,7 @@ TEST_F(ContextFixture, LightOutArgumentsAndPfile)
         .Set("backupLOSMaxTriesMin", "10")
         .Set("backupLOSWarning", "1")
         .Set("startupPFilePath", "/u01/init.ora");
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_TRUE(ctx->IsLightOutBackup());
     EXPECT_EQ(ctx->GetLightOutArguments(), "5;1;30;3;10;1");
@@ -116,7 +159,7 @@ TEST_F(ContextFixture, LightOutArgumentsAndPfile)
 
     Subclient().props.clear();
     Subclient().Set("lightOutScript", "1");
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetLightOutArguments(), "0;0;0;0;0;0");
 }
@@ -126,24 +169,24 @@ TEST_F(ContextFixture, LogSwitchRule)
     struct {
         const char* option;  // 0x7738e6af, null: not set
         const char* archDests;
-        const char* backupMode;
+        int backupMode;
         bool disabledAfter;
     } cases[] = {
-        {nullptr, "1", "0", false},  // 0 counts as 7, with destinations 6: log switch enabled
-        {nullptr, "0", "0", true},   // 7: all logs, switch stays disabled
-        {"3", "0", "0", false},
-        {"3", "0", "2", true},  // an offline backup keeps it disabled
+        {nullptr, "1", C::c_bkpModeDefault, false},  // 0 counts as 7, with destinations 6: log switch enabled
+        {nullptr, "0", C::c_bkpModeDefault, true},   // 7: all logs, switch stays disabled
+        {"3", "0", C::c_bkpModeDefault, false},
+        {"3", "0", C::c_bkpModeOffline, true},  // an offline backup keeps it disabled
     };
     for (const auto& c : cases) {
         Subclient().props.clear();
         Subclient()
             .Set("disableSwitch", "1")
             .Set("useBackupArchiveLogDests", c.archDests)
-            .Set("backupMode", c.backupMode);
+            .Set("backupMode", std::to_string(c.backupMode));
         sim::JobManager().Reset();
         if (c.option)
             sim::JobManager().SetOption(c_jobId, 0x7738e6af, std::string(c.option));
-        MakeContext(Bit(0) | Bit(16));
+        MakeContext(C::eJmBackup | C::eJmLogsPhase);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         EXPECT_EQ(ctx->IsDisableLogSwitch(), c.disabledAfter)
             << (c.option ? c.option : "-") << " " << c.archDests << " " << c.backupMode;
@@ -155,7 +198,7 @@ TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
     InstanceRecord().Set("dbUniqueName", "orcl_stby");
     Subclient().Set("snapImageCopy", "1").Set("imageCopyDir", "/ic");
     RegistryStore::Write("OracleAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL", "3");
-    MakeContext(Bit(0) | Bit(15) | Bit(21));
+    MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_TRUE(ctx->IsImageCopyBkp());
     EXPECT_EQ(ctx->GetImageCopyDir(), "/ic");
@@ -165,12 +208,12 @@ TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
     sim::AppMgr().AddInstance(9, c_clientId, 80, "orcl1").Set("dbUniqueName", "orcl_stby");
     sim::AppMgr().AddSubclient(10, 9).Set("snapImageCopy", "1");
     RegistryStore::Write("OracleRacAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL_STBY", "");
-    MakeContext(Bit(0) | Bit(15) | Bit(21), 80);
+    MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80);
     ctx->SetSubclientId(10);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 0);
     RegistryStore::Write("OracleRacAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL_STBY", "99999999999999999999");
-    MakeContext(Bit(0) | Bit(15) | Bit(21), 80);
+    MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80);
     ctx->SetSubclientId(10);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 0);  // out of range: not taken
@@ -178,13 +221,13 @@ TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
 
 TEST_F(ContextFixture, BlockLevelAndItsDisableSwitch)
 {
-    Subclient().Set("oraBackupCopyInterface", "2");
-    MakeContext(Bit(0) | Bit(15) | Bit(21));
+    Subclient().Set("oraBackupCopyInterface", std::to_string(C::c_copyInterfaceBlockLevel));
+    MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_TRUE(ctx->IsBlockLevelBackup());
 
     RegistryStore::Write("OracleAgent", "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING", "Yes");
-    MakeContext(Bit(0) | Bit(15) | Bit(21));
+    MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_FALSE(ctx->IsBlockLevelBackup());
 }
@@ -198,11 +241,11 @@ TEST_F(ContextFixture, StandbyRuleNeedsEveryCondition)
         unsigned long long mode;
         bool applies;
     } cases[] = {
-        {"PRIMARY,STANDBY", "1", true, Bit(0) | Bit(15), true},
-        {"", "1", true, Bit(0) | Bit(15), false},
-        {"PRIMARY,STANDBY", "0", true, Bit(0) | Bit(15), false},
-        {"PRIMARY,STANDBY", "1", false, Bit(0) | Bit(15), false},
-        {"PRIMARY,STANDBY", "1", true, Bit(0) | Bit(16), false},
+        {"PRIMARY,STANDBY", "1", true, C::eJmBackup | C::eJmDataPhase, true},
+        {"", "1", true, C::eJmBackup | C::eJmDataPhase, false},
+        {"PRIMARY,STANDBY", "0", true, C::eJmBackup | C::eJmDataPhase, false},
+        {"PRIMARY,STANDBY", "1", false, C::eJmBackup | C::eJmDataPhase, false},
+        {"PRIMARY,STANDBY", "1", true, C::eJmBackup | C::eJmLogsPhase, false},
     };
     for (const auto& c : cases) {
         InstanceRecord().Set("databaseRole", c.role);
@@ -211,7 +254,7 @@ TEST_F(ContextFixture, StandbyRuleNeedsEveryCondition)
         MakeContext(c.mode);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         EXPECT_EQ(ctx->GetOraObjNameList() == "B O", c.applies) << c.role << "/" << c.skip << "/" << c.onStandby;
-        EXPECT_EQ((ctx->GetJobMode() & Bit(5)) == 0, c.applies);
+        EXPECT_EQ((ctx->GetJobMode() & C::eJmIndexBrowse) == 0, c.applies);
         EXPECT_EQ(ctx->GetStandbySkipReadOnly(), c.applies ? 1 : 0);
     }
 }
@@ -226,9 +269,9 @@ TEST_F(ContextFixture, InstanceBackupValueAndMirrorlaneBaseline)
         int value;
         bool baseline;
     } cases[] = {
-        {"low 32 bits of the instance's value", Bit(0) | Bit(15), "4294967298", false, 2, false},
-        {"baseline job of a logs phase", Bit(0) | Bit(16), "5", true, 1, true},
-        {"baseline option outside the logs phase", Bit(0) | Bit(15), "5", true, 5, false},
+        {"low 32 bits of the instance's value", C::eJmBackup | C::eJmDataPhase, "4294967298", false, 2, false},
+        {"baseline job of a logs phase", C::eJmBackup | C::eJmLogsPhase, "5", true, 1, true},
+        {"baseline option outside the logs phase", C::eJmBackup | C::eJmDataPhase, "5", true, 5, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,18 +295,18 @@ TEST_F(ContextFixture, CdmDiscoveryRunsTheSnapshotSteps)
 {
     RegistryStore::Write("OracleAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL", "2");
     Subclient().Set("sqlIntegrityCheck", "1");
-    MakeContext(Bit(0) | Bit(11));
+    MakeContext(C::eJmBackup | C::eJmDiscover);
     ctx->SetCDMBkp(true);
-    ctx->SetJobMode(Bit(0) | Bit(11));  // the discovery step itself must add the snapshot bit
+    ctx->SetJobMode(C::eJmBackup | C::eJmDiscover);  // the discovery step itself must add the snapshot bit
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-    EXPECT_NE(ctx->GetJobMode() & Bit(21), 0u);
+    EXPECT_NE(ctx->GetJobMode() & C::eJmSnapshot, 0u);
     EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 2);
     EXPECT_EQ(ctx->GetOptions() & 0x4000, 0x4000u);
 }
 
 TEST_F(ContextFixture, InstanceOfAnotherKindIsAClearFailure)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     ctx->SetInstanceForTest(new SAPHANAInstance(c_instanceId));
     TAVError err = ctx->FetchBackupOptions();
@@ -289,17 +332,18 @@ struct StreamsCase {
 inline void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
 
 const StreamsCase c_streamCases[] = {
-    {"data phase", Bit(0) | Bit(15), 22, 1, false, 0, 4, 1, 0, true},
-    {"logs phase", Bit(0) | Bit(16), 22, 1, false, 0, 2, 0, 1, true},
-    {"command tool data", Bit(0) | Bit(15) | Bit(20), 22, 1, false, 0, 4, 1, 0, false},
-    {"command tool other", Bit(0) | Bit(20), 22, 1, false, 0, 2, 0, 1, false},
-    {"no phase keeps the count", Bit(0), 22, 1, false, 0, 99, 0, 0, false},
-    {"full preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 1, true, 0, 6, 0, 0, true},
-    {"incremental preview online-full logs", Bit(0) | Bit(16) | Bit(24), 22, 2, true, 0, 2, 0, 1, true},
-    {"full logs without preview or custom script", Bit(0) | Bit(16), 22, 1, true, 0, 2, 0, 1, true},
-    {"RAC ignores online full", Bit(0) | Bit(16) | Bit(24), 80, 1, true, 0, 2, 0, 1, true},
-    {"RAC ignores a given count", Bit(0) | Bit(16), 80, 2, false, 3, 2, 0, 1, true},
-    {"given count for logs", Bit(0) | Bit(16), 22, 2, false, 3, 3, 0, 0, true},
+    {"data phase", C::eJmBackup | C::eJmDataPhase, 22, 1, false, 0, 4, 1, 0, true},
+    {"logs phase", C::eJmBackup | C::eJmLogsPhase, 22, 1, false, 0, 2, 0, 1, true},
+    {"command tool data", C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool, 22, 1, false, 0, 4, 1, 0, false},
+    {"command tool other", C::eJmBackup | C::eJmCommandTool, 22, 1, false, 0, 2, 0, 1, false},
+    {"no phase keeps the count", C::eJmBackup, 22, 1, false, 0, 99, 0, 0, false},
+    {"full preview online-full logs", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, 22, 1, true, 0, 6, 0, 0, true},
+    {"incremental preview online-full logs", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, 22, 2, true, 0, 2, 0, 1,
+     true},
+    {"full logs without preview or custom script", C::eJmBackup | C::eJmLogsPhase, 22, 1, true, 0, 2, 0, 1, true},
+    {"RAC ignores online full", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, 80, 1, true, 0, 2, 0, 1, true},
+    {"RAC ignores a given count", C::eJmBackup | C::eJmLogsPhase, 80, 2, false, 3, 2, 0, 1, true},
+    {"given count for logs", C::eJmBackup | C::eJmLogsPhase, 22, 2, false, 3, 3, 0, 0, true},
 };
 
 // Raises the log writer's level for one test; the line of GetBackupStreams is level 6.
@@ -346,7 +390,7 @@ TEST_P(StreamsTest, ChoosesTheCount)
 
 TEST_F(ContextFixture, StreamsLineNeedsWriterLevelSix)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ctx->dataStreams = 4;
     WriterLevelGuard level(5);
     ASSERT_FALSE(ctx->GetBackupStreams().IsError());
@@ -358,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StreamsTest, ::testing::ValuesIn(c_streamCases),
 
 TEST_F(ContextFixture, StreamFailureLeavesTheCount)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ctx->SetStreams(7);
     ctx->failStreams = true;
     EXPECT_TRUE(ctx->GetBackupStreams().IsError());
@@ -375,8 +419,11 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
         bool marked;
         size_t queries;
     } cases[] = {
-        {2, 0, false, false, true, 1},  {2, 0, true, false, false, 1},        {2, 0, false, true, true, 1},
-        {1, 0, false, false, false, 0}, {2, Bit(26), false, false, false, 0},
+        {2, 0, false, false, true, 1},
+        {2, 0, true, false, false, 1},
+        {2, 0, false, true, true, 1},
+        {1, 0, false, false, false, 0},
+        {2, C::eJmTableBrowse, false, false, false, 0},
     };
     for (const auto& c : cases) {
         sim::ArchiveManager().Reset();
@@ -388,13 +435,13 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
             file.instanceId = c_instanceId;
             file.clientId = c_clientId;
             file.appType = 22;
-            file.dataType = 6;
+            file.dataType = archtype::c_snapMetadata;
             file.createTime = 1000;
             sim::ArchiveManager().AddFile(file);
         }
         if (c.armFault)
             Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime, 0, 5);
-        MakeContext(Bit(0) | Bit(15) | Bit(21) | c.extra);
+        MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot | c.extra);
         ctx->SetInstanceId(c_instanceId);
         ctx->SetClientId(c_clientId);
         ctx->SetBkpLevel(c.level);

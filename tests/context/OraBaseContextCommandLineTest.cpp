@@ -12,20 +12,20 @@
 
 namespace {
 
-const unsigned long long c_backup = Bit(0);
-const unsigned long long c_restore = Bit(1);
-const unsigned long long c_offline = Bit(13);
-const unsigned long long c_dataPhase = Bit(15);
-const unsigned long long c_logsPhase = Bit(16);
-const unsigned long long c_ctrlRestore = Bit(17);
-const unsigned long long c_dataRestore = Bit(18);
-const unsigned long long c_tableRestore = Bit(19);
-const unsigned long long c_commandTool = Bit(20);
-const unsigned long long c_snapshot = Bit(21);
-const unsigned long long c_snapClone = Bit(22);
-const unsigned long long c_vss = Bit(23);
-const unsigned long long c_preview = Bit(24);
-const unsigned long long c_tableBrowse = Bit(26);
+const unsigned long long c_backup = C::eJmBackup;
+const unsigned long long c_restore = C::eJmRestore;
+const unsigned long long c_offline = C::eJmOffline;
+const unsigned long long c_dataPhase = C::eJmDataPhase;
+const unsigned long long c_logsPhase = C::eJmLogsPhase;
+const unsigned long long c_ctrlRestore = C::eJmCtrlRestorePhase;
+const unsigned long long c_dataRestore = C::eJmDataRestorePhase;
+const unsigned long long c_tableRestore = C::eJmTableRestore;
+const unsigned long long c_commandTool = C::eJmCommandTool;
+const unsigned long long c_snapshot = C::eJmSnapshot;
+const unsigned long long c_snapClone = C::eJmSnapClone;
+const unsigned long long c_vss = C::eJmVss;
+const unsigned long long c_preview = C::eJmPreview;
+const unsigned long long c_tableBrowse = C::eJmTableBrowse;
 
 // One job record and the line it must give.
 struct LineCase {

@@ -8,8 +8,8 @@
 
 namespace {
 
-const unsigned long long c_restore = Bit(1) | Bit(18);
-const unsigned long long c_backup = Bit(0) | Bit(15);
+const unsigned long long c_restore = C::eJmRestore | C::eJmDataRestorePhase;
+const unsigned long long c_backup = C::eJmBackup | C::eJmDataPhase;
 const sim::CallName c_read = sim::call::CJobInfoMetadataReaderManager::GetValueForKey;
 const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const char* const c_jobContainer = "OracleImageCopy";

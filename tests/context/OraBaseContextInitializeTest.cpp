@@ -20,23 +20,32 @@ struct JobModeCase {
 inline void PrintTo(const JobModeCase& c, std::ostream* os) { *os << c.name; }
 
 const JobModeCase c_jobModeCases[] = {
-    {"data backup", Bit(0), Bit(0) | Bit(2) | Bit(3) | Bit(5), "B F A F"},
-    {"logs backup", Bit(0) | Bit(16), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(16), "A F"},
-    {"data restore", Bit(1) | Bit(18), Bit(1) | Bit(2) | Bit(3) | Bit(7) | Bit(18), "B I"},
-    {"table restore", Bit(1) | Bit(18) | Bit(19), Bit(1) | Bit(3) | Bit(18) | Bit(19), "B F A F"},
-    {"control-file restore", Bit(1) | Bit(17), Bit(1) | Bit(3) | Bit(17), "B O"},
-    {"preview backup", Bit(0) | Bit(24), Bit(0) | Bit(2) | Bit(3) | Bit(24), "B O"},
-    {"preview logs backup", Bit(0) | Bit(16) | Bit(24), Bit(0) | Bit(2) | Bit(3) | Bit(16) | Bit(24), "B O"},
+    {"data backup", C::eJmBackup, C::eJmBackup | C::eJmListing | C::eJmRun | C::eJmIndexBrowse, "B F A F"},
+    {"logs backup", C::eJmBackup | C::eJmLogsPhase,
+     C::eJmBackup | C::eJmListing | C::eJmRun | C::eJmIndexBrowse | C::eJmLogsPhase, "A F"},
+    {"data restore", C::eJmRestore | C::eJmDataRestorePhase,
+     C::eJmRestore | C::eJmListing | C::eJmRun | C::eJmListObjects | C::eJmDataRestorePhase, "B I"},
+    {"table restore", C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore,
+     C::eJmRestore | C::eJmRun | C::eJmDataRestorePhase | C::eJmTableRestore, "B F A F"},
+    {"control-file restore", C::eJmRestore | C::eJmCtrlRestorePhase, C::eJmRestore | C::eJmRun | C::eJmCtrlRestorePhase,
+     "B O"},
+    {"preview backup", C::eJmBackup | C::eJmPreview, C::eJmBackup | C::eJmListing | C::eJmRun | C::eJmPreview, "B O"},
+    {"preview logs backup", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,
+     C::eJmBackup | C::eJmListing | C::eJmRun | C::eJmLogsPhase | C::eJmPreview, "B O"},
     // The preview rule runs after the data-restore rule and takes its bit 7 back.
-    {"preview data restore", Bit(1) | Bit(18) | Bit(24), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(24), "B O"},
+    {"preview data restore", C::eJmRestore | C::eJmDataRestorePhase | C::eJmPreview,
+     C::eJmRestore | C::eJmListing | C::eJmRun | C::eJmDataRestorePhase | C::eJmPreview, "B O"},
     // A snapshot clone logs the list it derived, then drops it.
-    {"snapshot clone restore", Bit(1) | Bit(18) | Bit(22), Bit(1) | Bit(2) | Bit(3) | Bit(18) | Bit(22), "", "B I"},
-    {"snapshot clone backup", Bit(0) | Bit(22), Bit(0) | Bit(2) | Bit(3) | Bit(5) | Bit(22), "", "B F A F"},
-    {"snapshot clone listing", Bit(7) | Bit(22), Bit(22), "", "B I"},
-    {"snapshot clone alone", Bit(22), Bit(22), ""},
-    {"status listing", 0x08001084ULL, 0x08001084ULL, "B I"},
-    {"discovery", Bit(11), Bit(11), "B F A F"},
-    {"cross-check", Bit(10), Bit(10), "B F A F"},
+    {"snapshot clone restore", C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapClone,
+     C::eJmRestore | C::eJmListing | C::eJmRun | C::eJmDataRestorePhase | C::eJmSnapClone, "", "B I"},
+    {"snapshot clone backup", C::eJmBackup | C::eJmSnapClone,
+     C::eJmBackup | C::eJmListing | C::eJmRun | C::eJmIndexBrowse | C::eJmSnapClone, "", "B F A F"},
+    {"snapshot clone listing", C::eJmListObjects | C::eJmSnapClone, C::eJmSnapClone, "", "B I"},
+    {"snapshot clone alone", C::eJmSnapClone, C::eJmSnapClone, ""},
+    {"status listing", C::eJmListing | C::eJmListObjects | C::eJmDbStatus | C::eJmVersionQuery,
+     C::eJmListing | C::eJmListObjects | C::eJmDbStatus | C::eJmVersionQuery, "B I"},
+    {"discovery", C::eJmDiscover, C::eJmDiscover, "B F A F"},
+    {"cross-check", C::eJmCrossCheck, C::eJmCrossCheck, "B F A F"},
 };
 
 class JobModeTest : public ContextFixture, public ::testing::WithParamInterface<JobModeCase> {};
@@ -61,22 +70,22 @@ TEST_F(ContextFixture, SkipBackupBrowseChangesOnlyJobManagerDataBackups)
         unsigned long long mode;
         bool applies;
     } cases[] = {
-        {Bit(0), true},
-        {Bit(0) | Bit(16), false},  // logs phase
-        {Bit(0) | Bit(21), false},  // snapshot
-        {Bit(0) | Bit(30), false},  // command-line job
+        {C::eJmBackup, true},
+        {C::eJmBackup | C::eJmLogsPhase, false},    // logs phase
+        {C::eJmBackup | C::eJmSnapshot, false},     // snapshot
+        {C::eJmBackup | C::eJmCommandLine, false},  // command-line job
     };
     for (const auto& c : cases) {
         MakeContext(c.mode);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         EXPECT_EQ(ctx->GetOraObjNameList() == "B O", c.applies) << std::hex << c.mode;
-        EXPECT_EQ((ctx->GetJobMode() & Bit(5)) == 0, c.applies) << std::hex << c.mode;
+        EXPECT_EQ((ctx->GetJobMode() & C::eJmIndexBrowse) == 0, c.applies) << std::hex << c.mode;
     }
 }
 
 TEST_F(ContextFixture, FullInitializeOfBackupLoadsServerObjects)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ctx->SetAppType(0);
     TAVError err = ctx->Initialize(eContextInitFull);
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
@@ -97,7 +106,7 @@ TEST_F(ContextFixture, FullInitializeOfBackupLoadsServerObjects)
 
 TEST_F(ContextFixture, RepeatedInitializeLoadsNothingAgain)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     const size_t lookups = Sim().Count(call::ApplicationId::getApplicationId);
     ASSERT_EQ(lookups, 1u);
@@ -117,11 +126,12 @@ TEST_F(ContextFixture, BasicInitializeLoadsNothingAndCountsOnlyWithBit30Or35)
         unsigned long long mode;
         bool initialized;
     } cases[] = {
-        {"basic", eContextInitBasic, false, Bit(0), false},
-        {"basic, command line", eContextInitBasic, false, Bit(0) | Bit(30), true},
-        {"basic, executable mode", eContextInitBasic, false, Bit(0) | Bit(35), true},
-        {"restore objects loaded", eContextInitFull, true, Bit(1) | Bit(18), false},
-        {"restore objects loaded, command line", eContextInitFull, true, Bit(1) | Bit(18) | Bit(30), true},
+        {"basic", eContextInitBasic, false, C::eJmBackup, false},
+        {"basic, command line", eContextInitBasic, false, C::eJmBackup | C::eJmCommandLine, true},
+        {"basic, executable mode", eContextInitBasic, false, C::eJmBackup | C::eJmExecutableMode, true},
+        {"restore objects loaded", eContextInitFull, true, C::eJmRestore | C::eJmDataRestorePhase, false},
+        {"restore objects loaded, command line", eContextInitFull, true,
+         C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandLine, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,12 +166,15 @@ TEST_F(ContextFixture, OscLogBackupOpensTaskOnSubTask)
         int kind;
         const char* line;
     } cases[] = {
-        {"OSC log sub-task", Bit(0) | Bit(16) | Bit(36), 5, 6, 1, "creating backup task mgr object for 5  1"},
-        {"OSC log without sub-task", Bit(0) | Bit(16) | Bit(36), 0, c_jobId, 0,
+        {"OSC log sub-task", C::eJmBackup | C::eJmLogsPhase | C::eJmOscDiskBackup, 5, 6, 1,
+         "creating backup task mgr object for 5  1"},
+        {"OSC log without sub-task", C::eJmBackup | C::eJmLogsPhase | C::eJmOscDiskBackup, 0, c_jobId, 0,
          "creating backup task mgr object for 1234  0"},
-        {"OSC data phase", Bit(0) | Bit(15) | Bit(36), 5, c_jobId, 0, "creating backup task mgr object for 1234  0"},
-        {"logs phase not to disk", Bit(0) | Bit(16), 5, c_jobId, 0, "creating backup task mgr object for 1234  0"},
-        {"backup wins over restore", Bit(0) | Bit(1) | Bit(16) | Bit(36), 5, 6, 1,
+        {"OSC data phase", C::eJmBackup | C::eJmDataPhase | C::eJmOscDiskBackup, 5, c_jobId, 0,
+         "creating backup task mgr object for 1234  0"},
+        {"logs phase not to disk", C::eJmBackup | C::eJmLogsPhase, 5, c_jobId, 0,
+         "creating backup task mgr object for 1234  0"},
+        {"backup wins over restore", C::eJmBackup | C::eJmRestore | C::eJmLogsPhase | C::eJmOscDiskBackup, 5, 6, 1,
          "creating backup task mgr object for 5  1"},
     };
     for (const auto& c : cases) {
@@ -188,10 +201,10 @@ TEST_F(ContextFixture, TaskObjectsByJobKind)
         bool restoreTask;
         const char* line;
     } cases[] = {
-        {"restore", Bit(1) | Bit(18), false, true, "creating restore task mgr object for 1234"},
-        {"discovery", Bit(11), false, false, "no task objects initialized for discover"},
-        {"listing", Bit(2) | Bit(7), false, false, "no task objects initialized"},
-        {"backup", Bit(0) | Bit(15), true, false, "creating backup task mgr object for 1234  0"},
+        {"restore", C::eJmRestore | C::eJmDataRestorePhase, false, true, "creating restore task mgr object for 1234"},
+        {"discovery", C::eJmDiscover, false, false, "no task objects initialized for discover"},
+        {"listing", C::eJmListing | C::eJmListObjects, false, false, "no task objects initialized"},
+        {"backup", C::eJmBackup | C::eJmDataPhase, true, false, "creating backup task mgr object for 1234  0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +222,7 @@ TEST_F(ContextFixture, TaskObjectsByJobKind)
 
 TEST_F(ContextFixture, RestoreTaskKeptWhenFactorySetOne)
 {
-    MakeContext(Bit(1) | Bit(18));
+    MakeContext(C::eJmRestore | C::eJmDataRestorePhase);
     EvRstTask* given = new EvRstTask(99, 0, nullptr, false);
     ctx->SetRstTask(given);
     ctx->InitTaskObj();
@@ -225,7 +238,7 @@ TEST_F(ContextFixture, UtcOffsetFollowsTheHostTimeZone)
     } cases[] = {{"IST-5:30", 19800}, {"UTC0", 0}, {"EST5", -18000}};
     for (const auto& c : cases) {
         TimeZoneGuard zone(c.tz);
-        MakeContext(Bit(0) | Bit(15));
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         EXPECT_EQ(ctx->GetUtcOffset(), c.offset) << c.tz;
     }
@@ -235,7 +248,7 @@ TEST_F(ContextFixture, VarnhubLessOscDiskBackupLoadsNothing)
 {
     TimeZoneGuard zone("IST-5:30");
     RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
-    MakeContext(Bit(0) | Bit(16) | Bit(36));
+    MakeContext(C::eJmBackup | C::eJmLogsPhase | C::eJmOscDiskBackup);
     ctx->SetVHOffline(true);
     ASSERT_TRUE(ctx->IsVarnhubLessOscDiskBackupMode());
     EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
@@ -250,7 +263,7 @@ TEST_F(ContextFixture, VarnhubLessOscDiskBackupLoadsNothing)
 TEST_F(ContextFixture, FailedLoaderFailsInitializeOnce)
 {
     Sim().Fail(call::ApplicationId::getApplicationId);
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     TAVError err = ctx->Initialize(eContextInitFull);
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "error ApplicationId lookup.");

@@ -1,3 +1,4 @@
+#include "common/ArchDataTypes.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
@@ -43,7 +44,7 @@ protected:
 TEST_F(NothingToDoTest, NeitherBackupNorRestoreLeavesTheCallersValue)
 {
     for (bool initial : {true, false}) {
-        MakeContext(Bit(11));
+        MakeContext(C::eJmDiscover);
         bool goAhead = initial;
         EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
         EXPECT_EQ(goAhead, initial);
@@ -52,8 +53,8 @@ TEST_F(NothingToDoTest, NeitherBackupNorRestoreLeavesTheCallersValue)
 
 TEST_F(NothingToDoTest, PlainBackupGoesAheadWithoutAsking)
 {
-    EXPECT_TRUE(Backup(Bit(0) | Bit(15)));
-    EXPECT_TRUE(Backup(Bit(0) | Bit(16)));
+    EXPECT_TRUE(Backup(C::eJmBackup | C::eJmDataPhase));
+    EXPECT_TRUE(Backup(C::eJmBackup | C::eJmLogsPhase));
     EXPECT_EQ(Sim().Count(call::TavBackup::checkOraPhaseSkip), 0u);
     EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListForJob), 0u);
     EXPECT_TRUE(Sim().HasLog("Continue to backup for phase DATA"));
@@ -67,8 +68,8 @@ TEST_F(NothingToDoTest, JobWithoutPhaseFailsReported)
         unsigned long long mode;
         const char* error;
     } cases[] = {
-        {"backup", Bit(0), "Invalid job phase type received."},
-        {"restore", Bit(1), "Did not get either CTRL OR DATA PHASE for phase value."},
+        {"backup", C::eJmBackup, "Invalid job phase type received."},
+        {"restore", C::eJmRestore, "Did not get either CTRL OR DATA PHASE for phase value."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +81,7 @@ TEST_F(NothingToDoTest, JobWithoutPhaseFailsReported)
         EXPECT_EQ(err.GetErrorStr(), c.error);
         EXPECT_TRUE(err.IsAlreadySent());
         EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), raisedBefore + 1);
-        if (c.mode == Bit(0)) {
+        if (c.mode == C::eJmBackup) {
             EXPECT_FALSE(goAhead);  // a backup clears the caller's value first
         }
     }
@@ -102,16 +103,16 @@ TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
         const char* kind;
         const char* closingLine;
     } cases[] = {
-        {"data phase skipped", Bit(0) | Bit(15) | Bit(24), c_subclientId, 4, 1, false, false, "5", "1",
-         "Nothing to backup for phase DATA"},
-        {"data phase goes ahead", Bit(0) | Bit(15) | Bit(24), c_subclientId, 4, 0, false, true, "5", "1",
-         "Continue to backup for phase DATA"},
-        {"snapshot logs phase skipped", Bit(0) | Bit(16) | Bit(24) | Bit(21), c_subclientId, 5, 1, false, false, "5",
-         "3", "Nothing to backup for phase LOGS"},
-        {"failed check goes ahead", Bit(0) | Bit(16) | Bit(24), c_subclientId, 5, 1, true, true, "5", "1",
-         "Continue to backup for phase LOGS"},
-        {"subclient id beyond 32 bits", Bit(0) | Bit(15) | Bit(24), 0x1FFFFFFFFL, 4, 0, false, true, "-1", "1",
-         "Continue to backup for phase DATA"},
+        {"data phase skipped", C::eJmBackup | C::eJmDataPhase | C::eJmPreview, c_subclientId, 4, 1, false, false, "5",
+         "1", "Nothing to backup for phase DATA"},
+        {"data phase goes ahead", C::eJmBackup | C::eJmDataPhase | C::eJmPreview, c_subclientId, 4, 0, false, true, "5",
+         "1", "Continue to backup for phase DATA"},
+        {"snapshot logs phase skipped", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview | C::eJmSnapshot, c_subclientId,
+         5, 1, false, false, "5", "3", "Nothing to backup for phase LOGS"},
+        {"failed check goes ahead", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, c_subclientId, 5, 1, true, true,
+         "5", "1", "Continue to backup for phase LOGS"},
+        {"subclient id beyond 32 bits", C::eJmBackup | C::eJmDataPhase | C::eJmPreview, 0x1FFFFFFFFL, 4, 0, false, true,
+         "-1", "1", "Continue to backup for phase DATA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,10 +133,10 @@ TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
 
 TEST_F(NothingToDoTest, SnapshotLogsPhaseStopsAtTheFirstSnappedLogFile)
 {
-    AddJobFile(11, 4, false);
-    AddJobFile(12, 4, true);
-    AddJobFile(13, 4, false);
-    EXPECT_FALSE(Backup(Bit(0) | Bit(16) | Bit(21)));
+    AddJobFile(11, archtype::c_logs, false);
+    AddJobFile(12, archtype::c_logs, true);
+    AddJobFile(13, archtype::c_logs, false);
+    EXPECT_FALSE(Backup(C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot));
     size_t fileLines = 0;
     for (const auto& line : Sim().Logs())
         fileLines += line.text.rfind("AFileId=", 0) == 0;
@@ -157,26 +158,27 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
         size_t queries;
         const char* line;
     } cases[] = {
-        {"RAC data phase with index file", Bit(0) | Bit(15), 80, 6, false, false, false, 1,
-         "ArchiveIndex already done. Nothing to backup"},
-        {"RAC snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 80, 6, false, false, false, 1,
-         "ArchiveIndex already done. Nothing to backup"},
-        {"RAC data phase with a log file only", Bit(0) | Bit(15), 80, 4, false, false, true, 1,
-         "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
-        {"Oracle data phase not snapshot", Bit(0) | Bit(15), 22, 6, false, false, true, 0,
-         "Continue to backup for phase DATA"},
-        {"Oracle snapshot data phase with index file", Bit(0) | Bit(15) | Bit(21), 22, 6, false, false, false, 1,
-         "ArchiveIndex already done. Nothing to backup"},
-        {"archive manager failure counts as empty", Bit(0) | Bit(15) | Bit(21), 22, 6, false, true, true, 1,
+        {"RAC data phase with index file", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_snapMetadata, false, false,
+         false, 1, "ArchiveIndex already done. Nothing to backup"},
+        {"RAC snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80,
+         archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
+        {"RAC data phase with a log file only", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_logs, false, false,
+         true, 1, "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
+        {"Oracle data phase not snapshot", C::eJmBackup | C::eJmDataPhase, 22, archtype::c_snapMetadata, false, false,
+         true, 0, "Continue to backup for phase DATA"},
+        {"Oracle snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22,
+         archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
+        {"archive manager failure counts as empty", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22,
+         archtype::c_snapMetadata, false, true, true, 1,
          "getArchFileListForJob failed with error 7. Therefor continuing log backup"},
-        {"RAC logs phase needs the snapshot bit", Bit(0) | Bit(16), 80, 4, true, false, true, 0,
-         "Continue to backup for phase LOGS"},
-        {"snapshot logs phase without snapped file", Bit(0) | Bit(16) | Bit(21), 22, 4, false, false, true, 1,
-         "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
-        {"logs phase failure continues", Bit(0) | Bit(16) | Bit(21), 80, 4, true, true, true, 1,
-         "therefore continuing with log backup"},
-        {"other application type", Bit(0) | Bit(16) | Bit(21), 104, 4, true, false, true, 0,
-         "Continue to backup for phase LOGS"},
+        {"RAC logs phase needs the snapshot bit", C::eJmBackup | C::eJmLogsPhase, 80, archtype::c_logs, true, false,
+         true, 0, "Continue to backup for phase LOGS"},
+        {"snapshot logs phase without snapped file", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 22,
+         archtype::c_logs, false, false, true, 1, "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
+        {"logs phase failure continues", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 80, archtype::c_logs, true,
+         true, true, 1, "therefore continuing with log backup"},
+        {"other application type", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 104, archtype::c_logs, true, false,
+         true, 0, "Continue to backup for phase LOGS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,9 +196,9 @@ TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
 {
     KYJobClient client;
     sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
-    MakeContext(Bit(1) | Bit(17) | Bit(21));
+    MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot);
     ctx->SetJobObjectForTest(&client);
-    EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21), true));
+    EXPECT_FALSE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot, true));
     auto calls = Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0], "0x1200008b");
@@ -204,18 +206,18 @@ TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
     EXPECT_EQ(calls[0].args[4], "300");
 
     // A preview, or a context without a job client, raises nothing.
-    MakeContext(Bit(1) | Bit(17) | Bit(21) | Bit(24));
+    MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot | C::eJmPreview);
     ctx->SetJobObjectForTest(&client);
-    EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(24), true));
-    MakeContext(Bit(1) | Bit(17) | Bit(21));
-    EXPECT_FALSE(Restore(Bit(1) | Bit(17) | Bit(21), true));
+    EXPECT_FALSE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot | C::eJmPreview, true));
+    MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot);
+    EXPECT_FALSE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot, true));
     EXPECT_EQ(Sim().Count(call::KYJobClient::setPendingCauseAndEvent), 1u);
 }
 
 TEST_F(NothingToDoTest, SnapshotRestoreOfCommandToolGoesAheadUnread)
 {
     sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
-    EXPECT_TRUE(Restore(Bit(1) | Bit(17) | Bit(21) | Bit(20)));
+    EXPECT_TRUE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot | C::eJmCommandTool));
     EXPECT_EQ(Sim().Count(call::EvRstTask::getIntOption), 0u);
 }
 
@@ -236,13 +238,13 @@ TEST_F(NothingToDoTest, ControlFilePhase)
         {"control file", 0, {{0x6da95434, 1}}, true, 0, 0, true, false, false},
         {"sp file", 0, {{0x4ecbc9da, 1}}, true, 0, 0, true, false, false},
         {"control file option 2 is no", 0, {{0x6da95434, 2}}, true, 0, 0, false, false, false},
-        {"snapshot asking data", Bit(21), {{0x5389e3b7, 1}}, true, 0, 0, true, true, false},
-        {"snapshot asking archive logs", Bit(21), {{0x0c584ee3, 1}}, true, 0, 0, true, true, false},
-        {"snapshot PDB clone", Bit(21), {}, true, 0, 1, true, true, false},
-        {"snapshot recover alone", Bit(21), {{0x08f4d943, 1}}, true, 1, 0, false, false, true},
-        {"snapshot recovery by file system", Bit(21), {}, false, 0, 0, true, false, false},
-        {"snapshot copy kind 2", Bit(21), {}, true, 2, 0, true, false, false},
-        {"snapshot nothing", Bit(21), {}, true, 1, 0, false, false, false},
+        {"snapshot asking data", C::eJmSnapshot, {{0x5389e3b7, 1}}, true, 0, 0, true, true, false},
+        {"snapshot asking archive logs", C::eJmSnapshot, {{0x0c584ee3, 1}}, true, 0, 0, true, true, false},
+        {"snapshot PDB clone", C::eJmSnapshot, {}, true, 0, 1, true, true, false},
+        {"snapshot recover alone", C::eJmSnapshot, {{0x08f4d943, 1}}, true, 1, 0, false, false, true},
+        {"snapshot recovery by file system", C::eJmSnapshot, {}, false, 0, 0, true, false, false},
+        {"snapshot copy kind 2", C::eJmSnapshot, {}, true, 2, 0, true, false, false},
+        {"snapshot nothing", C::eJmSnapshot, {}, true, 1, 0, false, false, false},
         {"not snapshot: data option ignored", 0, {{0x5389e3b7, 1}}, true, 0, 0, false, false, false},
         {"not snapshot: PDB clone ignored", 0, {}, true, 0, 1, false, false, false},
     };
@@ -252,10 +254,10 @@ TEST_F(NothingToDoTest, ControlFilePhase)
         for (const auto& o : c.ints)
             sim::JobManager().SetOption(c_jobId, o.first, o.second);
         sim::JobManager().SetBoolOption(c_jobId, 0x152d549e, c.recoverByOracle);
-        MakeContext(Bit(1) | Bit(17) | c.extra);
+        MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase | c.extra);
         ctx->SetSnapshotKind(c.snapshotKind);
         ctx->SetExtendedRestoreOptions(c.extendedOptions);
-        EXPECT_EQ(Restore(Bit(1) | Bit(17) | c.extra), c.goAhead);
+        EXPECT_EQ(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | c.extra), c.goAhead);
         EXPECT_EQ(ctx->IsSnapDataRestoreAsked(), c.dataAsked);
         EXPECT_EQ(ctx->IsSnapRecoverAsked(), c.recoverAsked);
         EXPECT_TRUE(Sim().HasLog(c.goAhead ? "restore goes ahead" : "Nothing To Restore for phase CTRL."));
@@ -265,13 +267,13 @@ TEST_F(NothingToDoTest, ControlFilePhase)
 TEST_F(NothingToDoTest, MirrorlaneIncrementalNeverRestoresTheControlFile)
 {
     sim::JobManager().SetOption(c_jobId, 0x6da95434, int64_t(1));
-    MakeContext(Bit(1) | Bit(17));
+    MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase);
     ctx->SetMirrorlaneFlag(true);
     ctx->SetLastSyncJobTime(1700000000);
-    EXPECT_FALSE(Restore(Bit(1) | Bit(17), true));
-    MakeContext(Bit(1) | Bit(17));
+    EXPECT_FALSE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase, true));
+    MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase);
     ctx->SetMirrorlaneFlag(true);  // baseline: time 0
-    EXPECT_TRUE(Restore(Bit(1) | Bit(17)));
+    EXPECT_TRUE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase));
 }
 
 TEST_F(NothingToDoTest, DataPhase)
@@ -292,17 +294,23 @@ TEST_F(NothingToDoTest, DataPhase)
         {"recover", 0, {{0x08f4d943, 1}}, true, true, false, true},
         {"other option", 0, {{0x0179dc89, 1}}, true, false, false, true},
         {"PDB clone", 0, {{0x4a493001, 1}}, true, false, false, false},
-        {"snapshot recover", Bit(21), {{0x08f4d943, 1}}, true, false, false, false},
-        {"snapshot without recover ignores restore data", Bit(21), {{0x5389e3b7, 1}}, false, false, false, false},
-        {"command tool with nothing", Bit(20), {}, true, false, false, true},
+        {"snapshot recover", C::eJmSnapshot, {{0x08f4d943, 1}}, true, false, false, false},
+        {"snapshot without recover ignores restore data",
+         C::eJmSnapshot,
+         {{0x5389e3b7, 1}},
+         false,
+         false,
+         false,
+         false},
+        {"command tool with nothing", C::eJmCommandTool, {}, true, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
         for (const auto& o : c.ints)
             sim::JobManager().SetOption(c_jobId, o.first, o.second);
-        MakeContext(Bit(1) | Bit(18) | c.extra);
-        EXPECT_EQ(Restore(Bit(1) | Bit(18) | c.extra), c.goAhead) << c.name;
+        MakeContext(C::eJmRestore | C::eJmDataRestorePhase | c.extra);
+        EXPECT_EQ(Restore(C::eJmRestore | C::eJmDataRestorePhase | c.extra), c.goAhead) << c.name;
         EXPECT_EQ(ctx->IsDataRestoreGoAhead(), c.dataGoAhead) << c.name;
         EXPECT_EQ(ctx->IsDuplicate(), c.duplicate) << c.name;
         EXPECT_EQ(Sim().HasLog("restore goes ahead") || Sim().HasLog("Nothing To Restore for phase DATA."),

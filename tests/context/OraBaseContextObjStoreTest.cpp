@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchDataTypes.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimSnapshots.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-const unsigned long long c_restore = Bit(1) | Bit(18);
+const unsigned long long c_restore = C::eJmRestore | C::eJmDataRestorePhase;
 const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const sim::CallName c_snaps = sim::call::KYSnapClientAPI::getVolumeSnaps;
 const uint32_t c_nfsObjectStore = 79;
@@ -49,7 +50,7 @@ protected:
     {
         GetArchFileListByTimeArgs_t query;
         query.m_appId = c_subclientId;
-        query.m_dataType = 1;
+        query.m_dataType = archtype::c_data;
         query.m_copyPrecedence = copyPrec;
         return query;
     }

@@ -17,7 +17,7 @@ namespace {
 typedef Tav::OracleOSCBackupScriptCache Cache;
 typedef Tav::OracleInstanceSpecificConnectParameters Node;
 
-const unsigned long long c_logsBackup = Bit(0) | Bit(16);
+const unsigned long long c_logsBackup = C::eJmBackup | C::eJmLogsPhase;
 const char* const c_script = "run { backup archivelog all; } # -j 1234 -startTime 160";
 
 class OscCacheTest : public ContextFixture {

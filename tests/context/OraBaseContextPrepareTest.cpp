@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<TestContext> LightOutContext()
     {
         Subclient().Set("lightOutScript", "1");
-        MakeContext(Bit(0) | Bit(15));
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
         EXPECT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         return std::move(ctx);
     }
@@ -104,7 +104,7 @@ TEST_F(PrepareTest, OverlongLightOutLockNameIsAClearFailure)
 TEST_F(PrepareTest, UninitialisedContextIsRefusedWithoutReport)
 {
     RegistryStore::Write("OracleAgent", "nDisableKYSessionServerMode", "0");
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     TAVError err = ctx->PrepareContext();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Context not initialized but PrepareContext called.");
@@ -133,7 +133,7 @@ TEST_F(PrepareTest, SessionServerMode)
             RegistryStore::Write(section, "nDisableKYSessionServerMode", c.value);
         else
             RegistryStore::Delete(section, "nDisableKYSessionServerMode");
-        MakeContext(Bit(0) | Bit(15));
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         ctx->SetAppType(c.appType);
         const size_t logsBefore = Sim().Logs().size();
@@ -155,11 +155,11 @@ TEST_F(PrepareTest, BackupChainLoadsInstanceAndDecidesRestart)
         const char* resume;
         bool restart;
     } cases[] = {
-        {Bit(0) | Bit(15), nullptr, true},
-        {Bit(0) | Bit(15) | Bit(24), nullptr, false},
-        {Bit(0) | Bit(15) | Bit(13), nullptr, false},
-        {Bit(0) | Bit(15) | Bit(13), "yes", true},
-        {Bit(0) | Bit(15) | Bit(13) | Bit(8), "yes", false},
+        {C::eJmBackup | C::eJmDataPhase, nullptr, true},
+        {C::eJmBackup | C::eJmDataPhase | C::eJmPreview, nullptr, false},
+        {C::eJmBackup | C::eJmDataPhase | C::eJmOffline, nullptr, false},
+        {C::eJmBackup | C::eJmDataPhase | C::eJmOffline, "yes", true},
+        {C::eJmBackup | C::eJmDataPhase | C::eJmOffline | C::eJmLightOut, "yes", false},
     };
     for (const auto& c : cases) {
         if (c.resume)
@@ -182,9 +182,9 @@ TEST_F(PrepareTest, SnapshotIndexTypeOnlyForAnIncrementalSnapshotBackup)
         int level;
         size_t queries;
     } cases[] = {
-        {"incremental snapshot", Bit(0) | Bit(15) | Bit(21), 2, 1},
-        {"full snapshot", Bit(0) | Bit(15) | Bit(21), 1, 0},
-        {"incremental, no snapshot", Bit(0) | Bit(15), 2, 0},
+        {"incremental snapshot", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 2, 1},
+        {"full snapshot", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 1, 0},
+        {"incremental, no snapshot", C::eJmBackup | C::eJmDataPhase, 2, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +200,7 @@ TEST_F(PrepareTest, SnapshotIndexTypeOnlyForAnIncrementalSnapshotBackup)
 
 TEST_F(PrepareTest, LoadInstanceFailureIsPassedOnUnchanged)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     ctx->failLoadInstance = true;
     EXPECT_TRUE(ctx->PrepareContext().IsError());
@@ -217,10 +217,10 @@ TEST_F(PrepareTest, ImageCopyOfNonContainerDatabaseBecomesTableBrowse)
     for (const auto& c : cases) {
         InstanceRecord().Set("cdbInstance", c.cdb);
         Subclient().Set("snapImageCopy", "1");
-        MakeContext(Bit(0) | Bit(15) | Bit(21));
+        MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         ASSERT_FALSE(ctx->PrepareContext().IsError());
-        EXPECT_EQ((ctx->GetJobMode() & Bit(26)) != 0, c.gains) << c.cdb;
+        EXPECT_EQ((ctx->GetJobMode() & C::eJmTableBrowse) != 0, c.gains) << c.cdb;
         EXPECT_EQ(ctx->IsContainerDatabase(), !c.gains);
         size_t lines = 0;
         for (const auto& line : Sim().Logs())

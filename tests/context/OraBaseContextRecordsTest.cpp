@@ -76,7 +76,7 @@ TEST(OraBaseContextRecords, JobModeAndPrivateSetters)
     EXPECT_FALSE(ctx.IsCDMBkp());
     EXPECT_TRUE(ctx.IsImageCopyBkp());
     EXPECT_TRUE(ctx.IsBlockLevelBackup());
-    EXPECT_NE(ctx.GetJobMode() & Bit(21), 0u);
+    EXPECT_NE(ctx.GetJobMode() & C::eJmSnapshot, 0u);
 
     ctx.SetJobId(1);
     ctx.SetSubTaskId(77, true);
@@ -114,7 +114,7 @@ TEST(OraBaseContextRecords, TokenIsBounded)
 TEST_F(ContextFixture, TokenIsNeverLogged)
 {
     const std::string token = "jm-token-Q7x";
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_TRUE(ctx->SetJMToken(token));
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     ASSERT_FALSE(ctx->PrepareContext().IsError());

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         ContextFixture::SetUp();
-        MakeContext(Bit(0) | Bit(15));
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
         // The fixture's switch "N" keeps this initialisation from copying anything.
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         ASSERT_EQ(ctx->GetRegSectionName(), "OracleAgent");
@@ -171,7 +171,7 @@ TEST_F(RegKeySyncTest, FailedFetchFailsFullInitialize)
 {
     RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
     Sim().Fail(call::TavBackup::fetchRegKeys);
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     TAVError err = ctx->Initialize(eContextInitFull);
     ASSERT_TRUE(err.IsError());
     EXPECT_FALSE(ctx->IsInitialized());

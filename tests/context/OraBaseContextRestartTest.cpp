@@ -1,17 +1,16 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchDataTypes.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
 
 namespace {
 
-const unsigned long long c_dataBackup = Bit(0) | Bit(15);
-const unsigned long long c_logsBackup = Bit(0) | Bit(16);
-const unsigned long long c_preview = Bit(24);
-const int32_t c_data = 1;
-const int32_t c_log = 4;
+const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logsBackup = C::eJmBackup | C::eJmLogsPhase;
+const unsigned long long c_preview = C::eJmPreview;
 const sim::CallName c_jobQuery = sim::call::ArMgrClientAPI::getArchFileListForJob;
 const sim::CallName c_instanceQuery = sim::call::ArMgrClientAPI::getArchFileListForInstance;
 
@@ -65,54 +64,54 @@ TEST_F(RestartTest, OldestNamedFileAndLaterFilesOfOtherSubclients)
     } cases[] = {
         {"smallest named id wins",
          c_dataBackup,
-         {{30, c_jobId, c_data, "p30", 300, 5},
-          {10, c_jobId, c_data, "p10", 100, 5},
-          {20, c_jobId, c_data, "p20", 200, 5},
-          {5, c_jobId, c_data, "Not Named", 50, 5}},
+         {{30, c_jobId, archtype::c_data, "p30", 300, 5},
+          {10, c_jobId, archtype::c_data, "p10", 100, 5},
+          {20, c_jobId, archtype::c_data, "p20", 200, 5},
+          {5, c_jobId, archtype::c_data, "Not Named", 50, 5}},
          true,
          "p10",
          1},
         {"only unnamed files",
          c_dataBackup,
-         {{5, c_jobId, c_data, "NOT NAMED", 50, 5},
-          {6, c_jobId, c_data, "", 60, 5},
-          {7, c_jobId, c_data, "not named", 70, 5}},
+         {{5, c_jobId, archtype::c_data, "NOT NAMED", 50, 5},
+          {6, c_jobId, archtype::c_data, "", 60, 5},
+          {7, c_jobId, archtype::c_data, "not named", 70, 5}},
          false,
          "before",
          0},
         {"equal ids keep the first",
          c_dataBackup,
-         {{10, c_jobId, c_data, "first", 100, 5}, {10, c_jobId, c_data, "second", 100, 5}},
+         {{10, c_jobId, archtype::c_data, "first", 100, 5}, {10, c_jobId, archtype::c_data, "second", 100, 5}},
          true,
          "first",
          1},
         {"log file asks nothing more",
          c_logsBackup,
-         {{40, c_jobId, c_log, "arch40", 400, 5}, {41, 99, c_log, "other", 500, 6}},
+         {{40, c_jobId, archtype::c_logs, "arch40", 400, 5}, {41, 99, archtype::c_logs, "other", 500, 6}},
          true,
          "arch40",
          0},
         {"own subclient's later data file",
          c_dataBackup,
-         {{10, c_jobId, c_data, "p10", 100, 5}, {50, 99, c_data, "own", 500, 5}},
+         {{10, c_jobId, archtype::c_data, "p10", 100, 5}, {50, 99, archtype::c_data, "own", 500, 5}},
          true,
          "p10",
          1},
         {"other subclient's later log file",
          c_dataBackup,
-         {{10, c_jobId, c_data, "p10", 100, 5}, {50, 99, c_log, "log", 500, 6}},
+         {{10, c_jobId, archtype::c_data, "p10", 100, 5}, {50, 99, archtype::c_logs, "log", 500, 6}},
          true,
          "p10",
          1},
         {"other subclient's later data file",
          c_dataBackup,
-         {{10, c_jobId, c_data, "p10", 100, 5}, {50, 99, c_data, "other", 500, 6}},
+         {{10, c_jobId, archtype::c_data, "p10", 100, 5}, {50, 99, archtype::c_data, "other", 500, 6}},
          false,
          "",
          1},
         {"other subclient's earlier data file",
          c_dataBackup,
-         {{10, c_jobId, c_data, "p10", 100, 5}, {50, 99, c_data, "other", 50, 6}},
+         {{10, c_jobId, archtype::c_data, "p10", 100, 5}, {50, 99, archtype::c_data, "other", 50, 6}},
          true,
          "p10",
          1},
@@ -128,7 +127,7 @@ TEST_F(RestartTest, OldestNamedFileAndLaterFilesOfOtherSubclients)
         EXPECT_EQ(Sim().Count(c_instanceQuery), c.instanceQueries);
         const auto asked = Sim().CallsTo(c_jobQuery);
         ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].args, (std::vector<std::string>{"1", "1234", c.mode & Bit(15) ? "1" : "4"}));
+        EXPECT_EQ(asked[0].args, (std::vector<std::string>{"1", "1234", c.mode & C::eJmDataPhase ? "1" : "4"}));
     }
     // The instance query names the chosen file and its leading id.
     const auto asked = Sim().CallsTo(c_instanceQuery);
@@ -155,7 +154,7 @@ TEST_F(RestartTest, NothingToResumeFrom)
 
 TEST_F(RestartTest, FailedQueries)
 {
-    Add({{10, c_jobId, c_data, "p10", 100, 5}});
+    Add({{10, c_jobId, archtype::c_data, "p10", 100, 5}});
     Sim().Fail(c_jobQuery, 1, 3);
     const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
     TAVError err = Run(c_dataBackup);

@@ -49,7 +49,7 @@ const uint32_t c_optRedoGiven = 0x9ddf5db;
 const uint32_t c_optRebalanceGiven = 0x601eda3d;
 const uint32_t c_optRebalancePath = 0x734ef1ae;
 
-const unsigned long long c_snapRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 21);
+const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
 const unsigned long c_optBitRestoreOption = 0x8;
 const sim::CallName& c_redirectQuery = sim::call::TavBackup::getOracleDB2RedirectRestorePaths;
 
@@ -115,7 +115,7 @@ TEST_F(RestoreOptionsTest, ControlFilePhaseTakesItsScriptTextOnlyWhenAsked)
     for (int asked : {1, 2}) {
         Task().SetOption(c_jobId, c_optCtrlFileText, asked);
         Task().SetOption(c_jobId, c_optCtrlFileScript, "restore controlfile");
-        RestoreContext& rc = MakeRestore((1ULL << 1) | (1ULL << 17));
+        RestoreContext& rc = MakeRestore(C::eJmRestore | C::eJmCtrlRestorePhase);
         ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
         EXPECT_EQ(rc.GetOracleProp()->m_lightOutParams, asked == 1 ? "restore controlfile" : "");
     }
@@ -125,7 +125,7 @@ TEST_F(RestoreOptionsTest, CommandLineToolRestoreTakesTheTaskScript)
 {
     Task().SetGroupOption(c_jobId, 2, 57, true);
     Task().SetOption(c_jobId, c_optTaskScript, "run { restore database; }");
-    RestoreContext& rc = MakeRestore(c_dataRestore | Bit(20));
+    RestoreContext& rc = MakeRestore(c_dataRestore | C::eJmCommandTool);
     ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
     EXPECT_TRUE(rc.IsCmdToolFlagOption());
     EXPECT_EQ(rc.GetTaskScriptText(), "run { restore database; }");
@@ -162,7 +162,7 @@ TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
     sim::RedirectPaths().Job(c_jobId).hasError = true;  // error code 0 in the answer
     if (c.fileSystemOption)
         Task().SetOption(c_jobId, c_optFileSystemRestore, c.fileSystemOption);
-    RestoreContext& rc = MakeRestore(c_snapRestore | Bit(23));
+    RestoreContext& rc = MakeRestore(c_snapRestore | C::eJmVss);
     const TAVError err = rc.FetchRestoreOptions();
     if (c.error) {
         ASSERT_TRUE(err.IsError());
@@ -172,7 +172,7 @@ TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
         EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
     }
     EXPECT_EQ(rc.GetOptions(), c.options);
-    EXPECT_EQ(rc.GetJobMode() & Bit(23), 0u);
+    EXPECT_EQ(rc.GetJobMode() & C::eJmVss, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,11 +205,11 @@ TEST_F(RestoreOptionsTest, RedirectQueryFailureIsReported)
         } else {
             Sim().Fail(c_redirectQuery);
         }
-        RestoreContext& rc = MakeRestore(c_snapRestore | Bit(23));
+        RestoreContext& rc = MakeRestore(c_snapRestore | C::eJmVss);
         const TAVError err = rc.FetchRestoreOptions();
         ASSERT_TRUE(err.IsError()) << c.name;
         EXPECT_EQ(err.GetErrorStr(), "Error getting redirect restore paths from Varnhub.");
-        EXPECT_NE(rc.GetJobMode() & Bit(23), 0u) << c.name;
+        EXPECT_NE(rc.GetJobMode() & C::eJmVss, 0u) << c.name;
     }
 }
 
@@ -375,7 +375,7 @@ TEST_F(RestoreOptionsTest, BackupCatalogFromTheInstance)
     for (const auto& c : cases) {
         Source().Set("useRmanCatalog", "1").Set("rmanCatalogUser", "rman").Set("rmanCatalogService", "rcat");
         Source().Set("rmanCatalogPassword", c.stored);
-        MakeContext(Bit(0) | Bit(15));
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
         ctx->SetInstanceForTest(new OracleInstance(c_instanceId));
         ctx->AllocateOracleProp();
         ASSERT_FALSE(ctx->LoadRmanCatalogProp().IsError()) << c.name;
@@ -400,7 +400,7 @@ protected:
         Task().SetOption(c_jobId, c_optOsUser, "oracle");
         Task().SetOption(c_jobId, c_optStagingPath, "/stage");
     }
-    RestoreContext& Clone() { return MakeRestore(c_snapRestore | Bit(22)); }
+    RestoreContext& Clone() { return MakeRestore(c_snapRestore | C::eJmSnapClone); }
 };
 
 TEST_F(SnapCloneTest, NotACloneReadsNothing)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appmgr/OracleInstance.h"
+#include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
 #include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
@@ -38,11 +39,10 @@ const uint32_t c_optOsUser = 0x1d923f16;
 const uint32_t c_optStagingPath = 0xa5233a1;
 const uint32_t c_optMoverClient = 0x4ac24417;
 
-const unsigned long long c_snapRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 21);
-const unsigned long long c_snapClone = c_snapRestore | (1ULL << 22);
-const unsigned long long c_tableRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 19);
+const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
+const unsigned long long c_snapClone = c_snapRestore | C::eJmSnapClone;
+const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
 const int c_restoreTime = 2000;
-const int32_t c_snapMetadata = 6;
 const int32_t c_sourcePaths = 1;
 const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
@@ -96,13 +96,13 @@ TEST_F(RestoreSweepTest, SnapshotDetection)
     FaultSweep sweep(
         [&] {
             Base();
-            for (int32_t type : {c_dataType, c_snapMetadata}) {
-                sim::SimArchiveFile& f = AddFile(type == c_dataType ? 10 : 11, 50, type, 1000);
+            for (int32_t type : {archtype::c_data, archtype::c_snapMetadata}) {
+                sim::SimArchiveFile& f = AddFile(type == archtype::c_data ? 10 : 11, 50, type, 1000);
                 f.snapData = 1;
                 f.storagePolicyId = 4;
                 f.copyId = 2;
             }
-            sim::SimArchiveFile& log = AddFile(20, 60, c_logType, 1500);
+            sim::SimArchiveFile& log = AddFile(20, 60, archtype::c_logs, 1500);
             log.snapData = 1;
             log.storagePolicyId = 4;
             Task().SetOption(c_jobId, c_optRestorePointKind, 1);

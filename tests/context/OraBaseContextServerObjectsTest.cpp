@@ -10,7 +10,7 @@ namespace {
 TEST_F(ContextFixture, CreateInstanceObjectByApplicationType)
 {
     // Oracle kinds keep the first object even when the id changes.
-    MakeContext(Bit(0), 80);
+    MakeContext(C::eJmBackup, 80);
     ctx->SetInstanceId(7);
     ctx->CreateInstanceObject();
     Instance* first = ctx->GetInstance();
@@ -25,7 +25,7 @@ TEST_F(ContextFixture, CreateInstanceObjectByApplicationType)
         bool hana, sap, dctm;
     } cases[] = {{135, true, false, false}, {61, false, true, false}, {128, false, false, true}};
     for (const auto& c : cases) {
-        MakeContext(Bit(0), c.appType);
+        MakeContext(C::eJmBackup, c.appType);
         ctx->CreateInstanceObject();
         Instance* made = ctx->GetInstance();
         EXPECT_EQ(ctx->GetHanaInstance() != nullptr, c.hana);
@@ -40,20 +40,20 @@ TEST_F(ContextFixture, CreateInstanceObjectByApplicationType)
 
 TEST_F(ContextFixture, ResolveClientName)
 {
-    MakeContext(Bit(0));
+    MakeContext(C::eJmBackup);
     ctx->SetClientName("given");
     ctx->SetClientHostName("given.host");
     EXPECT_FALSE(ctx->ResolveClientName().IsError());
     EXPECT_EQ(ctx->GetClientName(), "given");
     EXPECT_EQ(Sim().Count(call::GetHostName), 0u);
 
-    MakeContext(Bit(0));
+    MakeContext(C::eJmBackup);
     ctx->SetClientHostName("given.host");
     EXPECT_FALSE(ctx->ResolveClientName().IsError());
     EXPECT_EQ(ctx->GetClientName(), "cl1");
     EXPECT_EQ(ctx->GetClientHostName(), "given.host");
 
-    MakeContext(Bit(0));
+    MakeContext(C::eJmBackup);
     EXPECT_FALSE(ctx->ResolveClientName().IsError());
     EXPECT_EQ(ctx->GetClientHostName(), "cl1.example.com");
 }
@@ -62,7 +62,7 @@ TEST_F(ContextFixture, ResolveClientNameFailures)
 {
     Sim().Fail(call::GetHostName);
     Sim().Fail(call::KYClient::lookup);
-    MakeContext(Bit(0));
+    MakeContext(C::eJmBackup);
     TAVError err = ctx->ResolveClientName();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "client=cl1 lookup failed.");
@@ -75,7 +75,7 @@ TEST_F(ContextFixture, ResolveClientNameFailures)
     Sim().ClearFaults();
     Sim().Fail(call::GetHostName);
     sim::AppMgr().FindClient(c_clientId)->hostName.clear();
-    MakeContext(Bit(0));
+    MakeContext(C::eJmBackup);
     err = ctx->ResolveClientName();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "HostName for the client=cl1 could not be retrieved.");
@@ -84,7 +84,7 @@ TEST_F(ContextFixture, ResolveClientNameFailures)
 TEST_F(ContextFixture, NoFocusClientNameIsAnEmptyName)
 {
     RegistryStore::Delete("Base", "sClientName");
-    MakeContext(Bit(0));
+    MakeContext(C::eJmBackup);
     TAVError err = ctx->ResolveClientName();
     EXPECT_TRUE(err.IsError());  // no client of an empty name
     EXPECT_EQ(ctx->GetClientName(), "");
@@ -107,7 +107,7 @@ TEST_F(ContextFixture, BackupLoadingFailures)
     for (const auto& c : cases) {
         Sim().ClearFaults();
         Sim().Fail(c.fault);
-        MakeContext(Bit(0) | Bit(15));
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
         TAVError err = ctx->InitAppMgrForBackup();
         ASSERT_TRUE(err.IsError()) << c.fault;
         EXPECT_EQ(err.GetErrorStr(), c.text);
@@ -117,7 +117,7 @@ TEST_F(ContextFixture, BackupLoadingFailures)
 
 TEST_F(ContextFixture, BackupLoadingKeepsWhatTheContextHolds)
 {
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     Instance* held = new OracleInstance(99);
     ctx->SetInstanceForTest(held);
     ctx->SetInstanceId(99);
@@ -136,7 +136,7 @@ TEST_F(ContextFixture, BackupLoadingKeepsWhatTheContextHolds)
 
 TEST_F(ContextFixture, NonControllingRacBrowseLoadsNothing)
 {
-    MakeContext(Bit(2) | Bit(37));
+    MakeContext(C::eJmListing | C::eJmRacNonCtrlBrowse);
     ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
     EXPECT_EQ(ctx->GetInstance(), nullptr);
     EXPECT_EQ(Sim().Count(call::ApplicationId::getApplicationId), 0u);
@@ -148,13 +148,13 @@ TEST_F(ContextFixture, DocumentumClientComesFromTheDatabaseClient)
     sim::AppMgr().AddClient(3, "dbhost", "db.example.com");
     sim::AppMgr().AddInstance(8, c_clientId, 128, "repo").Set("dbClientId", "3");
     sim::AppMgr().AddSubclient(6, 8);
-    MakeContext(Bit(0) | Bit(15), 128);
+    MakeContext(C::eJmBackup | C::eJmDataPhase, 128);
     ctx->SetSubclientId(6);
     ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
     EXPECT_EQ(ctx->GetClientId(), 3u);
 
     sim::AppMgr().FindInstance(8)->Set("dbClientId", "0");
-    MakeContext(Bit(0) | Bit(15), 128);
+    MakeContext(C::eJmBackup | C::eJmDataPhase, 128);
     ctx->SetSubclientId(6);
     TAVError err = ctx->InitAppMgrForBackup();
     ASSERT_TRUE(err.IsError());
@@ -162,7 +162,7 @@ TEST_F(ContextFixture, DocumentumClientComesFromTheDatabaseClient)
     EXPECT_NE(ctx->ClientObject(), nullptr);  // made on id 0 and kept
 
     // An instance object of another kind is a clear failure, not a crash.
-    MakeContext(Bit(0) | Bit(15), 128);
+    MakeContext(C::eJmBackup | C::eJmDataPhase, 128);
     ctx->SetSubclientId(6);
     ctx->SetInstanceForTest(new OracleInstance(8));
     err = ctx->InitAppMgrForBackup();
@@ -173,7 +173,7 @@ TEST_F(ContextFixture, DocumentumClientComesFromTheDatabaseClient)
 TEST_F(ContextFixture, CrossCheckLoadsInstanceAndClientNames)
 {
     sim::AppMgr().FindClient(c_clientId)->SetVHHostName("vh.example.com");
-    MakeContext(Bit(10));
+    MakeContext(C::eJmCrossCheck);
     ctx->SetInstanceId(c_instanceId);
     ctx->SetClientId(c_clientId);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
@@ -188,7 +188,7 @@ TEST_F(ContextFixture, CrossCheckLoadsInstanceAndClientNames)
 TEST_F(ContextFixture, VarnhubHostNameIsCutAt1023)
 {
     RegistryStore::Write("Base", "sVarnhubHostName", std::string(1500, 'v'));
-    MakeContext(Bit(0) | Bit(15));
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
     ASSERT_FALSE(ctx->InitAppMgrForBackup().IsError());
     EXPECT_EQ(ctx->GetVHHostName().size(), 1023u);
 }

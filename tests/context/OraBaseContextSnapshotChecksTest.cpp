@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchDataTypes.h"
 #include "context/RestoreTestSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
@@ -36,7 +37,7 @@ protected:
         q.m_instanceId = static_cast<int32_t>(c_instanceId);
         q.m_clientId = static_cast<int32_t>(c_clientId);
         q.m_appType = 22;
-        q.m_dataType = c_dataType;
+        q.m_dataType = archtype::c_data;
         q.m_beforeTime = 2000;
         return q;
     }
@@ -172,7 +173,7 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesNeedTheOscSubclient)
 
 TEST_F(SnapshotChecksTest, OscBackupPiecesJoinTheSyncListOnceWithTheirLastNameComponent)
 {
-    AddFile(90, 700, c_logType, 1200).appId = static_cast<int64_t>(c_oscSubclientId);
+    AddFile(90, 700, archtype::c_logs, 1200).appId = static_cast<int64_t>(c_oscSubclientId);
     OscPiece("/arch/dir/1_10.arc", 301, 800, 1300);
     OscPiece("C:\\arch\\1_11.arc", 302, 800, 1310);
     OscPiece("plainname", 303, 801, 1320);
@@ -190,7 +191,7 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesJoinTheSyncListOnceWithTheirLastNameCo
     EXPECT_EQ(sync[2].m_name, "");
     EXPECT_EQ(sync[0].m_archFileId, 301);
     EXPECT_EQ(sync[0].m_jobId, 800);
-    EXPECT_EQ(sync[0].m_dataType, c_logType);
+    EXPECT_EQ(sync[0].m_dataType, archtype::c_logs);
     EXPECT_EQ(sync[0].m_storagePolicyId, 4);
     EXPECT_EQ(sync[0].m_createTime, 1300);
     EXPECT_EQ(sync[0].m_value1, 77);

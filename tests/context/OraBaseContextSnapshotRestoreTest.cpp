@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ArchDataTypes.h"
 #include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
 #include "registry/standin/RegistryStore.h"
@@ -47,7 +48,7 @@ public:
 
     // A data file of a job; `snapData`, `snapCopy` and `sourceSnap` are its markers.
     void DataFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0, int32_t snapCopy = 0,
-                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = c_dataType)
+                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = archtype::c_data)
     {
         sim::SimArchiveFile& f = AddFile(id, job, type, time);
         f.copyPrecedence = m_filesCopyPrec;
@@ -60,7 +61,7 @@ public:
     }
     void LogFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0)
     {
-        sim::SimArchiveFile& f = AddFile(id, job, c_logType, time);
+        sim::SimArchiveFile& f = AddFile(id, job, archtype::c_logs, time);
         f.copyPrecedence = m_filesCopyPrec;
         f.snapData = snapData;
         f.storagePolicyId = 4;
@@ -106,7 +107,7 @@ TEST_P(SnapshotDetectionTable, DecidesTheSnapshotOfTheRestore)
     EXPECT_EQ(rc.SnapRestoreFound(), c.found);
     EXPECT_EQ(rc.GetSnapshotKind(), c.kind);
     EXPECT_EQ(rc.SnapJobIds(), c.jobs);
-    EXPECT_EQ((rc.GetJobMode() & Bit(21)) != 0, c.found);
+    EXPECT_EQ((rc.GetJobMode() & C::eJmSnapshot) != 0, c.found);
     EXPECT_EQ(rc.IsRevert(), c.revert);
 }
 
@@ -316,7 +317,7 @@ TEST_P(SnapCheckNeededTable, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Rules, SnapCheckNeededTable,
     ::testing::Values(
-        NeededCase{"CommandLineToolJob", Bit(20), 22, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"CommandLineToolJob", C::eJmCommandTool, 22, nullptr, {{c_optArchiveLog, "1"}}, false},
         NeededCase{"SapForOracle", 0, 61, nullptr, {{c_optArchiveLog, "1"}}, false},
         NeededCase{"SapHana", 0, 135, nullptr, {{c_optArchiveLog, "1"}}, false},
         NeededCase{"SwitchedOffInConfiguration", 0, 22, "no", {{c_optArchiveLog, "1"}}, false},
@@ -389,7 +390,7 @@ TEST_P(QueryFailureTable, FailsWithoutReportAndLeavesTheFoundFlag)
     EXPECT_EQ(err.GetErrorStr(), c.text);
     EXPECT_FALSE(err.IsAlreadySent());
     EXPECT_EQ(rc.SnapRestoreFound(), c.foundAfter);
-    EXPECT_EQ(rc.GetJobMode() & Bit(21), 0u);
+    EXPECT_EQ(rc.GetJobMode() & C::eJmSnapshot, 0u);
     EXPECT_EQ(Sim().Count(c_byTimeQuery), static_cast<size_t>(c.failingQuery));
 }
 
@@ -602,7 +603,7 @@ TEST_P(UserSelectionTable, RefusesASnapshotRestoreWithoutItsSnapshot)
     const SelectionCase& c = GetParam();
     if (c.fromSnapOption)
         sim::JobManager().SetBoolOption(c_jobId, c_optRestoreFromSnap, true);
-    RestoreContext& rc = MakeRestore(c_dataRestore | (c.clone ? Bit(22) : 0));
+    RestoreContext& rc = MakeRestore(c.clone ? c_dataRestore | C::eJmSnapClone : c_dataRestore);
     rc.SetSnapshotKind(c.kind);
     const TAVError err = rc.CheckForUserSelectionBasedRestore();
     if (!c.error) {

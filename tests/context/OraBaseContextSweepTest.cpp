@@ -55,7 +55,7 @@ protected:
             .Set("protectBkupRecoveryArea", "1")
             .Set("disableSwitch", "1")
             .Set("validate", "1")
-            .Set("backupMode", "3")
+            .Set("backupMode", std::to_string(C::c_bkpMode3))
             .Set("enableTableBrowse", "1")
             .Set("useBackupArchiveLogDests", "1")
             .Set("lightOutScript", "1")

@@ -12,7 +12,7 @@
 
 namespace {
 
-const unsigned long long c_tableRestore = (1ULL << 1) | (1ULL << 18) | (1ULL << 19);
+const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
 const uint32_t c_optMoverClient = 0x4ac24417;
 const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";

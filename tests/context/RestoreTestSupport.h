@@ -43,10 +43,7 @@ public:
 // as restore-side loading leaves the context.
 class RestoreFixture : public ContextFixture {
 protected:
-    static constexpr unsigned long long c_dataRestore = (1ULL << 1) | (1ULL << 18);
-    static constexpr int32_t c_dataType = 1;
-    static constexpr int32_t c_logType = 4;
-    static constexpr int32_t c_snapMetadataType = 6;
+    static constexpr unsigned long long c_dataRestore = C::eJmRestore | C::eJmDataRestorePhase;
 
     RestoreContext& MakeRestore(unsigned long long mode = c_dataRestore)
     {

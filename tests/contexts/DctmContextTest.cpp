@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ModeCase {
     const char* name;
-    const char* backupMode;
+    int backupMode;
     const char* noLightOutMsg;  // configuration value, or null
     unsigned long long bitsAdded;
     bool lightOut;
@@ -101,7 +101,10 @@ class DctmBackupModeTest : public DctmContextTest, public ::testing::WithParamIn
 TEST_P(DctmBackupModeTest, BackupModeSetsOfflineAndLightOut)
 {
     const ModeCase& c = GetParam();
-    DctmSubclient().Set("backupMode", c.backupMode).Set("controlFileBackup", "1").Set("spFileBackup", "0");
+    DctmSubclient()
+        .Set("backupMode", std::to_string(c.backupMode))
+        .Set("controlFileBackup", "1")
+        .Set("spFileBackup", "0");
     if (c.noLightOutMsg)
         RegistryStore::Write(GetSectionName(KY_APPTYPE_DOCUMENTUM), "sDCTMBACKUPNOLIGHTOUTMSG", c.noLightOutMsg);
     sim::AppMgr().FindInstance(c_repository)->Set("backupSetting", "0x100000007");
@@ -115,17 +118,18 @@ TEST_P(DctmBackupModeTest, BackupModeSetsOfflineAndLightOut)
     EXPECT_EQ(ctx->GetInstanceBackupValue(), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DctmBackupModeTest,
-                         ::testing::Values(ModeCase{"online", "0", nullptr, 0, true, ""},
-                                           ModeCase{"offline with light out", "1", nullptr, (1ULL << 13) | (1ULL << 8),
-                                                    true, "2;1;10;3;10;1"},
-                                           ModeCase{"offline, light-out message off", "1", "Yes", 1ULL << 13, false,
-                                                    ""},
-                                           ModeCase{"offline, light-out message switch not Y", "1", "no",
-                                                    (1ULL << 13) | (1ULL << 8), true, "2;1;10;3;10;1"},
-                                           ModeCase{"offline", "2", nullptr, 1ULL << 13, true, ""},
-                                           ModeCase{"backup mode 3", "3", nullptr, 1ULL << 29, true, ""}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DctmBackupModeTest,
+    ::testing::Values(ModeCase{"online", C::c_bkpModeDefault, nullptr, 0, true, ""},
+                      ModeCase{"offline with light out", C::c_bkpModeOfflineLightOut, nullptr,
+                               C::eJmOffline | C::eJmLightOut, true, "2;1;10;3;10;1"},
+                      ModeCase{"offline, light-out message off", C::c_bkpModeOfflineLightOut, "Yes", C::eJmOffline,
+                               false, ""},
+                      ModeCase{"offline, light-out message switch not Y", C::c_bkpModeOfflineLightOut, "no",
+                               C::eJmOffline | C::eJmLightOut, true, "2;1;10;3;10;1"},
+                      ModeCase{"offline", C::c_bkpModeOffline, nullptr, C::eJmOffline, true, ""},
+                      ModeCase{"backup mode 3", C::c_bkpMode3, nullptr, C::eJmBackupMode3, true, ""}),
+    CaseName());
 
 struct NothingCase {
     const char* name;
@@ -134,7 +138,7 @@ struct NothingCase {
     const char* archiveLog;
     const char* controlFile;
     const char* database;
-    const char* backupMode;
+    int backupMode;
     const char* incrementalSwitch;  // null: not set
     bool given;                     // what the caller's flag holds on entry
     bool goAhead;
@@ -150,35 +154,37 @@ TEST_P(DctmNothingToBackupTest, GoAheadRules)
         .Set("controlFileBackup", c.controlFile)
         .Set("spFileBackup", "0")
         .Set("backupDB", c.database)
-        .Set("backupMode", c.backupMode);
+        .Set("backupMode", std::to_string(c.backupMode));
     if (c.incrementalSwitch)
         RegistryStore::Write(GetSectionName(KY_APPTYPE_DOCUMENTUM), "sINCREMENTALDCTMDBBACKUP", c.incrementalSwitch);
-    auto ctx = Backup((1ULL << 0) | c.phase);
+    auto ctx = Backup(C::eJmBackup | c.phase);
     ctx->SetBkpLevel(c.level);
     bool goAhead = c.given;
     EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
     EXPECT_EQ(goAhead, c.goAhead);
 }
 
-const unsigned long long c_data = 1ULL << 15;
-const unsigned long long c_logs = 1ULL << 16;
+const unsigned long long c_data = C::eJmDataPhase;
+const unsigned long long c_logs = C::eJmLogsPhase;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DctmNothingToBackupTest,
-    ::testing::Values(NothingCase{"logs with archive logs", c_logs, 1, "1", "0", "1", "0", nullptr, false, true},
-                      NothingCase{"logs, control file, database on, incremental", c_logs, 2, "0", "1", "1", "0",
-                                  nullptr, false, true},
-                      NothingCase{"logs, control file, database on, full keeps the flag", c_logs, 1, "0", "1", "1", "0",
-                                  nullptr, false, false},
-                      NothingCase{"logs, control file, database on, full keeps a true flag", c_logs, 1, "0", "1", "1",
-                                  "0", nullptr, true, true},
-                      NothingCase{"logs, control file without database", c_logs, 1, "0", "1", "0", "2", nullptr, false,
-                                  true},
-                      NothingCase{"data, full", c_data, 1, "0", "0", "1", "0", nullptr, false, true},
-                      NothingCase{"data, incremental, mode 0", c_data, 2, "0", "0", "1", "0", nullptr, false, false},
-                      NothingCase{"data, incremental, mode 1", c_data, 2, "0", "0", "1", "1", nullptr, false, true},
-                      NothingCase{"data, incremental, switch y", c_data, 2, "0", "0", "1", "0", "y", false, true},
-                      NothingCase{"data, incremental, switch n", c_data, 2, "0", "0", "1", "0", "n", false, false}),
+    ::testing::Values(
+        NothingCase{"logs with archive logs", c_logs, 1, "1", "0", "1", C::c_bkpModeDefault, nullptr, false, true},
+        NothingCase{"logs, control file, database on, incremental", c_logs, 2, "0", "1", "1", C::c_bkpModeDefault,
+                    nullptr, false, true},
+        NothingCase{"logs, control file, database on, full keeps the flag", c_logs, 1, "0", "1", "1",
+                    C::c_bkpModeDefault, nullptr, false, false},
+        NothingCase{"logs, control file, database on, full keeps a true flag", c_logs, 1, "0", "1", "1",
+                    C::c_bkpModeDefault, nullptr, true, true},
+        NothingCase{"logs, control file without database", c_logs, 1, "0", "1", "0", C::c_bkpModeOffline, nullptr,
+                    false, true},
+        NothingCase{"data, full", c_data, 1, "0", "0", "1", C::c_bkpModeDefault, nullptr, false, true},
+        NothingCase{"data, incremental, mode 0", c_data, 2, "0", "0", "1", C::c_bkpModeDefault, nullptr, false, false},
+        NothingCase{"data, incremental, mode 1", c_data, 2, "0", "0", "1", C::c_bkpModeOfflineLightOut, nullptr, false,
+                    true},
+        NothingCase{"data, incremental, switch y", c_data, 2, "0", "0", "1", C::c_bkpModeDefault, "y", false, true},
+        NothingCase{"data, incremental, switch n", c_data, 2, "0", "0", "1", C::c_bkpModeDefault, "n", false, false}),
     CaseName());
 
 struct DestinationCase {
@@ -203,7 +209,7 @@ TEST_P(DctmRestoreDestinationTest, DestinationInstance)
         sim::AppMgr().AddInstance(50, 3, 128, "REPO2").Set("oracleSid", "DCTMDB");
     if (c.oracleOnDestination)
         sim::AppMgr().AddInstance(60, 3, 22, "DCTMDB");
-    auto ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 18), KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+    auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
     ctx->SetInstanceId(c_repository);
     unsigned long id = c.given;
     ctx->CheckDctmRestoreInstances(id);
@@ -241,7 +247,7 @@ TEST_F(DctmContextTest, DestinationLookupFailures)
         if (c.dctmOnDestination)
             sim::AppMgr().AddInstance(50, 3, 128, "REPO2").Set("oracleSid", "DCTMDB");
         sim::AppMgr().AddInstance(60, 3, 22, "DCTMDB");
-        auto ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 17), KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+        auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmCtrlRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
         ctx->SetInstanceId(c_repository);
         Sim().Fail(c.failing, 1);
         unsigned long id = 0;

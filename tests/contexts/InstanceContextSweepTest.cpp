@@ -151,7 +151,11 @@ TEST_F(InstanceContextSweepTest, DocumentumBackup)
         [&] {
             Load(BaseScenario());
             Load(DctmScenario());
-            sim::AppMgr().FindSubclient(41)->Set("backupMode", "1").Set("backupArchiveLog", "1").Set("backupDB", "1");
+            sim::AppMgr()
+                .FindSubclient(41)
+                ->Set("backupMode", std::to_string(C::c_bkpModeOfflineLightOut))
+                .Set("backupArchiveLog", "1")
+                .Set("backupDB", "1");
             ctx = Initialized<DctmContext>(c_dataBackup, KY_APPTYPE_DOCUMENTUM, 41);
         },
         [&] {
@@ -195,7 +199,7 @@ client = 3
 appType = 22
 name = DCTMDB
 )");
-            ctx = Make<DctmContext>((1ULL << 1) | (1ULL << 18), KY_APPTYPE_DOCUMENTUM);
+            ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM);
             ctx->SetInstanceId(40);
         },
         [&] {

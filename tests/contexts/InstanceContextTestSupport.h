@@ -21,6 +21,9 @@
 #include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
 
+// Tables name job-mode bits through it: C::eJmBackup.
+typedef OraBaseContext C;
+
 // A small Varnhub server for the instance contexts: client 2 "cl1" (this
 // host's client), Oracle instance 7 "ORCL" on it with full connection
 // properties, its subclient 5 and job 1234. Scenario texts may write
@@ -33,12 +36,11 @@ protected:
     static constexpr unsigned c_clientId = 2;
     static constexpr const char* c_password = "tiger";
 
-    static constexpr unsigned long long Bit(int n) { return 1ULL << n; }
-    static constexpr unsigned long long c_dataBackup = (1ULL << 0) | (1ULL << 15);
-    static constexpr unsigned long long c_logsBackup = (1ULL << 0) | (1ULL << 16);
-    static constexpr unsigned long long c_offline = 1ULL << 13;
-    static constexpr unsigned long long c_lightOut = 1ULL << 8;
-    static constexpr unsigned long long c_backupMode3 = 1ULL << 29;
+    static constexpr unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+    static constexpr unsigned long long c_logsBackup = C::eJmBackup | C::eJmLogsPhase;
+    static constexpr unsigned long long c_offline = C::eJmOffline;
+    static constexpr unsigned long long c_lightOut = C::eJmLightOut;
+    static constexpr unsigned long long c_backupMode3 = C::eJmBackupMode3;
     static constexpr int c_levelFull = 1;
     static constexpr int c_levelIncremental = 2;
 
@@ -205,7 +207,7 @@ lightOutScript = 1
     {
         const uint32_t noRmanCatalog = 0x57ebb0c9;
         sim::JobManager().SetOption(c_jobId, noRmanCatalog, int64_t{1});
-        std::unique_ptr<Context> ctx = Make<Context>(Bit(1) | Bit(18), appType);
+        std::unique_ptr<Context> ctx = Make<Context>(C::eJmRestore | C::eJmDataRestorePhase, appType);
         ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         ctx->SetInstanceId(c_instanceId);
         ctx->CreateInstanceObject();

@@ -10,8 +10,8 @@
 
 namespace {
 
-const unsigned long long c_discoverData = (1ULL << 11) | (1ULL << 15);
-const unsigned long long c_discoverLogs = (1ULL << 11) | (1ULL << 16);
+const unsigned long long c_discoverData = C::eJmDiscover | C::eJmDataPhase;
+const unsigned long long c_discoverLogs = C::eJmDiscover | C::eJmLogsPhase;
 const uint32_t c_optStreamsData = 0x321A669A;
 const uint32_t c_optStreamsLogs = 0x7BC89F14;
 

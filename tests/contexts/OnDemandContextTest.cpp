@@ -243,15 +243,15 @@ TEST_P(OnDemandStreamsTest, BothTotalsGiveTheSchedulersNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OnDemandStreamsTest,
-    ::testing::Values(StreamCase{"data phase", (1ULL << 0) | (1ULL << 15), 12, "4", 4},
-                      StreamCase{"data phase reads option 12 only", (1ULL << 0) | (1ULL << 15), 13, "4", 1},
-                      StreamCase{"logs phase", (1ULL << 0) | (1ULL << 16), 13, " 6 streams", 6},
-                      StreamCase{"logs phase unread", (1ULL << 0) | (1ULL << 16), 0, "", 1},
-                      StreamCase{"backup without phase", 1ULL << 0, 87, "3", 3},
-                      StreamCase{"not a number", (1ULL << 0) | (1ULL << 15), 12, "many", 0},
-                      StreamCase{"beyond an int", (1ULL << 0) | (1ULL << 15), 12, "99999999999", 0},
-                      StreamCase{"restore", (1ULL << 1) | (1ULL << 18), 87, "3", 0},
-                      StreamCase{"browse", 1ULL << 2, 0, "", 0}),
+    ::testing::Values(StreamCase{"data phase", C::eJmBackup | C::eJmDataPhase, 12, "4", 4},
+                      StreamCase{"data phase reads option 12 only", C::eJmBackup | C::eJmDataPhase, 13, "4", 1},
+                      StreamCase{"logs phase", C::eJmBackup | C::eJmLogsPhase, 13, " 6 streams", 6},
+                      StreamCase{"logs phase unread", C::eJmBackup | C::eJmLogsPhase, 0, "", 1},
+                      StreamCase{"backup without phase", C::eJmBackup, 87, "3", 3},
+                      StreamCase{"not a number", C::eJmBackup | C::eJmDataPhase, 12, "many", 0},
+                      StreamCase{"beyond an int", C::eJmBackup | C::eJmDataPhase, 12, "99999999999", 0},
+                      StreamCase{"restore", C::eJmRestore | C::eJmDataRestorePhase, 87, "3", 0},
+                      StreamCase{"browse", C::eJmListing, 0, "", 0}),
     CaseName());
 
 TEST_F(OnDemandContextTest, StreamOptionReadFailureGivesOneStream)

@@ -59,14 +59,14 @@ TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupStreamsTest,
-    ::testing::Values(StreamCase{"data phase", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "3", 3, nullptr},
-                      StreamCase{"logs phase", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "4", 4, nullptr},
-                      StreamCase{"no data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "0", 0,
+    ::testing::Values(StreamCase{"data phase", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "3", 3, nullptr},
+                      StreamCase{"logs phase", C::eJmBackup | C::eJmLogsPhase, "logBackupStreams", "4", 4, nullptr},
+                      StreamCase{"no data streams", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "0", 0,
                                  "Failed to get backup streams from Sub-client properties."},
-                      StreamCase{"negative log streams", (1ULL << 0) | (1ULL << 16), "logBackupStreams", "-1", 0,
+                      StreamCase{"negative log streams", C::eJmBackup | C::eJmLogsPhase, "logBackupStreams", "-1", 0,
                                  "Failed to get log backup streams from Sub-client properties."},
-                      StreamCase{"unreadable data streams", (1ULL << 0) | (1ULL << 15), "dataBackupStreams", "many", 0,
-                                 "Failed to get backup streams from Sub-client properties."}),
+                      StreamCase{"unreadable data streams", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "many",
+                                 0, "Failed to get backup streams from Sub-client properties."}),
     CaseName());
 
 TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
@@ -119,20 +119,21 @@ TEST_F(OracleContextTest, RestoreStreamsFromTheRestoreOptionAtLeastOne)
         sim::JobManager().Reset();
         if (c.value)
             sim::JobManager().SetOption(c_jobId, c_optRestoreStreams, std::string(c.value));
-        auto ctx = Make<OracleContext>(Bit(1) | Bit(18));
+        auto ctx = Make<OracleContext>(C::eJmRestore | C::eJmDataRestorePhase);
         ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         EXPECT_FALSE(ctx->GetRestoreStreams().IsError());
         EXPECT_EQ(ctx->GetStreams(), c.streams) << (c.value ? c.value : "unset");
     }
     // Without a restore task a restore runs on one stream.
-    auto ctx = Make<OracleContext>(Bit(1) | Bit(18));
+    auto ctx = Make<OracleContext>(C::eJmRestore | C::eJmDataRestorePhase);
     EXPECT_FALSE(ctx->GetRestoreStreams().IsError());
     EXPECT_EQ(ctx->GetStreams(), 1);
 }
 
 TEST_F(OracleContextTest, ObjectListIsBrowseOnlyForEveryJob)
 {
-    for (unsigned long long mode : {c_dataBackup, Bit(1) | Bit(17), Bit(12), 0ULL})
+    const unsigned long long modes[] = {c_dataBackup, C::eJmRestore | C::eJmCtrlRestorePhase, C::eJmDbStatus, 0};
+    for (unsigned long long mode : modes)
         EXPECT_EQ(Make<OracleContext>(mode)->GetObjectListToBrowse(), "B O");
 }
 

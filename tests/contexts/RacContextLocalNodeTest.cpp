@@ -7,10 +7,10 @@
 
 namespace {
 
-const unsigned long long c_backup = (1ULL << 0) | (1ULL << 15);
-const unsigned long long c_restore = 1ULL << 1;
-const unsigned long long c_discover = 1ULL << 11;
-const unsigned long long c_dataRestore = 1ULL << 18;
+const unsigned long long c_backup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_restore = C::eJmRestore;
+const unsigned long long c_discover = C::eJmDiscover;
+const unsigned long long c_dataRestore = C::eJmDataRestorePhase;
 const char* const c_scanConnectKey = "sRACUSESCANCONNECT";
 
 class RacContextLocalNodeTest : public RacContextFixture {

@@ -7,17 +7,17 @@
 
 namespace {
 
-const unsigned long long c_backup = 1ULL << 0;
-const unsigned long long c_restore = 1ULL << 1;
-const unsigned long long c_dataPhase = 1ULL << 15;
-const unsigned long long c_logsPhase = 1ULL << 16;
-const unsigned long long c_discover = 1ULL << 11;
-const unsigned long long c_dbStatus = 1ULL << 12;
-const unsigned long long c_ctrlRestore = 1ULL << 17;
-const unsigned long long c_dataRestore = 1ULL << 18;
-const unsigned long long c_tableRestore = 1ULL << 19;
-const unsigned long long c_preview = 1ULL << 24;
-const unsigned long long c_oscDisk = 1ULL << 36;
+const unsigned long long c_backup = C::eJmBackup;
+const unsigned long long c_restore = C::eJmRestore;
+const unsigned long long c_dataPhase = C::eJmDataPhase;
+const unsigned long long c_logsPhase = C::eJmLogsPhase;
+const unsigned long long c_discover = C::eJmDiscover;
+const unsigned long long c_dbStatus = C::eJmDbStatus;
+const unsigned long long c_ctrlRestore = C::eJmCtrlRestorePhase;
+const unsigned long long c_dataRestore = C::eJmDataRestorePhase;
+const unsigned long long c_tableRestore = C::eJmTableRestore;
+const unsigned long long c_preview = C::eJmPreview;
+const unsigned long long c_oscDisk = C::eJmOscDiskBackup;
 const uint32_t c_optScriptRestoreKeepsNodes = 0x2BDF8BD4;
 const long long c_restoreJob = 1234;
 

@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<OpenRacContext> Cached(const std::string& commandLine, const std::string& script,
                                            const std::vector<CachedNode>& nodes)
     {
-        auto ctx = Rac(1ULL << 0 | 1ULL << 16);
+        auto ctx = Rac(C::eJmBackup | C::eJmLogsPhase);
         Cache& cache = *ctx->GetOSCBackupScriptCachePtr(true);
         cache.setstring(Cache::c_commandLineField, Cache::c_commandLineTag, commandLine, Cache::c_classCheck,
                         Cache::c_commandLineCheck);

@@ -9,9 +9,9 @@
 
 namespace {
 
-const unsigned long long c_logsBackupMode = (1ULL << 0) | (1ULL << 16);
-const unsigned long long c_crossCheckScript = 1ULL << 31;
-const unsigned long long c_readinessCheck = 1ULL << 33;
+const unsigned long long c_logsBackupMode = C::eJmBackup | C::eJmLogsPhase;
+const unsigned long long c_crossCheckScript = C::eJmScriptCrossCheck;
+const unsigned long long c_readinessCheck = C::eJmAgentReadiness;
 const unsigned long long c_dbStatus = 0x08001084;
 const int32_t c_eventConnectStringChange = 0x120000AA;
 const uint32_t c_optNoRmanCatalog = 0x57ebb0c9;
@@ -110,7 +110,7 @@ TEST_F(RacContextPrepareTest, ConnectStringEventForOperatingSystemLogins)
         bool event;
     } cases[] = {
         {"multi-node backup", c_dataBackup, "0", false, true},
-        {"snapshot backup", c_dataBackup | (1ULL << 21), "0", false, false},
+        {"snapshot backup", c_dataBackup | C::eJmSnapshot, "0", false, false},
         {"storage says no event", c_dataBackup, "1024", false, false},
         {"one node option", c_dataBackup, "0", true, false},
         // The storage type's One Node bit is read after the event went out.
@@ -164,9 +164,9 @@ TEST_F(RacContextPrepareTest, StreamTotalsFollowTheAllocatedStreams)
 
 class RacRestoreStepTest : public RacContextPrepareTest {
 protected:
-    static constexpr unsigned long long c_restore = 1ULL << 1;
-    static constexpr unsigned long long c_ctrlRestore = 1ULL << 17;
-    static constexpr unsigned long long c_dataRestore = 1ULL << 18;
+    static constexpr unsigned long long c_restore = C::eJmRestore;
+    static constexpr unsigned long long c_ctrlRestore = C::eJmCtrlRestorePhase;
+    static constexpr unsigned long long c_dataRestore = C::eJmDataRestorePhase;
 
     // A restore of the scenario's database asking for `paths` (instance id and streams).
     std::unique_ptr<OpenRacContext> Restore(unsigned long long mode, const std::vector<std::string>& paths)
@@ -274,7 +274,7 @@ TEST_F(RacRestoreStepTest, RestoreStepFaultSweep)
 
 class RacReserveResourcesTest : public RacContextPrepareTest {
 protected:
-    static constexpr unsigned long long c_discoverData = (1ULL << 11) | (1ULL << 15);
+    static constexpr unsigned long long c_discoverData = C::eJmDiscover | C::eJmDataPhase;
 
     // An on-demand style discovery: this host's node with `streams` at priority 1.
     std::unique_ptr<OpenRacContext> Discovery(unsigned long long extraMode, int streams)
@@ -303,7 +303,7 @@ TEST_F(RacReserveResourcesTest, ReservationOutcomes)
 
     // No node of a snapshot job has the data mover: the job goes on unreserved.
     Fresh();
-    auto snapshot = Discovery(1ULL << 21, 3);
+    auto snapshot = Discovery(C::eJmSnapshot, 3);
     EXPECT_FALSE(snapshot->ReserveResources().IsError());
     EXPECT_EQ(sim::Rac().ReservationRequests(), 0);
     EXPECT_TRUE(EventIds().empty());

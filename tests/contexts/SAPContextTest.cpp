@@ -109,8 +109,8 @@ TEST_F(SAPContextTest, BackupDeviceType)
 
 TEST_F(SAPContextTest, EveryRestorePhaseGoesAhead)
 {
-    for (unsigned long long phase : {Bit(17), Bit(18)}) {
-        auto ctx = Make<SAPOracleContext>(Bit(1) | phase, KY_APPTYPE_SAP_ORACLE, c_sapSubclient);
+    for (unsigned long long phase : {C::eJmCtrlRestorePhase, C::eJmDataRestorePhase}) {
+        auto ctx = Make<SAPOracleContext>(C::eJmRestore | phase, KY_APPTYPE_SAP_ORACLE, c_sapSubclient);
         bool goAhead = false;
         EXPECT_FALSE(ctx->CheckIfNothingToDo(goAhead).IsError());
         EXPECT_TRUE(goAhead);

@@ -15,7 +15,7 @@ namespace {
 
 const int64_t c_jobId = 4711;
 const int c_optStreamsData = 12;
-const unsigned long long c_dataBackup = (1ULL << 0) | (1ULL << 15);
+const unsigned long long c_dataBackup = OnDemandContext::eJmBackup | OnDemandContext::eJmDataPhase;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "support/FaultSweep.h"
@@ -9,8 +10,8 @@
 // must come back to the agent as a failed report.
 namespace {
 
-const uint64_t c_jobModeBackup = 1ULL << 0;
-const uint64_t c_jobModeRestore = 1ULL << 1;
+const uint64_t c_jobModeBackup = OraBaseContext::eJmBackup;
+const uint64_t c_jobModeRestore = OraBaseContext::eJmRestore;
 const KYS_PLATFORMTYPE c_platformType = 4;
 
 class JobObjectSweepTest : public SimFixture {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "sim/SimJobClients.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-const uint64_t c_backup = 1ULL << 0;
-const uint64_t c_restore = 1ULL << 1;
-const uint64_t c_discovery = 1ULL << 11;
+const uint64_t c_backup = OraBaseContext::eJmBackup;
+const uint64_t c_restore = OraBaseContext::eJmRestore;
+const uint64_t c_discovery = OraBaseContext::eJmDiscover;
 
 std::string Join(const std::vector<std::string>& parts)
 {
@@ -52,7 +53,7 @@ TEST_F(OraJobObjectTest, EachJobModeCreatesItsClient)
         {c_restore, true, "R"},
         {c_restore | c_discovery, true, "B"},
         {0, false, ""},
-        {1ULL << 5, false, ""},
+        {OraBaseContext::eJmIndexBrowse, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
