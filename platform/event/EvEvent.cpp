@@ -1,12 +1,14 @@
 #include "event/EvEvent.h"
 
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "event/CLogWriterInterface.h"
@@ -20,6 +22,14 @@ const char* const c_echoSetting = "ORA_DEBUG_STDERR";
 const int c_everyLevel = INT_MAX;
 // Most lines fit: they are formatted once, on the stack.
 const size_t c_lineBuffer = 512;
+// Events with at most this many arguments are recorded without building a list.
+const size_t c_inPlaceArguments = 3;
+
+template <typename Number>
+char* Digits(char* first, char* last, Number value, int base)
+{
+    return std::to_chars(first, last, value, base).ptr;
+}
 
 int LevelFromSetting()
 {
@@ -178,6 +188,45 @@ void EvEvent::TakeArguments(std::vector<std::string>& into)
 
 bool EvEvent::Raise(const sim::CallName& call, int32_t eventId, uint64_t jobId, int flags)
 {
+    const std::vector<ArgumentValue>& values = m_arguments.Values();
+    if (values.size() <= c_inPlaceArguments) {
+        // The usual few arguments go straight into the record, as texts of
+        // the stack; a number argument is short enough to stay off the heap.
+        char id[2 + 16] = {'0', 'x'};
+        char job[24];
+        char flag[16];
+        const std::string_view idText(
+            id, static_cast<size_t>(Digits(id + 2, id + sizeof id, static_cast<uint32_t>(eventId), 16) - id));
+        const std::string_view jobText(job, static_cast<size_t>(Digits(job, job + sizeof job, jobId, 10) - job));
+        const std::string_view flagText(flag, static_cast<size_t>(Digits(flag, flag + sizeof flag, flags, 10) - flag));
+        std::string numbers[c_inPlaceArguments];
+        std::string_view texts[c_inPlaceArguments];
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i].kind == EV_ARG_INT32) {
+                numbers[i] = values[i].ToString();
+                texts[i] = numbers[i];
+            } else {
+                texts[i] = values[i].text;
+            }
+        }
+        bool failed = false;
+        switch (values.size()) {
+        case 0:
+            failed = sim::Hit(call, {idText, jobText, flagText});
+            break;
+        case 1:
+            failed = sim::Hit(call, {idText, jobText, flagText, texts[0]});
+            break;
+        case 2:
+            failed = sim::Hit(call, {idText, jobText, flagText, texts[0], texts[1]});
+            break;
+        default:
+            failed = sim::Hit(call, {idText, jobText, flagText, texts[0], texts[1], texts[2]});
+            break;
+        }
+        m_arguments.Clear();
+        return failed;
+    }
     std::vector<std::string> args;
     args.reserve(3 + m_arguments.Count());
     args.push_back(sim::Hex(static_cast<uint32_t>(eventId)));

@@ -119,14 +119,15 @@ uint32_t GetU32(const unsigned char* p)
 
 uint16_t KindOf(const unsigned char* header) { return static_cast<uint16_t>((header[4] << 8) | header[5]); }
 
-// False for a peer of another user; `pid` is the peer's process.
-bool PeerIsSameUser(int fd, pid_t& pid)
+// False for a peer of another user; `pid` and `uid` are the peer's process and user.
+bool PeerIsSameUser(int fd, pid_t& pid, uid_t& uid)
 {
     ucred cred{};
     socklen_t length = sizeof(cred);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
         return false;
     pid = cred.pid;
+    uid = cred.uid;
     return cred.uid == ::geteuid();
 }
 
@@ -231,8 +232,9 @@ private:
 }  // namespace
 
 CKyNetwork::CKyNetwork()
-    : m_fd(-1), m_shut(false), m_peerPid(0), m_inStart(0), m_inEnd(0), m_listenFd(-1), m_listenDev(0), m_listenIno(0),
-      m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false), m_attachPending(false), m_sequence(0)
+    : m_fd(-1), m_shut(false), m_peerPid(0), m_peerUid(0), m_inStart(0), m_inEnd(0), m_listenFd(-1), m_listenDev(0),
+      m_listenIno(0), m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false), m_attachPending(false),
+      m_sequence(0)
 {}
 
 CKyNetwork::~CKyNetwork() { Reset(); }
@@ -257,6 +259,7 @@ void CKyNetwork::CloseConnection()
         ::close(owned);
     m_shut = false;
     m_peerPid = 0;
+    m_peerUid = 0;
     m_inStart = 0;
     m_inEnd = 0;
     m_attachPending = false;
@@ -473,13 +476,15 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
         watch->Wait(remaining);
     }
     pid_t pid = 0;
-    if (!PeerIsSameUser(fd, pid)) {
+    uid_t uid = 0;
+    if (!PeerIsSameUser(fd, pid, uid)) {
         ::close(fd);
         return NET_ERROR(EACCES, "service [%s] runs as another user", name.c_str());
     }
     {
         std::scoped_lock lock(m_sendMutex, m_recvMutex);
         m_peerPid = pid;
+        m_peerUid = uid;
         m_fd = fd;
     }
     CXqError error;
@@ -594,12 +599,14 @@ CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int v
     return CXqError::Success();
 }
 
-void CKyNetwork::Adopt(int fd, pid_t peerPid, std::vector<unsigned char> leftover, const std::string& service)
+void CKyNetwork::Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover,
+                       const std::string& service)
 {
     Reset();
     std::scoped_lock lock(m_sendMutex, m_recvMutex);
     m_fd = fd;
     m_peerPid = peerPid;
+    m_peerUid = peerUid;
     // Whatever the peer sent after its attach is read first.
     m_in.resize(std::max(c_readAhead, leftover.size()));
     std::copy(leftover.begin(), leftover.end(), m_in.begin());
@@ -639,8 +646,9 @@ int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
         return -1;
     std::vector<unsigned char> leftover(pending.bytes.begin() + c_headerSize + length, pending.bytes.end());
     pid_t pid = 0;
-    PeerIsSameUser(pending.fd, pid);
-    peer->Adopt(pending.fd, pid, std::move(leftover), m_service);
+    uid_t uid = 0;
+    PeerIsSameUser(pending.fd, pid, uid);
+    peer->Adopt(pending.fd, pid, uid, std::move(leftover), m_service);
     pending.fd = -1;
     return 1;
 }
@@ -700,7 +708,8 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
                     return NET_ERROR(errno, "accept failed");
             } else {
                 pid_t pid = 0;
-                if (!PeerIsSameUser(fd, pid)) {
+                uid_t uid = 0;
+                if (!PeerIsSameUser(fd, pid, uid)) {
                     ::close(fd);
                     sim::Simulation::Get().Log(
                         {"Error", -1, "CKyNetwork::Accept", "refused a peer of another user on [" + m_service + "]"});
@@ -814,7 +823,7 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     header.msgType = type;
     header.payloadLength = m_payload.size();
     header.senderPid = static_cast<uint64_t>(m_peerPid);
-    header.senderUid = ::geteuid();
+    header.senderUid = static_cast<uint64_t>(m_peerUid);
     sim::Hit(sim::call::CKyNetwork::ReceiveXDRMessage, {sim::Hex(type), m_service});
     return CXqError::Success();
 }

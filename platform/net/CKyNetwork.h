@@ -132,7 +132,7 @@ private:
     // the owner's to close.
     void ShutDown();
     void StopListening();
-    void Adopt(int fd, pid_t peerPid, std::vector<unsigned char> leftover, const std::string& service);
+    void Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover, const std::string& service);
     // 1 a pending connection completed its attach into `peer`, 0 not yet, -1 dropped.
     int AdvancePending(Pending& pending, CKyNetwork* peer);
 
@@ -141,6 +141,7 @@ private:
     std::atomic<int> m_fd;
     std::atomic<bool> m_shut;
     pid_t m_peerPid;
+    uid_t m_peerUid;                  // checked once, when the connection was made
     std::vector<unsigned char> m_in;  // bytes read ahead: [m_inStart, m_inEnd) are unread
     size_t m_inStart;
     size_t m_inEnd;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,9 +24,9 @@ std::string CallRecord::ToString() const
 
 std::string Hex(unsigned long long value)
 {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%llx", value);
-    return buf;
+    char buf[2 + 16] = {'0', 'x'};
+    const char* end = std::to_chars(buf + 2, buf + sizeof buf, value, 16).ptr;
+    return std::string(buf, static_cast<size_t>(end - buf));
 }
 
 namespace {
@@ -117,6 +118,10 @@ void Simulation::Keep(std::deque<Entry>& log, Entry entry)
 template <typename Entry, typename Fill>
 void Simulation::KeepFilled(std::deque<Entry>& log, Fill fill)
 {
+    if (m_logLimit == 0) {
+        ++m_dropped;
+        return;
+    }
     if (log.empty() || log.size() < m_logLimit) {
         Entry entry;
         fill(entry);
@@ -139,6 +144,31 @@ bool Simulation::Call(const CallName& name, const std::vector<std::string>& args
     });
     if (m_echo)
         *m_echo << "  > " << CallRecord{name.str(), args}.ToString() << std::endl;
+    return Occurs(name, answer);
+}
+
+bool Simulation::Call(const CallName& name, std::initializer_list<std::string_view> args, long long* answer)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    KeepFilled(m_calls, [&](CallRecord& record) {
+        record.name.assign(name.c_str());
+        // Assigned in place: a reused record keeps its texts' room.
+        record.args.resize(args.size());
+        size_t i = 0;
+        for (const std::string_view arg : args)
+            record.args[i++].assign(arg.data(), arg.size());
+    });
+    if (m_echo) {
+        CallRecord echoed{name.str(), {}};
+        for (const std::string_view arg : args)
+            echoed.args.emplace_back(arg);
+        *m_echo << "  > " << echoed.ToString() << std::endl;
+    }
+    return Occurs(name, answer);
+}
+
+bool Simulation::Occurs(const CallName& name, long long* answer)
+{
     auto counted = m_counts.find(name.c_str());
     if (counted == m_counts.end())
         counted = m_counts.emplace(name.str(), Counted{name, 0}).first;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,9 @@ public:
     // Records a call. Answers true when a fault is armed for this occurrence;
     // the armed answer is then stored in *answer (when given).
     bool Call(const CallName& name, const std::vector<std::string>& args = {}, long long* answer = nullptr);
+    // The same for arguments listed in place: they are copied straight into
+    // the kept record, with no list built for the call.
+    bool Call(const CallName& name, std::initializer_list<std::string_view> args, long long* answer = nullptr);
 
     // Arms a fault: the call fails on its nth occurrence counted since the last
     // Reset (1-based), or on every occurrence when nth is 0, answering `answer`.
@@ -142,6 +147,8 @@ private:
     // dropped entry's room is reused, so a long run allocates nothing per record.
     template <typename Entry, typename Fill>
     void KeepFilled(std::deque<Entry>& log, Fill fill);
+    // Counts the call and answers whether a fault is armed for this occurrence.
+    bool Occurs(const CallName& name, long long* answer);
 
     mutable std::recursive_mutex m_mutex;
     std::deque<CallRecord> m_calls;
@@ -160,6 +167,11 @@ private:
 
 // Shorthands used by the stand-ins.
 inline bool Hit(const CallName& name, const std::vector<std::string>& args = {}, long long* answer = nullptr)
+{
+    return Simulation::Get().Call(name, args, answer);
+}
+// A braced list of arguments takes this one.
+inline bool Hit(const CallName& name, std::initializer_list<std::string_view> args, long long* answer = nullptr)
 {
     return Simulation::Get().Call(name, args, answer);
 }

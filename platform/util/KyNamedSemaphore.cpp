@@ -1,10 +1,10 @@
 #include "util/KyNamedSemaphore.h"
 
 #include "sim/Simulation.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KySemaphoreLock.h"
 
 KyNamedSemaphore::KyNamedSemaphore(const char* name)
-    : m_name(name ? name : ""), m_file(std::make_unique<KyLockFile>("semaphore", m_name.c_str()))
+    : m_name(name ? name : ""), m_lock(std::make_unique<KySemaphoreLock>(m_name.c_str()))
 {}
 
 KyNamedSemaphore::~KyNamedSemaphore() {}
@@ -13,22 +13,24 @@ bool KyNamedSemaphore::lock()
 {
     if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_name}))
         return false;
-    return m_file->Lock(true, 0);
+    return m_lock->Lock(true, 0);
 }
 
 bool KyNamedSemaphore::lock(uint32_t waitMs)
 {
     if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_name, std::to_string(waitMs)}))
         return false;
-    return m_file->Lock(false, waitMs);
+    return m_lock->Lock(false, waitMs);
 }
 
 bool KyNamedSemaphore::unlock()
 {
+    // Recorded once released: the next taker need not wait for the record.
+    const bool released = m_lock->Unlock();
     sim::Hit(sim::call::KyNamedSemaphore::unlock, {m_name});
-    return m_file->Unlock();
+    return released;
 }
 
-int32_t KyNamedSemaphore::getLockCnt() const { return m_file->Count(); }
+int32_t KyNamedSemaphore::getLockCnt() const { return m_lock->Count(); }
 
-const std::string& KyNamedSemaphore::Path() const { return m_file->Path(); }
+const std::string& KyNamedSemaphore::Path() const { return m_lock->Path(); }

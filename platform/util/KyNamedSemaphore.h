@@ -4,11 +4,12 @@
 #include <memory>
 #include <string>
 
-class KyLockFile;  // the stand-in's lock machinery
+class KySemaphoreLock;  // the stand-in's lock machinery
 
-// A host-wide binary semaphore shared by name between processes, on lock files
-// of its own name space beside KyNamedMutex's. Released by the kernel when the
-// holder dies; destroying a held semaphore releases it.
+// A host-wide binary semaphore shared by name between processes, in a name
+// space of its own beside KyNamedMutex's. Waiters take it in the order they
+// came. Released by the kernel when the holder dies; destroying a held
+// semaphore releases it.
 class KyNamedSemaphore {
 public:
     explicit KyNamedSemaphore(const char* name);
@@ -24,5 +25,5 @@ public:
 
 private:
     std::string m_name;
-    std::unique_ptr<KyLockFile> m_file;
+    std::unique_ptr<KySemaphoreLock> m_lock;
 };

@@ -80,12 +80,15 @@ std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& 
     return kind + "." + encoded + ".lock";
 }
 
-KyLockFile::KyLockFile(const char* kind, const char* name) : m_fd(-1), m_count(0)
+std::string KyLockFile::PathFor(const char* kind, const char* name)
 {
     const std::string dir = Directory();
-    if (UsableDirectory(dir))
-        m_path = dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
+    if (!UsableDirectory(dir))
+        return "";
+    return dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
 }
+
+KyLockFile::KyLockFile(const char* kind, const char* name) : m_path(PathFor(kind, name)), m_fd(-1), m_count(0) {}
 
 KyLockFile::~KyLockFile()
 {

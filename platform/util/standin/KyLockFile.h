@@ -21,6 +21,9 @@ public:
 
     static std::string Directory();
     static std::string FileNameFor(const std::string& kind, const std::string& name);
+    // The file of `name` in the lock directory; empty when the directory is
+    // not safe to use (made owner-only when it is ours).
+    static std::string PathFor(const char* kind, const char* name);
 
 private:
     bool Open();
