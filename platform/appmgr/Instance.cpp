@@ -22,6 +22,16 @@ int Instance::getLastSyncTime(uint64_t& time, CXqError* err) const
     return readUInt(sim::call::Instance::getLastSyncTime, "lastSyncTime", time, err);
 }
 
+int Instance::getLastBackupSize(uint64_t& size, CXqError* err) const
+{
+    return readUInt(sim::call::Instance::getLastBackupSize, "lastBackupSize", size, err);
+}
+
+int Instance::setLastLogDumpInfo(const std::string& info, CXqError* err)
+{
+    return writeText(sim::call::Instance::setLastLogDumpInfo, "lastLogDumpInfo", info, err);
+}
+
 int Instance::getInstanceName(std::string& name, CXqError* err) const
 {
     const sim::SimInstance* record = nullptr;

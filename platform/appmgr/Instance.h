@@ -19,6 +19,12 @@ public:
     // Seconds since the epoch of the instance's last Mirrorlane synchronisation
     // (instance property "lastSyncTime").
     int getLastSyncTime(uint64_t& time, CXqError* err = nullptr) const;
+    // Bytes of the instance's last data backup as recorded after it (instance
+    // property "lastBackupSize"; unset: `size` unchanged).
+    int getLastBackupSize(uint64_t& size, CXqError* err = nullptr) const;
+    // Records the database part of the last log backup to disk (instance
+    // property "lastLogDumpInfo"); non-zero when the server refuses it.
+    int setLastLogDumpInfo(const std::string& info, CXqError* err = nullptr);
     // Non-zero in `associated` when a log-dump sweep schedule covers the
     // instance (property "dumpSweepSchedule"; unset: unchanged). `reserved`
     // is not used.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
 namespace {
@@ -29,6 +30,8 @@ DBLogBackupDataWriter::DBLogBackupDataWriter(const std::string& directory) : m_d
 CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const std::string& fileName)
 {
     static const char* sig = "CXqError DBLogBackupDataWriter::writeMetadata(const string&, const string&)";
+    if (sim::Hit(sim::call::DBLogBackupDataWriter::writeMetadata, {fileName, std::to_string(content.size())}))
+        return Failure(sig, EIO, "data server refused metadata file [" + fileName + "]");
     if (!IsPlainName(fileName))
         return Failure(sig, EINVAL, "invalid metadata file name [" + fileName + "]");
     if (::mkdir(m_directory.c_str(), 0700) != 0 && errno != EEXIST)
