@@ -39,17 +39,21 @@ void Take()
     ChannelCounter(c_jobId, event, c_tag).Next();
 }
 
-// The time from the go signal until all processes, forked and waiting
-// beforehand, have taken their number (or, without `take`, only answered),
-// in microseconds.
-double ContendedRound(bool take)
+// 64 processes, forked and waiting beforehand, each take their number (or,
+// without `take`, only answer). At once, every process is released by one go
+// signal; in turn, each is released only when the one before it is done, so
+// no take ever waits for another. Returns the round's time in microseconds.
+double Round(bool take, bool atOnce)
 {
-    int go[2];
     int done[2];
-    if (pipe(go) != 0 || pipe(done) != 0)
+    if (pipe(done) != 0)
         return 0;
     std::vector<pid_t> children;
+    std::vector<int> goWrite;
     for (int i = 0; i < c_processes; ++i) {
+        int go[2];
+        if (pipe(go) != 0)
+            break;
         const pid_t pid = fork();
         if (pid == 0) {
             char byte = 0;
@@ -57,52 +61,73 @@ double ContendedRound(bool take)
                 Take();
             _exit(write(done[1], &byte, 1) == 1 ? 0 : 1);
         }
-        if (pid > 0)
+        close(go[0]);
+        if (pid > 0) {
             children.push_back(pid);
+            goWrite.push_back(go[1]);
+        } else {
+            close(go[1]);
+        }
     }
     const auto start = std::chrono::steady_clock::now();
-    const std::string bytes(children.size(), 'g');
-    if (write(go[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        return 0;
     char sink[c_processes];
     size_t finished = 0;
-    while (finished < children.size()) {
-        const ssize_t n = read(done[0], sink, sizeof sink);
-        if (n <= 0)
-            break;
-        finished += static_cast<size_t>(n);
+    const char g = 'g';
+    if (atOnce) {
+        for (const int fd : goWrite)
+            if (write(fd, &g, 1) != 1)
+                break;
+        while (finished < children.size()) {
+            const ssize_t n = read(done[0], sink, sizeof sink);
+            if (n <= 0)
+                break;
+            finished += static_cast<size_t>(n);
+        }
+    } else {
+        for (const int fd : goWrite) {
+            if (write(fd, &g, 1) != 1 || read(done[0], sink, 1) != 1)
+                break;
+            ++finished;
+        }
     }
     const auto spent = std::chrono::steady_clock::now() - start;
     for (const pid_t pid : children)
         waitpid(pid, nullptr, 0);
-    for (int fd : {go[0], go[1], done[0], done[1]})
+    for (const int fd : goWrite)
         close(fd);
+    close(done[0]);
+    close(done[1]);
     return std::chrono::duration<double, std::micro>(spent).count();
+}
+
+// What the takes add to a round: the median round with takes less the median
+// round of processes that only answer.
+double TakesAdded(bool atOnce, int rounds)
+{
+    std::vector<double> withTakes;
+    std::vector<double> without;
+    for (int r = 0; r < rounds; ++r) {
+        withTakes.push_back(Round(true, atOnce));
+        without.push_back(Round(false, atOnce));
+    }
+    std::sort(withTakes.begin(), withTakes.end());
+    std::sort(without.begin(), without.end());
+    const double added = withTakes[withTakes.size() / 2] - without[without.size() / 2];
+    return added > 0 ? added : 0;
 }
 
 BENCH_ROW("channel number, 64 processes at once vs 64 uncontended takes", 2.0, [] {
     PrivateDirs();
     sim::Simulation::Get().SetLogLimit(0);
     const int rounds = bench::Quick() ? 3 : 9;
-    // Waking 64 processes costs the same with or without the takes; what the
-    // row holds against the limit is what the takes add to a round.
-    std::vector<double> withTakes;
-    std::vector<double> without;
-    for (int r = 0; r < rounds; ++r) {
-        withTakes.push_back(ContendedRound(true));
-        without.push_back(ContendedRound(false));
-    }
-    std::sort(withTakes.begin(), withTakes.end());
-    std::sort(without.begin(), without.end());
-    const double added = withTakes[withTakes.size() / 2] - without[without.size() / 2];
-    const double contended = added > 0 ? added : 0;
-    const double uncontended = bench::MedianMicros(
-        [] {
-            for (int i = 0; i < c_processes; ++i)
-                Take();
-        },
-        rounds);
-    return bench::Measure{contended, uncontended, "us", "a round's time beyond waking its 64 processes"};
+    // Both sides are 64 first takes in freshly forked processes, so what a
+    // fresh process pays once (its first open of the counter and the lock)
+    // counts on both; only the contention differs.
+    const double inTurn = TakesAdded(false, rounds);
+    const double atOnce = TakesAdded(true, rounds);
+    return bench::Measure{
+        atOnce, inTurn, "us",
+        "takes' time in a round beyond waking its 64 processes; limit: the same processes taking in turn"};
 });
 
 }  // namespace
