@@ -96,8 +96,8 @@ TEST_F(AgentSweepTest, BackupReports)
     sweep.Tolerate(call::KYBkpJobClient::terminateAllSessions, noAnswer);
     // The attributes found in the script go out again, and are checked, at completion.
     sweep.Tolerate(call::KYBkpJobClient::updateInfo, "the attributes' own update is not checked", 4);
-    // The post-backup information is not built: its failure is raised, and a
-    // refused pending reason is only logged.
+    // A failure on the way is raised as the pending reason, and a refused
+    // pending reason is only logged.
     sweep.Tolerate(call::KYJobClient::setPendingCause, "a refused pending reason is only logged");
     sweep.Run();
 }
