@@ -84,6 +84,13 @@ protected:
         sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
     }
     static std::string Text(const char* text) { return text ? text : "(null)"; }
+    // A text the agent owns, as the agent or its derived agent allocates it.
+    static char* Owned(const char* text)
+    {
+        char* owned = new char[std::strlen(text) + 1];
+        std::strcpy(owned, text);
+        return owned;
+    }
     static void Free(char** names, char** values)
     {
         for (int i = 0; i < c_envEntries; ++i) {
@@ -147,7 +154,7 @@ TEST_F(LegacyEnvironmentTest, NlsLangBySidThenGeneralThenDefault)
 
 TEST_F(LegacyEnvironmentTest, NlsLangWithTheAgentsOwnSidKeepsIt)
 {
-    legacy.m_oraSID = LegacyFixture::OwnedText("ORCL");
+    legacy.m_oraSID = Owned("ORCL");
     RegistryStore::Write(c_section, "ORCL_NLS_LANG", "GERMAN_GERMANY.UTF8");
     char buffer[512];
     EXPECT_EQ(legacy.GetNlsLang(buffer, legacy.m_oraSID), 0);
@@ -193,10 +200,10 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvLists)
         delete[] legacy.m_oraHome;
         delete[] legacy.m_oraUser;
         delete[] legacy.m_oraTnsAdmin;
-        legacy.m_oraSID = LegacyFixture::OwnedText("ORCL");
-        legacy.m_oraHome = LegacyFixture::OwnedText("/u01/db");
-        legacy.m_oraUser = LegacyFixture::OwnedText("oracle");
-        legacy.m_oraTnsAdmin = c.tnsAdmin ? LegacyFixture::OwnedText(c.tnsAdmin) : nullptr;
+        legacy.m_oraSID = Owned("ORCL");
+        legacy.m_oraHome = Owned("/u01/db");
+        legacy.m_oraUser = Owned("oracle");
+        legacy.m_oraTnsAdmin = c.tnsAdmin ? Owned(c.tnsAdmin) : nullptr;
         if (c.libraryPath)
             setenv("LD_LIBRARY_PATH", c.libraryPath, 1);
         else
@@ -228,9 +235,9 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvLists)
 
 TEST_F(LegacyEnvironmentTest, FillUnixEnvWithTheAgentsOwnTexts)
 {
-    legacy.m_oraSID = LegacyFixture::OwnedText("ORCL");
-    legacy.m_oraHome = LegacyFixture::OwnedText("/u01/db");
-    legacy.m_oraUser = LegacyFixture::OwnedText("oracle");
+    legacy.m_oraSID = Owned("ORCL");
+    legacy.m_oraHome = Owned("/u01/db");
+    legacy.m_oraUser = Owned("oracle");
     char* names[c_envEntries] = {};
     char* values[c_envEntries] = {};
     ASSERT_EQ(legacy.FillUnixEnv(names, values, legacy.m_oraSID, legacy.m_oraHome, legacy.m_oraUser), 0);
@@ -349,7 +356,7 @@ TEST_F(LegacyEnvironmentTest, InitParametersForInstances)
 
 TEST_F(LegacyEnvironmentTest, InitParametersKeepsWhatTheAgentHolds)
 {
-    legacy.m_oraConnect = LegacyFixture::OwnedText("kept/connect");
+    legacy.m_oraConnect = Owned("kept/connect");
     legacy.m_initArgs.version = true;
     ASSERT_EQ(legacy.InitParameters(), 0);
     EXPECT_STREQ(legacy.m_oraConnect, "kept/connect");
@@ -428,8 +435,10 @@ TEST_F(LegacyRacEnvironmentTest, FailuresOfTheNodeList)
     EXPECT_EQ(legacy.m_oraSID, nullptr);
     // Client id 0 would take another host's node: an unknown local client fails.
     legacy.m_initArgs.clientId = 0;
-    Sim().Fail(call::KYClient::lookup, 1);
+    Sim().ClearFaults();
+    Sim().Fail(call::KYClient::lookup, static_cast<int>(Sim().Count(call::KYClient::lookup)) + 1);
     EXPECT_EQ(legacy.InitParameters(), -1);
+    EXPECT_TRUE(Sim().HasLog("Failed to look up the local client"));
     EXPECT_EQ(legacy.m_oraSID, nullptr);
 }
 
