@@ -18,7 +18,6 @@ namespace {
 
 typedef OraBaseContext C;
 
-const long long c_jobId = 1234;  // the newer agent's fixture job
 const uint32_t c_fendralId = 1;
 const int c_archiveFailure = 5;
 const int32_t c_dataType = 1;
