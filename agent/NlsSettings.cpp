@@ -29,9 +29,7 @@ std::string NlsSettings::Lang(const std::string& sid, Source& source)
 {
     std::string value;
     if (!sid.empty()) {
-        char name[c_valueSize];
-        std::snprintf(name, sizeof name, c_sidLangFormat, sid.c_str());
-        if (Read(name, value)) {
+        if (Read(SidLangName(sid).c_str(), value)) {
             source = eForSid;
             return value;
         }
@@ -42,6 +40,13 @@ std::string NlsSettings::Lang(const std::string& sid, Source& source)
     }
     source = eDefault;
     return c_defaultLang;
+}
+
+std::string NlsSettings::SidLangName(const std::string& sid)
+{
+    char name[c_valueSize];
+    std::snprintf(name, sizeof name, c_sidLangFormat, sid.c_str());
+    return name;
 }
 
 std::string NlsSettings::DateFormat(bool& found)

@@ -15,6 +15,8 @@ public:
     // NLS_LANG: the SID's own value ("<sid>_NLS_LANG"), else "NLS_LANG", else
     // the default. An empty SID has no value of its own.
     static std::string Lang(const std::string& sid, Source& source);
+    // The name of the SID's own NLS_LANG value.
+    static std::string SidLangName(const std::string& sid);
     // NLS_DATE_FORMAT, else the default; `found` says whether it was configured.
     static std::string DateFormat(bool& found);
 };

@@ -7,6 +7,7 @@
 
 #include "agent/LibraryPath.h"
 #include "agent/NlsSettings.h"
+#include "agent/OraToolEnvironment.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "event/EvEvent.h"
@@ -25,27 +26,14 @@ const size_t c_dirSize = 2048;
 const size_t c_libraryPathSize = 4096;
 const uint32_t c_skipTargetConnectionOption = 0x496CED6F;
 const char* const c_osAuthUser = "/";
-const char* const c_sqlPathLeaf = "/Tavcore";
 
-const char* const c_nameHome = "ORACLE_HOME";
-const char* const c_nameSid = "ORACLE_SID";
 const char* const c_nameLibraryPath = "LD_LIBRARY_PATH";
-const char* const c_nameUser = "ORACLE_USER";
 const char* const c_nameNlsLang = "NLS_LANG";
-const char* const c_nameTnsAdmin = "TNS_ADMIN";
 const char* const c_nameDateFormat = "NLS_DATE_FORMAT";
-const char* const c_nameSqlPath = "SQLPATH";
 const char* const c_nameUniqueName = "ORACLE_UNQNAME";
 const char* const c_nameProxy = "http_proxy";
 
-enum EnvIndex { eHome, eSid, eLibraryPath, eUser, eNlsLang, eTnsAdmin };
-
 typedef OraBaseContext C;
-
-// The lists' entries belong to the caller, who releases them with free().
-char* Copy(const std::string& text) { return ::strdup(text.c_str()); }
-
-void Fill(char** list, EnvIndex index, const std::string& text) { list[index] = Copy(text); }
 
 }  // namespace
 
@@ -116,6 +104,7 @@ void OraAgentBase20::SetDBUniqueNameEnv()
 int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, const char* oracleHome,
                                 const char* oraOSUser)
 {
+    typedef OraToolEnvironment E;
     OraBaseContext& ctx = *m_context;
     char nlsLang[c_nlsSize] = {};
     char dateFormat[c_nlsSize] = {};
@@ -131,12 +120,11 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
         home = prop ? prop->m_oracleHome : std::string();
         user = prop ? prop->m_oraOSUser : std::string();
     }
-    const char* const fixedNames[] = {c_nameHome, c_nameSid, c_nameLibraryPath, c_nameUser, c_nameNlsLang};
-    for (int i = eHome; i <= eNlsLang; ++i)
-        names[i] = Copy(fixedNames[i]);
-    Fill(values, eHome, home);
-    Fill(values, eSid, useSid);
-    Fill(values, eNlsLang, nlsLang);
+    for (int i = E::eHome; i <= E::eNlsLang; ++i)
+        E::Name(names, static_cast<E::Index>(i));
+    E::Value(values, E::eHome, home);
+    E::Value(values, E::eSid, useSid);
+    E::Value(values, E::eNlsLang, nlsLang);
 
     char installDir[c_dirSize] = {};
     if (GetTrelvanBasePath(installDir, sizeof installDir) != 0)
@@ -144,29 +132,18 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
     char current[c_libraryPathSize] = {};
     const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
     const std::string path = length > 0 && length < sizeof current ? std::string(current) : std::string();
-    Fill(values, eLibraryPath, LibraryPath::Build(path, installDir, home));
-    Fill(values, eUser, user);
+    E::Value(values, E::eLibraryPath, LibraryPath::Build(path, installDir, home));
+    E::Value(values, E::eUser, user);
     const OracleProp_t* prop = ctx.GetOracleProp();
     if (prop && !prop->m_tnsAdmin.empty()) {
-        names[eTnsAdmin] = Copy(c_nameTnsAdmin);
-        Fill(values, eTnsAdmin, prop->m_tnsAdmin);
+        E::Name(names, E::eTnsAdmin);
+        E::Value(values, E::eTnsAdmin, prop->m_tnsAdmin);
     }
 
-    if (SETENVIRONMENTVARIABLE(c_nameNlsLang, nlsLang) == 0)
-        return SetFirstErr(c_fillTag, true, "SETENVIRONMENTVARIABLE(NLS_LANG=%s) failed, lastError=%d", nlsLang,
-                           GETLASTERROR());
-    if (SETENVIRONMENTVARIABLE(c_nameDateFormat, dateFormat) == 0)
-        return SetFirstErr(c_fillTag, true, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s) failed, lastError=%d",
-                           dateFormat, GETLASTERROR());
-    char productHome[c_dirSize] = {};
-    if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
-        Ev().Error(c_fillTag, "Unable to get Tavcore directory for setting SQLPATH");
-    } else {
-        const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
-        if (SETENVIRONMENTVARIABLE(c_nameSqlPath, sqlPath.c_str()) == 0)
-            Ev().Error(c_fillTag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath.c_str(),
-                       GETLASTERROR());
-    }
+    std::string failure;
+    if (!E::Set(c_nameNlsLang, nlsLang, failure) || !E::Set(c_nameDateFormat, dateFormat, failure))
+        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+    E::SetSqlPath(Ev(), c_fillTag);
     SetDBUniqueNameEnv();
     SetCustomizedEnvironment();
     if (ctx.GetOraBaseEnv().empty())

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "agent/OraConnectString.h"
+#include "agent/OraInstanceProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "event/EvEvent.h"
-#include "info/KYPI_Focus.h"
 #include "util/KyEnvironment.h"
 
 namespace {
@@ -21,25 +21,6 @@ const char* const c_tnsAdmin = "TNS_ADMIN";
 const KYAppType c_appTypeRac = 80;
 
 typedef OraBaseContext C;
-
-// What the instance's properties give; the enciphered and plain passwords are
-// wiped when it goes.
-struct Properties {
-    std::string osUser;
-    std::string sid;
-    std::string home;
-    std::string connect;  // the connect user, then the whole connect string
-    std::string storedPassword;
-    std::string service;
-    std::string tnsAdmin;
-    bool wallet = false;
-
-    ~Properties()
-    {
-        OraConnectString::Wipe(storedPassword);
-        OraConnectString::Wipe(connect);
-    }
-};
 
 }  // namespace
 
@@ -61,13 +42,10 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
     if (!ctx.GetOracleInstance())
         ctx.SetInstance(instance.release());
 
-    Properties p;
+    OraInstanceProperties p;
     if (ctx.GetAppType() == c_appTypeRac) {
-        KYClient local(KYPI_Focus::getFocusClientName(true), false, 0);
         uint64_t localId = 0;
-        // Client id 0 would take the first node's SID and credentials: a
-        // client that cannot be found is a failure.
-        if (local.lookup() != 0 || local.getClientId(localId) != 0) {
+        if (!OraInstanceProperties::LocalClientId(localId)) {
             Ev().Debug(c_tag, "Failed to look up the local client");
             return -1;
         }
@@ -90,50 +68,15 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
                     Ev().Debug(c_tag, "Set ControlClientName = %s ", mangled.c_str());
                 }
             }
-            if (localId == 0 || localId == node.m_clientId) {
-                p.home = node.m_oracleHome;
-                p.sid = node.m_instanceName;
-                p.storedPassword = node.m_connectPassword;
-                p.connect = node.m_connectUser;
-                p.service = node.m_connectService;
-                p.osUser = node.m_oraOSUser;
-                p.tnsAdmin = node.m_tnsAdmin;
+            if (OraInstanceProperties::IsLocalNode(node, localId)) {
+                p.TakeNode(node, true);
                 break;
             }
         }
     } else {
         Ev().Debug(c_tag, "Reading instance properties for instance %ld ", ctx.GetInstanceId());
-        if (reader->getOracleUser(p.osUser) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle User");
+        if (!p.ReadInstance(*reader, true, Ev(), c_tag))
             return -1;
-        }
-        if (reader->getOracleSid(p.sid) != 0 || p.sid.empty()) {
-            Ev().Debug(c_tag, "Failed to get oracle SID");
-            if (reader->getInstanceName(p.sid) != 0 || p.sid.empty()) {
-                Ev().Debug(c_tag, "Failed to get oracle Instance name");
-                return -1;
-            }
-        }
-        if (reader->getOracleHome(p.home) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle Home");
-            return -1;
-        }
-        if (reader->getConnectUser(p.connect) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle connect string (user) ");
-            return -1;
-        }
-        if (reader->getConnectPassword(p.storedPassword) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
-            return -1;
-        }
-        if (reader->getConnectService(p.service) != 0) {
-            Ev().Debug(c_tag, "Failed to get connect string (service name)");
-            return -1;
-        }
-        if (reader->getTnsAdmin(p.tnsAdmin) != 0) {
-            Ev().Debug(c_tag, "Failed to get TNS_ADMIN ");
-            return -1;
-        }
         int role = 0;
         if (reader->getOracleBackupRole(role) == 0) {
             Ev().Debug(c_tag, "backup user role %d", role);
@@ -144,18 +87,11 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         Ev().Debug(c_tag, "Failed to get WalletAuthentication");
         return -1;
     }
-    std::string password;
-    if (!p.storedPassword.empty() && !OraConnectString::Decipher(p.storedPassword, password)) {
-        Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+    const OraInstanceProperties::Decipher decipher = [](const std::string& stored, std::string& plain) {
+        return OraConnectString::Decipher(stored, plain);
+    };
+    if (!p.BuildConnect(decipher, Ev(), c_tag))
         return -1;
-    }
-    bool emptyPassword = false;
-    std::string connect = OraConnectString::Build(p.connect, password, p.service, p.wallet, emptyPassword);
-    OraConnectString::Wipe(password);
-    if (emptyPassword)
-        Ev().Debug(c_tag, "Decrypted password is empty. Using / for sqlplus connect");
-    OraConnectString::Wipe(p.connect);
-    p.connect.swap(connect);
 
     if (oracleHome)
         *oracleHome = p.home;

@@ -30,39 +30,26 @@ long long OraAgentBase20::SapCountLines(const char* path) { return SapPhaseRepor
 
 std::string OraAgentBase20::SapCreateJobResultsDir()
 {
-    // A process serves one job: its first call names the directory for good.
-    static std::string dir;
-    static bool done = false;
-    if (!done) {
-        dir = SapPhaseReport::MakeResultsDir(m_context->GetFendralId(), m_context->GetJobId(), true, Ev(), c_dirTag);
-        done = true;
-    }
-    return dir;
+    static SapPhaseReport::ResultsDir dir;
+    return dir.Get(m_context->GetFendralId(), m_context->GetJobId(), true, Ev(), c_dirTag);
 }
 
 void OraAgentBase20::SapStartPhase(const char* path, bool restore)
 {
     const std::string dir = SapCreateJobResultsDir();
-    const SapPhaseReport report(JobOf(*m_context), Ev(), c_startTag);
-    if (!report.Serves(restore))
-        return;
-    KYJobClient* client = GetJobObject();
-    const long long expected = SapCountLines(path);
-    report.Start(dir, restore, client, static_cast<uint64_t>(expected < 0 ? 0 : expected));
+    SapPhaseReport(JobOf(*m_context), Ev(), c_startTag).Start(dir, restore, GetJobObject(), [&] {
+        return SapCountLines(path);
+    });
 }
 
 void OraAgentBase20::SapUpdatePhase(bool restore)
 {
     const std::string dir = SapCreateJobResultsDir();
-    const SapPhaseReport report(JobOf(*m_context), Ev(), c_updateTag);
-    if (report.Serves(restore))
-        report.Update(dir, restore, GetJobObject());
+    SapPhaseReport(JobOf(*m_context), Ev(), c_updateTag).Update(dir, restore, GetJobObject());
 }
 
 void OraAgentBase20::SapCompletePhase(bool restore)
 {
     const std::string dir = SapCreateJobResultsDir();
-    const SapPhaseReport report(JobOf(*m_context), Ev(), c_completeTag);
-    if (report.Serves(restore))
-        report.Complete(dir, restore, GetJobObject());
+    SapPhaseReport(JobOf(*m_context), Ev(), c_completeTag).Complete(dir, restore, GetJobObject());
 }

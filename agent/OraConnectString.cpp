@@ -22,9 +22,14 @@ std::string OraConnectString::Build(const std::string& user, const std::string& 
 
 bool OraConnectString::Decipher(const std::string& stored, std::string& plain)
 {
+    return Decipher(stored, plain, [](char* buffer) { return DecryptThePassword(buffer); });
+}
+
+bool OraConnectString::Decipher(const std::string& stored, std::string& plain, const std::function<int(char*)>& inPlace)
+{
     char buffer[c_passwordSize] = {};
     std::strncpy(buffer, stored.c_str(), c_passwordSize - 1);
-    const bool ok = DecryptThePassword(buffer) == 0;
+    const bool ok = inPlace(buffer) == 0;
     if (ok)
         plain = buffer;
     Wipe(buffer, sizeof buffer);

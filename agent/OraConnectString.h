@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The connect string the agents' Oracle tools log in with, and the wiping of
@@ -17,6 +18,9 @@ public:
     // Deciphers a stored password into `plain`; false when it cannot be.
     // The working buffer is wiped on every path.
     static bool Decipher(const std::string& stored, std::string& plain);
+    // The same through `inPlace`, which deciphers the c_passwordSize-byte
+    // buffer it is given in place and answers 0 on success.
+    static bool Decipher(const std::string& stored, std::string& plain, const std::function<int(char*)>& inPlace);
     // Overwrites a secret before its memory is given back.
     static void Wipe(std::string& secret);
     static void Wipe(char* secret, size_t size);

@@ -19,7 +19,7 @@ namespace {
 
 const int32_t c_tagTooLongEvent = 0x12000042;
 const size_t c_messageSize = 1024;
-const size_t c_flagSize = 257;
+const size_t c_settingSize = 257;
 const char* const c_disableValue = "sDisableBackupPieceFormat";
 const char* const c_tagTooLong =
     "Original Oracle Tag format string [%s] which expanded to [%s] exceeded the  31 characters limit for Oracle tag "
@@ -126,12 +126,21 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
     event.DebugLvl(logTag, 2, "Replaced tagString %s ", tag.c_str());
 }
 
+bool RmanNaming::ReadPieceSetting(const char* name, bool view, std::string& value)
+{
+    char buffer[c_settingSize] = {};
+    if (GetRegistryItemValue(name, buffer, c_settingSize - 1, nullptr, view, nullptr) != 0)
+        return false;
+    value = buffer;
+    return true;
+}
+
 bool RmanNaming::PieceFormatDisabled(bool view)
 {
-    char flag[c_flagSize] = {};
-    if (GetRegistryItemValue(c_disableValue, flag, c_flagSize - 1, nullptr, view, nullptr) != 0)
+    std::string flag;
+    if (!ReadPieceSetting(c_disableValue, view, flag))
         return false;
-    return flag[0] == 'Y' || flag[0] == 'y';
+    return !flag.empty() && (flag[0] == 'Y' || flag[0] == 'y');
 }
 
 std::string RmanNaming::ReplaceJobIdMarkers(const std::string& format, long long jobId)

@@ -42,6 +42,9 @@ public:
     // Whether the configuration turns the backup-piece format off
     // ("sDisableBackupPieceFormat" beginning with Y or y), read in the given view.
     static bool PieceFormatDisabled(bool view);
+    // A backup-piece setting read by name (no section) in the given view, at
+    // most 256 bytes; false when it is not configured.
+    static bool ReadPieceSetting(const char* name, bool view, std::string& value);
     // Every "<KYJOBID>" replaced with the job id.
     static std::string ReplaceJobIdMarkers(const std::string& format, long long jobId);
     // The job id (or, in a preview, the marker) followed by RMAN's _%d_%U.

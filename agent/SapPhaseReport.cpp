@@ -95,15 +95,31 @@ SapJobProgress* SapPhaseReport::Tracker(const std::string& dir, bool restore, KY
                                        counts.config, counts.log, &m_event, client);
 }
 
-void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* client, uint64_t expected) const
+const std::string& SapPhaseReport::ResultsDir::Get(long fendralId, long long jobId, bool closingSeparator,
+                                                   EvEvent& event, const char* tag)
 {
+    if (!m_done) {
+        m_dir = MakeResultsDir(fendralId, jobId, closingSeparator, event, tag);
+        m_done = true;
+    }
+    return m_dir;
+}
+
+void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* client,
+                           const std::function<long long()>& countLines) const
+{
+    if (!Serves(restore))
+        return;
     Counts counts;
     const char* phase = Phase(counts);
-    Tracker(dir, restore, client, counts)->StartPhase(phase, expected);
+    const long long expected = countLines();
+    Tracker(dir, restore, client, counts)->StartPhase(phase, static_cast<uint64_t>(expected < 0 ? 0 : expected));
 }
 
 void SapPhaseReport::Update(const std::string& dir, bool restore, KYJobClient* client) const
 {
+    if (!Serves(restore))
+        return;
     Counts counts;
     const char* phase = Phase(counts);
     Tracker(dir, restore, client, counts)->UpdatePhase(phase, counts.data, counts.control, counts.config, counts.log);
@@ -111,6 +127,8 @@ void SapPhaseReport::Update(const std::string& dir, bool restore, KYJobClient* c
 
 void SapPhaseReport::Complete(const std::string& dir, bool restore, KYJobClient* client) const
 {
+    if (!Serves(restore))
+        return;
     Counts counts;
     const char* phase = Phase(counts);
     Tracker(dir, restore, client, counts)->CompletePhase(phase);

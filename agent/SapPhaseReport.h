@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class EvEvent;
@@ -32,11 +33,25 @@ public:
     static std::string MakeResultsDir(long fendralId, long long jobId, bool closingSeparator, EvEvent& event,
                                       const char* tag);
 
+    // An agent's progress directory: made by its first call in the process
+    // (a process serves one job) and handed back unchanged ever after.
+    class ResultsDir {
+    public:
+        const std::string& Get(long fendralId, long long jobId, bool closingSeparator, EvEvent& event, const char* tag);
+
+    private:
+        std::string m_dir;
+        bool m_done = false;
+    };
+
     // Whether the run reports phases: a SAP-for-Oracle job, restores of a
     // job-manager run and backups of a command-id run. Logs why not.
     bool Serves(bool restore) const;
-    // The phase's start, one more file done, and its end, on the tracker.
-    void Start(const std::string& dir, bool restore, KYJobClient* client, uint64_t expected) const;
+    // The agents' phase operations, once the caller has made the directory:
+    // where the run reports phases, the phase's start with the lines of the
+    // file that `countLines` counts, one more file done, and its end.
+    void Start(const std::string& dir, bool restore, KYJobClient* client,
+               const std::function<long long()>& countLines) const;
     void Update(const std::string& dir, bool restore, KYJobClient* client) const;
     void Complete(const std::string& dir, bool restore, KYJobClient* client) const;
 

@@ -1,5 +1,6 @@
 #include "legacy/OraAgentBase.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +77,19 @@ int OraAgentBase::NotBuilt(const char* operation)
     // A first error already recorded stays the run's first error.
     if (m_firstErr[0] == '\0')
         std::snprintf(m_firstErr, sizeof(m_firstErr), c_notBuiltFormat, operation);
+    return -1;
+}
+
+int OraAgentBase::RecordFirstErr(const char* tag, const char* format, ...)
+{
+    char text[c_firstErrSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Ev().Error(tag, "%s", text);
+    if (m_firstErr[0] == '\0')
+        std::snprintf(m_firstErr, sizeof(m_firstErr), "%s", text);
     return -1;
 }
 
@@ -219,17 +233,3 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
 }
 
 int OraAgentBase::PostBrowse() { return NotBuilt("OraAgentBase::PostBrowse"); }
-
-long long OraAgentBase::SapCountLines(const char* path) { return NotBuilt("OraAgentBase::SapCountLines"); }
-
-std::string OraAgentBase::SapCreateJobResultsDir()
-{
-    NotBuilt("OraAgentBase::SapCreateJobResultsDir");
-    return std::string();
-}
-
-void OraAgentBase::SapStartPhase(const char* path, bool restore) { NotBuilt("OraAgentBase::SapStartPhase"); }
-
-void OraAgentBase::SapUpdatePhase(bool restore) { NotBuilt("OraAgentBase::SapUpdatePhase"); }
-
-void OraAgentBase::SapCompletePhase(bool restore) { NotBuilt("OraAgentBase::SapCompletePhase"); }

@@ -117,6 +117,40 @@ public:
     int ParseMediaParamsInputFile(DataPathOption* dataPath, std::string path);
     int CheckForDataPathRelatedErrors(KYJobSubmitError code, const char* lastErrorText);
 
+    // ---- Oracle environment and instance parameters ----
+    // NLS_LANG into the caller's 512-byte buffer; a SID given first becomes
+    // the agent's SID. Always 0.
+    int GetNlsLang(char* buffer, const char* sid);
+    // NLS_DATE_FORMAT into the caller's 512-byte buffer. Always 0.
+    int GetNlsDateFormat(char* buffer);
+    // The environment lists of the Oracle information library (entries the
+    // caller releases with free()) and the process's NLS and SQLPATH
+    // variables; without all three texts the agent's own are used. 0 or -1.
+    int FillUnixEnv(char** names, char** values, const char* sid, const char* oracleHome, const char* oraOSUser);
+    // Deciphers the stored password in the caller's 257-byte buffer in place;
+    // a wide buffer is refused. 0 or -1.
+    int DecryptThePassword(char* password, wchar_t* widePassword);
+    // The instance's Oracle OS user, SID, home and connect string into the
+    // fields that are still unset. 0 or -1.
+    int InitParameters();
+
+    // ---- RMAN naming, restart, channel numbers ----
+    // The tag template expanded in place (the flag: local time and the
+    // snapshot job id); the backup-piece format, untouched when disabled.
+    void ParseRmanTagFormat(std::string& tag, const long long& time, const bool& clientTime);
+    void ParseRmanTagFormat(std::string& tag, const long long& time);
+    void BackupPieceFormat(std::string& format, bool view);
+    // The host's local time ahead of UTC, in seconds.
+    long long GetTimeShiftSecs();
+    // The restart point: the job's earliest named archive file; 0, or -1 when
+    // the archive manager fails.
+    int GetLastArchFileNameOfJob();
+    void SetLastArchFileName(std::string name);
+    // The job's channel counter, shared with the newer agent's channels.
+    int GetChannelParamFileName(char* buffer, int size);
+    int DeleteChannelParamFile();
+    int GetIncrementalChannelNumber();
+
     unsigned long long GetJobMode() const { return m_initArgs.jobMode; }
     unsigned long long GetDBID() const { return m_dbid; }
     bool IsVexCmdOracleJob() const { return m_isVexCmdOracleJob; }
@@ -233,6 +267,8 @@ protected:
     EvEvent& Ev();
     // The failure of an operation whose part of the agent is not built yet.
     int NotBuilt(const char* operation);
+    // Records the run's first error (a later one only goes to the log); -1.
+    int RecordFirstErr(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 private:
     // Copies an option's value into a fixed member; false when it does not fit.
@@ -252,3 +288,8 @@ private:
     OraAgentBase(const OraAgentBase&) = delete;
     OraAgentBase& operator=(const OraAgentBase&) = delete;
 };
+
+// The owner of the host's Oracle instance table (/etc/oratab) into `name`
+// when the name is shorter than `limit` (else an empty name); 0, or -1 when
+// the table or its owner cannot be read. Lines go to `event`.
+int GetOracleUserName(char* name, int limit, EvEvent* event);

@@ -319,6 +319,7 @@ SIM_CALL(TavDBAgentsCommonUtils, GetDatabaseHomePathOnProxy)
 SIM_CALL(TavDBAgentsCommonUtils, GetFileOwner)
 SIM_CALL(TavDBAgentsCommonUtils, IsCloudDatabaseClient)
 SIM_FREE_CALL(DecryptThePassword)
+SIM_CALL(KYPassword, decrypt)
 
 // ---- util ---------------------------------------------------------------
 SIM_CALL(KyNamedMutex, lock)

@@ -182,9 +182,8 @@ TEST_F(LegacyAgentTest, DefaultHooksAndOperationsNotBuiltYet)
 
     EXPECT_EQ(agent.SendBrowseErrToOA(1, "x"), -1);
     EXPECT_STREQ(agent.m_firstErr, "OraAgentBase::SendBrowseErrToOA is not built yet");
-    EXPECT_EQ(agent.SapCountLines("/nowhere"), -1);
-    EXPECT_EQ(agent.SapCreateJobResultsDir(), "");
-    EXPECT_TRUE(Sim().HasLog("OraAgentBase::SapCountLines is not built yet"));
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_TRUE(Sim().HasLog("OraAgentBase::PostBrowse is not built yet"));
     EXPECT_STREQ(agent.m_firstErr, "OraAgentBase::SendBrowseErrToOA is not built yet");
 }
 

@@ -1,0 +1,94 @@
+#include "agent/OraInstanceProperties.h"
+
+#include "agent/OraConnectString.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Focus.h"
+
+OraInstanceProperties::~OraInstanceProperties()
+{
+    OraConnectString::Wipe(storedPassword);
+    OraConnectString::Wipe(connect);
+}
+
+bool OraInstanceProperties::LocalClientId(uint64_t& id)
+{
+    KYClient local(KYPI_Focus::getFocusClientName(true), false, 0);
+    id = 0;
+    return local.lookup() == 0 && local.getClientId(id) == 0;
+}
+
+bool OraInstanceProperties::IsLocalNode(const OracleRacInstanceInfo& node, uint64_t localId)
+{
+    return localId == 0 || localId == node.m_clientId;
+}
+
+bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool withService, EvEvent& event,
+                                         const char* tag)
+{
+    if (instance.getOracleUser(osUser) != 0) {
+        event.Debug(tag, "Failed to get oracle User");
+        return false;
+    }
+    if (instance.getOracleSid(sid) != 0 || sid.empty()) {
+        event.Debug(tag, "Failed to get oracle SID");
+        if (instance.getInstanceName(sid) != 0 || sid.empty()) {
+            event.Debug(tag, "Failed to get oracle Instance name");
+            return false;
+        }
+    }
+    if (instance.getOracleHome(home) != 0) {
+        event.Debug(tag, "Failed to get oracle Home");
+        return false;
+    }
+    if (instance.getConnectUser(connect) != 0) {
+        event.Debug(tag, "Failed to get oracle connect string (user) ");
+        return false;
+    }
+    if (instance.getConnectPassword(storedPassword) != 0) {
+        event.Debug(tag, "Failed to get oracle connect string (password) ");
+        return false;
+    }
+    if (!withService)
+        return true;
+    if (instance.getConnectService(service) != 0) {
+        event.Debug(tag, "Failed to get connect string (service name)");
+        return false;
+    }
+    if (instance.getTnsAdmin(tnsAdmin) != 0) {
+        event.Debug(tag, "Failed to get TNS_ADMIN ");
+        return false;
+    }
+    return true;
+}
+
+void OraInstanceProperties::TakeNode(const OracleRacInstanceInfo& node, bool withTnsAdmin)
+{
+    home = node.m_oracleHome;
+    sid = node.m_instanceName;
+    storedPassword = node.m_connectPassword;
+    connect = node.m_connectUser;
+    service = node.m_connectService;
+    osUser = node.m_oraOSUser;
+    if (withTnsAdmin)
+        tnsAdmin = node.m_tnsAdmin;
+}
+
+bool OraInstanceProperties::BuildConnect(const Decipher& decipher, EvEvent& event, const char* tag)
+{
+    std::string password;
+    if (!storedPassword.empty() && !decipher(storedPassword, password)) {
+        event.Debug(tag, "Failed to decrypt password for connect string");
+        return false;
+    }
+    bool emptyPassword = false;
+    std::string built = OraConnectString::Build(connect, password, service, wallet, emptyPassword);
+    OraConnectString::Wipe(password);
+    if (emptyPassword)
+        event.Debug(tag, "Decrypted password is empty. Using / for sqlplus connect");
+    OraConnectString::Wipe(connect);
+    connect.swap(built);
+    return true;
+}

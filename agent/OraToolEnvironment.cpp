@@ -1,0 +1,51 @@
+#include "agent/OraToolEnvironment.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "event/EvEvent.h"
+#include "info/KyPaths.h"
+#include "util/KyEnvironment.h"
+
+namespace {
+
+const size_t c_dirSize = 2048;
+const size_t c_failureSize = 1024;
+const char* const c_sqlPathName = "SQLPATH";
+const char* const c_sqlPathLeaf = "/Tavcore";
+const char* const c_names[] = {"ORACLE_HOME", "ORACLE_SID", "LD_LIBRARY_PATH", "ORACLE_USER", "NLS_LANG", "TNS_ADMIN"};
+
+}  // namespace
+
+void OraToolEnvironment::Name(char** names, Index index) { names[index] = ::strdup(c_names[index]); }
+
+void OraToolEnvironment::Value(char** values, Index index, const std::string& value)
+{
+    values[index] = ::strdup(value.c_str());
+}
+
+bool OraToolEnvironment::Set(const char* name, const char* value, std::string& failure)
+{
+    if (SETENVIRONMENTVARIABLE(name, value) != 0)
+        return true;
+    char text[c_failureSize];
+    std::snprintf(text, sizeof text, "SETENVIRONMENTVARIABLE(%s=%s) failed, lastError=%d", name, value, GETLASTERROR());
+    failure = text;
+    return false;
+}
+
+void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
+{
+    char productHome[c_dirSize] = {};
+    if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
+        event.Error(tag, "Unable to get Tavcore directory for setting SQLPATH");
+        return;
+    }
+    const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
+    if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
+        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath.c_str(),
+                    GETLASTERROR());
+    else
+        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", sqlPath.c_str());
+}

@@ -1,0 +1,78 @@
+#include "legacy/OraAgentBase.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "agent/ChannelCounter.h"
+#include "agent/JobArchiveFiles.h"
+#include "event/EvEvent.h"
+
+namespace {
+
+const char* const c_restartTag = "OraAgentBase::GetLastArchFileNameOfJob";
+const char* const c_channelTag = "OraAgentBase::GetIncrementalChannelNumber";
+const char* const c_fileNameTag = "OraAgentBase::GetChannelParamFileName";
+const char* const c_deleteTag = "OraAgentBase::DeleteChannelParamFile";
+
+char* OwnedCopy(const std::string& text)
+{
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+}  // namespace
+
+int OraAgentBase::GetLastArchFileNameOfJob()
+{
+    // Asked in every run: the older executables decide themselves when a restart matters.
+    std::vector<GetArchFileListForJobRetFD_t> files;
+    const int answer = JobArchiveFiles::List(m_initArgs.fdId, m_initArgs.jobId, m_dataBackup, files);
+    if (answer == JobArchiveFiles::c_noFiles) {
+        Ev().DebugLvl(c_restartTag, 2, "No archive files found for the job [%lld]", m_initArgs.jobId);
+        m_restart = false;
+        return 0;
+    }
+    if (answer != 0)
+        return RecordFirstErr(c_restartTag, "Archive Manager call for jobId %lld returned with an error [%d}",
+                              m_initArgs.jobId, answer);
+    if (files.empty()) {
+        Ev().DebugLvl(c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
+        m_restart = false;
+        return 0;
+    }
+    // The restart point is the named file the job wrote first.
+    const GetArchFileListForJobRetFD_t* earliest = nullptr;
+    for (const GetArchFileListForJobRetFD_t& file : files) {
+        if (!JobArchiveFiles::IsNamed(file.m_name))
+            continue;
+        if (!earliest || static_cast<uint64_t>(file.m_leadingId) < static_cast<uint64_t>(earliest->m_leadingId))
+            earliest = &file;
+    }
+    if (!earliest) {
+        m_restart = false;
+        return 0;
+    }
+    SetLastArchFileName(earliest->m_name);
+    m_restart = true;
+    return 0;
+}
+
+void OraAgentBase::SetLastArchFileName(std::string name)
+{
+    char* copy = OwnedCopy(name);
+    delete[] m_lastArchFName;
+    m_lastArchFName = copy;
+}
+
+int OraAgentBase::GetChannelParamFileName(char* buffer, int size)
+{
+    if (size <= 0)
+        return -1;
+    return ChannelCounter(m_initArgs.jobId, Ev(), c_fileNameTag).FileName(buffer, static_cast<size_t>(size));
+}
+
+int OraAgentBase::DeleteChannelParamFile() { return ChannelCounter(m_initArgs.jobId, Ev(), c_deleteTag).Remove(); }
+
+int OraAgentBase::GetIncrementalChannelNumber() { return ChannelCounter(m_initArgs.jobId, Ev(), c_channelTag).Next(); }

@@ -1,0 +1,190 @@
+#include "legacy/OraAgentBase.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "agent/NlsSettings.h"
+#include "agent/OraConnectString.h"
+#include "agent/OraToolEnvironment.h"
+#include "event/EvEvent.h"
+#include "info/KyPaths.h"
+#include "tav/KYPassword.h"
+#include "util/KyEnvironment.h"
+#include "util/KyUsers.h"
+
+namespace {
+
+const char* const c_nlsTag = "::GetNlsLang";
+const char* const c_dateTag = "::GetNlsDateFormat";
+const char* const c_fillTag = "OraAgentBase::FillUnixEnv";
+const char* const c_decryptTag = "::DecryptThePassword";
+const char* const c_ownerTag = "OraAgentBase::GetOracleUserName";
+
+const size_t c_nlsSize = 512;
+const size_t c_dirSize = 2048;
+const size_t c_libraryPathSize = 1024;
+const size_t c_passwordCapacity = OraConnectString::c_passwordSize - 1;
+const char* const c_nameLibraryPath = "LD_LIBRARY_PATH";
+const char* const c_nameNlsLang = "NLS_LANG";
+const char* const c_nameDateFormat = "NLS_DATE_FORMAT";
+const char* const c_oratabLeaf = "/oratab";
+
+std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
+
+char* OwnedCopy(const char* text)
+{
+    const size_t size = std::strlen(text) + 1;
+    char* copy = new char[size];
+    std::memcpy(copy, text, size);
+    return copy;
+}
+
+// The older tools find the product's libraries and both of the home's library
+// directories after whatever path the agent was started with.
+std::string LegacyLibraryPath(const std::string& current, const std::string& base, const std::string& home)
+{
+    std::string path = current.empty() ? base : current + ":" + base;
+    return path + ":" + base + "64:" + home + "/lib64:" + home + "/lib";
+}
+
+}  // namespace
+
+int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
+{
+    // The caller may hand in the agent's own SID: the copy is made before the
+    // text it replaces is released.
+    if (sid && sid != m_oraSID) {
+        char* copy = OwnedCopy(sid);
+        delete[] m_oraSID;
+        m_oraSID = copy;
+    }
+    const std::string oraSid = TextOf(m_oraSID);
+    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", oraSid.c_str());
+    NlsSettings::Source source = NlsSettings::eDefault;
+    const std::string lang = NlsSettings::Lang(oraSid, source);
+    if (source == NlsSettings::eForSid) {
+        Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s", NlsSettings::SidLangName(oraSid).c_str(),
+                   lang.c_str());
+    } else {
+        Ev().Error(c_nlsTag, "fetching registry key NLS_LANG");
+        if (source == NlsSettings::eGeneral)
+            Ev().Debug(c_nlsTag, "NLS_LANG Registry Key  set to %s", lang.c_str());
+        else
+            Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s", lang.c_str());
+    }
+    std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
+    return 0;
+}
+
+int OraAgentBase::GetNlsDateFormat(char* buffer)
+{
+    bool found = false;
+    const std::string format = NlsSettings::DateFormat(found);
+    if (found)
+        Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_nameDateFormat, format.c_str());
+    std::snprintf(buffer, c_nlsSize, "%s", format.c_str());
+    return 0;
+}
+
+int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, const char* oracleHome,
+                              const char* oraOSUser)
+{
+    typedef OraToolEnvironment E;
+    // Taken before GetNlsLang, which may replace the agent's SID that `sid` points at.
+    const bool given = sid && oracleHome && oraOSUser;
+    std::string useSid = TextOf(sid);
+    std::string home = TextOf(oracleHome);
+    std::string user = TextOf(oraOSUser);
+    char nlsLang[c_nlsSize] = {};
+    char dateFormat[c_nlsSize] = {};
+    GetNlsLang(nlsLang, sid);
+    GetNlsDateFormat(dateFormat);
+    if (!given) {
+        useSid = TextOf(m_oraSID);
+        home = TextOf(m_oraHome);
+        user = TextOf(m_oraUser);
+    }
+    for (int i = E::eHome; i <= E::eNlsLang; ++i)
+        E::Name(names, static_cast<E::Index>(i));
+    E::Value(values, E::eHome, home);
+    E::Value(values, E::eSid, useSid);
+    E::Value(values, E::eNlsLang, nlsLang);
+
+    char base[c_dirSize] = {};
+    if (GetTrelvanBasePath(base, sizeof base) != 0)
+        return -1;
+    char current[c_libraryPathSize] = {};
+    const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
+    if (length >= sizeof current)
+        return RecordFirstErr(c_fillTag, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
+                              static_cast<int>(length));
+    E::Value(values, E::eLibraryPath, LegacyLibraryPath(length > 0 ? current : "", base, home));
+    E::Value(values, E::eUser, user);
+    if (m_oraTnsAdmin && m_oraTnsAdmin[0] != '\0') {
+        E::Name(names, E::eTnsAdmin);
+        E::Value(values, E::eTnsAdmin, m_oraTnsAdmin);
+    }
+
+    std::string failure;
+    if (!E::Set(c_nameNlsLang, nlsLang, failure))
+        return RecordFirstErr(c_fillTag, "%s", failure.c_str());
+    Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", dateFormat);
+    if (!E::Set(c_nameDateFormat, dateFormat, failure))
+        return RecordFirstErr(c_fillTag, "%s", failure.c_str());
+    E::SetSqlPath(Ev(), c_fillTag);
+    return 0;
+}
+
+int OraAgentBase::DecryptThePassword(char* password, wchar_t* widePassword)
+{
+    KYPassword codec(0);
+    if (widePassword)
+        return RecordFirstErr(c_decryptTag, "Error: This case must be only for NT!");
+    char plain[OraConnectString::c_passwordSize] = {};
+    const bool ok = password && codec.decrypt(password, plain, c_passwordCapacity);
+    if (ok)
+        std::memcpy(password, plain, std::strlen(plain) + 1);
+    OraConnectString::Wipe(plain, sizeof plain);
+    if (!ok)
+        return RecordFirstErr(c_decryptTag, "KYPassword.decrypt() failed");
+    return 0;
+}
+
+int GetOracleUserName(char* name, int limit, EvEvent* event)
+{
+    EvEvent fallback;
+    EvEvent& ev = event ? *event : fallback;
+    char dir[c_dirSize] = {};
+    if (GetSystemConfigDir(dir, sizeof dir) != 0)
+        return -1;
+    const std::string path = std::string(dir) + c_oratabLeaf;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ev.Debug(c_ownerTag, "Failed to open file %s", path.c_str());
+        return -1;
+    }
+    int result = -1;
+    struct stat info;
+    KyUserInfo owner;
+    if (::fstat(fd, &info) != 0) {
+        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", path.c_str());
+    } else if (!KyGetUserById(info.st_uid, owner)) {
+        ev.Debug(c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
+    } else {
+        if (name && limit > 0) {
+            // A name that does not fit is no name: a cut one would be another user.
+            if (owner.name.size() < static_cast<size_t>(limit))
+                std::memcpy(name, owner.name.c_str(), owner.name.size() + 1);
+            else
+                name[0] = '\0';
+        }
+        result = 0;
+    }
+    ::close(fd);
+    return result;
+}

@@ -1,0 +1,74 @@
+#include "legacy/OraAgentBase.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent/OraConnectString.h"
+#include "agent/OraInstanceProperties.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/OracleRacInstance.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "event/EvEvent.h"
+
+namespace {
+
+const char* const c_tag = "OraAgentBase::InitParameters";
+const uint32_t c_appTypeRac = 80;
+
+// A field the agent already holds keeps its value.
+void FillUnset(char*& field, const std::string& value)
+{
+    if (field)
+        return;
+    field = new char[value.size() + 1];
+    std::memcpy(field, value.c_str(), value.size() + 1);
+}
+
+}  // namespace
+
+int OraAgentBase::InitParameters()
+{
+    OraInstanceProperties p;
+    if (m_initArgs.appType == c_appTypeRac) {
+        uint64_t localId = 0;
+        if (!OraInstanceProperties::LocalClientId(localId)) {
+            Ev().Debug(c_tag, "Failed to look up the local client");
+            return -1;
+        }
+        m_initArgs.clientId = static_cast<uint32_t>(localId);
+        std::vector<OracleRacInstanceInfo> nodes;
+        if (OracleRacInstance().getRacInstanceList(m_initArgs.instanceId, nodes) != 0) {
+            Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%d",
+                       static_cast<int>(m_initArgs.instanceId));
+            return -1;
+        }
+        Ev().Debug(c_tag, " Retrieving RAC instance info for client id = %d", static_cast<int>(m_initArgs.clientId));
+        for (const OracleRacInstanceInfo& node : nodes) {
+            if (OraInstanceProperties::IsLocalNode(node, localId)) {
+                p.TakeNode(node, false);
+                break;
+            }
+        }
+    } else {
+        Ev().Debug(c_tag, "Reading instance properties for instance %d ", static_cast<int>(m_initArgs.instanceId));
+        const std::unique_ptr<OracleInstance> instance(new OracleInstance(m_initArgs.instanceId));
+        // The older agent connects without a service and reads no wallet setting.
+        if (!p.ReadInstance(*instance, false, Ev(), c_tag))
+            return -1;
+    }
+    const OraInstanceProperties::Decipher decipher = [this](const std::string& stored, std::string& plain) {
+        return OraConnectString::Decipher(stored, plain,
+                                          [this](char* buffer) { return DecryptThePassword(buffer, nullptr); });
+    };
+    if (!p.BuildConnect(decipher, Ev(), c_tag))
+        return -1;
+
+    FillUnset(m_oraHome, p.home);
+    FillUnset(m_oraSID, p.sid);
+    FillUnset(m_oraConnect, p.connect);
+    FillUnset(m_oraUser, p.osUser);
+    m_initArgs.version = false;
+    return 0;
+}

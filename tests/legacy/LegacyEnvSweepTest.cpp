@@ -1,0 +1,135 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "agent/AgentTestSupport.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "legacy/LegacyTestSupport.h"
+#include "sim/CallNames.h"
+#include "sim/SimArchiveManager.h"
+#include "support/FaultSweep.h"
+#include "tav/DecryptThePassword.h"
+
+namespace {
+
+const uint32_t c_appTypeOracle = 22;
+const uint32_t c_appTypeRac = 80;
+const long c_racInstanceId = 8;
+const unsigned c_otherClientId = 3;
+const uint32_t c_fendralId = 1;
+const uint32_t c_appId = 5;
+const int c_envEntries = 10;
+
+// Each platform call of the older agent's environment, instance-parameter,
+// naming, restart and channel flows made to fail in turn.
+class LegacyEnvSweepTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
+        ::mkdir((TempDir() + "/temp").c_str(), 0700);
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_LOCK_DIR");
+        AgentFixture::TearDown();
+    }
+    void Records()
+    {
+        SeedBase();
+        RegistryStore::Write("Base", "sPasswordKey", "sweep-key");
+        const std::string stored = EncryptThePassword("pw");
+        sim::SimInstance& instance = InstanceRecord();
+        instance.Set("oracleUser", "oracle");
+        instance.Set("oracleSid", "ORCL");
+        instance.Set("oracleHome", "/u01/db");
+        instance.Set("connectUser", "sys");
+        instance.Set("connectPassword", stored);
+        sim::AppMgr().AddClient(c_otherClientId, "cl2", "cl2.example.com");
+        sim::AppMgr().AddInstance(c_racInstanceId, c_clientId, c_appTypeRac, "racdb");
+        for (unsigned clientId : {c_otherClientId, c_clientId}) {
+            OracleRacInstanceInfo node;
+            node.m_clientId = clientId;
+            node.m_instanceName = "racdb" + std::to_string(clientId);
+            node.m_oracleHome = "/u01/rac";
+            node.m_connectUser = "sys";
+            node.m_connectPassword = stored;
+            sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
+        }
+        sim::AppMgr().SetFendralNumber(c_fendralId, 0xAB);
+        Subclient().Set("subclientName", "nightly");
+    }
+    static void Start(TestLegacyAgent& agent, EvEvent& event, uint32_t appType)
+    {
+        agent.m_event = &event;
+        agent.m_initArgs.jobId = c_jobId;
+        agent.m_initArgs.fdId = c_fendralId;
+        agent.m_initArgs.appId = c_appId;
+        agent.m_initArgs.appType = appType;
+        agent.m_initArgs.instanceId = appType == c_appTypeRac ? c_racInstanceId : c_instanceId;
+        agent.m_dataBackup = true;
+    }
+    static std::string Text(const char* text) { return text ? text : "(null)"; }
+};
+
+TEST_F(LegacyEnvSweepTest, InstanceParametersAndEnvironment)
+{
+    for (const uint32_t appType : {c_appTypeOracle, c_appTypeRac}) {
+        SCOPED_TRACE(appType);
+        FaultSweep sweep([&] { Records(); },
+                         [&] {
+                             TestLegacyAgent agent;
+                             Start(agent, event, appType);
+                             if (agent.InitParameters() != 0)
+                                 return SweepOutcome::Failure();
+                             char* names[c_envEntries] = {};
+                             char* values[c_envEntries] = {};
+                             const int filled = agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr);
+                             std::string state = Text(agent.m_oraSID) + "|" + Text(agent.m_oraConnect) + "|" +
+                                                 Text(agent.m_oraHome) + "|" + Text(values[2]);
+                             for (int i = 0; i < c_envEntries; ++i) {
+                                 std::free(names[i]);
+                                 std::free(values[i]);
+                             }
+                             if (filled != 0)
+                                 return SweepOutcome::Failure(agent.m_firstErr);
+                             return SweepOutcome::Success(state);
+                         });
+        sweep.TolerateLoss(call::OracleInstance::getOracleSid, "the instance name stands in for the SID");
+        sweep.Run();
+    }
+}
+
+TEST_F(LegacyEnvSweepTest, NamingRestartAndChannels)
+{
+    FaultSweep sweep(
+        [&] {
+            Records();
+            sim::ArchiveManager().AddFile(11, c_jobId, 1, "piece_a");
+            std::remove((TempDir() + "/temp/ky_channel_info1234").c_str());
+        },
+        [&] {
+            TestLegacyAgent agent;
+            Start(agent, event, c_appTypeOracle);
+            std::string tag = "%FD%_%SC%_%JOB%_%PHASE%_long_enough_to_be_cut_here";
+            agent.ParseRmanTagFormat(tag, 0);
+            if (agent.GetLastArchFileNameOfJob() != 0)
+                return SweepOutcome::Failure(agent.m_firstErr);
+            const int first = agent.GetIncrementalChannelNumber();
+            const int second = agent.GetIncrementalChannelNumber();
+            return SweepOutcome::Success(tag + " " + Text(agent.m_lastArchFName) + " " + std::to_string(first) + " " +
+                                         std::to_string(second));
+        });
+    sweep.TolerateLoss(call::KYFendral::getFendralNumber, "an unknown Fendral stands as 0 in the tag");
+    sweep.TolerateLoss(call::ApplicationId::getSubclient, "without a subclient its token stays in the tag");
+    sweep.TolerateLoss(call::Subclient::getSubclientName, "a name that cannot be read stands empty");
+    sweep.Tolerate(call::EvEvent::MajorEvent, "the over-long tag is cut whether or not its event goes out");
+    sweep.TolerateLoss(call::KyNamedSemaphore::lock, "a channel that cannot take the lock runs as channel 1");
+    sweep.Tolerate(call::KyNamedSemaphore::unlock, "the lock goes with the semaphore object whatever unlock says");
+    sweep.Run();
+}
+
+}  // namespace
