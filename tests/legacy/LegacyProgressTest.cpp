@@ -372,8 +372,9 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
         ASSERT_EQ(one.NotifyVarnhubJobComplete(c.status, c.statusFor), 0);
         EXPECT_EQ(NewCalls(), c.calls);
         EXPECT_FALSE(Sim().HasLog("will not set ref time"));
-        if (one.m_initArgs.appType == 61)
+        if (one.m_initArgs.appType == 61) {
             EXPECT_TRUE(Sim().HasLog("SAP third-party backup is complete. Job progress bar is set to 100%"));
+        }
     }
 }
 
