@@ -19,7 +19,9 @@
 
 class CKyNetwork;
 class ClOraInfo;
+class AgentMessenger;
 class EvEvent;
+class JobReports;
 class KYJobClient;
 class OraJobObject;
 class kysDatabuf_v2;
@@ -272,6 +274,10 @@ private:
     int LoadOracleProp(const char* tag);
     // A failed request's Oracle error code as the job's pending reason; answers the code.
     long ReportOraError(ClOraInfo* info);
+    // The job object's reports, failures recorded as first errors.
+    JobReports Reports();
+    // The messaging family, failures recorded as first errors.
+    AgentMessenger Messenger();
     // Starts the control agent of the command id on the control host; true
     // when it answered that it created the job.
     bool StartControlProc(const std::string& instance, const char* srcClientName, char* dstClientName,

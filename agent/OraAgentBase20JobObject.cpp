@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agent/FirstError.h"
+#include "agent/JobReports.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"
@@ -11,12 +13,7 @@
 namespace {
 
 const char* const c_tag = "::JobObjectInitialize";
-const size_t c_firstErrTextMax = 1021;
-const int32_t c_hanaFirstErrEvent = 0x12000092;
-const int32_t c_hanaFirstErrSeverity = 6;
-const EvMessageType c_pendingMessageType = 300;
 const unsigned long long c_hanaCloneJobMode = OraBaseContext::eJmRestore;
-const int32_t c_jobObjectInitCount = 1;
 
 const char* const c_errOscMarkerCreate = "Internal Error: Failed to create OSC Log backup registry ";
 const char* const c_errOscMarkerDelete = "Error: [Failed to delete registry]";
@@ -57,16 +54,13 @@ int OraAgentBase20::JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::stri
 
     // A SAP HANA snapshot clone reports as the restore it is.
     const bool hanaClone = ctx.GetAppType() == KY_APPTYPE_SAP_HANA && (mode & OraBaseContext::eJmSnapClone);
-    ReleaseJobObject();
-    m_jobObject = new OraJobObject(hanaClone ? c_hanaCloneJobMode : mode, m_event, m_debug);
-    if (!m_jobObject->HasCreated()) {
+    if (!JobReports::NewJobObject(m_jobObject, hanaClone ? c_hanaCloneJobMode : mode, m_event, m_debug)) {
         Ev().Debug(c_tag, "new OraJobObject failed");
         return Fail(errorText, c_errNoJobClient);
     }
     Ev().Debug(c_tag, "new OraJobObject created");
 
-    const std::string token = ctx.GetJMToken();
-    if (!m_jobObject->init(vhName.c_str(), jobId, platformType, token.c_str(), c_jobObjectInitCount, false))
+    if (!JobReports::InitJobObject(*m_jobObject, vhName.c_str(), jobId, platformType, ctx.GetJMToken().c_str()))
         return Fail(errorText, c_errJobManager);
     return 0;
 }
@@ -75,39 +69,10 @@ KYJobClient* OraAgentBase20::GetJobObject() { return m_jobObject ? m_jobObject->
 
 int OraAgentBase20::SetFirstErr(const char* tag, bool raise, const char* format, ...)
 {
-    if (!format || !*format)
-        return -1;
-    char text[c_firstErrSize];
+    const bool hana = m_context && m_context->GetAppType() == KY_APPTYPE_SAP_HANA;
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, c_firstErrTextMax + 1, format, args);
+    const int answer = FirstError::Record({Ev(), m_firstErr, m_jobObject, hana, true}, tag, raise, format, args);
     va_end(args);
-    const size_t length = std::strlen(text);
-    // An empty message is no error to report.
-    if (length == 0)
-        return -1;
-    text[length] = '.';
-    text[length + 1] = '\0';
-
-    Ev().Debug(tag, "%s", text);
-    if (m_firstErr[0] != '\0') {
-        Ev().Debug(tag, "First error is already set to [%s]", m_firstErr);
-        return -1;
-    }
-    std::memcpy(m_firstErr, text, length + 2);
-
-    if (raise && m_jobObject) {
-        if (m_context && m_context->GetAppType() == KY_APPTYPE_SAP_HANA) {
-            if (KYJobClient* client = GetJobObject()) {
-                *client << m_firstErr;
-                client->setPendingCauseAndEvent(c_hanaFirstErrEvent, c_hanaFirstErrSeverity, 0, false,
-                                                c_pendingMessageType, false, 0, 0, 0, 0);
-            }
-        } else {
-            Ev().Debug(tag, "m_jobObject->setPendingCause(%s)...", m_firstErr);
-            if (!m_jobObject->setPendingCause(m_firstErr))
-                Ev().Debug(tag, "m_jobObject->setPendingCause() failed.");
-        }
-    }
-    return -1;
+    return answer;
 }

@@ -1,30 +1,19 @@
 #include "agent/OraAgentBase20.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "appmgr/KYClient.h"
-#include "context/ContextLog.h"
+#include "agent/AgentStartup.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
 #include "info/KyPaths.h"
-#include "registry/Registry.h"
 #include "util/KyEnvironment.h"
-#include "util/KyTime.h"
 
 namespace {
 
-const char* const c_debugWaitValue = "OraAgentBaseWait";
-const uint32_t c_debugWaitPollMs = 100;
-const char* const c_secondsToWaitValue = "ORA_SECONDS_TO_WAIT";
-const long long c_defaultBytesDiffMB = 500;
-const int c_defaultSecondsToWaitCommandLine = 120;
-const int c_defaultSecondsToWaitJobManager = 30;
 const char* const c_defaultDbName = "test32";
 const size_t c_maxOraSidLength = 16;
-const size_t c_registryBufferSize = 512;
 const size_t c_pathBufferSize = 512;
 const size_t c_srcClientBufferSize = 1024;
 const char* const c_oraSidVariable = "KyOraSID";
@@ -32,14 +21,8 @@ const char* const c_mySqlInstanceVariable = "KyMySQLSBTInstance";
 const char* const c_srcClientVariable = "KySrcClient";
 const char* const c_initialize1Signature = "int OraAgentBase20::Initialize1(int, char**, EvEvent*, const char*, int, "
                                            "ContextInitType_t, char*, bool, unsigned long long, uint32_t)";
-const char* const c_jobTokenOption = "-jt";
-const char* const c_hiddenValue = "***";
 const char* const c_mainHostOption = "-mhn";
 const char* const c_hostOption = "-hn";
-
-// Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
-// absurd configuration value saturates instead of overflowing.
-long long DecimalValue(const char* text) { return std::strtoll(text, nullptr, 10); }
 
 // Copies a name into the caller's fixed database-name buffer within its size.
 void CopyDbName(char* dbName, const char* value)
@@ -53,26 +36,14 @@ void CopyDbName(char* dbName, const char* value)
 
 int OraAgentBase20::Initialize0(int argc, char** argv, const char* valueName, bool defaultDebug, const char* section)
 {
-    char value[c_registryBufferSize];
-    std::memset(value, 0, sizeof(value));
-    if (valueName && GetRegistryItemValue(valueName, value, sizeof(value), nullptr, false, section) == 0)
-        m_debug = value[0] == 'y' || value[0] == 'Y';
-    else
-        m_debug = defaultDebug;
+    m_debug = AgentStartup::DebugSwitch(valueName, defaultDebug, false, section);
     return 0;
 }
 
 void OraAgentBase20::DebugWait(uint32_t milliseconds)
 {
-    if (!m_debug)
-        return;
-    if (milliseconds != 0) {
-        KyMilliSleep(milliseconds);
-        return;
-    }
-    // Someone attaching a debugger removes the value to let the agent go on.
-    while (CheckRegistryItemValue(c_debugWaitValue, false))
-        KyMilliSleep(c_debugWaitPollMs);
+    if (m_debug)
+        AgentStartup::DebugWait(milliseconds, false);
 }
 
 int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue,
@@ -95,12 +66,7 @@ int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const c
     }
 
     if (m_debug) {
-        // The job-manager token is a secret: its value never reaches the log.
-        for (int i = 0; i < argc; ++i) {
-            const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], c_jobTokenOption) == 0;
-            Ev().Debug(tag, "argv[%d]=<%s>%c", i, secret ? c_hiddenValue : (argv[i] ? argv[i] : ""),
-                       i + 1 < argc ? ' ' : '\n');
-        }
+        AgentStartup::LogArguments(Ev(), tag, argc, argv);
         char home[c_pathBufferSize];
         char temp[c_pathBufferSize];
         if (GetTrelvanBasePath(home, sizeof(home)) != 0 || GetTrelvanBaseTempPath(temp, sizeof(temp)) != 0) {
@@ -159,11 +125,10 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         const std::string clientName = ctx.GetClientName();
         std::string hostName;
         if (GetHostName(clientName, hostName) != 0) {
-            hostName.clear();
-            KYClient client(clientName, false, 0);
-            if (client.lookup() != 0)
+            const AgentStartup::ClientHost client = AgentStartup::LookUp(clientName);
+            if (!client.found)
                 SetFirstErr(tag, true, "client = [%s] lookup failed", clientName.c_str());
-            client.getNetworkHostname(hostName);
+            hostName = client.host;
             if (hostName.empty())
                 SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved", clientName.c_str());
         }
@@ -208,20 +173,13 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         srcClient[0] = '\0';
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient) && !(mode & OraBaseContext::eJmExecutableMode)) {
-            // A restore run for another client is worth a line in the process log.
-            const std::string localClient = KYPI_Focus::getFocusClientName(true);
-            if (localClient != srcClient)
-                ctxlog::Writer(0, c_initialize1Signature, __LINE__, "%s names client [%s], not this client [%s]",
-                               c_srcClientVariable, srcClient, localClient.c_str());
-            KYClient client(srcClient, false, 0);
-            if (client.lookup() != 0)
+            const AgentStartup::ClientHost client = AgentStartup::LookUpSourceClient(c_initialize1Signature, srcClient);
+            if (!client.found)
                 SetFirstErr(tag, true, "client=%s lookup failed.", srcClient);
             ctx.SetClientName(srcClient);
-            std::string hostName;
-            client.getNetworkHostname(hostName);
-            if (hostName.empty())
+            if (client.host.empty())
                 SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", srcClient);
-            ctx.SetClientHostName(hostName);
+            ctx.SetClientHostName(client.host);
         }
 
         if (!(mode & OraBaseContext::eJmExecutableMode) && RecvArgsForCommandLine(dbName) != 0)
@@ -233,27 +191,10 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
 
     Ev().setJobId(static_cast<uint64_t>(ctx.GetJobId()));
 
-    char value[c_registryBufferSize];
-    std::memset(value, 0, sizeof(value));
-    if (GetRegistryItemValue(c_totalBytesDiff, value, sizeof(value), nullptr, false, nullptr) == 0) {
-        // Megabytes into bytes; a value no byte count can reach saturates.
-        const long long megabytes = DecimalValue(value);
-        const long long limit = LLONG_MAX >> 20;
-        m_totalBytesDiff = (megabytes > limit ? limit : megabytes < -limit ? -limit : megabytes) << 20;
-    } else {
-        m_totalBytesDiff = c_defaultBytesDiffMB << 20;
-    }
-
-    std::memset(value, 0, sizeof(value));
-    if (GetRegistryItemValue(c_secondsToWaitValue, value, sizeof(value), nullptr, false, nullptr) == 0) {
-        const long long seconds = DecimalValue(value);
-        m_secondsToWait = seconds > INT_MAX ? INT_MAX : seconds < INT_MIN ? INT_MIN : static_cast<int>(seconds);
-    } else {
-        const eRunStatus status = ctx.GetRunStatus();
-        m_secondsToWait = status == eRunStatusCommandLine || status == eRunStatusCommandId
-                              ? c_defaultSecondsToWaitCommandLine
-                              : c_defaultSecondsToWaitJobManager;
-    }
+    m_totalBytesDiff = AgentStartup::TotalBytesDiff(false);
+    const eRunStatus status = ctx.GetRunStatus();
+    m_secondsToWait =
+        AgentStartup::SecondsToWait(false, status == eRunStatusCommandLine || status == eRunStatusCommandId);
 
     if (ctx.GetJobMode() & OraBaseContext::eJmAutoDiscover) {
         ctx.Initialize(eContextInitBasic);

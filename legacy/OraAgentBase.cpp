@@ -74,10 +74,7 @@ EvEvent& OraAgentBase::Ev()
 int OraAgentBase::NotBuilt(const char* operation)
 {
     Ev().Error(operation, c_notBuiltFormat, operation);
-    // A first error already recorded stays the run's first error.
-    if (m_firstErr[0] == '\0')
-        std::snprintf(m_firstErr, sizeof(m_firstErr), c_notBuiltFormat, operation);
-    return -1;
+    return SetFirstErr(operation, true, c_notBuiltFormat, operation);
 }
 
 int OraAgentBase::RecordFirstErr(const char* tag, const char* format, ...)
@@ -217,11 +214,6 @@ int OraAgentBase::RecvOraParams() { return 0; }
 
 int OraAgentBase::ParseAgentSpecificArgs(int argc, char** argv) { return 0; }
 
-int OraAgentBase::SendBrowseErrToOA(unsigned long oraErrorCode, const char* errorText)
-{
-    return NotBuilt("OraAgentBase::SendBrowseErrToOA");
-}
-
 int OraAgentBase::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values)
 {
     return NotBuilt("OraAgentBase::BrowseInit");
@@ -230,6 +222,11 @@ int OraAgentBase::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, cha
 int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
 {
     return NotBuilt("OraAgentBase::GetBackupCompletionTime");
+}
+
+int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
+{
+    return NotBuilt("OraAgentBase::RecvArgsForCommandLine");
 }
 
 int OraAgentBase::PostBrowse() { return NotBuilt("OraAgentBase::PostBrowse"); }

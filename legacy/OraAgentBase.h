@@ -11,12 +11,17 @@
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
 #include "jobmgr/KYJobReq.h"
+#include "jobmgr/KYBkpJobClient.h"
 
+class AgentMessenger;
 class CKyNetwork;
 class ClOraInfo;
 struct DataPathOption;
 class EvEvent;
+class JobReports;
+class KYJobClient;
 class OraJobObject;
+class kysDatabuf_v2;
 
 // The agent base class of the older agent executables. Each executable derives
 // its agent from it, supplies Run, and drives one object per process:
@@ -151,6 +156,44 @@ public:
     int DeleteChannelParamFile();
     int GetIncrementalChannelNumber();
 
+    // Start-up: Initialize0, optionally DebugWait, then Initialize1, which
+    // runs InitEventArgs. dbName, when given, is a buffer of at least 17 bytes
+    // that a command-line backup may fill with the SID of "KyOraSID".
+    int Initialize0(int argc, char** argv, const char* valueName, bool defaultDebug, const char* section);
+    void DebugWait(uint32_t milliseconds);
+    int InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue);
+    int Initialize1(int argc, char** argv, EvEvent* event, const char* logName, int eventValue, char* dbName,
+                    bool logsBackup, int mode, uint32_t copyPrecedence);
+    // Registers a command-line run with its job; start-up calls it.
+    int RecvArgsForCommandLine(const char* dbName);
+
+    // Job object, first error, progress and completion.
+    int JobObjectInitialize(KYS_PLATFORMTYPE platformType);
+    KYJobClient* GetJobObject();
+    int SetFirstErr(const char* tag, bool raise, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    int NotifyVarnhubJobContinue();
+    void SetFullOfflineBackup();
+    int NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor statusFor);
+
+    // Messaging with the Varnhub server and the requesting agent. A receive
+    // given an expected type refuses a message of any other type.
+    int SendMsgToVH(uint64_t msgType);
+    int SendMsgToOA(uint64_t msgType);
+    int SendMsgToVH(uint64_t msgType, kysDatabuf_v2& buffer);
+    int SendMsgToOA(uint64_t msgType, kysDatabuf_v2& buffer);
+    int RecvMsgFromVH(uint64_t& msgType, kysDatabuf_v2& buffer, int timeoutSec, bool& received,
+                      uint64_t expectedType = 0);
+    int RecvMsgFromOA(uint64_t& msgType, kysDatabuf_v2& buffer, int timeoutSec, bool& received,
+                      uint64_t expectedType = 0);
+    int freeReceivedMessageVH(uint64_t msgType, kysDatabuf_v2& buffer);
+    int freeReceivedMessageOA(uint64_t msgType, kysDatabuf_v2& buffer);
+    int SendMsgTo(CKyNetwork* connection, uint64_t msgType, kysDatabuf_v2& buffer);
+    int SendMsgTo(CKyNetwork* connection, uint64_t msgType);
+    int RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDatabuf_v2& buffer, int timeoutSec, bool& received,
+                    uint64_t expectedType = 0);
+    int freeReceivedMessage(CKyNetwork* connection, uint64_t msgType, kysDatabuf_v2& buffer);
+    int ConnectToVarnhub(unsigned long long unused);
+
     unsigned long long GetJobMode() const { return m_initArgs.jobMode; }
     unsigned long long GetDBID() const { return m_dbid; }
     bool IsVexCmdOracleJob() const { return m_isVexCmdOracleJob; }
@@ -271,6 +314,14 @@ protected:
     int RecordFirstErr(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 private:
+    // Start-up's copies into the fixed name members; false, after recording
+    // the first error, when the value does not fit.
+    bool CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size);
+    bool LookUpClientHost(const char* tag, const std::string& clientName, bool sourceClient);
+    // The job object's reports, failures recorded as first errors.
+    JobReports Reports();
+    // The messaging family, failures recorded as first errors.
+    AgentMessenger Messenger();
     // Copies an option's value into a fixed member; false when it does not fit.
     bool CopyOption(const char* option, const char* value, char* member, size_t size);
     void ReleaseText(const char* name, char*& text);
@@ -284,6 +335,10 @@ private:
                            const std::string& mediaPart);
     // The text m_ctrlAgentJobErr refers to, kept beyond the request it came from.
     std::string m_ctrlAgentJobErrText;
+
+    // The event object start-up made itself; the derived agent may still log
+    // through it until the agent goes.
+    std::unique_ptr<EvEvent> m_ownedEvent;
 
     OraAgentBase(const OraAgentBase&) = delete;
     OraAgentBase& operator=(const OraAgentBase&) = delete;

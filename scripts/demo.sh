@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the demo agent and runs its jobs against the
 # simulated Varnhub server of tools/demo/varnhub.scenario, printing what each
-# job reports. Exits non-zero when a job fails.
+# job reports; then a backup through the older agent (--legacy) on the same
+# scenario. Exits non-zero when a job fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
@@ -17,4 +18,7 @@ for job in "${jobs[@]}"; do
   "$build_dir/ora_demo_agent" "$scenario" "$job" || { status=$?; echo "== $job job failed (exit $status) =="; break; }
   echo
 done
+if [ $status -eq 0 ]; then
+  "$build_dir/ora_demo_agent" "$scenario" legacy-backup --legacy || { status=$?; echo "== legacy-backup job failed (exit $status) =="; }
+fi
 exit $status

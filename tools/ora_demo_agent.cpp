@@ -1,9 +1,9 @@
 // A small agent executable of our own, built on the library the way the
-// product's agent executables are: it derives its agent from OraAgentBase20 and
-// runs one job of a scenario against the simulated Varnhub server, printing
-// what the job reports.
+// product's agent executables are: it derives its agent from OraAgentBase20
+// (or with --legacy from the older OraAgentBase) and runs one job of a
+// scenario against the simulated Varnhub server, printing what the job reports.
 //
-//   ora_demo_agent <scenario file> <job name> [--home <folder>]
+//   ora_demo_agent <scenario file> <job name> [--home <folder>] [--legacy]
 //
 // The scenario file holds the server's records ([client], [instance],
 // [subclient], [task] ...), the local client's configuration ([localconfig]
@@ -30,6 +30,7 @@
 #include "agent/OraAgentBase20.h"
 #include "common/OracleProp_t.h"
 #include "event/EvEvent.h"
+#include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
 #include "sim/Simulation.h"
 #include "util/KyTime.h"
@@ -239,24 +240,25 @@ void PrintPendingReasons(const std::vector<std::string>& calls)
     }
 }
 
-class DemoAgent : public OraAgentBase20 {
+// The executable's agent on either base class. Its own work: RMAN writes the
+// files of the job, and the agent reports progress as they come.
+template <class Base>
+class DemoAgent : public Base {
 public:
     DemoAgent(const DemoJob& job, ServerCalls& calls) : m_job(job), m_calls(calls) {}
 
-    // The executable's own work: RMAN writes the files of the job, and the
-    // agent reports progress as they come.
     int Run() override
     {
-        m_rmanScript = m_job.script;
+        this->m_rmanScript = m_job.script;
         std::cout << "  RMAN writes " << m_job.files << " files of " << m_job.fileMB << " MB, one every "
                   << m_job.secondsPerFile << " s:\n";
         for (long long file = 1; file <= m_job.files; ++file) {
             KyVirtualClock::AdvanceMs(static_cast<int64_t>(m_job.secondsPerFile) * 1000);
-            m_filesDone = file;
-            m_bytesDone = file * m_job.fileMB * c_mb;
-            const int rc = NotifyVarnhubJobContinue();
-            std::cout << "    progress (NotifyVarnhubJobContinue): " << m_filesDone << "/" << m_job.files << " files, "
-                      << m_bytesDone / c_mb << " MB done\n";
+            this->m_filesDone = file;
+            this->m_bytesDone = file * m_job.fileMB * c_mb;
+            const int rc = this->NotifyVarnhubJobContinue();
+            std::cout << "    progress (NotifyVarnhubJobContinue): " << this->m_filesDone << "/" << m_job.files
+                      << " files, " << this->m_bytesDone / c_mb << " MB done\n";
             const std::vector<std::string> calls = m_calls.Take();
             PrintCalls(calls);
             if (rc != 0)
@@ -271,7 +273,8 @@ private:
 };
 
 // One step of the job: its name, whether it worked, and the calls it made.
-bool Step(const char* name, bool ok, ServerCalls& calls, const OraAgentBase20& agent)
+template <class Agent>
+bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
 {
     std::cout << "  " << name << ": " << (ok ? "ok" : "FAILED") << "\n";
     const std::vector<std::string> made = calls.Take();
@@ -301,23 +304,33 @@ std::string Shown(const std::vector<std::string>& words)
     return out;
 }
 
+// The agent's command line: the program name and the job's words.
+struct CommandLine {
+    explicit CommandLine(const DemoJob& job) : words(Split("ora_demo_agent " + job.words))
+    {
+        for (auto& word : words)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+    std::string Text() const { return Shown(std::vector<std::string>(words.begin() + 1, words.end())); }
+
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
 int RunJob(const std::string& name, const DemoJob& job)
 {
     ServerCalls calls;
-    DemoAgent agent(job, calls);
-
-    std::vector<std::string> words = Split("ora_demo_agent " + job.words);
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
+    DemoAgent<OraAgentBase20> agent(job, calls);
+    CommandLine line(job);
+    const int argc = line.argc();
 
     std::cout << "== " << name << " job ==\n";
-    std::cout << "  agent words:" << Shown(std::vector<std::string>(words.begin() + 1, words.end())) << "\n";
+    std::cout << "  agent words:" << line.Text() << "\n";
 
-    agent.Initialize0(argc, argv.data(), c_debugValue, false, nullptr);
-    const bool started = agent.Initialize1(argc, argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
+    agent.Initialize0(argc, line.argv.data(), c_debugValue, false, nullptr);
+    const bool started = agent.Initialize1(argc, line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
                                            nullptr, false, 0, 0) == 0;
     if (!Step("start-up (Initialize1)", started, calls, agent))
         return 1;
@@ -374,32 +387,91 @@ int RunJob(const std::string& name, const DemoJob& job)
     return status == JMSUCCESS ? 0 : 1;
 }
 
+// The same job through the older agent: no context object, its own option
+// fields, and no preparation of an instance; its job object, progress and
+// completion report as the newer agent's.
+int RunLegacyJob(const std::string& name, const DemoJob& job)
+{
+    ServerCalls calls;
+    DemoAgent<OraAgentBase> agent(job, calls);
+    CommandLine line(job);
+
+    std::cout << "== " << name << " job (older agent) ==\n";
+    std::cout << "  agent words:" << line.Text() << "\n";
+
+    agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
+    const bool started =
+        agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, nullptr, false, 0, 0) == 0;
+    if (!Step("start-up (Initialize1)", started, calls, agent))
+        return 1;
+    std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
+              << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
+              << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
+              << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client " << agent.m_clientName
+              << " (" << agent.m_clientHostName << "), Varnhub server " << agent.m_initArgs.serverName << "\n";
+
+    const bool hasJobObject = agent.JobObjectInitialize(c_platformType) == 0;
+    if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
+        return 1;
+
+    const bool ran = agent.Run() == 0;
+    if (!Step("job", ran, calls, agent))
+        return 1;
+
+    agent.SetFullOfflineBackup();
+    Step("backup attributes from the RMAN script (SetFullOfflineBackup)", true, calls, agent);
+    std::cout << "    attributes 0x" << std::hex << agent.m_backupAttrib << std::dec << ", held for completion\n";
+    const KYJobStatus status = ran && job.success ? JMSUCCESS : JMFAILURE;
+    std::cout << "  completion status: " << (status == JMSUCCESS ? "JMSUCCESS" : "failure") << " for the job\n";
+    const bool completed = agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB) == 0;
+    if (!Step("completion (NotifyVarnhubJobComplete)", completed, calls, agent))
+        return 1;
+
+    agent.Finalize(false);
+    Step("finalize", true, calls, agent);
+    std::cout << "  first error: " << (agent.m_firstErr[0] ? agent.m_firstErr : "(none)") << "\n";
+    return status == JMSUCCESS ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool withHome = argc == 5 && std::strcmp(argv[3], "--home") == 0;
-    if (argc != 3 && !withHome) {
-        std::cerr << "usage: " << argv[0] << " <scenario file> <job name> [--home <folder>]\n";
+    std::vector<std::string> positional;
+    std::string home;
+    bool legacy = false;
+    bool usage = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
+            home = argv[++i];
+        else if (std::strcmp(argv[i], "--legacy") == 0)
+            legacy = true;
+        else if (argv[i][0] == '-')
+            usage = true;
+        else
+            positional.push_back(argv[i]);
+    }
+    if (usage || positional.size() != 2) {
+        std::cerr << "usage: " << argv[0] << " <scenario file> <job name> [--home <folder>] [--legacy]\n";
         return 2;
     }
     DemoFolder folder;
-    if (!folder.Make(withHome ? argv[4] : "")) {
+    if (!folder.Make(home)) {
         std::cerr << "cannot make a private folder for the demo\n";
         return 1;
     }
     KyVirtualClock::Enable();
     sim::Simulation::Get().SetLogLimit(1000);
     RegisterDemoSections();
-    const std::string problem = sim::Simulation::Get().LoadScenario(argv[1]);
+    const std::string problem = sim::Simulation::Get().LoadScenario(positional[0]);
     if (!problem.empty()) {
-        std::cerr << "scenario " << argv[1] << ": " << problem << "\n";
+        std::cerr << "scenario " << positional[0] << ": " << problem << "\n";
         return 1;
     }
-    auto job = Jobs().find(argv[2]);
+    auto job = Jobs().find(positional[1]);
     if (job == Jobs().end()) {
-        std::cerr << "scenario " << argv[1] << " has no job named " << argv[2] << "\n";
+        std::cerr << "scenario " << positional[0] << " has no job named " << positional[1] << "\n";
         return 1;
     }
-    return RunJob(job->first, job->second);
+    return legacy ? RunLegacyJob(job->first, job->second) : RunJob(job->first, job->second);
 }

@@ -88,6 +88,39 @@ if grep -q "demo-job-token" <<<"$restore"; then
   status=1
 fi
 
+# The same scenario's backup through the older agent: its own start-up and
+# members, the newer agent's reports; attributes go out only at completion.
+legacy=$("$demo" "$scenario" legacy-backup --legacy)
+rc=$?
+[ $rc -eq 0 ] || { echo "legacy backup job exited $rc"; status=1; }
+expect_in_order legacy "$legacy" "== legacy-backup job (older agent) ==
+agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -cn demo-client -jt ***
+start-up (Initialize1): ok
+job mode: 0x1 (backup), run role 1, data phase
+job 1001, subclient 1:11, level 1, client demo-client (demo-client.example.com), Varnhub server vh.demo.example.com
+job object (JobObjectInitialize): ok
+> KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
+RMAN writes 6 files of 512 MB, one every 20 s:
+progress (NotifyVarnhubJobContinue): 1/6 files, 512 MB done
+> KYBkpJobClient::addFilesXferred(1)
+> KYBkpJobClient::updateInfo(false)
+progress (NotifyVarnhubJobContinue): 6/6 files, 3072 MB done
+backup attributes from the RMAN script (SetFullOfflineBackup): ok
+attributes 0x1000, held for completion
+completion status: JMSUCCESS for the job
+completion (NotifyVarnhubJobComplete): ok
+> KYBkpJobClient::setReferenceTime(
+> KYBkpJobClient::setBkpAttributes(0x1000)
+> KYBkpJobClient::updateInfo(false)
+> KYBkpJobClient::complete(1, 2, 0, 0)
+finalize: ok
+> KYBkpJobClient::terminateAllSessions()
+first error: (none)"
+if grep -q "demo-job-token" <<<"$legacy"; then
+  echo "legacy: the job-manager token is printed"
+  status=1
+fi
+
 broken=$(mktemp)
 trap 'rm -f "$broken"' EXIT
 sed 's/-a 1:11/-a 1:99/' "$scenario" >"$broken"

@@ -180,11 +180,9 @@ TEST_F(LegacyAgentTest, DefaultHooksAndOperationsNotBuiltYet)
     EXPECT_EQ(agent.ParseAgentSpecificArgs(1, argv), 0);
     EXPECT_STREQ(agent.m_firstErr, "");
 
-    EXPECT_EQ(agent.SendBrowseErrToOA(1, "x"), -1);
-    EXPECT_STREQ(agent.m_firstErr, "OraAgentBase::SendBrowseErrToOA is not built yet");
     EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_STREQ(agent.m_firstErr, "OraAgentBase::PostBrowse is not built yet.");
     EXPECT_TRUE(Sim().HasLog("OraAgentBase::PostBrowse is not built yet"));
-    EXPECT_STREQ(agent.m_firstErr, "OraAgentBase::SendBrowseErrToOA is not built yet");
 }
 
 }  // namespace

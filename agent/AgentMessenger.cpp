@@ -1,0 +1,150 @@
+#include "agent/AgentMessenger.h"
+
+#include <cstring>
+#include <utility>
+
+#include "common/OraBrowseErr_t.h"
+#include "common/OraRmanLog_t.h"
+#include "event/EvEvent.h"
+#include "net/CKyNetwork.h"
+#include "net/KysOraMessages.h"
+#include "net/kysDatabuf_v2.h"
+#include "net/kysHostProtocolHeader.h"
+
+namespace {
+
+const int c_sendTimeoutSec = 20;
+const int c_attachTimeoutSec = 60;
+const int c_xdrValue = 0;
+const char* const c_sendToOATag = "::SendMsgToOA";
+const char* const c_sendToTag = "::SendMsgTo";
+const char* const c_browseErrTag = "::SendBrowseErrToOA";
+
+std::string ErrorText(const char* prefix, const CXqError& error, const char* suffix = "")
+{
+    return prefix + error.AsString() + suffix;
+}
+
+}  // namespace
+
+AgentMessenger::AgentMessenger(EvEvent& log, const Tags& tags, Fail fail)
+    : m_log(log), m_tags(tags), m_fail(std::move(fail))
+{}
+
+int AgentMessenger::SendMsgToVH(CKyNetwork* vh, uint64_t msgType)
+{
+    m_log.Debug(m_tags.sendToVH, "To Varnhub msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    return SendMsgTo(vh, msgType);
+}
+
+int AgentMessenger::SendMsgToOA(CKyNetwork* oa, uint64_t msgType)
+{
+    m_log.DebugLvl(c_sendToOATag, 2, "To Ora Agent msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    return SendMsgTo(oa, msgType);
+}
+
+int AgentMessenger::SendMsgToVH(CKyNetwork* vh, uint64_t msgType, kysDatabuf_v2& buffer)
+{
+    m_log.DebugLvl(m_tags.sendToVH, 2, "To Varnhub msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    return SendMsgTo(vh, msgType, buffer);
+}
+
+int AgentMessenger::SendMsgToOA(CKyNetwork* oa, uint64_t msgType, kysDatabuf_v2& buffer)
+{
+    m_log.DebugLvl(c_sendToOATag, 2, "To Ora Agent msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    return SendMsgTo(oa, msgType, buffer);
+}
+
+int AgentMessenger::SendMsgTo(CKyNetwork* connection, uint64_t msgType, kysDatabuf_v2& buffer)
+{
+    if (!connection)
+        return 0;
+    const CXqError error = connection->SendXDRMessage(msgType, buffer, c_xdrValue, c_sendTimeoutSec);
+    if (error.IsError())
+        return m_fail(c_sendToTag, ErrorText(" SendXDRMessage failed with error ", error));
+    return 0;
+}
+
+int AgentMessenger::SendMsgTo(CKyNetwork* connection, uint64_t msgType)
+{
+    if (msgType == ORA_MSG_RMAN_LOG_1 || msgType == ORA_MSG_RMAN_LOG_2) {
+        OraRmanLog_t payload;
+        kysDatabuf_v2 buffer;
+        buffer.setExternalBuffer(&payload, sizeof(payload));
+        return SendMsgTo(connection, msgType, buffer);
+    }
+    if (!connection)
+        return 0;
+    kysDatabuf_v2 empty;
+    const CXqError error = connection->SendXDRMessage(msgType, empty, c_xdrValue, c_sendTimeoutSec);
+    if (error.IsError())
+        return m_fail(c_sendToTag, ErrorText("SendXDRMessage failed with error ", error, "\n"));
+    return 0;
+}
+
+int AgentMessenger::RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDatabuf_v2& buffer, int timeoutSec,
+                                bool& received, uint64_t expectedType)
+{
+    const char* tag = m_tags.recvFrom;
+    // Without a connection nothing can have arrived.
+    if (!connection) {
+        received = false;
+        return 0;
+    }
+    kysHostProtocolHeader header;
+    uint64_t arrived = 0;
+    const CXqError error = connection->ReceiveXDRMessage(arrived, buffer, header, c_xdrValue, timeoutSec);
+    const bool timedOut = CKyNetwork::IsTimeout(error);
+    if (error.IsError() && !timedOut)
+        return m_fail(tag, ErrorText("ReceiveXDRMessage failed with error ", error));
+    if (timedOut) {
+        received = false;
+        return 0;
+    }
+    msgType = arrived;
+    // A message of another type than the caller awaits is not its record.
+    if (expectedType != 0 && arrived != expectedType) {
+        connection->FreeReceivedMessage(arrived, buffer);
+        if (buffer.getData())
+            std::memset(buffer.getData(), 0, buffer.getSize());
+        received = false;
+        return m_fail(tag, std::string("ReceiveXDRMessage got msgType=") + KYS_OraBackupRestore_PM_STRING(arrived) +
+                               " instead of msgType=" + KYS_OraBackupRestore_PM_STRING(expectedType));
+    }
+    received = true;
+    return 0;
+}
+
+int AgentMessenger::FreeReceivedMessage(CKyNetwork* connection, uint64_t msgType, kysDatabuf_v2& buffer)
+{
+    if (!connection)
+        return 0;
+    const CXqError error = connection->FreeReceivedMessage(msgType, buffer);
+    return error.IsError() ? error.GetErrorCode() : 0;
+}
+
+int AgentMessenger::ConnectToVarnhub(CKyNetwork*& vh, const char* serverName)
+{
+    delete vh;
+    vh = new CKyNetwork();
+    vh->Reset();
+    const CXqError error = vh->Attach_RemotePostMessage(serverName, nullptr, c_attachTimeoutSec);
+    if (error.IsError())
+        return m_fail(m_tags.connect, ErrorText("attach to VH failed with error ", error));
+    m_log.Debug(m_tags.connect, "varnhubAttach-> VarnhubName=%s", serverName);
+    return 0;
+}
+
+int AgentMessenger::SendBrowseErr(CKyNetwork* oa, unsigned long oraErrorCode, const char* errorText)
+{
+    OraBrowseErr_t payload;
+    payload.m_errorText = errorText;
+    payload.m_oraErrorCode = static_cast<int64_t>(oraErrorCode);
+    kysDatabuf_v2 buffer;
+    buffer.setExternalBuffer(&payload, sizeof(payload));
+    m_log.Debug(c_browseErrTag, "SendMsgToOA(ORA_MSG_BROWSE_FAILED_ERR,%ld)...", static_cast<long>(oraErrorCode));
+    if (SendMsgToOA(oa, ORA_MSG_BROWSE_FAILED_ERR, buffer) != 0)
+        return m_fail(c_browseErrTag, std::string("Send Browse Results failed msgType=") +
+                                          KYS_OraBackupRestore_PM_STRING(ORA_MSG_BROWSE_FAILED_ERR));
+    return 0;
+}

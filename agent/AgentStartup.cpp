@@ -1,0 +1,102 @@
+#include "agent/AgentStartup.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "agent/OraAgentBase20.h"
+#include "appmgr/KYClient.h"
+#include "context/ContextLog.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Focus.h"
+#include "registry/Registry.h"
+#include "util/KyTime.h"
+
+namespace {
+
+const char* const c_debugWaitValue = "OraAgentBaseWait";
+const uint32_t c_debugWaitPollMs = 100;
+const char* const c_secondsToWaitValue = "ORA_SECONDS_TO_WAIT";
+const long long c_defaultBytesDiffMB = 500;
+const int c_defaultSecondsToWaitCommandLine = 120;
+const int c_defaultSecondsToWaitJobManager = 30;
+const size_t c_registryBufferSize = 512;
+const char* const c_jobTokenOption = "-jt";
+const char* const c_hiddenValue = "***";
+const char* const c_srcClientVariable = "KySrcClient";
+
+// Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
+// absurd configuration value saturates instead of overflowing.
+long long DecimalValue(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+}  // namespace
+
+bool AgentStartup::DebugSwitch(const char* valueName, bool defaultDebug, bool serverView, const char* section)
+{
+    char value[c_registryBufferSize];
+    std::memset(value, 0, sizeof(value));
+    if (valueName && GetRegistryItemValue(valueName, value, sizeof(value), nullptr, serverView, section) == 0)
+        return value[0] == 'y' || value[0] == 'Y';
+    return defaultDebug;
+}
+
+void AgentStartup::DebugWait(uint32_t milliseconds, bool serverView)
+{
+    if (milliseconds != 0) {
+        KyMilliSleep(milliseconds);
+        return;
+    }
+    // Someone attaching a debugger removes the value to let the agent go on.
+    while (CheckRegistryItemValue(c_debugWaitValue, serverView))
+        KyMilliSleep(c_debugWaitPollMs);
+}
+
+void AgentStartup::LogArguments(EvEvent& log, const char* tag, int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], c_jobTokenOption) == 0;
+        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? c_hiddenValue : (argv[i] ? argv[i] : ""),
+                  i + 1 < argc ? ' ' : '\n');
+    }
+}
+
+long long AgentStartup::TotalBytesDiff(bool serverView)
+{
+    char value[c_registryBufferSize];
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(c_totalBytesDiff, value, sizeof(value), nullptr, serverView, nullptr) != 0)
+        return c_defaultBytesDiffMB << 20;
+    // Megabytes into bytes; a value no byte count can reach saturates.
+    const long long megabytes = DecimalValue(value);
+    const long long limit = LLONG_MAX >> 20;
+    return (megabytes > limit ? limit : megabytes < -limit ? -limit : megabytes) << 20;
+}
+
+int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
+{
+    char value[c_registryBufferSize];
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(c_secondsToWaitValue, value, sizeof(value), nullptr, serverView, nullptr) != 0)
+        return commandLineRun ? c_defaultSecondsToWaitCommandLine : c_defaultSecondsToWaitJobManager;
+    const long long seconds = DecimalValue(value);
+    return seconds > INT_MAX ? INT_MAX : seconds < INT_MIN ? INT_MIN : static_cast<int>(seconds);
+}
+
+AgentStartup::ClientHost AgentStartup::LookUp(const std::string& clientName)
+{
+    ClientHost out{true, std::string()};
+    KYClient client(clientName, false, 0);
+    if (client.lookup() != 0)
+        out.found = false;
+    client.getNetworkHostname(out.host);
+    return out;
+}
+
+AgentStartup::ClientHost AgentStartup::LookUpSourceClient(const char* signature, const std::string& clientName)
+{
+    const std::string localClient = KYPI_Focus::getFocusClientName(true);
+    if (localClient != clientName)
+        ctxlog::Writer(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable,
+                       clientName.c_str(), localClient.c_str());
+    return LookUp(clientName);
+}

@@ -1,0 +1,226 @@
+#include "legacy/OraAgentBase.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "agent/AgentStartup.h"
+#include "dbcontext/RunStatus.h"
+#include "event/EvEvent.h"
+#include "info/HostNames.h"
+#include "info/KYPI_Focus.h"
+#include "info/KyPaths.h"
+#include "util/KyEnvironment.h"
+
+namespace {
+
+const char* const c_initEventArgsTag = "OraAgentBase::InitEventArgs";
+const char* const c_initialize1Tag = "OraAgentBase::Initialize1";
+const char* const c_initialize1Signature = "int OraAgentBase::Initialize1(int, char**, EvEvent*, const char*, int, "
+                                           "char*, bool, int, uint32_t)";
+// The server-side agent names its debug value so, and reads the server view.
+const char* const c_serverDebugValue = "sHARROWEN";
+const int c_previewEventValue = 1;
+const size_t c_pathBufferSize = 512;
+const char* const c_defaultDbName = "test32";
+const size_t c_maxOraSidLength = 16;
+const size_t c_oraSidBufferSize = 128;
+const size_t c_srcClientBufferSize = 1024;
+const char* const c_oraSidVariable = "KyOraSID";
+const char* const c_srcClientVariable = "KySrcClient";
+const char* const c_hostOption = "-hn";
+
+// The role of a job-manager run: the first of these bits that its job mode carries.
+const uint32_t c_roleOrder[] = {OraAgentBase::c_roleBackup, OraAgentBase::c_roleRestore, OraAgentBase::c_roleDiscovery,
+                                OraAgentBase::c_roleCrossCheck};
+
+const char* ModeName(int mode) { return mode == 1 ? "Backup" : mode == 2 ? "Restore" : "CrossCheck"; }
+
+}  // namespace
+
+// A name longer than its fixed member is a failure, not a cut name that would
+// name another host.
+bool OraAgentBase::CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size)
+{
+    if (value.size() >= size) {
+        SetFirstErr(tag, true, "%s [%.64s...] is longer than %zu characters", what, value.c_str(), size - 1);
+        return false;
+    }
+    std::memcpy(member, value.c_str(), value.size() + 1);
+    return true;
+}
+
+int OraAgentBase::Initialize0(int argc, char** argv, const char* valueName, bool defaultDebug, const char* section)
+{
+    m_harrowenView = valueName && std::strcmp(valueName, c_serverDebugValue) == 0;
+    m_debug = AgentStartup::DebugSwitch(valueName, defaultDebug, m_harrowenView, section);
+    return 0;
+}
+
+void OraAgentBase::DebugWait(uint32_t milliseconds)
+{
+    if (m_debug)
+        AgentStartup::DebugWait(milliseconds, m_harrowenView);
+}
+
+int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue)
+{
+    const char* tag = c_initEventArgsTag;
+    if (event) {
+        m_event = event;
+    } else {
+        m_ownedEvent.reset(new (std::nothrow) EvEvent());
+        if (!m_ownedEvent)
+            return -1;
+        m_event = m_ownedEvent.get();
+        const int value = m_preview ? c_previewEventValue : eventValue;
+        if (!m_event->initialize(value, EvDebug::getLogId(logName ? logName : ""), 0, nullptr, ""))
+            return SetFirstErr(tag, true, "failed to initialize events");
+        Ev().Debug(tag, "events initialized");
+    }
+
+    if (m_debug) {
+        AgentStartup::LogArguments(Ev(), tag, argc, argv);
+        char path[c_pathBufferSize];
+        if (GetTrelvanBasePath(path, sizeof(path)) != 0)
+            return -1;
+        Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", path);
+        if (GetTrelvanBaseTempPath(path, sizeof(path)) != 0)
+            return -1;
+        Ev().Debug(tag, "GetTrelvanBaseTempPath() returned[%s]", path);
+    }
+
+    if (argc > 1) {
+        m_argc = argc;
+        m_argv = argv;
+        if (ParseArgs(argc, argv) == -1)
+            return SetFirstErr(tag, true, "ParseArgs failed");
+        if (ParseAgentSpecificArgs(argc, argv) == -1)
+            Ev().Error(tag, "ParseAgentSpecificArgs returned KY_ORA_ERROR");
+    } else if (!CopyName(tag, "local client name", KYPI_Focus::getFocusClientName(true), m_clientName,
+                         sizeof(m_clientName))) {
+        return -1;
+    }
+
+    Ev().DebugLvl(tag, 2, "Get ServerName() for client=[%s] ...", m_clientName);
+    if (GetServerName() != 0)
+        return SetFirstErr(tag, true, "GetServerName() failed");
+    Ev().DebugLvl(tag, 2, "Got ServerName=[%s]", m_initArgs.serverName);
+    return 0;
+}
+
+bool OraAgentBase::LookUpClientHost(const char* tag, const std::string& clientName, bool sourceClient)
+{
+    const AgentStartup::ClientHost client = sourceClient
+                                                ? AgentStartup::LookUpSourceClient(c_initialize1Signature, clientName)
+                                                : AgentStartup::LookUp(clientName);
+    if (!client.found)
+        SetFirstErr(tag, true, "client=%s lookup failed.", clientName.c_str());
+    if (client.host.empty())
+        SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", clientName.c_str());
+    return CopyName(tag, "client host name", client.host, m_clientHostName, sizeof(m_clientHostName));
+}
+
+int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char* logName, int eventValue, char* dbName,
+                              bool logsBackup, int mode, uint32_t copyPrecedence)
+{
+    const char* tag = c_initialize1Tag;
+    if (InitEventArgs(argc, argv, event, logName, eventValue) != 0)
+        return SetFirstErr(tag, true, "InitEventArgs failed");
+
+    if (m_clientName[0] == '\0' &&
+        !CopyName(tag, "local client name", KYPI_Focus::getFocusClientName(true), m_clientName, sizeof(m_clientName)))
+        return -1;
+
+    if (m_clientHostName[0] == '\0') {
+        std::string host;
+        if (GetHostName(m_clientName, host) != 0) {
+            if (!LookUpClientHost(tag, m_clientName, false))
+                return -1;
+        } else if (!CopyName(tag, "client host name", host, m_clientHostName, sizeof(m_clientHostName))) {
+            return -1;
+        }
+    }
+
+    if (argc > 0) {
+        for (int i = 0; i + 1 < argc; ++i) {
+            if (argv[i] && argv[i + 1] && std::strcmp(argv[i], c_hostOption) == 0) {
+                if (!CopyName(tag, "control host name", argv[i + 1], m_ctrlHostName, sizeof(m_ctrlHostName)))
+                    return -1;
+                Ev().Debug(tag, "Found CTRL HostName: %s from command line args", m_ctrlHostName);
+                break;
+            }
+        }
+        if (m_ctrlHostName[0] == '\0')
+            std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
+        Ev().Debug(tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s", m_clientHostName, m_ctrlHostName,
+                   m_initArgs.serverName);
+    }
+
+    Ev().Debug(tag, "getting args (for %s case) db_name=[%s] logsBackup=[%d] mode=%d[%s] ...",
+               argc > 1 ? "GUI" : "Command Line", dbName ? dbName : "(null)", logsBackup ? 1 : 0, mode, ModeName(mode));
+
+    if (argc > 1) {
+        m_runStatus = eRunStatusJobManager;
+        if (m_initArgs.jobMode != 0 && m_backup == 0) {
+            for (uint32_t role : c_roleOrder) {
+                if (m_initArgs.jobMode & role) {
+                    m_backup = role;
+                    break;
+                }
+            }
+        }
+    } else {
+        // A run started by RMAN through the media library.
+        m_runStatus = eRunStatusCommandLine;
+        if (mode != 0)
+            m_backup = static_cast<uint32_t>(mode);
+        char ownDbName[c_maxOraSidLength + 1];
+        if (!dbName) {
+            std::memcpy(ownDbName, c_defaultDbName, std::strlen(c_defaultDbName) + 1);
+            dbName = ownDbName;
+            Ev().Debug(tag, "Test: assign db_name=[%s]", dbName);
+        }
+        m_initArgs.jobMode = m_backup;
+        if (m_backup == c_roleBackup) {
+            char sid[c_oraSidBufferSize];
+            const size_t length = GETENVIRONMENTVARIABLE(c_oraSidVariable, sid, sizeof(sid));
+            // The caller's buffer holds 16 characters and the terminator.
+            if (length != 0 && length <= c_maxOraSidLength) {
+                Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", dbName, sid);
+                std::memcpy(dbName, sid, length + 1);
+            }
+            if (logsBackup)
+                m_logsBackup = true;
+            else
+                m_dataBackup = true;
+        }
+        if (m_ctrlHostName[0] == '\0') {
+            std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
+            Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", m_ctrlHostName);
+        }
+        char srcClient[c_srcClientBufferSize];
+        const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
+        if (srcLength != 0 && srcLength < sizeof(srcClient)) {
+            Ev().Debug(tag, "Found KySrcClient: %s", srcClient);
+            if (!LookUpClientHost(tag, srcClient, true))
+                return -1;
+            Ev().Debug(tag, "Setting Client HostName: %s ", m_clientHostName);
+        }
+        if (RecvArgsForCommandLine(dbName) != 0)
+            return SetFirstErr(tag, true, "RecvArgsForCommandLine failed");
+        if (m_backup != c_roleBackup && copyPrecedence != 0) {
+            m_initArgs.restoreArgs.copy = copyPrecedence;
+            Ev().Debug(tag, "got a value for m_initArgs.restoreArgs.copy=%u.", copyPrecedence);
+        }
+    }
+
+    Ev().setJobId(static_cast<uint64_t>(m_initArgs.jobId));
+
+    m_totalBytesDiff = AgentStartup::TotalBytesDiff(m_harrowenView);
+    Ev().Debug(tag, "m_totalBytesDiff=[%lld].", m_totalBytesDiff);
+    m_secondsToWait = AgentStartup::SecondsToWait(m_harrowenView, m_runStatus == eRunStatusCommandLine ||
+                                                                      m_runStatus == eRunStatusCommandId);
+    Ev().Debug(tag, "secondsToWait=%d mode=%d m_backup=%u.", m_secondsToWait, mode, m_backup);
+    return 0;
+}

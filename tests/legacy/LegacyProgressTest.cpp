@@ -1,0 +1,443 @@
+#include <string>
+#include <vector>
+
+#include "job/OraJobObject.h"
+#include "legacy/LegacyTestSupport.h"
+#include "registry/standin/RegistryStore.h"
+#include "util/standin/KyVirtualClock.h"
+
+// The older agent's job object, first error, progress and completion: the
+// newer agent's reports, driven by the older agent's own members.
+namespace {
+
+const uint32_t c_roleBackup = OraAgentBase::c_roleBackup;
+const uint32_t c_roleRestore = OraAgentBase::c_roleRestore;
+const uint32_t c_roleCrossCheck = OraAgentBase::c_roleCrossCheck;
+const uint32_t c_roleDiscovery = OraAgentBase::c_roleDiscovery;
+const long long c_mb = 1LL << 20;
+const int64_t c_startMs = 1700000000000LL;
+const std::string c_now = "1700000000";
+const unsigned long long c_jobModeOffline = 1ULL << 13;
+
+class LegacyProgressTest : public LegacyFixture {
+protected:
+    // An agent of the role, its job object opened.
+    void Start(TestLegacyAgent& one, uint32_t role)
+    {
+        KyVirtualClock::Enable(c_startMs);
+        one.m_event = &event;
+        one.m_backup = role;
+        one.m_initArgs.jobId = 1234;
+        std::strcpy(one.m_initArgs.serverName, "vh.example.com");
+        std::strcpy(one.m_jmToken, "tok-123");
+        one.m_secondsToWait = 30;
+        one.m_totalBytesDiff = c_mb;
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        m_seen = Sim().Calls().size();
+    }
+    // The pending reasons raised since the last look: "id: text".
+    std::vector<std::string> NewPendingReasons()
+    {
+        std::vector<std::string> out;
+        const auto calls = Sim().Calls();
+        for (size_t i = m_seen; i < calls.size(); ++i)
+            if (calls[i].name == sim::call::KYJobClient::setPendingCause ||
+                calls[i].name == sim::call::KYJobClient::setPendingCauseAndEvent)
+                out.push_back(calls[i].args.front() + ": " + calls[i].args.back());
+        m_seen = calls.size();
+        return out;
+    }
+    // The job-client calls since the last look, as "name(args)" without the client's class.
+    std::vector<std::string> NewCalls()
+    {
+        std::vector<std::string> out;
+        const auto calls = Sim().Calls();
+        for (size_t i = m_seen; i < calls.size(); ++i) {
+            const std::string& name = calls[i].name;
+            if (name.rfind("KYBkpJobClient::", 0) != 0 && name.rfind("KYRstJobClient::", 0) != 0 &&
+                name.rfind("KYJobClient::", 0) != 0)
+                continue;
+            const std::string text = calls[i].ToString();
+            out.push_back(text.substr(text.find("::") + 2));
+        }
+        m_seen = calls.size();
+        return out;
+    }
+
+    size_t m_seen = 0;
+};
+
+TEST_F(LegacyProgressTest, JobObjectOfEachRole)
+{
+    struct Case {
+        uint32_t role;
+        int answer;
+        const char* init;  // the job client's session, none without one
+    } cases[] = {
+        {0, 0, "KYBkpJobClient::init(vh.example.com, 1234, 1, 7, false)"},
+        {c_roleBackup, 0, "KYBkpJobClient::init(vh.example.com, 1234, 1, 7, false)"},
+        {c_roleDiscovery, 0, "KYBkpJobClient::init(vh.example.com, 1234, 1, 7, false)"},
+        {c_roleRestore, 0, "KYRstJobClient::init(vh.example.com, 1234, 7, false)"},
+        // A cross-check run has no job client; its job object is held all the same.
+        {c_roleCrossCheck, -1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        Sim().Reset();
+        TestLegacyAgent one;
+        one.m_event = &event;
+        one.m_backup = c.role;
+        one.m_initArgs.jobId = 1234;
+        std::strcpy(one.m_initArgs.serverName, "vh.example.com");
+        std::strcpy(one.m_jmToken, "tok-123");
+        EXPECT_EQ(one.JobObjectInitialize(7), c.answer);
+        ASSERT_NE(one.m_jobObject, nullptr);
+        EXPECT_TRUE(Sim().HasLog("[1234] getting the new m_jobObject for Varnhub=<vh.example.com>"));
+        std::vector<std::string> inits;
+        for (const auto& call : Sim().Calls())
+            if (call.name.find("::init") != std::string::npos)
+                inits.push_back(call.ToString());
+        EXPECT_EQ(inits, c.init ? std::vector<std::string>{c.init} : std::vector<std::string>{});
+        // Its failures leave no first error and no text of their own.
+        EXPECT_STREQ(one.m_firstErr, "");
+        EXPECT_FALSE(Sim().HasLog("new OraJobObject created"));
+        EXPECT_EQ(one.GetJobObject() != nullptr, c.init != nullptr);
+    }
+}
+
+TEST_F(LegacyProgressTest, RefusedSessionFailsTheJobObject)
+{
+    Sim().Fail(sim::call::KYBkpJobClient::init);
+    TestLegacyAgent one;
+    one.m_event = &event;
+    one.m_backup = c_roleBackup;
+    EXPECT_EQ(one.JobObjectInitialize(0), -1);
+    EXPECT_STREQ(one.m_firstErr, "");
+}
+
+TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
+{
+    TestLegacyAgent one;
+    Start(one, c_roleBackup);
+    EXPECT_EQ(one.SetFirstErr("t", true, "first %d", 1), -1);
+    EXPECT_EQ(one.SetFirstErr("t", true, "second %d", 2), -1);
+    EXPECT_STREQ(one.m_firstErr, "first 1.");
+    EXPECT_FALSE(Sim().HasLog("First error is already set to [first 1.]"));
+    EXPECT_EQ(NewPendingReasons(), (std::vector<std::string>{"0x13000537: first 1."}));
+
+    const std::string message(1500, 'm');
+    TestLegacyAgent other;
+    other.m_event = &event;
+    other.SetFirstErr("t", false, "%s", message.c_str());
+    EXPECT_EQ(std::string(other.m_firstErr), std::string(1021, 'm') + ".");
+}
+
+TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
+{
+    TestLegacyAgent one;
+    one.m_initArgs.appType = 135;
+    Start(one, c_roleBackup);
+    one.SetFirstErr("t", true, "no log area");
+    EXPECT_EQ(NewPendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
+}
+
+TEST_F(LegacyProgressTest, NotBuiltOperationsRecordAFirstError)
+{
+    TestLegacyAgent one;
+    Start(one, c_roleBackup);
+    EXPECT_EQ(one.PostBrowse(), -1);
+    EXPECT_STREQ(one.m_firstErr, "OraAgentBase::PostBrowse is not built yet.");
+    EXPECT_EQ(NewPendingReasons(),
+              (std::vector<std::string>{"0x13000537: OraAgentBase::PostBrowse is not built yet."}));
+}
+
+TEST_F(LegacyProgressTest, ProgressOfARestoreAndABackup)
+{
+    struct Step {
+        long long at;
+        long long files;
+        long long bytes;
+        std::vector<std::string> calls;
+    };
+    struct Case {
+        uint32_t role;
+        std::vector<Step> steps;
+    } cases[] = {
+        {c_roleRestore,
+         {{0, 0, 0, {}},
+          {10, 2, 5, {"setNumSuccessful2Add(2)", "setUncompBytes2Add(5)", "updateInfo(false)"}},
+          {13, 2, 5 + c_mb, {}},
+          {14, 2, 6 + c_mb, {"setUncompBytes2Add(" + std::to_string(c_mb + 1) + ")"}},
+          {50, 2, 6 + c_mb, {}},
+          {60, 2, 7 + 3 * c_mb, {"setUncompBytes2Add(" + std::to_string(2 * c_mb + 1) + ")"}},
+          {81, 2, 8 + 5 * c_mb, {"setUncompBytes2Add(" + std::to_string(2 * c_mb + 1) + ")", "updateInfo(false)"}}}},
+        // A backup hands files over, never bytes; nor does a discovery.
+        {c_roleBackup,
+         {{0, 0, 10 * c_mb, {}},
+          {100, 0, 20 * c_mb, {}},
+          {101, 1, 30 * c_mb, {"addFilesXferred(1)", "updateInfo(false)"}}}},
+        {c_roleDiscovery, {{0, 0, 10 * c_mb, {}}, {100, 0, 20 * c_mb, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.role);
+        Sim().Reset();
+        TestLegacyAgent one;
+        Start(one, c.role);
+        long long elapsed = 0;
+        for (const auto& step : c.steps) {
+            SCOPED_TRACE(step.at);
+            KyVirtualClock::AdvanceMs((step.at - elapsed) * 1000);
+            elapsed = step.at;
+            one.m_filesDone = step.files;
+            one.m_bytesDone = step.bytes;
+            ASSERT_EQ(one.NotifyVarnhubJobContinue(), 0);
+            EXPECT_EQ(NewCalls(), step.calls);
+        }
+    }
+}
+
+TEST_F(LegacyProgressTest, RefusedUpdateIsTheFirstError)
+{
+    TestLegacyAgent one;
+    Start(one, c_roleBackup);
+    Sim().Fail(sim::call::KYBkpJobClient::updateInfo);
+    one.m_filesDone = 1;
+    EXPECT_EQ(one.NotifyVarnhubJobContinue(), -1);
+    EXPECT_STREQ(one.m_firstErr, "m_jobObject->updateInfo() failed.");
+
+    TestLegacyAgent none;
+    none.m_filesDone = 3;
+    EXPECT_EQ(none.NotifyVarnhubJobContinue(), 0);
+    EXPECT_EQ(none.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB), 0);
+}
+
+// The level that counts is the "-bal" one; the "-t" level does not make a full.
+TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
+{
+    struct Case {
+        const char* script;
+        const char* openMode;
+        int balLevel;
+        int backupLevel;
+        bool dataBackup;
+        unsigned long long attrib;
+        bool fullOffline;
+    } cases[] = {
+        {"backup database include current controlfile", "READ WRITE", 1, 0, true, 0x1000, false},
+        {"BACKUP DATABASE;", "READ WRITE", 1, 0, true, 0x1000, false},
+        {"backup current controlfile for standby", "READ WRITE", 1, 0, true, 0x10000, false},
+        {"backup database plus archivelog", "MOUNTED", 1, 0, true, 0x1000, true},
+        {"backup database plus archivelog", "mounted", 1, 0, true, 0x1000, false},
+        {"backup database plus archivelog", "MOUNTED", 0, 1, true, 0, false},
+        {"backup database plus archivelog", "MOUNTED", 1, 1, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Sim().Reset();
+        TestLegacyAgent one;
+        one.m_initArgs.level = c.balLevel;
+        one.m_backupLevel = c.backupLevel;
+        one.m_dataBackup = c.dataBackup;
+        one.m_logsBackup = !c.dataBackup;
+        std::strcpy(one.m_oraMode, c.openMode);
+        Start(one, c_roleBackup);
+        one.m_rmanScript = c.script;
+        one.SetFullOfflineBackup();
+        EXPECT_EQ(one.m_backupAttrib, c.attrib);
+        EXPECT_EQ(one.m_fullOfflineBackup, c.fullOffline);
+        // Nothing goes out before completion.
+        EXPECT_TRUE(NewCalls().empty());
+    }
+    EXPECT_TRUE(Sim().HasLog("m_oraMode=[MOUNTED] m_initArgs.level=1 m_backup=1 m_dataBackup=0."));
+    EXPECT_TRUE(Sim().HasLog("m_fullOfflineBackup=0."));
+}
+
+TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
+{
+    struct Case {
+        const char* name;
+        uint32_t role;
+        std::function<void(TestLegacyAgent&)> set;
+        KYJobStatus status;
+        KYJobStatusFor statusFor;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"data backup",
+         c_roleBackup,
+         [](TestLegacyAgent& a) { a.m_dataBackup = true; },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        {"offline full by the -bal level, with attributes",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_initArgs.jobMode = c_jobModeOffline | 1;
+             a.m_initArgs.level = 1;
+             a.m_backupAttrib = 0x1000;
+         },
+         static_cast<KYJobStatus>(14),
+         JMSTATUS_FOR_PHASE,
+         {"setReferenceTime(" + c_now + ")", "changeBkpLevelTo(1024)", "setBkpAttributes(0x1000)", "updateInfo(false)",
+          "complete(14, 1, 0, 0)"}},
+        {"offline with the -t level only keeps its level",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_initArgs.jobMode = c_jobModeOffline | 1;
+             a.m_backupLevel = 1;
+         },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        {"mounted full of the command-line tool",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_fullOfflineBackup = true;
+             a.m_isVexCmdOracleJob = true;
+             a.m_initArgs.level = 1;
+         },
+         static_cast<KYJobStatus>(3),
+         JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + c_now + ")", "changeBkpLevelTo(1024)", "updateInfo(false)", "complete(3, 2, 0, 0)"}},
+        {"mounted full outside the tool",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_fullOfflineBackup = true;
+             a.m_initArgs.level = 1;
+         },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        // No snapshot test: a table-browse snapshot backup also takes the phase text.
+        {"table-browse snapshot backup",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_tableBrowse = true;
+             a.m_snap = true;
+         },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"concatPhaseParams( -r " + c_now + " , 3)", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        {"snap to tape keeps its attributes",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_snapToTape = true;
+             a.m_backupAttrib = 0x1000;
+         },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"complete(1, 2, 0, 0)"}},
+        {"logs backup",
+         c_roleBackup,
+         [](TestLegacyAgent& a) { a.m_logsBackup = true; },
+         JMSUCCESS,
+         JMSTATUS_FOR_PHASE,
+         {"complete(1, 1, 0, 0)"}},
+        {"SAP for Oracle command-id backup",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_runStatus = 3;
+             a.m_initArgs.appType = 61;
+         },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"updateJobProgress(100)", "complete(1, 2, 0, 0)"}},
+        {"SAP HANA data backup takes the current time",
+         c_roleBackup,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_runStatus = 1;
+             a.m_initArgs.appType = 135;
+         },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        {"restore",
+         c_roleRestore,
+         [](TestLegacyAgent& a) { a.m_filesReported = 4; },
+         JMSUCCESS,
+         JMSTATUS_FOR_JOB,
+         {"setTotFiles2Add(4)", "updateInfo(false)", "complete(1, 0, false, 2, 0, 0)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        TestLegacyAgent one;
+        c.set(one);
+        Start(one, c.role);
+        ASSERT_EQ(one.NotifyVarnhubJobComplete(c.status, c.statusFor), 0);
+        EXPECT_EQ(NewCalls(), c.calls);
+        EXPECT_FALSE(Sim().HasLog("will not set ref time"));
+        if (one.m_initArgs.appType == 61) {
+            EXPECT_TRUE(Sim().HasLog("SAP third-party backup is complete. Job progress bar is set to 100%"));
+        }
+    }
+}
+
+TEST_F(LegacyProgressTest, FailedPhaseOfEveryRunFailsTheJobWhenNotToBeRetried)
+{
+    struct Case {
+        uint32_t role;
+        const char* complete;
+    } cases[] = {
+        {c_roleBackup, "complete(2, 2, 0, 0)"},
+        {c_roleDiscovery, "complete(2, 2, 0, 0)"},
+        {c_roleRestore, "complete(2, 0, false, 2, 0, 0)"},
+    };
+    for (bool doNotRetry : {false, true}) {
+        if (doNotRetry)
+            RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.role);
+            Sim().Reset();
+            TestLegacyAgent one;
+            Start(one, c.role);
+            ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE), 0);
+            std::string expected = c.complete;
+            if (!doNotRetry)
+                expected = c.role == c_roleRestore ? "complete(2, 0, false, 1, 0, 0)" : "complete(2, 1, 0, 0)";
+            EXPECT_EQ(NewCalls(), std::vector<std::string>{expected});
+        }
+    }
+}
+
+TEST_F(LegacyProgressTest, RefusalsEndTheCompletion)
+{
+    struct Case {
+        sim::CallName fault;
+        std::function<void(TestLegacyAgent&)> set;
+        const char* firstErr;
+        bool completed;
+    } cases[] = {
+        {sim::call::KYBkpJobClient::setReferenceTime, [](TestLegacyAgent& a) { a.m_dataBackup = true; },
+         "m_jobObject->setReferenceTime(1700000000)) failed.", false},
+        {sim::call::KYBkpJobClient::concatPhaseParams,
+         [](TestLegacyAgent& a) {
+             a.m_dataBackup = true;
+             a.m_tableBrowse = true;
+         },
+         "m_jobObject->concatPhaseParams( -r 1700000000 )) failed.", false},
+        {sim::call::KYBkpJobClient::updateInfo, [](TestLegacyAgent& a) { a.m_dataBackup = true; },
+         "m_jobObject->updateInfo() failed.", false},
+        {sim::call::KYBkpJobClient::complete, [](TestLegacyAgent&) {}, "jobObject.complete(JMSUCCESS,JOB) failed.",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.str());
+        Sim().Reset();
+        TestLegacyAgent one;
+        c.set(one);
+        Start(one, c_roleBackup);
+        const size_t before = Sim().Count(c.fault);
+        Sim().Fail(c.fault, static_cast<int>(before) + 1);
+        EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB), -1);
+        EXPECT_STREQ(one.m_firstErr, c.firstErr);
+        EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete) == 1, c.completed);
+    }
+}
+
+}  // namespace
