@@ -77,19 +77,6 @@ int OraAgentBase::NotBuilt(const char* operation)
     return SetFirstErr(operation, true, c_notBuiltFormat, operation);
 }
 
-int OraAgentBase::RecordFirstErr(const char* tag, const char* format, ...)
-{
-    char text[c_firstErrSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    Ev().Error(tag, "%s", text);
-    if (m_firstErr[0] == '\0')
-        std::snprintf(m_firstErr, sizeof(m_firstErr), "%s", text);
-    return -1;
-}
-
 void OraAgentBase::ReleaseText(const char* name, char*& text)
 {
     if (!text)

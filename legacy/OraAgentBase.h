@@ -10,8 +10,8 @@
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
-#include "jobmgr/KYJobReq.h"
 #include "jobmgr/KYBkpJobClient.h"
+#include "jobmgr/KYJobReq.h"
 
 class AgentMessenger;
 class CKyNetwork;
@@ -310,8 +310,6 @@ protected:
     EvEvent& Ev();
     // The failure of an operation whose part of the agent is not built yet.
     int NotBuilt(const char* operation);
-    // Records the run's first error (a later one only goes to the log); -1.
-    int RecordFirstErr(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 private:
     // Start-up's copies into the fixed name members; false, after recording

@@ -35,8 +35,8 @@ int OraAgentBase::GetLastArchFileNameOfJob()
         return 0;
     }
     if (answer != 0)
-        return RecordFirstErr(c_restartTag, "Archive Manager call for jobId %lld returned with an error [%d}",
-                              m_initArgs.jobId, answer);
+        return SetFirstErr(c_restartTag, true, "Archive Manager call for jobId %lld returned with an error [%d}",
+                           m_initArgs.jobId, answer);
     if (files.empty()) {
         Ev().DebugLvl(c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
         m_restart = false;

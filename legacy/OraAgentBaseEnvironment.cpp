@@ -121,8 +121,8 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
     char current[c_libraryPathSize] = {};
     const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
     if (length >= sizeof current)
-        return RecordFirstErr(c_fillTag, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
-                              static_cast<int>(length));
+        return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
+                           static_cast<int>(length));
     E::Value(values, E::eLibraryPath, LegacyLibraryPath(length > 0 ? current : "", base, home));
     E::Value(values, E::eUser, user);
     if (m_oraTnsAdmin && m_oraTnsAdmin[0] != '\0') {
@@ -132,10 +132,10 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
 
     std::string failure;
     if (!E::Set(c_nameNlsLang, nlsLang, failure))
-        return RecordFirstErr(c_fillTag, "%s", failure.c_str());
+        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", dateFormat);
     if (!E::Set(c_nameDateFormat, dateFormat, failure))
-        return RecordFirstErr(c_fillTag, "%s", failure.c_str());
+        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
     return 0;
 }
@@ -144,14 +144,14 @@ int OraAgentBase::DecryptThePassword(char* password, wchar_t* widePassword)
 {
     KYPassword codec(0);
     if (widePassword)
-        return RecordFirstErr(c_decryptTag, "Error: This case must be only for NT!");
+        return SetFirstErr(c_decryptTag, true, "Error: This case must be only for NT!");
     char plain[OraConnectString::c_passwordSize] = {};
     const bool ok = password && codec.decrypt(password, plain, c_passwordCapacity);
     if (ok)
         std::memcpy(password, plain, std::strlen(plain) + 1);
     OraConnectString::Wipe(plain, sizeof plain);
     if (!ok)
-        return RecordFirstErr(c_decryptTag, "KYPassword.decrypt() failed");
+        return SetFirstErr(c_decryptTag, true, "KYPassword.decrypt() failed");
     return 0;
 }
 

@@ -25,8 +25,6 @@ SapPhaseReport::Job JobOf(const OraAgentBase& agent)
     return job;
 }
 
-KYJobClient* ClientOf(OraAgentBase& agent) { return agent.m_jobObject ? agent.m_jobObject->GetJobObject() : nullptr; }
-
 }  // namespace
 
 long long OraAgentBase::SapCountLines(const char* path) { return SapPhaseReport::CountLines(path); }
@@ -41,7 +39,7 @@ std::string OraAgentBase::SapCreateJobResultsDir()
 void OraAgentBase::SapStartPhase(const char* path, bool restore)
 {
     const std::string dir = SapCreateJobResultsDir();
-    SapPhaseReport(JobOf(*this), Ev(), c_startTag).Start(dir, restore, ClientOf(*this), [&] {
+    SapPhaseReport(JobOf(*this), Ev(), c_startTag).Start(dir, restore, GetJobObject(), [&] {
         return SapCountLines(path);
     });
 }
@@ -49,11 +47,11 @@ void OraAgentBase::SapStartPhase(const char* path, bool restore)
 void OraAgentBase::SapUpdatePhase(bool restore)
 {
     const std::string dir = SapCreateJobResultsDir();
-    SapPhaseReport(JobOf(*this), Ev(), c_updateTag).Update(dir, restore, ClientOf(*this));
+    SapPhaseReport(JobOf(*this), Ev(), c_updateTag).Update(dir, restore, GetJobObject());
 }
 
 void OraAgentBase::SapCompletePhase(bool restore)
 {
     const std::string dir = SapCreateJobResultsDir();
-    SapPhaseReport(JobOf(*this), Ev(), c_completeTag).Complete(dir, restore, ClientOf(*this));
+    SapPhaseReport(JobOf(*this), Ev(), c_completeTag).Complete(dir, restore, GetJobObject());
 }
