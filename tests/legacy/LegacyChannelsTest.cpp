@@ -119,7 +119,7 @@ TEST_F(LegacyChannelsTest, ArchiveManagerFailureKeepsTheRestartFlag)
     Sim().Fail(call::ArMgrClientAPI::getArchFileListForJob, 1, c_archiveFailure);
     EXPECT_EQ(legacy.GetLastArchFileNameOfJob(), -1);
     EXPECT_TRUE(legacy.m_restart);
-    EXPECT_STREQ(legacy.m_firstErr, "Archive Manager call for jobId 1234 returned with an error [5}");
+    EXPECT_STREQ(legacy.m_firstErr, "Archive Manager call for jobId 1234 returned with an error [5}.");
 }
 
 TEST_F(LegacyChannelsTest, LongerNameReplacesAShorterOneWhole)

@@ -253,7 +253,7 @@ TEST_F(LegacyEnvironmentTest, OverLongLibraryPathFailsBeforeNlsIsSet)
     char* names[c_envEntries] = {};
     char* values[c_envEntries] = {};
     EXPECT_EQ(legacy.FillUnixEnv(names, values, "ORCL", "/u01/db", "oracle"), -1);
-    EXPECT_STREQ(legacy.m_firstErr, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=1025");
+    EXPECT_STREQ(legacy.m_firstErr, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=1025.");
     EXPECT_EQ(Env("NLS_LANG"), "(unset)");
     // What was filled before the failure stays the caller's.
     EXPECT_STREQ(values[0], "/u01/db");
@@ -272,13 +272,13 @@ TEST_F(LegacyEnvironmentTest, DecryptThePassword)
     wchar_t wide[8];
     std::snprintf(buffer, sizeof buffer, "%s", stored.c_str());
     EXPECT_EQ(legacy.DecryptThePassword(buffer, wide), -1);
-    EXPECT_STREQ(legacy.m_firstErr, "Error: This case must be only for NT!");
+    EXPECT_STREQ(legacy.m_firstErr, "Error: This case must be only for NT!.");
     EXPECT_STREQ(buffer, stored.c_str());
 
     legacy.m_firstErr[0] = '\0';
     Sim().Fail(call::KYPassword::decrypt);
     EXPECT_EQ(legacy.DecryptThePassword(buffer, nullptr), -1);
-    EXPECT_STREQ(legacy.m_firstErr, "KYPassword.decrypt() failed");
+    EXPECT_STREQ(legacy.m_firstErr, "KYPassword.decrypt() failed.");
     EXPECT_STREQ(buffer, stored.c_str());
 }
 
@@ -385,7 +385,7 @@ TEST_F(LegacyEnvironmentTest, FailedReadsChangeNoField)
     Sim().Fail(call::KYPassword::decrypt);
     EXPECT_EQ(legacy.InitParameters(), -1);
     EXPECT_TRUE(Sim().HasLog("Failed to decrypt password for connect string"));
-    EXPECT_STREQ(legacy.m_firstErr, "KYPassword.decrypt() failed");
+    EXPECT_STREQ(legacy.m_firstErr, "KYPassword.decrypt() failed.");
     EXPECT_EQ(legacy.m_oraConnect, nullptr);
 }
 
