@@ -5,6 +5,7 @@
 
 #include "agent/CommandIdText.h"
 #include "agent/CommandLineInputs.h"
+#include "agent/OraEnvLists.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/MySqlInstance.h"
@@ -50,7 +51,6 @@ const size_t c_valueSize = 128;
 const size_t c_hostValueSize = 1024;
 const size_t c_passwordLimit = 256;
 const size_t c_statementSize = 512;
-const int c_envListSize = 10;
 const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
 typedef OraBaseContext C;
@@ -60,23 +60,6 @@ std::string Upper(std::string text)
     KyOracleToUpperCase(text);
     return text;
 }
-
-// The environment lists handed to the information library: entries allocated
-// by FillUnixEnv, released here with free().
-struct EnvLists {
-    char* names[c_envListSize] = {};
-    char* values[c_envListSize] = {};
-    EnvLists() = default;
-    EnvLists(const EnvLists&) = delete;
-    EnvLists& operator=(const EnvLists&) = delete;
-    ~EnvLists()
-    {
-        for (int i = 0; i < c_envListSize; ++i) {
-            std::free(names[i]);
-            std::free(values[i]);
-        }
-    }
-};
 
 }  // namespace
 
@@ -239,7 +222,7 @@ int OraAgentBase20::GetCommandId(const char* name)
             ctx.SetBackupUserRole(role);
     }
 
-    EnvLists env;
+    OraEnvLists env;
     FillUnixEnv(env.names, env.values, sid.c_str(), oracleHome.c_str(), osUser.c_str());
     ClOraInfo info;
     const int initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,

@@ -211,9 +211,4 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     return NotBuilt("OraAgentBase::GetBackupCompletionTime");
 }
 
-int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
-{
-    return NotBuilt("OraAgentBase::RecvArgsForCommandLine");
-}
-
 int OraAgentBase::PostBrowse() { return NotBuilt("OraAgentBase::PostBrowse"); }

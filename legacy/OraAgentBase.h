@@ -121,6 +121,11 @@ public:
     // "[drivepool]" headers, each followed by its value line).
     int ParseMediaParamsInputFile(DataPathOption* dataPath, std::string path);
     int CheckForDataPathRelatedErrors(KYJobSubmitError code, const char* lastErrorText);
+    // The command id of the channel's RMAN session, in m_commandID; 0 when one
+    // was made, -1 when none was (the caller registers the job otherwise).
+    int GetCommandId(const char* name);
+    // Registers a command-line restore with a job of its own. 0 or -1.
+    int InitializeCLRestore();
 
     // ---- Oracle environment and instance parameters ----
     // NLS_LANG into the caller's 512-byte buffer; a SID given first becomes
@@ -164,7 +169,9 @@ public:
     int InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue);
     int Initialize1(int argc, char** argv, EvEvent* event, const char* logName, int eventValue, char* dbName,
                     bool logsBackup, int mode, uint32_t copyPrecedence);
-    // Registers a command-line run with its job; start-up calls it.
+    // Registers a command-line run with its job; start-up calls it. Finds the
+    // instance and subclient of a run RMAN started and joins or submits its
+    // job; `dbName` is only read. 0 or -1.
     int RecvArgsForCommandLine(const char* dbName);
 
     // Job object, first error, progress and completion.
@@ -331,6 +338,9 @@ private:
     bool StartControlAgent(const std::string& instance, const char* srcClientName, char* dstClientName,
                            const char* srcInstanceName, const char* backupSetName, KYAppType appType,
                            const std::string& mediaPart);
+    // Submits the backup job of a command-line run that no control agent
+    // registered. 0 or -1.
+    int SubmitCommandLineBackup(const std::string& name, uint64_t workingClientId);
     // The text m_ctrlAgentJobErr refers to, kept beyond the request it came from.
     std::string m_ctrlAgentJobErrText;
 

@@ -1,0 +1,257 @@
+#include "legacy/OraAgentBase.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "agent/CommandIdText.h"
+#include "agent/CommandLineInputs.h"
+#include "agent/OraConnectString.h"
+#include "agent/OraEnvLists.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "event/EvEvent.h"
+#include "oracle/OraHelpers.h"
+#include "orainfo/ClOraInfo.h"
+#include "registry/Registry.h"
+#include "util/KyEnvironment.h"
+
+namespace {
+
+const char* const c_tag = "OraAgentBase::GetCommandId";
+
+const char* const c_skipValue = "sSKIPSINGLEJOBID";
+const char* const c_oraSidVariable = "KyOraSID";
+const char* const c_racDbNameVariable = "KYOraRacDBName";
+const char* const c_hostVariable = "-hn";
+const char* const c_oracleHomeVariable = "ORACLE_HOME";
+const char* const c_oracleSidVariable = "ORACLE_SID";
+const char* const c_logNameVariable = "LOGNAME";
+const char* const c_sapLogSuffix = "LOG";
+const char* const c_sapDataSuffix = "DATA";
+const char* const c_osAuthConnect = "/";
+
+const char* const c_queryWithMachine = "SELECT 'U,',PROCESS, ',', MACHINE FROM V$PROCESS p, V$SESSION s WHERE "
+                                       "p.ADDR = s.PADDR AND SPID = %d";
+const char* const c_queryProcess = "SELECT 'U,',PROCESS FROM V$PROCESS p, V$SESSION s WHERE p.ADDR = s.PADDR "
+                                   "AND SPID = %d";
+
+const size_t c_valueSize = 128;
+const size_t c_passwordSize = 257;
+const size_t c_statementSize = 512;
+const int c_oracleUserLimit = 127;
+
+std::string Upper(std::string text)
+{
+    KyOracleToUpperCase(text);
+    return text;
+}
+
+// The leading decimal digits of a process-id field.
+std::string LeadingDigits(const std::string& field)
+{
+    size_t end = 0;
+    while (end < field.size() && std::isdigit(static_cast<unsigned char>(field[end])))
+        ++end;
+    return field.substr(0, end);
+}
+
+}  // namespace
+
+int OraAgentBase::GetCommandId(const char* name)
+{
+    delete[] m_commandID;
+    m_commandID = new char[c_commandIdSize]();
+    m_cmdLineJob = 1;
+    const std::string givenName = name ? name : "";
+
+    // The id names the control agent's service and a lock file in the
+    // temporary directory: anything but a plain file name is no id.
+    auto store = [this](const std::string& id) {
+        if (!CommandIdText::IsSafe(id, c_commandIdSize - 1)) {
+            Ev().Error(c_tag,
+                       "Command id [%.*s] cannot name a service; the job is "
+                       "registered without one",
+                       static_cast<int>(c_commandIdSize - 1), id.c_str());
+            return -1;
+        }
+        std::memcpy(m_commandID, id.c_str(), id.size() + 1);
+        Ev().Debug(c_tag, "Command Id set %s ", m_commandID);
+        return 0;
+    };
+
+    char skip[c_valueSize] = {};
+    if (GetRegistryItemValue(c_skipValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
+        Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", skip);
+        if (skip[0] == 'Y' || skip[0] == 'y') {
+            Ev().Debug(c_tag, "Single command line jobID feature has been disabled "
+                              "by sSKIPSINGLEJOBID registry key");
+            return -1;
+        }
+    }
+
+    const bool restore = m_backup == c_roleRestore;
+    const uint32_t appType = m_initArgs.appType;
+    if (appType == KY_APPTYPE_SAP_ORACLE && !restore && name)
+        return store(Upper(givenName + "_" + (m_logsBackup ? c_sapLogSuffix : c_sapDataSuffix)));
+
+    const bool rac = appType == KY_APPTYPE_ORACLE_RAC;
+    if (restore && !rac) {
+        std::string sid;
+        if (!cmdline::ReadEnvValue(c_oraSidVariable, sid, c_valueSize))
+            sid = givenName;
+        if (sid.empty()) {
+            Ev().Debug(c_tag, "Oracle SID not set");
+            return -1;
+        }
+        return store(Upper(sid));
+    }
+
+    std::string oracleHome;
+    std::string connect;
+    std::string osUser;
+    std::string sid = givenName;
+    std::string dbName;
+    bool hostGiven = false;
+    if (rac) {
+        if (!cmdline::ReadEnvValue(c_racDbNameVariable, dbName, c_valueSize))
+            dbName = givenName;
+        if (dbName.empty()) {
+            Ev().Debug(c_tag, "Failed to get Oracle DB name");
+            return -1;
+        }
+        Ev().Debug(c_tag, "Oracle DB Name :  %s", dbName.c_str());
+        std::string controlHost;
+        hostGiven = cmdline::ReadEnvValue(c_hostVariable, controlHost, sizeof(m_ctrlHostName));
+        if (hostGiven) {
+            std::memcpy(m_ctrlHostName, controlHost.c_str(), controlHost.size() + 1);
+        } else {
+            Ev().Debug(c_tag, "Getting ControlHostName Failed");
+            std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
+        }
+        Ev().Debug(c_tag, "Set ControlHostName = %s ", m_ctrlHostName);
+        Ev().Debug(c_tag, "HostName : %s   control Hostname %s\n", m_clientHostName, m_ctrlHostName);
+        if (m_backup != c_roleBackup)
+            return store(Upper(dbName));
+
+        connect = c_osAuthConnect;
+        if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_valueSize)) {
+            Ev().Debug(c_tag, "Failed to get Oracle Home");
+            return -1;
+        }
+        Ev().Debug(c_tag, "Oracle Home :  %s", oracleHome.c_str());
+        if (!cmdline::ReadEnvValue(c_logNameVariable, osUser, c_valueSize)) {
+            char owner[c_valueSize] = {};
+            if (GetOracleUserName(owner, c_oracleUserLimit, m_event) == 0)
+                osUser = owner;
+        }
+        if (osUser.empty()) {
+            Ev().Debug(c_tag, "Failed to get Oracle User Name ");
+            return -1;
+        }
+        Ev().Debug(c_tag, "Oracle User Name :  %s", osUser.c_str());
+        if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
+            Ev().Debug(c_tag, "Failed to get Oracle SID");
+            return -1;
+        }
+        Ev().Debug(c_tag, "Oracle SID :  %s", sid.c_str());
+    } else {
+        Ev().Debug(c_tag, "Reading instance properties for instance %s ", givenName.c_str());
+        OracleInstance instance(m_initArgs.instanceId);
+        std::string user;
+        std::string stored;
+        if (instance.getOracleHome(oracleHome) != 0) {
+            Ev().Debug(c_tag, "Failed to get oracle Home");
+            return -1;
+        }
+        if (instance.getConnectUser(user) != 0) {
+            Ev().Debug(c_tag, "Failed to get oracle connect string (user) ");
+            return -1;
+        }
+        if (instance.getConnectPassword(stored) != 0) {
+            Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
+            return -1;
+        }
+        char password[c_passwordSize] = {};
+        if (!stored.empty()) {
+            std::strncpy(password, stored.c_str(), sizeof(password) - 1);
+            if (DecryptThePassword(password, nullptr) != 0) {
+                OraConnectString::Wipe(password, sizeof(password));
+                Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+                return -1;
+            }
+        }
+        connect = c_osAuthConnect;
+        if (password[0] && user != c_osAuthConnect) {
+            std::string service;
+            if (instance.getConnectService(service) != 0) {
+                OraConnectString::Wipe(password, sizeof(password));
+                Ev().Debug(c_tag, "Failed to get TNS service name");
+                return -1;
+            }
+            connect = user + "/" + password + (service.empty() ? "" : "@" + service);
+        } else if (!password[0]) {
+            Ev().Debug(c_tag, "Decrypted password is empty. Using / for sqlplus connect");
+        }
+        OraConnectString::Wipe(password, sizeof(password));
+        if (instance.getOracleUser(osUser) != 0) {
+            OraConnectString::Wipe(&connect[0], connect.size());
+            Ev().Debug(c_tag, "Failed to get oracle user name ");
+            return -1;
+        }
+    }
+
+    OraEnvLists env;
+    ClOraInfo info;
+    int initResult = FillUnixEnv(env.names, env.values, sid.c_str(), oracleHome.c_str(), osUser.c_str());
+    if (initResult == 0)
+        initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,
+                                      env.values, true, m_event, true, false);
+    OraConnectString::Wipe(&connect[0], connect.size());
+    if (initResult != 0) {
+        Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
+        return -1;
+    }
+
+    char statement[c_statementSize];
+    std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithMachine : c_queryProcess,
+                  GETCURRENTTHREADID());
+    Ev().Debug(c_tag, "Before executing query %s", statement);
+    m_oraInfoReturn.clear();
+    char errorText[OraInfoBase::c_sqlErrorSize] = {};
+    if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0) {
+        Ev().Debug(c_tag, "Executing sql script failed with an error %s", errorText);
+        return -1;
+    }
+    if (m_oraInfoReturn.empty()) {
+        Ev().Debug(c_tag,
+                   "Query executed successfully but result of query is empty %s  "
+                   "errStr %s ",
+                   statement, errorText);
+        return -1;
+    }
+    Ev().Debug(c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
+               m_oraInfoReturn.c_str(), errorText);
+    Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", sid.c_str(), dbName.c_str());
+
+    CommandIdText::SessionAnswer answer;
+    if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
+        Ev().Debug(c_tag, "Unexpected output for query");
+        return -1;
+    }
+    if (rac && !hostGiven && !answer.host.empty()) {
+        Ev().Debug(c_tag, "Control hostname: [%s]  TRIM: [%s]", answer.host.c_str(), answer.host.c_str());
+        KYClient client(answer.host, false, 0);
+        if (client.lookup() != 0 || answer.host.size() >= sizeof(m_ctrlHostName))
+            Ev().Debug(c_tag, "client lookup failed  %s", answer.host.c_str());
+        else
+            std::memcpy(m_ctrlHostName, answer.host.c_str(), answer.host.size() + 1);
+    }
+    const std::string id = (rac ? dbName : sid) + "_" + LeadingDigits(answer.pid);
+    Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", answer.pid.c_str());
+    const int stored = store(Upper(id));
+    if (stored == 0)
+        Ev().Debug(c_tag, "Command Id retived is  %s ", m_commandID);
+    return stored;
+}

@@ -1,0 +1,429 @@
+#include "legacy/OraAgentBase.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "agent/CommandLineInputs.h"
+#include "appmgr/AdaptersBase.h"
+#include "appmgr/ApplicationId.h"
+#include "appmgr/CommandLineSubclient.h"
+#include "appmgr/Instance.h"
+#include "appmgr/InstanceByName.h"
+#include "appmgr/KYApplication.h"
+#include "appmgr/KYClient.h"
+#include "appmgr/OracleInstance.h"
+#include "appmgr/RacClientInstance.h"
+#include "appmgr/SAPInstance.h"
+#include "common/DataPathOption.h"
+#include "event/EvEvent.h"
+#include "info/KYPI_Focus.h"
+#include "job/OraJobObject.h"
+#include "jobmgr/KYBkpRequest.h"
+#include "jobmgr/KYRstRequest.h"
+#include "oracle/OraHelpers.h"
+
+namespace {
+
+const char* const c_tag = "OraAgentBase::RecvArgsForCommandLine";
+const char* const c_restoreTag = "OraAgentBase::InitializeCLRestore";
+const char* const c_racDbNameVariable = "KYOraRacDBName";
+const size_t c_valueSize = 128;
+const int c_progressLevel = 2;
+
+// Tried in this order when the client has no active application of the name.
+const KYAppType c_appTypes[] = {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_MYSQL, 0, 0};
+const KYAppType c_appTypeSapOracleOld = 79;
+
+const int32_t c_bkpLevelFull = 1;
+const int32_t c_targetCopy = 1;
+const int32_t c_requestValue = 1;
+const int32_t c_initiatedFrom = 1;
+const int32_t c_platformType = 4;
+const int32_t c_streamKindData = 1;
+const int32_t c_streamKindLogs = 4;
+const uint64_t c_jobModeBackup = 1;
+
+const char* const c_submitFailure = "Failed to submit Backup Job on Oracle instance[%s] for "
+                                    "client[%s].\n\tPlease make sure Storage Policy is "
+                                    "configured at the instance level in fendral and Media Library is in Ready "
+                                    "State.";
+
+bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Copies a name into a caller's field of `size` bytes.
+void CopyField(char* field, size_t size, const std::string& name)
+{
+    const size_t fit = std::min(name.size(), size - 1);
+    std::memcpy(field, name.data(), fit);
+    field[fit] = '\0';
+}
+
+}  // namespace
+
+int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
+{
+    // The caller's buffer is only read: every rename happens in this text.
+    std::string name = dbName ? dbName : "";
+    Ev().Debug(c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n", m_clientHostName,
+               name.c_str());
+    m_initArgs.streams = 1;
+
+    KYClient client(m_clientHostName, true, 0);
+    const int looked = client.lookup();
+    uint64_t clientId = 0;
+    uint64_t fendralId = 0;
+    if (looked != 0 || client.getClientId(clientId) != 0 || client.getFendralId(fendralId) != 0)
+        return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
+                           static_cast<long>(looked != 0 ? looked : -1), m_clientHostName);
+    m_initArgs.clientId = static_cast<uint32_t>(clientId);
+    m_initArgs.fdId = static_cast<uint32_t>(fendralId);
+    uint64_t workingClientId = clientId;
+
+    // A run without a role submits a backup below: it needs its instance and
+    // subclient as much as a backup does.
+    if (m_backup == c_roleBackup || m_backup == 0) {
+        std::string racDbName;
+        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize);
+        bool found = false;
+        uint64_t appType = 0;
+        int64_t instanceId = 0;
+        if (racNamed) {
+            Ev().Debug(c_tag, "%s=[%s].", c_racDbNameVariable, racDbName.c_str());
+        } else {
+            uint64_t activeType = 0;
+            uint64_t activeInstance = 0;
+            const int answer =
+                AdaptersBase().getActiveApplicationInfo(clientId, name, activeType, activeInstance, nullptr);
+            Ev().Debug(c_tag,
+                       "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
+                       "AppType=%lu clientId=%lu",
+                       answer, name.c_str(), static_cast<unsigned long>(activeInstance), m_clientHostName,
+                       static_cast<unsigned long>(activeType), static_cast<unsigned long>(clientId));
+            if (answer == 0) {
+                found = true;
+                appType = activeType;
+                instanceId = static_cast<int64_t>(activeInstance);
+            }
+        }
+        InstanceByName byName;
+        for (size_t i = 0; !racNamed && !found && i < sizeof(c_appTypes) / sizeof(c_appTypes[0]); ++i) {
+            Ev().Debug(c_tag, "checking for apptype %d ... for instance identification i=%d ",
+                       static_cast<int>(c_appTypes[i]), static_cast<int>(i));
+            int64_t id = 0;
+            const int answer = byName.getInstanceId(clientId, c_appTypes[i], name, id);
+            if (answer == 1) {
+                found = true;
+                appType = c_appTypes[i];
+                instanceId = id;
+            } else if (answer == -1) {
+                return SetFirstErr(c_tag, true,
+                                   "some error occurred for instance[%s], client[%s], "
+                                   "AppType=%d,\n...",
+                                   name.c_str(), m_clientHostName, static_cast<int>(c_appTypes[i]));
+            } else if (answer == 0) {
+                Ev().Debug(c_tag,
+                           "instance[%s] for clientid=[%lu], clientName[%s] was not "
+                           "found for AppType=%u",
+                           name.c_str(), static_cast<unsigned long>(clientId), m_clientHostName,
+                           static_cast<unsigned>(c_appTypes[i]));
+            }
+        }
+        if (!racNamed && !found) {
+            Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", name.c_str(), m_clientHostName);
+            int64_t id = 0;
+            int answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, name, id);
+            if (answer != 1) {
+                std::string upper = name;
+                KyOracleToUpperCase(upper);
+                Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found", upper.c_str(),
+                           m_clientHostName);
+                answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, upper, id);
+            }
+            if (answer == 1) {
+                std::string own;
+                if (OracleInstance(id).getInstanceName(own) == 0 && !own.empty())
+                    name = own;
+                Ev().Debug(c_tag,
+                           "getInstanceIdByDBName: instance[%s] id [%ld] for "
+                           "clientName[%s] was found",
+                           name.c_str(), static_cast<long>(id), m_clientHostName);
+                found = true;
+                appType = KY_APPTYPE_ORACLE;
+                instanceId = id;
+            }
+        }
+        if (!found) {
+            Ev().Debug(c_tag, "Searching RAC trelvan instances now...");
+            uint64_t pseudoClientId = 0;
+            uint64_t racInstanceId = 0;
+            int64_t tokenId = 0;
+            const int answer = GetRacClientInstanceId(clientId, m_dbid, name, pseudoClientId, racInstanceId, tokenId);
+            if (answer < 0 || racInstanceId == 0 || tokenId == 0) {
+                std::snprintf(m_failureText, sizeof(m_failureText),
+                              racDbName.empty() ? "Oracle instance[%s] for client[%s] is  not found. "
+                                                  "Please create "
+                                                  "the Oracle Instance in Varnhub"
+                                                : "Oracle RAC instance[%s] for physical client[%s] "
+                                                  "is  not found. "
+                                                  "Please create the RAC Instance in Varnhub",
+                              name.c_str(), m_clientHostName);
+                return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
+                                   name.c_str(), m_clientHostName, KY_APPTYPE_ORACLE_RAC);
+            }
+            Ev().Debug(c_tag,
+                       "Found RAC trelvan instances for DBName: %s DBID: %lu, "
+                       "psudeoclientid: %lu, trelvan-instance "
+                       "id: %lu ...",
+                       name.c_str(), static_cast<unsigned long>(m_dbid), static_cast<unsigned long>(pseudoClientId),
+                       static_cast<unsigned long>(racInstanceId));
+            appType = KY_APPTYPE_ORACLE_RAC;
+            instanceId = static_cast<int64_t>(racInstanceId);
+            m_racClientId = clientId;
+            m_racInstTokenId = static_cast<unsigned long long>(tokenId);
+            workingClientId = pseudoClientId;
+        }
+        m_initArgs.appType = static_cast<uint32_t>(appType);
+        m_initArgs.instanceId = static_cast<uint32_t>(instanceId);
+
+        if (appType == KY_APPTYPE_SAP_ORACLE && m_logsBackup) {
+            std::string dataHome;
+            if (SAPInstance(instanceId).getSAPDataHome(dataHome) != 0 || dataHome.empty()) {
+                Ev().Debug(c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
+            } else if (FileExists(dataHome + "/sapbackup/.lock.brb") && !FileExists(dataHome + "/saparch/.lock.bra")) {
+                Ev().Debug(c_tag, "log backup during the Data Backup ... setting logBackup=false.");
+                m_logsBackup = false;
+            }
+        }
+
+        CommandLineSubclient lookup;
+        ApplicationId* appId = nullptr;
+        try {
+            if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == c_appTypeSapOracleOld))
+                appId = lookup.getLogCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
+            else
+                appId = lookup.getCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
+        } catch (const std::exception&) {
+            return SetFirstErr(c_tag, true,
+                               "cmdLineSubClient.getCommandLineAppId() threw an "
+                               "exception for client=[%s] "
+                               "AppType=[%d] instanceId=[%d].\n",
+                               m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
+        }
+        // Without its subclient the job would be registered under none.
+        if (!appId)
+            return SetFirstErr(c_tag, true,
+                               "cmdLineSubClient.getCommandLineAppId() found no "
+                               "subclient for client=[%s] "
+                               "AppType=[%d] instanceId=[%d].\n",
+                               m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
+        m_initArgs.appId = static_cast<uint32_t>(appId->getAppId());
+        Ev().Debug(c_tag,
+                   "received appId with Id=[%d] for instance[%s], client[%s], "
+                   "AppType=[%d]",
+                   static_cast<int>(m_initArgs.appId), name.c_str(), m_clientHostName, static_cast<int>(appType));
+    } else {
+        m_initArgs.appType = 0;
+        m_initArgs.instanceId = 0;
+        m_initArgs.appId = 0;
+    }
+
+    if (m_backup == c_roleRestore) {
+        Ev().Debug(c_tag, "InitializeCLRestore() will be invoked soon.");
+        return 0;
+    }
+    if (m_backup != 0 && m_backup != c_roleBackup) {
+        Ev().Debug(c_tag, "CrossCheck init succeeded.");
+        return 0;
+    }
+
+    if (m_initArgs.appType != KY_APPTYPE_MYSQL && GetCommandId(name.c_str()) == 0) {
+        Ev().Debug(c_tag, "So this is command id job. ");
+        m_runStatus = 3;
+        m_initArgs.jobId = GetJobIdFromControlProc(name.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+        // A job id of 0 or less is no job: the run would register under it.
+        if (m_initArgs.jobId <= 0) {
+            Ev().Debug(c_tag, "Failed to get job id from Control proc ");
+            return -1;
+        }
+        GetJobTokenFromControlProc(m_jmToken);
+        return 0;
+    }
+    return SubmitCommandLineBackup(name, workingClientId);
+}
+
+int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t workingClientId)
+{
+    std::snprintf(m_appIdText, sizeof(m_appIdText), "%d:%d", static_cast<int>(m_initArgs.fdId),
+                  static_cast<int>(m_initArgs.appId));
+    Ev().DebugLvl(c_tag, c_progressLevel, "app.init for fendralAppId=%s ...", m_appIdText);
+    KYApplication application;
+    if (!application.init(m_appIdText))
+        return SetFirstErr(c_tag, true, "app.init for fendralAppId=%s failed", m_appIdText);
+    Ev().DebugLvl(c_tag, c_progressLevel, "app.init for fendralAppId=%s succeeded", m_appIdText);
+    Ev().DebugLvl(c_tag, c_progressLevel, "KYBkgRequest.init for appId=%d ...", static_cast<int>(m_initArgs.appId));
+
+    KYBkpRequest request;
+    if (m_initArgs.appType == KY_APPTYPE_SAP_ORACLE) {
+        const int mType = cmdline::SelectiveOnlineType(KY_APPTYPE_SAP_ORACLE, m_dataBackup, m_logsBackup);
+        if (mType != 0) {
+            request.RequestInfo().setMType(mType);
+            Ev().Debug(c_tag, "Part of Selective Online Full Job");
+        }
+    }
+    if (!request.init(m_initArgs.serverName, application, c_requestValue, c_initiatedFrom, 0, c_platformType))
+        return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_appIdText);
+    Ev().DebugLvl(c_tag, c_progressLevel, "KYBkgRequest.init for fendralAppId=%s succeeded", m_appIdText);
+    if (!request.RequestInfo().setBkpLevel(c_bkpLevelFull))
+        return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_appIdText);
+    Ev().DebugLvl(c_tag, c_progressLevel, "Setting the backup level(FULL) for fendralAppId=%s succeeded", m_appIdText);
+    if (!request.RequestInfo().addTargetCopy(c_targetCopy))
+        return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_appIdText);
+    Ev().DebugLvl(c_tag, c_progressLevel, "Adding target copy(1) for fendralAppId=%s succeeded", m_appIdText);
+
+    DataPathOption dataPath;
+    ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile);
+    if (dataPath.m_valid) {
+        Ev().Debug(c_tag, "Setting Datapath options");
+        request.setDataPathOption(dataPath);
+    }
+
+    Ev().DebugLvl(c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s ...", m_appIdText);
+    if (!request.submit() || request.getJobID() == 0) {
+        std::string clientName;
+        KYClient(workingClientId).getClientName(clientName);
+        std::snprintf(m_failureText, sizeof(m_failureText), c_submitFailure, name.c_str(), clientName.c_str());
+        return SetFirstErr(c_tag, true, "Error in submitting the request for fendralAppId=%s lasterr=%s", m_appIdText,
+                           m_failureText);
+    }
+    // A token cut short would not be the job's: none is taken instead.
+    if (request.getJobToken().size() >= sizeof(m_jmToken))
+        return SetFirstErr(c_tag, true, "The job-manager token of job %lld does not fit %zu characters",
+                           static_cast<long long>(request.getJobID()), sizeof(m_jmToken) - 1);
+    m_initArgs.jobId = request.getJobID();
+    CopyField(m_jmToken, sizeof(m_jmToken), request.getJobToken());
+    Ev().DebugLvl(c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s succeeded", m_appIdText);
+    Ev().DebugLvl(c_tag, c_progressLevel, "request.info.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
+    Ev().DebugLvl(c_tag, c_progressLevel, "request.getJobToken() returned jmToken =[%s]", "***");
+
+    if (m_backup != 0)
+        return 0;
+    m_backup = c_roleBackup;
+    Ev().Debug(c_tag, "going to initialize with jobmgr");
+    std::unique_ptr<OraJobObject> job(new OraJobObject(c_jobModeBackup, m_event, m_debug));
+    if (!job->HasCreated())
+        return -1;
+    if (!job->init(m_initArgs.serverName, m_initArgs.jobId, c_platformType, m_jmToken, 1, false))
+        return SetFirstErr(c_tag, true, "failed to init with JM");
+    // The stream request's last value has no meaning for a job that has no
+    // RAC instance yet: 0.
+    if (!job->allocateAdditionalStreams(1, m_logsBackup ? c_streamKindLogs : c_streamKindData, true, 0, 0))
+        return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed", m_initArgs.jobId);
+    return 0;
+}
+
+int OraAgentBase::InitializeCLRestore()
+{
+    if (!m_clientName[0])
+        CopyField(m_clientName, sizeof(m_clientName), KYPI_Focus::getFocusClientName(true));
+    char dstClient[c_hostNameSize] = {};
+    CopyField(dstClient, sizeof(dstClient), m_clientName);
+    const std::string backupSet = DefaultBackupSetName;
+    const KYAppType appType = m_initArgs.appType != 0 ? m_initArgs.appType : KY_APPTYPE_ORACLE;
+
+    ApplicationId appId(m_initArgs.fdId, m_initArgs.appId);
+    KYClient* client = appId.getClient();
+    Instance* instance = appId.getInstance();
+    std::string dbName;
+    if (instance) {
+        int64_t instanceId = 0;
+        if (instance->getInstanceName(dbName) != 0 || instance->getInstanceId(instanceId) != 0)
+            return SetFirstErr(c_restoreTag, true, "The instance of fendralAppId=%u:%u could not be read",
+                               m_initArgs.fdId, m_initArgs.appId);
+        m_initArgs.instanceId = static_cast<uint32_t>(instanceId);
+    }
+    uint64_t clientId = 0;
+    if (client && client->getClientId(clientId) != 0)
+        return SetFirstErr(c_restoreTag, true, "The client of fendralAppId=%u:%u could not be read", m_initArgs.fdId,
+                           m_initArgs.appId);
+    m_racClientId = 0;
+    m_racInstTokenId = 1;
+
+    std::string srcClient;
+    std::string srcHost;
+    if (client) {
+        if (client->getShortName(srcClient) != 0)
+            return SetFirstErr(c_restoreTag, true, "KYClient::getShortName failed for ClientId =%d",
+                               static_cast<int>(clientId));
+        srcClient = srcClient.substr(0, c_hostNameSize - 1);
+        if (client->getNetworkHostname(srcHost) != 0)
+            return SetFirstErr(c_restoreTag, true,
+                               "KYClient::getNetworkHostName for the "
+                               "srcClientName=[%s] could not be retrieved.",
+                               srcClient.c_str());
+        srcHost = srcHost.substr(0, c_hostNameSize - 1);
+    }
+    Ev().Debug(c_restoreTag,
+               "Found dbName=[%s] and sourceClientName=[%s] "
+               "srcClientHostName=[%s] destClientName=[%s] "
+               "destClientHostName=[%s]",
+               dbName.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient, m_clientHostName);
+
+    if (appType != KY_APPTYPE_MYSQL && GetCommandId(dbName.c_str()) == 0) {
+        Ev().Debug(c_restoreTag, "Marking this as command id job(eRUN_EM).");
+        m_runStatus = 3;
+        m_initArgs.jobId = GetJobIdFromControlProc(m_commandID, srcClient.c_str(), dstClient, dbName.c_str(),
+                                                   backupSet.c_str(), appType);
+        // A job id of 0 or less is no job: the run would register under it.
+        if (m_initArgs.jobId <= 0)
+            return SetFirstErr(c_restoreTag, true, "Failed to get job id from control proc ");
+        Ev().Debug(c_restoreTag, "Recvd jobID =[%lld] from control proc ", m_initArgs.jobId);
+        return 0;
+    }
+
+    const std::string instanceName =
+        appType == KY_APPTYPE_SAP_ORACLE ? DefaultSAPInstanceName : DefaultOracleInstanceName;
+    const std::string server = m_initArgs.serverName;
+    KYRstRequest request;
+    if (!request.initThirdParty2(server, srcClient, dstClient, instanceName, backupSet, appType, false))
+        return SetFirstErr(c_restoreTag, true,
+                           "request.initThirdParty2() failed for Server=[%s] "
+                           "SourceClientName=[%s] "
+                           "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                           server.c_str(), srcClient.c_str(), dstClient, instanceName.c_str(), backupSet.c_str(),
+                           static_cast<int>(appType));
+    Ev().Debug(c_restoreTag,
+               "request.initThirdParty2() succeeded for Server=[%s] "
+               "SourceClientHostName=[%s] SourceClientName=[%s] "
+               "DestClientHostName=[%s] DestClientName=[%s] Instance=[%s] "
+               "bkpSet=[%s] AppType=[%d]",
+               server.c_str(), srcHost.c_str(), srcClient.c_str(), m_clientHostName, dstClient, instanceName.c_str(),
+               backupSet.c_str(), static_cast<int>(appType));
+
+    DataPathOption dataPath;
+    ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile);
+    if (dataPath.m_valid) {
+        Ev().Debug(c_restoreTag, "Setting Datapath options");
+        request.setDataPathOption(dataPath);
+    }
+    Ev().Debug(c_restoreTag, "Sending Third-party Restore Request to server...");
+    if (!request.submit()) {
+        CheckForDataPathRelatedErrors(request.getLastError(), request.getLastErrorStr());
+        return SetFirstErr(c_restoreTag, true,
+                           "request.submit() failed for Server=[%s] "
+                           "SourceClientName=[%s] SourceClientHostName=[%s] "
+                           "DestClientName=[%s] DestClientHostName=[%s] "
+                           "Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                           server.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient, m_clientHostName,
+                           instanceName.c_str(), backupSet.c_str(), static_cast<int>(appType));
+    }
+    m_initArgs.jobId = request.getJobID();
+    if (m_initArgs.jobId == 0)
+        return SetFirstErr(c_restoreTag, true, "request object failed to return correct jobID");
+    Ev().Debug(c_restoreTag, "request.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "LegacyTestSupport.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimOraInfo.h"
+#include "support/CaseName.h"
+
+// Every channel of one RMAN session computes the same command id: the
+// database or SID name and the process id of the RMAN client.
+namespace {
+
+const char* const c_processQuery = "SELECT 'U,',PROCESS FROM V$PROCESS";
+const char* const c_machineQuery = "SELECT 'U,',PROCESS, ',', MACHINE FROM V$PROCESS";
+const char* const c_variables[] = {"KyOraSID", "KYOraRacDBName", "-hn", "ORACLE_HOME", "ORACLE_SID", "LOGNAME"};
+const uint32_t c_instanceId = 7;
+
+typedef std::vector<std::pair<const char*, const char*>> Vars;
+
+// Sets environment variables for one case and removes every variable the
+// command id reads afterwards.
+class Environment {
+public:
+    explicit Environment(const Vars& values = Vars())
+    {
+        Clear();
+        for (const auto& value : values)
+            setenv(value.first, value.second, 1);
+    }
+    ~Environment() { Clear(); }
+
+private:
+    static void Clear()
+    {
+        for (const char* name : c_variables)
+            unsetenv(name);
+    }
+};
+
+class LegacyCommandIdTest : public LegacyFixture {
+protected:
+    void SetUp() override
+    {
+        LegacyFixture::SetUp();
+        setenv("ORA_HOME_DIR", (TempDir() + "/home").c_str(), 1);
+        sim::AppMgr().AddClient(2, "cl1", "cl1.example.com");
+        sim::AppMgr()
+            .AddInstance(c_instanceId, 2, KY_APPTYPE_ORACLE, "orcl")
+            .Set("oracleHome", "/u01/home")
+            .Set("connectUser", "/")
+            .Set("connectPassword", "")
+            .Set("oracleUser", "oracle");
+        std::strcpy(agent.m_clientHostName, "cl1.example.com");
+        std::strcpy(agent.m_ctrlHostName, "cl1.example.com");
+        agent.m_initArgs.instanceId = c_instanceId;
+    }
+    void TearDown() override
+    {
+        unsetenv("ORA_HOME_DIR");
+        LegacyFixture::TearDown();
+    }
+
+    std::string Id() const { return agent.m_commandID ? agent.m_commandID : "<none>"; }
+};
+
+struct FormCase {
+    const char* name;
+    uint32_t role;
+    uint32_t appType;
+    bool logs;
+    const char* dbName;
+    Vars env;
+    const char* answer;  // null: the query fails
+    int result;
+    const char* id;
+};
+
+class LegacyCommandIdFormTest : public LegacyCommandIdTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(LegacyCommandIdFormTest, FormsTheIdOfTheSession)
+{
+    const FormCase& c = GetParam();
+    Environment env(c.env);
+    agent.m_backup = c.role;
+    agent.m_initArgs.appType = c.appType;
+    agent.m_logsBackup = c.logs;
+    if (c.answer) {
+        sim::OraInfo().Answer(c_processQuery, c.answer);
+        sim::OraInfo().Answer(c_machineQuery, c.answer);
+    } else {
+        sim::OraInfo().AnswerError(c_processQuery, 1017, "ORA-01017: invalid username/password");
+    }
+
+    EXPECT_EQ(agent.GetCommandId(c.dbName), c.result);
+    if (c.result == 0) {
+        EXPECT_EQ(Id(), c.id);
+    }
+    EXPECT_EQ(agent.m_cmdLineJob, 1);
+}
+
+const std::string c_longName(600, 'n');
+const std::string c_longestName(512, 'n');
+const std::string c_longestId(512, 'N');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LegacyCommandIdFormTest,
+    ::testing::Values(
+        FormCase{"backup", 1, 22, false, "orcl", {}, "U, \t471 trailing", 0, "ORCL_471"},
+        FormCase{"pid_without_digits", 1, 22, false, "orcl", {}, "U,abc", 0, "ORCL_"},
+        FormCase{"no_comma", 1, 22, false, "orcl", {}, "U", -1, ""},
+        FormCase{"empty_answer", 1, 22, false, "orcl", {}, "", -1, ""},
+        FormCase{"query_fails", 1, 22, false, "orcl", {}, nullptr, -1, ""},
+        FormCase{"sap_logs", 1, 61, true, "prd", {}, nullptr, 0, "PRD_LOG"},
+        FormCase{"sap_data", 1, 61, false, "prd", {}, nullptr, 0, "PRD_DATA"},
+        FormCase{"sap_restore_uses_restore_form", 2, 61, false, "prd", {}, nullptr, 0, "PRD"},
+        FormCase{"restore_sid_from_env", 2, 22, false, "other", {{"KyOraSID", "orcl"}}, nullptr, 0, "ORCL"},
+        FormCase{"restore_without_sid", 2, 22, false, nullptr, {}, nullptr, -1, ""},
+        FormCase{"rac_restore", 2, 80, false, "x", {{"KYOraRacDBName", "racdb"}}, nullptr, 0, "RACDB"},
+        FormCase{"rac_without_name", 2, 80, false, nullptr, {}, nullptr, -1, ""},
+        FormCase{"rac_backup",
+                 1,
+                 80,
+                 false,
+                 "racdb",
+                 {{"ORACLE_HOME", "/u01/home"}, {"LOGNAME", "oracle"}, {"ORACLE_SID", "racdb1"}, {"-hn", "cl1"}},
+                 "U,99",
+                 0,
+                 "RACDB_99"},
+        FormCase{"rac_backup_without_home", 1, 80, false, "racdb", {{"LOGNAME", "oracle"}}, "U,99", -1, ""},
+        // Ids that cannot name a file are no ids: the job is registered
+        // otherwise.
+        FormCase{"refused_parent", 2, 22, false, "orcl", {{"KyOraSID", ".."}}, nullptr, -1, ""},
+        FormCase{"refused_slash", 2, 22, false, "orcl", {{"KyOraSID", "a/b"}}, nullptr, -1, ""},
+        FormCase{"refused_rac_name", 2, 80, false, "x", {{"KYOraRacDBName", "../etc"}}, nullptr, -1, ""},
+        FormCase{"refused_option", 2, 22, false, "-x", {}, nullptr, -1, ""},
+        FormCase{"refused_blank", 1, 61, false, "p d", {}, nullptr, -1, ""},
+        FormCase{"longest", 2, 22, false, c_longestName.c_str(), {}, nullptr, 0, c_longestId.c_str()},
+        FormCase{"too_long", 2, 22, false, c_longName.c_str(), {}, nullptr, -1, ""}),
+    CaseName());
+
+TEST_F(LegacyCommandIdTest, SwitchedOffByConfiguration)
+{
+    Environment env(Vars{{"KyOraSID", "orcl"}});
+    agent.m_backup = 2;
+    RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "yes");
+    EXPECT_EQ(agent.GetCommandId("orcl"), -1);
+    EXPECT_EQ(Id(), "");
+    RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "no");
+    EXPECT_EQ(agent.GetCommandId("orcl"), 0);
+    EXPECT_EQ(Id(), "ORCL");
+}
+
+TEST_F(LegacyCommandIdTest, QueriesTheSessionOfThisProcess)
+{
+    Environment env;
+    agent.m_backup = 1;
+    agent.m_initArgs.appType = KY_APPTYPE_ORACLE;
+    sim::OraInfo().Answer(c_processQuery, "U,4711");
+    ASSERT_EQ(agent.GetCommandId("orcl"), 0);
+    EXPECT_EQ(Id(), "ORCL_4711");
+    const auto runs = Sim().CallsTo(call::OraInfoBase::RunSql);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].args[0], std::string(c_processQuery) +
+                                   " p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = " + std::to_string(getpid()));
+    EXPECT_EQ(Sim().CallsTo(call::OraInfoBase::Initialize0).at(0).args,
+              (std::vector<std::string>{"/u01/home", "orcl", "oracle"}));
+}
+
+TEST_F(LegacyCommandIdTest, ARacBackupTakesTheControlHostFromTheSession)
+{
+    sim::AppMgr().AddClient(3, "node2", "node2.example.com");
+    agent.m_backup = 1;
+    agent.m_initArgs.appType = KY_APPTYPE_ORACLE_RAC;
+    struct Case {
+        const char* answer;
+        const char* ctrlHost;
+    };
+    const Case cases[] = {
+        {"U,123, node2 ", "node2"}, {"U,123,nosuch", "cl1.example.com"}, {"U,123", "cl1.example.com"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Environment env(Vars{{"ORACLE_HOME", "/u01/home"}, {"LOGNAME", "oracle"}, {"ORACLE_SID", "racdb1"}});
+        sim::OraInfo().Answer(c_machineQuery, c.answer);
+        ASSERT_EQ(agent.GetCommandId("racdb"), 0);
+        EXPECT_EQ(Id(), "RACDB_123");
+        EXPECT_STREQ(agent.m_ctrlHostName, c.ctrlHost);
+    }
+}
+
+TEST_F(LegacyCommandIdTest, InstanceReadFailuresEndWithoutId)
+{
+    const sim::CallName reads[] = {call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser,
+                                   call::OracleInstance::getConnectPassword, call::OracleInstance::getOracleUser,
+                                   call::OraInfoBase::Initialize0};
+    Environment env;
+    agent.m_backup = 1;
+    sim::OraInfo().Answer(c_processQuery, "U,4711");
+    for (const sim::CallName& read : reads) {
+        SCOPED_TRACE(read.str());
+        Sim().Fail(read);
+        EXPECT_EQ(agent.GetCommandId("orcl"), -1);
+        Sim().ClearFaults();
+    }
+    EXPECT_EQ(agent.GetCommandId("orcl"), 0);
+}
+
+}  // namespace
