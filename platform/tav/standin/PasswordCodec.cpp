@@ -43,8 +43,8 @@ bool PasswordCodec::Decipher(const std::string& stored, std::string& plain)
         for (size_t i = 0; prefix + 2 * i < stored.size(); ++i) {
             const int high = HexValue(stored[prefix + 2 * i]);
             const int low = HexValue(stored[prefix + 2 * i + 1]);
-            const char c = static_cast<char>((high << 4 | low) ^ KeyByte(key, i));
-            if (high < 0 || low < 0 || c == '\0') {
+            const char c = high < 0 || low < 0 ? '\0' : static_cast<char>((high << 4 | low) ^ KeyByte(key, i));
+            if (c == '\0') {
                 std::fill(out.begin(), out.end(), '\0');
                 return false;  // not a text this scheme made
             }
