@@ -11,7 +11,6 @@ char sap_backup_filename[1024] = {0};
 const char* const c_totalBytesDiff = "sBYTESDIFFMBS";
 
 namespace {
-const char* const c_notBuiltFormat = "%s is not built yet";
 }  // namespace
 
 OraAgentBase20::OraAgentBase20()
@@ -71,12 +70,6 @@ EvEvent& OraAgentBase20::Ev()
     if (!m_fallbackEvent)
         m_fallbackEvent.reset(new EvEvent());
     return *m_fallbackEvent;
-}
-
-int OraAgentBase20::NotBuilt(const char* operation)
-{
-    Ev().Error(operation, c_notBuiltFormat, operation);
-    return SetFirstErr(operation, true, c_notBuiltFormat, operation);
 }
 
 int OraAgentBase20::Close() { return 0; }

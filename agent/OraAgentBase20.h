@@ -262,8 +262,6 @@ protected:
     // The agent's log: the job's event object, or a private one before start-up
     // adopted or made it.
     EvEvent& Ev();
-    // The failure of an operation whose part of the agent is not built yet.
-    int NotBuilt(const char* operation);
 
 private:
     void ReleaseJobObject();

@@ -13,7 +13,6 @@
 #include "net/CKyNetwork.h"
 
 namespace {
-const char* const c_notBuiltFormat = "%s is not built yet";
 const char* const c_finalizeTag = "OraAgentBase::Finalize";
 const char* const c_disconnectTag = "OraAgentBase::DisconnectFromHarrowen";
 const int c_finalizeLevel = 2;
@@ -69,12 +68,6 @@ EvEvent& OraAgentBase::Ev()
     if (!m_fallbackEvent)
         m_fallbackEvent.reset(new EvEvent());
     return *m_fallbackEvent;
-}
-
-int OraAgentBase::NotBuilt(const char* operation)
-{
-    Ev().Error(operation, c_notBuiltFormat, operation);
-    return SetFirstErr(operation, true, c_notBuiltFormat, operation);
 }
 
 void OraAgentBase::ReleaseText(const char* name, char*& text)
@@ -200,15 +193,3 @@ int OraAgentBase::Close() { return 0; }
 int OraAgentBase::RecvOraParams() { return 0; }
 
 int OraAgentBase::ParseAgentSpecificArgs(int argc, char** argv) { return 0; }
-
-int OraAgentBase::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values)
-{
-    return NotBuilt("OraAgentBase::BrowseInit");
-}
-
-int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
-{
-    return NotBuilt("OraAgentBase::GetBackupCompletionTime");
-}
-
-int OraAgentBase::PostBrowse() { return NotBuilt("OraAgentBase::PostBrowse"); }

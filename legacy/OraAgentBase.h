@@ -42,6 +42,7 @@ public:
     static const size_t c_failureTextSize = 512;
     static const size_t c_spareNameSize = 256;
     static const size_t c_commandIdSize = 513;
+    static const int c_oraErrorSize = 63000;
 
     // Run roles of m_backup.
     static const uint32_t c_roleBackup = 0x1;
@@ -173,6 +174,13 @@ public:
     // instance and subclient of a run RMAN started and joins or submits its
     // job; `dbName` is only read. 0 or -1.
     int RecvArgsForCommandLine(const char* dbName);
+
+    // ---- Post-backup database information (the executables call PostBrowse) ----
+    // The date of the SCN's backup ("W O" for an empty SCN), the answer kept
+    // whole. 0 or -1.
+    int GetBackupTimeForSCN(std::string& date, ClOraInfo* info, bool unused, std::string scn);
+    // The RMAN level of the archive file's backup into m_backupLevel. 0 or -1.
+    int GetRmanBackupLevel(ClOraInfo* info, char* archFileName);
 
     // Job object, first error, progress and completion.
     int JobObjectInitialize(KYS_PLATFORMTYPE platformType);
@@ -315,10 +323,13 @@ protected:
     // The agent's log: the job's event object, or a private one before start-up
     // adopted or made it.
     EvEvent& Ev();
-    // The failure of an operation whose part of the agent is not built yet.
-    int NotBuilt(const char* operation);
 
 private:
+    // The Oracle information library's error buffer, made on first use.
+    int AllocateOraError(const char* tag);
+    // Replaces m_archFileBkupDate with a new array of `size` bytes holding
+    // the date; false when it cannot be made.
+    bool SetArchFileBkupDate(const std::string& date, size_t size);
     // Start-up's copies into the fixed name members; false, after recording
     // the first error, when the value does not fit.
     bool CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size);

@@ -43,6 +43,7 @@ const KYS_PLATFORMTYPE c_platformType = 0;
 const long long c_mb = 1LL << 20;
 const char* const c_debugValue = "sOraAgentDebug";
 const char* const c_logName = "OraDemoAgent";
+const char c_legacyLastArchFile[] = "o1_mf_nnndf_demo_1001_6.bkp";
 // The job-manager token is a secret: it is not printed.
 const char* const c_jobTokenOption = "-jt";
 const char* const c_hiddenValue = "***";
@@ -216,10 +217,23 @@ private:
     std::ostringstream m_calls;
 };
 
+// Control bytes inside an argument (such as the separator of the backup
+// parameters) are shown as \xNN.
 void PrintCalls(const std::vector<std::string>& calls, const char* indent = "      ")
 {
-    for (const auto& call : calls)
-        std::cout << indent << "> " << call << "\n";
+    for (const auto& call : calls) {
+        std::cout << indent << "> ";
+        for (const unsigned char c : call) {
+            if (c < 0x20) {
+                char hex[8];
+                std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+                std::cout << hex;
+            } else {
+                std::cout << c;
+            }
+        }
+        std::cout << "\n";
+    }
 }
 
 // Pending reasons and events among the calls of a step: the message id is
@@ -417,6 +431,16 @@ int RunLegacyJob(const std::string& name, const DemoJob& job)
     const bool ran = agent.Run() == 0;
     if (!Step("job", ran, calls, agent))
         return 1;
+
+    // The older executable asks for the post-backup information itself: the
+    // next change and the date of the backup of its last archive file.
+    agent.m_lastArchFName = new char[sizeof(c_legacyLastArchFile)];
+    std::memcpy(agent.m_lastArchFName, c_legacyLastArchFile, sizeof(c_legacyLastArchFile));
+    const bool informed = agent.PostBrowse() == 0;
+    if (!Step("post-backup information (PostBrowse)", informed, calls, agent))
+        return 1;
+    std::cout << "    backup date " << (agent.m_archFileBkupDate ? agent.m_archFileBkupDate : "(none)")
+              << ", next change " << agent.m_oraInfoReturn << "\n";
 
     agent.SetFullOfflineBackup();
     Step("backup attributes from the RMAN script (SetFullOfflineBackup)", true, calls, agent);

@@ -94,7 +94,7 @@ legacy=$("$demo" "$scenario" legacy-backup --legacy)
 rc=$?
 [ $rc -eq 0 ] || { echo "legacy backup job exited $rc"; status=1; }
 expect_in_order legacy "$legacy" "== legacy-backup job (older agent) ==
-agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -cn demo-client -jt ***
+agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -ins 7 -cn demo-client -jt ***
 start-up (Initialize1): ok
 job mode: 0x1 (backup), run role 1, data phase
 job 1001, subclient 1:11, level 1, client demo-client (demo-client.example.com), Varnhub server vh.demo.example.com
@@ -105,6 +105,13 @@ progress (NotifyVarnhubJobContinue): 1/6 files, 512 MB done
 > KYBkpJobClient::addFilesXferred(1)
 > KYBkpJobClient::updateInfo(false)
 progress (NotifyVarnhubJobContinue): 6/6 files, 3072 MB done
+post-backup information (PostBrowse): ok
+> OraInfoBase::Initialize0(/u01/app/oracle/product/19c/dbhome_1, ORCL, oracle)
+> OraInfoBase::GetInfo(P O, 0)
+> OraInfoBase::GetArchFileBkupDate(R 'o1_mf_nnndf_demo_1001_6.bkp', 0)
+> KYBkpJobClient::setOraBackupParameters(14-NOV-23,1700000120\\\\x124711)
+> KYBkpJobClient::updateInfo(false)
+backup date 14-NOV-23,1700000120, next change 4711
 backup attributes from the RMAN script (SetFullOfflineBackup): ok
 attributes 0x1000, held for completion
 completion status: JMSUCCESS for the job

@@ -171,7 +171,7 @@ TEST_F(LegacyAgentTest, ServerNameFromTheAgentsRegistryView)
     EXPECT_STREQ(agent.m_initArgs.serverName, "given");
 }
 
-TEST_F(LegacyAgentTest, DefaultHooksAndOperationsNotBuiltYet)
+TEST_F(LegacyAgentTest, DefaultHooksDoNothing)
 {
     EXPECT_EQ(agent.Close(), 0);
     EXPECT_EQ(agent.RecvOraParams(), 0);
@@ -179,10 +179,6 @@ TEST_F(LegacyAgentTest, DefaultHooksAndOperationsNotBuiltYet)
     char* argv[] = {program, nullptr};
     EXPECT_EQ(agent.ParseAgentSpecificArgs(1, argv), 0);
     EXPECT_STREQ(agent.m_firstErr, "");
-
-    EXPECT_EQ(agent.PostBrowse(), -1);
-    EXPECT_STREQ(agent.m_firstErr, "OraAgentBase::PostBrowse is not built yet.");
-    EXPECT_TRUE(Sim().HasLog("OraAgentBase::PostBrowse is not built yet"));
 }
 
 }  // namespace

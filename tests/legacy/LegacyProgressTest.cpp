@@ -141,16 +141,6 @@ TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
     EXPECT_EQ(NewPendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
 }
 
-TEST_F(LegacyProgressTest, NotBuiltOperationsRecordAFirstError)
-{
-    TestLegacyAgent one;
-    Start(one, c_roleBackup);
-    EXPECT_EQ(one.PostBrowse(), -1);
-    EXPECT_STREQ(one.m_firstErr, "OraAgentBase::PostBrowse is not built yet.");
-    EXPECT_EQ(NewPendingReasons(),
-              (std::vector<std::string>{"0x13000537: OraAgentBase::PostBrowse is not built yet."}));
-}
-
 TEST_F(LegacyProgressTest, ProgressOfARestoreAndABackup)
 {
     struct Step {

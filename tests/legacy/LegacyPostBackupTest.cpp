@@ -1,0 +1,457 @@
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "agent/AgentTestSupport.h"
+#include "agent/OraInfoText.h"
+#include "legacy/LegacyTestSupport.h"
+#include "orainfo/ClOraInfo.h"
+#include "sim/SimAppManager.h"
+#include "sim/SimOraInfo.h"
+#include "support/TimeZoneGuard.h"
+#include "util/standin/KyVirtualClock.h"
+
+// The post-backup information an older executable asks for after its backup:
+// the next change, the backup date, the backup parameters handed to the job
+// manager and the level of a third-party job, all on the agent's own members.
+namespace {
+
+namespace call = sim::call;
+
+const uint32_t c_oracle = 22;
+const uint32_t c_rac = 80;
+const char* const c_dated = "14-DEC-26,1765706400";
+const char c_separator = 0x12;
+const int64_t c_nowMs = 1700000000000LL;
+
+class LegacyPostBackupTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        KyVirtualClock::Enable(c_nowMs);
+        InstanceRecord()
+            .Set("oracleHome", "/u01/home")
+            .Set("oracleSid", "ORCL")
+            .Set("connectUser", "/")
+            .Set("connectPassword", "")
+            .Set("connectService", "")
+            .Set("tnsAdmin", "")
+            .Set("walletAuthentication", "0")
+            .Set("oracleUser", "oracle");
+        agent.m_event = &event;
+        agent.m_backup = OraAgentBase::c_roleBackup;
+        agent.m_initArgs.jobId = 1234;
+        agent.m_initArgs.instanceId = c_instanceId;
+        agent.m_initArgs.appType = c_oracle;
+        std::strcpy(agent.m_initArgs.serverName, "vh.example.com");
+        agent.m_lastArchFName = Owned("last");
+    }
+    void TearDown() override
+    {
+        unsetenv("KyOraBkpLvl");
+        AgentFixture::TearDown();
+    }
+
+    // Oracle's answers to every request of the step.
+    void ScriptAnswers(const std::string& nextChange = "4711")
+    {
+        for (const char* request : {"P O", "N O", "G O", "H O"})
+            sim::OraInfo().AnswerRequest(request, nextChange);
+        sim::OraInfo()
+            .AnswerRequest("V ", c_dated)
+            .AnswerRequest("W O", c_dated)
+            .AnswerRequest("R ", c_dated)
+            .AnswerRequest("Q ", "1");
+    }
+    // The instance's properties as InitParameters would have set them.
+    void KnownInstance()
+    {
+        Replace(agent.m_oraUser, "oracle");
+        Replace(agent.m_oraHome, "/u01/home");
+        Replace(agent.m_oraSID, "ORCL");
+        Replace(agent.m_oraConnect, "/");
+    }
+    void WithJobObject() { ASSERT_EQ(agent.JobObjectInitialize(0), 0); }
+    // The information object an executable's own requests go through, set up.
+    void Connect(TestLegacyAgent& one, ClOraInfo& info)
+    {
+        Replace(one.m_oraHome, "/u01/home");
+        Replace(one.m_oraSID, "ORCL");
+        std::string user = "oracle";
+        OraInfoText::EnvLists env;
+        ASSERT_EQ(one.BrowseInit(&info, &user[0], env.names, env.values), 0);
+    }
+
+    static char* Owned(const char* text)
+    {
+        char* owned = new char[std::strlen(text) + 1];
+        std::strcpy(owned, text);
+        return owned;
+    }
+    static void Replace(char*& member, const char* text)
+    {
+        delete[] member;
+        member = text ? Owned(text) : nullptr;
+    }
+    std::vector<std::string> Requests(const sim::CallName& name)
+    {
+        std::vector<std::string> out;
+        for (const sim::CallRecord& record : Sim().CallsTo(name))
+            out.push_back(record.args.empty() ? std::string() : record.args[0]);
+        return out;
+    }
+    std::vector<std::string> InfoRequests() { return Requests(call::OraInfoBase::GetInfo); }
+    std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
+    std::vector<std::string> LevelChanges() { return Requests(call::KYBkpJobClient::changeBkpLevelTo); }
+    size_t LogCount(const std::string& text)
+    {
+        size_t count = 0;
+        for (const auto& line : Sim().Logs())
+            count += line.text == text ? 1 : 0;
+        return count;
+    }
+    std::string Date() const { return agent.m_archFileBkupDate ? agent.m_archFileBkupDate : "(none)"; }
+
+    TimeZoneGuard zone{"XYZ-2"};
+    EvEvent event;
+    TestLegacyAgent agent;
+};
+
+// ---- Which requests go out -------------------------------------------------------
+
+struct ChoiceCase {
+    const char* name;
+    uint32_t appType;
+    bool snap;
+    bool logs;
+    std::vector<std::string> infoRequests;
+    std::vector<std::string> dateRequests;
+};
+
+class LegacyRequestChoiceTest : public LegacyPostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(LegacyRequestChoiceTest, AsksWhatTheBackupKindNeeds)
+{
+    const ChoiceCase& c = GetParam();
+    agent.m_initArgs.appType = c.appType;
+    agent.m_snap = c.snap;
+    agent.m_logsBackup = c.logs;
+    KnownInstance();
+    ScriptAnswers();
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(InfoRequests(), c.infoRequests);
+    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupDate), c.dateRequests);
+    EXPECT_STREQ(agent.m_firstErr, "");
+}
+
+// No control-file piece is asked for, a snapshot keeps the plain request, and
+// every RAC backup that is not log-only asks "H O".
+INSTANTIATE_TEST_SUITE_P(Kinds, LegacyRequestChoiceTest,
+                         ::testing::Values(ChoiceCase{"OracleData", c_oracle, false, false, {"P O"}, {"R 'last'"}},
+                                           ChoiceCase{"OracleLogs", c_oracle, false, true, {"N O", "V 4711"}, {}},
+                                           ChoiceCase{"OracleSnapshot", c_oracle, true, false, {"P O"}, {}},
+                                           ChoiceCase{"OracleSnapshotOfLogs", c_oracle, true, true, {"P O"}, {}},
+                                           ChoiceCase{"RacData", c_rac, false, false, {"H O"}, {"R 'last'"}},
+                                           ChoiceCase{"RacLogs", c_rac, false, true, {"G O", "W O"}, {}},
+                                           ChoiceCase{"RacSnapshot", c_rac, true, false, {"H O"}, {}}),
+                         [](const ::testing::TestParamInfo<ChoiceCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(LegacyPostBackupTest, SnapshotWithAnyDateIsDone)
+{
+    for (const char* known : {"known", ""}) {
+        SCOPED_TRACE(known);
+        agent.m_snap = true;
+        KnownInstance();
+        Replace(agent.m_archFileBkupDate, known);
+        EXPECT_EQ(agent.PostBrowse(), 0);
+        EXPECT_EQ(Date(), known);
+    }
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
+}
+
+// ---- What is kept and what the job manager learns ---------------------------------------
+
+TEST_F(LegacyPostBackupTest, DataBackupKeepsTheWholeDateAndReportsIt)
+{
+    KnownInstance();
+    WithJobObject();
+    ScriptAnswers();
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    // The completion number after the comma stays part of the date.
+    EXPECT_EQ(Date(), c_dated);
+    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_dated) + c_separator + "4711"});
+    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[names.size() - 2], "KYBkpJobClient::setOraBackupParameters");
+    EXPECT_EQ(names.back(), "KYBkpJobClient::updateInfo");
+    EXPECT_TRUE(Sim().HasLog("Returned GetArchFileBkupDate=[14-DEC-26,1765706400]"));
+    // Nothing of the newer agent's extra reports.
+    EXPECT_EQ(Sim().Count(call::KYJobClient::setXmlBlob), 0u);
+    EXPECT_EQ(Sim().Count(call::Instance::setLastBackupSize), 0u);
+}
+
+TEST_F(LegacyPostBackupTest, LogBackupKeepsTheScnsWholeDate)
+{
+    agent.m_logsBackup = true;
+    KnownInstance();
+    WithJobObject();
+    ScriptAnswers();
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Date(), c_dated);
+    EXPECT_TRUE(Sim().HasLog("Backup Time[14-DEC-26,1765706400]"));
+    EXPECT_EQ(Parameters().size(), 1u);
+}
+
+TEST_F(LegacyPostBackupTest, LogBackupWithoutNextChangeReportsNothing)
+{
+    agent.m_logsBackup = true;
+    KnownInstance();
+    WithJobObject();
+    ScriptAnswers("");
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    EXPECT_TRUE(Sim().HasLog("Next SCN is empty"));
+    EXPECT_EQ(InfoRequests(), std::vector<std::string>{"N O"});
+    EXPECT_EQ(Date(), "(none)");
+    EXPECT_TRUE(Parameters().empty());
+}
+
+TEST_F(LegacyPostBackupTest, LongParametersAreCutAt127)
+{
+    KnownInstance();
+    WithJobObject();
+    ScriptAnswers(std::string(300, '9'));
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    ASSERT_EQ(Parameters().size(), 1u);
+    EXPECT_EQ(Parameters()[0].size(), 127u);
+    EXPECT_EQ(Parameters()[0].substr(0, std::strlen(c_dated) + 1), std::string(c_dated) + c_separator);
+}
+
+TEST_F(LegacyPostBackupTest, WithoutJobObjectTheDateIsStillKept)
+{
+    KnownInstance();
+    ScriptAnswers();
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Date(), c_dated);
+    EXPECT_TRUE(Parameters().empty());
+}
+
+// ---- The backup date on its own -------------------------------------------------------------
+
+TEST_F(LegacyPostBackupTest, CompletionTimeCases)
+{
+    struct Case {
+        const char* name;
+        bool snap;
+        bool snapToTape;
+        bool browse;
+        const char* lastArch;  // null: absent
+        std::vector<std::string> dateRequests;
+        std::string date;
+    };
+    const std::string now = OraInfoText::LocalCtime();
+    const Case cases[] = {
+        {"SnapshotTakesTheTimeNow", true, false, false, "last", {}, now},
+        {"SnapToTapeAsksOracle", true, true, false, "last", {"R 'last'"}, c_dated},
+        {"BrowseOfASnapshotAsksOracle", true, false, true, "last", {"R 'last'"}, c_dated},
+        {"NoLastArchiveFileKeepsTheDate", false, false, false, nullptr, {}, "kept"},
+        {"EmptyLastArchiveFileKeepsTheDate", false, false, false, "", {}, "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLegacyAgent one;
+        one.m_event = &event;
+        one.m_snap = c.snap;
+        one.m_snapToTape = c.snapToTape;
+        Replace(one.m_lastArchFName, c.lastArch);
+        Replace(one.m_archFileBkupDate, "kept");
+        sim::OraInfo().AnswerRequest("R ", c_dated);
+        ClOraInfo info;
+        Connect(one, info);
+        const size_t before = Sim().Count(call::OraInfoBase::GetArchFileBkupDate);
+        EXPECT_EQ(one.GetBackupCompletionTime(&info, c.browse), 0);
+        const auto all = Requests(call::OraInfoBase::GetArchFileBkupDate);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + before, all.end()), c.dateRequests);
+        EXPECT_EQ(std::string(one.m_archFileBkupDate), c.date);
+    }
+}
+
+TEST_F(LegacyPostBackupTest, ArchiveFileNameWithQuoteIsNeverSent)
+{
+    Replace(agent.m_lastArchFName, "a' OR '1'='1");
+    ClOraInfo info;
+    EXPECT_EQ(agent.GetBackupCompletionTime(&info, false), -1);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::GetArchFileBkupDate), 0u);
+    EXPECT_NE(std::string(agent.m_firstErr).find("holds a quote"), std::string::npos);
+
+    char name[] = "arch'1";
+    EXPECT_EQ(agent.GetRmanBackupLevel(&info, name), -1);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::GetArchFileBkupLevel), 0u);
+}
+
+TEST_F(LegacyPostBackupTest, FailedDateRequestOfABrowseTellsTheRequester)
+{
+    WithJobObject();
+    sim::OraInfo().AnswerRequestError("R ", 1013, "ORA-01013: user requested cancel");
+    ClOraInfo info;
+    Connect(agent, info);
+    EXPECT_EQ(agent.GetBackupCompletionTime(&info, true), -1);
+    EXPECT_NE(std::string(agent.m_firstErr).find("GetArchFileBkupDate() failed"), std::string::npos);
+    EXPECT_NE(std::string(agent.m_firstErr).find("ORA-01013"), std::string::npos);
+    const char* const told = "SendMsgToOA(ORA_MSG_BROWSE_FAILED_ERR,1013)...";
+    EXPECT_EQ(LogCount(told), 1u);
+    EXPECT_EQ(Date(), "(none)");
+
+    // A backup's own request has no requester to tell.
+    TestLegacyAgent one;
+    one.m_event = &event;
+    Replace(one.m_lastArchFName, "last");
+    ClOraInfo other;
+    Connect(one, other);
+    EXPECT_EQ(one.GetBackupCompletionTime(&other, false), -1);
+    EXPECT_EQ(LogCount(told), 1u);
+}
+
+// ---- Failures of the step ---------------------------------------------------------------------
+
+TEST_F(LegacyPostBackupTest, FailedRequestsFailTheStep)
+{
+    struct Case {
+        const char* failing;
+        bool logs;
+        const char* firstErr;
+        std::vector<std::string> pendingCodes;  // pending reasons set from Oracle's code, in hex
+    };
+    const Case cases[] = {
+        {"P O", false, "GetInfo() failed:", {"0x3f5"}},
+        {"R ", false, "GetArchFileBkupDate() failed", {}},
+        {"V ", true, "GetInfo() failed inf.GetOraErrCode()=1013", {"0x3f5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        TestLegacyAgent one;
+        one.m_event = &event;
+        one.m_backup = OraAgentBase::c_roleBackup;
+        one.m_initArgs.jobId = 1234;
+        one.m_initArgs.appType = c_oracle;
+        std::strcpy(one.m_initArgs.serverName, "vh.example.com");
+        one.m_logsBackup = c.logs;
+        Replace(one.m_lastArchFName, "last");
+        Replace(one.m_oraUser, "oracle");
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        sim::OraInfo().Reset();
+        ScriptAnswers();
+        sim::OraInfo().AnswerRequestError(c.failing, 1013, "ORA-01013: user requested cancel");
+        const size_t before = Sim().Count(call::KYJobClient::setPendingCauseAndEvent);
+        EXPECT_EQ(one.PostBrowse(), -1);
+        EXPECT_NE(std::string(one.m_firstErr).find(c.firstErr), std::string::npos) << one.m_firstErr;
+        std::vector<std::string> codes;
+        const auto calls = Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent);
+        for (size_t i = before; i < calls.size(); ++i)
+            codes.push_back(calls[i].args.front());
+        EXPECT_EQ(codes, c.pendingCodes);
+    }
+}
+
+TEST_F(LegacyPostBackupTest, RefusedUpdateFailsTheStep)
+{
+    KnownInstance();
+    WithJobObject();
+    ScriptAnswers();
+    Sim().Fail(call::KYBkpJobClient::updateInfo);
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_TRUE(Sim().HasLog("m_jobObject->updateInfo() failed"));
+}
+
+// ---- Set-up of the information library ----------------------------------------------------------
+
+TEST_F(LegacyPostBackupTest, LoadsTheInstanceParametersOnlyWhenTheUserIsUnknown)
+{
+    ScriptAnswers();
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
+    ASSERT_EQ(init.size(), 1u);
+    EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "ORCL", "oracle"}));
+    EXPECT_STREQ(agent.m_oraConnect, "/");
+    EXPECT_TRUE(Sim().HasLog("Initialize0(oraUser[oracle] oraHome=[/u01/home] oraSID=[ORCL])\n"));
+
+    // A known user keeps the agent's own values: the records are not read again.
+    Replace(agent.m_oraHome, "/other/home");
+    Replace(agent.m_archFileBkupDate, nullptr);
+    ASSERT_EQ(agent.PostBrowse(), 0);
+    const auto again = Sim().CallsTo(call::OraInfoBase::Initialize0);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].args, (std::vector<std::string>{"/other/home", "ORCL", "oracle"}));
+}
+
+TEST_F(LegacyPostBackupTest, WithoutInstanceParametersNothingIsAsked)
+{
+    agent.m_initArgs.instanceId = 999;
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
+    EXPECT_NE(std::string(agent.m_firstErr).find("could not be loaded"), std::string::npos);
+}
+
+TEST_F(LegacyPostBackupTest, FailedSetUpFailsTheStep)
+{
+    KnownInstance();
+    ScriptAnswers();
+    Sim().Fail(call::OraInfoBase::Initialize0);
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::GetInfo), 0u);
+}
+
+// ---- Level of a third-party job -------------------------------------------------------------------
+
+struct LevelCase {
+    const char* name;
+    const char* firstArch;    // null: absent
+    const char* globalParam;  // null: not set
+    const char* env;          // null: not set
+    const char* rmanLevel;
+    std::vector<std::string> levelRequests;
+    std::vector<std::string> changes;
+    int level;
+};
+
+class LegacyLevelConversionTest : public LegacyPostBackupTest, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LegacyLevelConversionTest, ChangesToIncrementalWhenAsked)
+{
+    const LevelCase& c = GetParam();
+    if (c.globalParam)
+        sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", c.globalParam);
+    if (c.env)
+        setenv("KyOraBkpLvl", c.env, 1);
+    // A job-manager run converts too: the older agent looks at the first
+    // archive file alone.
+    agent.m_startedByJobManager = true;
+    agent.m_backupLevel = 1;
+    Replace(agent.m_firstArchFName, c.firstArch);
+    KnownInstance();
+    WithJobObject();
+    ScriptAnswers();
+    sim::OraInfo().AnswerRequest("Q ", c.rmanLevel);
+    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
+    EXPECT_EQ(LevelChanges(), c.changes);
+    EXPECT_EQ(agent.m_backupLevel, c.level);
+}
+
+const std::vector<std::string> c_incremental{"2"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LegacyLevelConversionTest,
+    ::testing::Values(LevelCase{"RmanSaysIncremental", "arch_1", "1", nullptr, "1", {"Q arch_1"}, c_incremental, 1},
+                      LevelCase{"RmanSaysFull", "arch_1", "1", "1", "0", {"Q arch_1"}, {}, 0},
+                      LevelCase{"EnvironmentSaysIncremental", "arch_1", nullptr, "1", "1", {}, c_incremental, 1},
+                      LevelCase{"EnvironmentTwo", "arch_1", nullptr, "2", "1", {}, {}, 1},
+                      LevelCase{"NoWord", "arch_1", nullptr, nullptr, "1", {}, {}, 1},
+                      LevelCase{"NoFirstArchiveFile", nullptr, "1", "1", "1", {}, {}, 1},
+                      LevelCase{"EmptyFirstArchiveFile", "", "1", "1", "1", {}, {}, 1}),
+    [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
