@@ -11,6 +11,7 @@
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
 #include "support/CaseName.h"
+#include "tav/DecryptThePassword.h"
 
 // Every channel of one RMAN session computes the same command id: the
 // database or SID name and the process id of the RMAN client.
@@ -67,6 +68,7 @@ protected:
     }
 
     std::string Id() const { return agent.m_commandID ? agent.m_commandID : "<none>"; }
+    sim::SimInstance& InstanceRecordOf() { return *sim::AppMgr().FindInstance(c_instanceId); }
 };
 
 struct FormCase {
@@ -208,6 +210,40 @@ TEST_F(LegacyCommandIdTest, InstanceReadFailuresEndWithoutId)
         Sim().ClearFaults();
     }
     EXPECT_EQ(agent.GetCommandId("orcl"), 0);
+}
+
+// Only a user other than "/" with a password that deciphers to something
+// connects by name; every other instance connects as "/".
+TEST_F(LegacyCommandIdTest, ConnectTextOfTheInstance)
+{
+    RegistryStore::Write("Base", "sPasswordKey", "command-id-test-key");
+    const std::string enciphered = EncryptThePassword("s3cr3t");
+    struct Case {
+        const char* name;
+        const char* user;
+        std::string stored;
+        bool byName;     // the service is read for a named connect
+        bool emptyLine;  // "Decrypted password is empty" is logged
+    };
+    const Case cases[] = {
+        {"NamedUserWithPassword", "sys", enciphered, true, false},
+        {"NoStoredPassword", "sys", "", false, true},
+        {"SlashWithPasswordStaysSlash", "/", enciphered, false, false},
+    };
+    const char* const emptyLine = "Decrypted password is empty. Using / for sqlplus connect";
+    Environment env;
+    agent.m_backup = 1;
+    sim::OraInfo().Answer(c_processQuery, "U,4711");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceRecordOf().Set("connectUser", c.user).Set("connectPassword", c.stored).Set("connectService", "svc");
+        const size_t services = Sim().Count(call::OracleInstance::getConnectService);
+        const size_t lines = LogCount(emptyLine);
+        ASSERT_EQ(agent.GetCommandId("orcl"), 0);
+        EXPECT_EQ(Sim().Count(call::OracleInstance::getConnectService) - services, c.byName ? 1u : 0u);
+        EXPECT_EQ(LogCount(emptyLine) - lines, c.emptyLine ? 1u : 0u);
+        EXPECT_EQ(Id(), "ORCL_4711");
+    }
 }
 
 }  // namespace
