@@ -7,6 +7,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "agent/FirstError.h"
+#include "agent/OraInfoRequests.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
@@ -55,7 +57,6 @@ public:
     static const int c_firstErrSize = 1024;
     static const int c_lastErrSize = 516;
     static const int c_commandIdSize = 513;
-    static const int c_oraErrorSize = 63000;
     static const int c_dbNameSize = 128;
     // Backup attribute bits (m_backupAttrib) that the completion hands to the job object.
     static constexpr unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
@@ -231,7 +232,7 @@ public:
     int m_argc;
     char** m_argv;
     std::string m_oraInfoReturn;
-    char* m_oraError;  // c_oraErrorSize bytes once allocated; released with the agent
+    char* m_oraError;  // made on first use (OraInfoRequests); released with the agent
     long long m_spareId1;
     std::string m_spareText;
     long long m_spareId2;
@@ -265,8 +266,11 @@ protected:
 
 private:
     void ReleaseJobObject();
-    // The Oracle information library's error buffer, made on first use.
-    int AllocateOraError(const char* tag);
+    // Where this agent's first error goes: its buffer, log and job object.
+    FirstError::Holder FirstErrorHolder();
+    // The post-backup requests to the Oracle information library, on this
+    // agent's first error, last answer and error buffer.
+    OraInfoRequests InfoRequests();
     // Loads the instance parameters when the Oracle OS user is not known yet;
     // -1 without a context or when no property record comes of it.
     int LoadOracleProp(const char* tag);

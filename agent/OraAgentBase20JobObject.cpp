@@ -67,12 +67,17 @@ int OraAgentBase20::JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::stri
 
 KYJobClient* OraAgentBase20::GetJobObject() { return m_jobObject ? m_jobObject->GetJobObject() : nullptr; }
 
-int OraAgentBase20::SetFirstErr(const char* tag, bool raise, const char* format, ...)
+FirstError::Holder OraAgentBase20::FirstErrorHolder()
 {
     const bool hana = m_context && m_context->GetAppType() == KY_APPTYPE_SAP_HANA;
+    return {Ev(), m_firstErr, m_jobObject, hana, true};
+}
+
+int OraAgentBase20::SetFirstErr(const char* tag, bool raise, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    const int answer = FirstError::Record({Ev(), m_firstErr, m_jobObject, hana, true}, tag, raise, format, args);
+    const int answer = FirstError::Record(FirstErrorHolder(), tag, raise, format, args);
     va_end(args);
     return answer;
 }

@@ -1,6 +1,5 @@
 #include "agent/OraAgentBase20.h"
 
-#include <new>
 #include <string>
 
 #include "agent/OraInfoText.h"
@@ -31,19 +30,11 @@ const size_t c_sizeWorkArea = 512;
 
 typedef OraBaseContext C;
 
-std::string OrEmpty(const char* text) { return text ? text : ""; }
-
 }  // namespace
 
-int OraAgentBase20::AllocateOraError(const char* tag)
+OraInfoRequests OraAgentBase20::InfoRequests()
 {
-    if (m_oraError)
-        return 0;
-    m_oraError = new (std::nothrow) char[c_oraErrorSize];
-    if (!m_oraError)
-        return SetFirstErr(tag, true, "Memory allocation for m_oraError failed");
-    m_oraError[0] = '\0';
-    return 0;
+    return OraInfoRequests(FirstErrorHolder(), m_oraInfoReturn, m_oraError);
 }
 
 int OraAgentBase20::LoadOracleProp(const char* tag)
@@ -100,28 +91,11 @@ int OraAgentBase20::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, c
 int OraAgentBase20::GetBackupTimeForSCN(std::string& date, unsigned long long& time, ClOraInfo* info, bool unused,
                                         std::string scn)
 {
-    if (scn.empty())
-        Ev().DebugLvl(c_scnTag, 2, "SCN is empty");
-    std::string request;
-    if (!OraInfoText::BackupTimeRequest(scn, request))
-        return SetFirstErr(c_scnTag, false, "SCN [%s] is not a number; no request sent", scn.c_str());
-    Ev().Debug(c_scnTag, "GetInfo(oraObjNameList=[%s])\n", request.c_str());
-    if (AllocateOraError(c_scnTag) != 0)
+    bool answered = false;
+    if (InfoRequests().ScnTime(*info, scn, c_scnTag, answered) != 0)
         return -1;
-    m_oraInfoReturn.clear();
-    if (info->GetInfo(request, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
-        const long code = ReportOraError(info);
-        return SetFirstErr(c_scnTag, false,
-                           "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]", code,
-                           m_oraInfoReturn.c_str(), m_oraError);
-    }
-    Ev().DebugLvl(c_scnTag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_oraInfoReturn.c_str(), m_oraError);
-    if (m_oraInfoReturn.empty()) {
-        Ev().Debug(c_scnTag,
-                   "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
-                   static_cast<long>(info->GetOraErrCode()), m_oraInfoReturn.c_str(), m_oraError);
+    if (!answered)
         return 0;
-    }
     time = 0;
     const OraInfoText::DatedAnswer answer = OraInfoText::SplitDate(m_oraInfoReturn);
     date = answer.date;
@@ -168,16 +142,11 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
                            refused.c_str());
     ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", request.c_str(), count);
 
-    Ev().Debug(c_completionTag, "Calling GetArchFileBkupDate with archFileName=%s", lastArchName.c_str());
     std::string answerText;
-    if (info->GetArchFileBkupDate(request, answerText, m_oraError) != 0) {
-        const int64_t code = info->GetOraErrCode();
-        if (browse && code != 0 && SendBrowseErrToOA(static_cast<unsigned long>(code), "") != 0)
-            Ev().Debug(c_completionTag, "SendBrowseErrToOA() failed.");
-        return SetFirstErr(c_completionTag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]",
-                           answerText.c_str(), OrEmpty(m_oraError).c_str());
-    }
-    Ev().Debug(c_completionTag, "Returned GetArchFileBkupDate=[%s]", answerText.c_str());
+    if (InfoRequests().ArchDate(
+            *info, request, lastArchName, c_completionTag, browse,
+            [this](unsigned long code) { return SendBrowseErrToOA(code, ""); }, answerText) != 0)
+        return -1;
     const OraInfoText::DatedAnswer answer = OraInfoText::SplitDate(answerText);
     ctx.SetArchFileBkpDate(answer.date);
     // An answer without a completion number leaves the completion time unknown.
@@ -190,7 +159,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
 int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
 {
     OraBaseContext& ctx = *m_context;
-    if (AllocateOraError(c_ctrlFileTag) != 0)
+    if (InfoRequests().MakeErrorBuffer(c_ctrlFileTag) != 0)
         return -1;
     m_oraInfoReturn.clear();
     const unsigned long long mode = ctx.GetJobMode();
@@ -222,19 +191,10 @@ int OraAgentBase20::GetRmanBackupLevel(ClOraInfo* info, char* archFileName)
 {
     if (!archFileName || !*archFileName)
         return 0;
-    std::string request;
-    if (!OraInfoText::LevelRequest(archFileName, request))
-        return SetFirstErr(c_levelTag, true, "Archive file name [%s] holds a quote; no request sent", archFileName);
-    Ev().Debug(c_levelTag, "Calling GetArchFileBkupLevel with archFileName=%s", archFileName);
-    std::string answer;
-    if (info->GetArchFileBkupLevel(request, answer, m_oraError) != 0)
-        return SetFirstErr(c_levelTag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]",
-                           answer.c_str(), OrEmpty(m_oraError).c_str());
-    Ev().Debug(c_levelTag, "Returned GetArchFileBkupLevel=[%s]", answer.c_str());
-    if (!answer.empty()) {
-        m_context->SetBkpLevel(OraInfoText::ReadLevel(answer));
-        Ev().Debug(c_levelTag, " backup level for arch file = %s is %d", archFileName, m_context->GetBkpLevel());
-    }
+    int level = m_context->GetBkpLevel();
+    if (InfoRequests().Level(*info, archFileName, c_levelTag, level) != 0)
+        return -1;
+    m_context->SetBkpLevel(level);
     return 0;
 }
 
@@ -247,7 +207,7 @@ int OraAgentBase20::GetDatabaseSize()
     std::string user = m_context->GetOracleProp()->m_oraOSUser;
     if (BrowseInit(&info, &user[0], env.names, env.values) != 0)
         return -1;
-    if (AllocateOraError(c_sizeTag) != 0)
+    if (InfoRequests().MakeErrorBuffer(c_sizeTag) != 0)
         return -1;
     m_oraInfoReturn.clear();
     char workArea[c_sizeWorkArea] = {};

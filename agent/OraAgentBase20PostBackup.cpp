@@ -60,18 +60,8 @@ int OraAgentBase20::PostBrowse()
     kind.snapshot = (mode & C::eJmSnapshot) != 0;
     kind.logOnly = (mode & C::eJmLogsPhase) && !kind.snapshot;
     kind.offline = (mode & C::eJmOffline) != 0;
-    const std::string request = OraInfoText::NextChangeRequest(kind);
-    Ev().Debug(c_postTag, "GetInfo(oraObjNameList=[%s])\n", request.c_str());
-    if (AllocateOraError(c_postTag) != 0)
+    if (InfoRequests().Ask(info, OraInfoText::NextChangeRequest(kind), c_postTag, OraInfoRequests::eNextChange) != 0)
         return -1;
-    m_oraInfoReturn.clear();
-    if (info.GetInfo(request, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
-        const long code = ReportOraError(&info);
-        return SetFirstErr(c_postTag, false,
-                           "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
-                           m_oraInfoReturn.c_str(), m_oraError);
-    }
-    Ev().DebugLvl(c_postTag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_oraInfoReturn.c_str(), m_oraError);
     // The next change; empty when Oracle gave none.
     const std::string nextChange = m_oraInfoReturn;
 
@@ -111,11 +101,8 @@ int OraAgentBase20::PostBrowse()
                 if (OracleInstance* instance = ctx.GetOracleInstance())
                     instance->setLastBackupSize(ctx.GetMaxSize(), nullptr);
             }
-            if (m_jobObject) {
-                m_jobObject->setOraBackupParameters(&parameters[0]);
-                if (!m_jobObject->updateInfo(false))
-                    return SetFirstErr(c_postTag, true, "m_jobObject->updateInfo() failed");
-            }
+            if (InfoRequests().HandOver(c_postTag, parameters) != 0)
+                return -1;
         }
         if (oscDiskLogs)
             PostOSCLogBackupAction(nextChange.empty() ? nullptr : nextChangeText.data());
@@ -124,26 +111,10 @@ int OraAgentBase20::PostBrowse()
     const std::string firstArchName = ctx.GetFirstArchFileName();
     if (ctx.GetRunStatus() != eRunStatusCommandId || firstArchName.empty())
         return 0;
-    const bool convert = OraInfoText::ConvertLevelAsked();
-    Ev().DebugLvl(c_postTag, 2, "KYGlobalParam=[%d], to change RmanBackupLevel for third party single jobid %s",
-                  convert ? 1 : 0, firstArchName.c_str());
-    bool incremental = false;
-    if (convert) {
-        ctx.SetBkpLevel(0);
+    return InfoRequests().ConvertLevel(c_postTag, firstArchName, [&] {
+        m_context->SetBkpLevel(0);
         std::string name = firstArchName.substr(0, c_archNameSize - 1);
         GetRmanBackupLevel(&info, &name[0]);
-        incremental = ctx.GetBkpLevel() > 0;
-    } else {
-        std::string value;
-        if (OraInfoText::EnvAsksIncremental(value) && m_jobObject) {
-            Ev().DebugLvl(c_postTag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s", value.c_str());
-            incremental = true;
-        }
-    }
-    if (incremental && m_jobObject) {
-        m_jobObject->changeBkpLevelTo(KYBKPLEVEL_INCR);
-        if (!m_jobObject->updateInfo(false))
-            return SetFirstErr(c_postTag, true, "m_jobObject->updateInfo() failed");
-    }
-    return 0;
+        return m_context->GetBkpLevel();
+    });
 }

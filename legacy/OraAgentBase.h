@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "agent/FirstError.h"
+#include "agent/OraInfoRequests.h"
 #include "appmgr/KYAppType.h"
 #include "common/CloneSnapParameters.h"
 #include "common/DataPathOption_p.h"
@@ -42,7 +44,6 @@ public:
     static const size_t c_failureTextSize = 512;
     static const size_t c_spareNameSize = 256;
     static const size_t c_commandIdSize = 513;
-    static const int c_oraErrorSize = 63000;
 
     // Run roles of m_backup.
     static const uint32_t c_roleBackup = 0x1;
@@ -325,8 +326,11 @@ protected:
     EvEvent& Ev();
 
 private:
-    // The Oracle information library's error buffer, made on first use.
-    int AllocateOraError(const char* tag);
+    // Where this agent's first error goes: its buffer, log and job object.
+    FirstError::Holder FirstErrorHolder();
+    // The post-backup requests to the Oracle information library, on this
+    // agent's first error, last answer and error buffer.
+    OraInfoRequests InfoRequests();
     // Replaces m_archFileBkupDate with a new array of `size` bytes holding
     // the date; false when it cannot be made.
     bool SetArchFileBkupDate(const std::string& date, size_t size);

@@ -37,13 +37,17 @@ int OraAgentBase::JobObjectInitialize(KYS_PLATFORMTYPE platformType)
 
 KYJobClient* OraAgentBase::GetJobObject() { return m_jobObject ? m_jobObject->GetJobObject() : nullptr; }
 
-int OraAgentBase::SetFirstErr(const char* tag, bool raise, const char* format, ...)
+FirstError::Holder OraAgentBase::FirstErrorHolder()
 {
     // A later error is dropped without a word: the first one stands.
-    const bool hana = m_initArgs.appType == c_appTypeSapHana;
+    return {Ev(), m_firstErr, m_jobObject, m_initArgs.appType == c_appTypeSapHana, false};
+}
+
+int OraAgentBase::SetFirstErr(const char* tag, bool raise, const char* format, ...)
+{
     va_list args;
     va_start(args, format);
-    const int answer = FirstError::Record({Ev(), m_firstErr, m_jobObject, hana, false}, tag, raise, format, args);
+    const int answer = FirstError::Record(FirstErrorHolder(), tag, raise, format, args);
     va_end(args);
     return answer;
 }

@@ -21,13 +21,10 @@ public:
     static constexpr long long c_zoneOffset = 7200;
     static constexpr int64_t c_nowMs = 1700000000000LL;
 
-protected:
-    void SetUp() override
+    // An instance of home /u01/home, SID ORCL and OS user oracle that connects as "/".
+    static void DescribeInstance(sim::SimInstance& record)
     {
-        AgentFixture::SetUp();
-        KyVirtualClock::Enable(c_nowMs);
-        InstanceRecord()
-            .Set("oracleHome", "/u01/home")
+        record.Set("oracleHome", "/u01/home")
             .Set("oracleSid", "ORCL")
             .Set("connectUser", "/")
             .Set("connectPassword", "")
@@ -37,6 +34,13 @@ protected:
             .Set("oracleUser", "oracle");
     }
 
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        KyVirtualClock::Enable(c_nowMs);
+        DescribeInstance(InstanceRecord());
+    }
     // A context of the given mode whose Oracle properties are loaded.
     void Start(unsigned long long mode, KYAppType appType = KY_APPTYPE_ORACLE, eRunStatus status = eRunStatusJobManager)
     {

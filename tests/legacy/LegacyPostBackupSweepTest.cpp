@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "agent/OraInfoTestSupport.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
@@ -21,15 +22,7 @@ protected:
     {
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
         sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
-        InstanceRecord()
-            .Set("oracleHome", "/u01/home")
-            .Set("oracleSid", "ORCL")
-            .Set("connectUser", "/")
-            .Set("connectPassword", "")
-            .Set("connectService", "")
-            .Set("tnsAdmin", "")
-            .Set("walletAuthentication", "0")
-            .Set("oracleUser", "oracle");
+        OraInfoFixture::DescribeInstance(InstanceRecord());
         sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
         sim::OraInfo()
             .AnswerRequest("P O", "4711")

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "agent/OraInfoTestSupport.h"
 #include "agent/OraInfoText.h"
 #include "legacy/LegacyTestSupport.h"
 #include "orainfo/ClOraInfo.h"
@@ -31,15 +32,7 @@ protected:
     {
         AgentFixture::SetUp();
         KyVirtualClock::Enable(c_nowMs);
-        InstanceRecord()
-            .Set("oracleHome", "/u01/home")
-            .Set("oracleSid", "ORCL")
-            .Set("connectUser", "/")
-            .Set("connectPassword", "")
-            .Set("connectService", "")
-            .Set("tnsAdmin", "")
-            .Set("walletAuthentication", "0")
-            .Set("oracleUser", "oracle");
+        OraInfoFixture::DescribeInstance(InstanceRecord());
         agent.m_event = &event;
         agent.m_backup = OraAgentBase::c_roleBackup;
         agent.m_initArgs.jobId = 1234;
