@@ -105,34 +105,14 @@ void Simulation::Reset()
         hook();
 }
 
-template <typename Entry>
-void Simulation::Keep(std::deque<Entry>& log, Entry entry)
-{
-    log.push_back(std::move(entry));
-    while (log.size() > m_logLimit) {
-        log.pop_front();
-        ++m_dropped;
-    }
-}
-
 template <typename Entry, typename Fill>
-void Simulation::KeepFilled(std::deque<Entry>& log, Fill fill)
+void Simulation::KeepFilled(Ring<Entry>& log, Fill fill)
 {
     if (m_logLimit == 0) {
         ++m_dropped;
         return;
     }
-    if (log.empty() || log.size() < m_logLimit) {
-        Entry entry;
-        fill(entry);
-        Keep(log, std::move(entry));
-        return;
-    }
-    Entry entry = std::move(log.front());
-    log.pop_front();
-    ++m_dropped;
-    fill(entry);
-    Keep(log, std::move(entry));
+    fill(log.Next(m_logLimit, m_dropped));
 }
 
 bool Simulation::Call(const CallName& name, const std::vector<std::string>& args, long long* answer)
@@ -250,16 +230,20 @@ void Simulation::MarkFaultsFired(const std::vector<uint64_t>& ids)
 std::vector<CallRecord> Simulation::Calls() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return {m_calls.begin(), m_calls.end()};
+    std::vector<CallRecord> out;
+    out.reserve(m_calls.size());
+    m_calls.ForEach([&](const CallRecord& call) { out.push_back(call); });
+    return out;
 }
 
 std::vector<CallRecord> Simulation::RecordsOf(const std::string& name) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<CallRecord> out;
-    for (const auto& call : m_calls)
+    m_calls.ForEach([&](const CallRecord& call) {
         if (call.name == name)
             out.push_back(call);
+    });
     return out;
 }
 
@@ -287,14 +271,8 @@ void Simulation::SetLogLimit(size_t limit)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_logLimit = limit;
-    while (m_calls.size() > m_logLimit) {
-        m_calls.pop_front();
-        ++m_dropped;
-    }
-    while (m_logs.size() > m_logLimit) {
-        m_logs.pop_front();
-        ++m_dropped;
-    }
+    m_calls.Trim(m_logLimit, m_dropped);
+    m_logs.Trim(m_logLimit, m_dropped);
 }
 
 size_t Simulation::DroppedRecords() const
@@ -327,16 +305,18 @@ void Simulation::Log(const char* kind, int level, const char* tag, const char* t
 std::vector<LogLine> Simulation::Logs() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return {m_logs.begin(), m_logs.end()};
+    std::vector<LogLine> out;
+    out.reserve(m_logs.size());
+    m_logs.ForEach([&](const LogLine& line) { out.push_back(line); });
+    return out;
 }
 
 bool Simulation::HasLog(const std::string& fragment) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (const auto& line : m_logs)
-        if (line.text.find(fragment) != std::string::npos)
-            return true;
-    return false;
+    bool found = false;
+    m_logs.ForEach([&](const LogLine& line) { found = found || line.text.find(fragment) != std::string::npos; });
+    return found;
 }
 
 void Simulation::SetEcho(std::ostream* out, bool logs)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -141,22 +143,66 @@ private:
     std::vector<CallRecord> RecordsOf(const std::string& name) const;
     size_t CountOf(const std::string& name) const;
     static std::string Describe(const Fault& fault);
+    // A bounded log, oldest first: at its limit the oldest entry is filled
+    // again in place, so a long run neither allocates nor moves per record.
     template <typename Entry>
-    void Keep(std::deque<Entry>& log, Entry entry);
-    // Keeps a copy of what `fill` writes into an entry; at the limit the
-    // dropped entry's room is reused, so a long run allocates nothing per record.
+    class Ring {
+    public:
+        size_t size() const { return m_items.size(); }
+        void clear()
+        {
+            m_items.clear();
+            m_start = 0;
+        }
+        // The entry to fill: a new one below the limit, else the oldest.
+        Entry& Next(size_t limit, size_t& dropped)
+        {
+            if (m_items.size() < limit) {
+                InOrder();
+                return m_items.emplace_back();
+            }
+            Entry& oldest = m_items[m_start];
+            m_start = (m_start + 1) % m_items.size();
+            ++dropped;
+            return oldest;
+        }
+        void Trim(size_t limit, size_t& dropped)
+        {
+            InOrder();
+            if (m_items.size() > limit) {
+                dropped += m_items.size() - limit;
+                m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_items.size() - limit));
+            }
+        }
+        template <typename Visit>
+        void ForEach(Visit visit) const
+        {
+            for (size_t i = 0; i < m_items.size(); ++i)
+                visit(m_items[(m_start + i) % m_items.size()]);
+        }
+
+    private:
+        void InOrder()
+        {
+            std::rotate(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_start), m_items.end());
+            m_start = 0;
+        }
+        std::vector<Entry> m_items;
+        size_t m_start = 0;
+    };
+    // Keeps what `fill` writes into an entry of `log`; nothing at a zero limit.
     template <typename Entry, typename Fill>
-    void KeepFilled(std::deque<Entry>& log, Fill fill);
+    void KeepFilled(Ring<Entry>& log, Fill fill);
     // Counts the call and answers whether a fault is armed for this occurrence.
     bool Occurs(const CallName& name, long long* answer);
 
     mutable std::recursive_mutex m_mutex;
-    std::deque<CallRecord> m_calls;
+    Ring<CallRecord> m_calls;
     std::map<std::string, Counted, std::less<>> m_counts;
     std::vector<Fault> m_faults;
     std::vector<Fault> m_disarmed;
     uint64_t m_nextFaultId = 1;
-    std::deque<LogLine> m_logs;
+    Ring<LogLine> m_logs;
     size_t m_logLimit = c_defaultLogLimit;
     size_t m_dropped = 0;
     std::vector<std::function<void()>> m_resets;
