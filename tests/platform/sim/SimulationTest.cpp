@@ -153,6 +153,48 @@ TEST_F(SimulationTest, TheLogLimitDropsOldRecordsAndKeepsCounts)
     EXPECT_THAT(counts, ElementsAre(Pair("Instance::getInstanceName", 2u), Pair("KYClient::lookup", 5u)));
 }
 
+// A full log refills its oldest entry; a limit changed after that must still
+// hand the entries out oldest first and drop the oldest.
+TEST_F(SimulationTest, ALimitChangedAfterTheLogWrappedKeepsTheNewestInOrder)
+{
+    struct Case {
+        const char* name;
+        size_t newLimit;
+        int moreLines;
+        std::vector<std::string> kept;
+        size_t dropped;
+    };
+    const Case cases[] = {
+        {"lowered", 2, 0, {"3", "4"}, 3},          {"lowered, then refilled", 2, 3, {"6", "7"}, 6},
+        {"raised", 5, 1, {"2", "3", "4", "5"}, 2}, {"raised past what was kept", 4, 3, {"4", "5", "6", "7"}, 4},
+        {"set again", 3, 2, {"4", "5", "6"}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        Sim().SetLogLimit(3);
+        int next = 0;
+        const auto add = [&](int lines) {
+            for (int i = 0; i < lines; ++i, ++next) {
+                sim::Hit(c_first, {std::to_string(next)});
+                Sim().Log("Debug", 0, "tag", std::to_string(next).c_str(), std::to_string(next).size());
+            }
+        };
+        add(5);  // 0..4 through a limit of 3: the log has wrapped
+        Sim().SetLogLimit(c.newLimit);
+        add(c.moreLines);
+        std::vector<std::string> calls, lines;
+        for (const auto& call : Sim().Calls())
+            calls.push_back(call.args.at(0));
+        for (const auto& line : Sim().Logs())
+            lines.push_back(line.text);
+        EXPECT_EQ(calls, c.kept);
+        EXPECT_EQ(lines, c.kept);
+        EXPECT_EQ(Sim().DroppedRecords(), 2 * c.dropped);
+        EXPECT_EQ(Sim().Count(c_first), static_cast<size_t>(next));
+    }
+}
+
 TEST_F(SimulationTest, ScenarioSectionsGoToTheirLoaders)
 {
     std::vector<sim::Section> clients;
