@@ -82,17 +82,16 @@ std::pair<const char*, size_t> Format(char (&line)[N], std::string& spill, const
 
 // The simulation copies the line straight into the record it keeps: a line
 // costs its formatting and that one copy.
-void Capture(const char* kind, int level, const char* tag, const char* text, size_t length)
+void Capture(std::string_view kind, int level, const char* tag, const char* text, size_t length)
 {
     static const bool echo = std::getenv(c_echoSetting) != nullptr;
-    if (!tag)
-        tag = "";
+    const std::string_view tagText = tag ? tag : "";
     if (echo)
-        std::cerr << kind << " [" << tag << "] " << std::string(text, length) << std::endl;
-    sim::Simulation::Get().Log(kind, level, tag, text, length);
+        std::cerr << kind << " [" << tagText << "] " << std::string_view(text, length) << std::endl;
+    sim::Simulation::Get().Log(kind, level, tagText, std::string_view(text, length));
 }
 
-void CaptureV(const char* kind, int level, const char* tag, const char* format, va_list args)
+void CaptureV(std::string_view kind, int level, const char* tag, const char* format, va_list args)
 {
     char line[c_lineBuffer];
     std::string spill;
@@ -133,13 +132,12 @@ std::string ArgumentValue::ToString() const { return kind == EV_ARG_INT32 ? std:
 
 void ArgumentInfo::AddArgument(const void* value, int kind)
 {
-    ArgumentValue entry;
+    ArgumentValue& entry = m_values.emplace_back();
     entry.kind = kind;
     if (kind == EV_ARG_INT32)
         entry.number = value ? *static_cast<const int32_t*>(value) : 0;
     else
         entry.text = value ? static_cast<const char*>(value) : "";
-    m_values.push_back(std::move(entry));
 }
 
 void EvDebug::Debug(const char* tag, const char* format, ...)

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -115,13 +116,49 @@ void Simulation::KeepFilled(Ring<Entry>& log, Fill fill)
     fill(log.Next(m_logLimit, m_dropped));
 }
 
+namespace {
+
+// Copies one part of a kept record into its place.
+void Put(char*& out, std::string_view part)
+{
+    if (!part.empty())
+        std::memcpy(out, part.data(), part.size());
+    out += part.size();
+}
+
+}  // namespace
+
+template <typename Args>
+void Simulation::KeptCall::Fill(const CallName& name, const Args& args)
+{
+    const std::string_view nameText(name.c_str());
+    ends.resize(1 + args.size());
+    size_t length = nameText.size();
+    ends[0] = length;
+    size_t i = 1;
+    for (const std::string_view arg : args)
+        ends[i++] = length += arg.size();
+    parts.resize(length);
+    char* out = &parts[0];
+    Put(out, nameText);
+    for (const std::string_view arg : args)
+        Put(out, arg);
+}
+
+CallRecord Simulation::KeptCall::ToRecord() const
+{
+    CallRecord record;
+    record.name = Part(0);
+    record.args.reserve(ends.size() - 1);
+    for (size_t i = 1; i < ends.size(); ++i)
+        record.args.emplace_back(Part(i));
+    return record;
+}
+
 bool Simulation::Call(const CallName& name, const std::vector<std::string>& args, long long* answer)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    KeepFilled(m_calls, [&](CallRecord& record) {
-        record.name.assign(name.c_str());
-        record.args.assign(args.begin(), args.end());
-    });
+    KeepFilled(m_calls, [&](KeptCall& record) { record.Fill(name, args); });
     if (m_echo)
         *m_echo << "  > " << CallRecord{name.str(), args}.ToString() << std::endl;
     return Occurs(name, answer);
@@ -130,14 +167,7 @@ bool Simulation::Call(const CallName& name, const std::vector<std::string>& args
 bool Simulation::Call(const CallName& name, std::initializer_list<std::string_view> args, long long* answer)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    KeepFilled(m_calls, [&](CallRecord& record) {
-        record.name.assign(name.c_str());
-        // Assigned in place: a reused record keeps its texts' room.
-        record.args.resize(args.size());
-        size_t i = 0;
-        for (const std::string_view arg : args)
-            record.args[i++].assign(arg.data(), arg.size());
-    });
+    KeepFilled(m_calls, [&](KeptCall& record) { record.Fill(name, args); });
     if (m_echo) {
         CallRecord echoed{name.str(), {}};
         for (const std::string_view arg : args)
@@ -149,7 +179,8 @@ bool Simulation::Call(const CallName& name, std::initializer_list<std::string_vi
 
 bool Simulation::Occurs(const CallName& name, long long* answer)
 {
-    auto counted = m_counts.find(name.c_str());
+    // Compared as a view: the name's length is taken once, not per node.
+    auto counted = m_counts.find(std::string_view(name.c_str()));
     if (counted == m_counts.end())
         counted = m_counts.emplace(name.str(), Counted{name, 0}).first;
     const size_t occurrence = ++counted->second.count;
@@ -232,7 +263,7 @@ std::vector<CallRecord> Simulation::Calls() const
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<CallRecord> out;
     out.reserve(m_calls.size());
-    m_calls.ForEach([&](const CallRecord& call) { out.push_back(call); });
+    m_calls.ForEach([&](const KeptCall& call) { out.push_back(call.ToRecord()); });
     return out;
 }
 
@@ -240,9 +271,9 @@ std::vector<CallRecord> Simulation::RecordsOf(const std::string& name) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<CallRecord> out;
-    m_calls.ForEach([&](const CallRecord& call) {
-        if (call.name == name)
-            out.push_back(call);
+    m_calls.ForEach([&](const KeptCall& call) {
+        if (call.Part(0) == name)
+            out.push_back(call.ToRecord());
     });
     return out;
 }
@@ -281,25 +312,42 @@ size_t Simulation::DroppedRecords() const
     return m_dropped;
 }
 
+void Simulation::KeptLine::Fill(std::string_view kind, int lineLevel, std::string_view tag, std::string_view text)
+{
+    level = lineLevel;
+    kindLength = kind.size();
+    tagLength = tag.size();
+    parts.resize(kind.size() + tag.size() + text.size());
+    char* out = &parts[0];
+    Put(out, kind);
+    Put(out, tag);
+    Put(out, text);
+}
+
+LogLine Simulation::KeptLine::ToLine() const
+{
+    LogLine line;
+    line.kind = parts.substr(0, kindLength);
+    line.level = level;
+    line.tag = parts.substr(kindLength, tagLength);
+    line.text = Text();
+    return line;
+}
+
 void Simulation::Log(const LogLine& line)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    KeepFilled(m_logs, [&](LogLine& kept) { kept = line; });
+    KeepFilled(m_logs, [&](KeptLine& kept) { kept.Fill(line.kind, line.level, line.tag, line.text); });
     if (m_echo && m_echoLogs)
         *m_echo << "    " << line.tag << ": " << line.text << std::endl;
 }
 
-void Simulation::Log(const char* kind, int level, const char* tag, const char* text, size_t length)
+void Simulation::Log(std::string_view kind, int level, std::string_view tag, std::string_view text)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    KeepFilled(m_logs, [&](LogLine& kept) {
-        kept.kind.assign(kind);
-        kept.level = level;
-        kept.tag.assign(tag);
-        kept.text.assign(text, length);
-    });
+    KeepFilled(m_logs, [&](KeptLine& kept) { kept.Fill(kind, level, tag, text); });
     if (m_echo && m_echoLogs)
-        *m_echo << "    " << tag << ": " << std::string(text, length) << std::endl;
+        *m_echo << "    " << tag << ": " << text << std::endl;
 }
 
 std::vector<LogLine> Simulation::Logs() const
@@ -307,7 +355,7 @@ std::vector<LogLine> Simulation::Logs() const
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::vector<LogLine> out;
     out.reserve(m_logs.size());
-    m_logs.ForEach([&](const LogLine& line) { out.push_back(line); });
+    m_logs.ForEach([&](const KeptLine& line) { out.push_back(line.ToLine()); });
     return out;
 }
 
@@ -315,7 +363,7 @@ bool Simulation::HasLog(const std::string& fragment) const
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     bool found = false;
-    m_logs.ForEach([&](const LogLine& line) { found = found || line.text.find(fragment) != std::string::npos; });
+    m_logs.ForEach([&](const KeptLine& line) { found = found || line.Text().find(fragment) != std::string::npos; });
     return found;
 }
 

@@ -95,7 +95,7 @@ public:
     size_t DroppedRecords() const;
 
     void Log(const LogLine& line);
-    void Log(const char* kind, int level, const char* tag, const char* text, size_t length);
+    void Log(std::string_view kind, int level, std::string_view tag, std::string_view text);
     std::vector<LogLine> Logs() const;
     // True when a captured line's text contains `fragment`.
     bool HasLog(const std::string& fragment) const;
@@ -190,6 +190,31 @@ private:
         std::vector<Entry> m_items;
         size_t m_start = 0;
     };
+    // A kept log line: kind, tag and text side by side in one string, so that
+    // keeping a line costs one copy into room a refilled entry already has.
+    struct KeptLine {
+        int level = 0;
+        size_t kindLength = 0;
+        size_t tagLength = 0;
+        std::string parts;
+        void Fill(std::string_view kind, int lineLevel, std::string_view tag, std::string_view text);
+        std::string_view Text() const { return std::string_view(parts).substr(kindLength + tagLength); }
+        LogLine ToLine() const;
+    };
+    // A kept call: its name and arguments side by side in one string, for the
+    // same reason.
+    struct KeptCall {
+        std::string parts;
+        std::vector<size_t> ends;  // where the name and each argument end
+        template <typename Args>
+        void Fill(const CallName& name, const Args& args);
+        std::string_view Part(size_t i) const
+        {
+            const size_t start = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(parts).substr(start, ends[i] - start);
+        }
+        CallRecord ToRecord() const;
+    };
     // Keeps what `fill` writes into an entry of `log`; nothing at a zero limit.
     template <typename Entry, typename Fill>
     void KeepFilled(Ring<Entry>& log, Fill fill);
@@ -197,12 +222,12 @@ private:
     bool Occurs(const CallName& name, long long* answer);
 
     mutable std::recursive_mutex m_mutex;
-    Ring<CallRecord> m_calls;
+    Ring<KeptCall> m_calls;
     std::map<std::string, Counted, std::less<>> m_counts;
     std::vector<Fault> m_faults;
     std::vector<Fault> m_disarmed;
     uint64_t m_nextFaultId = 1;
-    Ring<LogLine> m_logs;
+    Ring<KeptLine> m_logs;
     size_t m_logLimit = c_defaultLogLimit;
     size_t m_dropped = 0;
     std::vector<std::function<void()>> m_resets;

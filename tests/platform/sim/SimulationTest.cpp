@@ -177,7 +177,7 @@ TEST_F(SimulationTest, ALimitChangedAfterTheLogWrappedKeepsTheNewestInOrder)
         const auto add = [&](int lines) {
             for (int i = 0; i < lines; ++i, ++next) {
                 sim::Hit(c_first, {std::to_string(next)});
-                Sim().Log("Debug", 0, "tag", std::to_string(next).c_str(), std::to_string(next).size());
+                Sim().Log("Debug", 0, "tag", std::to_string(next));
             }
         };
         add(5);  // 0..4 through a limit of 3: the log has wrapped
