@@ -30,3 +30,20 @@ TEST_F(UtilCoreTest, ErrorErrNoKeepsLocationAndMessage)
     EXPECT_FALSE(CXqError::Success().IsError());
     EXPECT_EQ(CXqError::Success().AsString(), "");
 }
+
+TEST_F(UtilCoreTest, ErrorTextNamesNumberLocationAndMessage)
+{
+    struct Case {
+        CXqError error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {FXErrorUtil::ErrorErrNo(FXCodeLocation("F.cpp", "int F()", 42), 1627, "%s", "100% done."),
+         "error 1627 at int F() (F.cpp:42): 100% done."},
+        {FXErrorUtil::ErrorErrNo(FXCodeLocation(nullptr, nullptr, -1), -2147483647 - 1, nullptr),
+         "error -2147483648 at  (:-1): "},
+        {CXqError(-3, nullptr), "error -3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.error.AsString(), c.text);
+}
