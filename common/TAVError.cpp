@@ -28,10 +28,11 @@ TAVError::TAVError() : TAVError(false) {}
 
 TAVError::TAVError(bool isError) : m_isError(isError), m_alreadySent(false), m_setJPR(false), m_line(0) {}
 
-// Built as the message form without a message, which reports nothing, so that
-// only the text decides here.
+// The texts are moved in and the cause turned into text once, straight into the
+// value; the message stays empty, so only the text decides.
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause)
-    : TAVError(setJPR, std::move(operation), line, EvMessageContainer(), std::move(errorText), std::move(cause))
+    : m_isError(true), m_errorText(std::move(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
+      m_setJPR(setJPR), m_operation(std::move(operation)), m_line(line)
 {
     ReportAtConstruction(!m_errorText.empty());
 }
@@ -124,14 +125,17 @@ void TAVError::Dump()
     if (!m_isError)
         return;
     // "%s(%d)" of operation and line, cut to the buffer; put together
-    // without a format, which would cost as much as a whole line.
-    char tag[c_tagSize] = {0};
+    // without a format, which would cost as much as a whole line. Only the
+    // text is read, so only the byte after it is cleared, not the buffer.
+    char tag[c_tagSize];
     char line[16] = {'('};
     char* end = std::to_chars(line + 1, line + sizeof(line) - 1, m_line).ptr;
     *end++ = ')';
     const size_t name = std::min(m_operation.size(), c_tagSize - 1);
+    const size_t number = std::min(static_cast<size_t>(end - line), c_tagSize - 1 - name);
     std::memcpy(tag, m_operation.data(), name);
-    std::memcpy(tag + name, line, std::min(static_cast<size_t>(end - line), c_tagSize - 1 - name));
+    std::memcpy(tag + name, line, number);
+    tag[name + number] = '\0';
     EvEvent event;
     event.Debug(tag, "errMsg=[%s]", m_errorText.c_str());
     event.Debug(tag, "IsSetJPR = [%s]", YesNo(m_setJPR));
