@@ -62,7 +62,7 @@ int CurrentLevel()
 // Formats a line on the stack when it fits (most do), else into `spill`;
 // answers where the text is and its length.
 template <size_t N>
-std::pair<const char*, size_t> Format(char (&line)[N], std::string& spill, const char* format, va_list args)
+inline std::pair<const char*, size_t> Format(char (&line)[N], std::string& spill, const char* format, va_list args)
 {
     if (!format)
         return {"", 0};
@@ -80,14 +80,20 @@ std::pair<const char*, size_t> Format(char (&line)[N], std::string& spill, const
     return {spill.data(), spill.size()};
 }
 
+// Kept out of line, so that a line that is not echoed carries none of it.
+[[gnu::noinline, gnu::cold]] void Echo(std::string_view kind, std::string_view tag, std::string_view text)
+{
+    std::cerr << kind << " [" << tag << "] " << text << std::endl;
+}
+
 // The simulation copies the line straight into the record it keeps: a line
 // costs its formatting and that one copy.
-void Capture(std::string_view kind, int level, const char* tag, const char* text, size_t length)
+inline void Capture(std::string_view kind, int level, const char* tag, const char* text, size_t length)
 {
     static const bool echo = std::getenv(c_echoSetting) != nullptr;
     const std::string_view tagText = tag ? tag : "";
     if (echo)
-        std::cerr << kind << " [" << tagText << "] " << std::string_view(text, length) << std::endl;
+        Echo(kind, tagText, std::string_view(text, length));
     sim::Simulation::Get().Log(kind, level, tagText, std::string_view(text, length));
 }
 
