@@ -93,7 +93,7 @@ void Simulation::Reset()
 {
     std::vector<std::function<void()>> hooks;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_calls.clear();
         m_counts.clear();
         m_faults.clear();
@@ -157,7 +157,7 @@ CallRecord Simulation::KeptCall::ToRecord() const
 
 bool Simulation::Call(const CallName& name, const std::vector<std::string>& args, long long* answer)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     KeepFilled(m_calls, [&](KeptCall& record) { record.Fill(name, args); });
     if (m_echo)
         *m_echo << "  > " << CallRecord{name.str(), args}.ToString() << std::endl;
@@ -166,7 +166,7 @@ bool Simulation::Call(const CallName& name, const std::vector<std::string>& args
 
 bool Simulation::Call(const CallName& name, std::initializer_list<std::string_view> args, long long* answer)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     KeepFilled(m_calls, [&](KeptCall& record) { record.Fill(name, args); });
     if (m_echo) {
         CallRecord echoed{name.str(), {}};
@@ -197,7 +197,7 @@ bool Simulation::Occurs(const CallName& name, long long* answer)
 
 void Simulation::Arm(const std::string& name, int nth, long long answer, bool mustFire)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.push_back({m_nextFaultId++, name, nth, answer, mustFire, 0});
 }
 
@@ -212,14 +212,14 @@ std::string Simulation::Describe(const Fault& fault)
 
 void Simulation::ClearFaults()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_disarmed.insert(m_disarmed.end(), m_faults.begin(), m_faults.end());
     m_faults.clear();
 }
 
 std::vector<std::string> Simulation::UnfiredFaults(const std::vector<uint64_t>& ignoring) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::string> out;
     for (const auto* faults : {&m_disarmed, &m_faults})
         for (const auto& fault : *faults)
@@ -231,7 +231,7 @@ std::vector<std::string> Simulation::UnfiredFaults(const std::vector<uint64_t>& 
 
 std::vector<uint64_t> Simulation::FiredFaultIds() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<uint64_t> ids;
     for (const auto* faults : {&m_disarmed, &m_faults})
         for (const auto& fault : *faults)
@@ -242,7 +242,7 @@ std::vector<uint64_t> Simulation::FiredFaultIds() const
 
 std::vector<uint64_t> Simulation::ArmedFaultIds() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<uint64_t> ids;
     for (const auto& fault : m_faults)
         ids.push_back(fault.id);
@@ -251,7 +251,7 @@ std::vector<uint64_t> Simulation::ArmedFaultIds() const
 
 void Simulation::MarkFaultsFired(const std::vector<uint64_t>& ids)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (auto* faults : {&m_disarmed, &m_faults})
         for (auto& fault : *faults)
             if (std::find(ids.begin(), ids.end(), fault.id) != ids.end())
@@ -260,7 +260,7 @@ void Simulation::MarkFaultsFired(const std::vector<uint64_t>& ids)
 
 std::vector<CallRecord> Simulation::Calls() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<CallRecord> out;
     out.reserve(m_calls.size());
     m_calls.ForEach([&](const KeptCall& call) { out.push_back(call.ToRecord()); });
@@ -269,7 +269,7 @@ std::vector<CallRecord> Simulation::Calls() const
 
 std::vector<CallRecord> Simulation::RecordsOf(const std::string& name) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<CallRecord> out;
     m_calls.ForEach([&](const KeptCall& call) {
         if (call.Part(0) == name)
@@ -280,7 +280,7 @@ std::vector<CallRecord> Simulation::RecordsOf(const std::string& name) const
 
 size_t Simulation::CountOf(const std::string& name) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_counts.find(name);
     return it == m_counts.end() ? 0 : it->second.count;
 }
@@ -291,7 +291,7 @@ size_t Simulation::Count(const CallName& name) const { return CountOf(name.str()
 
 std::vector<std::pair<CallName, size_t>> Simulation::CallCounts() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::pair<CallName, size_t>> out;
     for (const auto& entry : m_counts)
         out.emplace_back(entry.second.name, entry.second.count);
@@ -300,7 +300,7 @@ std::vector<std::pair<CallName, size_t>> Simulation::CallCounts() const
 
 void Simulation::SetLogLimit(size_t limit)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_logLimit = limit;
     m_calls.Trim(m_logLimit, m_dropped);
     m_logs.Trim(m_logLimit, m_dropped);
@@ -308,7 +308,7 @@ void Simulation::SetLogLimit(size_t limit)
 
 size_t Simulation::DroppedRecords() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_dropped;
 }
 
@@ -336,7 +336,7 @@ LogLine Simulation::KeptLine::ToLine() const
 
 void Simulation::Log(const LogLine& line)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     KeepFilled(m_logs, [&](KeptLine& kept) { kept.Fill(line.kind, line.level, line.tag, line.text); });
     if (m_echo && m_echoLogs)
         *m_echo << "    " << line.tag << ": " << line.text << std::endl;
@@ -344,7 +344,7 @@ void Simulation::Log(const LogLine& line)
 
 void Simulation::Log(std::string_view kind, int level, std::string_view tag, std::string_view text)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     KeepFilled(m_logs, [&](KeptLine& kept) { kept.Fill(kind, level, tag, text); });
     if (m_echo && m_echoLogs)
         *m_echo << "    " << tag << ": " << text << std::endl;
@@ -352,7 +352,7 @@ void Simulation::Log(std::string_view kind, int level, std::string_view tag, std
 
 std::vector<LogLine> Simulation::Logs() const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<LogLine> out;
     out.reserve(m_logs.size());
     m_logs.ForEach([&](const KeptLine& line) { out.push_back(line.ToLine()); });
@@ -361,7 +361,7 @@ std::vector<LogLine> Simulation::Logs() const
 
 bool Simulation::HasLog(const std::string& fragment) const
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     bool found = false;
     m_logs.ForEach([&](const KeptLine& line) { found = found || line.Text().find(fragment) != std::string::npos; });
     return found;
@@ -369,30 +369,30 @@ bool Simulation::HasLog(const std::string& fragment) const
 
 void Simulation::SetEcho(std::ostream* out, bool logs)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_echo = out;
     m_echoLogs = logs;
 }
 
 void Simulation::RegisterReset(std::function<void()> hook)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_resets.push_back(std::move(hook));
 }
 
 void Simulation::RegisterSection(const std::string& section, SectionLoader loader)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_sections[section] = std::move(loader);
 }
 
 void Simulation::RegisterModule(std::function<void()> reset,
                                 const std::vector<std::pair<std::string, SectionLoader>>& sections)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    RegisterReset(std::move(reset));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resets.push_back(std::move(reset));
     for (const auto& section : sections)
-        RegisterSection(section.first, section.second);
+        m_sections[section.first] = section.second;
 }
 
 namespace {
@@ -443,7 +443,7 @@ std::string Simulation::LoadScenarioText(const std::string& text)
     flush();
     std::map<std::string, SectionLoader> sections;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         sections = m_sections;
     }
     for (const auto& entry : parsed)

@@ -221,7 +221,8 @@ private:
     // Counts the call and answers whether a fault is armed for this occurrence.
     bool Occurs(const CallName& name, long long* answer);
 
-    mutable std::recursive_mutex m_mutex;
+    // Never taken twice by one thread: no member calls another while it holds it.
+    mutable std::mutex m_mutex;
     Ring<KeptCall> m_calls;
     std::map<std::string, Counted, std::less<>> m_counts;
     std::vector<Fault> m_faults;
