@@ -166,13 +166,16 @@ double MicrosAt(size_t n, const std::function<std::unique_ptr<Job>(size_t)>& set
     return *std::min_element(runs.begin(), runs.end());
 }
 
+// A quick run measures at a tenth of the entries, except where `quickToo` keeps
+// the full sizes: a row whose small list would fit a core's own caches would
+// then measure the caches' sizes, not the growth of the work.
 bench::Measure Scaling(const std::function<std::unique_ptr<Job>(size_t)>& setup, const std::function<void(Job&)>& run,
-                       int repeats = c_repeats)
+                       int repeats = c_repeats, bool quickToo = false)
 {
     PrivateRegistry registry;
     // Calls and log lines are counted, not kept: memory stays flat however long the lists.
     sim::Simulation::Get().SetLogLimit(0);
-    const size_t small = bench::Quick() ? 1000 : 10000;
+    const size_t small = bench::Quick() && !quickToo ? 1000 : 10000;
     const size_t large = small * 10;
     bench::Measure m;
     m.limit = MicrosAt(small, setup, run, repeats);
@@ -230,8 +233,12 @@ std::unique_ptr<Job> OrderingList(size_t n)
     return RestoreJob(c_restore | c_dataRestorePhase);
 }
 
-BENCH_ROW("context restore: archive-file list ordering", c_goal,
-          [] { return Scaling(OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); }); });
+BENCH_ROW("context restore: archive-file list ordering", c_goal, [] {
+    // A list of 1000 entries stays in a core's own caches; the full
+    // sizes cost a few milliseconds.
+    return Scaling(
+        OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); }, c_repeats, true);
+});
 
 // n selected tables of 100 users, each answered by the index with its tablespace.
 std::unique_ptr<Job> TableBrowseServer(size_t n)
