@@ -29,6 +29,8 @@
 namespace {
 
 const char* const c_tag = "OraBaseContext::CheckForSnapRestore";
+// How many entries ahead the reordering of a list fetches.
+const int c_fetchAhead = 8;
 const char* const c_sig = "TAVError OraBaseContext::CheckForSnapRestore()";
 const char* const c_op = "CheckForSnapRestore";
 
@@ -94,6 +96,14 @@ bool IsNamed(const std::string& name) { return !name.empty() && !boost::algorith
 TAVError Failure(bool report, int line, const char* text)
 {
     return ctxfail::Text(report, c_op, c_sig, line, MakeString("%s", text));
+}
+
+// Asks for both cache lines of an entry of a list being reordered.
+void Prefetch(const ArchFileListByTimeElement_t* entry)
+{
+    const char* bytes = reinterpret_cast<const char*>(entry);
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + sizeof(ArchFileListByTimeElement_t) - 1);
 }
 
 }  // namespace
@@ -657,8 +667,16 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
             if (source(start) == start)
                 continue;
             ArchFileListByTimeElement_t held = std::move(files[start]);
+            // Each step's entry lies anywhere in the list: the entries a few
+            // steps further along the cycle are fetched ahead, so that their
+            // cache misses overlap instead of following one another.
+            size_t ahead = start;
+            for (int step = 0; step < c_fetchAhead && (ahead = source(ahead)) != start; ++step)
+                Prefetch(&files[ahead]);
             size_t at = start;
             for (size_t from = source(at); from != start; from = source(at)) {
+                if (ahead != start && (ahead = source(ahead)) != start)
+                    Prefetch(&files[ahead]);
                 files[at] = std::move(files[from]);
                 order[at] = at;
                 at = from;
