@@ -87,6 +87,9 @@ TEST_F(OscScriptCacheTest, DirectStoreWritesAPrivateCacheAndTheValueOnce)
     ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
     EXPECT_EQ(Sim().Count(sim::call::Registry::SetRegString), 0u) << "an equal value is left alone";
 
+    // A file system may stamp the file from a finer clock than time() reads,
+    // a second ahead at a second's turn; a time in the future counts as too old.
+    Age(std::time(nullptr) - 1);
     std::unique_ptr<Cache> holder;
     ASSERT_EQ(Retrieve(false, holder), 0);
     ASSERT_TRUE(holder);
