@@ -90,10 +90,8 @@ TEST_F(AgentSweepTest, StartUp)
 TEST_F(AgentSweepTest, BackupReports)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return Reports(C::eJmBackup | C::eJmDataPhase); });
-    const char* const noAnswer = "the job manager gives this report no answer; its refusal cannot be seen";
-    sweep.Tolerate(call::KYBkpJobClient::addFilesXferred, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::setBkpAttributes, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::terminateAllSessions, noAnswer);
+    sweep.TolerateUnanswered({call::KYBkpJobClient::addFilesXferred, call::KYBkpJobClient::setBkpAttributes,
+                              call::KYBkpJobClient::terminateAllSessions});
     // The attributes found in the script go out again, and are checked, at completion.
     sweep.Tolerate(call::KYBkpJobClient::updateInfo, "the attributes' own update is not checked", 4);
     // A failure on the way is raised as the pending reason, and a refused
@@ -105,11 +103,8 @@ TEST_F(AgentSweepTest, BackupReports)
 TEST_F(AgentSweepTest, RestoreReports)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return Reports(C::eJmRestore); });
-    const char* const noAnswer = "the job manager gives this report no answer; its refusal cannot be seen";
-    sweep.Tolerate(call::KYRstJobClient::setNumSuccessful2Add, noAnswer);
-    sweep.Tolerate(call::KYRstJobClient::setUncompBytes2Add, noAnswer);
-    sweep.Tolerate(call::KYRstJobClient::setTotFiles2Add, noAnswer);
-    sweep.Tolerate(call::KYRstJobClient::terminateAllSessions, noAnswer);
+    sweep.TolerateUnanswered({call::KYRstJobClient::setNumSuccessful2Add, call::KYRstJobClient::setUncompBytes2Add,
+                              call::KYRstJobClient::setTotFiles2Add, call::KYRstJobClient::terminateAllSessions});
     sweep.Run();
 }
 

@@ -71,10 +71,8 @@ protected:
 TEST_F(PostBackupSweepTest, PostBackupInformation)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return PostBackup(); });
-    const char* const noAnswer = "the job manager gives this report no answer; its refusal cannot be seen";
-    sweep.Tolerate(call::KYBkpJobClient::setOraBackupParameters, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::changeBkpLevelTo, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::terminateAllSessions, noAnswer);
+    sweep.TolerateUnanswered({call::KYBkpJobClient::setOraBackupParameters, call::KYBkpJobClient::changeBkpLevelTo,
+                              call::KYBkpJobClient::terminateAllSessions});
     sweep.Tolerate(call::KYJobClient::setPendingCause, "a refused pending reason is only logged");
     sweep.Tolerate(call::KYJobClient::setXmlBlob,
                    "the job-details report is informational; a refusal is not looked at");

@@ -66,10 +66,8 @@ protected:
 TEST_F(LegacyPostBackupSweepTest, PostBackupInformation)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return PostBackup(); });
-    const char* const noAnswer = "the job manager gives this report no answer; its refusal cannot be seen";
-    sweep.Tolerate(call::KYBkpJobClient::setOraBackupParameters, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::changeBkpLevelTo, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::terminateAllSessions, noAnswer);
+    sweep.TolerateUnanswered({call::KYBkpJobClient::setOraBackupParameters, call::KYBkpJobClient::changeBkpLevelTo,
+                              call::KYBkpJobClient::terminateAllSessions});
     sweep.Tolerate(call::KYJobClient::setPendingCause, "a refused pending reason is only logged");
     sweep.TolerateLoss(call::OracleInstance::getOracleSid, "the instance name stands in for the SID");
     sweep.TolerateLoss(call::OraInfoBase::GetArchFileBkupLevel,

@@ -102,10 +102,8 @@ TEST_F(LegacySweepTest, StartUp)
 TEST_F(LegacySweepTest, BackupReports)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return Reports(OraAgentBase::c_roleBackup); });
-    const char* const noAnswer = "the job manager gives this report no answer; its refusal cannot be seen";
-    sweep.Tolerate(call::KYBkpJobClient::addFilesXferred, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::setBkpAttributes, noAnswer);
-    sweep.Tolerate(call::KYBkpJobClient::terminateAllSessions, noAnswer);
+    sweep.TolerateUnanswered({call::KYBkpJobClient::addFilesXferred, call::KYBkpJobClient::setBkpAttributes,
+                              call::KYBkpJobClient::terminateAllSessions});
     sweep.Tolerate(call::KYJobClient::setPendingCause, "a refused pending reason is only logged");
     sweep.Run();
 }
@@ -113,11 +111,8 @@ TEST_F(LegacySweepTest, BackupReports)
 TEST_F(LegacySweepTest, RestoreReports)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return Reports(OraAgentBase::c_roleRestore); });
-    const char* const noAnswer = "the job manager gives this report no answer; its refusal cannot be seen";
-    sweep.Tolerate(call::KYRstJobClient::setNumSuccessful2Add, noAnswer);
-    sweep.Tolerate(call::KYRstJobClient::setUncompBytes2Add, noAnswer);
-    sweep.Tolerate(call::KYRstJobClient::setTotFiles2Add, noAnswer);
-    sweep.Tolerate(call::KYRstJobClient::terminateAllSessions, noAnswer);
+    sweep.TolerateUnanswered({call::KYRstJobClient::setNumSuccessful2Add, call::KYRstJobClient::setUncompBytes2Add,
+                              call::KYRstJobClient::setTotFiles2Add, call::KYRstJobClient::terminateAllSessions});
     sweep.Run();
 }
 

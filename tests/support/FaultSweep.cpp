@@ -67,6 +67,13 @@ FaultSweep& FaultSweep::Tolerate(const sim::CallName& call, const std::string& r
     return Add(call, nth, Allowance::Absorbed, reason);
 }
 
+FaultSweep& FaultSweep::TolerateUnanswered(std::initializer_list<sim::CallName> calls)
+{
+    for (const sim::CallName& call : calls)
+        Tolerate(call, "the job manager gives this report no answer; its refusal cannot be seen");
+    return *this;
+}
+
 FaultSweep& FaultSweep::TolerateLoss(const sim::CallName& call, const std::string& reason, int nth)
 {
     return Add(call, nth, Allowance::Loss, reason);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
@@ -46,6 +47,9 @@ public:
     // A faulted run of the call may succeed with the unfaulted run's state:
     // the library absorbs the failure and nothing is lost. nth 0: every occurrence.
     FaultSweep& Tolerate(const sim::CallName& call, const std::string& reason, int nth = 0);
+    // Reports to the job manager that it answers with nothing the library can
+    // look at: a refusal of any of them cannot be seen, so each is tolerated.
+    FaultSweep& TolerateUnanswered(std::initializer_list<sim::CallName> calls);
     // A faulted run of the call may succeed with a different state, where the
     // failure is meant to leave a default in place (the reason says which).
     FaultSweep& TolerateLoss(const sim::CallName& call, const std::string& reason, int nth = 0);
