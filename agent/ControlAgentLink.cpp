@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraControlAgentJobInfo_t.h"
 #include "event/EvEvent.h"
@@ -42,16 +43,21 @@ const int c_disconnectTimeoutSec = 120;
 const int c_querySendTimeoutSec = 10;
 const int c_queryReplyTimeoutSec = 600;
 
+const char c_optionMark = '-';
+const char c_apostrophe = '\'';
+const unsigned char c_firstPrintable = 0x20;
+const unsigned char c_delete = 0x7f;
+
 }  // namespace
 
 bool ControlAgentLink::ArgumentValueOk(const std::string& value, bool quoted)
 {
-    if (!quoted && value.empty())
+    if (!quoted && !ArgumentLine::IsPlainWord(value))
         return false;
-    if (!value.empty() && value[0] == '-')
+    if (!value.empty() && value[0] == c_optionMark)
         return false;
-    for (unsigned char c : value)
-        if (c == '"' || c == '\'' || c < 0x20 || c == 0x7f || (!quoted && c == ' '))
+    for (const unsigned char c : value)
+        if (c == c_apostrophe || c < c_firstPrintable || c == c_delete)
             return false;
     return true;
 }

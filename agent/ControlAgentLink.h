@@ -15,12 +15,14 @@ struct OraControlAgentCreateJob_t;
 // agents differ only in the texts they put in.
 class ControlAgentLink {
 public:
-    // A value of the control agent's argument line. Quoted values may hold
-    // blanks; no value may hold a quote or a control character, start with "-"
-    // (it would read as an option) or, unquoted, be empty or hold a blank.
+    // A value of the control agent's argument line, placed with
+    // ArgumentLine::Quoted (or between a template's quotes with
+    // ArgumentLine::Escaped) when `quoted`, else as it is. Quoted values may
+    // hold blanks, quotes and backslashes, which the quoting escapes; an
+    // unquoted value must be a plain word (ArgumentLine::IsPlainWord). No value
+    // may hold an apostrophe or a control character, or start with "-": the
+    // control agent would read it as an option.
     static bool ArgumentValueOk(const std::string& value, bool quoted);
-    // The one quoting of a value that may hold blanks.
-    static std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 
     enum Election {
         eStarter,     // this channel created the lock file: it starts the agent

@@ -14,6 +14,7 @@
 #include "agent/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
+#include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -130,7 +131,7 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
 
     const std::string mediaPart = m_dataPath.m_mediaParamFile.empty()
                                       ? std::string(" ")
-                                      : " -kyorasbtparams " + ControlAgentLink::Quoted(m_dataPath.m_mediaParamFile);
+                                      : " -kyorasbtparams " + ArgumentLine::Quoted(m_dataPath.m_mediaParamFile);
     if (!m_dataPath.m_mediaParamFile.empty() && !ControlAgentLink::ArgumentValueOk(m_dataPath.m_mediaParamFile, true)) {
         Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
         return -1;
@@ -205,7 +206,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             Ev().Error(c_startTag, "%s is not fit for the control agent's command line", c_tokenFileVariable);
             return false;
         }
-        tokenPart = " -tf " + ControlAgentLink::Quoted(tokenFile);
+        tokenPart = " -tf " + ArgumentLine::Quoted(tokenFile);
     }
     const bool restore = (ctx.GetJobMode() & C::eJmRestore) != 0;
     std::string userPart;
@@ -248,21 +249,22 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             Ev().Error(c_startTag, "A value of the restore is not fit for the control agent's command line");
             return false;
         }
-        length =
-            std::snprintf(line, sizeof(line), c_restoreLine, m_commandId, ctx.GetVHName().c_str(), srcClient.c_str(),
-                          dstClient.c_str(), iname.c_str(), bkpSet.c_str(), static_cast<int>(appType),
-                          static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
-                          tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
+        // The template quotes the command id and the instance name itself.
+        length = std::snprintf(line, sizeof(line), c_restoreLine, ArgumentLine::Escaped(m_commandId).c_str(),
+                               ctx.GetVHName().c_str(), srcClient.c_str(), dstClient.c_str(),
+                               ArgumentLine::Escaped(iname).c_str(), bkpSet.c_str(), static_cast<int>(appType),
+                               static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
+                               tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
     } else {
         if (!ControlAgentLink::ArgumentValueOk(ctx.GetVHName(), false)) {
             Ev().Error(c_startTag, "The Varnhub server name is not fit for the control agent's command line");
             return false;
         }
-        length = std::snprintf(line, sizeof(line), c_backupLine, m_commandId, static_cast<long>(ctx.GetFendralId()),
-                               ctx.GetVHName().c_str(), static_cast<long>(ctx.GetSubclientId()),
-                               static_cast<int>(ctx.GetAppType()), static_cast<long>(ctx.GetInstanceId()),
-                               tokenPart.c_str(), mediaPart.c_str(), mType, userPart.c_str(),
-                               (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
+        length = std::snprintf(line, sizeof(line), c_backupLine, ArgumentLine::Escaped(m_commandId).c_str(),
+                               static_cast<long>(ctx.GetFendralId()), ctx.GetVHName().c_str(),
+                               static_cast<long>(ctx.GetSubclientId()), static_cast<int>(ctx.GetAppType()),
+                               static_cast<long>(ctx.GetInstanceId()), tokenPart.c_str(), mediaPart.c_str(), mType,
+                               userPart.c_str(), (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
     }
     if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
         Ev().Error(c_startTag, "The control agent's command line does not fit %zu bytes", sizeof(line));

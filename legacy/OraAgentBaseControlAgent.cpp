@@ -11,6 +11,7 @@
 #include "agent/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
+#include "common/ArgumentLine.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "net/CKyNetwork.h"
@@ -111,7 +112,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
             Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
             return -1;
         }
-        mediaPart = " -kyorasbtparams " + ControlAgentLink::Quoted(mediaFile);
+        mediaPart = " -kyorasbtparams " + ArgumentLine::Quoted(mediaFile);
     }
 
     Ev().Debug(c_tag, "getting GetTrelvanBaseTempPath");
@@ -225,7 +226,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             return false;
         }
         length = std::snprintf(line, sizeof(line), c_restoreLine, m_commandID, m_initArgs.serverName, srcClient.c_str(),
-                               dstClient.c_str(), ControlAgentLink::Quoted(iname).c_str(), bkpSet.c_str(),
+                               dstClient.c_str(), ArgumentLine::Quoted(iname).c_str(), bkpSet.c_str(),
                                static_cast<int>(appType), static_cast<int>(m_initArgs.appId), m_initArgs.instanceId,
                                mediaPart.c_str());
     } else {

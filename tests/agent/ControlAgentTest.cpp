@@ -201,16 +201,86 @@ TEST_F(ControlAgentTest, StartRequestLines)
 TEST_F(ControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
-    const char* const sources[] = {"src 1", "-src", "sr\"c", "sr\nc", ""};
-    for (const char* source : sources) {
-        SCOPED_TRACE(source);
+    struct Case {
+        const char* source;
+        const char* instance;
+        const char* tokenFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"src 1", "inst",   ""},      {"-src", "inst",   ""},    {"sr\"c", "inst", ""},  {"sr\nc", "inst", ""},
+        {"",      "inst",   ""},      {"src",  "-inst",  ""},    {"src",  "in'st", ""}, {"src",  "in\tst", ""},
+        {"src",   "inst",   "-tok"},  {"src",  "inst",   "/a'b"}, {"src",  "inst",  "/a\nb"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.tokenFile);
         unlink(LockFile().c_str());
+        if (c.tokenFile[0])
+            setenv("KyVexcmdTokenFile", c.tokenFile, 1);
+        else
+            unsetenv("KyVexcmdTokenFile");
         TestAgent agent;
         Prepare(agent, C::eJmRestore);
         char dst[257] = "cl1";
-        EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, source, dst, "inst", "set", KY_APPTYPE_ORACLE), -1);
+        EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, c.source, dst, c.instance, "set", KY_APPTYPE_ORACLE), -1);
     }
     EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    KyVirtualClock::Disable();
+}
+
+// The control agent splits its argument line back into words: every value
+// comes back whole, whatever quotes, backslashes and blanks it holds, and
+// none of it reads as an option of its own.
+TEST_F(ControlAgentTest, EveryValueComesBackWholeFromTheLine)
+{
+    KyVirtualClock::Enable();
+    Sim().Fail(call::CKyNetwork::Attach_RemoteService);
+    typedef std::vector<std::string> W;
+    struct Case {
+        const char* instance;
+        const char* tokenFile;
+        const char* mediaFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // An instance name whose backslash would eat its closing quote.
+        {"ORCL\\",         "/tmp/t -vh evil.example.com -appid 99", "/m"},
+        {"in\"st",          "/tmp/\"t\" -appid 99",                  "/m\\"},
+        {"a\\\\b \\\"",    "c:\\dir\\",                          "/m \"x\\\" -vh evil"},
+        {"my inst",         "/t",                                    "/media params"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        setenv("KyVexcmdTokenFile", c.tokenFile, 1);
+        unlink(LockFile().c_str());
+        TestAgent restore;
+        Prepare(restore, C::eJmRestore);
+        restore.m_dataPath.m_mediaParamFile = c.mediaFile;
+        char dst[257] = "cl1";
+        restore.GetJobIdFromControlProc(c_commandId, "src1", dst, c.instance, "set1", KY_APPTYPE_ORACLE);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-restore", "-cmid", c_commandId, "-vh", "vh.example.com", "-scname", "src1",
+                     "-dcname", "cl1", "-iname", c.instance, "-bkpsetname", "default", "-appType", "22",
+                     "-appid", "5", "-instid", "7", "-tf", c.tokenFile, "-kyorasbtparams", c.mediaFile}));
+        // clang-format on
+
+        unlink(LockFile().c_str());
+        TestAgent backup;
+        Prepare(backup, C::eJmBackup | C::eJmDataPhase);
+        backup.m_dataPath.m_mediaParamFile = c.mediaFile;
+        std::string user;
+        backup.GetOSUserName(user);
+        backup.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-backup", "-cmid", c_commandId, "-fdid", "1", "-vh", "vh.example.com", "-appid", "5",
+                     "-appType", "22", "-instid", "7", "-tf", c.tokenFile, "-kyorasbtparams", c.mediaFile,
+                     "-mType", "0", "-u", user.substr(std::strlen(" -u ")), "-data"}));
+        // clang-format on
+    }
     KyVirtualClock::Disable();
 }
 

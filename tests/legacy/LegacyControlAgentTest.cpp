@@ -217,6 +217,55 @@ TEST_F(LegacyControlAgentTest, StartRequestLines)
     KyVirtualClock::Disable();
 }
 
+// The control agent splits its argument line back into words: every value
+// comes back whole, whatever quotes, backslashes and blanks it holds, and
+// none of it reads as an option of its own.
+TEST_F(LegacyControlAgentTest, EveryValueComesBackWholeFromTheLine)
+{
+    KyVirtualClock::Enable();
+    Sim().Fail(call::CKyNetwork::Attach_RemoteService);
+    typedef std::vector<std::string> W;
+    struct Case {
+        const char* instance;
+        const char* mediaFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // An instance name whose backslash would eat its closing quote.
+        {"ORCL\\",         "/tmp/t -vh evil.example.com -appid 99"},
+        {"in\"st",          "/tmp/\"t\" -appid 99\\"},
+        {"a\\\\b \\\"",    "/m \"x\\\" -vh evil"},
+        {"my inst",         "/media params"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        unlink(LockFile().c_str());
+        TestLegacyAgent restore;
+        restore.m_event = &event;
+        Prepare(restore, OraAgentBase::c_roleRestore);
+        restore.m_dataPathOption.m_mediaParamFile = c.mediaFile;
+        char dst[257] = "cl1";
+        restore.GetJobIdFromControlProc(c_commandId, "src1", dst, c.instance, "set1", KY_APPTYPE_ORACLE);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-restore", "-cmid", c_commandId, "-vh", "vh.example.com", "-scname", "src1",
+                     "-dcname", "cl1", "-iname", c.instance, "-bkpsetname", "default", "-appType", "22",
+                     "-appid", "5", "-instid", "7", "-kyorasbtparams", c.mediaFile}));
+        // clang-format on
+
+        unlink(LockFile().c_str());
+        agent.m_dataPathOption.m_mediaParamFile = c.mediaFile;
+        agent.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-backup", "-cmid", c_commandId, "-fdid", "2", "-vh", "vh.example.com", "-appid", "5",
+                     "-appType", "22", "-instid", "7", "-kyorasbtparams", c.mediaFile}));
+        // clang-format on
+    }
+    KyVirtualClock::Disable();
+}
+
 TEST_F(LegacyControlAgentTest, RacRestoreSendsThePseudoClientWithinTheCallersField)
 {
     KyVirtualClock::Enable();
@@ -249,9 +298,9 @@ TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
         const char* mediaFile;
     };
     const Case cases[] = {
-        {"src 1", "inst", ""},    {"-src", "inst", ""},  {"sr\"c", "inst", ""},    {"sr\nc", "inst", ""},
-        {"", "inst", ""},         {"src", "in\"st", ""}, {"src", "-inst", ""},     {"src", "in\tst", ""},
-        {"src", "inst", "/a\"b"}, {"src", "inst", "-x"}, {"src", "inst", "/a\nb"},
+        {"src 1", "inst", ""},   {"-src", "inst", ""},  {"sr\"c", "inst", ""},    {"sr\nc", "inst", ""},
+        {"", "inst", ""},        {"src", "in'st", ""},  {"src", "-inst", ""},     {"src", "in\tst", ""},
+        {"src", "inst", "/a'b"}, {"src", "inst", "-x"}, {"src", "inst", "/a\nb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.mediaFile);
