@@ -45,10 +45,13 @@ public:
         bool answered = false;  // a job-info record came back
     };
     enum QueryStage { eNotAttached, eNotSent, eSent };
-    // Attaches to the control agent's service (20 attempts 10 seconds apart),
-    // sends the job-info request and reads the reply, only when it is the
-    // job-info record. `session` receives the attached connection.
+    // After a failed attach: whether the last of the attempts also pauses.
+    enum LastAttachPause { eNoPauseAfterLast, ePauseAfterLast };
+    // Attaches to the control agent's service (20 attempts, a pause of 10
+    // seconds after each failed one but, unless `lastPause` asks for it, the
+    // last), sends the job-info request and reads the reply, only when it is
+    // the job-info record. `session` receives the attached connection.
     static QueryStage QueryJobInfo(EvEvent& ev, const char* tag, const std::string& host, const std::string& service,
                                    const char* commandId, int32_t subclientId, int64_t instanceId,
-                                   std::unique_ptr<CKyNetwork>& session, JobInfo& info);
+                                   LastAttachPause lastPause, std::unique_ptr<CKyNetwork>& session, JobInfo& info);
 };

@@ -307,9 +307,9 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
     }
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
-    const ControlAgentLink::QueryStage stage =
-        ControlAgentLink::QueryJobInfo(Ev(), c_queryTag, host, service, m_commandId,
-                                       static_cast<int32_t>(ctx.GetSubclientId()), ctx.GetInstanceId(), session, info);
+    const ControlAgentLink::QueryStage stage = ControlAgentLink::QueryJobInfo(
+        Ev(), c_queryTag, host, service, m_commandId, static_cast<int32_t>(ctx.GetSubclientId()), ctx.GetInstanceId(),
+        ControlAgentLink::eNoPauseAfterLast, session, info);
     if (stage != ControlAgentLink::eSent)
         return -1;
     if (info.answered) {

@@ -76,9 +76,9 @@ long long OraAgentBase::QueryJobIdFromControlProc()
 
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
-    const ControlAgentLink::QueryStage stage =
-        ControlAgentLink::QueryJobInfo(Ev(), c_queryTag, host, service, m_commandID,
-                                       static_cast<int32_t>(m_initArgs.appId), m_initArgs.instanceId, session, info);
+    const ControlAgentLink::QueryStage stage = ControlAgentLink::QueryJobInfo(
+        Ev(), c_queryTag, host, service, m_commandID, static_cast<int32_t>(m_initArgs.appId), m_initArgs.instanceId,
+        ControlAgentLink::ePauseAfterLast, session, info);
     if (stage == ControlAgentLink::eNotAttached)
         return -1;
     // Kept for the job whatever the query gave; Finalize ends it.

@@ -168,6 +168,15 @@ std::string StartLine()
     return starts.empty() ? std::string() : starts.back().args[2];
 }
 
+// How many log lines read exactly `text`.
+size_t LogLinesReading(const std::string& text)
+{
+    size_t count = 0;
+    for (const sim::LogLine& line : sim::Simulation::Get().Logs())
+        count += line.text == text ? 1 : 0;
+    return count;
+}
+
 TEST_F(ControlAgentTest, StartRequestLines)
 {
     KyVirtualClock::Enable();
@@ -313,14 +322,30 @@ TEST_F(ControlAgentTest, FailedStartLeavesTheLockFile)
 
 TEST_F(ControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 {
+    // Ten seconds between two attempts, none after the last.
+    const int attempts = 20;
+    const int64_t pauseMs = 10000;
     KyVirtualClock::Enable();
     Sim().Fail(call::CKyNetwork::Attach_RemoteService);
     TestAgent agent;
     Prepare(agent, C::eJmBackup);
     EXPECT_EQ(agent.QueryJobIdFromControlProc(), -1);
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 20u);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 19 * 10000);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), static_cast<size_t>(attempts));
+    EXPECT_EQ(KyVirtualClock::SleptMs(), (attempts - 1) * pauseMs);
+    EXPECT_EQ(LogLinesReading("connection with Control Proc failed after 190 secs) "), 1u);
     EXPECT_EQ(agent.m_kysOASBT2, nullptr);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, AStartAnsweredWithAnUnknownTypeFails)
+{
+    KyVirtualClock::Enable();
+    sim::SetControlAgentStartAnswer({ORA_MSG_CONTROL_JOB_INFO, 0, "", 0});
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup);
+    EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(LogLinesReading("Received Unknown msgType: " + std::to_string(ORA_MSG_CONTROL_JOB_INFO)), 1u);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 0u);
     KyVirtualClock::Disable();
 }
 

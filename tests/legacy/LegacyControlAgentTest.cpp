@@ -140,8 +140,8 @@ TEST_F(LegacyControlAgentTest, ALeftLockFileMakesEveryChannelWait)
 
 TEST_F(LegacyControlAgentTest, TheStarterQueriesAfterTenSecondsTheOthersAfterThirty)
 {
-    // No control agent answers: 20 attaches, 10 seconds apart, follow the pause.
-    const int64_t attaches = 19 * 10000;
+    // No control agent answers: 20 attaches, each failed one followed by 10 seconds.
+    const int64_t attaches = 20 * 10000;
     Sim().Fail(call::CKyNetwork::Attach_RemoteService);
     KyVirtualClock::Enable();
     EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
@@ -184,10 +184,15 @@ TEST_F(LegacyControlAgentTest, AReplyOfAnotherTypeIsNoJob)
 
 TEST_F(LegacyControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 {
+    // The older agent pauses after the last failed attempt too.
+    const int attempts = 20;
+    const int64_t pauseMs = 10000;
     KyVirtualClock::Enable();
     Sim().Fail(call::CKyNetwork::Attach_RemoteService);
     EXPECT_EQ(agent.QueryJobIdFromControlProc(), -1);
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 20u);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), static_cast<size_t>(attempts));
+    EXPECT_EQ(KyVirtualClock::SleptMs(), attempts * pauseMs);
+    EXPECT_EQ(LogCount("connection with Control Proc failed after 200 secs) "), 1u);
     EXPECT_EQ(agent.pCtrlSession, nullptr);
     KyVirtualClock::Disable();
 }
@@ -263,6 +268,17 @@ TEST_F(LegacyControlAgentTest, EveryValueComesBackWholeFromTheLine)
                      "-appType", "22", "-instid", "7", "-kyorasbtparams", c.mediaFile}));
         // clang-format on
     }
+    KyVirtualClock::Disable();
+}
+
+TEST_F(LegacyControlAgentTest, AStartAnsweredWithAnUnknownTypeFails)
+{
+    KyVirtualClock::Enable();
+    sim::SetControlAgentStartAnswer({ORA_MSG_CONTROL_JOB_INFO, 0, "", 0});
+    EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(LogCount("Received Unknown msgType: " + std::to_string(ORA_MSG_CONTROL_JOB_INFO)), 1u);
+    EXPECT_EQ(LogCount("Failed to start Kelbrant process. "), 1u);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 0u);
     KyVirtualClock::Disable();
 }
 
