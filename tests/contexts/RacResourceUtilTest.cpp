@@ -541,6 +541,8 @@ TEST_F(RacReservationTest, GrantReadBack)
         {"appended after the caller's", false, false, {{101, 11, 2}}, 0, {7}, 0, {7, 101}, {0, 2}},
         {"grant of nothing", false, false, {}, 0, {}, -1, {}, {}},
         {"granted zero streams", false, false, {{101, 11, 0}, {303, 13, 0}}, 0, {}, -1, {101, 303}, {0, 0}},
+        {"a negative grant is none", false, false, {{101, 11, -2}}, 0, {}, -1, {101}, {0}},
+        {"a negative grant beside a grant", true, false, {{101, 11, -1}, {303, 13, 3}}, 0, {}, 0, {101, 303}, {0, 3}},
         {"refused", false, false, {{101, 11, 2}}, 3, {}, -1, {}, {}},
         {"data preview asks nothing and fails", false, true, {{101, 11, 2}}, 0, {}, -1, {}, {}},
         {"log preview asks nothing and succeeds", true, true, {{101, 11, 2}}, 0, {}, 0, {}, {}},
