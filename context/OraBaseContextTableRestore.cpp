@@ -11,6 +11,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "context/ContextFailure.h"
@@ -403,6 +404,11 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
 
 TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
 {
+    // The record (and with it the Oracle property record) comes with the
+    // auxiliary instance; before that there is nothing to fill.
+    if (!m_tableRestoreOptions)
+        return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                             MakeString("Table restore details are missing: the auxiliary instance is not loaded"));
     TableRestoreOptions& options = *m_tableRestoreOptions;
     OracleInstance* source = GetOracleInstance();
     if (racClient) {

@@ -325,6 +325,20 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
     }
 }
 
+TEST_F(TableRestoreTest, TargetDetailsBeforeTheAuxiliaryInstanceFail)
+{
+    sim::AppMgr().FindClient(c_clientId)->rac = true;
+    for (const bool rac : {false, true}) {
+        SCOPED_TRACE(rac);
+        // Neither initialised nor loaded: no table-restore record yet.
+        MakeContext(c_restore | c_dataPhase | c_tablePhase);
+        ASSERT_EQ(ctx->GetTableRestoreOptions(), nullptr);
+        const TAVError err = ctx->PopulateSrcInstanceTargetDetails(rac);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), "Table restore details are missing: the auxiliary instance is not loaded.");
+    }
+}
+
 TEST_F(TableRestoreTest, ImportTargets)
 {
     sim::AppMgr()
