@@ -117,6 +117,9 @@ TEST_F(StartupTest, ThrottlingValuesFromConfiguration)
         {nullptr, nullptr, true, 524288000, 120},
         {"0", "0", true, 0, 0},
         {"99999999999999999999", nullptr, false, (9223372036854775807LL >> 20) << 20, 30},
+        // A negative count of megabytes is as many bytes below zero.
+        {"-2", nullptr, false, -2097152, 30},
+        {"-99999999999999999999", nullptr, false, -((9223372036854775807LL >> 20) << 20), 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytesDiff ? c.bytesDiff : "(absent)");

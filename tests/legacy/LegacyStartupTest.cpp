@@ -144,6 +144,7 @@ TEST_F(LegacyStartupTest, ThrottlingValuesFromTheAgentsView)
         {nullptr, nullptr, false, 524288000, 30},
         {"10", "45", false, 10485760, 45},
         {"10", "45", true, 524288000, 30},
+        {"-3", "45", false, -3145728, 45},  // megabytes below zero, as bytes
     };
     RegistryStore::View server;
     server.serverView = true;
