@@ -8,6 +8,7 @@
 #include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraControlAgentJobInfo_t.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/CKyNetwork.h"
@@ -35,6 +36,7 @@ const RemoteField c_fieldValue5 = {5, 11, 0x96188B};
 const int64_t c_remoteValue4 = 1;
 
 const mode_t c_lockFileMode = 0626;
+const int c_electionLooks = 2;
 const int c_attachAttempts = 20;
 const int c_attachRetrySec = 10;
 const int c_attachTimeoutSec = 120;
@@ -63,18 +65,30 @@ bool ControlAgentLink::ArgumentValueOk(const std::string& value, bool quoted)
     return true;
 }
 
-ControlAgentLink::Election ControlAgentLink::Elect(const std::string& lockFile, int& error)
+ControlAgentLink::Election ControlAgentLink::Elect(const std::string& lockFile, int& error, std::string& refusal)
 {
     error = 0;
-    if (::access(lockFile.c_str(), R_OK) == 0)
-        return eLockExists;
-    const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_lockFileMode);
-    if (fd < 0) {
-        error = errno;
-        return error == EEXIST ? eLockExists : eLockRefused;
+    // A second look after a lost race to create it: the lock is there now.
+    for (int look = 0; look < c_electionLooks; ++look) {
+        // Peers make the lock writable by others (its mode is theirs too), so
+        // only its owner and kind tell a lock of this session.
+        if (OwnerOnlyFile::Open(lockFile, O_RDONLY, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayWrite,
+                                refusal)
+                .IsOpen())
+            return eLockExists;
+        if (errno != ENOENT) {
+            error = errno;
+            return eLockForeign;
+        }
+        if (OwnerOnlyFile::Create(lockFile, OwnerOnlyFile::eSharedFolder, c_lockFileMode, refusal).IsOpen())
+            return eStarter;
+        if (errno != EEXIST) {
+            error = errno;
+            return eLockRefused;
+        }
     }
-    ::close(fd);
-    return eStarter;
+    error = EEXIST;
+    return eLockForeign;
 }
 
 ControlAgentLink::StartAnswer

@@ -25,12 +25,15 @@ public:
     static bool ArgumentValueOk(const std::string& value, bool quoted);
 
     enum Election {
-        eStarter,     // this channel created the lock file: it starts the agent
-        eLockExists,  // another channel did, now or in an earlier session
-        eLockRefused  // the lock file could not be created; `error` tells why
+        eStarter,      // this channel created the lock file: it starts the agent
+        eLockExists,   // another channel did, now or in an earlier session
+        eLockRefused,  // the lock file could not be created; `error` tells why
+        eLockForeign   // a file under the lock's name is no lock of this user's
     };
-    // Creates the lock file exclusively (never through a link), empty.
-    static Election Elect(const std::string& lockFile, int& error);
+    // Creates the lock file exclusively (never through a link), empty. The
+    // temporary directory is shared, so a lock that is there counts only when
+    // it is a regular file of this user; `refusal` tells why another does not.
+    static Election Elect(const std::string& lockFile, int& error, std::string& refusal);
 
     enum StartAnswer { eStarted, eCreateFailed, eUnexpectedReply, eNotStarted };
     // Asks the remote-command service of `host` to start the control agent

@@ -1,7 +1,6 @@
 #include "agent/OraAgentBase20.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/OwnerOnlyFile.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -39,46 +39,33 @@ const uint64_t c_auxInstanceNamedFlag = 1;
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 // The start-up trace: written only into a file that is already there as a
-// regular file of this user; it is never created and no link is followed.
+// regular file of this user with no second name; it is never created and no
+// link is followed.
 class StartupTrace {
 public:
-    StartupTrace() : m_fd(-1)
+    StartupTrace()
     {
         char dir[4096];
         if (GetSystemTempDir(dir, sizeof(dir)) != 0)
             return;
         const std::string path = std::string(dir) + "/" + c_traceFileName;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::ftruncate(fd, 0) != 0) {
-            ::close(fd);
-            return;
-        }
-        m_fd = fd;
+        std::string refusal;
+        m_file = OwnerOnlyFile::Open(path, O_WRONLY | O_TRUNC, OwnerOnlyFile::eSharedFolder,
+                                     OwnerOnlyFile::c_othersMayWrite, refusal);
     }
-    ~StartupTrace() { Close(); }
-    StartupTrace(const StartupTrace&) = delete;
-    StartupTrace& operator=(const StartupTrace&) = delete;
 
     void Write(const char* line)
     {
-        if (m_fd < 0)
+        if (!m_file.IsOpen())
             return;
         const size_t length = std::strlen(line);
-        if (::write(m_fd, line, length) != static_cast<ssize_t>(length))
+        if (::write(m_file.Get(), line, length) != static_cast<ssize_t>(length))
             Close();
     }
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
+    void Close() { m_file.Reset(); }
 
 private:
-    int m_fd;
+    OwnerOnlyFile::Descriptor m_file;
 };
 
 // An instance object that can be had: the record behind the id exists.

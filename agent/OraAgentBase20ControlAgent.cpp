@@ -16,6 +16,7 @@
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -155,7 +156,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     bool waitForStarter = true;
     if (!remote) {
         int error = 0;
-        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error);
+        std::string refusal;
+        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
         if (election == ControlAgentLink::eStarter) {
             Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", lockFile.c_str());
             // A failed start leaves the lock file: the other channels wait and
@@ -167,6 +169,9 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         } else if (election == ControlAgentLink::eLockRefused) {
             Ev().Error(c_tag, "Failed to create [%s], errno %d", lockFile.c_str(), error);
             return -1;
+        } else if (election == ControlAgentLink::eLockForeign) {
+            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", lockFile.c_str(), refusal.c_str());
+            return -1;
         }
     }
     if (waitForStarter)
@@ -177,7 +182,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         return jobId;
     // A session whose control agent gave no job must not keep the next session
     // with the same command id from starting one.
-    if (::unlink(lockFile.c_str()) == 0)
+    std::string refusal;
+    if (OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
         Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
 
     if ((ctx.GetJobMode() & C::eJmBackup) && remote && ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {

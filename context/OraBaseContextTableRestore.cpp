@@ -1,5 +1,6 @@
 #include "context/OraBaseContext.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -12,13 +13,13 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "common/MakeString.h"
+#include "common/NamedPath.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
-#include "util/CXqFile.h"
 
 namespace {
 
@@ -54,6 +55,12 @@ const uint32_t c_optExportParametersText = 0x41cef8f3;
 const char* const c_auxSidFormat = "tsrst%lld";
 const long long c_auxSidModulus = 1000;
 const char* const c_auxPfileFormat = "%s/%sinit.ora";
+const char* const c_auxPfileLeaf = "init.ora";
+// The Oracle user who starts the auxiliary instance reads its parameter file;
+// only the writer may change it.
+const mode_t c_auxPfileMode = 0644;
+// A parameter file is a page of settings; anything far larger is none.
+const uint64_t c_maxPfileBytes = 1024 * 1024;
 const char* const c_osAuthenticationUser = "/";
 const char* const c_sysbackupSuffix = " as sysbackup";
 const int c_sysbackupRole = 2;
@@ -347,16 +354,26 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                                  Formatted("Auxiliary parameter file path in [%s] is longer than %zu characters",
                                            options.m_stagingPath, sizeof(pfile) - 1));
-        if (!options.m_auxPfile.empty() && CXqFile::Exists(options.m_auxPfile)) {
+        // Both paths come from the restore task: the copy reads only a regular
+        // file the path plainly names and writes only into the staging folder
+        // it plainly names, never through a link.
+        std::string content;
+        std::string refusal;
+        const bool named = !options.m_auxPfile.empty();
+        if (named && NamedPath::Read(options.m_auxPfile, c_maxPfileBytes, content, refusal)) {
             Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
                        options.m_auxPfile.c_str(), pfile);
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
-            const CXqError copied = CXqFile::Copy(options.m_auxPfile, pfile);
-            if (copied.IsError())
+            if (!NamedPath::WriteInto(options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, c_auxPfileMode,
+                                      refusal))
                 return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                                      Formatted("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
-                                               options.m_auxPfile.c_str(), pfile, copied.AsString().c_str()));
+                                               options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+        } else if (named && errno != ENOENT) {
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 Formatted("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
+                                           options.m_auxPfile.c_str(), pfile, refusal.c_str()));
         } else {
             Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
         }

@@ -12,6 +12,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "net/CKyNetwork.h"
@@ -134,11 +135,16 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent", m_ctrlHostName);
     } else {
         int error = 0;
-        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error);
-        if (election == ControlAgentLink::eStarter)
+        std::string refusal;
+        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
+        if (election == ControlAgentLink::eStarter) {
             starter = true;
-        else if (election == ControlAgentLink::eLockRefused)
+        } else if (election == ControlAgentLink::eLockForeign) {
+            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", lockFile.c_str(), refusal.c_str());
+            return -1;
+        } else if (election == ControlAgentLink::eLockRefused) {
             Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n", lockFile.c_str());
+        }
     }
 
     if (starter) {
@@ -158,7 +164,8 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     const long long jobId = QueryJobIdFromControlProc();
     // A session whose control agent gave no job must not keep the next one
     // with the same command id from starting its own.
-    if (jobId <= 0 && ::unlink(lockFile.c_str()) == 0)
+    std::string refusal;
+    if (jobId <= 0 && OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
         Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
     return jobId;
 }

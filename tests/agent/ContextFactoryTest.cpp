@@ -72,6 +72,12 @@ TEST_F(ContextFactoryTest, TraceFileIsNeverReachedThroughALinkOrAPipe)
     ASSERT_EQ(mkfifo(m_trace.c_str(), 0600), 0);
     // Nobody reads the pipe: a blocking open would hang here.
     EXPECT_FALSE(Create({"agent", "?"}));
+
+    // A second name of another file of this user's is no trace file either.
+    ASSERT_EQ(unlink(m_trace.c_str()), 0);
+    ASSERT_EQ(link(target.c_str(), m_trace.c_str()), 0);
+    EXPECT_FALSE(Create({"agent", "?"}));
+    EXPECT_EQ(ReadFile(target), "keep me\n");
 }
 
 TEST_F(ContextFactoryTest, HelpGivesNoContext)

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,6 +137,58 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
         err.GetErrorStr().rfind("Failed to copy PFILE [" + userPfile + "] specified in restore to aux pfile [", 0), 0u)
         << err.GetErrorStr();
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
+}
+
+// Both paths come from the restore task: the parameter file is read only as a
+// regular file its path plainly names, and the copy goes into the staging
+// folder through no link, under a temporary name nobody knows beforehand.
+TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
+{
+    const std::string userPfile = TempDir() + "/user_init.ora";
+    std::ofstream(userPfile) << "db_name=AUX\n";
+    const std::string victim = TempDir() + "/victim";
+    std::ofstream(victim) << "victim";
+    const std::string generated = m_staging + "/tsrst7init.ora";
+    const std::string predictable = generated + ".copy." + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), predictable.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), generated.c_str()), 0);
+    Task().SetOption(c_jobId, c_optAuxPfile, userPfile);
+    Loaded(0, 7);
+    TAVError err = ctx->LoadAuxiliaryInstance();
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    std::string text;
+    ASSERT_FALSE(CXqFile::ReadAll(victim, text).IsError());
+    EXPECT_EQ(text, "victim");
+    EXPECT_FALSE(std::filesystem::is_symlink(generated));
+    ASSERT_FALSE(CXqFile::ReadAll(generated, text).IsError());
+    EXPECT_EQ(text, "db_name=AUX\n");
+
+    const std::string linkedPfile = TempDir() + "/linked_init.ora";
+    ASSERT_EQ(::symlink(userPfile.c_str(), linkedPfile.c_str()), 0);
+    const std::string linkedStaging = TempDir() + "/linked_staging";
+    ASSERT_EQ(::symlink(m_staging.c_str(), linkedStaging.c_str()), 0);
+    const struct {
+        const char* what;
+        std::string pfile, staging;
+    } refused[] = {
+        {"a parameter file through a link", linkedPfile, m_staging},
+        {"a relative parameter file", "user_init.ora", m_staging},
+        {"a parameter file that is a folder", m_staging, m_staging},
+        {"a staging folder through a link", userPfile, linkedStaging},
+        {"a staging folder that climbs", userPfile, m_staging + "/../staging"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(generated);
+        Reseed();
+        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStaging, c.staging);
+        Loaded(0, 7);
+        err = ctx->LoadAuxiliaryInstance();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind("Failed to copy PFILE [" + c.pfile + "] specified in restore", 0), 0u)
+            << err.GetErrorStr();
+        EXPECT_FALSE(std::filesystem::exists(generated));
+    }
 }
 
 TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)

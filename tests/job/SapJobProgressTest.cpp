@@ -29,6 +29,8 @@ const char* const c_utilFile = "util_file";
 const int64_t c_jobId = 4711;
 const int64_t c_dataFiles = 200;
 const mode_t c_ownerOnly = 0600;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 
 // A job client whose progress report throws, as a failing platform call may.
 class ThrowingJobClient : public KYBkpJobClient {
@@ -390,6 +392,45 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, c_ownerOnly);
     }
+}
+
+// A share another user could have set, or one under a second name of some
+// other file, counts as no share.
+TEST_F(SapJobProgressTest, SharesOthersCouldHaveSetCountAsNone)
+{
+    const std::string share = TempDir() + "/data.percent";
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"another user's file",
+         [&] {
+             Put("data.percent", "90");
+             ASSERT_EQ(chown(share.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+         }},
+        {"a file the group may write",
+         [&] {
+             Put("data.percent", "90");
+             ASSERT_EQ(chmod(share.c_str(), 0620), 0);
+         }},
+        {"a second name of another file",
+         [&] {
+             std::ofstream(elsewhere) << "90";
+             ASSERT_EQ(link(elsewhere.c_str(), share.c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(share.c_str());
+        std::remove(elsewhere.c_str());
+        c.plant();
+        SapJobProgress progress = Make(false, c_utilFile, nullptr);
+        EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
+    }
+    std::remove(share.c_str());
+    Put("data.percent", "90");
+    EXPECT_DOUBLE_EQ(Make(false, c_utilFile, nullptr).PercentCompleted(), 90.0);
 }
 
 // Channels of one job count their files in one count, each in its own process.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@ const char* const c_commandId = "ORCL_4711";
 const char* const c_service = "KY_COMMANDID_ORCL_4711";
 const long long c_controlJobId = 5001;
 const int c_channels = 3;
+const mode_t c_lockMode = 0626;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 
 class LegacyControlAgentTest : public LegacyFixture {
 protected:
@@ -136,6 +142,39 @@ TEST_F(LegacyControlAgentTest, ALeftLockFileMakesEveryChannelWait)
     ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, 0600)), 0);
     const std::vector<std::string> reports = RunSession(c_controlJobId);
     EXPECT_EQ(controlagent::Starters(reports), 0);
+}
+
+// A file under the lock's name that is no lock of this user fails the
+// election: nothing is started or asked, and the file stays.
+TEST_F(LegacyControlAgentTest, ALockOfAnotherKindFailsTheElection)
+{
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    std::ofstream(elsewhere) << "";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"another user's lock",
+         [&] {
+             ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, c_lockMode)), 0);
+             ASSERT_EQ(chown(LockFile().c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+         }},
+        {"a link to a file", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), LockFile().c_str()), 0); }},
+    };
+    KyVirtualClock::Enable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(LockFile());
+        c.plant();
+        const size_t asked = Sim().Count(call::CKyNetwork::Attach_RemoteService);
+        EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), asked);
+        EXPECT_TRUE(Sim().HasLog("is no lock of this user"));
+        struct stat st {};
+        EXPECT_EQ(lstat(LockFile().c_str(), &st), 0);
+    }
+    KyVirtualClock::Disable();
 }
 
 TEST_F(LegacyControlAgentTest, TheStarterQueriesAfterTenSecondsTheOthersAfterThirty)
