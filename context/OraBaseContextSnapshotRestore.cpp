@@ -266,7 +266,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             return TAVError::Success();
         }
         if (IsSyncRestore() || run.clone) {
-            AddNewArchFilesForSync(files);
+            AddArchFileListForSync(&files);
             GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
         }
         ReverseAFileListByJob(list);
@@ -593,7 +593,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             m_snapRestoreFound = false;
             m_snapshotKind = 0;
         }
-        AddNewArchFilesForSync(keepCloneList ? cloneList : files);
+        AddArchFileListForSync(keepCloneList ? &cloneList : &files);
         GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
     }
 
