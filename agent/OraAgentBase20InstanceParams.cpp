@@ -45,12 +45,13 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
     OraInstanceProperties p;
     if (ctx.GetAppType() == c_appTypeRac) {
         uint64_t localId = 0;
-        if (!OraInstanceProperties::LocalClientId(localId)) {
+        const bool found = OraInstanceProperties::LocalClientId(localId);
+        if (intoContext)
+            ctx.SetClientId(static_cast<unsigned int>(localId));
+        if (!found) {
             Ev().Debug(c_tag, "Failed to look up the local client");
             return -1;
         }
-        if (intoContext)
-            ctx.SetClientId(static_cast<unsigned int>(localId));
         std::vector<OracleRacInstanceInfo> nodes;
         if (OracleRacInstance().getRacInstanceList(instanceId, nodes) != 0) {
             Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%ld",

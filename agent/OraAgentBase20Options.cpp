@@ -9,6 +9,7 @@
 #include "agent/OraAgentBase20JobWords.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
+#include "contexts/RacContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "util/FXString.h"
@@ -110,9 +111,16 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
                 return -1;
             ctx.SetRacInstTokenId(static_cast<unsigned long>(static_cast<long>(WordNumber32(value))));
         } else if (Is(word, "-racOne") || Is(word, "-pm")) {
-            // Only a RAC context knows these; any other context ignores them.
             if (!(value = words.Next()))
                 return -1;
+            // Only a RAC context knows these; any other context ignores them.
+            auto* rac = dynamic_cast<RacContext*>(&ctx);
+            if (rac && WordNumber32(value) != 0) {
+                if (Is(word, "-racOne"))
+                    rac->SetRacOneNode();
+                else
+                    rac->SetPolicyManagedRac();
+            }
         } else if (Is(word, "-racins")) {
             if (!(value = words.Next()))
                 return -1;

@@ -213,13 +213,19 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     const std::string utility = OraBaseUtility::Path(oracleHome);
     std::string output;
     std::string error;
-    const int rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
-    if (rc != 0)
-        ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility.c_str(), rc,
-                       error.c_str());
-    else
-        ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility.c_str(),
-                       output.c_str(), error.c_str());
+    int rc = -1;
+    int errorNumber = 0;
+    if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
+        ctxlog::Writer(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]", utility.c_str(), errorNumber);
+    } else {
+        rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
+        if (rc != 0)
+            ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility.c_str(),
+                           rc, error.c_str());
+        else
+            ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility.c_str(),
+                           output.c_str(), error.c_str());
+    }
     const size_t first = output.find_first_not_of(c_lineEnds);
     output = first == std::string::npos ? std::string()
                                         : output.substr(first, output.find_last_not_of(c_lineEnds) - first + 1);

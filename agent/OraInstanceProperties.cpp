@@ -17,7 +17,13 @@ bool OraInstanceProperties::LocalClientId(uint64_t& id)
 {
     KYClient local(KYPI_Focus::getFocusClientName(true), false, 0);
     id = 0;
-    return local.lookup() == 0 && local.getClientId(id) == 0;
+    // The id is asked whatever the lookup answered: the caller records it
+    // either way and fails only afterwards.
+    const bool found = local.lookup() == 0;
+    const bool known = local.getClientId(id) == 0;
+    if (!known)
+        id = 0;
+    return found && known;
 }
 
 bool OraInstanceProperties::IsLocalNode(const OracleRacInstanceInfo& node, uint64_t localId)

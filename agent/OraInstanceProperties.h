@@ -31,8 +31,8 @@ public:
     OraInstanceProperties(const OraInstanceProperties&) = delete;
     OraInstanceProperties& operator=(const OraInstanceProperties&) = delete;
 
-    // The local client's id; false when the client cannot be found, since id
-    // 0 would take the first node's SID and credentials.
+    // The local client's id (0 when it cannot be asked); false when the client
+    // cannot be found, since id 0 would take the first node's SID and credentials.
     static bool LocalClientId(uint64_t& id);
     // Whether a RAC node is the one of the local client (any node for id 0).
     static bool IsLocalNode(const OracleRacInstanceInfo& node, uint64_t localId);

@@ -1,7 +1,6 @@
 #include "context/OraBaseContext.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,17 +73,6 @@ bool RacNodeCanServe(const OracleRacInstanceInfo& node)
 {
     const uint32_t status = static_cast<uint32_t>(node.m_status);
     return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
-}
-
-std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Formatted(const char* format, ...)
-{
-    char buffer[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
 }
 
 const char* RestoreKind(unsigned long long mode)
@@ -222,8 +210,8 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         // A cut parameter list would export something else than asked.
         if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
-                                 Formatted("Additional export parameters of %zu characters are longer than %zu",
-                                           parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
+                                 MakeString("Additional export parameters of %zu characters are longer than %zu",
+                                            parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
         Ev().Debug(c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
     }
     Ev().Debug(c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
@@ -240,7 +228,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     OracleInstance* source = GetOracleInstance();
     if (!source || !m_rstTask)
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             Formatted("No Oracle instance or restore task to perform %s with", kind));
+                             MakeString("No Oracle instance or restore task to perform %s with", kind));
     AllocateOracleProp();
 
     bool wallet = GetWalletAuthentication();
@@ -270,23 +258,23 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         if (!wallet && user.empty())
             return ctxfail::Text(
                 true, c_opAux, c_sigAux, __LINE__,
-                "Oracle Instance target connect string cannot be empty while performing table restore");
+                MakeString("Oracle Instance target connect string cannot be empty while performing table restore"));
         if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 Formatted("Oracle Instance target connect string cannot be / while performing %s, "
-                                           "when there is no RMAN catalog configured on target. ",
-                                           kind));
+                                 MakeString("Oracle Instance target connect string cannot be / while performing %s, "
+                                            "when there is no RMAN catalog configured on target. ",
+                                            kind));
     }
 
     std::string stagingPath;
     m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr);
     if (stagingPath.empty())
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             Formatted("Staging path received for %s is empty", kind));
+                             MakeString("Staging path received for %s is empty", kind));
     if (!CopyBounded(options.m_stagingPath, stagingPath))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             Formatted("Staging path received for %s is longer than %zu characters", kind,
-                                       sizeof(options.m_stagingPath) - 1));
+                             MakeString("Staging path received for %s is longer than %zu characters", kind,
+                                        sizeof(options.m_stagingPath) - 1));
     if (flags & c_flagDropTable) {
         Ev().Debug(c_tagAux, "Drop Table selected");
         options.m_dropTable = true;
@@ -352,8 +340,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
         if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 Formatted("Auxiliary parameter file path in [%s] is longer than %zu characters",
-                                           options.m_stagingPath, sizeof(pfile) - 1));
+                                 MakeString("Auxiliary parameter file path in [%s] is longer than %zu characters",
+                                            options.m_stagingPath, sizeof(pfile) - 1));
         // Both paths come from the restore task: the copy reads only a regular
         // file the path plainly names and writes only into the staging folder
         // it plainly names, never through a link.
@@ -368,12 +356,12 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             if (!NamedPath::WriteInto(options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, c_auxPfileMode,
                                       refusal))
                 return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                     Formatted("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
-                                               options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+                                     MakeString("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
+                                                options.m_auxPfile.c_str(), pfile, refusal.c_str()));
         } else if (named && errno != ENOENT) {
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 Formatted("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
-                                           options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+                                 MakeString("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
+                                            options.m_auxPfile.c_str(), pfile, refusal.c_str()));
         } else {
             Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
         }
@@ -433,7 +421,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         OracleRacInstance rac;
         if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 Formatted("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
+                                 MakeString("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
         const OracleRacInstanceInfo* chosen = nullptr;
         for (const OracleRacInstanceInfo& node : nodes) {
             if (RacNodeCanServe(node)) {
@@ -443,16 +431,19 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         }
         if (!chosen)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 "Unable to determine the RAC instance to continue table restore.Please make sure at "
-                                 "least one instance is in OPEN/MOUNTED mode and resume the job");
+                                 MakeString("Unable to determine the RAC instance to continue table restore.Please "
+                                            "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
+                                            "job"));
         Ev().Debug("OraBaseContext::PopulateTargetDetailsForSrcRACClient",
                    "Using RAC instance %s as target for table restore", chosen->m_instanceName.c_str());
         options.m_tgtSid = chosen->m_instanceName;
         if (options.m_tgtSid.empty())
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__, "Table restore target SID is empty");
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                                 MakeString("Table restore target SID is empty"));
         options.m_tgtConnectUser = chosen->m_connectUser;
         if (!GetWalletAuthentication() && options.m_tgtConnectUser.empty())
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__, "Table restore target User is empty");
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                                 MakeString("Table restore target User is empty"));
         options.m_tgtConnectPassword = chosen->m_connectPassword;
         options.m_tgtConnectService = chosen->m_connectService;
         if (source)

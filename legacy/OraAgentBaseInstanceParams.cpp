@@ -33,11 +33,12 @@ int OraAgentBase::InitParameters()
     OraInstanceProperties p;
     if (m_initArgs.appType == c_appTypeRac) {
         uint64_t localId = 0;
-        if (!OraInstanceProperties::LocalClientId(localId)) {
+        const bool found = OraInstanceProperties::LocalClientId(localId);
+        m_initArgs.clientId = static_cast<uint32_t>(localId);
+        if (!found) {
             Ev().Debug(c_tag, "Failed to look up the local client");
             return -1;
         }
-        m_initArgs.clientId = static_cast<uint32_t>(localId);
         std::vector<OracleRacInstanceInfo> nodes;
         if (OracleRacInstance().getRacInstanceList(m_initArgs.instanceId, nodes) != 0) {
             Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%d",

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -203,22 +204,29 @@ TEST_F(EnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
 
 TEST_F(EnvironmentTest, OrabaseRuns)
 {
+    // clang-format off
     struct Case {
         const char* name;
         const char* script;  // null: no utility
         const char* user;
         bool dropPrivilege;
         const char* expected;
+        bool missingLine;  // "[path] utility does not exist errno [2]"
+        bool failedLine;   // "Failed to execute [path] ..."
     } cases[] = {
-        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser},
-        {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b"},
-        {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, ""},
-        {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, ""},
-        {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, ""},
-        {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, ""},
-        {"missing utility", nullptr, c_oracleUser, false, ""},
-        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser},
+        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser, false, false},
+        {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b", false, false},
+        {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, "", false, true},
+        {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, "", false, true},
+        {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, "", false, true},
+        {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, "", false, true},
+        {"missing utility", nullptr, c_oracleUser, false, "", true, false},
+        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser, false, false},
     };
+    // clang-format on
+    const std::string utility = m_oracleHome + "/bin/orabase";
+    const std::string missingLine = "[" + utility + "] utility does not exist errno [" + std::to_string(ENOENT) + "]";
+    const std::string failedLine = "Failed to execute [" + utility + "] retCode [";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink((m_oracleHome + "/bin/orabase").c_str());
@@ -232,9 +240,15 @@ TEST_F(EnvironmentTest, OrabaseRuns)
             std::string base = "stale";
             agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c.user);
             out << "base=" << base << '\n';
+            out << "missingLine=" << Sim().HasLog(missingLine) << '\n';
+            out << "failedLine=" << Sim().HasLog(failedLine) << '\n';
+            out << "noBaseLine=" << Sim().HasLog("Failed to get ORACLE_BASE environment") << '\n';
             SayEnv(out, "ORACLE_HOME");
         });
         EXPECT_EQ(said.at("base"), c.expected);
+        EXPECT_EQ(said.at("missingLine"), c.missingLine ? "1" : "0");
+        EXPECT_EQ(said.at("failedLine"), c.failedLine ? "1" : "0");
+        EXPECT_EQ(said.at("noBaseLine"), *c.expected ? "0" : "1");
         EXPECT_EQ(said.at("env.ORACLE_HOME"), m_oracleHome);
     }
 }

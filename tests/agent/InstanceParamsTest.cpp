@@ -185,10 +185,14 @@ TEST_F(RacParamsTest, FailedLocalClientLookupFails)
 {
     // Client id 0 would take the first node, another host's SID and credentials.
     Start(c_appTypeRac);
+    const unsigned int staleClientId = 77;
+    Ctx(agent).SetClientId(staleClientId);
     Sim().Fail(call::KYClient::lookup, 1);
     EXPECT_EQ(agent.InitParameters(), -1);
     ASSERT_NE(Ctx(agent).GetOracleProp(), nullptr);
     EXPECT_EQ(Prop().m_sid, "");
+    // The id asked of the unfound client is recorded all the same.
+    EXPECT_EQ(Ctx(agent).GetClientId(), 0u);
 }
 
 TEST_F(InstanceParamsTest, EachPlatformCallFailing)

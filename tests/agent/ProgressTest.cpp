@@ -3,6 +3,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "common/OracleProp_t.h"
+#include "contexts/SAPHanaContext.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -296,6 +297,60 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
         ASSERT_EQ(one.NotifyVarnhubJobComplete(c.jobStatus, c.statusFor, 0), 0);
         EXPECT_EQ(NewCalls(), c.calls(c_startMs / 1000));
         EXPECT_EQ(one.postBrowseCalls, c.postBrowseCalls);
+    }
+}
+
+// A SAP HANA data backup below SPS10 takes reference time 0, and a whole
+// failed job-manager job sends that time before its final status.
+TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
+{
+    const int lastBelowSps10 = 99;
+    const int sps10 = 100;
+    const std::string now = std::to_string(c_startMs / 1000);
+    // clang-format off
+    struct Case {
+        const char* name;
+        int sps;
+        eRunStatus runStatus;
+        KYJobStatus jobStatus;
+        KYJobStatusFor statusFor;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"success below SPS10", lastBelowSps10, eRunStatusJobManager, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {"setReferenceTime(0)", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        {"success at SPS10", sps10, eRunStatusJobManager, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+        {"failed job below SPS10", lastBelowSps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_JOB,
+         {"setReferenceTime(0)", "updateInfo(false)", "complete(2, 2, 0, 0)"}},
+        {"failed job at SPS10", sps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_JOB,
+         {"complete(2, 2, 0, 0)"}},
+        {"failed phase below SPS10", lastBelowSps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_PHASE,
+         {"complete(2, 1, 0, 0)"}},
+        {"command-line run below SPS10", lastBelowSps10, eRunStatusCommandLine, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {"setReferenceTime(" + now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        KyVirtualClock::Enable(c_startMs);
+        ProgressAgent one;
+        auto* hana = new SAPHanaContext();
+        one.m_context.reset(hana);
+        hana->SetEvent(&event);
+        hana->AllocateContextPrivate();
+        hana->SetJobId(c_jobId);
+        hana->SetSubclientId(c_subclientId);
+        hana->SetAppType(KY_APPTYPE_SAP_HANA);
+        hana->SetJobMode(C::eJmBackup | C::eJmDataPhase);
+        hana->SetRunStatus(c.runStatus);
+        hana->SetVHName("vh.example.com");
+        hana->SetSPSVersion(c.sps);
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        m_seen = Sim().Calls().size();
+        ASSERT_EQ(one.NotifyVarnhubJobComplete(c.jobStatus, c.statusFor, 0), 0);
+        EXPECT_EQ(NewCalls(), c.calls);
+        EXPECT_EQ(one.postBrowseCalls, 0);
     }
 }
 

@@ -640,7 +640,7 @@ TEST_F(RestoreOptionsTest, PdbCloneFailures)
         {"third text not a message",
          {RenameXml(1, "A", "B", "C"), RenameXml(2, "D", "E", "F"), "<nonsense/>"},
          false,
-         "Failed to unserialize PDB clone restore task  option.",
+         "Failed to unserialize PDB clone restore task  option..",
          2},
     };
     for (const auto& c : cases) {

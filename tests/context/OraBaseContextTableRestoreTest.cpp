@@ -203,16 +203,16 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
         const char* error;  // null: loads
     } cases[] = {
         {"empty user", "", false, 0, nullptr, false,
-         "Oracle Instance target connect string cannot be empty while performing table restore"},
+         "Oracle Instance target connect string cannot be empty while performing table restore."},
         {"empty user with wallet", "", true, 0, nullptr, false, nullptr},
         {"os user without catalog", "/", false, 0, nullptr, false,
          "Oracle Instance target connect string cannot be / while performing Table Restore, when there is no RMAN "
-         "catalog configured on target. "},
+         "catalog configured on target. ."},
         {"os user of a snapshot job", "/", false, c_snapshot, nullptr, false, nullptr},
-        {"no staging path", "sys", false, 0, "", false, "Staging path received for Table Restore is empty"},
-        {"no staging path for a PDB clone", "sys", false, 0, "", true, "Staging path received for PDB Clone is empty"},
+        {"no staging path", "sys", false, 0, "", false, "Staging path received for Table Restore is empty."},
+        {"no staging path for a PDB clone", "sys", false, 0, "", true, "Staging path received for PDB Clone is empty."},
         {"staging path beyond the buffer", "sys", false, 0, "long", false,
-         "Staging path received for Table Restore is longer than 1023 characters"},
+         "Staging path received for Table Restore is longer than 1023 characters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,12 +359,12 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
         uint32_t status;
         const char* error;
     } cases[] = {
-        {"no node list", true, "orcl2", "sys", c_statusReadWrite, "Unable to get RAC Instance list for instance 7"},
+        {"no node list", true, "orcl2", "sys", c_statusReadWrite, "Unable to get RAC Instance list for instance 7."},
         {"no node open", false, "orcl2", "sys", c_statusShutdown,
          "Unable to determine the RAC instance to continue table restore.Please make sure at least one instance is in "
-         "OPEN/MOUNTED mode and resume the job"},
-        {"node without SID", false, "", "sys", c_statusReadWrite, "Table restore target SID is empty"},
-        {"node without user", false, "orcl2", "", c_statusReadWrite, "Table restore target User is empty"},
+         "OPEN/MOUNTED mode and resume the job."},
+        {"node without SID", false, "", "sys", c_statusReadWrite, "Table restore target SID is empty."},
+        {"node without user", false, "orcl2", "", c_statusReadWrite, "Table restore target User is empty."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -488,7 +488,7 @@ TEST_F(TableRestoreTest, AdditionalExportParameters)
     Loaded();
     TAVError err = ctx->LoadTableRestoreProperties();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Additional export parameters of 600 characters are longer than 511");
+    EXPECT_EQ(err.GetErrorStr(), "Additional export parameters of 600 characters are longer than 511.");
     EXPECT_STREQ(Options().m_AdvImportOptionsString, "");
 
     // An auxiliary that cannot be loaded stops before the import target.
