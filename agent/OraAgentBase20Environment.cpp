@@ -168,7 +168,11 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
         return -1;
     char current[c_libraryPathSize] = {};
     const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
-    const std::string path = length > 0 && length < sizeof current ? std::string(current) : std::string();
+    // A path that does not fit is no empty path: the tools would lose its entries.
+    if (length >= sizeof current)
+        return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
+                           static_cast<int>(length));
+    const std::string path = length > 0 ? std::string(current) : std::string();
     E::Value(values, E::eLibraryPath, LibraryPath::Build(path, installDir, home));
     E::Value(values, E::eUser, user);
     const OracleProp_t* prop = ctx.GetOracleProp();

@@ -368,4 +368,20 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
     }
 }
 
+TEST_F(EnvironmentTest, LibraryPathThatDoesNotFitFails)
+{
+    // Read as empty, the tools' library path would lose the process's entries.
+    const std::string longPath(5000, 'p');
+    const auto said = InChild([&](std::ostringstream& out) {
+        setenv("LD_LIBRARY_PATH", longPath.c_str(), 1);
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        out << "first=" << agent.m_firstErr << '\n';
+        FreeEnv(names, values);
+    });
+    EXPECT_EQ(said.at("rc"), "-1");
+    EXPECT_EQ(said.at("first"), "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=5001.");
+}
+
 }  // namespace
