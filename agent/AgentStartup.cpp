@@ -86,11 +86,12 @@ int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
 
 AgentStartup::ClientHost AgentStartup::LookUp(const std::string& clientName)
 {
-    ClientHost out{true, std::string()};
+    ClientHost out{true, true, std::string()};
     KYClient client(clientName, false, 0);
     if (client.lookup() != 0)
         out.found = false;
-    client.getNetworkHostname(out.host);
+    if (client.getNetworkHostname(out.host) != 0)
+        out.hostRead = false;
     return out;
 }
 

@@ -161,6 +161,8 @@ public:
     // Command id, SAP-for-Oracle job detection, control agent, command-line jobs.
     int GetCommandId(const char* name);
     bool isMySqlAuthRequired();
+    // The SAP-for-Oracle checks answer 1 or 0, or -1 when the SAP data home
+    // could not be read.
     int isSAPOracleThirdPartyJob(unsigned long long sapInstanceId);
     int IsSAPInlineLogsBackup(const char* dbName);
     std::string GetControlProcServiceName();

@@ -6,6 +6,7 @@
 #include "agent/CommandIdText.h"
 #include "agent/CommandLineInputs.h"
 #include "agent/OraEnvLists.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/MySqlInstance.h"
@@ -151,6 +152,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     std::string osUser;
     std::string sid = givenName;
     if (rac) {
+        // Only the query's connection rests on it: a failed load is met below.
         InitParameters();
         if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_hostValueSize)) {
             Ev().Debug(c_tag, "Failed to get Oracle Home");
@@ -164,6 +166,7 @@ int OraAgentBase20::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle SID");
             return -1;
         }
+        // Unread, the query tries the OS connection: only the id's process id rests on it.
         if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &connect) != 0) {
             connect = c_osAuthConnect;
             Ev().Error(c_tag, "failed to get the RAC parameters");
@@ -201,7 +204,11 @@ int OraAgentBase20::GetCommandId(const char* name)
             }
             password.assign(plain.c_str());
         }
-        instance.getWalletAuthentication(wallet);
+        // An unread wallet setting would connect without the wallet's service.
+        if (PropertyQueryFailed(instance.getWalletAuthentication(wallet))) {
+            Ev().Debug(c_tag, "Query of the wallet authentication failed");
+            return -1;
+        }
         if (connectUser != c_osAuthConnect && instance.getConnectService(service) != 0) {
             Ev().Debug(c_tag, "Failed to get connect string (service name)");
             return -1;
@@ -218,7 +225,13 @@ int OraAgentBase20::GetCommandId(const char* name)
             return -1;
         }
         int role = 0;
-        if (instance.getOracleBackupRole(role) == 0)
+        const int roleAnswer = instance.getOracleBackupRole(role);
+        // The default role connects with more rights than a configured one.
+        if (PropertyQueryFailed(roleAnswer)) {
+            Ev().Debug(c_tag, "Query of the oracle backup role failed");
+            return -1;
+        }
+        if (roleAnswer == c_propertyRead)
             ctx.SetBackupUserRole(role);
     }
 
@@ -241,6 +254,8 @@ int OraAgentBase20::GetCommandId(const char* name)
     const std::string namePart = rac ? dbName : givenName;
     const std::string prefix = namePart + (logs ? c_logSuffix : c_dataSuffix);
     char errorText[OraInfoBase::c_sqlErrorSize] = {};
+    // A query that cannot run gives every channel of the session the id without
+    // its process id alike.
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
         Ev().Debug(c_tag, "Query executed successfully but result of query %s  errStr %s ", statement, errorText);
         return store(Upper(prefix));
@@ -280,6 +295,7 @@ bool OraAgentBase20::isMySqlAuthRequired()
     std::string shortName;
     ApplicationId appId(ctx.GetFendralId(), ctx.GetSubclientId());
     KYClient* client = appId.getClient();
+    // Unread, the name asks for the token: the side that checks more.
     if (!client || client->getClientName(shortName) != 0) {
         shortName.clear();
         Ev().Error(c_mySqlTag, "KYClient::getShortName failed.");

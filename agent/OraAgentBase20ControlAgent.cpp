@@ -233,12 +233,18 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             uint64_t pseudoClientId = 0;
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
+            // A RAC database the server does not know by this name keeps the
+            // destination given; a pseudo client it names must be the one sent.
             if (GetRacClientInstanceId(ctx.GetClientId(), ctx.GetDBID(), m_commandId, pseudoClientId, racInstanceId,
                                        tokenId) == 0) {
                 std::string pseudoName;
                 KYClient pseudo(pseudoClientId);
-                if (pseudo.getClientName(pseudoName) == 0)
-                    CopyClientField(dstClientName, pseudoName);
+                if (pseudo.getClientName(pseudoName) != 0) {
+                    Ev().Error(c_startTag, "Query of the name of RAC pseudo client [%llu] failed",
+                               static_cast<unsigned long long>(pseudoClientId));
+                    return false;
+                }
+                CopyClientField(dstClientName, pseudoName);
                 Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", dstClientName);
             }
         }
@@ -281,6 +287,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         ControlAgentLink::Start(Ev(), c_startTag, host, line, [&](const OraControlAgentCreateJob_t& reply) {
             std::string clientName;
             KYClient client(ctx.GetClientName(), false, 0);
+            // The name only goes into the failure text.
             if (client.getClientName(clientName) != 0)
                 clientName = ctx.GetClientName();
             if (reply.m_kind > 0 || reply.m_errorCode != 0)

@@ -6,6 +6,7 @@
 
 #include "agent/OraConnectString.h"
 #include "agent/OraInstanceProperties.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
@@ -63,8 +64,15 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
             if (ctx.GetCtrlClientName().empty()) {
                 KYClient nodeClient(node.m_clientId);
                 std::string mangled;
+                // A node whose client the server does not know is passed over;
+                // a known client whose host name cannot be read would hand the
+                // control agent to the next node instead.
                 if (nodeClient.lookup() == 0) {
-                    nodeClient.getNetworkHostnameMangled(mangled);
+                    if (nodeClient.getNetworkHostnameMangled(mangled) != 0) {
+                        Ev().Debug(c_tag, "Query of the host name of RAC node client %llu failed",
+                                   static_cast<unsigned long long>(node.m_clientId));
+                        return -1;
+                    }
                     ctx.SetCtrlClientName(mangled);
                     Ev().Debug(c_tag, "Set ControlClientName = %s ", mangled.c_str());
                 }
@@ -79,7 +87,14 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         if (!p.ReadInstance(*reader, true, Ev(), c_tag))
             return -1;
         int role = 0;
-        if (reader->getOracleBackupRole(role) == 0) {
+        const int roleAnswer = reader->getOracleBackupRole(role);
+        // A role the record does not carry keeps the default; one that could
+        // not be read must not, as the default connects with more rights.
+        if (PropertyQueryFailed(roleAnswer)) {
+            Ev().Debug(c_tag, "Query of the oracle backup role failed");
+            return -1;
+        }
+        if (roleAnswer == c_propertyRead) {
             Ev().Debug(c_tag, "backup user role %d", role);
             ctx.SetBackupUserRole(role);
         }

@@ -141,7 +141,12 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
             if (!(value = words.Next()))
                 return -1;
             std::string mangled;
-            if (AgentNames::DataMoverHostName(value, mangled))
+            const int found = AgentNames::DataMoverHostName(value, mangled);
+            if (found < 0) {
+                Ev().Error(c_tag, "Query of data mover client [%s] failed", value);
+                return -1;
+            }
+            if (found > 0)
                 ctx.SetQHHostName(mangled);
         } else if (Is(word, "-sequence")) {
             if (!(value = words.Next()))

@@ -75,6 +75,7 @@ bool ValidUserName(const std::string& name)
 std::string InstanceName(const Instance* instance)
 {
     std::string name;
+    // Unread, the database name or SID names the list, as for an instance without a name.
     if (instance)
         instance->getInstanceName(name);
     return name;

@@ -72,6 +72,7 @@ std::string StoreInstanceName(OraBaseContext& ctx)
     if (prop && ctx.GetAppType() == KY_APPTYPE_ORACLE && !prop->m_sid.empty())
         return prop->m_sid;
     std::string name;
+    // Unread, the marker is not found later and the log backup reads the server instead.
     if (OracleInstance* instance = ctx.GetOracleInstance())
         instance->getInstanceName(name);
     return name;

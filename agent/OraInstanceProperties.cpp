@@ -1,6 +1,7 @@
 #include "agent/OraInstanceProperties.h"
 
 #include "agent/OraConnectString.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleRacInstanceInfo.h"
@@ -38,7 +39,15 @@ bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool wi
         event.Debug(tag, "Failed to get oracle User");
         return false;
     }
-    if (instance.getOracleSid(sid) != 0 || sid.empty()) {
+    const int sidAnswer = instance.getOracleSid(sid);
+    // Only a SID the record does not carry gives way to the instance name: a
+    // query that failed says nothing about the SID, and another name would
+    // reach another database.
+    if (PropertyQueryFailed(sidAnswer)) {
+        event.Debug(tag, "Query of the oracle SID failed");
+        return false;
+    }
+    if (sidAnswer != c_propertyRead || sid.empty()) {
         event.Debug(tag, "Failed to get oracle SID");
         if (instance.getInstanceName(sid) != 0 || sid.empty()) {
             event.Debug(tag, "Failed to get oracle Instance name");

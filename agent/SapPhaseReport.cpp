@@ -30,6 +30,7 @@ long long SapPhaseReport::CountLines(const char* path)
     if (!path)
         return 0;
     std::ifstream in(path);
+    // The count only scales the phase's progress bar.
     if (!in)
         return 0;
     long long lines = 0;

@@ -196,9 +196,16 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
             std::string pseudoName;
-            if (GetRacClientInstanceId(m_initArgs.clientId, m_dbid, m_commandID, pseudoClientId, racInstanceId,
-                                       tokenId) == 0 &&
-                KYClient(pseudoClientId).getClientName(pseudoName) == 0) {
+            // A RAC database the server does not know by this name keeps the
+            // destination given; a pseudo client it names must be the one sent.
+            const bool racFound = GetRacClientInstanceId(m_initArgs.clientId, m_dbid, m_commandID, pseudoClientId,
+                                                         racInstanceId, tokenId) == 0;
+            if (racFound && KYClient(pseudoClientId).getClientName(pseudoName) != 0) {
+                Ev().Error(c_tag, "Query of the name of RAC pseudo client [%llu] failed",
+                           static_cast<unsigned long long>(pseudoClientId));
+                return false;
+            }
+            if (racFound) {
                 // The caller's field holds c_clientFieldSize bytes, no more.
                 const size_t fit = std::min(pseudoName.size(), c_clientFieldSize - 1);
                 std::memcpy(dstClientName, pseudoName.data(), fit);
@@ -250,6 +257,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         ControlAgentLink::Start(Ev(), c_tag, host, line, [&](const OraControlAgentCreateJob_t& reply) {
             std::string clientName;
             KYClient client(m_ctrlHostName, true, 0);
+            // The name only goes into the failure text.
             if (client.lookup() != 0 || client.getClientName(clientName) != 0)
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";

@@ -189,9 +189,11 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 
 TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
 {
-    const sim::CallName reads[] = {call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser,
-                                   call::OracleInstance::getTnsAdmin,   call::OracleInstance::getConnectPassword,
-                                   call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0};
+    const sim::CallName reads[] = {
+        call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser, call::OracleInstance::getTnsAdmin,
+        call::OracleInstance::getConnectPassword, call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0,
+        // Unread, these would connect without the wallet or with more rights.
+        call::OracleInstance::getWalletAuthentication, call::OracleInstance::getOracleBackupRole};
     Environment env;
     sim::OraInfo().Answer(c_processQuery, "U,4711");
     for (const sim::CallName& read : reads) {

@@ -352,6 +352,24 @@ TEST_F(ControlAgentTest, RacRestoreSendsThePseudoClient)
     KyVirtualClock::Disable();
 }
 
+TEST_F(ControlAgentTest, UnreadPseudoClientNameFailsTheStart)
+{
+    // The restore would name the channel's own client as its destination.
+    KyVirtualClock::Enable();
+    sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
+    sim::RacClients().Add(c_clientId, c_commandId, 40, 70, 9);
+    TestAgent agent;
+    Prepare(agent, C::eJmRestore);
+    agent.m_context->SetClientId(c_clientId);
+    char dst[257] = "cl1";
+    Sim().Fail(call::KYClient::getClientName, 1);
+    EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, "src1", dst, "inst", "set9", KY_APPTYPE_ORACLE_RAC), -1);
+    EXPECT_STREQ(dst, "cl1");
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    EXPECT_TRUE(Sim().HasLog("Query of the name of RAC pseudo client [40] failed"));
+    KyVirtualClock::Disable();
+}
+
 TEST_F(ControlAgentTest, FailedStartLeavesTheLockFile)
 {
     KyVirtualClock::Enable();

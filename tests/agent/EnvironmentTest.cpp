@@ -11,7 +11,10 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/LibraryPath.h"
+#include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "context/DuplicateTargetProp_t.h"
+#include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "util/KyUsers.h"
@@ -290,6 +293,109 @@ TEST_F(EnvironmentTest, BrowseSidAndUniqueName)
         EXPECT_STREQ(value ? value : "(unset)", c.expected);
     }
     unsetenv("ORACLE_UNQNAME");
+}
+
+// A duplicate restore's context, whose target connects through the OS.
+class DuplicateContext : public TestContext {
+public:
+    void MarkDuplicate(const std::string& targetSid)
+    {
+        m_duplicate = true;
+        m_dupTargetProp = new DuplicateTargetProp_t();
+        m_dupTargetProp->m_connectUser = "/";
+        m_dupTargetProp->m_sid = targetSid;
+    }
+};
+
+// What the environment is made of that cannot be read fails it: a stand-in
+// would connect to the duplicate's target instead of the job's database, or
+// open the wallet for no database.
+TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
+{
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto duplicate = [&] {
+        DuplicateContext* dup = new DuplicateContext();
+        dup->SetEvent(&event);
+        dup->AllocateContextPrivate();
+        dup->SetJobId(c_jobId);
+        dup->SetAppType(KY_APPTYPE_ORACLE);
+        dup->SetJobMode(C::eJmRestore);
+        dup->SetRegSectionName(c_section);
+        dup->AllocateOracleProp();
+        OracleProp_t& prop = *dup->GetOracleProp();
+        prop.m_sid = "ORCL";
+        prop.m_oracleHome = m_oracleHome;
+        prop.m_oraOSUser = c_oracleUser;
+        sim::JobManager().SetOption(c_jobId, 0x496CED6F, 1);
+        dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        dup->MarkDuplicate("AUX");
+        agent.m_context.reset(dup);
+    };
+    const auto tableRestore = [&] {
+        InstanceRecord().Set("dbUniqueName", "ORCL_A").Set("walletAuthentication", "1");
+        Ctx(agent).SetJobMode(C::eJmRestore | C::eJmTableRestore);
+        Ctx(agent).SetRmanNoCatalog(true);
+        Ctx(agent).SetInstance(new OracleInstance(c_instanceId));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        sim::CallName call;
+        const char* sid;      // ORACLE_SID unfaulted
+        const char* unqName;  // ORACLE_UNQNAME unfaulted
+        const char* firstErr;
+    } cases[] = {
+        {"unique name", tableRestore, call::OracleInstance::getDBUniqueName, "ORCL", "ORCL_A",
+         "Query of the instance's DB unique name failed."},
+        {"wallet", tableRestore, call::OracleInstance::getWalletAuthentication, "ORCL", "ORCL_A",
+         "Query of the instance's wallet authentication failed."},
+        // Last: it replaces the agent's context.
+        {"skip-target option", duplicate, call::EvRstTask::getIntOption, "ORCL", "(unset)",
+         "Query of restore option [skip target connection] failed."},
+    };
+    for (const Case& c : cases) {
+        for (const bool faulted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (faulted ? ", faulted" : ""));
+            c.arrange();
+            if (faulted)
+                Sim().Fail(c.call);
+            const auto said = InChild([&](std::ostringstream& out) {
+                unsetenv("ORACLE_UNQNAME");
+                char* names[c_envEntries] = {};
+                char* values[c_envEntries] = {};
+                out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+                out << "sid=" << (values[1] ? values[1] : "(null)") << '\n';
+                out << "first=" << agent.m_firstErr << '\n';
+                SayEnv(out, "ORACLE_UNQNAME");
+                FreeEnv(names, values);
+            });
+            if (faulted) {
+                EXPECT_EQ(said.at("rc"), "-1");
+                EXPECT_EQ(said.at("first"), c.firstErr);
+                Sim().ClearFaults();
+            } else {
+                EXPECT_EQ(said.at("rc"), "0");
+                EXPECT_EQ(said.at("sid"), c.sid);
+                EXPECT_EQ(said.at("env.ORACLE_UNQNAME"), c.unqName);
+            }
+        }
+    }
+}
+
+TEST_F(EnvironmentTest, LibraryPathThatDoesNotFitFails)
+{
+    // Read as empty, the tools' library path would lose the process's entries.
+    const std::string longPath(5000, 'p');
+    const auto said = InChild([&](std::ostringstream& out) {
+        setenv("LD_LIBRARY_PATH", longPath.c_str(), 1);
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        out << "first=" << agent.m_firstErr << '\n';
+        FreeEnv(names, values);
+    });
+    EXPECT_EQ(said.at("rc"), "-1");
+    EXPECT_EQ(said.at("first"), "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=5001.");
 }
 
 }  // namespace

@@ -218,9 +218,17 @@ TEST_F(OptionsTest, DataMoverByClientId)
 {
     ASSERT_EQ(Parse({"agent", "-qh", "2"}), 0);
     EXPECT_EQ(Context().GetQHHostName(), "cl1*cl1.example.com*8400*8402");
+    // A data mover the server cannot be asked about would leave the job on
+    // another one.
     GiveContext(agent, C::eJmBackup);
-    ASSERT_EQ(Parse({"agent", "-qh", "99"}), 0);
+    EXPECT_EQ(Parse({"agent", "-qh", "99"}), -1);
     EXPECT_EQ(Context().GetQHHostName(), "");
+    GiveContext(agent, C::eJmBackup);
+    Sim().Fail(call::KYClient::getNetworkHostnameMangled,
+               static_cast<int>(Sim().Count(call::KYClient::getNetworkHostnameMangled)) + 1);
+    EXPECT_EQ(Parse({"agent", "-qh", "2"}), -1);
+    EXPECT_EQ(Context().GetQHHostName(), "");
+    EXPECT_TRUE(Sim().HasLog("Query of data mover client [2] failed"));
 }
 
 TEST_F(OptionsTest, ServerAndInstallNames)

@@ -423,13 +423,15 @@ TEST_F(ProgressTest, RefusalsEndTheCompletion)
     }
 }
 
-TEST_F(ProgressTest, FailingPostBackupInformationIsOnlyLogged)
+TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)
 {
+    // A job that reports success must have reported what it backed up.
     Start(C::eJmBackup | C::eJmDataPhase);
     agent.postBrowseResult = -1;
-    EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
+    EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
     EXPECT_TRUE(Sim().HasLog("Post Backup browse received errors"));
-    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 0u);
+    EXPECT_STREQ(agent.m_firstErr, "Post Backup browse received errors.");
 }
 
 TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
@@ -442,6 +444,30 @@ TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
     EXPECT_EQ(NewCalls(),
               (std::vector<std::string>{"changeBkpLevelTo(1024)", "updateInfo(false)", "complete(1, 2, 0, 0)"}));
     EXPECT_EQ(agent.postBrowseCalls, 1);
+}
+
+TEST_F(ProgressTest, UnreadDocumentumSettingsEndTheCompletion)
+{
+    // A reference time would stand for a backup of SA or FTI, which takes none.
+    for (const sim::CallName* read :
+         {&sim::call::ApplicationId::getSubclient, &sim::call::DocumentumSubclient::getBackupSA,
+          &sim::call::DocumentumSubclient::getBackupFTI}) {
+        SCOPED_TRACE(read->str());
+        Sim().Reset();
+        SeedBase();
+        Subclient().appType = KY_APPTYPE_DOCUMENTUM;
+        Subclient().Set("backupSA", "1");
+        TestAgent one;
+        GiveContext(one, C::eJmBackup | C::eJmDataPhase, KY_APPTYPE_DOCUMENTUM);
+        Ctx(one).SetVHName("vh.example.com");
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        Sim().Fail(*read, 1);
+        EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
+        EXPECT_STREQ(one.m_firstErr, "Query of the Documentum subclient's SA and FTI settings failed.");
+        EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::setReferenceTime), 0u);
+        EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 0u);
+        ExpectArmedFaultsFired();
+    }
 }
 
 }  // namespace

@@ -81,12 +81,28 @@ TEST_F(SapTest, ThirdPartyJobByLockFiles)
     }
 }
 
-TEST_F(SapTest, UnknownDataHomeIsAnOracleJob)
+// A SAP instance that names no data home is no BR*Tools job; one whose home
+// could not be read cannot be told from one, and would be taken for an Oracle
+// job (or its inline log backup for a job of its own).
+TEST_F(SapTest, DataHomeNotSetOrNotRead)
 {
     Locks(true, true);
-    GiveContext(agent, C::eJmBackup, c_appTypeSapForOracle);
-    Sim().Fail(call::SAPInstance::getSAPDataHome);
-    EXPECT_EQ(agent.isSAPOracleThirdPartyJob(c_sapInstanceId), 0);
+    std::snprintf(sap_backup_filename, sizeof sap_backup_filename, "%s", "xyzPRD_b42");
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "query failed" : "not set");
+        Sim().Reset();
+        sim::AppMgr().AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD");
+        if (failed) {
+            sim::AppMgr().FindInstance(c_sapInstanceId)->Set("sapDataHome", m_dataHome);
+            Sim().Fail(call::SAPInstance::getSAPDataHome);
+        }
+        GiveContext(agent, C::eJmBackup | C::eJmLogsPhase, c_appTypeSapForOracle);
+        Ctx(agent).SetInstanceId(c_sapInstanceId);
+        const int expected = failed ? -1 : 0;
+        EXPECT_EQ(agent.isSAPOracleThirdPartyJob(c_sapInstanceId), expected);
+        EXPECT_EQ(agent.IsSAPInlineLogsBackup("PRD"), expected);
+        ExpectArmedFaultsFired();
+    }
 }
 
 TEST_F(SapTest, InlineLogsBackupByPieceName)

@@ -344,6 +344,24 @@ TEST_F(LegacyControlAgentTest, RacRestoreSendsThePseudoClientWithinTheCallersFie
     KyVirtualClock::Disable();
 }
 
+TEST_F(LegacyControlAgentTest, UnreadPseudoClientNameFailsTheStart)
+{
+    // The restore would name the channel's own client as its destination.
+    KyVirtualClock::Enable();
+    sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
+    sim::RacClients().Add(2, c_commandId, 40, 70, 9);
+    TestLegacyAgent restore;
+    restore.m_event = &event;
+    Prepare(restore, OraAgentBase::c_roleRestore);
+    char dst[257] = "cl1";
+    Sim().Fail(call::KYClient::getClientName, 1);
+    EXPECT_EQ(restore.GetJobIdFromControlProc(c_commandId, "src1", dst, "inst", "set9", KY_APPTYPE_ORACLE_RAC), -1);
+    EXPECT_STREQ(dst, "cl1");
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    EXPECT_TRUE(Sim().HasLog("Query of the name of RAC pseudo client [40] failed"));
+    KyVirtualClock::Disable();
+}
+
 TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
