@@ -191,18 +191,20 @@ SapJobProgress::SapJobProgress(const bool& restore, const bool& jobManagerRun, c
     }
 }
 
+// A path that does not fit is empty rather than cut: a cut one names another
+// file, which would then be read or written in place of the job's own.
 std::string SapJobProgress::FilePath(const char* name) const
 {
     char path[c_pathLimit];
-    std::snprintf(path, sizeof(path), "%s/%s", m_directory.c_str(), name);
-    return path;
+    const int length = std::snprintf(path, sizeof(path), "%s/%s", m_directory.c_str(), name);
+    return length < 0 || static_cast<size_t>(length) >= sizeof(path) ? std::string() : std::string(path);
 }
 
 std::string SapJobProgress::PercentPath(const std::string& phase) const
 {
     char path[c_pathLimit];
-    std::snprintf(path, sizeof(path), "%s/%s.percent", m_directory.c_str(), phase.c_str());
-    return path;
+    const int length = std::snprintf(path, sizeof(path), "%s/%s.percent", m_directory.c_str(), phase.c_str());
+    return length < 0 || static_cast<size_t>(length) >= sizeof(path) ? std::string() : std::string(path);
 }
 
 bool SapJobProgress::timeToUpdateByTime() { return true; }

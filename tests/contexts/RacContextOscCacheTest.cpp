@@ -239,7 +239,7 @@ TEST_F(RacContextOscCacheTest, LaterEntryOfThisHostWins)
 
 TEST_F(RacContextOscCacheTest, HostNameThatIsNoHostNameIsNotSpliced)
 {
-    for (const char* name : {"evil host", "a;rm -rf x", "h$(id)", "h`id`", "x\"y"}) {
+    for (const char* name : {"evil host", "a;rm -rf x", "h$(id)", "h`id`", "x\"y", "-evil"}) {
         Fresh();
         sim::AppMgr().FindClient(11)->name = name;
         RegistryStore::Write("Base", "sClientName", name);

@@ -287,6 +287,35 @@ TEST_F(SapJobProgressTest, PercentFilesOfEarlierProcessesCount)
     EXPECT_EQ(Reports(), (std::vector<std::string>{"100", "100"}));
 }
 
+// A path that would not fit its 1023 characters is never cut to another
+// file's name: the file at the cut name is neither counted nor written.
+TEST_F(SapJobProgressTest, PathsThatDoNotFitAreNotCut)
+{
+    const size_t pathLimit = 1023;
+    const std::string leaf = "/data.percent";
+    // Nested folders until the percent file's path is one character too long.
+    const size_t length = pathLimit + 1 - leaf.size();
+    std::string directory = TempDir();
+    while (directory.size() < length) {
+        const size_t room = length - directory.size();
+        directory += "/" + std::string(room > 202 ? 100 : room - 1, 'd');
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
+    }
+    ASSERT_EQ(directory.size() + leaf.size(), pathLimit + 1);
+    const std::string cut = (directory + leaf).substr(0, pathLimit);
+    std::ofstream(cut) << "90";
+    ASSERT_EQ(chmod(cut.c_str(), c_ownerOnly), 0);
+
+    KYBkpJobClient client;
+    SapJobProgress progress(false, true, directory, c_jobId, c_utilFile, c_dataFiles, 1, 1, 1, &m_event, &client);
+    EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
+    progress.CompletePhase("data");
+    std::ifstream in(cut);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "90");
+}
+
 // What a percent file holds counts only as a share of 0 to 100; the finished
 // phases together count at most as the whole job.
 TEST_F(SapJobProgressTest, SharesOutsideTheWholeJobAreNotTaken)
