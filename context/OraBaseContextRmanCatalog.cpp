@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
@@ -25,11 +26,18 @@ const char* const c_tag = "OraBaseContext::LoadRmanCatalogProp";
 const char* const c_sig = "TAVError OraBaseContext::LoadRmanCatalogProp()";
 const char* const c_op = "LoadRmanCatalogProp";
 
+const char* const c_instanceQueryFailed = "Query of instance property [%s] failed";
+const char* const c_optionQueryFailed = "Query of restore option [%s] failed";
 const char* const c_decipherFailed = "Catalog password decrypt failed";
 const char* const c_instanceTooLong = "Stored catalog password of the instance is longer than %d characters";
 const char* const c_restoreTooLong = "Catalog password given for the restore is longer than %d characters";
 
 TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+
+// A value the record or the task does not carry leaves its preset; a query
+// that failed must not, since the preset would decide whether and how RMAN
+// logs in to a catalog.
+bool QueryFailed(int answer) { return PropertyQueryFailed(answer); }
 
 // Deciphers a stored catalog password; any failure, a stored form that does
 // not decipher included, is the load's failure.
@@ -52,12 +60,12 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     bool useCatalog = true;
     if (restore) {
         int32_t noCatalog = -1;
-        if (m_rstTask)
-            m_rstTask->getIntOption(c_optNoCatalog, noCatalog);
+        if (m_rstTask && QueryFailed(m_rstTask->getIntOption(c_optNoCatalog, noCatalog)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "no RMAN catalog"));
         if (noCatalog == 1 || m_cmdToolFlagOption)
             useCatalog = false;
-    } else if (instance) {
-        instance->getUseRmanCatalog(useCatalog);
+    } else if (instance && QueryFailed(instance->getUseRmanCatalog(useCatalog))) {
+        return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getUseRmanCatalog"));
     }
     if (!useCatalog) {
         m_rmanNoCatalog = true;
@@ -70,8 +78,10 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     if (!restore) {
         std::string user, stored, service;
         if (instance) {
-            instance->getRmanCatalogUser(user);
-            instance->getRmanCatalogPassword(stored);
+            if (QueryFailed(instance->getRmanCatalogUser(user)))
+                return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogUser"));
+            if (QueryFailed(instance->getRmanCatalogPassword(stored)))
+                return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogPassword"));
         }
         prop.m_catalogUser = user;
         SecretText plain;
@@ -83,23 +93,23 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         }
         if (outcome == ctxpwd::eDecipheredEmpty)
             Ev().Debug(c_tag, "Empty catalog pwd");
-        if (instance)
-            instance->getRmanCatalogService(service);
+        if (instance && QueryFailed(instance->getRmanCatalogService(service)))
+            return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogService"));
         // The password goes into the record only with a catalog that is used.
         prop.m_catalogPassword = std::move(plain);
         prop.m_catalogService = service;
     } else {
         const bool wallet = GetWalletAuthentication();
         std::string user;
-        if (m_rstTask)
-            m_rstTask->getStringOption(c_optCatalogUser, user);
+        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogUser, user)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog user"));
         if (user.empty() && !wallet)
             return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog user empty"));
         prop.m_catalogUser = user;
 
         std::string stored;
-        if (m_rstTask)
-            m_rstTask->getStringOption(c_optCatalogPassword, stored);
+        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogPassword, stored)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog password"));
         SecretText plain;
         if (stored.empty()) {
             if (!wallet)
@@ -112,8 +122,8 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
             if (outcome == ctxpwd::eDecipheredEmpty) {
                 Ev().Debug(c_tag, "Catalog password empty");
                 std::string instanceStored;
-                if (instance)
-                    instance->getRmanCatalogPassword(instanceStored);
+                if (instance && QueryFailed(instance->getRmanCatalogPassword(instanceStored)))
+                    return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogPassword"));
                 failed = Decipher(__LINE__, instanceStored, c_instanceTooLong, plain, outcome);
                 if (failed.IsError())
                     return failed;
@@ -123,8 +133,8 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         }
 
         std::string service;
-        if (m_rstTask)
-            m_rstTask->getStringOption(c_optCatalogService, service);
+        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogService, service)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog service"));
         if (service.empty())
             return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog Service is empty"));
         // An empty stored password under wallet authentication leaves the

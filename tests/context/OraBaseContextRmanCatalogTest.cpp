@@ -19,8 +19,8 @@ const char* const c_taskPassword = "task-cat-secret";
 const char* const c_notStored = "not a stored form";
 
 // The catalog of a backup comes from the instance record, that of a restore
-// from the restore task; a stored password that does not decipher fails the
-// load and leaves the catalog off.
+// from the restore task; a read that fails, or a stored password that does
+// not decipher, fails the load by name and leaves the catalog off.
 class RmanCatalogTest : public RestoreFixture {
 protected:
     void SetUp() override
@@ -70,7 +70,7 @@ protected:
     }
 };
 
-TEST_F(RmanCatalogTest, BackupRefusesAPasswordThatDoesNotDecipher)
+TEST_F(RmanCatalogTest, BackupRefusesWhatItCouldNotRead)
 {
     const std::string stored = EncryptThePassword(c_instancePassword);
     struct {
@@ -80,6 +80,14 @@ TEST_F(RmanCatalogTest, BackupRefusesAPasswordThatDoesNotDecipher)
         const sim::CallName* failing;
         const char* failure;
     } cases[] = {
+        {"use-catalog flag of an instance without a catalog", "0", stored,
+         &sim::call::OracleInstance::getUseRmanCatalog, "Query of instance property [getUseRmanCatalog] failed."},
+        {"catalog user", "1", stored, &sim::call::OracleInstance::getRmanCatalogUser,
+         "Query of instance property [getRmanCatalogUser] failed."},
+        {"catalog password", "1", stored, &sim::call::OracleInstance::getRmanCatalogPassword,
+         "Query of instance property [getRmanCatalogPassword] failed."},
+        {"catalog service", "1", stored, &sim::call::OracleInstance::getRmanCatalogService,
+         "Query of instance property [getRmanCatalogService] failed."},
         {"password refused by the platform", "1", stored, &sim::call::DecryptThePassword,
          "Catalog password decrypt failed."},
         {"password in no stored form", "1", c_notStored, nullptr, "Catalog password decrypt failed."},
@@ -99,7 +107,7 @@ TEST_F(RmanCatalogTest, BackupRefusesAPasswordThatDoesNotDecipher)
     }
 }
 
-TEST_F(RmanCatalogTest, RestoreRefusesAPasswordThatDoesNotDecipher)
+TEST_F(RmanCatalogTest, RestoreRefusesWhatItCouldNotRead)
 {
     const std::string stored = EncryptThePassword(c_taskPassword);
     struct {
@@ -110,9 +118,20 @@ TEST_F(RmanCatalogTest, RestoreRefusesAPasswordThatDoesNotDecipher)
         int nth;
         const char* failure;
     } cases[] = {
+        {"no-catalog option", stored, "", &sim::call::EvRstTask::getIntOption, 1,
+         "Query of restore option [no RMAN catalog] failed."},
+        {"catalog user option", stored, "", &sim::call::EvRstTask::getStringOption, 1,
+         "Query of restore option [RMAN catalog user] failed."},
+        {"catalog password option", stored, "", &sim::call::EvRstTask::getStringOption, 2,
+         "Query of restore option [RMAN catalog password] failed."},
+        {"catalog service option", stored, "", &sim::call::EvRstTask::getStringOption, 3,
+         "Query of restore option [RMAN catalog service] failed."},
         {"task's password refused by the platform", stored, "", &sim::call::DecryptThePassword, 1,
          "Catalog password decrypt failed."},
         {"task's password in no stored form", c_notStored, "", nullptr, 0, "Catalog password decrypt failed."},
+        {"instance's password read in its place", "KYENC1:", EncryptThePassword(c_instancePassword),
+         &sim::call::OracleInstance::getRmanCatalogPassword, 1,
+         "Query of instance property [getRmanCatalogPassword] failed."},
         {"instance's password refused by the platform", "KYENC1:", EncryptThePassword(c_instancePassword),
          &sim::call::DecryptThePassword, 2, "Catalog password decrypt failed."},
         {"instance's password in no stored form", "KYENC1:", c_notStored, nullptr, 0,

@@ -57,9 +57,7 @@ protected:
         // Presets that equal what the scenario holds.
         sweep.Tolerate(call::OracleInstance::getArchiveLogMode, "the archive-log flag keeps its value, here on")
             .Tolerate(call::OracleInstance::getWalletAuthentication, "wallet authentication preset off, as here")
-            .Tolerate(call::OracleInstance::getCDBInstance, "an unread flag counts as no container database")
-            .Tolerate(call::OracleInstance::getUseRmanCatalog,
-                      "an unread flag counts as a catalog in use, whose values the instance then gives empty");
+            .Tolerate(call::OracleInstance::getCDBInstance, "an unread flag counts as no container database");
     }
 
     template <class Context>
