@@ -5,12 +5,14 @@
 
 #include "agent/CommandIdText.h"
 #include "agent/CommandLineInputs.h"
+#include "agent/OraConnectString.h"
 #include "agent/OraEnvLists.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
+#include "common/SecretText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -18,7 +20,6 @@
 #include "oracle/OraHelpers.h"
 #include "orainfo/ClOraInfo.h"
 #include "registry/Registry.h"
-#include "tav/DecryptThePassword.h"
 #include "util/KyEnvironment.h"
 
 namespace {
@@ -50,7 +51,6 @@ const char* const c_queryProcess =
 
 const size_t c_valueSize = 128;
 const size_t c_hostValueSize = 1024;
-const size_t c_passwordLimit = 256;
 const size_t c_statementSize = 512;
 const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
@@ -148,7 +148,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     }
 
     std::string oracleHome;
-    std::string connect;
+    SecretText connect;
     std::string osUser;
     std::string sid = givenName;
     if (rac) {
@@ -167,9 +167,12 @@ int OraAgentBase20::GetCommandId(const char* name)
             return -1;
         }
         // Unread, the query tries the OS connection: only the id's process id rests on it.
-        if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &connect) != 0) {
+        std::string given;
+        if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &given) != 0) {
             connect = c_osAuthConnect;
             Ev().Error(c_tag, "failed to get the RAC parameters");
+        } else {
+            connect = std::move(given);  // taken over; `given` keeps nothing
         }
     } else {
         OracleInstance instance(ctx.GetInstanceId());
@@ -196,13 +199,10 @@ int OraAgentBase20::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
             return -1;
         }
-        if (!password.empty()) {
-            std::string plain = password.substr(0, c_passwordLimit);
-            if (DecryptThePassword(&plain[0]) != 0) {
-                Ev().Debug(c_tag, "Failed to decrypt password for connect string");
-                return -1;
-            }
-            password.assign(plain.c_str());
+        SecretText plain;
+        if (!password.empty() && !OraConnectString::Decipher(password, plain)) {
+            Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+            return -1;
         }
         // An unread wallet setting would connect without the wallet's service.
         if (PropertyQueryFailed(instance.getWalletAuthentication(wallet))) {
@@ -214,11 +214,14 @@ int OraAgentBase20::GetCommandId(const char* name)
             return -1;
         }
         connect = c_osAuthConnect;
-        if (!password.empty() || wallet) {
-            if (!service.empty() && connectUser.empty() && wallet)
-                connect = std::string(c_osAuthConnect) + "@" + service;
-            else if (connectUser != c_osAuthConnect)
-                connect = connectUser + "/" + password + (service.empty() ? "" : "@" + service);
+        if (!plain.empty() || wallet) {
+            bool emptyPassword = false;
+            if (!service.empty() && connectUser.empty() && wallet) {
+                connect += "@";
+                connect += service;
+            } else if (connectUser != c_osAuthConnect) {
+                connect = OraConnectString::Build(connectUser, plain.View(), service, wallet, emptyPassword);
+            }
         }
         if (instance.getOracleUser(osUser) != 0) {
             Ev().Debug(c_tag, "Failed to get oracle user name ");

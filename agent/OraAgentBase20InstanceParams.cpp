@@ -103,7 +103,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         Ev().Debug(c_tag, "Failed to get WalletAuthentication");
         return -1;
     }
-    const OraInstanceProperties::Decipher decipher = [](const std::string& stored, std::string& plain) {
+    const OraInstanceProperties::Decipher decipher = [](const std::string& stored, SecretText& plain) {
         return OraConnectString::Decipher(stored, plain);
     };
     if (!p.BuildConnect(decipher, Ev(), c_tag))
@@ -111,13 +111,16 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
 
     if (oracleHome)
         *oracleHome = p.home;
-    if (connectString)
-        *connectString = p.connect;
+    if (connectString) {
+        // The caller's string is the caller's to wipe; what it held before goes first.
+        WipeSecretString(*connectString);
+        connectString->reserve(p.connect.size());
+        connectString->append(p.connect.data(), p.connect.size());
+    }
     if (intoContext) {
         OracleProp_t& prop = *ctx.GetOracleProp();
         prop.m_oracleHome = p.home;
         prop.m_sid = p.sid;
-        OraConnectString::Wipe(prop.m_connectUser);
         prop.m_connectUser = p.connect;
         prop.m_oraOSUser = p.osUser;
         ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmVersionQuery));

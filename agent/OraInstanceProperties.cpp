@@ -8,11 +8,7 @@
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 
-OraInstanceProperties::~OraInstanceProperties()
-{
-    OraConnectString::Wipe(storedPassword);
-    OraConnectString::Wipe(connect);
-}
+OraInstanceProperties::~OraInstanceProperties() { WipeSecretString(storedPassword); }
 
 bool OraInstanceProperties::LocalClientId(uint64_t& id)
 {
@@ -58,10 +54,12 @@ bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool wi
         event.Debug(tag, "Failed to get oracle Home");
         return false;
     }
-    if (instance.getConnectUser(connect) != 0) {
+    std::string user;
+    if (instance.getConnectUser(user) != 0) {
         event.Debug(tag, "Failed to get oracle connect string (user) ");
         return false;
     }
+    connect = user;
     if (instance.getConnectPassword(storedPassword) != 0) {
         event.Debug(tag, "Failed to get oracle connect string (password) ");
         return false;
@@ -93,17 +91,15 @@ void OraInstanceProperties::TakeNode(const OracleRacInstanceInfo& node, bool wit
 
 bool OraInstanceProperties::BuildConnect(const Decipher& decipher, EvEvent& event, const char* tag)
 {
-    std::string password;
+    SecretText password;
     if (!storedPassword.empty() && !decipher(storedPassword, password)) {
         event.Debug(tag, "Failed to decrypt password for connect string");
         return false;
     }
     bool emptyPassword = false;
-    std::string built = OraConnectString::Build(connect, password, service, wallet, emptyPassword);
-    OraConnectString::Wipe(password);
+    SecretText built = OraConnectString::Build(connect.View(), password.View(), service, wallet, emptyPassword);
     if (emptyPassword)
         event.Debug(tag, "Decrypted password is empty. Using / for sqlplus connect");
-    OraConnectString::Wipe(connect);
-    connect.swap(built);
+    connect = std::move(built);
     return true;
 }

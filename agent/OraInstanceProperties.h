@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "common/SecretText.h"
+
 class EvEvent;
 class OracleInstance;
 struct OracleRacInstanceInfo;
@@ -11,16 +13,16 @@ struct OracleRacInstanceInfo;
 // The Oracle connection properties of one instance as the application manager
 // holds them, and the connect string made of them. Both agent classes read
 // them; which properties each reads and where the results go differ. The
-// stored and plain passwords and the connect string are wiped when it goes.
+// stored password and the connect string are wiped when it goes.
 class OraInstanceProperties {
 public:
     // Deciphers a stored password; false when it cannot be.
-    typedef std::function<bool(const std::string& stored, std::string& plain)> Decipher;
+    typedef std::function<bool(const std::string& stored, SecretText& plain)> Decipher;
 
     std::string osUser;
     std::string sid;
     std::string home;
-    std::string connect;  // the connect user, then the whole connect string
+    SecretText connect;  // the connect user, then the whole connect string
     std::string storedPassword;
     std::string service;
     std::string tnsAdmin;

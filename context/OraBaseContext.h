@@ -443,8 +443,9 @@ protected:
     void ApplyCrossInstanceRule();
 
     // ---- Cached OSC backup script ----
-    // The Oracle properties, catalog and wallet flags from a cached script.
-    void FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache);
+    // The Oracle properties, catalog and wallet flags from a cached script;
+    // false when a cached password does not decipher.
+    bool FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache);
 
     int m_copyPrec;
     EvRstTask* m_rstTask;

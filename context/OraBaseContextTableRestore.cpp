@@ -15,6 +15,7 @@
 #include "common/NamedPath.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
+#include "common/SecretText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -84,7 +85,7 @@ const char* RestoreKind(unsigned long long mode)
 // password in its stored form).
 struct Connection {
     std::string& user;
-    std::string& password;
+    SecretText& password;
     std::string& service;
     std::string& dbName;
     std::string& oracleHome;
@@ -93,7 +94,9 @@ struct Connection {
     void ReadFrom(const OracleInstance& instance) const
     {
         instance.getConnectUser(user, nullptr);
-        instance.getConnectPassword(password, nullptr);
+        std::string stored;
+        instance.getConnectPassword(stored, nullptr);
+        password = std::move(stored);
         instance.getConnectService(service, nullptr);
         instance.getDatabaseName(dbName, nullptr);
         instance.getOracleHome(oracleHome, nullptr);
@@ -152,7 +155,9 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     } else if (options.m_importTarget == TableRestoreOptions::eImportToSource) {
         source->getOracleSid(options.m_impSid, nullptr);
         source->getConnectUser(options.m_impConnectUser, nullptr);
-        source->getConnectPassword(options.m_impConnectPassword, nullptr);
+        std::string stored;
+        source->getConnectPassword(stored, nullptr);
+        options.m_impConnectPassword = std::move(stored);
         source->getConnectService(options.m_impConnectService, nullptr);
         options.m_impDbName.clear();
         options.m_importClientId = GetClientId();

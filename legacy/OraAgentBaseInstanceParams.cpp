@@ -59,7 +59,7 @@ int OraAgentBase::InitParameters()
         if (!p.ReadInstance(*instance, false, Ev(), c_tag))
             return -1;
     }
-    const OraInstanceProperties::Decipher decipher = [this](const std::string& stored, std::string& plain) {
+    const OraInstanceProperties::Decipher decipher = [this](const std::string& stored, SecretText& plain) {
         return OraConnectString::Decipher(stored, plain,
                                           [this](char* buffer) { return DecryptThePassword(buffer, nullptr); });
     };
@@ -68,7 +68,7 @@ int OraAgentBase::InitParameters()
 
     FillUnset(m_oraHome, p.home);
     FillUnset(m_oraSID, p.sid);
-    FillUnset(m_oraConnect, p.connect);
+    FillUnset(m_oraConnect, p.connect.str());
     FillUnset(m_oraUser, p.osUser);
     m_initArgs.version = false;
     return 0;

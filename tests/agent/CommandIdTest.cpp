@@ -185,6 +185,8 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
     EXPECT_EQ(std::string(tnsAdmin), TempDir());
     // The password travels only to the information library.
     EXPECT_FALSE(Sim().HasLog("s3cret"));
+    for (const sim::CallRecord& record : Sim().Calls())
+        EXPECT_EQ(record.ToString().find("s3cret"), std::string::npos) << record.ToString();
 }
 
 TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)

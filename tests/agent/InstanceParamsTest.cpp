@@ -220,7 +220,7 @@ TEST_F(InstanceParamsTest, EachPlatformCallFailing)
             if (sweptAgent.InitParameters() != 0)
                 return SweepOutcome::Failure();
             const OracleProp_t& prop = *Ctx(sweptAgent).GetOracleProp();
-            return SweepOutcome::Success(prop.m_sid + "|" + prop.m_connectUser + "|" + prop.m_oracleHome + "|" +
+            return SweepOutcome::Success(prop.m_sid + "|" + prop.m_connectUser.str() + "|" + prop.m_oracleHome + "|" +
                                          std::to_string(Ctx(sweptAgent).GetBackupUserRole()));
         });
     sweep.Run();

@@ -355,8 +355,6 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
         sweep.Tolerate(*absorbed, baseDefault);
     sweep.Tolerate(call::OracleBackpack::GetValidate, "an unreadable validate setting means no validation")
         .Tolerate(call::OracleBackpack::getLightOutScript, "an unreadable light-out setting keeps the flag")
-        .Tolerate(call::OracleInstance::getUseRmanCatalog,
-                  "an unread flag counts as a catalog in use, whose values the instance then gives empty")
         .Tolerate(call::OracleInstance::getStorageType,
                   "without the storage type the database runs as an ordinary RAC database (reported)")
         .Tolerate(call::OracleInstance::getWalletAuthentication,
