@@ -11,6 +11,7 @@
 #include "common/OracleProp_t.h"
 #include "context/RestoreTestSupport.h"
 #include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"

@@ -4,6 +4,7 @@
 #include "common/OracleProp_t.h"
 #include "contexts/RacContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "msg/KyEntities/ClientEntity.h"
 #include "msg/KyEntities/UserEntity.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
