@@ -13,6 +13,7 @@
 #include "agent/LibraryPath.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/DuplicateTargetProp_t.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
@@ -20,6 +21,8 @@
 #include "util/KyUsers.h"
 
 namespace {
+
+using namespace taskopt::restore;
 
 typedef OraBaseContext C;
 
@@ -326,7 +329,7 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
         prop.m_sid = "ORCL";
         prop.m_oracleHome = m_oracleHome;
         prop.m_oraOSUser = c_oracleUser;
-        sim::JobManager().SetOption(c_jobId, 0x496CED6F, 1);
+        sim::JobManager().SetOption(c_jobId, c_optSkipTargetConnection, 1);
         dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         dup->MarkDuplicate("AUX");
         agent.m_context.reset(dup);
