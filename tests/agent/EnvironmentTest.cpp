@@ -14,6 +14,7 @@
 #include "agent/NlsSettings.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/DuplicateTargetProp_t.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
@@ -21,6 +22,8 @@
 #include "util/KyUsers.h"
 
 namespace {
+
+using namespace taskopt::restore;
 
 typedef OraBaseContext C;
 
@@ -327,7 +330,7 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
         prop.m_sid = "ORCL";
         prop.m_oracleHome = m_oracleHome;
         prop.m_oraOSUser = c_oracleUser;
-        sim::JobManager().SetOption(c_jobId, 0x496CED6F, 1);
+        sim::JobManager().SetOption(c_jobId, c_optSkipTargetConnection, 1);
         dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         dup->MarkDuplicate("AUX");
         agent.m_context.reset(dup);
