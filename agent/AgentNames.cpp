@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "agent/OraAgentBase20JobWords.h"
+#include "agentshared/JobWords.h"
 #include "appmgr/KYClient.h"
 #include "info/KYPI_Base.h"
 

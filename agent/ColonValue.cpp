@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "agent/OraAgentBase20JobWords.h"
+#include "agentshared/JobWords.h"
 #include "event/EvEvent.h"
 
 ColonValue::ColonValue(const char* value)

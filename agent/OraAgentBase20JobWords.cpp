@@ -1,10 +1,7 @@
 #include "agent/OraAgentBase20JobWords.h"
 
-#include "agent/ArgWords.h"
-#include "agent/ColonValue.h"
+#include "agentshared/JobWords.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "context/ContextLog.h"
@@ -30,45 +27,95 @@ const unsigned long long c_modeDiscover =
     OraBaseContext::eJmDiscover | OraBaseContext::eJmListObjects | OraBaseContext::eJmListing;
 const unsigned long long c_modeSnapClone = OraBaseContext::eJmSnapshot | OraBaseContext::eJmSnapClone;
 const unsigned long long c_modeSnapToTape = OraBaseContext::eJmBackup | OraBaseContext::eJmRun;
-
-const int c_phaseControlFile = 1;
-const int c_phaseData = 2;
-const int c_phaseTable = 3;
 const unsigned long c_appTypeDocumentum = 128;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
-// The value of "-a": the first run of characters other than ":" (leading ":"
-// skipped) is the Fendral id, everything after the ":" that ends it the
-// subclient id.
-void SplitAppIdValue(const char* value, long long& fendralId, int& subclientId)
-{
-    const ColonValue ids(value);
-    fendralId = ids.First();
-    subclientId = ids.Second();
-}
+// The context factory's words: the shared ones it knows go into the working
+// values, the flags as job-mode bits. Its own words are the job words, read
+// with the RAC-browse rule and the status bits that the older agent lacks, and
+// the words that the older agent reads otherwise or not at all.
+class FactoryWords : public JobWordReader {
+public:
+    FactoryWords(EvEvent& event, const char* signature, JobWordValues& values)
+        : m_event(event), m_signature(signature), m_values(values)
+    {}
 
-}  // namespace
-
-long long WordNumber64(const char* word) { return word ? std::strtoll(word, nullptr, 10) : 0; }
-
-int WordNumber32(const char* word)
-{
-    const long long value = WordNumber64(word);
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-}
-
-bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, JobWordValues& v)
-{
-    ArgWords words(argc, argv);
-    const char* word = nullptr;
-    while ((word = words.Next()) != nullptr) {
-        const char* value = nullptr;
-        if (Is(word, "?") || Is(word, "-help")) {
+    bool Takes(JobSetting setting) const override
+    {
+        switch (setting) {
+        case JobSetting::Help:
+        case JobSetting::ServerName:
+        case JobSetting::ClientName:
+        case JobSetting::ClientId:
+        case JobSetting::InstanceId:
+        case JobSetting::AppType:
+        case JobSetting::AppIds:
+        case JobSetting::JobId:
+        case JobSetting::RestorePhase:
+        case JobSetting::ControlFileRestore:
+        case JobSetting::DataRestore:
+        case JobSetting::TableRestore:
+        case JobSetting::DataPhase:
+        case JobSetting::LogsPhase:
+        case JobSetting::VersionQuery:
+        case JobSetting::CommandTool:
+        case JobSetting::Snapshot:
+        case JobSetting::TableBrowse:
+        case JobSetting::Preview:
+        case JobSetting::Vss:
+        case JobSetting::AutoDiscover:
+            return true;
+        default:
             return false;
-        } else if (Is(word, "BACKUP")) {
+        }
+    }
+
+    bool Set(JobSetting setting, const JobWordValue& value) override
+    {
+        JobWordValues& v = m_values;
+        switch (setting) {
+        case JobSetting::ServerName:
+            v.vhName = value.text;
+            break;
+        case JobSetting::ClientName:
+            v.clientName = value.text;
+            break;
+        case JobSetting::ClientId:
+            v.clientId = value.number;
+            break;
+        case JobSetting::InstanceId:
+            v.instanceId = value.number;
+            break;
+        case JobSetting::AppType:
+            v.appType = static_cast<unsigned long>(value.number);
+            break;
+        case JobSetting::AppIds:
+            v.fendralId = value.number;
+            v.subclientId = static_cast<int>(value.second);
+            m_event.DebugLvl(c_tag, 3, "Got fdId:%ld appId:%d", static_cast<long>(v.fendralId), v.subclientId);
+            if (!AppIdsValid(v.fendralId, v.subclientId, v.jobMode)) {
+                m_event.Debug(c_tag, "fendralId or appId is invalid");
+                return false;
+            }
+            break;
+        case JobSetting::JobId:
+            v.jobId = value.number;
+            break;
+        default:
+            v.jobMode |= ModeBit(setting);
+            break;
+        }
+        return true;
+    }
+
+    bool Own(const char* word, ArgWords& words) override
+    {
+        JobWordValues& v = m_values;
+        const char* value = nullptr;
+        if (Is(word, "BACKUP")) {
             if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse)
-                ctxlog::Writer(0, signature, __LINE__, "Not setting OraBackupMode");
+                ctxlog::Writer(0, m_signature, __LINE__, "Not setting OraBackupMode");
             else
                 v.jobMode = c_modeBackup;
         } else if (Is(word, "RESTORE")) {
@@ -81,10 +128,10 @@ bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, 
             if (Is(value, "-p")) {
                 words.Back();
             } else {
-                event.DebugLvl(c_tag, 3, "jobId:%s", value);
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", value);
                 v.jobId = WordNumber64(value);
-                event.DebugLvl(c_tag, 3, "jobId:%lld", v.jobId);
-                event.setJobId(static_cast<uint64_t>(v.jobId));
+                m_event.DebugLvl(c_tag, 3, "jobId:%lld", v.jobId);
+                m_event.setJobId(static_cast<uint64_t>(v.jobId));
             }
         } else if (Is(word, "SAPRESTORE")) {
             v.jobMode = c_modeRestore;
@@ -117,65 +164,11 @@ bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, 
                 v.jobMode &= ~(OraBaseContext::eJmRun | OraBaseContext::eJmIndexBrowse);
                 v.jobMode |= OraBaseContext::eJmListing;
             }
-            event.Debug(c_tag, "JobMode=[0x%llX]", v.jobMode);
-        } else if (Is(word, "-ins")) {
-            if (!(value = words.Next()))
-                return false;
-            v.instanceId = WordNumber32(value);
-        } else if (Is(word, "-at")) {
-            if (!(value = words.Next()))
-                return false;
-            v.appType = static_cast<unsigned long>(static_cast<long>(WordNumber32(value)));
-        } else if (Is(word, "-a")) {
-            if (!(value = words.Next()))
-                return false;
-            SplitAppIdValue(value, v.fendralId, v.subclientId);
-            event.DebugLvl(c_tag, 3, "Got fdId:%ld appId:%d", static_cast<long>(v.fendralId), v.subclientId);
-            const bool restoreOrCrossCheck = (v.jobMode & (c_modeRestore | c_modeCrossCheck)) != 0;
-            if (v.fendralId == 0 || (v.subclientId == 0 && !restoreOrCrossCheck)) {
-                event.Debug(c_tag, "fendralId or appId is invalid");
-                return false;
-            }
-        } else if (Is(word, "-cl")) {
-            if (!(value = words.Next()))
-                return false;
-            v.clientId = WordNumber32(value);
-        } else if (Is(word, "-j")) {
-            if (!(value = words.Next()))
-                return false;
-            v.jobId = WordNumber64(value);
-        } else if (Is(word, "-p")) {
-            if (!(value = words.Next()))
-                return false;
-            const int phase = WordNumber32(value);
-            if (phase == c_phaseControlFile)
-                v.jobMode |= OraBaseContext::eJmCtrlRestorePhase;
-            else if (phase == c_phaseData)
-                v.jobMode |= OraBaseContext::eJmDataRestorePhase;
-            else if (phase == c_phaseTable)
-                v.jobMode |= OraBaseContext::eJmTableRestore;
-        } else if (Is(word, "-vh")) {
-            if (!(value = words.Next()))
-                return false;
-            v.vhName = value;
+            m_event.Debug(c_tag, "JobMode=[0x%llX]", v.jobMode);
         } else if (Is(word, "-vm")) {
             if (!(value = words.Next()))
                 return false;
             v.vmName = value;
-        } else if (Is(word, "-cn")) {
-            if (!(value = words.Next()))
-                return false;
-            v.clientName = value;
-        } else if (Is(word, "-data")) {
-            v.jobMode |= OraBaseContext::eJmDataPhase;
-        } else if (Is(word, "-logs")) {
-            v.jobMode |= OraBaseContext::eJmLogsPhase;
-        } else if (Is(word, "-version")) {
-            v.jobMode |= OraBaseContext::eJmVersionQuery;
-        } else if (Is(word, "-vexcmd") || Is(word, "-vexcmdoracle")) {
-            v.jobMode |= OraBaseContext::eJmCommandTool;
-        } else if (Is(word, "-snap")) {
-            v.jobMode |= OraBaseContext::eJmSnapshot;
         } else if (Is(word, "-cdm")) {
             v.cdmBackup = true;
         } else if (std::strstr(word, "snapClone")) {
@@ -188,20 +181,10 @@ bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, 
                 return false;
             // Only the number before a ":" counts.
             v.racInstanceNumber = WordNumber32(value);
-        } else if (Is(word, "-tc")) {
-            v.jobMode |= OraBaseContext::eJmTableBrowse;
-        } else if (Is(word, "-tr")) {
-            v.jobMode |= OraBaseContext::eJmTableRestore;
-        } else if (Is(word, "-PREVIEW")) {
-            v.jobMode |= OraBaseContext::eJmPreview;
         } else if (FXString::CompareNoCase(word, "-taskId") == 0) {
             if (!(value = words.Next()))
                 return false;
             v.jobId = WordNumber64(value);
-        } else if (Is(word, "-vss")) {
-            v.jobMode |= OraBaseContext::eJmVss;
-        } else if (Is(word, "-autodiscover")) {
-            v.jobMode |= OraBaseContext::eJmAutoDiscover;
         } else if (Is(word, "-runcrosscheck")) {
             v.jobMode |= OraBaseContext::eJmScriptCrossCheck;
             if (!(value = words.Next()))
@@ -217,16 +200,16 @@ bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, 
             v.volumeRestore = true;
         } else if (Is(word, "-subTaskId")) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(-1, signature, __LINE__, "Failed to get subTaskId but -at is passed");
+                ctxlog::Writer(-1, m_signature, __LINE__, "Failed to get subTaskId but -at is passed");
                 return false;
             }
             v.subTaskId = WordNumber64(value);
         } else if (FXString::CompareNoCase(word, "-vhOffline") == 0) {
-            ctxlog::Writer(0, signature, __LINE__, "VH is offline");
+            ctxlog::Writer(0, m_signature, __LINE__, "VH is offline");
             v.vhOffline = true;
         } else if (Is(word, "-startTime")) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(-1, signature, __LINE__, "Failed to get startTime");
+                ctxlog::Writer(-1, m_signature, __LINE__, "Failed to get startTime");
                 return false;
             }
             v.startTime = WordNumber64(value);
@@ -235,8 +218,54 @@ bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, 
         } else if (Is(word, "-forceDiskBackup")) {
             v.forceDiskBackup = true;
         }
+        return true;
     }
-    return true;
+
+private:
+    // The job-mode bit of a shared flag.
+    static unsigned long long ModeBit(JobSetting setting)
+    {
+        switch (setting) {
+        case JobSetting::ControlFileRestore:
+            return OraBaseContext::eJmCtrlRestorePhase;
+        case JobSetting::DataRestore:
+            return OraBaseContext::eJmDataRestorePhase;
+        case JobSetting::TableRestore:
+            return OraBaseContext::eJmTableRestore;
+        case JobSetting::DataPhase:
+            return OraBaseContext::eJmDataPhase;
+        case JobSetting::LogsPhase:
+            return OraBaseContext::eJmLogsPhase;
+        case JobSetting::VersionQuery:
+            return OraBaseContext::eJmVersionQuery;
+        case JobSetting::CommandTool:
+            return OraBaseContext::eJmCommandTool;
+        case JobSetting::Snapshot:
+            return OraBaseContext::eJmSnapshot;
+        case JobSetting::TableBrowse:
+            return OraBaseContext::eJmTableBrowse;
+        case JobSetting::Preview:
+            return OraBaseContext::eJmPreview;
+        case JobSetting::Vss:
+            return OraBaseContext::eJmVss;
+        case JobSetting::AutoDiscover:
+            return OraBaseContext::eJmAutoDiscover;
+        default:
+            return 0;
+        }
+    }
+
+    EvEvent& m_event;
+    const char* m_signature;
+    JobWordValues& m_values;
+};
+
+}  // namespace
+
+bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, JobWordValues& values)
+{
+    FactoryWords reader(event, signature, values);
+    return ReadJobWords(argc, argv, reader, event, c_tag);
 }
 
 }  // namespace oraagent

@@ -36,9 +36,4 @@ struct JobWordValues {
 // process-wide log writer.
 bool ScanJobWords(int argc, char** argv, EvEvent& event, const char* signature, JobWordValues& values);
 
-// Numbers of the words: decimal, leading blanks and a sign allowed, digits up
-// to the first other character, 0 without digits; out-of-range values saturate.
-long long WordNumber64(const char* word);
-int WordNumber32(const char* word);
-
 }  // namespace oraagent

@@ -4,9 +4,8 @@
 #include <string>
 
 #include "agent/AgentNames.h"
-#include "agent/ArgWords.h"
 #include "agent/ColonValue.h"
-#include "agent/OraAgentBase20JobWords.h"
+#include "agentshared/JobWords.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
 #include "contexts/RacContext.h"
@@ -19,141 +18,154 @@ namespace {
 const char* const c_tag = "::ParseArgs";
 const size_t c_vhHostNameSize = 257;
 
-using oraagent::WordNumber32;
+using oraagent::ArgWords;
+using oraagent::JobSetting;
+using oraagent::JobWordValue;
 using oraagent::WordNumber64;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
-}  // namespace
+// The options that go into the job's context. The job words and the options
+// that decide the job mode were read by the context factory; its own words are
+// those the older agent does not know or reads otherwise ("-vm" keeps the
+// first name here, "-sid" is the instance, not the source instance, "-racins"
+// replaces the name, "-sequence" reads 0 from a word without digits).
+class ContextOptions : public oraagent::JobWordReader {
+public:
+    ContextOptions(OraBaseContext& ctx, bool& dfOption, EvEvent& event, const char* signature)
+        : m_ctx(ctx), m_dfOption(dfOption), m_event(event), m_signature(signature)
+    {}
 
-int OraAgentBase20::ParseArgs(int argc, char** argv)
-{
-    const char* const sig = __PRETTY_FUNCTION__;
-    Ev().DebugLvl(c_tag, 3, "Enter");
-    if (argc < 2)
-        return -1;
-    OraBaseContext& ctx = *m_context;
-    bool vmNameTaken = false;
+    bool Takes(JobSetting setting) const override
+    {
+        switch (setting) {
+        case JobSetting::ServerName:
+        case JobSetting::ClientName:
+        case JobSetting::JobManagerToken:
+        case JobSetting::Streams:
+        case JobSetting::ClientId:
+        case JobSetting::SelectiveOnline:
+        case JobSetting::OraBackupMode:
+        case JobSetting::CopyPrecedence:
+        case JobSetting::BackupLevel:
+        case JobSetting::Restart:
+        case JobSetting::RacToken:
+        case JobSetting::RacOneNode:
+        case JobSetting::PolicyManagedRac:
+        case JobSetting::SnapJobId:
+        case JobSetting::DataMoverHost:
+        case JobSetting::DfFlag:
+            return true;
+        default:
+            return false;
+        }
+    }
 
-    ArgWords words(argc, argv);
-    const char* word = nullptr;
-    while ((word = words.Next()) != nullptr) {
-        const char* value = nullptr;
-        if (Is(word, "-vh")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetVHName(value);
-        } else if (Is(word, "-vm")) {
-            if (!(value = words.Next()))
-                return -1;
-            if (!vmNameTaken) {
-                ctx.SetVMName(value);
-                vmNameTaken = true;
-            }
-        } else if (Is(word, "-cn")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetClientName(value);
-        } else if (FXString::CompareNoCase(word, "-vhOffline") == 0) {
-            ctxlog::Writer(0, sig, __LINE__, "VH is offline");
-            ctx.SetVHOffline(true);
-        } else if (Is(word, "-jt")) {
-            if (!(value = words.Next()))
-                return -1;
+    bool Set(JobSetting setting, const JobWordValue& value) override
+    {
+        OraBaseContext& ctx = m_ctx;
+        switch (setting) {
+        case JobSetting::ServerName:
+            ctx.SetVHName(value.text);
+            break;
+        case JobSetting::ClientName:
+            ctx.SetClientName(value.text);
+            break;
+        case JobSetting::JobManagerToken:
             // A token that does not fit would be cut into another token; its
             // value stays out of the log either way.
-            if (!ctx.SetJMToken(value)) {
-                Ev().Error(c_tag, "the job-manager token is longer than %zu characters", DbContext::kJMTokenSize - 1);
-                return -1;
+            if (!ctx.SetJMToken(value.text)) {
+                m_event.Error(c_tag, "the job-manager token is longer than %zu characters",
+                              DbContext::kJMTokenSize - 1);
+                return false;
             }
-        } else if (Is(word, "-ms") || Is(word, "-numstreams")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetStreams(static_cast<int>(WordNumber64(value)));
-        } else if (Is(word, "-cl")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetClientId(static_cast<unsigned int>(WordNumber32(value)));
-        } else if (Is(word, "-sid")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetInstanceId(WordNumber32(value));
-        } else if (Is(word, "-selonline")) {
-            if (!(value = words.Next()))
-                return -1;
+            break;
+        case JobSetting::Streams:
+            ctx.SetStreams(static_cast<int>(value.number));
+            break;
+        case JobSetting::ClientId:
+            ctx.SetClientId(static_cast<unsigned int>(value.number));
+            break;
+        case JobSetting::SelectiveOnline: {
             int streams = ctx.GetSelOnlineLogStreams();
             int group = ctx.GetSelOnlineLogArchGroupId();
-            const bool valid = ColonValue::ReadSelOnline(value, streams, group, Ev(), c_tag);
+            const bool valid = ColonValue::ReadSelOnline(value.text, streams, group, m_event, c_tag);
             ctx.SetSelOnlineLogStreams(streams);
             ctx.SetSelOnlineLogArchGroupId(group);
-            if (!valid)
-                return -1;
-        } else if (Is(word, "-bal")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetOraBkpMode(WordNumber32(value));
-        } else if (Is(word, "-rcp")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetCopyPrec(WordNumber32(value));
-        } else if (Is(word, "-t")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetBkpLevel(WordNumber32(value));
-            if (ctx.GetBkpLevel() == KYBKPLEVEL_SEL_ONLINE_FULL) {
-                Ev().Debug(c_tag, "Changed m_backupLevel from SEL_ONLINE_FULL to FULL.");
-                ctx.SetBkpLevel(KYBKPLEVEL_FULL);
-            }
-        } else if (Is(word, "-restart")) {
+            return valid;
+        }
+        case JobSetting::OraBackupMode:
+            ctx.SetOraBkpMode(static_cast<int>(value.number));
+            break;
+        case JobSetting::CopyPrecedence:
+            ctx.SetCopyPrec(static_cast<int>(value.number));
+            break;
+        case JobSetting::BackupLevel:
+            ctx.SetBkpLevel(static_cast<int>(value.number));
+            break;
+        case JobSetting::Restart:
             ctx.SetRestartMode(true);
-        } else if (Is(word, "-rac")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetRacInstTokenId(static_cast<unsigned long>(static_cast<long>(WordNumber32(value))));
-        } else if (Is(word, "-racOne") || Is(word, "-pm")) {
-            if (!(value = words.Next()))
-                return -1;
+            break;
+        case JobSetting::RacToken:
+            ctx.SetRacInstTokenId(static_cast<unsigned long>(value.number));
+            break;
+        case JobSetting::RacOneNode:
+        case JobSetting::PolicyManagedRac: {
             // Only a RAC context knows these; any other context ignores them.
             auto* rac = dynamic_cast<RacContext*>(&ctx);
-            if (rac && WordNumber32(value) != 0) {
-                if (Is(word, "-racOne"))
+            if (rac && value.number != 0) {
+                if (setting == JobSetting::RacOneNode)
                     rac->SetRacOneNode();
                 else
                     rac->SetPolicyManagedRac();
             }
+            break;
+        }
+        case JobSetting::SnapJobId:
+            ctx.SetSnapJobId(value.number);
+            break;
+        case JobSetting::DataMoverHost:
+            ctx.SetQHHostName(value.text);
+            break;
+        case JobSetting::DfFlag:
+            m_dfOption = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+    bool Own(const char* word, ArgWords& words) override
+    {
+        OraBaseContext& ctx = m_ctx;
+        const char* value = nullptr;
+        if (Is(word, "-vm")) {
+            if (!(value = words.Next()))
+                return false;
+            if (!m_vmNameTaken) {
+                ctx.SetVMName(value);
+                m_vmNameTaken = true;
+            }
+        } else if (FXString::CompareNoCase(word, "-vhOffline") == 0) {
+            ctxlog::Writer(0, m_signature, __LINE__, "VH is offline");
+            ctx.SetVHOffline(true);
+        } else if (Is(word, "-sid")) {
+            if (!(value = words.Next()))
+                return false;
+            ctx.SetInstanceId(oraagent::WordNumber32(value));
         } else if (Is(word, "-racins")) {
             if (!(value = words.Next()))
-                return -1;
+                return false;
             if (!ctx.AllocateOracleProp() || !ctx.GetOracleProp()) {
-                Ev().Debug(c_tag, "Cannot allocate for memory for OracleProp");
-                return -1;
+                m_event.Debug(c_tag, "Cannot allocate for memory for OracleProp");
+                return false;
             }
             ctx.GetOracleProp()->m_sid = value;
-        } else if (Is(word, "-snapJID")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetSnapJobId(WordNumber64(value));
-        } else if (Is(word, "-d")) {
-            if (!(value = words.Next()))
-                return -1;
-            ctx.SetQHHostName(value);
-        } else if (Is(word, "-qh")) {
-            if (!(value = words.Next()))
-                return -1;
-            std::string mangled;
-            const int found = AgentNames::DataMoverHostName(value, mangled);
-            if (found < 0) {
-                Ev().Error(c_tag, "Query of data mover client [%s] failed", value);
-                return -1;
-            }
-            if (found > 0)
-                ctx.SetQHHostName(mangled);
         } else if (Is(word, "-sequence")) {
             if (!(value = words.Next()))
-                return -1;
+                return false;
             ctx.SetGUISeqNum(WordNumber64(value));
-        } else if (Is(word, "-df")) {
-            m_dfOption = true;
         } else if (Is(word, "-lastscript")) {
             ctx.SetLastCrossCheckScript();
         } else if (Is(word, "-useKyNwSrv")) {
@@ -161,39 +173,60 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
                 ctx.SetKySessionServerMode(true);
         } else if (Is(word, "-idxqh")) {
             if (!(value = words.Next()))
-                return -1;
+                return false;
             ctx.AllocateContextPrivate();
             ctx.SetBkpIndexMangledQH(value);
         } else if (Is(word, "-subTaskId")) {
             if (!(value = words.Next()))
-                return -1;
+                return false;
             if (!ctx.IsRacNonCtrlBrowse())
                 ctx.SetSubTaskId(static_cast<unsigned long long>(WordNumber64(value)), false);
         } else if (Is(word, "-startTime")) {
             if (!(value = words.Next()))
-                return -1;
+                return false;
             ctx.SetBackupStartTime(WordNumber64(value));
         } else if (Is(word, "-forceDiskBackup")) {
             if (!ctx.IsRacNonCtrlBrowse())
                 ctx.SetForceDiskDump(true);
         } else if (Is(word, "-oscAppId")) {
             if (!(value = words.Next()))
-                return -1;
+                return false;
             ctx.SetOscSubclientId(static_cast<unsigned long long>(WordNumber64(value)));
         } else if (Is(word, "-lognumth")) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(0, sig, __LINE__, "Invalid argument for lognumth");
-                return -1;
+                ctxlog::Writer(0, m_signature, __LINE__, "Invalid argument for lognumth");
+                return false;
             }
             ctx.SetNumOfLogsThreshold(static_cast<unsigned long>(WordNumber64(value)));
         } else if (Is(word, "-spaceth")) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(0, sig, __LINE__, "Invalid argument for spaceth");
-                return -1;
+                ctxlog::Writer(0, m_signature, __LINE__, "Invalid argument for spaceth");
+                return false;
             }
             ctx.SetLogSpaceThreshold(static_cast<unsigned long>(WordNumber64(value)));
         }
+        return true;
     }
+
+private:
+    OraBaseContext& m_ctx;
+    bool& m_dfOption;
+    EvEvent& m_event;
+    const char* m_signature;
+    bool m_vmNameTaken = false;
+};
+
+}  // namespace
+
+int OraAgentBase20::ParseArgs(int argc, char** argv)
+{
+    Ev().DebugLvl(c_tag, 3, "Enter");
+    if (argc < 2)
+        return -1;
+    OraBaseContext& ctx = *m_context;
+    ContextOptions options(ctx, m_dfOption, Ev(), __PRETTY_FUNCTION__);
+    if (!oraagent::ReadJobWords(argc, argv, options, Ev(), c_tag))
+        return -1;
 
     if ((ctx.GetJobMode() & OraBaseContext::eJmSnapToTape) && ctx.GetOraBkpMode() == OraBaseContext::c_bkpModeDefault)
         ctx.SetOraBkpMode(ctx.GetBkpLevel());

@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
-#include "agent/AgentNames.h"
-#include "agent/ArgWords.h"
 #include "agent/ColonValue.h"
-#include "agent/OraAgentBase20JobWords.h"
+#include "agentshared/JobWords.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
-#include "jobmgr/KYBkpJobClient.h"
 #include "util/FXString.h"
 
 namespace {
@@ -33,10 +31,10 @@ const unsigned long long c_modeSnapToTape = C::eJmBackup | C::eJmRun;
 
 const uint32_t c_appTypeSapOracle = 61;
 const uint32_t c_appTypeOracleRac = 80;
-const int c_phaseControlFile = 1;
-const int c_phaseData = 2;
-const int c_phaseTable = 3;
 
+using oraagent::ArgWords;
+using oraagent::JobSetting;
+using oraagent::JobWordValue;
 using oraagent::WordNumber32;
 using oraagent::WordNumber64;
 
@@ -60,239 +58,255 @@ bool OraAgentBase::CopyOption(const char* option, const char* value, char* membe
     return true;
 }
 
+namespace {
+
+// The older agent's reading of its command line into its own members. Its own
+// words differ from the newer agent's: its job words mark the runs that the job
+// manager starts and read "DBSTATUS" without the status bits; "-jm" replaces the
+// job mode, "-snaptape" assigns it, "-chg" also reads the RAC streams, "-taskId"
+// is the task and "-sid" the source instance, "-vm" keeps the last name,
+// "-racins" the first, "-sequence" keeps its number when a word has none, and
+// "-mav", "-bap" and "-rap" are its alone.
+class LegacyWords : public oraagent::JobWordReader {
+public:
+    typedef std::function<bool(const char* option, const char* value, char* member, size_t size)> Copy;
+
+    LegacyWords(OraAgentBase& agent, EvEvent& event, Copy copy)
+        : m_agent(agent), m_event(event), m_copy(std::move(copy))
+    {}
+
+    bool Takes(JobSetting) const override { return true; }
+
+    bool Set(JobSetting setting, const JobWordValue& value) override
+    {
+        OraAgentBase& a = m_agent;
+        const int number32 = static_cast<int>(value.number);
+        switch (setting) {
+        case JobSetting::Help:
+            return false;
+        case JobSetting::ServerName:
+            return m_copy(value.word, value.text, a.m_initArgs.serverName, sizeof(a.m_initArgs.serverName));
+        case JobSetting::ClientName:
+            return m_copy(value.word, value.text, a.m_clientName, sizeof(a.m_clientName));
+        case JobSetting::JobManagerToken:
+            return m_copy(value.word, value.text, a.m_jmToken, sizeof(a.m_jmToken));
+        case JobSetting::DataMoverHost:
+            return m_copy(value.word, value.text, a.m_qhHostName, sizeof(a.m_qhHostName));
+        case JobSetting::Streams:
+            a.m_initArgs.streams = value.number;
+            if (a.m_racInstStreams == 0)
+                a.m_racInstStreams = static_cast<int>(a.m_initArgs.streams);
+            break;
+        case JobSetting::ClientId:
+            a.m_initArgs.clientId = static_cast<uint32_t>(number32);
+            break;
+        case JobSetting::InstanceId:
+            a.m_initArgs.instanceId = static_cast<uint32_t>(number32);
+            break;
+        case JobSetting::AppType:
+            a.m_initArgs.appType = static_cast<uint32_t>(number32);
+            break;
+        case JobSetting::SelectiveOnline:
+            return ColonValue::ReadSelOnline(value.text, a.m_selOnlineLogStreams, a.m_selOnlineLogArchGroupId, m_event,
+                                             c_tag);
+        case JobSetting::AppIds:
+            if (!m_copy(value.word, value.text, a.m_appIdText, sizeof(a.m_appIdText)))
+                return false;
+            a.m_initArgs.fdId = static_cast<uint32_t>(value.number);
+            a.m_initArgs.appId = static_cast<uint32_t>(value.second);
+            return oraagent::AppIdsValid(a.m_initArgs.fdId, a.m_initArgs.appId, a.m_initArgs.jobMode);
+        case JobSetting::JobId:
+            a.m_initArgs.jobId = value.number;
+            break;
+        case JobSetting::OraBackupMode:
+            a.m_initArgs.level = number32;
+            break;
+        case JobSetting::CopyPrecedence:
+            a.m_initArgs.restoreArgs.copy = static_cast<uint32_t>(number32);
+            break;
+        case JobSetting::RestorePhase:
+            break;
+        case JobSetting::ControlFileRestore:
+            a.m_ctrlFileRestore = true;
+            break;
+        case JobSetting::DataRestore:
+            a.m_dataRestore = true;
+            break;
+        case JobSetting::TableRestore:
+            a.m_tableRestore = true;
+            break;
+        case JobSetting::BackupLevel:
+            a.m_backupLevel = number32;
+            break;
+        case JobSetting::DataPhase:
+            a.m_dataBackup = true;
+            break;
+        case JobSetting::LogsPhase:
+            a.m_logsBackup = true;
+            break;
+        case JobSetting::VersionQuery:
+            a.m_initArgs.version = true;
+            break;
+        case JobSetting::Restart:
+            a.m_restart = true;
+            break;
+        case JobSetting::RacToken:
+            a.m_racInstTokenId = static_cast<unsigned long long>(value.number);
+            break;
+        case JobSetting::RacOneNode:
+            a.m_racOneNode = value.number != 0;
+            break;
+        case JobSetting::PolicyManagedRac:
+            a.m_policyManagedRac = value.number != 0;
+            break;
+        case JobSetting::CommandTool:
+            a.m_isVexCmdOracleJob = true;
+            break;
+        case JobSetting::Snapshot:
+            a.m_snap = true;
+            break;
+        case JobSetting::SnapJobId:
+            a.m_snapJobId = value.number;
+            break;
+        case JobSetting::TableBrowse:
+            a.m_tableBrowse = true;
+            break;
+        case JobSetting::Preview:
+            a.m_preview = true;
+            break;
+        case JobSetting::Vss:
+            a.m_vss = true;
+            break;
+        case JobSetting::AutoDiscover:
+            a.m_initArgs.jobMode |= C::eJmAutoDiscover;
+            break;
+        case JobSetting::DfFlag:
+            a.m_dfFlag = true;
+            break;
+        }
+        return true;
+    }
+
+    bool Own(const char* word, ArgWords& words) override
+    {
+        OraAgentBase& a = m_agent;
+        const char* value = nullptr;
+        if (Is(word, "BACKUP")) {
+            a.m_initArgs.jobMode = c_modeBackup;
+            a.m_startedByJobManager = true;
+        } else if (Is(word, "RESTORE") || Is(word, "SAPRESTORE")) {
+            const bool sap = Is(word, "SAPRESTORE");
+            a.m_initArgs.jobMode = c_modeRestore;
+            if (!(value = words.Next()))
+                return false;
+            a.m_initArgs.restoreArgs.taskId = WordNumber64(value);
+            a.m_taskId = a.m_initArgs.restoreArgs.taskId;
+            if (!(value = words.Next()))
+                return false;
+            if (sap) {
+                a.m_initArgs.jobId = WordNumber64(value);
+                a.m_initArgs.appType = c_appTypeSapOracle;
+            } else if (Is(value, "-p")) {
+                // The restore's job is its task.
+                a.m_initArgs.jobId = a.m_taskId;
+                words.Back();
+                a.m_startedByJobManager = true;
+            } else {
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", value);
+                a.m_initArgs.jobId = WordNumber64(value);
+                m_event.DebugLvl(c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
+                a.m_startedByJobManager = true;
+            }
+        } else if (Is(word, "BROWSE")) {
+            a.m_initArgs.jobMode = c_modeBrowse;
+            a.m_startedByJobManager = true;
+        } else if (Is(word, "DBSTATUS") || Is(word, "RAC_DBSTATUS")) {
+            a.m_initArgs.jobMode = Is(word, "DBSTATUS") ? c_modeDbStatus : c_modeRacDbStatus;
+            a.m_initArgs.version = true;
+            a.m_startedByJobManager = true;
+        } else if (Is(word, "CROSSCHECK")) {
+            a.m_initArgs.jobMode = c_modeCrossCheck;
+        } else if (Is(word, "QUERY_LEVEL")) {
+            a.m_initArgs.jobMode = c_modeQueryLevel;
+        } else if (Is(word, "DISCOVER")) {
+            a.m_initArgs.jobMode = c_modeDiscover;
+            a.m_startedByJobManager = true;
+        } else if (Is(word, "-vm")) {
+            if (!(value = words.Next()) || !m_copy(word, value, a.m_initArgs.vmName, sizeof(a.m_initArgs.vmName)))
+                return false;
+        } else if (Is(word, "-jm")) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_initArgs.jobMode = SignWidened(WordNumber32(value));
+        } else if (Is(word, "-mav")) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_initArgs.mav = WordNumber32(value);
+        } else if (Is(word, "-sid")) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_srcInstanceId = WordNumber32(value);
+        } else if (Is(word, "-racins")) {
+            if (!(value = words.Next()))
+                return false;
+            if (!a.m_oraSID) {
+                const size_t size = std::strlen(value) + 1;
+                a.m_oraSID = new (std::nothrow) char[size];
+                if (!a.m_oraSID)
+                    return false;
+                std::memcpy(a.m_oraSID, value, size);
+            }
+        } else if (Is(word, "-bap")) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_initArgs.bap = WordNumber32(value) != 0;
+        } else if (Is(word, "-rap")) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_initArgs.restoreArgs.rap = WordNumber32(value) != 0;
+        } else if (Is(word, "-snapClone")) {
+            a.m_snapClone = true;
+        } else if (Is(word, "-snaptape")) {
+            a.m_snapToTape = true;
+            a.m_initArgs.jobMode = c_modeSnapToTape;
+        } else if (Is(word, "-chg")) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_racInstanceId = WordNumber32(value);
+            if (const char* colon = std::strchr(value, ':'))
+                a.m_racInstStreams = WordNumber32(colon + 1);
+        } else if (FXString::CompareNoCase(word, "-taskId") == 0) {
+            if (!(value = words.Next()))
+                return false;
+            a.m_taskId = WordNumber64(value);
+        } else if (Is(word, "-sequence")) {
+            if (!(value = words.Next()))
+                return false;
+            char* end = nullptr;
+            const long long sequence = std::strtoll(value, &end, 10);
+            if (end != value)
+                a.m_guiSeqNum = sequence;
+        }
+        return true;
+    }
+
+private:
+    OraAgentBase& m_agent;
+    EvEvent& m_event;
+    Copy m_copy;
+};
+
+}  // namespace
+
 int OraAgentBase::ParseArgs(int argc, char** argv)
 {
     if (argc < 2 || !argv)
         return -1;
-    ArgWords words(argc, argv);
-    const char* word = nullptr;
-    while ((word = words.Next()) != nullptr) {
-        const char* value = nullptr;
-        if (Is(word, "?") || Is(word, "-help")) {
-            return -1;
-        } else if (Is(word, "BACKUP")) {
-            m_initArgs.jobMode = c_modeBackup;
-            m_startedByJobManager = true;
-        } else if (Is(word, "RESTORE") || Is(word, "SAPRESTORE")) {
-            const bool sap = Is(word, "SAPRESTORE");
-            m_initArgs.jobMode = c_modeRestore;
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.restoreArgs.taskId = WordNumber64(value);
-            m_taskId = m_initArgs.restoreArgs.taskId;
-            if (!(value = words.Next()))
-                return -1;
-            if (sap) {
-                m_initArgs.jobId = WordNumber64(value);
-                m_initArgs.appType = c_appTypeSapOracle;
-            } else if (Is(value, "-p")) {
-                // The restore's job is its task.
-                m_initArgs.jobId = m_taskId;
-                words.Back();
-                m_startedByJobManager = true;
-            } else {
-                Ev().DebugLvl(c_tag, 3, "jobId:%s", value);
-                m_initArgs.jobId = WordNumber64(value);
-                Ev().DebugLvl(c_tag, 3, "jobId:%lld", m_initArgs.jobId);
-                m_startedByJobManager = true;
-            }
-        } else if (Is(word, "BROWSE")) {
-            m_initArgs.jobMode = c_modeBrowse;
-            m_startedByJobManager = true;
-        } else if (Is(word, "DBSTATUS") || Is(word, "RAC_DBSTATUS")) {
-            m_initArgs.jobMode = Is(word, "DBSTATUS") ? c_modeDbStatus : c_modeRacDbStatus;
-            m_initArgs.version = true;
-            m_startedByJobManager = true;
-        } else if (Is(word, "CROSSCHECK")) {
-            m_initArgs.jobMode = c_modeCrossCheck;
-        } else if (Is(word, "QUERY_LEVEL")) {
-            m_initArgs.jobMode = c_modeQueryLevel;
-        } else if (Is(word, "DISCOVER")) {
-            m_initArgs.jobMode = c_modeDiscover;
-            m_startedByJobManager = true;
-        } else if (Is(word, "-vh")) {
-            if (!(value = words.Next()) ||
-                !CopyOption(word, value, m_initArgs.serverName, sizeof(m_initArgs.serverName)))
-                return -1;
-        } else if (Is(word, "-df")) {
-            m_dfFlag = true;
-        } else if (Is(word, "-vm")) {
-            if (!(value = words.Next()) || !CopyOption(word, value, m_initArgs.vmName, sizeof(m_initArgs.vmName)))
-                return -1;
-        } else if (Is(word, "-cn")) {
-            if (!(value = words.Next()) || !CopyOption(word, value, m_clientName, sizeof(m_clientName)))
-                return -1;
-        } else if (Is(word, "-jm")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.jobMode = SignWidened(WordNumber32(value));
-        } else if (Is(word, "-mav")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.mav = WordNumber32(value);
-        } else if (Is(word, "-jt")) {
-            if (!(value = words.Next()) || !CopyOption(word, value, m_jmToken, sizeof(m_jmToken)))
-                return -1;
-        } else if (Is(word, "-ms") || Is(word, "-numstreams")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.streams = WordNumber64(value);
-            if (m_racInstStreams == 0)
-                m_racInstStreams = static_cast<int>(m_initArgs.streams);
-        } else if (Is(word, "-cl")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.clientId = static_cast<uint32_t>(WordNumber32(value));
-        } else if (Is(word, "-ins")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.instanceId = static_cast<uint32_t>(WordNumber32(value));
-        } else if (Is(word, "-sid")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_srcInstanceId = WordNumber32(value);
-        } else if (Is(word, "-at")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.appType = static_cast<uint32_t>(WordNumber32(value));
-        } else if (Is(word, "-racins")) {
-            if (!(value = words.Next()))
-                return -1;
-            if (!m_oraSID) {
-                const size_t size = std::strlen(value) + 1;
-                m_oraSID = new (std::nothrow) char[size];
-                if (!m_oraSID)
-                    return -1;
-                std::memcpy(m_oraSID, value, size);
-            }
-        } else if (Is(word, "-selonline")) {
-            if (!(value = words.Next()))
-                return -1;
-            if (!ColonValue::ReadSelOnline(value, m_selOnlineLogStreams, m_selOnlineLogArchGroupId, Ev(), c_tag))
-                return -1;
-        } else if (Is(word, "-a")) {
-            if (!(value = words.Next()) || !CopyOption(word, value, m_appIdText, sizeof(m_appIdText)))
-                return -1;
-            const ColonValue ids(value);
-            m_initArgs.fdId = static_cast<uint32_t>(ids.First());
-            m_initArgs.appId = static_cast<uint32_t>(ids.Second());
-            const bool restoreOrCrossCheck = (m_initArgs.jobMode & (c_modeRestore | c_modeCrossCheck)) != 0;
-            if (m_initArgs.fdId == 0 || (m_initArgs.appId == 0 && !restoreOrCrossCheck))
-                return -1;
-        } else if (Is(word, "-j")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.jobId = WordNumber64(value);
-        } else if (Is(word, "-bal")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.level = WordNumber32(value);
-        } else if (Is(word, "-bap")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.bap = WordNumber32(value) != 0;
-        } else if (Is(word, "-rap")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.restoreArgs.rap = WordNumber32(value) != 0;
-        } else if (Is(word, "-rcp")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_initArgs.restoreArgs.copy = static_cast<uint32_t>(WordNumber32(value));
-        } else if (Is(word, "-p")) {
-            if (!(value = words.Next()))
-                return -1;
-            const int phase = WordNumber32(value);
-            if (phase == c_phaseControlFile)
-                m_ctrlFileRestore = true;
-            else if (phase == c_phaseData)
-                m_dataRestore = true;
-            else if (phase == c_phaseTable)
-                m_tableRestore = true;
-        } else if (Is(word, "-t")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_backupLevel = WordNumber32(value);
-            if (m_backupLevel == KYBKPLEVEL_SEL_ONLINE_FULL) {
-                Ev().Debug(c_tag, "Changed m_backupLevel from SEL_ONLINE_FULL to FULL.");
-                m_backupLevel = KYBKPLEVEL_FULL;
-            }
-        } else if (Is(word, "-data")) {
-            m_dataBackup = true;
-        } else if (Is(word, "-logs")) {
-            m_logsBackup = true;
-        } else if (Is(word, "-version")) {
-            m_initArgs.version = true;
-        } else if (Is(word, "-restart")) {
-            m_restart = true;
-        } else if (Is(word, "-rac")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_racInstTokenId = SignWidened(WordNumber32(value));
-        } else if (Is(word, "-racOne")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_racOneNode = WordNumber32(value) != 0;
-        } else if (Is(word, "-pm")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_policyManagedRac = WordNumber32(value) != 0;
-        } else if (Is(word, "-vexcmd") || Is(word, "-vexcmdoracle")) {
-            m_isVexCmdOracleJob = true;
-        } else if (Is(word, "-snap")) {
-            m_snap = true;
-        } else if (Is(word, "-snapClone")) {
-            m_snapClone = true;
-        } else if (Is(word, "-snaptape")) {
-            m_snapToTape = true;
-            m_initArgs.jobMode = c_modeSnapToTape;
-        } else if (Is(word, "-snapJID")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_snapJobId = WordNumber64(value);
-        } else if (Is(word, "-chg")) {
-            if (!(value = words.Next()))
-                return -1;
-            m_racInstanceId = WordNumber32(value);
-            if (const char* colon = std::strchr(value, ':'))
-                m_racInstStreams = WordNumber32(colon + 1);
-        } else if (Is(word, "-d")) {
-            if (!(value = words.Next()) || !CopyOption(word, value, m_qhHostName, sizeof(m_qhHostName)))
-                return -1;
-        } else if (Is(word, "-qh")) {
-            if (!(value = words.Next()))
-                return -1;
-            std::string mangled;
-            const int found = AgentNames::DataMoverHostName(value, mangled);
-            if (found < 0) {
-                Ev().Error(c_tag, "Query of data mover client [%s] failed", value);
-                return -1;
-            }
-            if (found > 0 && !CopyOption(word, mangled.c_str(), m_qhHostName, sizeof(m_qhHostName)))
-                return -1;
-        } else if (Is(word, "-tc")) {
-            m_tableBrowse = true;
-        } else if (Is(word, "-tr")) {
-            m_tableRestore = true;
-        } else if (Is(word, "-PREVIEW")) {
-            m_preview = true;
-        } else if (FXString::CompareNoCase(word, "-taskId") == 0) {
-            if (!(value = words.Next()))
-                return -1;
-            m_taskId = WordNumber64(value);
-        } else if (Is(word, "-sequence")) {
-            if (!(value = words.Next()))
-                return -1;
-            char* end = nullptr;
-            const long long sequence = std::strtoll(value, &end, 10);
-            if (end != value)
-                m_guiSeqNum = sequence;
-        } else if (Is(word, "-vss")) {
-            m_vss = true;
-        } else if (Is(word, "-autodiscover")) {
-            m_initArgs.jobMode |= C::eJmAutoDiscover;
-        }
-    }
+    LegacyWords reader(*this, Ev(), [this](const char* option, const char* value, char* member, size_t size) {
+        return CopyOption(option, value, member, size);
+    });
+    if (!oraagent::ReadJobWords(argc, argv, reader, Ev(), c_tag))
+        return -1;
 
     if (m_initArgs.jobId > 0 && m_initArgs.appType == c_appTypeOracleRac)
         m_startedByJobManager = true;

@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 status=0
-core=(common context contexts job agent legacy)
+core=(common context contexts job agentshared agent legacy)
 existing=()
 for dir in "${core[@]}"; do
   [ -d "$dir" ] && existing+=("$dir")
@@ -75,7 +75,7 @@ fi
 while IFS= read -r hit; do
   echo "call name made outside sim/CallNames.h: $hit"; status=1
 done < <(grep -rnE '\bCallName( +[A-Za-z_][A-Za-z0-9_]*)? *[({] *"|SIM_(FREE_)?CALL\(' --include='*.cpp' --include='*.h' \
-           common context contexts job agent legacy platform tests bench tools 2>/dev/null \
+           common context contexts job agentshared agent legacy platform tests bench tools 2>/dev/null \
          | grep -v '^platform/sim/CallNames.h:' || true)
 [ $status -eq 0 ] && echo "includes ok"
 exit $status

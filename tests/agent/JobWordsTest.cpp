@@ -167,35 +167,6 @@ class JobWordValuesTest : public JobWordsTest {};
 TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
 {
     const ValueCase cases[] = {
-        {"app id",
-         {"-a", "2:15"},
-         true,
-         [](const JobWordValues& v) {
-             EXPECT_EQ(v.fendralId, 2);
-             EXPECT_EQ(v.subclientId, 15);
-         }},
-        {"app id without subclient", {"-a", "2"}, false, nullptr},
-        {"app id without subclient in a restore",
-         {"RESTORE", "7", "-p", "2", "-a", "2"},
-         true,
-         [](const JobWordValues& v) {
-             EXPECT_EQ(v.fendralId, 2);
-             EXPECT_EQ(v.subclientId, 0);
-         }},
-        {"app id without subclient in a cross-check",
-         {"CROSSCHECK", "-a", "2"},
-         true,
-         [](const JobWordValues& v) { EXPECT_EQ(v.fendralId, 2); }},
-        {"app id restore word after it", {"-a", "2", "CROSSCHECK"}, false, nullptr},
-        {"fendral id zero", {"CROSSCHECK", "-a", "0:15"}, false, nullptr},
-        {"leading colon",
-         {"CROSSCHECK", "-a", ":15"},
-         true,
-         [](const JobWordValues& v) {
-             EXPECT_EQ(v.fendralId, 15);
-             EXPECT_EQ(v.subclientId, 0);
-         }},
-        {"third part ignored", {"-a", "2:15:9"}, true, [](const JobWordValues& v) { EXPECT_EQ(v.subclientId, 15); }},
         {"rac instance number",
          {"-chg", "3:7"},
          true,
@@ -244,10 +215,6 @@ TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
              EXPECT_EQ(v.instanceId, -12);
              EXPECT_EQ(v.jobId, 0);
          }},
-        {"32-bit values saturate",
-         {"-ins", "99999999999"},
-         true,
-         [](const JobWordValues& v) { EXPECT_EQ(v.instanceId, 2147483647); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

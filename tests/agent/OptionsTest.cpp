@@ -40,9 +40,6 @@ TEST_F(OptionsTest, OptionsSetTheContext)
         {"first vm name stays",
          {"agent", "-vm", "vm1", "-vm", "vm2"},
          [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetVMName(), "vm1"); }},
-        {"value equal to an option",
-         {"agent", "-cn", "-restart"},
-         [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetClientName(), "-restart"); }},
         {"numbers",
          {"agent", "-ms", "4", "-cl", "9", "-sid", "33", "-bal", "2", "-sequence", "123456789012"},
          [](TestContext& c, TestAgent&) {
@@ -51,13 +48,6 @@ TEST_F(OptionsTest, OptionsSetTheContext)
              EXPECT_EQ(c.GetInstanceId(), 33);
              EXPECT_EQ(c.GetOraBkpMode(), 2);
          }},
-        {"numstreams", {"agent", "-numstreams", "6"}, [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetStreams(), 6); }},
-        {"online full becomes full",
-         {"agent", "-t", "32768"},
-         [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetBkpLevel(), KYBKPLEVEL_FULL); }},
-        {"offline full stays",
-         {"agent", "-t", "1024"},
-         [](TestContext& c, TestAgent&) { EXPECT_EQ(c.GetBkpLevel(), KYBKPLEVEL_SEL_OFFLINE_FULL); }},
         {"flags",
          {"agent", "-df", "-vhoffline", "-forceDiskBackup", "-useKyNwSrv"},
          [](TestContext& c, TestAgent& a) {

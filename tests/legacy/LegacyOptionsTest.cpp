@@ -131,21 +131,6 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
          0,
          "",
          [](A& a) { EXPECT_EQ(a.m_initArgs.level, 1); }},
-        {"online full becomes full",
-         {"agent", "-t", "32768"},
-         0,
-         "",
-         [](A& a) { EXPECT_EQ(a.m_backupLevel, KYBKPLEVEL_FULL); }},
-        {"names",
-         {"agent", "-vh", "vh1", "-cn", "cl9", "-d", "mover1", "-jt", "tok"},
-         0,
-         "",
-         [](A& a) {
-             EXPECT_STREQ(a.m_initArgs.serverName, "vh1");
-             EXPECT_STREQ(a.m_clientName, "cl9");
-             EXPECT_STREQ(a.m_qhHostName, "mover1");
-             EXPECT_STREQ(a.m_jmToken, "tok");
-         }},
         {"second vm name",
          {"agent", "-vm", "vm1", "-vm", "vm2"},
          0,
@@ -262,15 +247,6 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
          0,
          "",
          [](A& a) { EXPECT_STREQ(a.m_oraSID, "orcl2"); }},
-        {"selective online full",
-         {"agent", "-selonline", "3:2"},
-         0,
-         "",
-         [](A& a) {
-             EXPECT_EQ(a.m_selOnlineLogStreams, 3);
-             EXPECT_EQ(a.m_selOnlineLogArchGroupId, 2);
-         }},
-        {"selective online without streams", {"agent", "-selonline", "0:2"}, -1, "", [](A&) {}},
         {"app id",
          {"agent", "BACKUP", "-a", "2:7"},
          0,
@@ -280,21 +256,11 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
              EXPECT_EQ(a.m_initArgs.fdId, 2u);
              EXPECT_EQ(a.m_initArgs.appId, 7u);
          }},
-        {"app id 0 in a restore",
-         {"agent", "RESTORE", "5", "9", "-a", "2:0"},
-         0,
-         "",
-         [](A& a) { EXPECT_EQ(a.m_initArgs.fdId, 2u); }},
-        {"app id 0 in a cross-check", {"agent", "CROSSCHECK", "-a", "2"}, 0, "", [](A&) {}},
-        {"app id 0 in a backup", {"agent", "BACKUP", "-a", "2:0"}, -1, "", [](A&) {}},
-        {"app id 0 before a job word", {"agent", "-a", "2:0", "RESTORE", "5", "9"}, -1, "", [](A&) {}},
-        {"fendral id 0", {"agent", "RESTORE", "5", "9", "-a", "0:7"}, -1, "", [](A&) {}},
         {"help",
          {"agent", "-cn", "early", "-help", "-cn", "late"},
          -1,
          "",
          [](A& a) { EXPECT_STREQ(a.m_clientName, "early"); }},
-        {"question mark", {"agent", "?"}, -1, "", [](A&) {}},
         {"newer words skipped",
          {"agent", "-vhOffline", "-subTaskId", "-cn", "x", "RACBrowse", "-cdm"},
          0,

@@ -1,0 +1,165 @@
+#include "agentshared/JobWords.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "agent/AgentNames.h"
+#include "agent/ColonValue.h"
+#include "context/OraBaseContext.h"
+#include "event/EvEvent.h"
+#include "jobmgr/KYBkpJobClient.h"
+
+namespace oraagent {
+
+namespace {
+
+const int c_phaseControlFile = 1;
+const int c_phaseData = 2;
+const int c_phaseTable = 3;
+
+typedef JobSetting S;
+typedef WordValue V;
+
+const SharedJobWord* FindShared(const char* word)
+{
+    for (size_t i = 0; i < g_sharedJobWordCount; ++i)
+        if (std::strcmp(word, g_sharedJobWords[i].word) == 0)
+            return &g_sharedJobWords[i];
+    return nullptr;
+}
+
+// Reads the value of a shared word and hands it to its setting.
+bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& reader, EvEvent& event, const char* tag)
+{
+    if (shared.setting == S::Help)
+        return false;
+    JobWordValue value = {shared.word, nullptr, 0, 0};
+    if (shared.value == V::None)
+        return reader.Set(shared.setting, value);
+    if (!(value.text = words.Next()))
+        return false;
+    switch (shared.value) {
+    case V::None:
+    case V::Text:
+        break;
+    case V::Number32:
+        value.number = WordNumber32(value.text);
+        break;
+    case V::Number64:
+        value.number = WordNumber64(value.text);
+        break;
+    case V::Phase: {
+        const int phase = WordNumber32(value.text);
+        value.number = phase;
+        if (phase == c_phaseControlFile)
+            return reader.Set(S::ControlFileRestore, value);
+        if (phase == c_phaseData)
+            return reader.Set(S::DataRestore, value);
+        if (phase == c_phaseTable)
+            return reader.Set(S::TableRestore, value);
+        return true;
+    }
+    case V::ColonPair: {
+        const ColonValue pair(value.text);
+        value.number = pair.First();
+        value.second = pair.Second();
+        break;
+    }
+    case V::Level:
+        value.number = WordNumber32(value.text);
+        if (value.number == KYBKPLEVEL_SEL_ONLINE_FULL) {
+            event.Debug(tag, "Changed m_backupLevel from SEL_ONLINE_FULL to FULL.");
+            value.number = KYBKPLEVEL_FULL;
+        }
+        break;
+    case V::DataMoverClient: {
+        std::string mangled;
+        const int found = AgentNames::DataMoverHostName(value.text, mangled);
+        if (found < 0) {
+            event.Error(tag, "Query of data mover client [%s] failed", value.text);
+            return false;
+        }
+        if (found == 0)
+            return true;
+        value.text = mangled.c_str();
+        return reader.Set(shared.setting, value);
+    }
+    }
+    return reader.Set(shared.setting, value);
+}
+
+}  // namespace
+
+// clang-format off
+const SharedJobWord g_sharedJobWords[] = {
+    {"?",             V::None,            S::Help},
+    {"-help",         V::None,            S::Help},
+    {"-vh",           V::Text,            S::ServerName},
+    {"-cn",           V::Text,            S::ClientName},
+    {"-jt",           V::Text,            S::JobManagerToken},
+    {"-ms",           V::Number64,        S::Streams},
+    {"-numstreams",   V::Number64,        S::Streams},
+    {"-cl",           V::Number32,        S::ClientId},
+    {"-ins",          V::Number32,        S::InstanceId},
+    {"-at",           V::Number32,        S::AppType},
+    {"-selonline",    V::Text,            S::SelectiveOnline},
+    {"-a",            V::ColonPair,       S::AppIds},
+    {"-j",            V::Number64,        S::JobId},
+    {"-bal",          V::Number32,        S::OraBackupMode},
+    {"-rcp",          V::Number32,        S::CopyPrecedence},
+    {"-p",            V::Phase,           S::RestorePhase},
+    {"-t",            V::Level,           S::BackupLevel},
+    {"-data",         V::None,            S::DataPhase},
+    {"-logs",         V::None,            S::LogsPhase},
+    {"-version",      V::None,            S::VersionQuery},
+    {"-restart",      V::None,            S::Restart},
+    {"-rac",          V::Number32,        S::RacToken},
+    {"-racOne",       V::Number32,        S::RacOneNode},
+    {"-pm",           V::Number32,        S::PolicyManagedRac},
+    {"-vexcmd",       V::None,            S::CommandTool},
+    {"-vexcmdoracle", V::None,            S::CommandTool},
+    {"-snap",         V::None,            S::Snapshot},
+    {"-snapJID",      V::Number64,        S::SnapJobId},
+    {"-d",            V::Text,            S::DataMoverHost},
+    {"-qh",           V::DataMoverClient, S::DataMoverHost},
+    {"-tc",           V::None,            S::TableBrowse},
+    {"-tr",           V::None,            S::TableRestore},
+    {"-PREVIEW",      V::None,            S::Preview},
+    {"-vss",          V::None,            S::Vss},
+    {"-autodiscover", V::None,            S::AutoDiscover},
+    {"-df",           V::None,            S::DfFlag},
+};
+// clang-format on
+const size_t g_sharedJobWordCount = sizeof(g_sharedJobWords) / sizeof(g_sharedJobWords[0]);
+
+long long WordNumber64(const char* word) { return word ? std::strtoll(word, nullptr, 10) : 0; }
+
+int WordNumber32(const char* word)
+{
+    const long long value = WordNumber64(word);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+bool ReadJobWords(int argc, char** argv, JobWordReader& reader, EvEvent& event, const char* tag)
+{
+    ArgWords words(argc, argv);
+    const char* word = nullptr;
+    while ((word = words.Next()) != nullptr) {
+        const SharedJobWord* shared = FindShared(word);
+        const bool ok = shared && reader.Takes(shared->setting) ? ReadShared(*shared, words, reader, event, tag)
+                                                                : reader.Own(word, words);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool AppIdsValid(long long fendralId, long long subclientId, unsigned long long jobMode)
+{
+    const bool restoreOrCrossCheck = (jobMode & (OraBaseContext::eJmRestore | OraBaseContext::eJmCrossCheck)) != 0;
+    return fendralId != 0 && (subclientId != 0 || restoreOrCrossCheck);
+}
+
+}  // namespace oraagent
