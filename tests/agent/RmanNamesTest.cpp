@@ -3,7 +3,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
 #include "sim/CallNames.h"
 

@@ -1,4 +1,4 @@
-#include "agent/AgentStartup.h"
+#include "agentshared/AgentStartup.h"
 
 #include <climits>
 #include <cstdlib>
