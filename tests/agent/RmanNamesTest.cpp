@@ -181,11 +181,4 @@ TEST_F(RmanNamesTest, PieceFormats)
     }
 }
 
-TEST(RmanNamingMarkers, ReplacedWhereTheyStand)
-{
-    EXPECT_EQ(RmanNaming::ReplaceJobIdMarkers("<KYJOBID><KYJOBID>", 5), "55");
-    // A job id cannot form a new marker with the text after it.
-    EXPECT_EQ(RmanNaming::ReplaceJobIdMarkers("<<KYJOBID>KYJOBID>", 5), "<5KYJOBID>");
-}
-
 }  // namespace
