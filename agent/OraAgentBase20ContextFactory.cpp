@@ -15,6 +15,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -32,8 +33,7 @@ const char* const c_traceNoEvent = "new EvEvent returned NULL\n";
 const char* const c_traceEventInit = "EvEvent::Initialize failed\n";
 const int c_factoryEventValue = 1;
 const KYAppType c_appTypeOracleDefault = KY_APPTYPE_ORACLE;
-// Restore-task option of a table-level restore, and its flags.
-const uint32_t c_tableRestoreOption = 120005;
+// Flags of the table-restore option.
 const uint64_t c_tableRestoreFlag = 4;
 const uint64_t c_auxInstanceNamedFlag = 1;
 
@@ -348,8 +348,9 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                     v.appType = c_appTypeOracleDefault;
             }
             uint64_t tableFlags = 0;
-            if (rstTask->getInt64Option(c_tableRestoreOption, tableFlags) < 0) {
-                event->Debug(c_tag, "Query of restore option [%u] failed", c_tableRestoreOption);
+            if (rstTask->getInt64Option(taskopt::tablerestore::c_optTableRestoreFlags, tableFlags) < 0) {
+                event->Debug(c_tag, "Query of restore option [%u] failed",
+                             taskopt::tablerestore::c_optTableRestoreFlags);
                 return none;
             }
             if (!(tableFlags & c_tableRestoreFlag)) {

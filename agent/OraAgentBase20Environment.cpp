@@ -11,6 +11,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "jobmgr/EvRstTask.h"
@@ -25,7 +26,6 @@ const char* const c_uniqueTag = "OraAgentBase20::SetDBUniqueNameEnv";
 const size_t c_nlsSize = 512;
 const size_t c_dirSize = 2048;
 const size_t c_libraryPathSize = 4096;
-const uint32_t c_skipTargetConnectionOption = 0x496CED6F;
 const char* const c_osAuthUser = "/";
 
 const char* const c_nameLibraryPath = "LD_LIBRARY_PATH";
@@ -44,7 +44,7 @@ bool BrowseConnectSid(OraBaseContext& ctx, std::string& sid, std::string& failur
     if (ctx.IsDuplicate()) {
         int32_t skipTarget = 0;
         if (EvRstTask* task = ctx.GetRstTask()) {
-            if (task->getIntOption(c_skipTargetConnectionOption, skipTarget) < 0) {
+            if (task->getIntOption(taskopt::restore::c_optSkipTargetConnection, skipTarget) < 0) {
                 failure = "Query of restore option [skip target connection] failed";
                 return false;
             }

@@ -34,7 +34,7 @@ const char* const c_mySqlIncrValue = "1";
 const char* const c_userOption = " -u ";
 const char* const c_groupValue = "sTrelvanGroup";
 const char* const c_groupSection = "Base";
-const char* const c_instanceListFormat = "%s_CUSTOMIZED_ENV";
+const char* const c_instanceListSuffix = "_CUSTOMIZED_ENV";
 const char* const c_generalList = "CUSTOMIZED_ENV";
 const char* const c_listDelimiter = ",";
 const char* const c_oracleBase = "ORACLE_BASE";
@@ -174,9 +174,8 @@ void OraAgentBase20::SetCustomizedEnvironment()
         std::string valueName;
         bool found = false;
         if (!instance.empty()) {
-            char name[c_groupSize];
-            std::snprintf(name, sizeof name, c_instanceListFormat, instance.c_str());
-            valueName = name;
+            // Built whole: a name cut to a buffer would read another instance's list.
+            valueName = instance + c_instanceListSuffix;
             found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
         }
         if (!found) {

@@ -36,6 +36,11 @@ bool OraConnectString::Decipher(const std::string& stored, SecretText& plain)
 
 bool OraConnectString::Decipher(const std::string& stored, SecretText& plain, const std::function<int(char*)>& inPlace)
 {
+    // A stored form cut to the buffer would decipher to another password.
+    if (stored.size() >= c_passwordSize) {
+        plain.clear();
+        return false;
+    }
     // The buffer is `plain` itself: the deciphered text has no other copy.
     char* buffer = plain.Buffer(c_passwordSize);
     std::strncpy(buffer, stored.c_str(), c_passwordSize - 1);

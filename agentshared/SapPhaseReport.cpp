@@ -43,6 +43,11 @@ std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool
                                            const char* tag)
 {
     const std::string results = KYPI_Dunmere(&event).getJobResultsDirectory(KYPI_Focus::getFocusClientName(true));
+    // Unknown, the path would start at the file system's root.
+    if (results.empty()) {
+        event.Error(tag, "jobresults dir of job [%lld] is unknown: no job results directory", jobId);
+        return std::string();
+    }
     char dir[c_dirSize];
     const int length = snprintf(dir, sizeof dir, "%s/KY_JobResults/%ld/0/%lld%s", results.c_str(), fendralId, jobId,
                                 closingSeparator ? "/" : "");

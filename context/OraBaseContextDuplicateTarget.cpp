@@ -12,6 +12,7 @@
 #include "common/MakeString.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "common/SecretText.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "event/EvEvent.h"
@@ -28,8 +29,7 @@ const char* const c_byDbNameSig =
     "TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long, unsigned long, std::string, unsigned long&)";
 const char* const c_byDbNameOp = "GetInstanceIdFromDBName";
 
-const uint32_t c_optDuplicateName = 0x141ea970;
-const uint32_t c_optDataMasking = 0x31b1d284;
+using namespace taskopt::restore;
 
 const KYAppType c_oracleAppType = 22;
 const int c_instanceListFlags = 1;

@@ -10,6 +10,7 @@
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -22,9 +23,7 @@ namespace {
 const char* const c_tag = "OraBaseContext::QueryBackupPiecesForMirrorlane";
 const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()";
 
-const uint32_t c_optMirrorlane = 0x182f5750;
-const uint32_t c_optStandbySync = 0x0efea5fb;
-const uint32_t c_optBaselineJob = 0x024e0870;
+using namespace taskopt::mirrorlane;
 const int32_t c_querySync = 2;
 const char* const c_osclogPieceName = "DBLOGBACKUP";
 

@@ -5,6 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const uint32_t c_optPdbCloneList = 0x6a4eda1a;  // one rename message (XML) per pluggable database
+using namespace taskopt::restore;
 
 }  // namespace
 

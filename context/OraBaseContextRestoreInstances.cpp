@@ -7,6 +7,7 @@
 #include "appmgr/InstanceByName.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -18,13 +19,7 @@ const char* const c_tag = "OraBaseContext::FindRestoreInstances";
 const char* const c_sig = "TAVError OraBaseContext::FindRestoreInstances()";
 const char* const c_op = "FindRestoreInstances";
 
-const uint32_t c_optDuplicate = 0x54ad82d6;
-const uint32_t c_optRestoreData = 0x5389e3b7;     // ORACLEOPT_RESTORE_DATA
-const uint32_t c_optPartialRestore = 0x262c290e;  // ORACLEOPT_PARTIAL_RESTORE
-const uint32_t c_optArchiveLog = 0x0c584ee3;      // ORACLERSTOPTION_ARCHIVE_LOG
-const uint32_t c_optRecover = 0x08f4d943;         // ORACLERSTOPTION_RECOVER
-const uint32_t c_optDataMasking = 0x31b1d284;
-const uint32_t c_optNidForCrossMachine = 0x7399ef9a;
+using namespace taskopt::restore;
 
 // An option of the cross-instance rule; -1 when it could not be read.
 int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine)

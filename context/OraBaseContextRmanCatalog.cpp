@@ -7,6 +7,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "event/EvEvent.h"
@@ -14,10 +15,7 @@
 
 namespace {
 
-const uint32_t c_optNoCatalog = 0x57ebb0c9;  // 1: RMAN runs without a catalog
-const uint32_t c_optCatalogUser = 0x7ead6361;
-const uint32_t c_optCatalogPassword = 0x5dbf88cf;  // stored (enciphered) form
-const uint32_t c_optCatalogService = 0x7ead635f;
+using namespace taskopt::restore;
 
 // The working buffer a stored catalog password is deciphered in.
 const size_t c_passwordBuffer = 1024;

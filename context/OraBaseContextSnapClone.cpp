@@ -9,6 +9,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -25,19 +26,7 @@ const char* const c_tag = "::LoadSnapCloneParameters";
 const char* const c_sig = "TAVError OraBaseContext::LoadSnapCloneParameters()";
 const char* const c_op = "LoadSnapCloneParameters";
 
-const uint32_t c_optSid = 0x411c43cf;
-const uint32_t c_optReservePeriod = 0x3043f513;
-const uint32_t c_optOracleHome = 0x1d983602;
-const uint32_t c_optOsUser = 0x1d923f16;
-const uint32_t c_optInstanceId = 0x4ed2dbcf;
-const uint32_t c_optStagingPath = 0xa5233a1;
-const uint32_t c_optPfile = 0x6afe0cad;
-const uint32_t c_optForceCleanup = 0x62c590b8;
-const uint32_t c_optRedoLogGiven = 0x9ddf5db;
-const uint32_t c_optRedoLog = 0x27c12eb6;
-const uint32_t c_optPgaSga = 0x270e2f3d;
-const uint32_t c_optRebalanceGiven = 0x601eda3d;
-const uint32_t c_optRebalancePath = 0x734ef1ae;
+using namespace taskopt::snapclone;
 
 const char* const c_snapHandlerLibrary = "KYSnapHandler";
 const char* const c_snapMountFunction = "SnapVolumeMounts";

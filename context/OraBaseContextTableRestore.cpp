@@ -16,6 +16,7 @@
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "common/SecretText.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -32,25 +33,9 @@ const char* const c_sigTarget = "TAVError OraBaseContext::PopulateSrcInstanceTar
 const char* const c_opTarget = "PopulateSrcInstanceTargetDetails";
 
 // Table-restore options of the restore task.
-const uint32_t c_optTableRestoreFlags = 0x0001d4c5;
+using namespace taskopt::tablerestore;
 const uint64_t c_flagAuxiliaryNamed = 0x1;
 const uint64_t c_flagDropTable = 0x2;
-const uint32_t c_optStagingPath = 0x4165ff5f;
-const uint32_t c_optAuxPfile = 0x196d9628;
-const uint32_t c_optAuxSid = 0x5e6f4dd9;
-const uint32_t c_optAuxClient = 0x11825267;
-const uint32_t c_optCleanupAux = 0x43a26e7d;
-const uint32_t c_optImportTarget = 0x41884c66;
-const uint32_t c_optImportClient = 0x4942ca0f;
-const uint32_t c_optImportSid = 0x4210807f;
-const uint32_t c_optDataPump = 0x540151f8;
-const uint32_t c_optIncludeTriggers = 0x4dbe3d22;
-const uint32_t c_optIncludeConstraints = 0x29ee4291;
-const uint32_t c_optIncludeIndexes = 0x52bf1b47;
-const uint32_t c_optIncludeGrants = 0x1ea41402;
-const uint32_t c_optIncludeProcedures = 0x6c4f9396;
-const uint32_t c_optExportParameters = 0x635e91b5;
-const uint32_t c_optExportParametersText = 0x41cef8f3;
 
 const char* const c_auxSidFormat = "tsrst%lld";
 const long long c_auxSidModulus = 1000;

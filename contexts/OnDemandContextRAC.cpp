@@ -8,6 +8,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -18,9 +19,7 @@ namespace {
 const char* const c_unit = "OnDemandContextRAC";
 const char c_scriptSeparator = '+';
 const char c_scriptLoginSeparator = '@';
-// Backup-task options of the job's stream count.
-const uint32_t c_optStreamsData = 0x321A669A;
-const uint32_t c_optStreamsLogs = 0x7BC89F14;
+using namespace taskopt::backup;
 const int32_t c_msgNoBackupTask = 0x48000015;
 const int32_t c_discoveryPriority = 1;
 

@@ -3,6 +3,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "common/OracleRacInstanceInfo.h"
+#include "common/TaskOptionIds.h"
 #include "sim/SimJobManager.h"
 #include "support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
@@ -95,7 +96,6 @@ TEST_F(AgentSweepTest, StartUp)
 TEST_F(AgentSweepTest, RestoreTaskContext)
 {
     const long long restoreJob = 1002;
-    const uint32_t tableRestoreOption = 120005;
     const int64_t tableRestoreFlag = 4;
     FaultSweep sweep(
         [&] {
@@ -109,7 +109,7 @@ TEST_F(AgentSweepTest, RestoreTaskContext)
                 .SetId(restoreJob, "destClientId", c_clientId)
                 .SetId(restoreJob, "srcClientId", c_clientId)
                 .SetId(restoreJob, "srcInstanceId", c_instanceId)
-                .SetOption(restoreJob, tableRestoreOption, tableRestoreFlag);
+                .SetOption(restoreJob, taskopt::tablerestore::c_optTableRestoreFlags, tableRestoreFlag);
         },
         [&] {
             EvEvent event;

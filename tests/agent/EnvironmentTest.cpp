@@ -11,8 +11,10 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/LibraryPath.h"
+#include "agent/NlsSettings.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/DuplicateTargetProp_t.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
@@ -20,6 +22,8 @@
 #include "util/KyUsers.h"
 
 namespace {
+
+using namespace taskopt::restore;
 
 typedef OraBaseContext C;
 
@@ -326,7 +330,7 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
         prop.m_sid = "ORCL";
         prop.m_oracleHome = m_oracleHome;
         prop.m_oraOSUser = c_oracleUser;
-        sim::JobManager().SetOption(c_jobId, 0x496CED6F, 1);
+        sim::JobManager().SetOption(c_jobId, c_optSkipTargetConnection, 1);
         dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         dup->MarkDuplicate("AUX");
         agent.m_context.reset(dup);
@@ -396,6 +400,30 @@ TEST_F(EnvironmentTest, LibraryPathThatDoesNotFitFails)
     });
     EXPECT_EQ(said.at("rc"), "-1");
     EXPECT_EQ(said.at("first"), "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=5001.");
+}
+
+// Value names are made from the instance name: a long name must read its own
+// values, not those of the name cut short.
+TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
+{
+    const size_t c_longName = 600;
+    const std::string sid(c_longName, 'S');
+    Ctx(agent).GetOracleProp()->m_sid = sid;
+    Set((sid + "_NLS_LANG").c_str(), "GERMAN_GERMANY.UTF8");
+    Set((sid + "_CUSTOMIZED_ENV").c_str(), "LONGNAME=own");
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    EXPECT_EQ(NlsSettings::SidLangName(sid), sid + "_NLS_LANG");
+    const auto said = InChild([&](std::ostringstream& out) {
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        SayEnv(out, "NLS_LANG");
+        SayEnv(out, "LONGNAME");
+        FreeEnv(names, values);
+    });
+    EXPECT_EQ(said.at("rc"), "0");
+    EXPECT_EQ(said.at("env.NLS_LANG"), "GERMAN_GERMANY.UTF8");
+    EXPECT_EQ(said.at("env.LONGNAME"), "own");
 }
 
 }  // namespace

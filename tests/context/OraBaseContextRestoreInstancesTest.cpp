@@ -1,6 +1,7 @@
 #include <string>
 
 #include "appmgr/OracleInstance.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
 
@@ -9,7 +10,8 @@ namespace {
 const unsigned long long c_listing = OraBaseContext::eJmListing;
 const unsigned long long c_listObjects = OraBaseContext::eJmListObjects;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
-const uint32_t c_optMirrorlane = 0x182f5750;
+
+using namespace taskopt::mirrorlane;
 
 class RestoreInstancesTest : public RestoreLoadFixture {
 protected:
@@ -211,7 +213,6 @@ TEST_F(RestoreInstancesTest, PdbCloneNeedsAContainerDatabase)
 // revert asked for without a snapshot of its own is refused at the end.
 TEST_F(RestoreInstancesTest, PreparationRunsThroughToTheRestoreOptions)
 {
-    const uint32_t c_optRevert = 0x08e66a87;
     const char* const c_revertRefused = "Could not find SNAP job for revert restore operation.";
     const struct {
         const char* name;
@@ -221,7 +222,7 @@ TEST_F(RestoreInstancesTest, PreparationRunsThroughToTheRestoreOptions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reseed();
-        Task().SetBoolOption(c_jobId, c_optRevert, c.revert);
+        Task().SetBoolOption(c_jobId, taskopt::snapshot::c_optRevert, c.revert);
         Loaded(c_otherInstanceId);
         EXPECT_EQ(ctx->IsRevert(), c.revert);
         TAVError err = ctx->PrepareContext();

@@ -2,6 +2,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -10,9 +11,7 @@
 
 namespace {
 
-const uint32_t c_optCatalogUser = 0x7ead6361;
-const uint32_t c_optCatalogPassword = 0x5dbf88cf;
-const uint32_t c_optCatalogService = 0x7ead635f;
+using namespace taskopt::restore;
 
 const char* const c_instancePassword = "inst-cat-secret";
 const char* const c_taskPassword = "task-cat-secret";
