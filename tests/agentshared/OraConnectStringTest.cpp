@@ -45,27 +45,31 @@ TEST(OraConnectString, Decipher)
         const char* what;
         std::string stored;
         int answer;  // of the in-place deciphering
+        bool asked;  // whether the platform sees the stored form, then whole
         bool ok;
         std::string plain;
     };
     const Case cases[] = {
-        {"deciphered", "cipher", 0, true, "CIPHER"},
-        {"refused", "cipher", -1, false, ""},
-        {"the longest stored text", longest, 0, true, std::string(longest.size(), 'P')},
-        {"a longer one is cut to the buffer", longest + "tail", 0, true, std::string(longest.size(), 'P')},
+        {"deciphered", "cipher", 0, true, true, "CIPHER"},
+        {"refused", "cipher", -1, true, false, ""},
+        {"the longest stored text", longest, 0, true, true, std::string(longest.size(), 'P')},
+        {"one byte more is refused whole", longest + "p", 0, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SecretText plain("left over");
-        size_t seen = 0;
+        bool asked = false;
+        std::string seen;
         const bool ok = OraConnectString::Decipher(c.stored, plain, [&](char* buffer) {
-            seen = std::strlen(buffer);
+            asked = true;
+            seen = buffer;
             for (char* p = buffer; *p; ++p)
                 *p = static_cast<char>(*p - 'a' + 'A');
             return c.answer;
         });
         EXPECT_EQ(ok, c.ok);
-        EXPECT_LT(seen, OraConnectString::c_passwordSize);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(seen, c.asked ? c.stored : std::string());
         EXPECT_EQ(std::string(plain.View()), c.plain);
     }
 }
