@@ -8,7 +8,6 @@
 #include "net/CKyNetwork.h"
 
 char sap_backup_filename[1024] = {0};
-const char* const c_totalBytesDiff = "sBYTESDIFFMBS";
 
 OraAgentBase20::OraAgentBase20()
     : m_initType(eContextInitFull), m_debug(false), m_event(nullptr), m_kysVH(nullptr), m_kysOA(nullptr), m_argc(0),

@@ -7,8 +7,9 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "agent/FirstError.h"
-#include "agent/OraInfoRequests.h"
+#include "agentshared/AgentStartup.h"
+#include "agentshared/FirstError.h"
+#include "agentshared/OraInfoRequests.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
@@ -36,9 +37,6 @@ class OracleOSCBackupScriptCache;
 // The SAP backup file name (the RMAN backup piece being written) of an
 // argument-less run; set by Initialize1, read by the SAP inline-logs check.
 extern ORA_EXPORT char sap_backup_filename[1024];
-// Name of the configuration value that holds the byte threshold of restore
-// progress, in megabytes.
-extern ORA_EXPORT const char* const c_totalBytesDiff;
 
 // The agent base class of the newer agent executables. Each executable derives
 // its agent from it, supplies Run, and drives one object per process:

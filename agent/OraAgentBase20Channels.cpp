@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "agent/ChannelCounter.h"
-#include "agent/JobArchiveFiles.h"
+#include "agentshared/ChannelCounter.h"
+#include "agentshared/JobArchiveFiles.h"
 #include "common/ArchDataTypes.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/CommandIdText.h"
-#include "agent/CommandLineInputs.h"
-#include "agent/OraConnectString.h"
-#include "agent/OraEnvLists.h"
+#include "agentshared/CommandIdText.h"
+#include "agentshared/CommandLineInputs.h"
+#include "agentshared/OraConnectString.h"
+#include "agentshared/OraEnvLists.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"

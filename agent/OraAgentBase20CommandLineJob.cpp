@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/CommandLineInputs.h"
+#include "agentshared/CommandLineInputs.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"

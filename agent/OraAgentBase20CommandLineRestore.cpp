@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "agent/CommandLineInputs.h"
+#include "agentshared/CommandLineInputs.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"

@@ -9,9 +9,9 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "agent/CommandIdText.h"
-#include "agent/CommandLineInputs.h"
-#include "agent/ControlAgentLink.h"
+#include "agentshared/CommandIdText.h"
+#include "agentshared/CommandLineInputs.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"

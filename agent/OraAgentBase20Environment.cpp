@@ -6,8 +6,8 @@
 #include <string>
 
 #include "agent/LibraryPath.h"
-#include "agent/NlsSettings.h"
-#include "agent/OraToolEnvironment.h"
+#include "agentshared/NlsSettings.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"

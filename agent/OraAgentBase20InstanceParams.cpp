@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/OraConnectString.h"
-#include "agent/OraInstanceProperties.h"
+#include "agentshared/OraConnectString.h"
+#include "agentshared/OraInstanceProperties.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "agent/FirstError.h"
-#include "agent/JobReports.h"
+#include "agentshared/FirstError.h"
+#include "agentshared/JobReports.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"

@@ -1,7 +1,7 @@
 #include "agent/OraAgentBase20.h"
 
-#include "agent/AgentMessenger.h"
-#include "agent/RequesterSession.h"
+#include "agentshared/AgentMessenger.h"
+#include "agentshared/RequesterSession.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
 

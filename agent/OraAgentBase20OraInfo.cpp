@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"

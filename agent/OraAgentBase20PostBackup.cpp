@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "event/EvEvent.h"

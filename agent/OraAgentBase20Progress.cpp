@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "agent/JobReports.h"
+#include "agentshared/JobReports.h"
 #include "common/OracleProp_t.h"
 #include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"

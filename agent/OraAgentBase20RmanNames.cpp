@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "agent/SapPhaseReport.h"
+#include "agentshared/SapPhaseReport.h"
 
 namespace {
 

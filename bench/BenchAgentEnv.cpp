@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/ChannelCounter.h"
+#include "agentshared/ChannelCounter.h"
 #include "bench/Bench.h"
 #include "event/EvEvent.h"
 #include "sim/Simulation.h"

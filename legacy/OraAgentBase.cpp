@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "agent/AgentNames.h"
-#include "agent/OraConnectString.h"
-#include "agent/RequesterSession.h"
+#include "agentshared/OraConnectString.h"
+#include "agentshared/RequesterSession.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "job/OraJobObject.h"

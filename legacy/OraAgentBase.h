@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "agent/FirstError.h"
-#include "agent/OraInfoRequests.h"
+#include "agentshared/FirstError.h"
+#include "agentshared/OraInfoRequests.h"
 #include "appmgr/KYAppType.h"
 #include "common/CloneSnapParameters.h"
 #include "common/DataPathOption_p.h"

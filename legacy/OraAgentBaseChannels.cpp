@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "agent/ChannelCounter.h"
-#include "agent/JobArchiveFiles.h"
+#include "agentshared/ChannelCounter.h"
+#include "agentshared/JobArchiveFiles.h"
 #include "event/EvEvent.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/CommandIdText.h"
-#include "agent/CommandLineInputs.h"
-#include "agent/OraConnectString.h"
-#include "agent/OraEnvLists.h"
+#include "agentshared/CommandIdText.h"
+#include "agentshared/CommandLineInputs.h"
+#include "agentshared/OraConnectString.h"
+#include "agentshared/OraEnvLists.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"

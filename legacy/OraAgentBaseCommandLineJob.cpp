@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "agent/CommandLineInputs.h"
+#include "agentshared/CommandLineInputs.h"
 #include "appmgr/AdaptersBase.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "agent/CommandIdText.h"
-#include "agent/ControlAgentLink.h"
+#include "agentshared/CommandIdText.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "agent/NlsSettings.h"
-#include "agent/OraConnectString.h"
-#include "agent/OraToolEnvironment.h"
+#include "agentshared/NlsSettings.h"
+#include "agentshared/OraConnectString.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "tav/KYPassword.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/OraConnectString.h"
-#include "agent/OraInstanceProperties.h"
+#include "agentshared/OraConnectString.h"
+#include "agentshared/OraInstanceProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "common/OracleRacInstanceInfo.h"

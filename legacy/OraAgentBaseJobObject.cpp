@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <string>
 
-#include "agent/FirstError.h"
-#include "agent/JobReports.h"
+#include "agentshared/FirstError.h"
+#include "agentshared/JobReports.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"

@@ -1,6 +1,6 @@
 #include "legacy/OraAgentBase.h"
 
-#include "agent/AgentMessenger.h"
+#include "agentshared/AgentMessenger.h"
 #include "event/EvEvent.h"
 
 AgentMessenger OraAgentBase::Messenger()

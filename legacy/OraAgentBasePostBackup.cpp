@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "event/EvEvent.h"
 #include "orainfo/ClOraInfo.h"
 

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
 #include "util/KyTime.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "agent/SapPhaseReport.h"
+#include "agentshared/SapPhaseReport.h"
 #include "job/OraJobObject.h"
 
 namespace {

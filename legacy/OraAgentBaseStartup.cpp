@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "agent/AgentStartup.h"
+#include "agentshared/AgentStartup.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"

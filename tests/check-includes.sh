@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Keeps the seam plain:
+# Keeps the layers and the seam plain:
+# - each core folder includes only its own headers and those of the layers
+#   below it: legacy/ and agent/ (the two agent classes) above agentshared/
+#   (what both share), above contexts/, above context/ and job/, above common/;
 # - the core includes only its own headers and the platform's declaration
 #   headers (platform/<lib>/*.h), never the simulated server (sim/) nor a
 #   stand-in's machinery (standin/), so it builds against any implementation;
@@ -51,6 +54,33 @@ if [ ${#existing[@]} -gt 0 ]; then
     fi
   done < <(quoted_includes $(find "${existing[@]}" -name '*.cpp' -o -name '*.h'))
 fi
+
+# The folders each core folder may include from, besides its own and the
+# platform's declarations.
+declare -A below=(
+  [common]=""
+  [context]="common"
+  [job]="common"
+  [contexts]="context common"
+  [agentshared]="contexts context job common"
+  [agent]="agentshared contexts context job common"
+  [legacy]="agentshared contexts context job common"
+)
+# The command-line word readers of agent/ that the older agent reads its words
+# with as well.
+shared_word_readers=(agent/AgentNames.h agent/ArgWords.h agent/ColonValue.h agent/OraAgentBase20JobWords.h)
+for dir in "${existing[@]}"; do
+  while IFS= read -r hit; do
+    [ -n "$hit" ] || continue
+    path=${hit##*:}
+    to=${path%%/*}
+    [[ $path == */* ]] && is_core_path "$path" || continue
+    [ "$to" = "$dir" ] && continue
+    [[ " ${below[$dir]} " == *" $to "* ]] && continue
+    [[ $dir == legacy && " ${shared_word_readers[*]} " == *" $path "* ]] && continue
+    echo "$dir/ includes a layer above or beside it: ${hit%:*}: $path"; status=1
+  done < <(quoted_includes $(find "$dir" -name '*.cpp' -o -name '*.h'))
+done
 
 declarations=()
 while IFS= read -r header; do

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
-#include "agent/ChannelCounter.h"
+#include "agentshared/ChannelCounter.h"
 #include "common/ArchDataTypes.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
-#include "agent/CommandIdText.h"
+#include "agentshared/CommandIdText.h"
 #include "info/HostNames.h"
 #include "orainfo/OraInfoBase.h"
 #include "sim/SimAppManager.h"

@@ -11,7 +11,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/LibraryPath.h"
-#include "agent/NlsSettings.h"
+#include "agentshared/NlsSettings.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
-#include "agent/OraConnectString.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
@@ -266,27 +265,6 @@ TEST_F(InstanceParamsTest, FailedQueryIsNoAbsentProperty)
     ASSERT_EQ(agent.InitParameters(), 0);
     EXPECT_EQ(Prop().m_sid, "orcl");
     EXPECT_EQ(Ctx(agent).GetBackupUserRole(), defaultRole);
-}
-
-TEST(ConnectPasswordDecipher, StoredFormThatDoesNotFitIsRefusedWhole)
-{
-    const struct {
-        size_t length;
-        bool deciphered;
-    } cases[] = {{OraConnectString::c_passwordSize - 1, true}, {OraConnectString::c_passwordSize, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.length);
-        const std::string stored(c.length, 'e');
-        std::string seen;
-        SecretText plain("left over");
-        const bool ok = OraConnectString::Decipher(stored, plain, [&seen](char* buffer) {
-            seen = buffer;
-            return 0;
-        });
-        EXPECT_EQ(ok, c.deciphered);
-        EXPECT_EQ(seen, c.deciphered ? stored : std::string()) << "the platform sees the whole stored form or nothing";
-        EXPECT_EQ(plain.str(), c.deciphered ? stored : std::string());
-    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/SimOraInfo.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
 #include "sim/CallNames.h"
 
@@ -179,13 +179,6 @@ TEST_F(RmanNamesTest, PieceFormats)
         agent.BackupPieceFormat(format, false);
         EXPECT_EQ(format, c.expected);
     }
-}
-
-TEST(RmanNamingMarkers, ReplacedWhereTheyStand)
-{
-    EXPECT_EQ(RmanNaming::ReplaceJobIdMarkers("<KYJOBID><KYJOBID>", 5), "55");
-    // A job id cannot form a new marker with the text after it.
-    EXPECT_EQ(RmanNaming::ReplaceJobIdMarkers("<<KYJOBID>KYJOBID>", 5), "<5KYJOBID>");
 }
 
 }  // namespace

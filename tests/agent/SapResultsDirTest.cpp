@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/SapPhaseReport.h"
+#include "agentshared/SapPhaseReport.h"
 #include "event/EvEvent.h"
 #include "registry/standin/RegistryStore.h"
 #include "support/ChildProcess.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/CommandIdText.h"
+#include "agentshared/CommandIdText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "orainfo/RmanPieceStore.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 #include "event/EvEvent.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/OraInfoTestSupport.h"
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "legacy/LegacyTestSupport.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/SimAppManager.h"

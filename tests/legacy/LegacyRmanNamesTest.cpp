@@ -2,7 +2,7 @@
 #include <ctime>
 #include <string>
 
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 #include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"

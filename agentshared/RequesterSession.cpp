@@ -1,4 +1,4 @@
-#include "agent/RequesterSession.h"
+#include "agentshared/RequesterSession.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "agent/OraInstanceProperties.h"
+#include "agentshared/OraInstanceProperties.h"
 
-#include "agent/OraConnectString.h"
+#include "agentshared/OraConnectString.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"

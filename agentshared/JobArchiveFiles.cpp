@@ -1,4 +1,4 @@
-#include "agent/JobArchiveFiles.h"
+#include "agentshared/JobArchiveFiles.h"
 
 #include <strings.h>
 

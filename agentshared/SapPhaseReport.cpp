@@ -1,4 +1,4 @@
-#include "agent/SapPhaseReport.h"
+#include "agentshared/SapPhaseReport.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "agent/OraConnectString.h"
+#include "agentshared/OraConnectString.h"
 
 #include <cstring>
 

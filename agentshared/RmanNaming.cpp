@@ -1,4 +1,4 @@
-#include "agent/RmanNaming.h"
+#include "agentshared/RmanNaming.h"
 
 #include <cinttypes>
 #include <cstdarg>

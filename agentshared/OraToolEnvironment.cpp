@@ -1,4 +1,4 @@
-#include "agent/OraToolEnvironment.h"
+#include "agentshared/OraToolEnvironment.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "agent/ChannelCounter.h"
+#include "agentshared/ChannelCounter.h"
 
 #include <cerrno>
 #include <climits>

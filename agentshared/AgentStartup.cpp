@@ -1,16 +1,17 @@
-#include "agent/AgentStartup.h"
+#include "agentshared/AgentStartup.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/OraAgentBase20.h"
 #include "appmgr/KYClient.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"
 #include "util/KyTime.h"
+
+const char* const c_totalBytesDiff = "sBYTESDIFFMBS";
 
 namespace {
 

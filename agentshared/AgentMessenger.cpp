@@ -1,4 +1,4 @@
-#include "agent/AgentMessenger.h"
+#include "agentshared/AgentMessenger.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "agent/JobReports.h"
+#include "agentshared/JobReports.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "agent/NlsSettings.h"
+#include "agentshared/NlsSettings.h"
 
 #include "registry/Registry.h"
 

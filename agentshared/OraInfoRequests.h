@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "agent/FirstError.h"
+#include "agentshared/FirstError.h"
 
 class ClOraInfo;
 

@@ -1,4 +1,4 @@
-#include "agent/FirstError.h"
+#include "agentshared/FirstError.h"
 
 #include <cstdio>
 #include <cstring>

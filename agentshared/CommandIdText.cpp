@@ -1,4 +1,4 @@
-#include "agent/CommandIdText.h"
+#include "agentshared/CommandIdText.h"
 
 #include <cctype>
 #include <cstring>

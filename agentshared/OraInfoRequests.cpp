@@ -1,9 +1,9 @@
-#include "agent/OraInfoRequests.h"
+#include "agentshared/OraInfoRequests.h"
 
 #include <cstdarg>
 #include <new>
 
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYBkpJobClient.h"

@@ -1,4 +1,4 @@
-#include "agent/ControlAgentLink.h"
+#include "agentshared/ControlAgentLink.h"
 
 #include <cerrno>
 

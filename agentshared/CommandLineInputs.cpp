@@ -1,4 +1,4 @@
-#include "agent/CommandLineInputs.h"
+#include "agentshared/CommandLineInputs.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "agent/OraInfoText.h"
+#include "agentshared/OraInfoText.h"
 
 #include <cctype>
 #include <cstdlib>
