@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "agent/AgentNames.h"
-#include "agent/ColonValue.h"
+#include "agentshared/AgentNames.h"
+#include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "agent/AgentNames.h"
-#include "agent/ColonValue.h"
+#include "agentshared/AgentNames.h"
+#include "agentshared/ColonValue.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYBkpJobClient.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "agent/AgentNames.h"
+#include "agentshared/AgentNames.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/RequesterSession.h"
 #include "event/EvEvent.h"

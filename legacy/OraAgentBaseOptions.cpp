@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "agent/ColonValue.h"
+#include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"

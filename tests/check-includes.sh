@@ -66,9 +66,6 @@ declare -A below=(
   [agent]="agentshared contexts context job common"
   [legacy]="agentshared contexts context job common"
 )
-# The command-line word readers of agent/ that the older agent reads its words
-# with as well.
-shared_word_readers=(agent/AgentNames.h agent/ArgWords.h agent/ColonValue.h agent/OraAgentBase20JobWords.h)
 for dir in "${existing[@]}"; do
   while IFS= read -r hit; do
     [ -n "$hit" ] || continue
@@ -77,7 +74,6 @@ for dir in "${existing[@]}"; do
     [[ $path == */* ]] && is_core_path "$path" || continue
     [ "$to" = "$dir" ] && continue
     [[ " ${below[$dir]} " == *" $to "* ]] && continue
-    [[ $dir == legacy && " ${shared_word_readers[*]} " == *" $path "* ]] && continue
     echo "$dir/ includes a layer above or beside it: ${hit%:*}: $path"; status=1
   done < <(quoted_includes $(find "$dir" -name '*.cpp' -o -name '*.h'))
 done

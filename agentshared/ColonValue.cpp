@@ -1,4 +1,4 @@
-#include "agent/ColonValue.h"
+#include "agentshared/ColonValue.h"
 
 #include <cstring>
 #include <string>

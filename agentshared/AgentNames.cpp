@@ -1,4 +1,4 @@
-#include "agent/AgentNames.h"
+#include "agentshared/AgentNames.h"
 
 #include <cstring>
 #include <string>
