@@ -152,15 +152,15 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
     return ctxfail::Text(false, op, sig, __LINE__, MakeString("Did not find a restorable snap job for the timestamp"));
 }
 
-int OraBaseContext::GetOscBackupPieces(long beforeTime)
+TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
 {
-    static const char* const sig = "int OraBaseContext::GetOscBackupPieces(long)";
+    static const char* const sig = "TAVError OraBaseContext::GetOscBackupPieces(long)";
     OSCLogBackupSweeping& sweep = GetOscLogBackupSweepObj();
     if (sweep.m_oscSubclientId == 0) {
         PopulateOSCSubclient();
         if (sweep.m_oscSubclientId == 0) {
             ctxlog::Writer(-1, sig, __LINE__, "Failed to get the OSC SubclientId");
-            return -1;
+            return TAVError::Success();
         }
     }
 
@@ -181,6 +181,8 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
     } else if (lastAnswer == 1) {
         ctxlog::Writer(0, sig, __LINE__, "No archfiles found");
     } else {
+        // Only logged: the lookup starts from the time held before, no later
+        // than the one asked for, so it finds more pieces, never fewer.
         ctxlog::Writer(-1, sig, __LINE__, "getJobListByAppId=%lu retCode=%d\n",
                        static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
     }
@@ -190,11 +192,12 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
     const std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>>& items = sweep.m_browseResponse.m_items;
     if (answer != 0) {
         ctxlog::Writer(-1, sig, __LINE__, "Failed to browse Index, please check the browse logs");
-        return answer;
+        return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
+                             MakeString("Failed to browse Index, please check the browse logs"));
     }
     if (!items || items->empty()) {
         ctxlog::Writer(0, sig, __LINE__, "No OSC log backups found");
-        return answer;
+        return TAVError::Success();
     }
     ctxlog::Writer(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
     // Every pass of snapshot detection looks the pieces up again; each piece
@@ -217,7 +220,7 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
         if (known.insert(KeyOf(entry)).second)
             sync.push_back(entry);
     }
-    return answer;
+    return TAVError::Success();
 }
 
 void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)

@@ -38,10 +38,11 @@ int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t&
 int ApplProperties::readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const
 {
     int64_t value = 0;
-    if (readInt(call, key, value, err) != 0)
-        return -1;
+    const int rc = readInt(call, key, value, err);
+    if (rc != 0)
+        return rc;
     out = static_cast<int>(value);
-    return 0;
+    return c_propertyRead;
 }
 
 int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const

@@ -113,16 +113,11 @@ TEST_F(RestoreSweepTest, SnapshotDetection)
             RestoreContext& rc = MakeRestore();
             return Outcome(rc.CheckForSnapRestore(), Snapshot(rc));
         });
-    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getCopyPrecedence,
-                                &call::EvRstTask::getIntOption, &call::EvRstTask::getSrcAppType,
-                                &call::EvRstTask::getStringOption});
+    ToleratePresetReads(sweep, {});
     sweep
         .Tolerate(call::App_ExecuteSP::executeStoredProcedure,
                   "the object-store check finds no object-store engine either way")
-        .Tolerate(call::ArMgrClientAPI::getArchFileListForJob, "the object-store check finds no such job either way")
-        .Tolerate(call::Subclient::getSnapEngineType, "an unread engine counts as no application-aware one, as here")
-        .Tolerate(call::shouldUseIndexingV2, "an unanswered index-version query skips the version-2 checks, "
-                                             "which this subclient without version 2 skips too");
+        .Tolerate(call::ArMgrClientAPI::getArchFileListForJob, "the object-store check finds no such job either way");
     sweep.Run();
 }
 
@@ -154,8 +149,7 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
                 << prop.m_catalogPassword << "@" << prop.m_catalogService << " noCatalog=" << rc.IsRmanNoCatalog();
             return Outcome(err, out.str());
         });
-    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getBoolOptionByGroup,
-                                &call::EvRstTask::getIntOption, &call::EvRstTask::getStringOption});
+    ToleratePresetReads(sweep, {&call::EvRstTask::getIntOption});
     sweep.TolerateLoss(call::DecryptThePassword,
                        "a catalog password the platform cannot decipher is taken as given, as a clear-text one is");
     sweep.Run();

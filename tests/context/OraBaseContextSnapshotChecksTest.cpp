@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SnapshotChecksTest, OscBackupPiecesNeedTheOscSubclient)
 {
     RestoreContext& rc = MakeRestore();
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), -1);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     EXPECT_EQ(Sim().Count(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece), 0u);
     EXPECT_TRUE(rc.GetArchFileListForSync().empty());
 }
@@ -180,10 +180,10 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesJoinTheSyncListOnceWithTheirLastNameCo
     OscPiece("/arch/old.arc", 299, 600, 1100);  // before the last archive time
     RestoreContext& rc = MakeRestore();
     rc.SetOscSubclientId(c_oscSubclientId);
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     EXPECT_EQ(rc.GetOscLogBackupSweepObj().m_lastArchTime, 1200);
     // Asked again on the next pass: nothing is added twice.
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     const std::vector<ArchFileListByTimeElement_t>& sync = rc.GetArchFileListForSync();
     ASSERT_EQ(sync.size(), 3u);
     EXPECT_EQ(sync[0].m_name, "1_10.arc");
@@ -206,12 +206,15 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesLookupStillRunsWhenTheLastArchiveFileI
     Sim().Fail(sim::call::ArMgrClientAPI::getLastArchFileByApp, 1, 5);
     RestoreContext& rc = MakeRestore();
     rc.SetOscSubclientId(c_oscSubclientId);
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     EXPECT_EQ(rc.GetArchFileListForSync().size(), 1u);
 
+    // A lookup that failed would leave the logs out of the restore: reported.
     Sim().Fail(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece, 0, 3);
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 3);
-    EXPECT_TRUE(Sim().HasLog("Failed to browse Index, please check the browse logs"));
+    const TAVError failed = rc.GetOscBackupPieces(2000);
+    EXPECT_TRUE(failed.IsError());
+    EXPECT_TRUE(failed.IsAlreadySent());
+    EXPECT_EQ(failed.GetErrorStr(), "Failed to browse Index, please check the browse logs.");
 }
 
 }  // namespace
