@@ -40,7 +40,7 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
         if (message.unserialize(text) != 0) {
             ctxlog::Writer(0, sig, __LINE__, "Failed to unserialize string [%s]", text.c_str());
             return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Failed to unserialize PDB clone restore task  option"));
+                                 MakeString("Failed to unserialize PDB clone restore task  option."));
         }
         renames.emplace_back();
         OracleRstRenameInfo& entry = renames.back();

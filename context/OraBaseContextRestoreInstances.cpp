@@ -6,6 +6,7 @@
 
 #include "appmgr/InstanceByName.h"
 #include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -99,7 +100,7 @@ TAVError OraBaseContext::FindRestoreInstances()
         std::string name;
         if (!m_instance || m_instance->getInstanceName(name, nullptr) != 0) {
             Ev().Debug(c_tag, "tmpInstName = %s", name.c_str());
-            return ctxfail::Text(true, c_op, c_sig, __LINE__, "Error getting instance name from Varnhub");
+            return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("Error getting instance name from Varnhub"));
         }
         Ev().Debug(c_tag, "Got instanceName =%s", name.c_str());
         Ev().DebugLvl(c_tag, 6, "instance=%s clientId= %u appType=%d", name.c_str(), GetClientId(), GetAppType());
@@ -109,8 +110,9 @@ TAVError OraBaseContext::FindRestoreInstances()
             0) {
             Ev().Debug(c_tag, "Unable to get Instance Id for %s instance with clientId=%lu", name.c_str(),
                        static_cast<unsigned long>(m_dstClientId));
-            return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                                 "Error getting instance Id for selected instance name on destination client");
+            return ctxfail::Text(
+                true, c_op, c_sig, __LINE__,
+                MakeString("Error getting instance Id for selected instance name on destination client"));
         }
         m_dstInstanceId = static_cast<long>(found);
     }
@@ -124,8 +126,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         if (!m_isCdb)
             return ctxfail::Text(
                 false, c_op, c_sig, __LINE__,
-                "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
-                "a refresh once so that instance property is updated");
+                MakeString("PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
+                           "a refresh once so that instance property is updated"));
         return TAVError::Success();
     }
     if (appType == KY_APPTYPE_ORACLE || appType == KY_APPTYPE_ORACLE_RAC) {

@@ -8,6 +8,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/NamedPath.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -16,7 +17,6 @@
 #include "registry/Registry.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/TavDBAgentsCommonUtils.h"
-#include "util/CXqFile.h"
 #include "util/CXqLibrary.h"
 
 namespace {
@@ -189,21 +189,23 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (rebalancePath.size() >= c_rebalancePathBuffer)
             return Failure(__LINE__, MakeString("Rebalance input file path is longer than %d characters",
                                                 static_cast<int>(c_rebalancePathBuffer - 1)));
+        // The path comes from the restore operator: it may name only a
+        // regular file, plainly, and what the file holds is never logged.
         std::string content;
-        CXqError err = CXqFile::ReadAll(rebalancePath, content, c_maxRebalanceFile);
-        if (err.IsError())
+        std::string refusal;
+        if (!NamedPath::Read(rebalancePath, c_maxRebalanceFile, content, refusal))
             return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s", rebalancePath.c_str(),
-                                                err.AsString().c_str()));
+                                                refusal.c_str()));
         if (content.empty())
             return Failure(__LINE__, MakeString("Invalid XML specified in file [%s] ", rebalancePath.c_str()));
         content.resize(std::strlen(content.c_str()));
         content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
-        ctxlog::Writer(3, c_sig, __LINE__, "trimmed [%s]", content.c_str());
-        clone.m_asmRebalance = content;
+        ctxlog::Writer(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
         Tav::ASMMirrorInfo mirrorInfo;
         if (mirrorInfo.unserialize(content) != 0)
             return Failure(__LINE__, MakeString("Invalid XML specified in file path [%s] unserialize failed",
                                                 rebalancePath.c_str()));
+        clone.m_asmRebalance = content;
     }
     return TAVError::Success();
 }

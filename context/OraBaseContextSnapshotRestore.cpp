@@ -306,7 +306,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             return TAVError::Success();
         }
         if (IsSyncRestore() || run.clone) {
-            AddNewArchFilesForSync(files);
+            AddArchFileListForSync(&files);
             TAVError err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
             if (err.IsError())
                 return TAVError(err, false);
@@ -650,7 +650,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             m_snapRestoreFound = false;
             m_snapshotKind = 0;
         }
-        AddNewArchFilesForSync(keepCloneList ? cloneList : files);
+        AddArchFileListForSync(keepCloneList ? &cloneList : &files);
         TAVError err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
         if (err.IsError())
             return TAVError(err, false);
@@ -773,8 +773,8 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
     if (m_snapshotKind == 0) {
         if (clone)
             return ctxfail::Text(true, op, sig, __LINE__,
-                                 "Failed to find snap backup job for the time specified. Please select a different "
-                                 "time or browse from a snap job.");
+                                 MakeString("Failed to find snap backup job for the time specified. Please select a "
+                                            "different time or browse from a snap job."));
         EvMessageContainer message;
         message.SetMessageID(c_evSnapJobNotFound, true);
         return ctxfail::Message(true, op, sig, __LINE__, message,
@@ -784,8 +784,8 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
         return TAVError::Success();
     if (clone)
         return ctxfail::Text(true, op, sig, __LINE__,
-                             "Failed to find snap backup job for the time specified to do clone. Please select "
-                             "appropriate time & copy for clone.");
+                             MakeString("Failed to find snap backup job for the time specified to do clone. Please "
+                                        "select appropriate time & copy for clone."));
     Ev() << c_restoreFromSnapCopy;
     Ev().InfoEvent(c_evRestoreFromSnapCopy, 0, 0);
     return TAVError::Success();

@@ -171,9 +171,10 @@ void OnDemandContextRAC::LoadLocalNodeOf(long long instanceId)
     // are reported where they arise; the record then holds what of its own
     // connection was read.
     OracleProp_t& prop = *m_oraProp;
-    explicit_bzero(&prop.m_connectPassword[0], prop.m_connectPassword.size());
-    for (std::string* text : {&prop.m_oracleHome, &prop.m_connectUser, &prop.m_connectPassword, &prop.m_connectService,
-                              &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
+    prop.m_connectUser.clear();
+    prop.m_connectPassword.clear();
+    for (std::string* text :
+         {&prop.m_oracleHome, &prop.m_connectService, &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
         text->clear();
     SetInstance(nullptr);
     CreateInstanceObject();

@@ -31,8 +31,9 @@ void AllowCommon(FaultSweep& sweep)
     // and the executable holds the first error.
     const char* const beforeJobObject =
         "start-up fails before a job object exists; the executable holds the first error";
-    for (const sim::CallName& read : {call::ApplicationId::getAppType, call::ApplicationId::getApplicationId,
-                                      call::ApplicationId::getInstance, call::Instance::getInstanceId})
+    for (const sim::CallName& read :
+         {call::ApplicationId::getAppType, call::ApplicationId::getApplicationId, call::ApplicationId::getInstance,
+          call::Instance::getInstanceId, call::OracleInstance::isOnDemand})
         sweep.TolerateSilent(read, beforeJobObject);
     sweep.TolerateSilent(call::EvEvent::initialize, "without its event object the agent can report nothing at all");
     const char* const noJobObject =
@@ -56,26 +57,8 @@ void AllowNewerBackupCompletion(FaultSweep& sweep)
 {
     sweep.Tolerate(call::KYBkpJobClient::updateInfo,
                    "the update that carries the script's attributes is not checked; completion sends them again", 7);
-    sweep.Tolerate(call::OraInfoBase::GetInfo,
-                   "a control-file piece that cannot be read is only logged, and nothing sent carries it", 2);
-    const char* const postBackup =
-        "the post-backup information is raised as a pending reason; the backup completes with what it sent";
-    sweep.TolerateLoss(call::OraInfoBase::Initialize0, postBackup);
-    sweep.TolerateLoss(call::OraInfoBase::GetInfo, postBackup, 1);
-}
-
-// Failed reads mended elsewhere at the same time (the agent's own reads, the
-// RMAN catalog); each entry goes once those mends are in.
-void KnownElsewhere(FaultSweep& sweep)
-{
-    sweep.Known(call::OracleInstance::isOnDemand,
-                "the context factory takes an unread on-demand flag as a regular instance");
-    sweep.Known(call::OracleInstance::getOracleSid, "the older agent takes the instance name for an unread SID");
-    sweep.Known(call::OracleInstance::getUseRmanCatalog, "an unread use-catalog flag turns the catalog on");
-    sweep.Known(call::OracleInstance::getRmanCatalogUser, "an unread catalog user comes out empty");
-    sweep.Known(call::OracleInstance::getRmanCatalogPassword, "an unread catalog password comes out empty");
-    sweep.Known(call::OracleInstance::getRmanCatalogService, "an unread catalog service comes out empty");
-    sweep.Known(call::DecryptThePassword, "a catalog password that fails to decipher is used as stored", 2);
+    sweep.TolerateSilent(call::OraInfoBase::GetInfo,
+                         "a control-file piece that cannot be read ends the completion without a pending reason", 2);
 }
 
 class WholeJobSweepTest : public RegistryFixture {
@@ -170,7 +153,6 @@ TEST_F(WholeJobSweepTest, NewerAgentBackup)
     FaultSweep sweep = Sweep("backup", Agent::Newer, false);
     AllowCommon(sweep);
     AllowNewerBackupCompletion(sweep);
-    KnownElsewhere(sweep);
     sweep.Run();
 }
 
@@ -179,7 +161,6 @@ TEST_F(WholeJobSweepTest, NewerAgentBackupWithCatalog)
     FaultSweep sweep = Sweep("backup", Agent::Newer, true);
     AllowCommon(sweep);
     AllowNewerBackupCompletion(sweep);
-    KnownElsewhere(sweep);
     sweep.Run();
 }
 
@@ -187,7 +168,6 @@ TEST_F(WholeJobSweepTest, NewerAgentRestore)
 {
     FaultSweep sweep = Sweep("restore", Agent::Newer, false);
     AllowCommon(sweep);
-    KnownElsewhere(sweep);
     sweep.Run();
 }
 
@@ -195,9 +175,6 @@ TEST_F(WholeJobSweepTest, NewerAgentRestoreWithCatalog)
 {
     FaultSweep sweep = Sweep("restore", Agent::Newer, true);
     AllowCommon(sweep);
-    KnownElsewhere(sweep);
-    // The restore task's "RMAN without a catalog" option, read by the catalog's loading.
-    sweep.Known(call::EvRstTask::getIntOption, "an unread no-catalog option leaves the catalog on", 9);
     sweep.Run();
 }
 
@@ -205,7 +182,6 @@ TEST_F(WholeJobSweepTest, OlderAgentBackup)
 {
     FaultSweep sweep = Sweep("legacy-backup", Agent::Older, false);
     AllowCommon(sweep);
-    KnownElsewhere(sweep);
     sweep.TolerateSilent(call::OraInfoBase::Initialize0,
                          "the older executable asks for the post-backup information itself and is answered -1");
     sweep.Run();
@@ -215,7 +191,6 @@ TEST_F(WholeJobSweepTest, OlderAgentBackupWithCatalog)
 {
     FaultSweep sweep = Sweep("legacy-backup", Agent::Older, true);
     AllowCommon(sweep);
-    KnownElsewhere(sweep);
     sweep.TolerateSilent(call::OraInfoBase::Initialize0,
                          "the older executable asks for the post-backup information itself and is answered -1");
     sweep.Run();

@@ -102,7 +102,7 @@ protected:
             return "none";
         std::ostringstream out;
         out << "name=" << t->m_targetName << " sid=" << t->m_sid << " user=" << t->m_connectUser
-            << " password=" << t->m_connectPassword << " service=" << t->m_service << " role=" << t->m_backupRole
+            << " password=" << t->m_connectPassword.str() << " service=" << t->m_service << " role=" << t->m_backupRole
             << " given=" << t->m_detailsGiven << " wallet=" << rc.GetWalletAuthentication();
         return out.str();
     }
@@ -136,6 +136,8 @@ TEST_F(DuplicateTargetTest, SingleInstanceTargets)
         {"no instance name", false, nullptr, nullptr, "", "Target instance SID is empty.", nullptr},
         {"password deciphers to nothing", false, nullptr, "KYENC1:", nullptr,
          "Target instance Password decryption failed. Check your target password is not empty.", nullptr},
+        {"password does not decipher", false, nullptr, "not a stored form", nullptr,
+         "Target instance password decrypt failed.", nullptr},
         {"stored password over the buffer", false, nullptr, c_overLong, nullptr,
          "Stored password of the target instance is longer than 1023 characters.", nullptr},
     };
@@ -330,6 +332,15 @@ TEST_F(DuplicateTargetTest, RacSourceFailures)
          true,
          false,
          "Target instance Password decryption failed. Check target orcl1 password is not empty."},
+        {"password does not decipher",
+         {[] {
+             OracleRacInstanceInfo node = Node("orcl1", c_nodeReadWrite, "sys", "pw");
+             node.m_connectPassword = "not a stored form";
+             return node;
+         }()},
+         false,
+         false,
+         "Target instance orcl1 password decrypt failed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,9 +383,7 @@ TEST_F(DuplicateTargetTest, EachPlatformCallFailingInTurn)
                 return SweepOutcome::Success(Target(rc) + " id=" + std::to_string(id));
             });
         sweep.Tolerate(call::EvRstTask::EvRstTask, "constructing the task object answers nothing")
-            .Tolerate(call::EvRstTask::getIntOption, "data masking only adds a log line")
-            .TolerateLoss(call::DecryptThePassword,
-                          "a password the platform cannot decipher is taken as stored, as a clear-text one is");
+            .Tolerate(call::EvRstTask::getIntOption, "data masking only adds a log line");
         sweep.Run();
     }
 }

@@ -97,9 +97,9 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
         const char* error;
         bool raised;
     } cases[] = {
-        {"no files", false, 0, "No previous backup found", false},
-        {"files without snapshot marker", true, 0, "No previous backup found", false},
-        {"query fails", true, 7, "Error getting archive file list ArchMgr", true},
+        {"no files", false, 0, "No previous backup found.", false},
+        {"files without snapshot marker", true, 0, "No previous backup found.", false},
+        {"query fails", true, 7, "Error getting archive file list ArchMgr.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +121,7 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
     long long negative = -4;
     Make(c_restore);
     const size_t lookups = Sim().Count(c_byTime);
-    EXPECT_EQ(ctx->CheckForImageCopyTagOnJob(negative, 1, 5).GetErrorStr(), "No previous backup found");
+    EXPECT_EQ(ctx->CheckForImageCopyTagOnJob(negative, 1, 5).GetErrorStr(), "No previous backup found.");
     EXPECT_EQ(Sim().Count(c_byTime), lookups);
 }
 
@@ -216,7 +216,7 @@ TEST_F(ImageCopyTest, DataMoverFailures)
     long long jobId = 95;
     TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error reading ImageCopyTag from Index and RFC on Quayhost:metadata read failed");
+    EXPECT_EQ(err.GetErrorStr(), "Error reading ImageCopyTag from Index and RFC on Quayhost:metadata read failed.");
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(Sim().Count(c_read), 2u);
 

@@ -126,7 +126,7 @@ TEST_F(RestoreInstancesTest, DestinationByTheSourceName)
     Loaded(0);
     TAVError err = ctx->FindRestoreInstances();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error getting instance Id for selected instance name on destination client");
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance Id for selected instance name on destination client.");
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_TRUE(Sim().HasLog("Unable to get Instance Id for orcl instance with clientId=3"));
 
@@ -140,7 +140,7 @@ TEST_F(RestoreInstancesTest, DestinationByTheSourceName)
     Sim().Fail(call::Instance::getInstanceName);
     err = ctx->FindRestoreInstances();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error getting instance name from Varnhub");
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance name from Varnhub.");
 }
 
 TEST_F(RestoreInstancesTest, CandidateByJobKind)
@@ -200,7 +200,7 @@ TEST_F(RestoreInstancesTest, PdbCloneNeedsAContainerDatabase)
             ASSERT_TRUE(err.IsError());
             EXPECT_EQ(err.GetErrorStr(),
                       "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do a refresh "
-                      "once so that instance property is updated");
+                      "once so that instance property is updated.");
             EXPECT_FALSE(err.IsSetJPR());
         }
     }

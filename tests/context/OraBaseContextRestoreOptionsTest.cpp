@@ -3,12 +3,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "context/RestoreTestSupport.h"
+#include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -48,6 +51,8 @@ const uint32_t c_optStagingPath = 0xa5233a1;
 const uint32_t c_optRedoGiven = 0x9ddf5db;
 const uint32_t c_optRebalanceGiven = 0x601eda3d;
 const uint32_t c_optRebalancePath = 0x734ef1ae;
+// The log writer's most detailed level.
+const int c_everyDetail = 7;
 
 const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
 const unsigned long c_optBitRestoreOption = 0x8;
@@ -585,6 +590,49 @@ TEST_F(SnapCloneTest, RebalanceFileProblems)
     EXPECT_FALSE(none.GetCloneSnapParameters().m_rebalanceFile);
 }
 
+// The rebalance path comes from the restore operator: it reaches only a
+// regular file it plainly names, and what a file holds never reaches the log.
+TEST_F(SnapCloneTest, RebalancePathReachesOnlyWhatItPlainlyNamesAndNeverLogsAFile)
+{
+    const std::string secret = "root:secret-hash";
+    const std::string local = TempDir() + "/local";
+    std::ofstream(local) << secret << "\n";
+    const std::string link = TempDir() + "/rb-link.xml";
+    ASSERT_EQ(::symlink(local.c_str(), link.c_str()), 0);
+    const std::string folder = TempDir() + "/rb-folder";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string climbing = TempDir() + "/../" + std::filesystem::path(TempDir()).filename().string() + "/local";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* errorStart;
+    } cases[] = {
+        {"a link", link, "Reading file path ["},
+        {"a relative path", "rb-link.xml", "Reading file path ["},
+        {"a climb out of a folder", climbing, "Reading file path ["},
+        {"a folder", folder, "Reading file path ["},
+        {"a file that is no message", local, "Invalid XML specified in file path ["},
+    };
+    auto* writer = dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get());
+    ASSERT_NE(writer, nullptr);
+    writer->SetLogLevel(c_everyDetail);
+    const std::shared_ptr<void> quiet(nullptr, [writer](void*) { writer->SetLogLevel(0); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloneOptions();
+        Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+        Task().SetOption(c_jobId, c_optRebalancePath, c.path);
+        RestoreContext& rc = Clone();
+        const TAVError err = rc.LoadSnapCloneParameters();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind(c.errorStart, 0), 0u) << err.GetErrorStr();
+        EXPECT_EQ(err.GetErrorStr().find(secret), std::string::npos);
+        EXPECT_TRUE(rc.GetCloneSnapParameters().m_asmRebalance.empty());
+    }
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
 // ---- PDB clone ----
 
 std::string RenameXml(int64_t value, const std::string& first, const std::string& second, const std::string& third)
@@ -638,7 +686,7 @@ TEST_F(RestoreOptionsTest, PdbCloneFailures)
         {"third text not a message",
          {RenameXml(1, "A", "B", "C"), RenameXml(2, "D", "E", "F"), "<nonsense/>"},
          false,
-         "Failed to unserialize PDB clone restore task  option.",
+         "Failed to unserialize PDB clone restore task  option..",
          2},
     };
     for (const auto& c : cases) {

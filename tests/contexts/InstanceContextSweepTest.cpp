@@ -27,7 +27,7 @@ protected:
         const OracleProp_t* prop = ctx.GetOracleProp();
         if (prop)
             out << "home=" << prop->m_oracleHome << " sid=" << prop->m_sid << " osUser=" << prop->m_oraOSUser
-                << " user=" << prop->m_connectUser << " service=" << prop->m_connectService
+                << " user=" << prop->m_connectUser.str() << " service=" << prop->m_connectService
                 << " password=" << (prop->m_connectPassword.empty() ? "empty" : "set") << " tns=" << prop->m_tnsAdmin
                 << " version=" << prop->m_oraVersion << " unique=" << prop->m_uniqueDbName << " db=" << prop->m_dbName
                 << " sbt=" << prop->m_sbtLibName << " archLog=" << prop->m_archLogMode
@@ -35,15 +35,6 @@ protected:
         out << " wallet=" << ctx.GetWalletAuthentication() << " role=" << ctx.GetBackupUserRole()
             << " streams=" << ctx.GetStreams() << " mode=" << ctx.GetJobMode() << " cloud=" << ctx.IsCloudDBInstance();
         return out.str();
-    }
-
-    // Every read of the instance record fails the preparation, naming what
-    // was not read; the catalog's flag is loaded elsewhere and still counts
-    // an unread flag as a catalog in use.
-    static void TolerateUnreadInstanceValues(FaultSweep& sweep)
-    {
-        sweep.Tolerate(call::OracleInstance::getUseRmanCatalog,
-                       "an unread flag counts as a catalog in use, whose values the instance then gives empty");
     }
 
     template <class Context>
@@ -76,7 +67,6 @@ TEST_F(InstanceContextSweepTest, OracleBackupWithOsUserDetection)
             ctx = Initialized<OracleContext>(c_dataBackup);
         },
         [&] { return Prepare(*ctx); });
-    TolerateUnreadInstanceValues(sweep);
     sweep.Tolerate(call::OracleInstance::setOracleUser, "the job runs as the detected user; the record is not needed")
         .Tolerate(call::KyNamedMutex::lock, "without the mutex the record is not written; the job runs as the user")
         .TolerateLoss(call::TavDBAgentsCommonUtils::GetFileOwner, "an undetectable OS user is a soft error");
@@ -100,7 +90,6 @@ TEST_F(InstanceContextSweepTest, CloudDatabaseDiscovery)
             TAVError err = ctx->LoadInstanceProp(0);
             return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(State(*ctx));
         });
-    TolerateUnreadInstanceValues(sweep);
     sweep.TolerateLoss(call::TavDBAgentsCommonUtils::IsCloudDatabaseClient,
                        "an unanswered question counts as no cloud database: the record's home and user are used");
     sweep.Run();
@@ -120,7 +109,6 @@ TEST_F(InstanceContextSweepTest, SapForOracleBackup)
             outcome.state += " secureStore=" + std::to_string(ctx->IsUseSecureStore());
             return outcome;
         });
-    TolerateUnreadInstanceValues(sweep);
     sweep.Run();
 }
 
@@ -149,7 +137,6 @@ TEST_F(InstanceContextSweepTest, DocumentumBackup)
             outcome.state += " goAhead=" + std::to_string(goAhead);
             return outcome;
         });
-    TolerateUnreadInstanceValues(sweep);
     sweep.TolerateLoss(call::DocumentumSubclient::getDataBkpStream, "a raised warning; the backup runs on one stream");
     sweep.Run();
 }
@@ -204,7 +191,6 @@ TEST_F(InstanceContextSweepTest, OnDemandBackup)
             outcome.state += " records=" + std::to_string(ctx->GetInstanceRecords().size());
             return outcome;
         });
-    TolerateUnreadInstanceValues(sweep);
     // The scheduler answers alike for an option it does not hold.
     sweep.TolerateLoss(call::SchedularInterfaceNet::GetTaskOptionString,
                        "a stream count the scheduler cannot give is 1");

@@ -339,9 +339,7 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
                              prop.m_sid + " " + prop.m_connectService + " " + prop.m_dbName + " " + prop.m_oraVersion +
                              " role " + std::to_string(ctx->GetBackupUserRole()));
                      });
-    sweep.Tolerate(call::EvBkpTask::EvBkpTask, "constructing the task object answers nothing")
-        .Tolerate(call::OracleInstance::getUseRmanCatalog,
-                  "an unread flag counts as a catalog in use, whose values the instance then gives empty");
+    sweep.Tolerate(call::EvBkpTask::EvBkpTask, "constructing the task object answers nothing");
     const char* clientName = "a node's client name the server cannot give stays empty; the node still runs";
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})

@@ -170,7 +170,7 @@ void DescribeProp(std::ostream& out, const OracleProp_t* prop)
         << " tns admin=" << prop->m_tnsAdmin << " version=" << prop->m_oraVersion << "\n"
         << "database=" << prop->m_dbName << " unique=" << prop->m_uniqueDbName << " sbt=" << prop->m_sbtLibName
         << " archive log=" << prop->m_archLogMode << " mode=" << prop->m_oraMode << "\n"
-        << "connect user=" << prop->m_connectUser << " service=" << prop->m_connectService
+        << "connect user=" << prop->m_connectUser.str() << " service=" << prop->m_connectService
         << " password=" << Digest(prop->m_connectPassword) << "\n"
         << "catalog user=" << prop->m_catalogUser << " service=" << prop->m_catalogService
         << " password=" << Digest(prop->m_catalogPassword) << "\n"
