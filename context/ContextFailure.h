@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/EvMessageContainer.h"
+#include "common/MakeString.h"
 #include "common/TAVError.h"
 #include "util/FXCodeLocation.h"
 #include "util/FXErrorUtil.h"
@@ -27,6 +28,24 @@ inline TAVError Text(bool report, const char* operation, const char* signature, 
 {
     return TextAt(c_sourceUnit, report, operation, signature, line, text);
 }
+
+// A platform read that failed, as distinct from a value that is not set: the
+// job must not go on with the preset standing in for what it asked for, so
+// the failure is reported, naming the record and what could not be read.
+inline TAVError ReadFailedAt(const char* unit, const char* operation, const char* signature, int line,
+                             const char* record, const char* what)
+{
+    return TextAt(unit, true, operation, signature, line, MakeString("Query of %s [%s] failed", record, what));
+}
+
+inline TAVError ReadFailed(const char* operation, const char* signature, int line, const char* record, const char* what)
+{
+    return ReadFailedAt(c_sourceUnit, operation, signature, line, record, what);
+}
+
+// The job manager's task reads answer 0 when read and a positive value when
+// the task does not hold the option; a failed query answers below 0.
+inline bool TaskReadFailed(int answer) { return answer < 0; }
 
 inline TAVError MessageAt(const char* unit, bool report, const char* operation, const char* signature, int line,
                           const EvMessageContainer& message, const char* literal)

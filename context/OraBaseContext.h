@@ -172,15 +172,18 @@ public:
     // ---- Restore side: snapshot-restore detection and the checks on its archive files ----
     TAVError CheckForSnapRestore();
     bool SnapCheckNeeded();
+    // The same decision, failing when one of its options could not be read.
+    TAVError CheckSnapCheckNeeded(bool& needed);
     // Orders the list newest job first (stable); answers 0.
     int ReverseAFileListByJob(GetArchFileListByTimeRet_t& list);
     TAVError CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list);
     TAVError CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list);
     TAVError CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list);
     // Appends the OSC log-backup pieces the index holds from the last archive
-    // time on to the synchronisation list; -1 without an OSC subclient, else the
-    // index lookup's answer.
-    int GetOscBackupPieces(long beforeTime);
+    // time on to the synchronisation list. Without an OSC subclient there are
+    // none (success); a failed index lookup is a reported failure, as the
+    // list would lack the logs the restore must apply.
+    TAVError GetOscBackupPieces(long beforeTime);
 
     // ---- Restore side: duplicate target, snap clone, PDB clone, restore options, RMAN catalog ----
     TAVError LoadDupTargetProperties(unsigned long& dstInstanceId);
@@ -419,10 +422,16 @@ public:
 
     // ---- Restore-side loading, Mirrorlane, restore instances, table-level restore ----
     bool IsAllowSyncRestore();
+    // The same decision, failing when one of its options could not be read.
+    TAVError CheckSyncRestoreAllowed(bool& allowed);
     TAVError CheckForOracleExtendedOptions();
-    // 0 with the job id the last synchronisation applied; -1 (job id 0) without.
+    // 0 with the job id the last synchronisation applied; -1 (job id 0) when
+    // the server holds none; c_syncQueryFailed (job id 0) when the query failed.
     int GetLastSyncedBkpJob(long long& jobId);
+    static const int c_syncQueryFailed = -2;
     bool IsNidChangeSetForCrossMachineRestore();
+    // The same answer, failing when its option could not be read.
+    TAVError CheckNidChangeForCrossMachineRestore(bool& nid);
     TAVError LoadTableRestoreProperties();
     TAVError PopulateSrcInstanceTargetDetails(bool racClient);
 
@@ -440,7 +449,7 @@ protected:
 
     // ---- Restore instances ----
     // Makes a restore to another instance a cross-instance restore where its options ask for one.
-    void ApplyCrossInstanceRule();
+    TAVError ApplyCrossInstanceRule();
 
     // ---- Cached OSC backup script ----
     // The Oracle properties, catalog and wallet flags from a cached script;

@@ -40,7 +40,10 @@ const char* const c_objListBrowseOnly = "B O";
 
 const int32_t c_evLightOutLockFailed = 0x1200007d;
 
-const char* const c_optionQueryFailed = "Query of sub-client option [%s] failed";
+// What the failed reads name.
+const char* const c_subclientOption = "sub-client option";
+const char* const c_instanceProperty = "instance property";
+const char* const c_backupOption = "backup option";
 
 bool BeginsWithY(const char* value) { return value[0] == 'y' || value[0] == 'Y'; }
 
@@ -48,7 +51,17 @@ bool BeginsWithY(const char* value) { return value[0] == 'y' || value[0] == 'Y';
 // failed must not, or the backup would run without what the option asks for.
 TAVError OptionQueryFailed(const char* operation, const char* signature, int line, const char* option)
 {
-    return ctxfail::Text(true, operation, signature, line, MakeString(c_optionQueryFailed, option));
+    return ctxfail::ReadFailed(operation, signature, line, c_subclientOption, option);
+}
+
+TAVError InstanceQueryFailed(const char* operation, const char* signature, int line, const char* property)
+{
+    return ctxfail::ReadFailed(operation, signature, line, c_instanceProperty, property);
+}
+
+TAVError TaskQueryFailed(const char* operation, const char* signature, int line, const char* option)
+{
+    return ctxfail::ReadFailed(operation, signature, line, c_backupOption, option);
 }
 
 }  // namespace
@@ -64,12 +77,14 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if ((GetJobMode() & eJmCommandTool) && m_bkpTask) {
         bool flagOption = false;
-        m_bkpTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, flagOption);
+        if (ctxfail::TaskReadFailed(m_bkpTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, flagOption)))
+            return TaskQueryFailed(op, sig, __LINE__, "command-line tool flag");
         m_cmdToolFlagOption = flagOption;
         if (m_cmdToolFlagOption)
             m_options |= eOptCommandToolFlag;
         std::string script;
-        m_bkpTask->getStringOption(c_optTaskScript, script);
+        if (ctxfail::TaskReadFailed(m_bkpTask->getStringOption(c_optTaskScript, script)))
+            return TaskQueryFailed(op, sig, __LINE__, "task script");
         m_taskScriptText = script;
         if (!m_taskScriptText.empty()) {
             m_oraProp->m_lightOutParams = m_taskScriptText;
@@ -90,8 +105,8 @@ TAVError OraBaseContext::FetchBackupOptions()
                              MakeString("Sub-client object of the job is not an Oracle sub-client"));
 
     int32_t customScript = 0;
-    if (m_bkpTask)
-        m_bkpTask->getIntOption(c_optCustomScript, customScript);
+    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getIntOption(c_optCustomScript, customScript)))
+        return TaskQueryFailed(op, sig, __LINE__, "custom script");
     m_customScript = customScript != 0;
     if (m_customScript) {
         m_options |= eOptCustomScript;
@@ -99,7 +114,8 @@ TAVError OraBaseContext::FetchBackupOptions()
     }
 
     uint64_t backupSetting = 0;
-    instance->getBackupSetting(backupSetting);
+    if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
+        return InstanceQueryFailed(op, sig, __LINE__, "getBackupSetting");
     m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
 
     bool flag = m_backupCtrlFiles;
@@ -111,7 +127,8 @@ TAVError OraBaseContext::FetchBackupOptions()
         return OptionQueryFailed(op, sig, __LINE__, "GetBackupSPFile");
     m_backupSPFile = value != 0;
     flag = false;
-    subclient->getProtectBkupRecoveryArea(flag);
+    if (PropertyQueryFailed(subclient->getProtectBkupRecoveryArea(flag)))
+        return OptionQueryFailed(op, sig, __LINE__, "getProtectBkupRecoveryArea");
     Priv().m_bkpRecoveryArea = flag;
     value = 0;
     if (PropertyQueryFailed(subclient->getDisableSwitch(value)))
@@ -131,15 +148,15 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if (m_disableLogSwitch && (GetJobMode() & eJmLogsPhase)) {
         uint64_t logsToBackup = 0;
-        if (m_bkpTask)
-            m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup);
+        if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup)))
+            return TaskQueryFailed(op, sig, __LINE__, "logs to back up");
         if (logsToBackup == 0)
             logsToBackup = 7;
         bool useArchLogDests = false;
-        if (m_bkpTask)
-            m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests);
-        if (!useArchLogDests)
-            subclient->getUseBackupArchiveLogDests(useArchLogDests);
+        if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests)))
+            return TaskQueryFailed(op, sig, __LINE__, "use archive log destinations");
+        if (!useArchLogDests && PropertyQueryFailed(subclient->getUseBackupArchiveLogDests(useArchLogDests)))
+            return OptionQueryFailed(op, sig, __LINE__, "getUseBackupArchiveLogDests");
         if (useArchLogDests && logsToBackup == 7)
             logsToBackup = 6;
         if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
@@ -156,7 +173,8 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if (GetJobMode() & eJmDiscover) {
         flag = false;
-        subclient->isSnapBackupEnabled(flag);
+        if (PropertyQueryFailed(subclient->isSnapBackupEnabled(flag)))
+            return OptionQueryFailed(op, sig, __LINE__, "isSnapBackupEnabled");
         if (flag)
             AddJobMode(eJmSnapshot);
         if (IsCDMBkp())
@@ -165,7 +183,8 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if ((GetJobMode() & eJmBackup) && (GetJobMode() & eJmSnapshot)) {
         flag = false;
-        subclient->isAllowVssForSnapbackup(flag);
+        if (PropertyQueryFailed(subclient->isAllowVssForSnapbackup(flag)))
+            return OptionQueryFailed(op, sig, __LINE__, "isAllowVssForSnapbackup");
         if (flag) {
             Ev().Debug(tag, "Doing VSS backup");
             AddJobMode(eJmVss);
@@ -190,8 +209,8 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if (GetJobMode() & eJmLogsPhase) {
         flag = false;
-        if (m_bkpTask)
-            m_bkpTask->getBoolOption(c_optBaseLineForSync, flag);
+        if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag)))
+            return TaskQueryFailed(op, sig, __LINE__, "baseline job for synchronisation");
         Priv().m_baseLineJobForSync = flag;
         if (flag) {
             Ev().Debug(tag, "Base line Job for Mirrorlane = [TRUE]");
@@ -201,28 +220,33 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if (GetJobMode() & eJmSnapshot) {
         flag = false;
-        subclient->getSqlIntegrityCheck(flag);
+        if (PropertyQueryFailed(subclient->getSqlIntegrityCheck(flag)))
+            return OptionQueryFailed(op, sig, __LINE__, "getSqlIntegrityCheck");
         if (flag)
             m_options |= eOptSnapIntegrityCheck;
         else
             Ev().Debug(tag, "Skipping snap validate as Oracle Integrity check not selected");
 
         flag = false;
-        subclient->getSnapImageCopy(flag);
+        if (PropertyQueryFailed(subclient->getSnapImageCopy(flag)))
+            return OptionQueryFailed(op, sig, __LINE__, "getSnapImageCopy");
         if (flag) {
             Priv().m_imageCopyBkp = true;
             std::string dir;
-            subclient->getImageCopyDir(dir);
+            if (PropertyQueryFailed(subclient->getImageCopyDir(dir)))
+                return OptionQueryFailed(op, sig, __LINE__, "getImageCopyDir");
             Priv().m_imageCopyDir = dir;
             ctxlog::Writer(0, sig, __LINE__, "this is image copy backup at %s", dir.c_str());
         }
 
         if (IsImageCopyBkp()) {
             std::string dbName;
-            if (GetAppType() == KY_APPTYPE_ORACLE_RAC)
-                instance->getDBUniqueName(dbName);
-            else
-                instance->getInstanceName(dbName);
+            if (GetAppType() == KY_APPTYPE_ORACLE_RAC) {
+                if (PropertyQueryFailed(instance->getDBUniqueName(dbName)))
+                    return InstanceQueryFailed(op, sig, __LINE__, "getDBUniqueName");
+            } else if (PropertyQueryFailed(instance->getInstanceName(dbName))) {
+                return InstanceQueryFailed(op, sig, __LINE__, "getInstanceName");
+            }
             boost::algorithm::to_upper(dbName);
             const std::string key = c_imageCopyXportKeyPrefix + dbName;
             char xport[36];
@@ -244,7 +268,8 @@ TAVError OraBaseContext::FetchBackupOptions()
         }
 
         int copyInterface = 0;
-        subclient->getOraBackupCopyInterface(copyInterface);
+        if (PropertyQueryFailed(subclient->getOraBackupCopyInterface(copyInterface)))
+            return OptionQueryFailed(op, sig, __LINE__, "getOraBackupCopyInterface");
         if (copyInterface == c_copyInterfaceBlockLevel) {
             Priv().m_blockLevelBackup = true;
             Ev().Debug(tag, "This is block level backup enabeld sub-client");
@@ -263,9 +288,11 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if ((GetJobMode() & eJmDataPhase) && !(GetJobMode() & eJmDiscover) && GetOraRunDataBackupOnStandby() != 0) {
         std::string role;
-        instance->getDatabaseRole(role);
+        if (PropertyQueryFailed(instance->getDatabaseRole(role)))
+            return InstanceQueryFailed(op, sig, __LINE__, "getDatabaseRole");
         int skipReadOnly = static_cast<int>(KY_DEFAULT_INT_PROP_VALUE);
-        subclient->getSkipReadOnly(skipReadOnly);
+        if (PropertyQueryFailed(subclient->getSkipReadOnly(skipReadOnly)))
+            return OptionQueryFailed(op, sig, __LINE__, "getSkipReadOnly");
         if (skipReadOnly != 0 && !role.empty()) {
             Priv().m_standbySkipReadOnly = skipReadOnly;
             m_oraObjNameList = c_objListBrowseOnly;
@@ -275,7 +302,8 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         flag = m_mergeIncrementals;
-        subclient->getMergeIncrementalsImageCopy(flag);
+        if (PropertyQueryFailed(subclient->getMergeIncrementalsImageCopy(flag)))
+            return OptionQueryFailed(op, sig, __LINE__, "getMergeIncrementalsImageCopy");
         m_mergeIncrementals = flag;
     }
     return TAVError::Success();
@@ -297,12 +325,18 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
         AddJobMode(eJmLightOutSql);
 
     uint64_t values[6] = {0, 0, 0, 0, 0, 0};
-    subclient->GetBackupLOSDelayMin(values[0]);
-    subclient->GetBackupLOSSleepTimeMin(values[1]);
-    subclient->GetBackupLOSSleepTimeSec(values[2]);
-    subclient->GetBackupLOSMaxTriesSec(values[3]);
-    subclient->GetBackupLOSMaxTriesMin(values[4]);
-    subclient->GetBackupLOSWarning(values[5]);
+    if (PropertyQueryFailed(subclient->GetBackupLOSDelayMin(values[0])))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSDelayMin");
+    if (PropertyQueryFailed(subclient->GetBackupLOSSleepTimeMin(values[1])))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSSleepTimeMin");
+    if (PropertyQueryFailed(subclient->GetBackupLOSSleepTimeSec(values[2])))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSSleepTimeSec");
+    if (PropertyQueryFailed(subclient->GetBackupLOSMaxTriesSec(values[3])))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSMaxTriesSec");
+    if (PropertyQueryFailed(subclient->GetBackupLOSMaxTriesMin(values[4])))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSMaxTriesMin");
+    if (PropertyQueryFailed(subclient->GetBackupLOSWarning(values[5])))
+        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSWarning");
     char arguments[128];
     std::snprintf(arguments, sizeof(arguments), "%ld;%ld;%ld;%ld;%ld;%ld", static_cast<long>(values[0]),
                   static_cast<long>(values[1]), static_cast<long>(values[2]), static_cast<long>(values[3]),
@@ -311,7 +345,8 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
 
     AllocateOracleProp();
     std::string pfile;
-    subclient->getStartupPFilePath(pfile);
+    if (PropertyQueryFailed(subclient->getStartupPFilePath(pfile)))
+        return OptionQueryFailed(op, sig, __LINE__, "getStartupPFilePath");
     m_oraProp->m_pfilePath = pfile;
     Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", pfile.c_str());
     return TAVError::Success();
@@ -329,8 +364,11 @@ TAVError OraBaseContext::LockLightOutMutex()
         return ctxfail::Text(true, op, sig, __LINE__,
                              MakeString("No instance object to name the light-out lock after"));
 
+    // The lock is named after the instance: a name that could not be read
+    // would name another lock, and two jobs would back the instance up at once.
     std::string instanceName;
-    m_instance->getInstanceName(instanceName);
+    if (PropertyQueryFailed(m_instance->getInstanceName(instanceName)))
+        return InstanceQueryFailed(op, sig, __LINE__, "getInstanceName");
     char name[1024];
     const int length = std::snprintf(name, sizeof(name), "%s.%u.%s.%ld", m_clientName.c_str(), GetClientId(),
                                      instanceName.c_str(), GetInstanceId());
@@ -386,10 +424,10 @@ TAVError OraBaseContext::GetBackupStreams()
             m_selOnlineLogStreams <= 0) {
             OracleBackpack* subclient = GetOracleBackpack();
             bool onlineFull = false;
-            if (subclient)
-                subclient->getOnlineFull(onlineFull);
-            if (onlineFull)
-                subclient->getDataBackupStreams(m_selOnlineLogStreams);
+            if (subclient && PropertyQueryFailed(subclient->getOnlineFull(onlineFull)))
+                return OptionQueryFailed("GetBackupStreams", sig, __LINE__, "getOnlineFull");
+            if (onlineFull && PropertyQueryFailed(subclient->getDataBackupStreams(m_selOnlineLogStreams)))
+                return OptionQueryFailed("GetBackupStreams", sig, __LINE__, "getDataBackupStreams");
         }
         if (notRac && m_selOnlineLogStreams != 0) {
             Ev().DebugLvl(tag, 6, "selOnline streams = %d", m_selOnlineLogStreams);
@@ -427,6 +465,8 @@ void OraBaseContext::InitSnapIndexType()
     ArMgrClientAPI archiveManager;
     const int result = archiveManager.getArchFileListByTime(&query, &answer);
 
+    // An error counts as no index archive file: the job then indexes the
+    // cycle once more, which loses nothing.
     if (answer.m_files.empty()) {
         if (result == 1)
             ctxlog::Writer(0, sig, __LINE__, " no arch files found for appId %d time %ld copy %d", query.m_appId,

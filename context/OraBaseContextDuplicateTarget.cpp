@@ -55,6 +55,16 @@ bool RacNodeCanServe(const OracleRacInstanceInfo& node)
 
 TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
+// A value the records do not hold is judged below; one whose query failed
+// would set up the duplicate with something nobody chose.
+TAVError Unread(int line, const char* record, const char* what)
+{
+    return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
+}
+
+const char* const c_instanceProperty = "instance property";
+const char* const c_restoreOption = "restore option";
+
 TAVError TooLong(int line, const std::string& whose)
 {
     return Fail(line, MakeString("Stored password of %s is longer than %d characters", whose.c_str(),
@@ -67,15 +77,15 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 {
     OracleInstance* instance = GetOracleInstance();
     bool wallet = GetWalletAuthentication();
-    if (instance)
-        instance->getWalletAuthentication(wallet);
+    if (instance && PropertyQueryFailed(instance->getWalletAuthentication(wallet)))
+        return Unread(__LINE__, c_instanceProperty, "getWalletAuthentication");
     SetWalletAuthentication(wallet);
     if (wallet)
         Ev().Debug(c_tag, "Wallet authentication enabled on the target");
 
     std::string dupName;
-    if (m_rstTask)
-        m_rstTask->getStringOption(c_optDuplicateName, dupName);
+    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optDuplicateName, dupName)))
+        return Unread(__LINE__, c_restoreOption, "duplicate database name");
     if (dupName.empty())
         return Fail(__LINE__, MakeString("Duplicate DB name is empty"));
 
@@ -85,17 +95,24 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
     target.m_detailsGiven = true;
 
     uint64_t taskId = dstInstanceId;
-    if (m_rstTask)
-        m_rstTask->getDestInstanceId(taskId);
+    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(taskId)))
+        return Unread(__LINE__, "restore task value", "destination instance id");
     dstInstanceId = static_cast<unsigned long>(taskId);
     if (dstInstanceId == 0) {
         int64_t found = 0;
         InstanceByName byName;
-        if (byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), c_oracleAppType, dupName, found) !=
-            1) {
+        const int byNameAnswer =
+            byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), c_oracleAppType, dupName, found);
+        if (byNameAnswer < 0)
+            return Unread(__LINE__, "instance", dupName.c_str());
+        if (byNameAnswer != 1) {
             unsigned long byDbName = 0;
-            if (GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId), c_oracleAppType, dupName, byDbName)
-                    .IsError()) {
+            const TAVError byDbNameError =
+                GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId), c_oracleAppType, dupName, byDbName);
+            // Reported failures are queries that failed; the others found no instance.
+            if (byDbNameError.IsError() && byDbNameError.IsSetJPR())
+                return TAVError(byDbNameError, false);
+            if (byDbNameError.IsError()) {
                 Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
                            static_cast<int>(c_oracleAppType), dupName.c_str());
                 target = DuplicateTargetProp_t();
@@ -112,6 +129,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
         return Fail(__LINE__, MakeString("Duplicate restore instance is same as source instance"));
 
+    // Only logged here: the cross-instance rule reads the option for what the job does.
     int32_t dataMasking = 0;
     if (m_rstTask)
         m_rstTask->getIntOption(c_optDataMasking, dataMasking);
@@ -119,11 +137,13 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         Ev().Debug(c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
                    static_cast<long>(dstInstanceId), dupName.c_str());
 
-    if (instance)
-        instance->getOracleBackupRole(target.m_backupRole);
+    if (instance && PropertyQueryFailed(instance->getOracleBackupRole(target.m_backupRole)))
+        return Unread(__LINE__, c_instanceProperty, "getOracleBackupRole");
 
     bool racClient = false;
-    const bool rac = m_client && m_client->isRacClient(racClient) == 0 && racClient;
+    if (m_client && m_client->isRacClient(racClient) != 0)
+        return Unread(__LINE__, "client property", "isRacClient");
+    const bool rac = m_client && racClient;
     if (rac) {
         std::vector<OracleRacInstanceInfo> nodes;
         OracleRacInstance racInstance;
@@ -164,10 +184,10 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_detailsGiven = true;
     } else {
         std::string sid, user;
-        if (instance) {
-            instance->getInstanceName(sid);
-            instance->getConnectUser(user);
-        }
+        if (instance && PropertyQueryFailed(instance->getInstanceName(sid)))
+            return Unread(__LINE__, c_instanceProperty, "getInstanceName");
+        if (instance && PropertyQueryFailed(instance->getConnectUser(user)))
+            return Unread(__LINE__, c_instanceProperty, "getConnectUser");
         if (sid.empty())
             return Fail(__LINE__, MakeString("Target instance SID is empty"));
         if (!wallet && user.empty())
@@ -175,8 +195,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         SecretText password;
         if (!user.empty() && user != c_osAuthenticationUser) {
             std::string stored;
-            if (instance)
-                instance->getConnectPassword(stored);
+            if (instance && PropertyQueryFailed(instance->getConnectPassword(stored)))
+                return Unread(__LINE__, c_instanceProperty, "getConnectPassword");
             const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBuffer, password);
             if (outcome == ctxpwd::eTooLong)
                 return TooLong(__LINE__, "the target instance");
@@ -187,8 +207,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
                                                  "password is not empty"));
         }
         std::string service;
-        if (instance)
-            instance->getConnectService(service);
+        if (instance && PropertyQueryFailed(instance->getConnectService(service)))
+            return Unread(__LINE__, c_instanceProperty, "getConnectService");
         target.m_targetName = dupName;
         target.m_connectUser = user;
         target.m_connectPassword = std::move(password);
@@ -213,13 +233,14 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
                              c_instanceListFlags) != 0) {
         Ev().Debug(c_byDbNameTag, "ClientApplicationList::getInstanceList(fendralId=%ld, clientId=%lu,appType=%lu",
                    GetFendralId(), clientId, appType);
-        return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
+        return ctxfail::Text(true, c_byDbNameOp, c_byDbNameSig, __LINE__,
                              MakeString("Error communicating with Varnhub to get instance details"));
     }
     for (int64_t id : ids) {
         OracleInstance candidate(id);
         std::string name;
-        candidate.getDatabaseName(name);
+        if (PropertyQueryFailed(candidate.getDatabaseName(name)))
+            return ctxfail::ReadFailed(c_byDbNameOp, c_byDbNameSig, __LINE__, c_instanceProperty, "getDatabaseName");
         if (name == dbName) {
             instanceId = static_cast<unsigned long>(id);
             Ev().Debug(c_byDbNameTag, "Found instance Id = %lu", instanceId);

@@ -63,7 +63,9 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
                        "failed",
                        query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_dataType,
                        static_cast<unsigned long>(query.m_beforeTime));
-            return ctxfail::Text(false, c_op, c_sig, __LINE__, MakeString("Error getting archive file list ArchMgr"));
+            // Raised: a query that failed is no "no previous backup", and a
+            // restore would not learn that it reads an image copy.
+            return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("Error getting archive file list ArchMgr"));
         }
         for (const ArchFileListByTimeElement_t& file : answer.m_files)
             if ((file.m_snapData || file.m_snapCopy || file.m_sourceSnapJob) && file.m_jobId > jobId)
@@ -129,6 +131,13 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
                        "ImageCopy OraDatabaseContent download from Index failed. This may affect partial restores "
                        "from Image Copy:%s",
                        ErrorText(error).c_str());
+            // Content the job does not hold is no failure; content that could
+            // not be read would leave a partial restore without its file list.
+            if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
+                return ctxfail::Text(true, c_op, c_sig, __LINE__,
+                                     MakeString("ImageCopy OraDatabaseContent download from Index failed. This may "
+                                                "affect partial restores from Image Copy:%s",
+                                                ErrorText(error).c_str()));
         }
     }
     return TAVError::Success();

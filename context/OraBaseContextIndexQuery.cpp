@@ -172,10 +172,14 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     if (!m_rstTask || !m_tableRestoreOptions)
         return ctxfail::Text(true, c_op, c_sig, __LINE__,
                              MakeString("No table restore options to fill from the index"));
+    // A value not held keeps its preset; a query that failed would ask the
+    // index about another time, type or instance, or leave the dependencies out.
     int64_t fromTime = 0;
-    m_rstTask->getBrowseFromTime(fromTime);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBrowseFromTime(fromTime)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "browse from-time");
     int64_t appType = 0;
-    m_rstTask->getSrcAppType(appType);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "source application type");
 
     std::list<std::string> queries;
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
@@ -188,10 +192,10 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
     OracleInstance* instance = GetOracleInstance();
-    if (prop.m_oraVersion.empty() && instance)
-        instance->getOracleVersion(prop.m_oraVersion);
-    if (prop.m_sid.empty() && instance)
-        instance->getOracleSid(prop.m_sid);
+    if (prop.m_oraVersion.empty() && instance && PropertyQueryFailed(instance->getOracleVersion(prop.m_oraVersion)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "instance property", "getOracleVersion");
+    if (prop.m_sid.empty() && instance && PropertyQueryFailed(instance->getOracleSid(prop.m_sid)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "instance property", "getOracleSid");
     if (idxpath::HasDependencies(prop.m_oraVersion)) {
         const std::string pattern = idxpath::c_dependencyRoot + prop.m_sid + "/**/*";
         Ev().DebugLvl(c_tag, 2, "tablespace_pattern = [%s]", pattern.c_str());

@@ -172,7 +172,11 @@ TAVError OraBaseContext::InitAppMgrObjects()
         TAVError err = InitAppMgrForRestore();
         if (err.IsError())
             return TAVError(err, false);
-        QueryBackupPiecesForMirrorlane();
+        // Fails only on state it could not read: a synchronisation without it
+        // would apply the wrong backups.
+        err = QueryBackupPiecesForMirrorlane();
+        if (err.IsError())
+            return TAVError(err, false);
         return TAVError::Success();
     }
 

@@ -11,6 +11,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/TaskOptionIds.h"
+#include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -26,6 +27,14 @@ const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorla
 using namespace taskopt::mirrorlane;
 const int32_t c_querySync = 2;
 const char* const c_osclogPieceName = "DBLOGBACKUP";
+const char* const c_op = "QueryBackupPiecesForMirrorlane";
+
+// A synchronisation that could not read its state would apply another set of
+// backups than the one the standby lacks (or none, and end as a success).
+TAVError Unread(int line, const char* record, const char* what)
+{
+    return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
+}
 
 // An archive file in the synchronisation list: its id and its job's.
 uint64_t SyncKey(const ArchFileListByTimeElement_t& entry)
@@ -41,28 +50,35 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     if (!m_rstTask)
         return TAVError::Success();
     bool mirrorlane = false;
-    m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr)))
+        return Unread(__LINE__, "restore option", "Mirrorlane restore");
     if (!mirrorlane)
         return TAVError::Success();
     SetMirrorlaneFlag(true);
     bool standbySync = false;
-    m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr)))
+        return Unread(__LINE__, "restore option", "standby synchronisation");
     SetIsStandBySync(standbySync);
     uint64_t baselineJob = 0;
-    m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr)))
+        return Unread(__LINE__, "restore option", "baseline job");
     SetBaseLineJobIDForSync(static_cast<long long>(baselineJob));
     m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
     SetOpenReadOnlyFlag(true);
 
     uint64_t dstInstanceId = 0;
-    m_rstTask->getDestInstanceId(dstInstanceId, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dstInstanceId, nullptr)))
+        return Unread(__LINE__, "restore task value", "destination instance id");
     uint64_t lastSyncTime = 0;
     if (dstInstanceId != 0) {
         OracleInstance destination(static_cast<long long>(dstInstanceId));
-        destination.getLastSyncTime(lastSyncTime, nullptr);
+        if (PropertyQueryFailed(destination.getLastSyncTime(lastSyncTime, nullptr)))
+            return Unread(__LINE__, "instance property", "getLastSyncTime");
     }
+    // No record makes a baseline restore; a query that failed makes nothing.
     long long syncedJobId = 0;
-    GetLastSyncedBkpJob(syncedJobId);
+    if (GetLastSyncedBkpJob(syncedJobId) == c_syncQueryFailed)
+        return Unread(__LINE__, "Mirrorlane replication", "last synchronised job");
     Ev().Debug(c_tag, "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
                static_cast<unsigned long>(lastSyncTime), syncedJobId);
     // Without a synchronised job there is nothing to be incremental to: a baseline.
@@ -73,9 +89,11 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
 
     const int64_t now = KyGetTime();
     uint64_t copyPrec = 0;
-    m_rstTask->getCopyPrecedence(copyPrec, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrec, nullptr)))
+        return Unread(__LINE__, "restore task value", "copy precedence");
     int64_t taskAppType = 0;
-    m_rstTask->getSrcAppType(taskAppType, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(taskAppType, nullptr)))
+        return Unread(__LINE__, "restore task value", "source application type");
     ctxlog::Writer(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
     m_copyPrec = static_cast<int>(copyPrec & 0xffffffffULL);
 
@@ -103,11 +121,15 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
         Ev().Debug(c_tag, " no archFiles found for given criteria");
     if (result != 0)
         Ev().Debug(c_tag, "getArchFileListByTime returned %d ", result);
+    if (result != 0 && result != 1)
+        return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("getArchFileListByTime failed"));
     if (answer.m_files.empty())
         Ev().Debug(c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
                    static_cast<long>(now));
     AddArchFileListForSync(&answer.m_files);
-    GetOscBackupPieces(static_cast<long>(GetLastSyncJobTime()));
+    TAVError err = GetOscBackupPieces(static_cast<long>(GetLastSyncJobTime()));
+    if (err.IsError())
+        return TAVError(err, false);
     return TAVError::Success();
 }
 
@@ -125,10 +147,11 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
     std::vector<M> replies;
     std::string errorText;
     MirrorlaneReplication adapter;
-    if (adapter.getSiteReplication(request, replies, errorText, nullptr) != 0 || replies.empty()) {
+    const int answer = adapter.getSiteReplication(request, replies, errorText, nullptr);
+    if (answer != 0 || replies.empty()) {
         Ev().Debug(tag, "Failed to get site replication info %s for task id %d", errorText.c_str(),
                    static_cast<int>(taskId));
-        return -1;
+        return answer != 0 ? c_syncQueryFailed : -1;
     }
     const M& first = replies.front();
     jobId = first.getint64(M::c_lastSyncedJobTag, M::c_classCheck, M::c_lastSyncedJobCheck);

@@ -23,9 +23,11 @@ using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 
 const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
+const char* const c_restoreOption = "restore option";
 
 // The job's archive files of one type. A failed query answers no files, so
-// that the phase goes ahead; the caller logs the failure.
+// that the phase goes ahead; the caller logs the failure. Only a skip can
+// leave data out, and a failed query never skips.
 int ArchFilesOfJob(int64_t fendralId, int64_t jobId, int32_t fileType, std::vector<GetArchFileListForJobRetFD_t>& files)
 {
     GetArchFileListForJobArgsFD_t query;
@@ -83,6 +85,7 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         if (server.checkOraPhaseSkip(static_cast<uint32_t>(GetAppType()), GetJobId(), check) == 0) {
             goAhead = check.getint64(M::c_skipTag, M::c_classCheck, M::c_skipCheck) == 0;
         } else {
+            // Only logged: the phase goes ahead, so nothing is left unbacked.
             Ev().Debug(tag, "Checking if phase to be skiped failed");
             goAhead = true;
         }
@@ -141,16 +144,23 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
 {
     static const char* const tag = "OraBaseContext::CheckIfNothingToRestore";
     static const char* const sig = "TAVError OraBaseContext::CheckIfNothingToRestore(bool&)";
+    static const char* const op = "CheckIfNothingToRestore";
     const unsigned long long mode = GetJobMode();
     if (!(mode & eJmRestore)) {
         Ev().Debug(tag, "not restore job");
         return TAVError::Success();
     }
 
-    // Reads without a restore task leave their presets, like a failed read.
-    auto readInt = [this](uint32_t id, int32_t& value) {
-        if (m_rstTask)
-            m_rstTask->getIntOption(id, value);
+    // Reads without a restore task leave their presets, like an option the
+    // task does not hold. A query that failed ends the check: taken as "not
+    // asked for", it would skip the restore and the job would end as a success.
+    TAVError unread;
+    auto readInt = [this, &unread](uint32_t id, const char* name, int32_t& value) {
+        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(id, value))) {
+            unread = ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, name);
+            return false;
+        }
+        return true;
     };
     const bool snapshot = (mode & eJmSnapshot) != 0;
 
@@ -160,7 +170,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             return TAVError::Success();
         }
         int32_t validate = 0;
-        readInt(c_optSnapValidate, validate);
+        if (!readInt(c_optSnapValidate, "snapshot validate", validate))
+            return unread;
         if (validate != 0) {
             Ev().Debug(tag, "Validate option for snap restore is not applicable.");
             goAhead = false;
@@ -173,26 +184,29 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
 
     const bool ctrlPhase = (mode & eJmCtrlRestorePhase) != 0;
     if (!ctrlPhase && !(mode & eJmDataRestorePhase))
-        return ctxfail::Text(true, "CheckIfNothingToRestore", sig, __LINE__,
+        return ctxfail::Text(true, op, sig, __LINE__,
                              MakeString("Did not get either CTRL OR DATA PHASE for phase value"));
 
     if (ctrlPhase) {
         Ev().Debug(tag, "checking restore for control files");
         int32_t value = 0;
-        readInt(c_optCtrlFile, value);
+        if (!readInt(c_optCtrlFile, "restore the control file", value))
+            return unread;
         if (value == 1) {
             goAhead = true;
         } else {
-            readInt(c_optSpFile, value);
+            if (!readInt(c_optSpFile, "restore the SP file", value))
+                return unread;
             if (value == 1)
                 goAhead = true;
         }
 
         if (snapshot) {
             int32_t data = 0;
-            readInt(c_optRestoreData, data);
-            if (data != 1)
-                readInt(c_optArchiveLog, data);
+            if (!readInt(c_optRestoreData, "ORACLEOPT_RESTORE_DATA", data))
+                return unread;
+            if (data != 1 && !readInt(c_optArchiveLog, "ORACLERSTOPTION_ARCHIVE_LOG", data))
+                return unread;
             if (IsPDBClone())
                 data = 1;
             if (data != 0) {
@@ -200,12 +214,13 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
                 goAhead = true;
             }
             int32_t recover = 0;
-            readInt(c_optRecover, recover);
+            if (!readInt(c_optRecover, "ORACLERSTOPTION_RECOVER", recover))
+                return unread;
             if (recover != 0)
                 m_snapRecoverAsked = true;
             bool recoverByOracle = true;
-            if (m_rstTask)
-                m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle);
+            if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle)))
+                return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "restore through the file-system agent");
             if (!goAhead && (m_snapshotKind == 2 || !recoverByOracle)) {
                 Ev().Debug(tag,
                            "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
@@ -224,7 +239,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         Ev().Debug(tag, "checking if any thing to restore for data");
         if (m_rstTask) {
             uint64_t extended = Priv().m_extendedRestoreOptions;
-            m_rstTask->getInt64Option(c_optExtendedOptions, extended);
+            if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optExtendedOptions, extended)))
+                return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "extended restore options");
             Priv().m_extendedRestoreOptions = extended;
         }
         if (IsPDBClone()) {
@@ -233,13 +249,15 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         }
         if (snapshot) {
             int32_t recover = 0;
-            readInt(c_optRecover, recover);
+            if (!readInt(c_optRecover, "ORACLERSTOPTION_RECOVER", recover))
+                return unread;
             if (recover != 0)
                 goAhead = true;
             return TAVError::Success();
         }
         int32_t value = 0;
-        readInt(c_optDuplicate, value);
+        if (!readInt(c_optDuplicate, "duplicate", value))
+            return unread;
         if (value == 1) {
             m_duplicate = true;
             m_dataRestoreGoAhead = true;
@@ -247,17 +265,19 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             Ev().Debug(tag, "Duplicate ...");
             return TAVError::Success();
         }
-        readInt(c_optRestoreData, value);
-        if (value != 1)
-            readInt(c_optArchiveLog, value);
-        if (value != 1)
-            readInt(c_optRecover, value);
+        if (!readInt(c_optRestoreData, "ORACLEOPT_RESTORE_DATA", value))
+            return unread;
+        if (value != 1 && !readInt(c_optArchiveLog, "ORACLERSTOPTION_ARCHIVE_LOG", value))
+            return unread;
+        if (value != 1 && !readInt(c_optRecover, "ORACLERSTOPTION_RECOVER", value))
+            return unread;
         if (value == 1) {
             m_dataRestoreGoAhead = true;
             goAhead = true;
             Ev().Debug(tag, "continue to restore");
         } else {
-            readInt(c_optRestoreOther, value);
+            if (!readInt(c_optRestoreOther, "restore other files", value))
+                return unread;
             if (value == 1) {
                 goAhead = true;
                 Ev().Debug(tag, "continue to restore");

@@ -79,9 +79,14 @@ TAVError OraBaseContext::PrepareBaseContext()
             InitSnapIndexType();
     }
 
-    // Without an Oracle instance object the database counts as no container database.
-    if (OracleInstance* oracle = GetOracleInstance())
-        oracle->getCDBInstance(m_isCdb, nullptr);
+    // Without an Oracle instance object the database counts as no container
+    // database; with one whose flag could not be read it counts as nothing.
+    if (OracleInstance* oracle = GetOracleInstance()) {
+        bool cdb = m_isCdb;
+        if (PropertyQueryFailed(oracle->getCDBInstance(cdb, nullptr)))
+            return ctxfail::ReadFailed(op, sig, __LINE__, "instance property", "getCDBInstance");
+        m_isCdb = cdb;
+    }
     if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {
         ctxlog::Writer(0, sig, __LINE__, " Image Copy backups do TableBrowse backup");
         AddJobMode(eJmTableBrowse);

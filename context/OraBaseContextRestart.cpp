@@ -77,7 +77,13 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     later.m_secondId = static_cast<uint64_t>(chosen->m_leadingId);
     later.m_flag = c_instanceQueryFlag;
     GetArchFileListForInstanceRet_t laterFiles;
-    if (archiveManager.getArchFileListForInstance(&later, &laterFiles) != 0) {
+    const int laterAnswer = archiveManager.getArchFileListForInstance(&later, &laterFiles);
+    // Nothing written since is an answer; a query that failed cannot tell
+    // whether resuming is still consistent with the instance.
+    if (laterAnswer != 0 && laterAnswer != 1)
+        return ctxfail::ReadFailed("GetLastArchFileNameOfJob", sig, __LINE__, "archive files of the instance after",
+                                   chosen->m_name.c_str());
+    if (laterAnswer != 0) {
         Ev().Debug(tag, "No archive files found after  the job [%lld] is in pending state", GetJobId());
         return TAVError::Success();
     }

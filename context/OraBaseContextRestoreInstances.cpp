@@ -21,12 +21,22 @@ const char* const c_op = "FindRestoreInstances";
 
 using namespace taskopt::restore;
 
-// An option of the cross-instance rule; -1 when it could not be read.
-int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine)
+const char* const c_nidOption =
+    "Failed to get the option ORACLECROSSMACHINERSTOPTIONS_DO_NID_FOR_CROSS_MACHINE_RESTORE";
+const char* const c_restoreOption = "restore option";
+const char* const c_instanceProperty = "instance property";
+
+// An option of the cross-instance rule; -1 when the task does not hold it.
+// A query that failed is a reported failure with the same text: skipping the
+// rule on it would restore another database under the source's identity.
+int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine, TAVError& failure)
 {
     int32_t value = 0;
-    if (task.getIntOption(optionId, value, nullptr) != 0) {
+    const int answer = task.getIntOption(optionId, value, nullptr);
+    if (answer != 0) {
         ctxlog::Writer(-1, c_sig, __LINE__, "%s", failureLine);
+        if (ctxfail::TaskReadFailed(answer) && !failure.IsError())
+            failure = ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("%s", failureLine));
         return -1;
     }
     return value;
@@ -43,8 +53,8 @@ TAVError OraBaseContext::FindRestoreInstances()
             return TAVError(err, false);
     }
     int32_t duplicate = 0;
-    if (m_rstTask)
-        m_rstTask->getIntOption(c_optDuplicate, duplicate, nullptr);
+    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optDuplicate, duplicate, nullptr)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_restoreOption, "duplicate");
     if (duplicate == 1)
         m_duplicate = true;
 
@@ -60,8 +70,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         return err.IsError() ? TAVError(err, false) : err;
     } else if (mode & (eJmCtrlRestorePhase | eJmDataRestorePhase)) {
         uint64_t dst = 0;
-        if (m_rstTask)
-            m_rstTask->getDestInstanceId(dst, nullptr);
+        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dst, nullptr)))
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "destination instance id");
         candidate = static_cast<unsigned long>(dst);
     } else {
         candidate = static_cast<unsigned long>(GetInstanceId());
@@ -75,8 +85,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         m_dstInstanceId = static_cast<long>(candidate);
     } else {
         uint64_t dst = static_cast<uint64_t>(m_dstInstanceId);
-        if (m_rstTask)
-            m_rstTask->getDestInstanceId(dst, nullptr);
+        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dst, nullptr)))
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "destination instance id");
         m_dstInstanceId = static_cast<long>(dst);
     }
     if (m_dstInstanceId == 0) {
@@ -104,7 +114,10 @@ TAVError OraBaseContext::FindRestoreInstances()
 
     if (IsPDBClone()) {
         OracleInstance destination(m_dstInstanceId);
-        destination.getCDBInstance(m_isCdb, nullptr);
+        bool cdb = m_isCdb;
+        if (PropertyQueryFailed(destination.getCDBInstance(cdb, nullptr)))
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_instanceProperty, "getCDBInstance");
+        m_isCdb = cdb;
         if (!m_isCdb)
             return ctxfail::Text(
                 false, c_op, c_sig, __LINE__,
@@ -115,65 +128,94 @@ TAVError OraBaseContext::FindRestoreInstances()
     if (appType == KY_APPTYPE_ORACLE || appType == KY_APPTYPE_ORACLE_RAC) {
         if (m_dstInstanceId != GetInstanceId() && !m_dstInstance)
             m_dstInstance = new OracleInstance(m_dstInstanceId);
-        ApplyCrossInstanceRule();
+        TAVError err = ApplyCrossInstanceRule();
+        if (err.IsError())
+            return TAVError(err, false);
     }
     return TAVError::Success();
 }
 
-void OraBaseContext::ApplyCrossInstanceRule()
+TAVError OraBaseContext::ApplyCrossInstanceRule()
 {
     if (!m_rstTask)
-        return;
-    const int32_t restoreData =
-        RuleOption(*m_rstTask, c_optRestoreData, "Failed to retrieve option ORACLEOPT_RESTORE_DATA from VH DB");
-    const int32_t partialRestore = restoreData == 1
-                                       ? RuleOption(*m_rstTask, c_optPartialRestore,
-                                                    "Failed to get the options ORACLEOPT_PARTIAL_RESTORE from VH DB")
-                                       : 0;
-    const int32_t archiveLog =
-        RuleOption(*m_rstTask, c_optArchiveLog, "Failed to get the options ORACLERSTOPTION_ARCHIVE_LOG from VH DB");
-    const int32_t recover = archiveLog == 0 ? RuleOption(*m_rstTask, c_optRecover,
-                                                         "Failed to get the options ORACLERSTOPTION_RECOVER from VH DB")
-                                            : 0;
+        return TAVError::Success();
+    TAVError failure = TAVError::Success();
+    const int32_t restoreData = RuleOption(*m_rstTask, c_optRestoreData,
+                                           "Failed to retrieve option ORACLEOPT_RESTORE_DATA from VH DB", failure);
+    const int32_t partialRestore =
+        restoreData == 1 ? RuleOption(*m_rstTask, c_optPartialRestore,
+                                      "Failed to get the options ORACLEOPT_PARTIAL_RESTORE from VH DB", failure)
+                         : 0;
+    const int32_t archiveLog = RuleOption(*m_rstTask, c_optArchiveLog,
+                                          "Failed to get the options ORACLERSTOPTION_ARCHIVE_LOG from VH DB", failure);
+    const int32_t recover = archiveLog == 0
+                                ? RuleOption(*m_rstTask, c_optRecover,
+                                             "Failed to get the options ORACLERSTOPTION_RECOVER from VH DB", failure)
+                                : 0;
+    if (failure.IsError())
+        return TAVError(failure, false);
+    // Options the task does not hold: only logged, the restore stays one to its own instance.
     if (restoreData == -1 || partialRestore == -1 || archiveLog == -1 || recover == -1) {
         ctxlog::Writer(0, c_sig, __LINE__, "Skipping check for Cross-instance restore");
-        return;
+        return TAVError::Success();
     }
     if (partialRestore != 0 || recover != 1 || m_duplicate || (GetJobMode() & eJmTableRestore) ||
         IsMirrorlaneRestore() || m_dstInstanceId == GetInstanceId())
-        return;
+        return TAVError::Success();
 
     std::string source;
     std::string destination;
-    if (m_instance)
-        m_instance->getInstanceName(source, nullptr);
-    if (m_dstInstance)
-        m_dstInstance->getInstanceName(destination, nullptr);
+    if (m_instance && PropertyQueryFailed(m_instance->getInstanceName(source, nullptr)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_instanceProperty, "getInstanceName");
+    if (m_dstInstance && PropertyQueryFailed(m_dstInstance->getInstanceName(destination, nullptr)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_instanceProperty, "getInstanceName");
     int32_t dataMasking = 0;
-    m_rstTask->getIntOption(c_optDataMasking, dataMasking, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optDataMasking, dataMasking, nullptr)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_restoreOption, "data masking");
     bool cross = strcasecmp(source.c_str(), destination.c_str()) != 0;
-    if (!cross)
-        cross = IsNidChangeSetForCrossMachineRestore();
+    if (!cross) {
+        TAVError err = CheckNidChangeForCrossMachineRestore(cross);
+        if (err.IsError())
+            return TAVError(err, false);
+    }
     if (dataMasking != 0)
         cross = true;
     if (!cross)
-        return;
+        return TAVError::Success();
     ctxlog::Writer(1, c_sig, __LINE__, "Cross Instance restore srcInstance [%s] Destination instance [%s]",
                    source.c_str(), destination.c_str());
     SetCrossInstanceRestore(true);
     AddJobMode(eJmListing);
     RemoveJobMode(eJmListObjects);
     m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
+    return TAVError::Success();
 }
 
 bool OraBaseContext::IsNidChangeSetForCrossMachineRestore()
 {
+    bool nid = false;
+    CheckNidChangeForCrossMachineRestore(nid);
+    return nid;
+}
+
+TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool& nid)
+{
+    static const char* const tag = "OraBaseContext::IsNidChangeSetForCrossMachineRestore";
+    static const char* const sig = "TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool&)";
+    TAVError result = TAVError::Success();
     if (IsCrossInstanceRestore()) {
         Priv().m_newDbIdForCrossMachine = true;
-    } else if (!m_rstTask ||
-               m_rstTask->getBoolOption(c_optNidForCrossMachine, Priv().m_newDbIdForCrossMachine, nullptr) != 0) {
-        Ev().Debug("OraBaseContext::IsNidChangeSetForCrossMachineRestore",
-                   "Failed to get the option ORACLECROSSMACHINERSTOPTIONS_DO_NID_FOR_CROSS_MACHINE_RESTORE");
+    } else {
+        const int answer =
+            m_rstTask ? m_rstTask->getBoolOption(c_optNidForCrossMachine, Priv().m_newDbIdForCrossMachine, nullptr) : 1;
+        if (answer != 0)
+            Ev().Debug(tag, "%s", c_nidOption);
+        // Not held: only logged, the database keeps its id. A failed query
+        // is reported: a clone would run under the source's database id.
+        if (ctxfail::TaskReadFailed(answer))
+            result = ctxfail::Text(true, "IsNidChangeSetForCrossMachineRestore", sig, __LINE__,
+                                   MakeString("%s", c_nidOption));
     }
-    return Priv().m_newDbIdForCrossMachine;
+    nid = Priv().m_newDbIdForCrossMachine;
+    return result;
 }

@@ -24,7 +24,15 @@ const char* const c_op = "InitAppMgrForRestore";
 using namespace taskopt::restore;
 const char* const c_openReadOnlyKey = "sOpenReadOnly";
 
+const char* const c_taskValue = "restore task value";
+const char* const c_restoreOption = "restore option";
+
 TAVError Refuse(int line, const char* text) { return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text)); }
+
+// An identifier the task does not hold keeps its preset and the checks below
+// judge it; one whose query failed would restore the wrong thing (a subclient
+// id of 0 goes on as "-a 1:0").
+TAVError Unread(int line, const char* what) { return ctxfail::ReadFailed(c_op, c_sig, line, c_taskValue, what); }
 
 // The leading decimal number of a text, as the option texts are read: none gives 0.
 long LeadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
@@ -39,19 +47,23 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         return Refuse(__LINE__, "No restore task was opened for the job");
 
     int64_t value = GetFendralId();
-    m_rstTask->getSrcFendralId(value, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcFendralId(value, nullptr)))
+        return Unread(__LINE__, "source Fendral id");
     SetFendralId(static_cast<long>(value));
     if (GetAppType() == 0) {
         int64_t appType = 0;
-        m_rstTask->getSrcAppType(appType, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType, nullptr)))
+            return Unread(__LINE__, "source application type");
         SetAppType(static_cast<KYAppType>(appType & 0xffffffffLL));
     }
     int64_t subclientId = 0;
-    m_rstTask->getSubclientId(subclientId, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(subclientId, nullptr)))
+        return Unread(__LINE__, "subclient id");
     SetSubclientId(static_cast<long>(subclientId));
 
     int64_t srcClientId = 0;
-    m_rstTask->getSrcClientId(srcClientId, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcClientId(srcClientId, nullptr)))
+        return Unread(__LINE__, "source client id");
     SetClientId(static_cast<unsigned int>(srcClientId & 0xffffffffLL));
     if (srcClientId <= 0)
         return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
@@ -60,7 +72,8 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
 
     value = GetInstanceId();
-    m_rstTask->getSrcInstanceId(value, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcInstanceId(value, nullptr)))
+        return Unread(__LINE__, "source instance id");
     SetInstanceId(static_cast<long>(value));
     if (GetInstanceId() <= 0)
         return Refuse(__LINE__, "Got Invalid InstanceId received from Varnhub");
@@ -69,7 +82,8 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         return Refuse(__LINE__, "creating instance object failed, perhaps insufficient memory");
 
     int64_t dstClientId = 0;
-    m_rstTask->getDestClientId(dstClientId, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getDestClientId(dstClientId, nullptr)))
+        return Unread(__LINE__, "destination client id");
     m_dstClientId = static_cast<long>(dstClientId);
     if (m_dstClientId <= 0)
         return Refuse(__LINE__, "Invalid destination clientId received from Varnhub");
@@ -96,14 +110,18 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         c_tag, 3, "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
         m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(), m_vhHostName.c_str());
 
+    bool syncAllowed = false;
+    TAVError err = CheckSyncRestoreAllowed(syncAllowed);
+    if (err.IsError())
+        return TAVError(err, false);
     uint64_t syncJobId = 0;
-    if (IsAllowSyncRestore() && GetSyncJobIDFromReg(syncJobId, GetAppType())) {
+    if (syncAllowed && GetSyncJobIDFromReg(syncJobId, GetAppType())) {
         Ev().Debug(c_tag, "Sync restore is enabled. Last backup job ID [%lld]", static_cast<long long>(syncJobId));
         SetSyncRestoreFlag(true);
         SetLastSyncJobID(syncJobId);
     }
 
-    TAVError err = CheckForOracleExtendedOptions();
+    err = CheckForOracleExtendedOptions();
     if (err.IsError()) {
         Ev().Debug(c_tag, "Failed to check for PDB Clone option");
         return TAVError(err, false);
@@ -120,6 +138,11 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         err = CheckForSnapRestore();
         if (err.IsError())
             Ev().Debug(c_tag, "Checking for snap restore did not succeed: %s", err.GetErrorStr().c_str());
+        // Finding no snapshot is only logged: the restore reads its backup as
+        // usual. A reported failure is a read that failed, and the restore
+        // would not read what was chosen.
+        if (err.IsError() && err.IsSetJPR())
+            return TAVError(err, false);
         m_restoreObjectsLoaded = true;
         if (m_snapRestoreFound) {
             AddJobMode(eJmSnapshot);
@@ -132,22 +155,36 @@ TAVError OraBaseContext::InitAppMgrForRestore()
 
 bool OraBaseContext::IsAllowSyncRestore()
 {
+    bool allowed = false;
+    CheckSyncRestoreAllowed(allowed);
+    return allowed;
+}
+
+TAVError OraBaseContext::CheckSyncRestoreAllowed(bool& allowed)
+{
+    static const char* const sig = "TAVError OraBaseContext::CheckSyncRestoreAllowed(bool&)";
+    static const char* const op = "CheckSyncRestoreAllowed";
+    allowed = false;
     const unsigned long long mode = GetJobMode();
     if (!(mode & eJmDataRestorePhase) || (mode & eJmCtrlRestorePhase) || !m_rstTask)
-        return false;
+        return TAVError::Success();
     int32_t restoreData = 0;
-    m_rstTask->getIntOption(c_optRestoreData, restoreData, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreData, restoreData, nullptr)))
+        return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "ORACLEOPT_RESTORE_DATA");
     std::string recover;
-    m_rstTask->getStringOption(c_optRecover, recover, nullptr);
-    return restoreData != 1 && LeadingNumber(recover) == 1;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, recover, nullptr)))
+        return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "ORACLERSTOPTION_RECOVER");
+    allowed = restoreData != 1 && LeadingNumber(recover) == 1;
+    return TAVError::Success();
 }
 
 TAVError OraBaseContext::CheckForOracleExtendedOptions()
 {
     if ((GetJobMode() & eJmRestore) && Priv().m_extendedRestoreOptions == 0 && m_rstTask) {
         uint64_t options = 0;
+        // Reported: the job ends here, and the job manager is told why.
         if (m_rstTask->getInt64Option(c_optExtendedOptions, options, nullptr) != 0)
-            return ctxfail::Text(false, "CheckForOracleExtendedOptions",
+            return ctxfail::Text(true, "CheckForOracleExtendedOptions",
                                  "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__,
                                  MakeString("Failed to retrieve extended option. Please check the logs"));
         Priv().m_extendedRestoreOptions = options;

@@ -22,6 +22,16 @@ const int32_t c_optCmdToolFlag = 57;
 const int32_t c_optGroupDatafile = 2;
 const int32_t c_optDatafileRestore = 28;
 
+const char* const c_restoreOption = "restore option";
+
+// An option the task does not hold keeps its preset; one whose query failed
+// must not, or the restore runs without what was chosen (another copy, the
+// data files left out).
+TAVError Unread(const char* operation, const char* signature, int line, const char* option)
+{
+    return ctxfail::ReadFailed(operation, signature, line, c_restoreOption, option);
+}
+
 // Context option bits set from the redirected paths' flags.
 const unsigned long c_optBitPathFlag2 = 0x4000;
 const unsigned long c_optBitPathFlag4 = 0x8000;
@@ -53,30 +63,36 @@ bool ServerFailed(int answer, const Tav::OracleDB2DatabasePaths& paths, int& cod
 
 TAVError OraBaseContext::FetchRestoreOptions()
 {
+    static const char* const sig = "TAVError OraBaseContext::FetchRestoreOptions()";
+    static const char* const op = "FetchRestoreOptions";
     if (GetJobMode() & eJmSnapshot)
         return FetchSnapRestoreOptions();
     if (!m_rstTask)
-        return ctxfail::Text(true, "FetchRestoreOptions", "TAVError OraBaseContext::FetchRestoreOptions()", __LINE__,
-                             MakeString("No restore task to read the restore options from"));
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("No restore task to read the restore options from"));
     AllocateOracleProp();
 
     int32_t customScript = 0;
-    m_rstTask->getIntOption(c_optCustomScript, customScript);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optCustomScript, customScript)))
+        return Unread(op, sig, __LINE__, "custom script");
     if (customScript == 1)
         m_customScript = true;
 
     bool restoreOption = false;
-    m_rstTask->getBoolOption(c_optRestoreOption, restoreOption);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreOption, restoreOption)))
+        return Unread(op, sig, __LINE__, "restore option");
     if (!restoreOption)
         m_options |= eOptRestoreOption;
     if ((m_options & eOptRestoreOption) && IsMirrorlaneRestore())
         m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
 
     if (GetJobMode() & eJmCommandTool) {
-        m_rstTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, m_cmdToolFlagOption);
+        if (ctxfail::TaskReadFailed(
+                m_rstTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, m_cmdToolFlagOption)))
+            return Unread(op, sig, __LINE__, "command-line tool flag");
         if (m_cmdToolFlagOption)
             m_options |= eOptCommandToolFlag;
-        m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText)))
+            return Unread(op, sig, __LINE__, "task script");
         if (!m_taskScriptText.empty()) {
             m_oraProp->m_lightOutParams = m_taskScriptText;
             m_options |= eOptTaskScript;
@@ -84,19 +100,26 @@ TAVError OraBaseContext::FetchRestoreOptions()
     }
 
     bool datafileRestore = true;
-    if (m_rstTask->getBoolOptionByGroup(c_optGroupDatafile, c_optDatafileRestore, datafileRestore) == 0)
+    const int datafileAnswer =
+        m_rstTask->getBoolOptionByGroup(c_optGroupDatafile, c_optDatafileRestore, datafileRestore);
+    if (ctxfail::TaskReadFailed(datafileAnswer))
+        return Unread(op, sig, __LINE__, "restore the data files");
+    if (datafileAnswer == 0)
         m_datafileRestore = datafileRestore;
 
     int32_t copyPrecedence = 0;
-    m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence)))
+        return Unread(op, sig, __LINE__, "copy precedence");
     SetCopyPrec(copyPrecedence);
 
     if (GetJobMode() & eJmCtrlRestorePhase) {
         int32_t takeText = 0;
-        m_rstTask->getIntOption(c_optCtrlFileText, takeText);
+        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optCtrlFileText, takeText)))
+            return Unread(op, sig, __LINE__, "control-file restore text chosen");
         if (takeText == 1) {
             std::string text;
-            m_rstTask->getStringOption(c_optCtrlFileScript, text);
+            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optCtrlFileScript, text)))
+                return Unread(op, sig, __LINE__, "control-file restore text");
             if (!text.empty())
                 m_oraProp->m_lightOutParams = text;
         }
@@ -104,10 +127,12 @@ TAVError OraBaseContext::FetchRestoreOptions()
     }
     if (GetJobMode() & eJmDataRestorePhase) {
         int32_t archiveLog = 0;
-        m_rstTask->getIntOption(c_optArchiveLog, archiveLog);
+        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optArchiveLog, archiveLog)))
+            return Unread(op, sig, __LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
         if (archiveLog == 1) {
             std::string text;
-            m_rstTask->getStringOption(c_optArchiveLogText, text);
+            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLogText, text)))
+                return Unread(op, sig, __LINE__, "archive log restore text");
             if (!text.empty())
                 m_oraProp->m_archLogRestoreText = text;
         }
@@ -146,8 +171,9 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             search(entry);
         if (flags & DBPathsListSearch::c_asmDestination) {
             bool fileSystemRestore = true;
-            if (m_rstTask)
-                m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore);
+            if (m_rstTask &&
+                ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
+                return Unread(op, sig, __LINE__, "restore through the file-system agent");
             if (!fileSystemRestore)
                 return ctxfail::Text(true, op, sig, __LINE__,
                                      MakeString("Redirected destination paths have some of the files on ASM Storage."
@@ -174,9 +200,11 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
     static OracleRestoreRedirectDatafilesPaths redirectDataPathStruct;
 
     if (!redirectDataPathStruct.m_paths) {
+        // An unread choice is no "no redirect": the data files would go back to
+        // where they were. The holder stays empty, so a later call asks again.
         int32_t chosen = 0;
-        if (m_rstTask)
-            m_rstTask->getIntOption(c_optRedirectChosen, chosen);
+        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRedirectChosen, chosen)))
+            return Unread(op, sig, __LINE__, "redirected data file paths chosen");
         if (chosen != 1) {
             ctxlog::Writer(3, sig, __LINE__, "no redirect chosen");
             return TAVError::Success();

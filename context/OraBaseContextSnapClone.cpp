@@ -40,6 +40,14 @@ const uint64_t c_maxRebalanceFile = 4ull * 1024 * 1024;
 
 TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
+// An option the task does not hold is judged below; one whose query failed
+// would set the clone up with something else (another user, staging folder
+// or parameter file) than was chosen.
+TAVError Unread(int line, const char* option)
+{
+    return ctxfail::ReadFailed(c_op, c_sig, line, "restore option", option);
+}
+
 }  // namespace
 
 TAVError OraBaseContext::LoadSnapCloneParameters()
@@ -52,22 +60,26 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         return Failure(__LINE__, MakeString("Test Clone SID is empty"));
     CloneSnapParameters& clone = m_cloneSnapParams;
 
-    m_rstTask->getStringOption(c_optSid, clone.m_sid);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSid, clone.m_sid)))
+        return Unread(__LINE__, "clone SID");
     if (clone.m_sid.empty())
         return Failure(__LINE__, MakeString("Test Clone SID is empty"));
 
-    m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod)))
+        return Unread(__LINE__, "clone reserve period");
     if (clone.m_reservePeriod < 1) {
         Ev().Debug(c_tag, "Clone reserve time period should be greater than 0 ");
         return Failure(__LINE__, MakeString("Clone reserve time period value should be greater than zero"));
     }
 
-    m_rstTask->getStringOption(c_optOracleHome, clone.m_oracleHome);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOracleHome, clone.m_oracleHome)))
+        return Unread(__LINE__, "clone Oracle home");
     if (clone.m_oracleHome.empty())
         return Failure(__LINE__, MakeString("Test Clone ORA_HOME is empty"));
 
     clone.m_oraOSUser.clear();
-    m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser)))
+        return Unread(__LINE__, "clone OS user");
     if (clone.m_oraOSUser.empty()) {
         const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
         std::string owner, group;
@@ -79,15 +91,18 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         clone.m_oraOSUser = owner;
     }
 
-    m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId)))
+        return Unread(__LINE__, "clone instance id");
     if (clone.m_oraOSUser.empty() && clone.m_instanceId >= 1) {
         OracleInstance instance(clone.m_instanceId);
-        instance.getOracleUser(clone.m_oraOSUser);
+        if (PropertyQueryFailed(instance.getOracleUser(clone.m_oraOSUser)))
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "instance property", "getOracleUser");
     }
     if (clone.m_oraOSUser.empty())
         return Failure(__LINE__, MakeString("Test Clone ORA_USER is empty"));
 
-    m_rstTask->getStringOption(c_optStagingPath, clone.m_stagingPath);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, clone.m_stagingPath)))
+        return Unread(__LINE__, "clone staging path");
     if (clone.m_stagingPath.empty()) {
         const std::string library = CXqLibrary(true).GetLibraryNameForName(c_snapHandlerLibrary);
         KYPI_Production production;
@@ -99,10 +114,12 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         }
     }
 
-    m_rstTask->getStringOption(c_optPfile, clone.m_pfile);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optPfile, clone.m_pfile)))
+        return Unread(__LINE__, "clone parameter file");
     if (clone.m_pfile.empty())
         Ev().Debug(c_tag, "Test clone PFile path is empty. will use default on client side");
-    m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup)))
+        return Unread(__LINE__, "clone forced clean-up");
     Ev().Debug(c_tag,
                "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
                "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
@@ -110,10 +127,12 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
                clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
 
     bool redoGiven = false;
-    m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven)))
+        return Unread(__LINE__, "clone redo logs given");
     if (redoGiven) {
         std::string redo;
-        m_rstTask->getStringOption(c_optRedoLog, redo);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRedoLog, redo)))
+            return Unread(__LINE__, "clone redo logs");
         if (!redo.empty()) {
             clone.m_redoLogInfo = redo;
             Ev().Debug(c_tag, "Clone Redo Log info :[%s]", redo.c_str());
@@ -121,7 +140,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     }
 
     int32_t pgaSga = 0;
-    m_rstTask->getIntOption(c_optPgaSga, pgaSga);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optPgaSga, pgaSga)))
+        return Unread(__LINE__, "clone PGA and SGA size");
     clone.m_pgaSgaSize = pgaSga;
     if (pgaSga != 0)
         ctxlog::Writer(0, c_sig, __LINE__, "PGA+SGA Size=[%d]", pgaSga);
@@ -130,7 +150,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     std::string rebalancePath;
     clone.m_rebalanceFile = false;
     bool rebalanceGiven = false;
-    m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven)))
+        return Unread(__LINE__, "clone rebalance file given");
     if (!rebalanceGiven) {
         const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
         // One byte more than the path buffer, so that a value too long for it shows.
@@ -144,7 +165,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         }
     } else {
         std::string given;
-        m_rstTask->getStringOption(c_optRebalancePath, given);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRebalancePath, given)))
+            return Unread(__LINE__, "clone rebalance file");
         if (!given.empty()) {
             ctxlog::Writer(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", given.c_str());
             rebalancePath = given;

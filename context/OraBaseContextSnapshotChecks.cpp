@@ -69,8 +69,18 @@ TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& quer
                       entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
                       entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
         int32_t copyId = entry.m_copyId;
-        if (link.getParentIndexAfidForChildAFid(entry.m_archFileId, copyId, text, 0, indexArchFileId, vsaCopyId,
-                                                entry.m_fendralId, nullptr) == 0) {
+        const int answer = link.getParentIndexAfidForChildAFid(entry.m_archFileId, copyId, text, 0, indexArchFileId,
+                                                               vsaCopyId, entry.m_fendralId, nullptr);
+        // A file that is no part of a VSA backup answers so; a query that
+        // failed would restore an application-aware backup as another kind.
+        if (answer < 0) {
+            const std::string file = std::to_string(entry.m_archFileId);
+            return ctxfail::ReadFailed("CheckIfAppAwareBackup",
+                                       "TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t&, "
+                                       "GetArchFileListByTimeRet_t&)",
+                                       __LINE__, "VSA backup of archive file", file.c_str());
+        }
+        if (answer == 0) {
             Ev().Debug(tag, "Detected AppAware backup job=%d vsa backup indexAfileId=%d vsaCopyId=%d", entry.m_jobId,
                        static_cast<int>(indexArchFileId), vsaCopyId);
             SetVSAAppAwareBackup(true);
@@ -106,6 +116,7 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
         Ev().Debug(tag, "Found Index archFile for the job");
         return TAVError::Success();
     }
+    // Only logged: the query by time below decides the same thing on its own.
     if (answer == 1)
         Ev().Debug(tag, "No Snap index archfiles found for job %lld", static_cast<long long>(jobId));
     else if (answer != 0)
@@ -128,7 +139,8 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
         Ev().Debug(tag, " for appId %d time %ld copy %d clientId %dInstanceId %d appType %d dataType %d", query.m_appId,
                    static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId, query.m_instanceId,
                    query.m_appType, query.m_dataType);
-        return ctxfail::Text(false, op, sig, __LINE__, MakeString("getArchFileListByTime failed"));
+        // Raised: a query that failed decides nothing about the restore.
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString("getArchFileListByTime failed"));
     }
     if (files[0].m_jobId == jobId) {
         Ev().Debug(tag, "restore from regular snap backup job %d", jobId);
@@ -144,15 +156,19 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
     return ctxfail::Text(false, op, sig, __LINE__, MakeString("Did not find a restorable snap job for the timestamp"));
 }
 
-int OraBaseContext::GetOscBackupPieces(long beforeTime)
+TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
 {
-    static const char* const sig = "int OraBaseContext::GetOscBackupPieces(long)";
+    static const char* const sig = "TAVError OraBaseContext::GetOscBackupPieces(long)";
     OSCLogBackupSweeping& sweep = GetOscLogBackupSweepObj();
     if (sweep.m_oscSubclientId == 0) {
-        PopulateOSCSubclient();
+        // A subclient the server names none of is only logged; a query that
+        // failed would leave the OSC log pieces out of the restore.
+        if (PopulateOSCSubclient() != 0)
+            return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
+                                 MakeString("Query of the OSC log backup subclient failed"));
         if (sweep.m_oscSubclientId == 0) {
             ctxlog::Writer(-1, sig, __LINE__, "Failed to get the OSC SubclientId");
-            return -1;
+            return TAVError::Success();
         }
     }
 
@@ -173,6 +189,8 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
     } else if (lastAnswer == 1) {
         ctxlog::Writer(0, sig, __LINE__, "No archfiles found");
     } else {
+        // Only logged: the lookup starts from the time held before, no later
+        // than the one asked for, so it finds more pieces, never fewer.
         ctxlog::Writer(-1, sig, __LINE__, "getJobListByAppId=%lu retCode=%d\n",
                        static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
     }
@@ -182,11 +200,12 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
     const std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>>& items = sweep.m_browseResponse.m_items;
     if (answer != 0) {
         ctxlog::Writer(-1, sig, __LINE__, "Failed to browse Index, please check the browse logs");
-        return answer;
+        return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
+                             MakeString("Failed to browse Index, please check the browse logs"));
     }
     if (!items || items->empty()) {
         ctxlog::Writer(0, sig, __LINE__, "No OSC log backups found");
-        return answer;
+        return TAVError::Success();
     }
     ctxlog::Writer(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
     // Every pass of snapshot detection looks the pieces up again; each piece
@@ -207,5 +226,5 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
         pieces.push_back(entry);
     }
     AddNewArchFilesForSync(pieces);
-    return answer;
+    return TAVError::Success();
 }

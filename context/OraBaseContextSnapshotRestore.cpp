@@ -84,6 +84,20 @@ TAVError Failure(bool report, int line, const char* text)
     return ctxfail::Text(report, c_op, c_sig, line, MakeString("%s", text));
 }
 
+// Detection that could not read what it needed must not decide "no snapshot":
+// the restore would read another copy than the one chosen. These failures are
+// reported, and initialisation ends on them.
+TAVError Unread(int line, const char* option)
+{
+    return ctxfail::ReadFailed(c_op, c_sig, line, "restore option", option);
+}
+
+TAVError JobInfoUnread(int line, long long jobId)
+{
+    const std::string job = std::to_string(jobId);
+    return ctxfail::ReadFailed(c_op, c_sig, line, "job information of job", job.c_str());
+}
+
 // Asks for both cache lines of an entry of a list being reordered.
 void Prefetch(const ArchFileListByTimeElement_t* entry)
 {
@@ -108,41 +122,56 @@ struct OraBaseContext::SnapRun {
 
 bool OraBaseContext::SnapCheckNeeded()
 {
+    bool needed = false;
+    CheckSnapCheckNeeded(needed);
+    return needed;
+}
+
+TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
+{
     static const char* const tag = "OraBaseContext::SnapCheckNeeded";
+    needed = false;
     if (GetJobMode() & eJmCommandTool) {
         Ev().Debug(tag, "VEXCMD jobs does not have snap restores support yet");
-        return false;
+        return TAVError::Success();
     }
     if (GetAppType() == KY_APPTYPE_SAP_HANA || GetAppType() == KY_APPTYPE_SAP_ORACLE)
-        return false;
+        return TAVError::Success();
     char value[1024];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_snapRestoreKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) == 0 &&
         (value[0] == 'n' || value[0] == 'N')) {
         Ev().Debug(tag, "Key sSNAPRESTORE set to N. Disabling snap restores");
-        return false;
+        return TAVError::Success();
     }
     // Every rule below reads the restore's options.
     if (!m_rstTask)
-        return false;
+        return TAVError::Success();
     int32_t duplicate = 0;
-    m_rstTask->getIntOption(c_optDuplicate, duplicate);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optDuplicate, duplicate)))
+        return Unread(__LINE__, "duplicate");
     if (duplicate == 1) {
         m_duplicate = true;
         Ev().DebugLvl(tag, 5, "no snap checks for duplicate");
-        return false;
+        return TAVError::Success();
     }
     std::string text;
-    m_rstTask->getStringOption(c_optRmanRestoreTag, text);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRmanRestoreTag, text)))
+        return Unread(__LINE__, "RMAN restore tag");
     if (!text.empty()) {
         Ev().Debug(tag, "We do not support RMAN RESTORE TAG option for  snap based restores, so no snap checks done");
-        return false;
+        return TAVError::Success();
     }
 
-    bool needed = false;
-    for (uint32_t option : {c_optCtrlFile, c_optSpFile, c_optRestoreData}) {
+    const std::pair<uint32_t, const char*> asked[] = {
+        {c_optCtrlFile, "restore the control file"},
+        {c_optSpFile, "restore the SP file"},
+        {c_optRestoreData, "ORACLEOPT_RESTORE_DATA"},
+    };
+    for (const auto& option : asked) {
         text.clear();
-        m_rstTask->getStringOption(option, text);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(option.first, text)))
+            return Unread(__LINE__, option.second);
         if (ctxnum::AtoI(text) == 1) {
             needed = true;
             break;
@@ -152,31 +181,37 @@ bool OraBaseContext::SnapCheckNeeded()
         needed = IsPDBClone();
     if (!needed) {
         text.clear();
-        m_rstTask->getStringOption(c_optArchiveLog, text);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
+            return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
         needed = ctxnum::AtoI(text) == 1;
     }
     if (!needed) {
         text.clear();
-        m_rstTask->getStringOption(c_optRecover, text);
-        if (ctxnum::AtoI(text) == 1)
-            m_rstTask->getBoolOption(c_optRestoreFromSnap, needed);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, text)))
+            return Unread(__LINE__, "ORACLERSTOPTION_RECOVER");
+        if (ctxnum::AtoI(text) == 1 && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreFromSnap, needed)))
+            return Unread(__LINE__, "restore from a snapshot");
     }
     if (!needed && IsSyncRestore())
         needed = true;
-    return needed;
+    return TAVError::Success();
 }
 
 TAVError OraBaseContext::CheckForSnapRestore()
 {
-    if (!SnapCheckNeeded())
-        return TAVError::Success();
+    bool needed = false;
+    TAVError err = CheckSnapCheckNeeded(needed);
+    if (err.IsError() || !needed)
+        return err;
 
     SnapRun run;
     int32_t pointKind = 0;
-    m_rstTask->getIntOption(c_optRestorePointKind, pointKind);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestorePointKind, pointKind)))
+        return Unread(__LINE__, "restore point kind");
     if (pointKind == c_restorePointByTime) {
         std::string time;
-        m_rstTask->getStringOption(c_optRestorePointTime, time);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRestorePointTime, time)))
+            return Unread(__LINE__, "restore point time");
         if (!time.empty())
             run.restoreTime = ctxnum::AtoL(time);
     } else if (pointKind == c_restorePointByTag) {
@@ -185,12 +220,15 @@ TAVError OraBaseContext::CheckForSnapRestore()
     }
 
     int32_t restoreData = 0;
-    m_rstTask->getIntOption(c_optRestoreData, restoreData);
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreData, restoreData)))
+        return Unread(__LINE__, "ORACLEOPT_RESTORE_DATA");
     if (restoreData == 1 || IsPDBClone())
         m_restoreDataAsked = true;
-    m_rstTask->getBoolOption(c_optRevert, m_revert);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRevert, m_revert)))
+        return Unread(__LINE__, "revert");
     bool cloneEnv = false;
-    m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv)))
+        return Unread(__LINE__, "snap clone environment");
     if (cloneEnv) {
         AddJobMode(eJmSnapClone);
         Ev().Debug(c_tag, "snap clone env...");
@@ -203,9 +241,11 @@ TAVError OraBaseContext::CheckForSnapRestore()
     GetArchFileListByTimeArgs_t query;
     GetArchFileListByTimeRet_t list;
     int64_t srcAppType = 0;
-    m_rstTask->getSrcAppType(srcAppType);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(srcAppType)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "source application type");
     uint64_t copyPrecedence = 0;
-    m_rstTask->getCopyPrecedence(copyPrecedence);
+    if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "copy precedence");
     m_copyPrec = static_cast<int32_t>(copyPrecedence & 0xffffffffULL);
     query.m_appId = static_cast<int32_t>(GetSubclientId());
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
@@ -243,7 +283,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         }
         if (answer != 0) {
             Ev().Debug(c_tag, "getArchFileListByTime returned %d ", answer);
-            return Failure(false, __LINE__, c_queryFailed);
+            return Failure(true, __LINE__, c_queryFailed);
         }
         std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
         if (files.empty()) {
@@ -253,7 +293,9 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         }
         if (IsSyncRestore() || run.clone) {
             AddArchFileListForSync(&files);
-            GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+            TAVError err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+            if (err.IsError())
+                return TAVError(err, false);
         }
         ReverseAFileListByJob(list);
 
@@ -300,6 +342,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 if (fetched.IsError()) {
                     Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
                                fetched.AsString().c_str());
+                    return JobInfoUnread(__LINE__, first.m_jobId);
                 } else if (jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                             JobManager::JobInfo::c_flagsCheck) &
                            JobManager::JobInfo::c_flagDataBackup) {
@@ -325,7 +368,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             if (fetched.IsError()) {
                 Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
                            fetched.AsString().c_str());
-                return TAVError::Success();
+                return JobInfoUnread(__LINE__, first.m_jobId);
             }
             const int64_t flags = jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                                    JobManager::JobInfo::c_flagsCheck);
@@ -371,9 +414,12 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
 
     Priv().m_useIndexingV2 = false;
     uint64_t snapEngine = 0;
-    subclient->getSnapEngineType(snapEngine);
+    if (PropertyQueryFailed(subclient->getSnapEngineType(snapEngine)))
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "sub-client option", "getSnapEngineType");
     const int v2Answer = shouldUseIndexingV2(files[0].m_fendralId, files[0].m_appId, Priv().m_useIndexingV2);
-    if (v2Answer == 0 && Priv().m_useIndexingV2) {
+    if (v2Answer != 0)
+        return Failure(true, __LINE__, "Varnhub Query to determine whether IndexingV2 is enabled failed");
+    if (Priv().m_useIndexingV2) {
         TAVError err = CheckIfBlockLevelSnapRestore(query, list);
         if (err.IsError())
             return TAVError(err, false);
@@ -426,17 +472,21 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         std::string text;
         bool ctrlFileOnly = false;
         if (!m_restoreDataAsked) {
-            m_rstTask->getStringOption(c_optArchiveLog, text);
+            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
+                return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
             if (ctxnum::AtoL(text) == 1) {
                 // Archived logs only: the log range decides the before time and
                 // neither the recovery point nor the control-file check applies.
                 run.restoreTime = 0;
                 text.clear();
-                m_rstTask->getStringOption(c_optLogRangeKind, text);
+                if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeKind, text)))
+                    return Unread(__LINE__, "log range kind");
                 if (ctxnum::AtoI(text) == c_logRangeByTime) {
-                    m_rstTask->getStringOption(c_optLogRangeStart, text);
+                    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeStart, text)))
+                        return Unread(__LINE__, "log range start");
                     if (!text.empty()) {
-                        m_rstTask->getStringOption(c_optLogRangeEnd, text);
+                        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeEnd, text)))
+                            return Unread(__LINE__, "log range end");
                         if (!text.empty())
                             run.restoreTime = ctxnum::AtoL(text);
                     }
@@ -444,12 +494,15 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 }
                 query.m_beforeTime = run.restoreTime;
             } else {
-                m_rstTask->getStringOption(c_optRecover, text);
+                if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, text)))
+                    return Unread(__LINE__, "ORACLERSTOPTION_RECOVER");
                 if (ctxnum::AtoL(text) == 1) {
                     text.clear();
-                    m_rstTask->getStringOption(c_optRecoverPointKind, text);
+                    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointKind, text)))
+                        return Unread(__LINE__, "recover point kind");
                     if (ctxnum::AtoI(text) == c_recoverToTime) {
-                        m_rstTask->getStringOption(c_optRecoverPointTime, text);
+                        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointTime, text)))
+                            return Unread(__LINE__, "recover point time");
                         if (!text.empty())
                             run.restoreTime = ctxnum::AtoL(text);
                     }
@@ -457,10 +510,12 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 } else {
                     // A restore of the control file or the SP file alone.
                     text.clear();
-                    m_rstTask->getStringOption(c_optCtrlFile, text);
+                    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optCtrlFile, text)))
+                        return Unread(__LINE__, "restore the control file");
                     if (ctxnum::AtoI(text) != 1) {
                         text.clear();
-                        m_rstTask->getStringOption(c_optSpFile, text);
+                        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSpFile, text)))
+                            return Unread(__LINE__, "restore the SP file");
                     }
                     ctrlFileOnly = ctxnum::AtoI(text) == 1;
                     if (ctrlFileOnly)
@@ -513,7 +568,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             m_snapRestoreFound = false;
             Ev().Debug(c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
                        query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
-            return Failure(false, __LINE__, c_queryFailed);
+            // Nothing matched is an answer; any other value is a query that failed.
+            return Failure(answer != 1, __LINE__, c_queryFailed);
         }
 
         Ev().Debug(c_tag, "return list size = [%ld]", static_cast<long>(files.size()));
@@ -572,7 +628,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 m_snapRestoreFound = true;
         }
 
-        m_rstTask->getStringOption(c_optArchiveLog, text);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
+            return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
         if ((GetJobMode() & eJmDataRestorePhase) && (namedSnapLog || m_traditionalLogInSnapCycle) &&
             ctxnum::AtoL(text) == 1) {
             // The logs must come from ordinary backups: an ordinary RMAN restore.
@@ -580,7 +637,9 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             m_snapshotKind = 0;
         }
         AddArchFileListForSync(keepCloneList ? &cloneList : &files);
-        GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+        TAVError err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+        if (err.IsError())
+            return TAVError(err, false);
     }
 
     if (m_snapRestoreFound) {
@@ -591,13 +650,19 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             args.m_copyId = run.chosenCopyId;
             ConvertCopyIdToCopyPrecedenceRetFD_t converted;
             converted.m_copyPrecedence = 0;
-            if (archiveManager.convertCopyIdToCopyPrecedence(&args, &converted) == 0) {
+            const int answer = archiveManager.convertCopyIdToCopyPrecedence(&args, &converted);
+            if (answer == 0) {
                 Ev().Debug(c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
                 SetSnapshotCopyPrecToUse(static_cast<int32_t>(converted.m_copyPrecedence & 0xffffffffLL));
             } else {
                 Ev().Debug(c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
                            static_cast<unsigned long>(args.m_storagePolicyId),
                            static_cast<unsigned long>(args.m_copyId));
+                // A copy the server does not know is only logged; a query that
+                // failed would have the restore read the default copy, not the
+                // snapshot's.
+                if (answer != 1)
+                    return Failure(true, __LINE__, "convertCopyIdToCopyPrecedence failed");
             }
         }
         AddJobMode(eJmSnapshot);
@@ -686,8 +751,8 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
     if (!(GetJobMode() & eJmRestore))
         return TAVError::Success();
     bool fromSnap = false;
-    if (m_rstTask)
-        m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap);
+    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap)))
+        return ctxfail::ReadFailed(op, sig, __LINE__, "restore option", "restore from a snapshot");
     const bool clone = (GetJobMode() & eJmSnapClone) != 0;
     if (!clone && !fromSnap)
         return TAVError::Success();

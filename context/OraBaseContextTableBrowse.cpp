@@ -63,6 +63,16 @@ void AddPath(CNMessageList& list, const std::string& path)
 
 TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
+// A value the task or record does not hold keeps its preset; one whose query
+// failed would browse another backup set, copy or time range, or leave the
+// tablespaces the tables depend on out of the restore.
+TAVError Unread(int line, const char* record, const char* what)
+{
+    return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
+}
+
+const char* const c_taskValue = "restore task value";
+
 std::string Unescaped(const std::string& names)
 {
     std::string out;
@@ -100,18 +110,21 @@ TAVError OraBaseContext::GetBrowsePath()
                                               Req::c_entityCheck, true, Req::Entity::c_class, Req::Entity::c_number);
     typedef Req::Entity E;
     int64_t appType = 0;
-    m_rstTask->getSrcAppType(appType);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
+        return Unread(__LINE__, c_taskValue, "source application type");
     entity->setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
     entity->setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
     entity->setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
     entity->setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck, E::c_instanceCheck);
 
     int64_t backupSetId = 0;
-    m_rstTask->getBackupSetId(backupSetId);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
+        return Unread(__LINE__, c_taskValue, "backup set id");
     entity->setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck, E::c_backupSetCheck);
 
     int64_t taskSubclientId = 0;
-    m_rstTask->getSubclientId(taskSubclientId);
+    if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(taskSubclientId)))
+        return Unread(__LINE__, c_taskValue, "subclient id");
     if (taskSubclientId == 0) {
         entity->setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
         m_rstTask->setSubclientId(c_noSubclient);
@@ -123,7 +136,8 @@ TAVError OraBaseContext::GetBrowsePath()
     }
 
     backupSetId = 0;
-    m_rstTask->getBackupSetId(backupSetId);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
+        return Unread(__LINE__, c_taskValue, "backup set id");
     if (backupSetId == 0) {
         Ev().DebugLvl(c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
                       GetClientId(), static_cast<long>(appType), static_cast<unsigned long>(GetInstanceId()));
@@ -131,9 +145,9 @@ TAVError OraBaseContext::GetBrowsePath()
         ApplicationId* appId = commandLine.getCommandLineAppId(
             GetFendralId(), GetClientId(), static_cast<uint64_t>(appType), GetInstanceId(), 0, nullptr);
         BackupSet* backupSet = appId ? appId->getBackupSet(nullptr) : nullptr;
-        if (backupSet)
-            backupSet->getBackupSetId(backupSetId);
-        else
+        if (backupSet && backupSet->getBackupSetId(backupSetId) != 0)
+            return Unread(__LINE__, "backup set", "backup set id");
+        if (!backupSet)
             Ev().DebugLvl(c_tag, 3, "Check: AppIdPtr [%s]; getBackupSet [%s]", appId ? "NotNULL" : "NULL", "NULL");
         Ev().DebugLvl(c_tag, 3, "SetBackupSetId [%ld]", static_cast<long>(backupSetId));
         m_rstTask->setBackupSetId(backupSetId, nullptr);
@@ -158,9 +172,13 @@ TAVError OraBaseContext::GetBrowsePath()
 
     std::string version;
     OracleInstance* instance = GetOracleInstance();
-    if (instance && instance->getOracleVersion(version) == 0 && idxpath::HasDependencies(version)) {
+    const int versionAnswer = instance ? instance->getOracleVersion(version) : c_propertyNotSet;
+    if (PropertyQueryFailed(versionAnswer))
+        return Unread(__LINE__, "instance property", "getOracleVersion");
+    if (versionAnswer == 0 && idxpath::HasDependencies(version)) {
         std::string sid;
-        instance->getOracleSid(sid);
+        if (PropertyQueryFailed(instance->getOracleSid(sid)))
+            return Unread(__LINE__, "instance property", "getOracleSid");
         const std::string dependencies = idxpath::c_dependencyRoot + sid;
         const std::string backward = idxpath::Backslashed(dependencies);
         const std::string everything = backward + "\\**\\*";
@@ -184,10 +202,12 @@ TAVError OraBaseContext::GetBrowsePath()
     CNMessageBase* range = request.getObject(Req::c_timeRangeField, Req::c_timeRangeTag, Req::c_classCheck,
                                              Req::c_timeRangeCheck, true, T::c_class, T::c_number);
     int64_t toTime = 0;
-    m_rstTask->getBrowseToTime(toTime);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBrowseToTime(toTime)))
+        return Unread(__LINE__, c_taskValue, "browse to-time");
     range->setint64(T::c_toField, T::c_toTag, toTime, T::c_classCheck, T::c_toCheck);
     int64_t fromTime = 0;
-    m_rstTask->getBrowseFromTime(fromTime);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBrowseFromTime(fromTime)))
+        return Unread(__LINE__, c_taskValue, "browse from-time");
     range->setint64(T::c_fromField, T::c_fromTag, fromTime, T::c_classCheck, T::c_fromCheck);
 
     request.setObjectAccessor(nullptr, Req::c_field8, Req::c_tag8, Req::c_classCheck, Req::c_check8);
@@ -205,7 +225,8 @@ TAVError OraBaseContext::GetBrowsePath()
         ->push_back(query);
 
     uint64_t copyPrecedence = 0;
-    m_rstTask->getCopyPrecedence(copyPrecedence);
+    if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
+        return Unread(__LINE__, c_taskValue, "copy precedence");
     request
         .getObject(Req::c_copyField, Req::c_copyTag, Req::c_classCheck, Req::c_copyCheck, true, Req::Copy::c_class,
                    Req::Copy::c_number)
@@ -219,7 +240,8 @@ TAVError OraBaseContext::GetBrowsePath()
                    Req::Options::c_check2);
 
     std::string mover;
-    m_rstTask->getStringOption(c_optMoverClient, mover);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optMoverClient, mover)))
+        return Unread(__LINE__, "restore option", "index data mover");
     const long long moverClientId = mover.empty() ? 0 : ctxnum::LeadingNumber(mover, LLONG_MIN, LLONG_MAX);
     request
         .getObject(Req::c_moverField, Req::c_moverTag, Req::c_classCheck, Req::c_moverCheck, true, Req::Mover::c_class,

@@ -66,6 +66,9 @@ const char* RestoreKind(unsigned long long mode)
     return (mode & OraBaseContext::eJmTableRestore) ? "Table Restore" : "PDB Clone";
 }
 
+const char* const c_restoreOption = "restore option";
+const char* const c_instanceProperty = "instance property";
+
 // The connection of an instance as the application manager holds it (the
 // password in its stored form).
 struct Connection {
@@ -76,18 +79,38 @@ struct Connection {
     std::string& oracleHome;
     std::string& osUser;
 
-    void ReadFrom(const OracleInstance& instance) const
+    // The getter whose query failed, or null when every one answered.
+    const char* ReadFrom(const OracleInstance& instance) const
     {
-        instance.getConnectUser(user, nullptr);
+        if (PropertyQueryFailed(instance.getConnectUser(user, nullptr)))
+            return "getConnectUser";
         std::string stored;
-        instance.getConnectPassword(stored, nullptr);
+        if (PropertyQueryFailed(instance.getConnectPassword(stored, nullptr)))
+            return "getConnectPassword";
         password = std::move(stored);
-        instance.getConnectService(service, nullptr);
-        instance.getDatabaseName(dbName, nullptr);
-        instance.getOracleHome(oracleHome, nullptr);
-        instance.getOracleUser(osUser, nullptr);
+        if (PropertyQueryFailed(instance.getConnectService(service, nullptr)))
+            return "getConnectService";
+        if (PropertyQueryFailed(instance.getDatabaseName(dbName, nullptr)))
+            return "getDatabaseName";
+        if (PropertyQueryFailed(instance.getOracleHome(oracleHome, nullptr)))
+            return "getOracleHome";
+        if (PropertyQueryFailed(instance.getOracleUser(osUser, nullptr)))
+            return "getOracleUser";
+        return nullptr;
     }
 };
+
+// An option or property not held keeps its preset; one whose query failed
+// would restore the tables elsewhere, or with other export choices, than asked.
+TAVError TableUnread(int line, const char* record, const char* what)
+{
+    return ctxfail::ReadFailed("LoadTableRestoreProperties", c_sigTable, line, record, what);
+}
+
+TAVError AuxUnread(int line, const char* record, const char* what)
+{
+    return ctxfail::ReadFailed(c_opAux, c_sigAux, line, record, what);
+}
 
 // Copies a text into a fixed buffer of the record; false when it does not fit.
 template <size_t N>
@@ -112,22 +135,31 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     OracleInstance* source = GetOracleInstance();
 
     uint64_t importTarget = 0;
-    m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr)))
+        return TableUnread(__LINE__, c_restoreOption, "import target");
     options.m_importTarget = static_cast<int>(importTarget);
     if (options.m_importTarget == TableRestoreOptions::eImportToOther) {
         int32_t importClient = 0;
-        m_rstTask->getIntOption(c_optImportClient, importClient, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optImportClient, importClient, nullptr)))
+            return TableUnread(__LINE__, c_restoreOption, "import client");
         options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
-        m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr)))
+            return TableUnread(__LINE__, c_restoreOption, "import SID");
         Ev().Debug(c_tagTable, "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
                    static_cast<long>(options.m_importClientId));
         int64_t found = 0;
         InstanceByName lookup;
-        if (lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr) == 1) {
+        const int answer =
+            lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr);
+        if (answer < 0)
+            return TableUnread(__LINE__, "instance", options.m_impSid.c_str());
+        if (answer == 1) {
             Ev().Debug(c_tagTable, "Import instance found %ld", static_cast<long>(found));
-            Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
-                       options.m_impDbName,      options.m_impOracleHome,      options.m_impOsUser}
-                .ReadFrom(OracleInstance(found));
+            if (const char* unread =
+                    Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
+                               options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
+                        .ReadFrom(OracleInstance(found)))
+                return TableUnread(__LINE__, c_instanceProperty, unread);
             Ev().Debug(c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
                        options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
                        options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
@@ -138,12 +170,16 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             options.m_impDbName = options.m_impSid;
         }
     } else if (options.m_importTarget == TableRestoreOptions::eImportToSource) {
-        source->getOracleSid(options.m_impSid, nullptr);
-        source->getConnectUser(options.m_impConnectUser, nullptr);
+        if (PropertyQueryFailed(source->getOracleSid(options.m_impSid, nullptr)))
+            return TableUnread(__LINE__, c_instanceProperty, "getOracleSid");
+        if (PropertyQueryFailed(source->getConnectUser(options.m_impConnectUser, nullptr)))
+            return TableUnread(__LINE__, c_instanceProperty, "getConnectUser");
         std::string stored;
-        source->getConnectPassword(stored, nullptr);
+        if (PropertyQueryFailed(source->getConnectPassword(stored, nullptr)))
+            return TableUnread(__LINE__, c_instanceProperty, "getConnectPassword");
         options.m_impConnectPassword = std::move(stored);
-        source->getConnectService(options.m_impConnectService, nullptr);
+        if (PropertyQueryFailed(source->getConnectService(options.m_impConnectService, nullptr)))
+            return TableUnread(__LINE__, c_instanceProperty, "getConnectService");
         options.m_impDbName.clear();
         options.m_importClientId = GetClientId();
         Ev().Debug(c_tagTable, "Import to source chosen");
@@ -164,7 +200,8 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     }
 
     bool flag = false;
-    m_rstTask->getBoolOption(c_optDataPump, flag, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optDataPump, flag, nullptr)))
+        return TableUnread(__LINE__, c_restoreOption, "use Data Pump");
     if (flag) {
         options.m_AdvImportOptions |= TableRestoreOptions::eUseDataPump;
         Ev().DebugLvl(c_tagTable, 3, "Use DATA PUMP");
@@ -173,12 +210,15 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         uint32_t option;
         unsigned long long bit;
         const char* line;
+        const char* name;
     } exclusions[] = {
-        {c_optIncludeTriggers, TableRestoreOptions::eExcludeTriggers, "EXCLUDE TRIGGER"},
-        {c_optIncludeConstraints, TableRestoreOptions::eExcludeConstraints, "EXCLUDE CONSTRAINT"},
-        {c_optIncludeIndexes, TableRestoreOptions::eExcludeIndexes, "EXCLUDE INDEX"},
-        {c_optIncludeGrants, TableRestoreOptions::eExcludeGrants, "EXCLUDE GRANT"},
-        {c_optIncludeProcedures, TableRestoreOptions::eExcludeStoredProcedures, "EXCLUDE STORED PROC"},
+        {c_optIncludeTriggers, TableRestoreOptions::eExcludeTriggers, "EXCLUDE TRIGGER", "include triggers"},
+        {c_optIncludeConstraints, TableRestoreOptions::eExcludeConstraints, "EXCLUDE CONSTRAINT",
+         "include constraints"},
+        {c_optIncludeIndexes, TableRestoreOptions::eExcludeIndexes, "EXCLUDE INDEX", "include indexes"},
+        {c_optIncludeGrants, TableRestoreOptions::eExcludeGrants, "EXCLUDE GRANT", "include grants"},
+        {c_optIncludeProcedures, TableRestoreOptions::eExcludeStoredProcedures, "EXCLUDE STORED PROC",
+         "include stored procedures"},
     };
     for (const auto& exclusion : exclusions) {
         // Stored procedures are exported separately only by Data Pump.
@@ -186,17 +226,20 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             !(options.m_AdvImportOptions & TableRestoreOptions::eUseDataPump))
             continue;
         bool include = false;
-        m_rstTask->getBoolOption(exclusion.option, include, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(exclusion.option, include, nullptr)))
+            return TableUnread(__LINE__, c_restoreOption, exclusion.name);
         if (!include) {
             options.m_AdvImportOptions |= exclusion.bit;
             Ev().DebugLvl(c_tagTable, 3, "%s", exclusion.line);
         }
     }
     flag = false;
-    m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr)))
+        return TableUnread(__LINE__, c_restoreOption, "additional export parameters given");
     if (flag) {
         std::string parameters;
-        m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr)))
+            return TableUnread(__LINE__, c_restoreOption, "additional export parameters");
         // A cut parameter list would export something else than asked.
         if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
@@ -222,13 +265,16 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     AllocateOracleProp();
 
     bool wallet = GetWalletAuthentication();
-    source->getWalletAuthentication(wallet, nullptr);
+    if (PropertyQueryFailed(source->getWalletAuthentication(wallet, nullptr)))
+        return AuxUnread(__LINE__, c_instanceProperty, "getWalletAuthentication");
     SetWalletAuthentication(wallet);
     if (wallet)
         Ev().Debug(c_tagAux, "Wallet authentication enabled on the target");
     uint64_t flags = 0;
-    m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr);
-    source->getRollbackSegments(m_rollbackSegments, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "table restore flags");
+    if (PropertyQueryFailed(source->getRollbackSegments(m_rollbackSegments, nullptr)))
+        return AuxUnread(__LINE__, c_instanceProperty, "getRollbackSegments");
     Ev().Debug(c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
 
     delete m_tableRestoreOptions;
@@ -238,11 +284,16 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     options.m_AdvImportOptionsString[0] = '\0';
 
     bool racClient = false;
-    if (m_client)
-        m_client->isRacClient(racClient, nullptr);
+    if (m_client && m_client->isRacClient(racClient, nullptr) != 0)
+        return AuxUnread(__LINE__, "client property", "isRacClient");
     if (!racClient) {
-        LoadRmanCatalogProp();
-        source->getConnectUser(options.m_tgtConnectUser, nullptr);
+        // The check below needs the catalog's answer: a load that failed would
+        // leave the preset "no catalog" standing in for it.
+        TAVError catalog = LoadRmanCatalogProp();
+        if (catalog.IsError())
+            return TAVError(catalog, false);
+        if (PropertyQueryFailed(source->getConnectUser(options.m_tgtConnectUser, nullptr)))
+            return AuxUnread(__LINE__, c_instanceProperty, "getConnectUser");
         const std::string user = options.m_tgtConnectUser;
         options.m_tgtConnectUser.clear();
         if (!wallet && user.empty())
@@ -257,7 +308,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     }
 
     std::string stagingPath;
-    m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "staging path");
     if (stagingPath.empty())
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              MakeString("Staging path received for %s is empty", kind));
@@ -270,10 +322,12 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         options.m_dropTable = true;
     }
     std::string version;
-    source->getOracleVersion(version, nullptr);
+    if (PropertyQueryFailed(source->getOracleVersion(version, nullptr)))
+        return AuxUnread(__LINE__, c_instanceProperty, "getOracleVersion");
     options.m_oraVersion = static_cast<int>(std::strtol(version.c_str(), nullptr, 10));
     options.m_auxClientId = GetClientId();
-    m_rstTask->getStringOption(c_optAuxPfile, options.m_auxPfile, nullptr);
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxPfile, options.m_auxPfile, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "auxiliary parameter file");
 
     if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
         ctxlog::Writer(0, c_sigAux, __LINE__,
@@ -284,21 +338,29 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     if ((flags & c_flagAuxiliaryNamed) && !IsPDBClone()) {
         Ev().Debug(c_tagAux, "Auxiliary instance specified");
         options.m_auxSpecified = 1;
-        m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr)))
+            return AuxUnread(__LINE__, c_restoreOption, "auxiliary SID");
         int32_t auxClient = 0;
-        m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr)))
+            return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
         options.m_auxClientId =
             auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
         Ev().Debug(c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
                    options.m_auxPfile.c_str(), static_cast<long>(options.m_auxClientId));
         int64_t found = 0;
         InstanceByName lookup;
-        if (lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr) == 1) {
+        const int answer =
+            lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
+        if (answer < 0)
+            return AuxUnread(__LINE__, "instance", options.m_auxSid.c_str());
+        if (answer == 1) {
             if (found != 0) {
                 Ev().Debug(c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
-                Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
-                           options.m_auxDbName,      options.m_auxOracleHome,      options.m_auxOsUser}
-                    .ReadFrom(OracleInstance(found));
+                if (const char* unread =
+                        Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
+                                   options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
+                            .ReadFrom(OracleInstance(found)))
+                    return AuxUnread(__LINE__, c_instanceProperty, unread);
             }
             m_dstClientId = static_cast<long>(options.m_auxClientId);
             if (options.m_auxClientId != GetClientId()) {
@@ -306,8 +368,10 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                 Ev().Debug(c_tagAux, "Different auxiliary client");
                 delete m_dstClient;
                 m_dstClient = new KYClient(static_cast<unsigned long long>(m_dstClientId));
-                m_dstClient->getClientName(m_clientName, nullptr);
-                m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr);
+                if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
+                    return AuxUnread(__LINE__, "client property", "getClientName");
+                if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
+                    return AuxUnread(__LINE__, "client property", "getNetworkHostnameMangled");
                 options.m_auxInstanceId = static_cast<unsigned long long>(found);
                 options.m_srcClientId = GetClientId();
             }
@@ -371,7 +435,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         if (err.IsError())
             return TAVError(err, false);
         int role = 0;
-        source->getOracleBackupRole(role, nullptr);
+        if (PropertyQueryFailed(source->getOracleBackupRole(role, nullptr)))
+            return AuxUnread(__LINE__, c_instanceProperty, "getOracleBackupRole");
         options.m_tgtOsUser = role == c_sysbackupRole ? c_sysbackupSuffix : "";
         options.m_remoteTarget = 1;
     } else {
@@ -386,7 +451,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
 
     if (options.m_auxSpecified == 0) {
         bool cleanup = false;
-        m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr);
+        if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr)))
+            return AuxUnread(__LINE__, c_restoreOption, "clean up the auxiliary instance");
         if (cleanup) {
             options.m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
             Ev().Debug(c_tagAux, "CLEANUP AUXILIARY");
@@ -436,17 +502,20 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
                                  MakeString("Table restore target User is empty"));
         options.m_tgtConnectPassword = chosen->m_connectPassword;
         options.m_tgtConnectService = chosen->m_connectService;
-        if (source)
-            source->getDatabaseName(options.m_tgtDbName, nullptr);
+        if (source && PropertyQueryFailed(source->getDatabaseName(options.m_tgtDbName, nullptr)))
+            return ctxfail::ReadFailed(c_opTarget, c_sigTarget, __LINE__, c_instanceProperty, "getDatabaseName");
         options.m_tgtOracleHome = m_oraProp->m_oracleHome;
         options.m_tgtOsUser = m_oraProp->m_oraOSUser;
         return TAVError::Success();
     }
     if (source) {
-        source->getInstanceName(options.m_tgtSid, nullptr);
-        Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
-                   options.m_tgtDbName,      options.m_tgtOracleHome,      options.m_tgtOsUser}
-            .ReadFrom(*source);
+        if (PropertyQueryFailed(source->getInstanceName(options.m_tgtSid, nullptr)))
+            return ctxfail::ReadFailed(c_opTarget, c_sigTarget, __LINE__, c_instanceProperty, "getInstanceName");
+        if (const char* unread =
+                Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
+                           options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
+                    .ReadFrom(*source))
+            return ctxfail::ReadFailed(c_opTarget, c_sigTarget, __LINE__, c_instanceProperty, unread);
     }
     return TAVError::Success();
 }

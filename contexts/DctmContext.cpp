@@ -23,6 +23,15 @@ const char* const c_incrementalDbBackupKey = "sINCREMENTALDCTMDBBACKUP";
 // The light-out arguments of an Oracle subclient, fixed for Documentum.
 const char* const c_lightOutParams = "2;1;10;3;10;1";
 
+const char* const c_subclientOption = "sub-client option";
+
+// A value the subclient does not hold keeps its preset; one whose query failed
+// would back up without the files the subclient asks for, or skip a phase.
+TAVError Unread(const char* operation, const char* signature, int line, const char* getter)
+{
+    return ctxfail::ReadFailedAt(c_unit, operation, signature, line, c_subclientOption, getter);
+}
+
 // A configuration value of the section that begins with "Y" or "y"; a value
 // that cannot be read counts as not set.
 bool SwitchedOn(const char* name, const std::string& section)
@@ -67,19 +76,25 @@ TAVError DctmContext::GetTotalLogStreams(int& streams)
 
 TAVError DctmContext::FetchBackupOptions()
 {
+    static const char* const sig = "virtual TAVError DctmContext::FetchBackupOptions()";
+    static const char* const op = "FetchBackupOptions";
     if (DocumentumInstance* instance = GetDctmInstance()) {
         uint64_t backupSetting = 0;
-        instance->getBackupSetting(backupSetting);
+        if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "getBackupSetting");
         m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
     }
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
         bool flag = m_backupCtrlFiles;
-        subclient->getControlFileBackup(flag);
+        if (PropertyQueryFailed(subclient->getControlFileBackup(flag)))
+            return Unread(op, sig, __LINE__, "getControlFileBackup");
         m_backupCtrlFiles = flag;
         flag = m_backupSPFile;
-        subclient->getSpFileBackup(flag);
+        if (PropertyQueryFailed(subclient->getSpFileBackup(flag)))
+            return Unread(op, sig, __LINE__, "getSpFileBackup");
         m_backupSPFile = flag;
-        subclient->getBackupMode(m_oraBkpMode);
+        if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
+            return Unread(op, sig, __LINE__, "getBackupMode");
     }
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
@@ -93,7 +108,9 @@ TAVError DctmContext::CheckForOfflineByDefault()
     static const char* const tag = "DctmContext::CheckForOfflineByDefault";
     m_lightOutBackup = true;
     if (DocumentumSubclient* subclient = GetDctmSubclient())
-        subclient->getBackupMode(m_oraBkpMode);
+        if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
+            return Unread("CheckForOfflineByDefault", "virtual TAVError DctmContext::CheckForOfflineByDefault()",
+                          __LINE__, "getBackupMode");
     if (m_oraBkpMode != c_bkpModeOfflineLightOut)
         return TAVError::Success();
 
@@ -113,16 +130,23 @@ TAVError DctmContext::CheckForOfflineByDefault()
 
 TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
 {
+    static const char* const sig = "virtual TAVError DctmContext::CheckIfNothingToBackup(bool&)";
+    static const char* const op = "CheckIfNothingToBackup";
     bool archiveLogs = false;
     bool controlFile = false;
     bool spFile = false;
     bool database = false;
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
-        subclient->getBackupArchiveLog(archiveLogs);
-        subclient->getControlFileBackup(controlFile);
-        subclient->getSpFileBackup(spFile);
-        subclient->getBackupDB(database);
-        subclient->getBackupMode(m_oraBkpMode);
+        if (PropertyQueryFailed(subclient->getBackupArchiveLog(archiveLogs)))
+            return Unread(op, sig, __LINE__, "getBackupArchiveLog");
+        if (PropertyQueryFailed(subclient->getControlFileBackup(controlFile)))
+            return Unread(op, sig, __LINE__, "getControlFileBackup");
+        if (PropertyQueryFailed(subclient->getSpFileBackup(spFile)))
+            return Unread(op, sig, __LINE__, "getSpFileBackup");
+        if (PropertyQueryFailed(subclient->getBackupDB(database)))
+            return Unread(op, sig, __LINE__, "getBackupDB");
+        if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
+            return Unread(op, sig, __LINE__, "getBackupMode");
     }
     const unsigned long long mode = GetJobMode();
     const bool incremental = GetBkpLevel() == KYBKPLEVEL_INCR;

@@ -113,8 +113,11 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
         const InstScript& wanted = m_instanceScripts[entry];
         for (size_t i = 0; i < ids.size() && i < names.size(); ++i) {
             const int64_t id = ids[i];
+            // An on-demand instance whose flag could not be read would be
+            // loaded and backed up as a regular one.
             bool onDemand = false;
-            OracleInstance(id).isOnDemand(onDemand);
+            if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
+                return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "isOnDemand");
             if (onDemand) {
                 Ev().Debug(tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
                 continue;

@@ -140,8 +140,11 @@ TAVError OnDemandContextRAC::LoadInstance()
     for (const InstScript& wanted : m_instanceScripts) {
         for (size_t i = 0; i < ids.size() && i < names.size(); ++i) {
             const int64_t id = ids[i];
+            // An on-demand instance whose flag could not be read would be
+            // loaded and backed up as a regular one.
             bool onDemand = false;
-            OracleInstance(id).isOnDemand(onDemand);
+            if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
+                return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, "instance property", "isOnDemand");
             if (onDemand) {
                 Ev().Debug(tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
                 continue;

@@ -41,9 +41,12 @@ TAVError OracleContext::PrepareOracleContextForRestore() { return TAVError::Succ
 
 TAVError OracleContext::GetRestoreStreams()
 {
+    // A count the task does not hold means one stream; one whose query failed
+    // is no count at all.
     int32_t streams = 0;
-    if (m_rstTask)
-        m_rstTask->getIntOption(c_optRestoreStreams, streams);
+    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreStreams, streams)))
+        return ctxfail::ReadFailedAt(c_unit, "GetRestoreStreams", "virtual TAVError OracleContext::GetRestoreStreams()",
+                                     __LINE__, "restore option", "restore streams");
     if (streams <= 0)
         streams = 1;
     SetStreams(streams);

@@ -36,6 +36,8 @@ public:
     TAVError LoadInstanceProp(unsigned long long instanceId);
     // The Oracle OS user of the record, else the owner of the home's server
     // executable, written back to the record. 0 when known at the end, -1 when
-    // it could not be found.
+    // it could not be found, c_osUserUnread when the record could not be read
+    // (nothing is detected or written back then).
     int AutoSetOSUser(OracleInstance* instance, unsigned long long instanceId);
+    static const int c_osUserUnread = -2;
 };

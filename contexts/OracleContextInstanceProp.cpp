@@ -29,6 +29,14 @@ const char* const c_osUserSig = "int OracleContext::AutoSetOSUser(OracleInstance
 const char* const c_osAuthUser = "/";
 const char* const c_osUserMutexFormat = "OraUserName_%ld";
 const size_t c_decipherSlack = 10;
+const char* const c_instanceProperty = "instance property";
+
+// A property the record does not carry keeps its preset; one whose query
+// failed must not: the job would connect or run with something it was not given.
+TAVError Unread(int line, const char* getter)
+{
+    return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, line, c_instanceProperty, getter);
+}
 
 }  // namespace
 
@@ -56,33 +64,43 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
     TAVError result = TAVError::Success();
 
     std::string text;
-    instance->getOracleHome(text);
+    if (PropertyQueryFailed(instance->getOracleHome(text)))
+        return TAVError(Unread(__LINE__, "getOracleHome"), false);
     prop.m_oracleHome = text;
 
     text.clear();
-    if (GetAppType() == KY_APPTYPE_DOCUMENTUM)
-        instance->getOracleSid(text);
-    if (text.empty())
-        instance->getInstanceName(text);
+    if (GetAppType() == KY_APPTYPE_DOCUMENTUM && PropertyQueryFailed(instance->getOracleSid(text)))
+        return TAVError(Unread(__LINE__, "getOracleSid"), false);
+    if (text.empty() && PropertyQueryFailed(instance->getInstanceName(text)))
+        return TAVError(Unread(__LINE__, "getInstanceName"), false);
     prop.m_sid = text;
 
-    AutoSetOSUser(instance, instanceId);
+    if (AutoSetOSUser(instance, instanceId) == c_osUserUnread)
+        return TAVError(Unread(__LINE__, "getOracleUser"), false);
 
-    instance->getArchiveLogMode(prop.m_archLogMode);
+    bool archiveLog = prop.m_archLogMode;
+    if (PropertyQueryFailed(instance->getArchiveLogMode(archiveLog)))
+        return TAVError(Unread(__LINE__, "getArchiveLogMode"), false);
+    prop.m_archLogMode = archiveLog;
     bool wallet = false;
-    instance->getWalletAuthentication(wallet);
+    if (PropertyQueryFailed(instance->getWalletAuthentication(wallet)))
+        return TAVError(Unread(__LINE__, "getWalletAuthentication"), false);
     SetWalletAuthentication(wallet);
 
     text.clear();
-    instance->getTnsAdmin(text);
+    if (PropertyQueryFailed(instance->getTnsAdmin(text)))
+        return TAVError(Unread(__LINE__, "getTnsAdmin"), false);
     prop.m_tnsAdmin = text;
     text.clear();
-    instance->getConnectUser(text);
+    if (PropertyQueryFailed(instance->getConnectUser(text)))
+        return TAVError(Unread(__LINE__, "getConnectUser"), false);
     KyOracleToLowerCase(text);
     prop.m_connectUser = text;
 
+    // An unread role would connect as SYSDBA, the stronger default, in place of SYSBACKUP.
     int role = 0;
-    instance->getOracleBackupRole(role);
+    if (PropertyQueryFailed(instance->getOracleBackupRole(role)))
+        return TAVError(Unread(__LINE__, "getOracleBackupRole"), false);
     SetBackupUserRole(role);
 
     prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
@@ -91,7 +109,10 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
     do {
         if (prop.m_connectUser != c_osAuthUser) {
             text.clear();
-            instance->getConnectService(text);
+            if (PropertyQueryFailed(instance->getConnectService(text))) {
+                result = Unread(__LINE__, "getConnectService");
+                break;
+            }
             if (text.empty()) {
                 result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                          MakeString("Oracle TNS service name is empty"));
@@ -100,7 +121,10 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             prop.m_connectService = text;
 
             std::string stored;
-            instance->getConnectPassword(stored);
+            if (PropertyQueryFailed(instance->getConnectPassword(stored))) {
+                result = Unread(__LINE__, "getConnectPassword");
+                break;
+            }
             if (wallet && prop.m_connectUser.empty()) {
                 prop.m_connectPassword = stored;
             } else {
@@ -127,10 +151,16 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
         }
 
         text.clear();
-        instance->getOracleVersion(text);
+        if (PropertyQueryFailed(instance->getOracleVersion(text))) {
+            result = Unread(__LINE__, "getOracleVersion");
+            break;
+        }
         prop.m_oraVersion = text;
         text.clear();
-        instance->getDBUniqueName(text);
+        if (PropertyQueryFailed(instance->getDBUniqueName(text))) {
+            result = Unread(__LINE__, "getDBUniqueName");
+            break;
+        }
         prop.m_uniqueDbName = text;
 
         if (GetJobId() == 0 && GetAppType() == KY_APPTYPE_ORACLE &&
@@ -165,25 +195,41 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             if (prop.m_oraVersion.empty()) {
                 if (OracleInstance* source = GetOracleInstance()) {
                     text.clear();
-                    source->getOracleVersion(text);
+                    if (PropertyQueryFailed(source->getOracleVersion(text))) {
+                        result = Unread(__LINE__, "getOracleVersion");
+                        break;
+                    }
                     prop.m_oraVersion = text;
                 }
             }
             if (prop.m_uniqueDbName.empty()) {
                 text.clear();
-                instance->getDatabaseName(text);
+                if (PropertyQueryFailed(instance->getDatabaseName(text))) {
+                    result = Unread(__LINE__, "getDatabaseName");
+                    break;
+                }
                 prop.m_uniqueDbName = text;
             }
         } else if (GetJobMode() & eJmBackup) {
             text.clear();
             OracleInstance* own = GetOracleInstance();
-            if (!own || own->getDatabaseName(text) != 0)
+            const int answer = own ? own->getDatabaseName(text) : c_propertyNotSet;
+            // A name the server does not hold yet is only logged; a query that
+            // failed is not: the name goes into what the job reports.
+            if (PropertyQueryFailed(answer)) {
+                result = Unread(__LINE__, "getDatabaseName");
+                break;
+            }
+            if (answer != 0)
                 ctxlog::Writer(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
             prop.m_dbName = text;
         }
 
         text.clear();
-        instance->getSbtLibName(text);
+        if (PropertyQueryFailed(instance->getSbtLibName(text))) {
+            result = Unread(__LINE__, "getSbtLibName");
+            break;
+        }
         prop.m_sbtLibName = text;
         Ev().Debug(c_loadTag,
                    "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
@@ -206,7 +252,10 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
 {
     OracleProp_t& prop = *m_oraProp;
     std::string user;
-    instance->getOracleUser(user);
+    // A failed query is no empty user: detecting one would write it back over
+    // what the record holds.
+    if (PropertyQueryFailed(instance->getOracleUser(user)))
+        return c_osUserUnread;
     prop.m_oraOSUser = user;
     if (!user.empty())
         return 0;

@@ -52,8 +52,11 @@ public:
 
     // The local node and RAC One Node.
     TAVError SetLocalNodeOracleProp();
-    void SendConnectStringChangeEvent();
-    TAVError InitializeOneNodeRAC();
+    // False when the storage type could not be read (nothing is sent then).
+    bool SendConnectStringChangeEvent();
+    // `unread` (when given) tells a storage type whose query failed from one
+    // that is not set.
+    TAVError InitializeOneNodeRAC(bool* unread = nullptr);
 
     // The cached OSC script: one entry per node; on load this host's node
     // names itself in the cached command line and script.

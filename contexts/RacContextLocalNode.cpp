@@ -25,6 +25,7 @@ const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
 const int32_t c_eventConnectStringChange = 0x120000AA;
+const char* const c_instanceProperty = "instance property";
 // The working buffer a node's stored password is deciphered in.
 const size_t c_passwordBuffer = 1024;
 
@@ -42,32 +43,47 @@ TAVError RacContext::SetLocalNodeOracleProp()
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
 
+    // Settings the record does not hold keep their presets; a query that
+    // failed would connect in another role or with another version's rules.
+    auto unread = [](int line, const char* getter) {
+        return ctxfail::ReadFailedAt(c_unit, op, sig, line, c_instanceProperty, getter);
+    };
     bool wallet = false;
     int role = 0;
+    OracleInstance* settings = nullptr;
     if (mode & eJmRestore) {
         if (!m_dstInstance)
             m_dstInstance = new (std::nothrow) OracleInstance(m_dstInstanceId);
         if (!m_dstInstance)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                    MakeString("Error allocating memory:Oracle Instance object returned NULL"));
-        m_dstInstance->getWalletAuthentication(wallet);
-        m_dstInstance->getOracleBackupRole(role);
-        m_dstInstance->getOracleVersion(prop.m_oraVersion);
-    } else if (OracleInstance* own = GetOracleInstance()) {
-        own->getWalletAuthentication(wallet);
-        own->getOracleBackupRole(role);
-        own->getOracleVersion(prop.m_oraVersion);
-        own->getDatabaseName(prop.m_dbName);
+        settings = m_dstInstance;
+    } else {
+        settings = GetOracleInstance();
+    }
+    if (settings) {
+        if (PropertyQueryFailed(settings->getWalletAuthentication(wallet)))
+            return unread(__LINE__, "getWalletAuthentication");
+        if (PropertyQueryFailed(settings->getOracleBackupRole(role)))
+            return unread(__LINE__, "getOracleBackupRole");
+        if (PropertyQueryFailed(settings->getOracleVersion(prop.m_oraVersion)))
+            return unread(__LINE__, "getOracleVersion");
+        if (!(mode & eJmRestore) && PropertyQueryFailed(settings->getDatabaseName(prop.m_dbName)))
+            return unread(__LINE__, "getDatabaseName");
     }
     SetWalletAuthentication(wallet);
     if (wallet)
         Ev().Debug(tag, "Wallet authentication enabled ");
     SetBackupUserRole(role);
 
+    // Without the local client's id no node would be this host's. The lookup
+    // answers alike for a client the server does not know, which a discovery
+    // on a host outside the node list meets: it goes on as before.
     uint64_t localClientId = 0;
-    KYClient local(KYPI_Focus::getFocusClientName(true), false, 0);
-    local.lookup();
-    local.getClientId(localClientId);
+    const std::string localName = KYPI_Focus::getFocusClientName(true);
+    KYClient local(localName, false, 0);
+    if ((local.lookup() != 0 || local.getClientId(localClientId) != 0) && !(mode & eJmDiscover))
+        return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "client", localName.c_str());
 
     for (KyOracleRacInstance& node : m_racInstances) {
         const OracleRacInstanceInfo info = node.GetOracleInstanceInfo(false);
@@ -104,7 +120,8 @@ TAVError RacContext::SetLocalNodeOracleProp()
         if (GetInstallInstanceName().empty())
             SetInstallInstanceName(KYPI_Focus::getFocus());
         Ev().Debug(tag, "Loaded local node properties");
-        SendConnectStringChangeEvent();
+        if (!SendConnectStringChangeEvent())
+            return unread(__LINE__, "getStorageType");
         return TAVError::Success();
     }
 
@@ -117,12 +134,14 @@ TAVError RacContext::SetLocalNodeOracleProp()
         MakeString("Client name mismatch. Could not identify if the current client is part of RAC nodes"));
 }
 
-void RacContext::SendConnectStringChangeEvent()
+bool RacContext::SendConnectStringChangeEvent()
 {
     const unsigned long long mode = GetJobMode();
     uint64_t storage = 0;
+    // An unread storage type could send the warning for a database it does not concern.
     if (OracleInstance* own = GetOracleInstance())
-        own->getStorageType(storage);
+        if (PropertyQueryFailed(own->getStorageType(storage)))
+            return false;
     // Operating-system authentication reaches only the local node's instance.
     if (m_oraProp && m_oraProp->m_connectUser == c_osAuthUser && !m_racOneNode &&
         !(storage & c_storageNoConnectEvent) && (mode & eJmBackup) && !(mode & eJmSnapshot) &&
@@ -130,9 +149,10 @@ void RacContext::SendConnectStringChangeEvent()
         Ev() << m_oraProp->m_dbName.c_str();
         Ev().MajorEvent(c_eventConnectStringChange, 0, 0);
     }
+    return true;
 }
 
-TAVError RacContext::InitializeOneNodeRAC()
+TAVError RacContext::InitializeOneNodeRAC(bool* unread)
 {
     static const char* const tag = "RacContext::InitializeOneNodeRAC";
     static const char* const sig = "TAVError RacContext::InitializeOneNodeRAC()";
@@ -148,7 +168,10 @@ TAVError RacContext::InitializeOneNodeRAC()
 
     uint64_t storage = 0;
     OracleInstance* source = (mode & eJmRestore) ? m_dstInstance : GetOracleInstance();
-    if (!source || source->getStorageType(storage) != 0) {
+    const int answer = source ? source->getStorageType(storage) : c_propertyNotSet;
+    if (unread)
+        *unread = PropertyQueryFailed(answer);
+    if (answer != 0) {
         Ev().Error(tag, "failed to fetch the storage type from Instance property");
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Error loading RAC instance properties"));
     }

@@ -102,8 +102,13 @@ TAVError RacContext::LoadInstance()
     err = SetLocalNodeOracleProp();
     if (err.IsError())
         return TAVError(err, false);
-    // A database whose kind cannot be read runs as an ordinary RAC database.
-    InitializeOneNodeRAC();
+    // A database whose kind is not recorded runs as an ordinary RAC database
+    // (the failure is raised, the job goes on); one whose kind could not be
+    // read stops here: a RAC One Node database would be handled as another.
+    bool unread = false;
+    err = InitializeOneNodeRAC(&unread);
+    if (unread)
+        return TAVError(err, false);
     return TAVError::Success();
 }
 
@@ -211,14 +216,16 @@ TAVError RacContext::FillInstanceList(unsigned long long instanceId)
     if (OracleRacInstance().getRacInstanceList(static_cast<long long>(instanceId), listed, nullptr) != 0)
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                MakeString("Error getting RAC node list from Instance properties"));
-    uint64_t localClientId = 0;
-    getCurrentClientId(localClientId);
-
     const std::string sid = m_oraProp ? m_oraProp->m_sid : std::string();
     const bool statusOfOneSid = (mode & eJmDbStatus) && !sid.empty();
     // These jobs run on the local node alone.
     const bool localOnly =
         IsPDBClone() || (mode & eJmTableRestore) || (IsOnDemand() && (mode & (eJmDiscover | eJmBackup)));
+    // Only those two choose nodes by the local client; without its id they
+    // would choose none, or another host's.
+    uint64_t localClientId = 0;
+    if (getCurrentClientId(localClientId) != 0 && (statusOfOneSid || localOnly))
+        return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "client", "local client id");
     for (const OracleRacInstanceInfo& info : listed) {
         if (statusOfOneSid) {
             if (info.m_instanceName == sid && info.m_clientId == localClientId) {

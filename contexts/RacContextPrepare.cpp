@@ -37,10 +37,12 @@ TAVError RacContext::PrepareRacContextForBackup()
 
     if ((mode & eJmBackup) && subclient) {
         bool lightOut = m_lightOutBackup;
-        subclient->getLightOutScript(lightOut);
+        if (PropertyQueryFailed(subclient->getLightOutScript(lightOut)))
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "sub-client option", "getLightOutScript");
         m_lightOutBackup = lightOut;
         int validate = 0;
-        subclient->GetValidate(validate);
+        if (PropertyQueryFailed(subclient->GetValidate(validate)))
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "sub-client option", "GetValidate");
         if (validate != 0)
             m_validate = true;
     }
@@ -71,14 +73,18 @@ TAVError RacContext::PrepareRacContextForBackup()
 
 TAVError RacContext::PrepareRacContextForRestore()
 {
+    static const char* const sig = "TAVError RacContext::PrepareRacContextForRestore()";
+    static const char* const op = "PrepareRacContextForRestore";
     const unsigned long long mode = GetJobMode();
     const bool controlRestore = (mode & eJmCtrlRestorePhase) != 0;
     if (!controlRestore && !(mode & eJmDataRestorePhase))
         m_dstInstanceId = GetInstanceId();
     AllocateOracleProp();
     if (m_dstInstance) {
-        m_dstInstance->getDatabaseName(m_oraProp->m_dbName);
-        m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName);
+        if (PropertyQueryFailed(m_dstInstance->getDatabaseName(m_oraProp->m_dbName)))
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "getDatabaseName");
+        if (PropertyQueryFailed(m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName)))
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "getDBUniqueName");
         if (m_oraProp->m_uniqueDbName.empty())
             m_oraProp->m_uniqueDbName = m_oraProp->m_dbName;
     }

@@ -32,6 +32,7 @@ public:
     static constexpr int32_t c_msgNodeFailure = 0x12000017;     // instance name, text
     static constexpr int32_t c_msgBelowThreshold = 0x12000019;  // total, "data"/"log", threshold
     static constexpr int32_t c_msgNoGrant = 0x1200001B;         // no arguments
+    static constexpr int32_t c_msgText = 0x48000097;            // a free text
     static constexpr int32_t c_msgNoDataMover = 0x1200007C;     // no arguments
 
     RacResourceUtil();
@@ -58,8 +59,9 @@ public:
     int AllocateDataInstances(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message);
     int AllocateLogInstances(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message);
     // The Data Guard role rules on the phase's working copy (false data, true log).
-    int AllocateInstancesOnDbRole(bool logPhase);
-    int UpdateStoragePolicy(bool logPhase);
+    // -1, with what could not be read in `message`, when a read failed.
+    int AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer& message);
+    int UpdateStoragePolicy(bool logPhase, EvMessageContainer& message);
 
     // Allocates the job's phases and sends the streams per node.
     int DoReservation(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message, const bool& preview);

@@ -7,6 +7,7 @@
 #include "appmgr/ApplicationTypeOracle.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
@@ -64,6 +65,16 @@ const Phase c_logPhase = {
 
 const Phase& PhaseOf(bool logPhase) { return logPhase ? c_logPhase : c_dataPhase; }
 
+// A read that failed, as the allocation's failure: a Data Guard setting, a
+// database role or a storage policy that could not be read would back up on
+// other nodes or to another policy than the ones configured.
+int Unread(EvMessageContainer& message, const char* record, const char* what)
+{
+    message.SetMessageID(RacResourceUtil::c_msgText, true);
+    message << MakeString("Query of %s [%s] failed", record, what).c_str();
+    return -1;
+}
+
 }  // namespace
 
 int RacResourceUtil::AllocateDataInstances(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message)
@@ -88,7 +99,8 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
     int32_t total = 0;
     int result = 0;
     working = nodes;
-    AllocateInstancesOnDbRole(logPhase);
+    if (AllocateInstancesOnDbRole(logPhase, message) != 0)
+        return -1;
     working.erase(std::remove_if(working.begin(), working.end(), phase.noStreams), working.end());
     if (logPhase)
         std::sort(working.begin(), working.end(), KyOracleRacInstance::CompareLogPriority());
@@ -154,7 +166,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
     return result;
 }
 
-int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase)
+int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer& message)
 {
     static const char* const tag = "RacResourceUtil::AllocateInstancesOnDbRole";
     if (GetOraRunBackupOnStandby() == 0)
@@ -164,9 +176,10 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase)
     KyOracleUtil util(m_event);
 
     std::string setting;
-    if (m_oracleInstance)
-        m_oracleInstance->getDataGuardBackupSetting(setting, nullptr);
-    else
+    if (m_oracleInstance) {
+        if (PropertyQueryFailed(m_oracleInstance->getDataGuardBackupSetting(setting, nullptr)))
+            return Unread(message, "instance property", "getDataGuardBackupSetting");
+    } else
         Ev().Debug(tag, "No Oracle instance given: its Data Guard settings are neither read nor updated");
     bool mixedRoles = !setting.empty();
     const bool runOnPrimary = (logPhase ? GetOraRunLogBackupOnPrimary() : GetOraRunDataBackupOnPrimary()) != 0;
@@ -194,7 +207,8 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase)
                 m_oracleInstance->setDataGuardBackupSetting(c_roleBasedBackupSetting, nullptr);
             if (!runOnPrimary) {
                 std::string dbRole;
-                m_oracleInstance->getDatabaseRole(dbRole, nullptr);
+                if (PropertyQueryFailed(m_oracleInstance->getDatabaseRole(dbRole, nullptr)))
+                    return Unread(message, "instance property", "getDatabaseRole");
                 if (dbRole.find(c_standbyMarker) == std::string::npos)
                     m_oracleInstance->setDatabaseRole(c_standbyRole, nullptr);
             }
@@ -212,11 +226,10 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase)
             }
         }
     }
-    UpdateStoragePolicy(logPhase);
-    return 0;
+    return UpdateStoragePolicy(logPhase, message);
 }
 
-int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
+int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& message)
 {
     static const char* const tag = "RacResourceUtil::UpdateStoragePolicy";
     const Phase& phase = PhaseOf(logPhase);
@@ -240,6 +253,8 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
                    logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
                             : "Failed to get property(data SP). errorCode=[%d]",
                    read);
+        // The query answers alike for a client without a policy of its own,
+        // which keeps the subclient's: only logged.
         return 0;
     }
     // Only a real policy replaces the subclient's, and only through its application id.
@@ -253,6 +268,8 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase)
                    logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
                             : "appId->getArchiveGroup(DATA) failed: ret=%d",
                    got);
+        // Answered alike for a subclient without one: only logged, the
+        // subclient keeps the policy it has.
         return 0;
     }
     if (current == static_cast<uint64_t>(policy))

@@ -25,6 +25,7 @@ TAVError SAPOracleContext::CheckIfNothingToRestore(bool& goAhead)
 
 TAVError SAPOracleContext::SetBackupDeviceType()
 {
+    // A failed query leaves the device unread: the failure below names it.
     int device = -1;
     if (OracleBackpack* subclient = GetOracleBackpack())
         subclient->getBackupDevice(device);
@@ -41,17 +42,23 @@ TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* i
     if (!sap)
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                MakeString("Failed to get SAP instance properties"));
+    // A value the record does not hold keeps its preset (an empty folder is
+    // refused below); a query that failed would connect without the secure
+    // store the instance uses.
     std::string dir;
-    sap->getSAPExeDir(dir);
+    if (PropertyQueryFailed(sap->getSAPExeDir(dir)))
+        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, "instance property", "getSAPExeDir");
     m_sapExeDir = dir;
     dir.clear();
-    sap->getSAPDataHome(dir);
+    if (PropertyQueryFailed(sap->getSAPDataHome(dir)))
+        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, "instance property", "getSAPDataHome");
     m_sapDataHome = dir;
     if (m_sapExeDir.empty() || m_sapDataHome.empty())
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                MakeString("Empty values in SAP instance properties"));
     bool secureStore = m_useSecureStore;
-    sap->isUseSAPSecureStore(secureStore);
+    if (PropertyQueryFailed(sap->isUseSAPSecureStore(secureStore)))
+        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, "instance property", "isUseSAPSecureStore");
     m_useSecureStore = secureStore;
     return TAVError::Success();
 }

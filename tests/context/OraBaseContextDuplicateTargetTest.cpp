@@ -259,13 +259,15 @@ TEST_F(DuplicateTargetTest, DuplicateInstanceLookup)
 
 TEST_F(DuplicateTargetTest, DatabaseNameLookupFailures)
 {
+    // A list that could not be read is raised: the caller must not take it for no match.
     struct {
         const char* name;
         bool listFails;
         const char* failure;
+        bool reported;
     } cases[] = {
-        {"list unreadable", true, "Error communicating with Varnhub to get instance details."},
-        {"no match", false, " Not found any instance for nodb dbname and appType 22under client 3."},
+        {"list unreadable", true, "Error communicating with Varnhub to get instance details.", true},
+        {"no match", false, " Not found any instance for nodb dbname and appType 22under client 3.", false},
     };
     for (const auto& c : cases) {
         Reseed();
@@ -275,7 +277,7 @@ TEST_F(DuplicateTargetTest, DatabaseNameLookupFailures)
         unsigned long id = 77;
         const TAVError err = rc.GetInstanceIdFromDBName(c_dstClientId, c_oracleAppType, "nodb", id);
         EXPECT_EQ(err.GetErrorStr(), c.failure) << c.name;
-        EXPECT_FALSE(err.IsSetJPR()) << c.name;
+        EXPECT_EQ(err.IsSetJPR(), c.reported) << c.name;
         EXPECT_EQ(id, 77u) << c.name;
     }
 }
@@ -381,17 +383,7 @@ TEST_F(DuplicateTargetTest, EachPlatformCallFailingInTurn)
                 return SweepOutcome::Success(Target(rc) + " id=" + std::to_string(id));
             });
         sweep.Tolerate(call::EvRstTask::EvRstTask, "constructing the task object answers nothing")
-            .Tolerate(call::OracleInstance::getWalletAuthentication, "wallet authentication preset off, as here")
-            .Tolerate(call::EvRstTask::getDestInstanceId, "an unread destination is looked up by name, as an unset one")
-            .Tolerate(call::InstanceByName::getInstanceId, "the database-name lookup finds the same instance")
-            .Tolerate(call::EvRstTask::getIntOption, "data masking only adds a log line")
-            .TolerateLoss(call::OracleInstance::getOracleBackupRole, "an unread role counts as SYSDBA");
-        if (rac)
-            sweep.TolerateLoss(call::KYClient::isRacClient,
-                               "a client not known as RAC gives the instance's own connection as the target");
-        else
-            sweep.Tolerate(call::KYClient::isRacClient, "an unread flag counts as a single instance, as here")
-                .TolerateLoss(call::OracleInstance::getConnectService, "an unread service is an empty one");
+            .Tolerate(call::EvRstTask::getIntOption, "data masking only adds a log line");
         sweep.Run();
     }
 }

@@ -17,6 +17,7 @@ const char* const c_indexContainer = "OraImageCopyInfo/OracleImageCopy";
 const int c_jobFlags = 2;
 const int c_indexFlags = 1;
 const int c_errIo = 5;
+const int c_errNoSuchKey = 2;  // the data mover's "no such value"
 
 class ImageCopyTest : public ContextFixture {
 protected:
@@ -85,6 +86,8 @@ TEST_F(ImageCopyTest, LatestSnapshotJobOfTheInstance)
     EXPECT_EQ(query[0].args[4], "1");  // data files
 }
 
+// No previous job is a quiet failure; a query that failed is raised, as it
+// tells nothing about the previous job.
 TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
 {
     const struct {
@@ -92,10 +95,11 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
         bool withFile;
         long long armed;  // 0: no fault
         const char* error;
+        bool raised;
     } cases[] = {
-        {"no files", false, 0, "No previous backup found."},
-        {"files without snapshot marker", true, 0, "No previous backup found."},
-        {"query fails", true, 7, "Error getting archive file list ArchMgr."},
+        {"no files", false, 0, "No previous backup found.", false},
+        {"files without snapshot marker", true, 0, "No previous backup found.", false},
+        {"query fails", true, 7, "Error getting archive file list ArchMgr.", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,10 +113,10 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
         TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 0, 0);
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), c.error);
-        EXPECT_FALSE(err.IsAlreadySent());
+        EXPECT_EQ(err.IsAlreadySent(), c.raised);
+        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), c.raised ? 1u : 0u);
         EXPECT_EQ(Sim().Count(c_read), 0u);
     }
-    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 0u);
 
     long long negative = -4;
     Make(c_restore);
@@ -216,17 +220,34 @@ TEST_F(ImageCopyTest, DataMoverFailures)
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(Sim().Count(c_read), 2u);
 
-    // A failing content read only costs partial restores.
-    Sim().Reset();
-    sim::JobMetadata().SetValue(95, c_jobContainer, c_jobFlags, "RmanImageCopyTag", "TAGJ");
-    Sim().Fail(c_read, 2, c_errIo);
-    Make(c_restore);
-    err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
-    ASSERT_FALSE(err.IsError());
-    EXPECT_EQ(ctx->GetImageCopyTag(), "TAGJ");
-    EXPECT_EQ(ctx->GetImageCopyDbContentXml(), "");
-    EXPECT_TRUE(Sim().HasLog("ImageCopy OraDatabaseContent download from Index failed. This may affect partial "
-                             "restores from Image Copy:metadata read failed"));
+    // Content the job does not hold is no failure; content that could not be
+    // read would leave a partial restore without its file list: raised.
+    const struct {
+        const char* name;
+        int fault;
+        bool fails;
+    } contents[] = {
+        {"content not held", c_errNoSuchKey, false},
+        {"content unreadable", c_errIo, true},
+    };
+    for (const auto& c : contents) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        sim::JobMetadata().SetValue(95, c_jobContainer, c_jobFlags, "RmanImageCopyTag", "TAGJ");
+        Sim().Fail(c_read, 2, c.fault);
+        Make(c_restore);
+        err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
+        EXPECT_EQ(err.IsError(), c.fails);
+        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), c.fails ? 1u : 0u);
+        EXPECT_EQ(ctx->GetImageCopyTag(), "TAGJ");
+        EXPECT_EQ(ctx->GetImageCopyDbContentXml(), "");
+        const std::string logged = "ImageCopy OraDatabaseContent download from Index failed. This may affect partial "
+                                   "restores from Image Copy:";
+        EXPECT_TRUE(Sim().HasLog(logged));
+        if (c.fails) {
+            EXPECT_EQ(err.GetErrorStr(), logged + "metadata read failed.");
+        }
+    }
 }
 
 }  // namespace

@@ -164,8 +164,16 @@ TEST_F(RestartTest, FailedQueries)
     EXPECT_TRUE(ctx->GetRestartMode());
     EXPECT_EQ(ctx->GetLastArchFileName(), "before");
 
-    // A failed instance query keeps the resume decision.
+    // A failed instance query cannot tell whether resuming is still
+    // consistent with the instance: raised, naming the file.
     Sim().Fail(c_instanceQuery, 1, 3);
+    err = Run(c_dataBackup);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Query of archive files of the instance after [p10] failed.");
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 2);
+
+    // Nothing written since is an answer: the resume decision stands.
+    Sim().Fail(c_instanceQuery, 2, 1);
     ASSERT_FALSE(Run(c_dataBackup).IsError());
     EXPECT_TRUE(ctx->GetRestartMode());
     EXPECT_EQ(ctx->GetLastArchFileName(), "p10");

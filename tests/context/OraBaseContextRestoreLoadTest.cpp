@@ -4,7 +4,9 @@
 
 #include "appmgr/KYClient.h"
 #include "context/RestoreLoadTestSupport.h"
+#include "msg/JobManager/JobInfo.h"
 #include "sim/SimArchiveManager.h"
+#include "sim/SimJobHistory.h"
 #include "sim/SimMirrorlane.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
@@ -177,16 +179,16 @@ TEST_F(RestoreLoadTest, ExtendedOptions)
     EXPECT_EQ(Sim().Count(call::EvRstTask::getInt64Option), reads);
     EXPECT_TRUE(ctx->IsPDBClone());
 
-    // Unreadable: initialisation fails without a report, before the rest.
+    // Unreadable: initialisation fails before the rest, and the job is told why.
     Reseed();
     Sim().Fail(call::EvRstTask::getInt64Option);
     RegistryStore::Write("OracleAgent", "sOpenReadOnly", "y");
     TAVError err = InitRestore(c_restore | c_dataPhase);
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Failed to retrieve extended option. Please check the logs.");
-    EXPECT_FALSE(err.IsSetJPR());
+    EXPECT_TRUE(err.IsSetJPR());
     EXPECT_TRUE(Sim().HasLog("Failed to check for PDB Clone option"));
-    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 0u);
+    EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_FALSE(ctx->IsOpenReadOnly());
     EXPECT_FALSE(ctx->RestoreObjectsLoaded());
 }
@@ -206,16 +208,34 @@ TEST_F(RestoreLoadTest, SnapshotChosenByDetectionMarksTheJob)
     EXPECT_FALSE(ctx->RestoreObjectsLoaded());
 }
 
-TEST_F(RestoreLoadTest, FailedSnapshotDetectionIsOnlyLogged)
+// Finding no snapshot is only logged, and the restore reads its backup as
+// usual; a query that failed ends initialisation, raised: the restore would
+// not read what was chosen.
+TEST_F(RestoreLoadTest, FailedSnapshotDetection)
 {
-    RecoverOptions();  // restores data, so detection asks for the snapshot
-    Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime);
-    TAVError err = InitRestore(c_restore | c_dataPhase);
-    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
-    EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime), 1u);
-    EXPECT_TRUE(Sim().HasLog("Checking for snap restore did not succeed: getArchFileListByTime failed"));
-    EXPECT_TRUE(ctx->RestoreObjectsLoaded());
-    EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
+    const struct {
+        const char* name;
+        long long answer;
+        const char* logged;
+        bool fails;
+    } cases[] = {
+        {"nothing matched", 1, "Checking for snap restore did not succeed: No arch files found for given criteria",
+         false},
+        {"query failed", -1, "Checking for snap restore did not succeed: getArchFileListByTime failed", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        RecoverOptions();  // restores data, so detection asks for the snapshot
+        Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime, 1, c.answer);
+        TAVError err = InitRestore(c_restore | c_dataPhase);
+        EXPECT_EQ(err.IsError(), c.fails) << err.GetErrorStr();
+        EXPECT_EQ(err.IsSetJPR(), c.fails);
+        EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime), 1u);
+        EXPECT_TRUE(Sim().HasLog(c.logged));
+        EXPECT_EQ(ctx->RestoreObjectsLoaded(), !c.fails);
+        EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
+    }
 }
 
 TEST_F(RestoreLoadTest, LoadingSweep)
@@ -237,13 +257,7 @@ TEST_F(RestoreLoadTest, LoadingSweep)
             return SweepOutcome::Success(state.str());
         });
     sweep.Tolerate(call::EvRstTask::EvRstTask, "constructing the task object answers nothing");
-    sweep.TolerateLoss(call::EvRstTask::getSrcFendralId, "the Fendral id keeps the factory's value");
-    sweep.TolerateLoss(call::EvRstTask::getSubclientId, "the subclient id is then 0, which a restore tolerates");
-    sweep.TolerateLoss(call::EvRstTask::getIntOption, "the synchronisation test's options keep their presets");
-    sweep.TolerateLoss(call::EvRstTask::getStringOption, "the synchronisation test's options keep their presets");
     sweep.Tolerate(call::EvRstTask::getTaskId, "answers the job id when the task names none");
-    sweep.Tolerate(call::EvRstTask::getBoolOption, "no Mirrorlane restore either way");
-    sweep.TolerateLoss(call::EvRstTask::getSrcAppType, "the context's application type stays");
     EXPECT_GT(sweep.Run(), 0u);
 }
 
@@ -375,19 +389,58 @@ TEST_F(MirrorlaneTest, SynchronisationListLeavesOscPiecesOut)
     EXPECT_TRUE(Sim().HasLog("getArchFileListByTime returned 1 "));
 }
 
-TEST_F(MirrorlaneTest, FailedQueriesLeaveABaselineAndNoFiles)
+// A synchronisation that could not read its state would apply other backups
+// than the ones the standby lacks, or none and end as a success: each failed
+// query ends the initialisation, raised and naming what was not read. A
+// replication record the server does not hold stays a baseline restore.
+TEST_F(MirrorlaneTest, FailedQueriesEndTheInitialisation)
 {
-    sim::Mirrorlane().AddReplication(55, {3, 1650, 900});
+    const struct {
+        const char* name;
+        const sim::CallName& call;
+        int nth;
+        long long answer;
+        const char* failure;
+    } cases[] = {
+        {"Mirrorlane flag", call::EvRstTask::getBoolOption, 1, -1,
+         "Query of restore option [Mirrorlane restore] failed."},
+        {"standby flag", call::EvRstTask::getBoolOption, 2, -1,
+         "Query of restore option [standby synchronisation] failed."},
+        {"baseline job", call::EvRstTask::getInt64Option, 2, -1, "Query of restore option [baseline job] failed."},
+        {"destination", call::EvRstTask::getDestInstanceId, 1, -1,
+         "Query of restore task value [destination instance id] failed."},
+        {"last sync time", call::Instance::getLastSyncTime, 1, -1,
+         "Query of instance property [getLastSyncTime] failed."},
+        {"replication", call::MirrorlaneReplication::getSiteReplication, 1, -1,
+         "Query of Mirrorlane replication [last synchronised job] failed."},
+        {"copy precedence", call::EvRstTask::getCopyPrecedence, 1, -1,
+         "Query of restore task value [copy precedence] failed."},
+        {"archive files", call::ArMgrClientAPI::getArchFileListByTime, 1, 7, "getArchFileListByTime failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        sim::Mirrorlane().AddReplication(55, {3, 1650, 900});
+        AddLogFile(11, "arch_11", 100);
+        Sim().Fail(c.call, c.nth, c.answer);
+        const size_t raised = Sim().Count(call::EvEvent::MajorEvent);
+        TAVError err = InitRestore(c_restore | c_dataPhase);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), raised + 1);
+        EXPECT_TRUE(SyncNames().empty());
+        SimFixture::ExpectArmedFaultsFired();
+    }
+}
+
+TEST_F(MirrorlaneTest, NoReplicationRecordIsABaseline)
+{
     AddLogFile(11, "arch_11", 100);
-    Sim().Fail(call::MirrorlaneReplication::getSiteReplication);
-    Sim().Fail(call::ArMgrClientAPI::getArchFileListByTime, 0, 7);
-    TAVError err = InitRestore(c_restore | c_dataPhase);
-    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
     EXPECT_TRUE(ctx->IsMirrorlaneBaselineRestore());
     EXPECT_EQ(ctx->GetReplicationId(), 0u);
-    EXPECT_TRUE(SyncNames().empty());
-    EXPECT_TRUE(Sim().HasLog("Failed to get site replication info site replication query failed for task id 55"));
-    EXPECT_TRUE(Sim().HasLog("getArchFileListByTime returned 7 "));
+    EXPECT_EQ(SyncNames(), (std::vector<std::string>{"arch_11"}));
+    EXPECT_TRUE(Sim().HasLog("Failed to get site replication info  for task id 55"));
 }
 
 // A synchronisation restore that is also an incremental Mirrorlane restore:
@@ -401,6 +454,8 @@ TEST_F(MirrorlaneTest, SynchronisationListHoldsEachArchiveFileOnce)
     Task().SetOption(c_jobId, RestoreLoadFixture::c_optRecover, std::string("1"));
     RegistryStore::Write("OracleAgent", "nSYNC_BACKUP_JOBID_22", "4321");
     AddLogFile(9, "", 1790, c_data);
+    // The job manager knows the snapshot's job as a data backup.
+    sim::JobHistory().AddJob(9, 1790, JobManager::JobInfo::c_flagDataBackup);
     AddLogFile(10, "arch_10", 1800);
     AddLogFile(11, "arch_11", 1810);
     AddLogFile(12, "arch_12", 1820);

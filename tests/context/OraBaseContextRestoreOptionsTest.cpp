@@ -68,28 +68,73 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
         const char* name;
         bool optionTrue;
         bool mirrorlane;
-        bool failDatafileRead;
+        bool datafileHeld;  // false: the task holds no datafile choice, the flag keeps its preset
         bool bitSet;
     } cases[] = {
-        {"option true", true, false, false, false},
-        {"option false", false, false, false, true},
-        {"option false on a Mirrorlane restore", false, true, false, false},
-        {"datafile flag read fails", false, false, true, true},
+        {"option true", true, false, true, false},
+        {"option false", false, false, true, true},
+        {"option false on a Mirrorlane restore", false, true, true, false},
+        {"datafile flag not held", false, false, false, true},
     };
     for (const auto& c : cases) {
-        if (c.optionTrue)
-            Task().SetBoolOption(c_jobId, c_optRestoreOption, true);
-        else
-            Task().SetBoolOption(c_jobId, c_optRestoreOption, false);
-        Task().SetGroupOption(c_jobId, 2, 28, false);
-        Sim().ClearFaults();
-        if (c.failDatafileRead)
-            Sim().Fail(sim::call::EvRstTask::getBoolOptionByGroup);
+        Sim().Reset();
+        Task().SetBoolOption(c_jobId, c_optRestoreOption, c.optionTrue);
+        if (c.datafileHeld)
+            Task().SetGroupOption(c_jobId, 2, 28, false);
         RestoreContext& rc = MakeRestore();
         rc.SetMirrorlaneFlag(c.mirrorlane);
         ASSERT_FALSE(rc.FetchRestoreOptions().IsError()) << c.name;
         EXPECT_EQ((rc.GetOptions() & c_optBitRestoreOption) != 0, c.bitSet) << c.name;
-        EXPECT_EQ(rc.DatafileRestore(), c.failDatafileRead) << c.name;
+        EXPECT_EQ(rc.DatafileRestore(), !c.datafileHeld) << c.name;
+    }
+}
+
+// An option the task does not hold keeps its preset; a query that failed ends
+// the loading, raised and naming the option: the restore would otherwise run
+// from the default copy, or without the data files, as if chosen.
+TEST_F(RestoreOptionsTest, EachFailedReadIsRaisedByName)
+{
+    struct {
+        const char* name;
+        unsigned long long mode;
+        const sim::CallName& call;
+        int nth;
+        const char* failure;
+    } cases[] = {
+        {"custom script", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 1,
+         "Query of restore option [custom script] failed."},
+        {"restore option", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getBoolOption, 1,
+         "Query of restore option [restore option] failed."},
+        {"command-line tool flag", C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandTool,
+         sim::call::EvRstTask::getBoolOptionByGroup, 1, "Query of restore option [command-line tool flag] failed."},
+        {"task script", C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandTool,
+         sim::call::EvRstTask::getStringOption, 1, "Query of restore option [task script] failed."},
+        {"datafiles", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getBoolOptionByGroup, 1,
+         "Query of restore option [restore the data files] failed."},
+        {"copy precedence", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 2,
+         "Query of restore option [copy precedence] failed."},
+        {"control-file text chosen", C::eJmRestore | C::eJmCtrlRestorePhase, sim::call::EvRstTask::getIntOption, 3,
+         "Query of restore option [control-file restore text chosen] failed."},
+        {"control-file text", C::eJmRestore | C::eJmCtrlRestorePhase, sim::call::EvRstTask::getStringOption, 1,
+         "Query of restore option [control-file restore text] failed."},
+        {"archive logs", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 3,
+         "Query of restore option [ORACLERSTOPTION_ARCHIVE_LOG] failed."},
+        {"archive log text", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getStringOption, 1,
+         "Query of restore option [archive log restore text] failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        Task().SetOption(c_jobId, c_optCopyPrecedence, 2);
+        Task().SetOption(c_jobId, c_optCtrlFileText, 1);
+        Task().SetOption(c_jobId, c_optArchiveLog, 1);
+        Sim().Fail(c.call, c.nth);
+        RestoreContext& rc = MakeRestore(c.mode);
+        const TAVError err = rc.FetchRestoreOptions();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
+        SimFixture::ExpectArmedFaultsFired();
     }
 }
 

@@ -113,16 +113,9 @@ TEST_F(RestoreSweepTest, SnapshotDetection)
             RestoreContext& rc = MakeRestore();
             return Outcome(rc.CheckForSnapRestore(), Snapshot(rc));
         });
-    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getCopyPrecedence,
-                                &call::EvRstTask::getIntOption, &call::EvRstTask::getSrcAppType,
-                                &call::EvRstTask::getStringOption});
-    sweep
-        .Tolerate(call::App_ExecuteSP::executeStoredProcedure,
-                  "the object-store check finds no object-store engine either way")
-        .Tolerate(call::ArMgrClientAPI::getArchFileListForJob, "the object-store check finds no such job either way")
-        .Tolerate(call::Subclient::getSnapEngineType, "an unread engine counts as no application-aware one, as here")
-        .Tolerate(call::shouldUseIndexingV2, "an unanswered index-version query skips the version-2 checks, "
-                                             "which this subclient without version 2 skips too");
+    ToleratePresetReads(sweep, {});
+    sweep.Tolerate(call::ArMgrClientAPI::getArchFileListForJob,
+                   "the prepared-job check asks the archive files by time next, which decides alike");
     sweep.Run();
 }
 
@@ -155,8 +148,7 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
                 << " noCatalog=" << rc.IsRmanNoCatalog();
             return Outcome(err, out.str());
         });
-    ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getBoolOptionByGroup,
-                                &call::EvRstTask::getIntOption, &call::EvRstTask::getStringOption});
+    ToleratePresetReads(sweep, {});
     sweep.Run();
 }
 
@@ -185,8 +177,7 @@ TEST_F(RestoreSweepTest, SnapCloneParameters)
                 << " rebalance=" << p.m_rebalanceFile << p.m_asmRebalance << " size=" << p.m_pgaSgaSize;
             return Outcome(err, out.str());
         });
-    ToleratePresetReads(
-        sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getIntOption, &call::EvRstTask::getStringOption});
+    ToleratePresetReads(sweep, {});
     sweep.Run();
 }
 
@@ -226,20 +217,13 @@ TEST_F(RestoreSweepTest, TableBrowse)
                     out << "[" << group << "]";
                 return Outcome(err, out.str());
             });
-        ToleratePresetReads(sweep, {&call::EvRstTask::getBackupSetId, &call::EvRstTask::getBrowseFromTime,
-                                    &call::EvRstTask::getBrowseToTime, &call::EvRstTask::getCopyPrecedence,
-                                    &call::EvRstTask::getSrcAppType, &call::EvRstTask::getStringOption,
-                                    &call::EvRstTask::getSubclientId});
+        ToleratePresetReads(sweep, {});
         // The simulated index answers every path it holds, whatever the request names.
         sweep.Tolerate(call::EvRstTask::getFirstPath, "a path list that cannot be read is an empty one")
             .Tolerate(call::EvRstTask::setBackupSetId, "the backup set is handed back to the task, answer not needed")
             .Tolerate(call::EvRstTask::setSubclientId, "the subclient is handed back to the task, answer not needed")
             .Tolerate(call::CommandLineSubclient::getCommandLineAppId,
-                      "the task holds its backup set, so the command-line subclient is not needed")
-            .TolerateLoss(call::OracleInstance::getOracleSid,
-                          "an unread SID leaves the dependency query without the instance: no dependencies")
-            .TolerateLoss(call::OracleInstance::getOracleVersion,
-                          "an unread version counts as one before dependencies were indexed");
+                      "the task holds its backup set, so the command-line subclient is not needed");
         sweep.Run();
     }
 }

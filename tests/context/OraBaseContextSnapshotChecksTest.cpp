@@ -98,6 +98,25 @@ TEST_F(SnapshotChecksTest, AppAwareBackupStopsAtTheFirstLinkedFile)
     EXPECT_FALSE(plain.IsVSAAppAwareBackup());
 }
 
+// A file of no VSA backup answers so and the walk goes on; a link query
+// that failed stops it, raised: an application-aware backup would be
+// restored as another kind.
+TEST_F(SnapshotChecksTest, FailedAppAwareLinkQueryIsRaised)
+{
+    sim::Snapshots().LinkToVsa(3, 900, 5);
+    Sim().Fail(sim::call::App_ArchVsaAFLink::getParentIndexAfidForChildAFid, 1);
+    RestoreContext& rc = MakeRestore();
+    GetArchFileListByTimeArgs_t query = Query();
+    GetArchFileListByTimeRet_t list;
+    list.m_files = {Entry(2, 50, 1, 0), Entry(3, 50, 1, 0)};
+    const TAVError err = rc.CheckIfAppAwareBackup(query, list);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Query of VSA backup of archive file [2] failed.");
+    EXPECT_TRUE(err.IsAlreadySent());
+    EXPECT_FALSE(rc.IsVSAAppAwareBackup());
+    EXPECT_EQ(Sim().Count(sim::call::App_ArchVsaAFLink::getParentIndexAfidForChildAFid), 1u);
+}
+
 TEST_F(SnapshotChecksTest, ForeignJobWithoutSnapshotDataAsksNothing)
 {
     RestoreContext& rc = MakeRestore();
@@ -116,6 +135,7 @@ struct ForeignCase {
     void (*script)(ForeignJobTable& t);
     const char* error;     // null: success
     int32_t headJobAfter;  // the job of entry 0 afterwards
+    bool raised = false;   // a query that failed is raised; finding nothing is not
 };
 
 class ForeignJobTable : public SnapshotChecksTest, public ::testing::WithParamInterface<ForeignCase> {
@@ -135,7 +155,7 @@ TEST_P(ForeignJobTable, FindsThePreparedJob)
     if (c.error) {
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), c.error);
-        EXPECT_FALSE(err.IsAlreadySent());
+        EXPECT_EQ(err.IsAlreadySent(), c.raised);
     } else {
         EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
         ASSERT_FALSE(list.m_files.empty());
@@ -160,13 +180,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ForeignJobTable&) {
                         sim::Simulation::Get().Fail(sim::call::ArMgrClientAPI::getArchFileListByTime, 1, 9);
                     },
-                    "getArchFileListByTime failed.", 0}),
+                    "getArchFileListByTime failed.", 0, true}),
     CaseName());
 
 TEST_F(SnapshotChecksTest, OscBackupPiecesNeedTheOscSubclient)
 {
     RestoreContext& rc = MakeRestore();
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), -1);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     EXPECT_EQ(Sim().Count(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece), 0u);
     EXPECT_TRUE(rc.GetArchFileListForSync().empty());
 }
@@ -180,10 +200,10 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesJoinTheSyncListOnceWithTheirLastNameCo
     OscPiece("/arch/old.arc", 299, 600, 1100);  // before the last archive time
     RestoreContext& rc = MakeRestore();
     rc.SetOscSubclientId(c_oscSubclientId);
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     EXPECT_EQ(rc.GetOscLogBackupSweepObj().m_lastArchTime, 1200);
     // Asked again on the next pass: nothing is added twice.
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     const std::vector<ArchFileListByTimeElement_t>& sync = rc.GetArchFileListForSync();
     ASSERT_EQ(sync.size(), 3u);
     EXPECT_EQ(sync[0].m_name, "1_10.arc");
@@ -206,12 +226,15 @@ TEST_F(SnapshotChecksTest, OscBackupPiecesLookupStillRunsWhenTheLastArchiveFileI
     Sim().Fail(sim::call::ArMgrClientAPI::getLastArchFileByApp, 1, 5);
     RestoreContext& rc = MakeRestore();
     rc.SetOscSubclientId(c_oscSubclientId);
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 0);
+    EXPECT_FALSE(rc.GetOscBackupPieces(2000).IsError());
     EXPECT_EQ(rc.GetArchFileListForSync().size(), 1u);
 
+    // A lookup that failed would leave the logs out of the restore: reported.
     Sim().Fail(sim::call::OscLogBackupUtility::LookupIndexForBackupPiece, 0, 3);
-    EXPECT_EQ(rc.GetOscBackupPieces(2000), 3);
-    EXPECT_TRUE(Sim().HasLog("Failed to browse Index, please check the browse logs"));
+    const TAVError failed = rc.GetOscBackupPieces(2000);
+    EXPECT_TRUE(failed.IsError());
+    EXPECT_TRUE(failed.IsAlreadySent());
+    EXPECT_EQ(failed.GetErrorStr(), "Failed to browse Index, please check the browse logs.");
 }
 
 }  // namespace

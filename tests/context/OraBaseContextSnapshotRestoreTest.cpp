@@ -369,16 +369,19 @@ TEST_F(SnapshotRestoreTest, LogEntriesOlderThanTheSnapshotAreSkipped)
 template <typename Case>
 class SnapCaseTable : public SnapshotRestoreTest, public ::testing::WithParamInterface<Case> {};
 
+// Nothing matched fails quietly (initialisation goes on without a snapshot);
+// a query that failed is raised, as the restore must not go on without it.
 struct QueryFailureCase {
     const char* name;
     int failingQuery;  // 1 the data query, 2 the logs query
     long long answer;
     const char* text;
     bool foundAfter;
+    bool raised;
 };
 using QueryFailureTable = SnapCaseTable<QueryFailureCase>;
 
-TEST_P(QueryFailureTable, FailsWithoutReportAndLeavesTheFoundFlag)
+TEST_P(QueryFailureTable, FailsAndLeavesTheFoundFlag)
 {
     const QueryFailureCase& c = GetParam();
     DataFile(10, 50, 1000, 1);
@@ -388,7 +391,7 @@ TEST_P(QueryFailureTable, FailsWithoutReportAndLeavesTheFoundFlag)
     const TAVError err = rc.CheckForSnapRestore();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), c.text);
-    EXPECT_FALSE(err.IsAlreadySent());
+    EXPECT_EQ(err.IsAlreadySent(), c.raised);
     EXPECT_EQ(rc.SnapRestoreFound(), c.foundAfter);
     EXPECT_EQ(rc.GetJobMode() & C::eJmSnapshot, 0u);
     EXPECT_EQ(Sim().Count(c_byTimeQuery), static_cast<size_t>(c.failingQuery));
@@ -396,10 +399,11 @@ TEST_P(QueryFailureTable, FailsWithoutReportAndLeavesTheFoundFlag)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, QueryFailureTable,
-    ::testing::Values(QueryFailureCase{"DataNothingMatched", 1, 1, "No arch files found for given criteria.", false},
-                      QueryFailureCase{"DataFailed", 1, 5, "getArchFileListByTime failed.", false},
-                      QueryFailureCase{"LogsNothingMatched", 2, 1, "No arch files found for given criteria.", true},
-                      QueryFailureCase{"LogsFailed", 2, 7, "getArchFileListByTime failed.", false}),
+    ::testing::Values(
+        QueryFailureCase{"DataNothingMatched", 1, 1, "No arch files found for given criteria.", false, false},
+        QueryFailureCase{"DataFailed", 1, 5, "getArchFileListByTime failed.", false, true},
+        QueryFailureCase{"LogsNothingMatched", 2, 1, "No arch files found for given criteria.", true, false},
+        QueryFailureCase{"LogsFailed", 2, 7, "getArchFileListByTime failed.", false, true}),
     CaseName());
 
 struct LogRangeCase {

@@ -115,22 +115,6 @@ protected:
     unsigned long long m_mode = 0;
 };
 
-// Reads whose failure keeps the preset, as an unset value does: the job then
-// runs with that option's default.
-void ToleratePresetReads(FaultSweep& sweep)
-{
-    const char* const preset = "an optional value: a failed read keeps the preset, as an unset one does";
-    for (const sim::CallName* read :
-         {&call::EvBkpTask::getIntOption, &call::EvBkpTask::getInt64Option, &call::EvBkpTask::getBoolOption,
-          &call::OracleInstance::getBackupSetting, &call::OracleBackpack::getProtectBkupRecoveryArea,
-          &call::OracleBackpack::getUseBackupArchiveLogDests, &call::OracleBackpack::getMergeIncrementalsImageCopy,
-          &call::OracleBackpack::GetBackupLOSDelayMin, &call::OracleBackpack::GetBackupLOSSleepTimeMin,
-          &call::OracleBackpack::GetBackupLOSSleepTimeSec, &call::OracleBackpack::GetBackupLOSMaxTriesSec,
-          &call::OracleBackpack::GetBackupLOSMaxTriesMin, &call::OracleBackpack::GetBackupLOSWarning,
-          &call::OracleBackpack::getStartupPFilePath})
-        sweep.TolerateLoss(*read, preset);
-}
-
 TEST_F(ContextSweepTest, Initialize)
 {
     for (const unsigned long long mode : {c_dataBackup, c_logsBackup}) {
@@ -141,7 +125,6 @@ TEST_F(ContextSweepTest, Initialize)
                              return Outcome(ctx->Initialize(eContextInitFull));
                          });
         sweep.Tolerate(call::EvBkpTask::EvBkpTask, "constructing the task object answers nothing");
-        ToleratePresetReads(sweep);
         EXPECT_GT(sweep.Run(), 0u);
     }
 }
@@ -157,7 +140,6 @@ TEST_F(ContextSweepTest, FetchBackupOptions)
                 ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
             },
             [&] { return Outcome(ctx->OraBaseContext::FetchBackupOptions()); });
-        ToleratePresetReads(sweep);
         EXPECT_GT(sweep.Run(), 0u);
     }
 }
@@ -171,10 +153,6 @@ TEST_F(ContextSweepTest, PrepareBaseContext)
             ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         },
         [&] { return Outcome(ctx->PrepareContext()); });
-    sweep.TolerateLoss(call::OracleInstance::getCDBInstance,
-                       "a database whose kind cannot be read counts as no container database");
-    sweep.Known(call::Instance::getInstanceName,
-                "the light-out lock is then named without the instance, so it does not exclude another job of it");
     EXPECT_GT(sweep.Run(), 0u);
 }
 

@@ -7,7 +7,10 @@
 
 #include "common/OracleProp_t.h"
 #include "context/RestoreLoadTestSupport.h"
+#include "sim/CallNames.h"
+#include "sim/SimIndex.h"
 #include "sim/Simulation.h"
+#include "support/FaultSweep.h"
 #include "util/CXqFile.h"
 
 namespace {
@@ -31,6 +34,7 @@ const uint32_t c_optGrants = 0x1ea41402;
 const uint32_t c_optProcedures = 0x6c4f9396;
 const uint32_t c_optExportParams = 0x635e91b5;
 const uint32_t c_optExportParamsText = 0x41cef8f3;
+const uint32_t c_optMoverClient = 0x4ac24417;
 const uint32_t c_statusShutdown = 91;
 const uint32_t c_statusReadWrite = 95;
 
@@ -498,6 +502,106 @@ TEST_F(TableRestoreTest, AdditionalExportParameters)
     ASSERT_TRUE(ctx->LoadTableRestoreProperties().IsError());
     EXPECT_TRUE(Sim().HasLog("Failed to load auxiliary instance details"));
     EXPECT_EQ(Sim().Count(call::EvRstTask::getInt64Option), importReads + 1);  // the flags only
+}
+
+// Each platform call of the table-restore loading made to fail in turn: a
+// failed read is a reported failure, never a restore elsewhere or with other
+// choices than were made.
+TEST_F(TableRestoreTest, LoadingSweep)
+{
+    const uint64_t moverClientId = 11;
+    const int32_t sourcePaths = 1;
+    const int64_t importToOther = 2;
+    const int64_t importToSource = 1;
+    const int backupRoleSysbackup = 2;
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        bool pdbClone;
+        bool namedAuxiliary;
+        int64_t importTarget;
+    } cases[] = {
+        {"named auxiliary on another client, import elsewhere", c_restore | c_dataPhase | c_tablePhase, false, true,
+         importToOther},
+        {"generated auxiliary, import to the source", c_restore | c_dataPhase | c_tablePhase, false, false,
+         importToSource},
+        {"PDB clone", c_restore | c_dataPhase, true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string userPfile = TempDir() + "/user_init.ora";
+        FaultSweep sweep(
+            [&] {
+                Reseed();
+                std::ofstream(userPfile) << "db_name=AUX\n";
+                InstanceRecord().Set("oracleBackupRole", std::to_string(backupRoleSysbackup));
+                sim::AppMgr()
+                    .AddInstance(20, c_dstClientId, 22, "AUX1")
+                    .Set("connectUser", "auxuser")
+                    .Set("connectService", "aux_svc")
+                    .Set("databaseName", "AUXDB")
+                    .Set("oracleHome", "/u01/aux")
+                    .Set("oracleUser", "auxos");
+                sim::AppMgr()
+                    .AddInstance(30, c_dstClientId, 22, "IMP")
+                    .Set("connectUser", "impuser")
+                    .Set("connectService", "imp_svc")
+                    .Set("databaseName", "IMPDB")
+                    .Set("oracleHome", "/u01/imp")
+                    .Set("oracleUser", "impos");
+                Task()
+                    .SetOption(c_jobId, c_optFlags, c.namedAuxiliary ? c_flagAuxNamed | c_flagDropTable : 0)
+                    .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"))
+                    .SetOption(c_jobId, c_optAuxClient, int64_t(c_dstClientId))
+                    .SetOption(c_jobId, c_optAuxPfile, userPfile)
+                    .SetBoolOption(c_jobId, c_optCleanup, true)
+                    .SetOption(c_jobId, c_optImportTarget, c.importTarget)
+                    .SetOption(c_jobId, c_optImportSid, std::string("IMP"))
+                    .SetOption(c_jobId, c_optImportClient, int64_t(c_dstClientId))
+                    .SetBoolOption(c_jobId, c_optDataPump, true)
+                    .SetBoolOption(c_jobId, c_optIndexes, true)
+                    .SetBoolOption(c_jobId, c_optExportParams, true)
+                    .SetOption(c_jobId, c_optExportParamsText, std::string("PARALLEL=2"));
+                if (c.pdbClone)
+                    Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
+                // The tables the browse finds, through a data mover's index.
+                sim::AppMgr().AddClient(moverClientId, "qh1", "qh1.example.com");
+                sim::Index().AddServer(moverClientId, "qh1*qh1.example.com*8400*8402", 2).subclient = "default";
+                sim::Index().AddPath("/TblView/ORCL/SCOTT/EMP/USERS");
+                Task().AddPath(c_jobId, sourcePaths, "/ORCL/SCOTT/EMP");
+                Task().SetOption(c_jobId, c_optMoverClient, std::to_string(moverClientId));
+                MakeContext(c.mode);
+                ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+                ctx->GetOracleProp()->m_oracleHome = "/u01/prop";
+                ctx->GetOracleProp()->m_oraOSUser = "oraprop";
+            },
+            [&] {
+                const TAVError err = c.pdbClone ? ctx->LoadAuxiliaryInstance() : ctx->LoadTableRestoreProperties();
+                if (err.IsError())
+                    return SweepOutcome::Failure(err.GetErrorStr());
+                const T& o = Options();
+                std::ostringstream out;
+                out << "aux=" << o.m_auxSid << "/" << o.m_auxDbName << "/" << o.m_auxPfile << "/" << o.m_auxConnectUser
+                    << "@" << o.m_auxConnectMachine << "/" << o.m_auxOracleHome << "/" << o.m_auxOsUser << "/"
+                    << o.m_auxClientId << "/" << o.m_auxInstanceId << "/" << o.m_auxSpecified
+                    << " staging=" << o.m_stagingPath << " drop=" << o.m_dropTable << " version=" << o.m_oraVersion
+                    << " remote=" << o.m_remoteTarget << " target=" << o.m_tgtSid << "/" << o.m_tgtConnectUser << "@"
+                    << o.m_tgtConnectService << "/" << o.m_tgtDbName << "/" << o.m_tgtOracleHome << "/" << o.m_tgtOsUser
+                    << " import=" << o.m_importTarget << "/" << o.m_impSid << "/" << o.m_impConnectUser << "@"
+                    << o.m_impConnectService << "/" << o.m_impDbName << "/" << o.m_impOracleHome << "/"
+                    << o.m_importClientId << " advanced=" << std::hex << o.m_AdvImportOptions << std::dec << "/"
+                    << o.m_AdvImportOptionsString << " tables=" << o.m_tables.size()
+                    << " rollback=" << ctx->RollbackSegments() << " wallet=" << ctx->GetWalletAuthentication()
+                    << " client=" << ctx->DstClientId() << "/" << ctx->GetClientName();
+                return SweepOutcome::Success(out.str());
+            });
+        sweep.Tolerate(call::EvRstTask::setBackupSetId, "the backup set is handed back to the task, answer not needed")
+            .Tolerate(call::EvRstTask::setSubclientId, "the subclient is handed back to the task, answer not needed")
+            .Tolerate(call::CommandLineSubclient::getCommandLineAppId,
+                      "the task holds its backup set, so the command-line subclient is not needed")
+            .Tolerate(call::EvRstTask::getFirstPath, "a path list that cannot be read is an empty one");
+        EXPECT_GT(sweep.Run(), 0u);
+    }
 }
 
 }  // namespace

@@ -18,11 +18,6 @@
 // preparation fails, or succeeds where a failed read leaves its preset.
 namespace {
 
-const char* const c_noOsUser =
-    "without the record's user and a server executable to own it, the OS user stays empty (a soft error)";
-const char* const c_unreadPreset =
-    "an instance or subclient value that cannot be read keeps its preset, as every read of the record does";
-
 class InstanceContextSweepTest : public InstanceContextFixture {
 protected:
     // What a prepared context holds, as text.
@@ -40,24 +35,6 @@ protected:
         out << " wallet=" << ctx.GetWalletAuthentication() << " role=" << ctx.GetBackupUserRole()
             << " streams=" << ctx.GetStreams() << " mode=" << ctx.GetJobMode() << " cloud=" << ctx.IsCloudDBInstance();
         return out.str();
-    }
-
-    // Reads of the instance record whose failure leaves the value's preset;
-    // with a connect user other than "/", an unread user is an empty one.
-    static void TolerateUnreadInstanceValues(FaultSweep& sweep, bool namedUser = true)
-    {
-        if (namedUser)
-            sweep.TolerateLoss(call::OracleInstance::getConnectUser, c_unreadPreset);
-        for (const sim::CallName& read :
-             {call::Instance::getInstanceName, call::OracleInstance::getDBUniqueName,
-              call::OracleInstance::getDatabaseName, call::OracleInstance::getOracleBackupRole,
-              call::OracleInstance::getOracleHome, call::OracleInstance::getOracleVersion,
-              call::OracleInstance::getSbtLibName, call::OracleInstance::getTnsAdmin})
-            sweep.TolerateLoss(read, c_unreadPreset);
-        // Presets that equal what the scenario holds.
-        sweep.Tolerate(call::OracleInstance::getArchiveLogMode, "the archive-log flag keeps its value, here on")
-            .Tolerate(call::OracleInstance::getWalletAuthentication, "wallet authentication preset off, as here")
-            .Tolerate(call::OracleInstance::getCDBInstance, "an unread flag counts as no container database");
     }
 
     template <class Context>
@@ -90,9 +67,7 @@ TEST_F(InstanceContextSweepTest, OracleBackupWithOsUserDetection)
             ctx = Initialized<OracleContext>(c_dataBackup);
         },
         [&] { return Prepare(*ctx); });
-    TolerateUnreadInstanceValues(sweep);
-    sweep.Tolerate(call::OracleInstance::getOracleUser, "the owner of the server executable gives the same user")
-        .Tolerate(call::OracleInstance::setOracleUser, "the job runs as the detected user; the record is not needed")
+    sweep.Tolerate(call::OracleInstance::setOracleUser, "the job runs as the detected user; the record is not needed")
         .Tolerate(call::KyNamedMutex::lock, "without the mutex the record is not written; the job runs as the user")
         .TolerateLoss(call::TavDBAgentsCommonUtils::GetFileOwner, "an undetectable OS user is a soft error");
     sweep.Run();
@@ -115,10 +90,8 @@ TEST_F(InstanceContextSweepTest, CloudDatabaseDiscovery)
             TAVError err = ctx->LoadInstanceProp(0);
             return err.IsError() ? SweepOutcome::Failure(err.GetErrorStr()) : SweepOutcome::Success(State(*ctx));
         });
-    TolerateUnreadInstanceValues(sweep);
-    sweep.Tolerate(call::OracleInstance::getOracleUser, "the owner of the proxy's home replaces it")
-        .TolerateLoss(call::TavDBAgentsCommonUtils::IsCloudDatabaseClient,
-                      "an unanswered question counts as no cloud database: the record's home and user are used");
+    sweep.TolerateLoss(call::TavDBAgentsCommonUtils::IsCloudDatabaseClient,
+                       "an unanswered question counts as no cloud database: the record's home and user are used");
     sweep.Run();
 }
 
@@ -136,9 +109,6 @@ TEST_F(InstanceContextSweepTest, SapForOracleBackup)
             outcome.state += " secureStore=" + std::to_string(ctx->IsUseSecureStore());
             return outcome;
         });
-    TolerateUnreadInstanceValues(sweep, false);
-    sweep.TolerateLoss(call::SAPInstance::isUseSAPSecureStore, "the secure-store flag keeps its preset, off")
-        .TolerateLoss(call::OracleInstance::getOracleUser, c_noOsUser);
     sweep.Run();
 }
 
@@ -161,20 +131,13 @@ TEST_F(InstanceContextSweepTest, DocumentumBackup)
             if (outcome.failed)
                 return outcome;
             bool goAhead = false;
-            ctx->CheckIfNothingToDo(goAhead);
+            const TAVError err = ctx->CheckIfNothingToDo(goAhead);
+            if (err.IsError())
+                return SweepOutcome::Failure(err.GetErrorStr());
             outcome.state += " goAhead=" + std::to_string(goAhead);
             return outcome;
         });
-    TolerateUnreadInstanceValues(sweep);
-    sweep.TolerateLoss(call::OracleInstance::getOracleUser, c_noOsUser)
-        .TolerateLoss(call::OracleInstance::getOracleSid, "the SID falls back to the repository's instance name")
-        .TolerateLoss(call::DocumentumSubclient::getDataBkpStream, "a raised warning; the backup runs on one stream");
-    // The go-ahead reads: a data phase of backup mode 1 goes ahead whatever the flags say.
-    for (const sim::CallName& read :
-         {call::DocumentumSubclient::getBackupArchiveLog, call::DocumentumSubclient::getBackupDB,
-          call::DocumentumSubclient::getControlFileBackup, call::DocumentumSubclient::getSpFileBackup,
-          call::DocumentumSubclient::getBackupMode})
-        sweep.Tolerate(read, "the data phase of backup mode 1 goes ahead in any case");
+    sweep.TolerateLoss(call::DocumentumSubclient::getDataBkpStream, "a raised warning; the backup runs on one stream");
     sweep.Run();
 }
 
@@ -228,10 +191,9 @@ TEST_F(InstanceContextSweepTest, OnDemandBackup)
             outcome.state += " records=" + std::to_string(ctx->GetInstanceRecords().size());
             return outcome;
         });
-    TolerateUnreadInstanceValues(sweep);
-    sweep.Tolerate(call::OracleInstance::isOnDemand, "an unread flag counts as a regular instance, as ORCL is")
-        .TolerateLoss(call::SchedularInterfaceNet::GetTaskOptionString, "a stream count the scheduler cannot give is 1")
-        .TolerateLoss(call::OracleInstance::getOracleUser, c_noOsUser);
+    // The scheduler answers alike for an option it does not hold.
+    sweep.TolerateLoss(call::SchedularInterfaceNet::GetTaskOptionString,
+                       "a stream count the scheduler cannot give is 1");
     sweep.Run();
 }
 

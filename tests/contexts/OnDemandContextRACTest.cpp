@@ -266,20 +266,17 @@ TEST_F(OnDemandContextRACTest, DiscoveryFaultSweep)
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})
         sweep.Tolerate(*name, names);
-    const char* unchecked = "an instance setting that cannot be read keeps its default; none reaches the records";
-    for (const sim::CallName* setting :
-         {&call::OracleInstance::getDatabaseName, &call::OracleInstance::getOracleBackupRole,
-          &call::OracleInstance::getOracleVersion, &call::OracleInstance::getWalletAuthentication,
-          &call::OracleInstance::getStorageType})
-        sweep.Tolerate(*setting, unchecked);
-    sweep.Tolerate(call::OracleInstance::isOnDemand, "the named databases are no on-demand instances either way")
-        .Tolerate(call::EvBkpTask::EvBkpTask, "the preparation makes its own backup task", 1)
+    sweep.Tolerate(call::EvBkpTask::EvBkpTask, "the preparation makes its own backup task", 1)
         .TolerateLoss(call::EvBkpTask::getIntOption, "an unreadable stream count is 0, silently");
     // A database whose node list or local node cannot be loaded is reported
-    // and the walk goes on: its record holds what of its own connection was read.
+    // and the walk goes on: its record holds what of its own connection was
+    // read (the instance settings of the local node are read first).
     const char* ownRecord = "reported; the database's record keeps only its own connection";
-    for (const sim::CallName* step : {&call::OracleRacInstance::getRacInstanceList, &call::getCurrentClientId,
-                                      &call::KYClient::lookup, &call::KYClient::getClientId, &call::DecryptThePassword})
+    for (const sim::CallName* step :
+         {&call::OracleRacInstance::getRacInstanceList, &call::getCurrentClientId, &call::KYClient::lookup,
+          &call::KYClient::getClientId, &call::DecryptThePassword, &call::OracleInstance::getDatabaseName,
+          &call::OracleInstance::getOracleBackupRole, &call::OracleInstance::getOracleVersion,
+          &call::OracleInstance::getWalletAuthentication, &call::OracleInstance::getStorageType})
         sweep.TolerateLoss(*step, ownRecord);
     sweep.Run();
 }

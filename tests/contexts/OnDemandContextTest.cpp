@@ -197,7 +197,8 @@ TEST_F(OnDemandContextTest, SchedulerAndApplicationManagerFailures)
         {call::SchedularInterfaceNet::getBackupFilesList, "Getting On-Demand instance list from Varnhub failed."},
         {call::ClientApplicationList::getInstanceList,
          "ClientApplicationList::getInstanceList failed for fdId=1, clientId=2, appType=22."},
-        {call::OracleInstance::isOnDemand, nullptr},  // unread: the instance counts as a regular one
+        // Unread, an on-demand instance would be backed up as a regular one.
+        {call::OracleInstance::isOnDemand, "Query of instance property [isOnDemand] failed."},
     };
     for (const Case& c : cases) {
         Sim().Reset();
@@ -207,13 +208,8 @@ TEST_F(OnDemandContextTest, SchedulerAndApplicationManagerFailures)
         auto ctx = Backup();
         Sim().Fail(c.call, 1);
         TAVError err = ctx->PrepareContext();
-        if (c.failure) {
-            EXPECT_EQ(err.GetErrorStr(), c.failure) << c.call;
-            EXPECT_EQ(Reported().size(), 1u) << c.call;
-        } else {
-            EXPECT_FALSE(err.IsError()) << c.call;
-            EXPECT_EQ(ctx->GetInstanceRecords().size(), 2u) << c.call;
-        }
+        EXPECT_EQ(err.GetErrorStr(), c.failure) << c.call;
+        EXPECT_EQ(Reported().size(), 1u) << c.call;
     }
 }
 

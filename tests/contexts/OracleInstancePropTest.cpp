@@ -208,6 +208,66 @@ TEST_F(InstancePropTest, BackupWithoutDatabaseNameIsLoggedAndGoesOn)
     EXPECT_TRUE(Sim().HasLog("DB Name not populated yet in VH DB"));
 }
 
+// A property the record does not hold keeps its preset; a query that failed
+// ends the loading, raised and naming the getter: the job would otherwise
+// connect as SYSDBA in place of SYSBACKUP, take the database name for the
+// unique name, write a detected OS user over the record's, and so on.
+struct UnreadCase {
+    const char* name;
+    sim::CallName call;
+    int nth;
+    bool restore;  // a restore to instance 9, whose unique name and version fall back
+    const char* getter;
+};
+
+class UnreadPropertyTest : public InstancePropTest, public ::testing::WithParamInterface<UnreadCase> {};
+
+TEST_P(UnreadPropertyTest, FailsNamingTheProperty)
+{
+    const UnreadCase& c = GetParam();
+    if (c.restore) {
+        Load(DestinationScenario());
+        sim::AppMgr().FindInstance(9)->props.erase("oracleVersion");
+    }
+    std::unique_ptr<OpenOracleContext> ctx = c.restore ? RestoreContext<OpenOracleContext>() : Backup();
+    const std::string userBefore = sim::AppMgr().FindInstance(c_instanceId)->props["oracleUser"];
+    Sim().Fail(c.call, c.nth);
+    const TAVError err = ctx->LoadInstanceProp(c.restore ? 9 : 0);
+    ASSERT_TRUE(err.IsError());
+    const std::string text = std::string("Query of instance property [") + c.getter + "] failed.";
+    EXPECT_EQ(err.GetErrorStr(), text);
+    EXPECT_EQ(Reported(), std::vector<std::string>{text});
+    // Nothing is detected or written back over the record.
+    EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u);
+    EXPECT_EQ(sim::AppMgr().FindInstance(c_instanceId)->props["oracleUser"], userBefore);
+}
+
+inline void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Reads, UnreadPropertyTest,
+    ::testing::Values(
+        UnreadCase{"OracleHome", call::OracleInstance::getOracleHome, 1, false, "getOracleHome"},
+        UnreadCase{"Sid", call::Instance::getInstanceName, 1, false, "getInstanceName"},
+        UnreadCase{"OsUser", call::OracleInstance::getOracleUser, 1, false, "getOracleUser"},
+        UnreadCase{"ArchiveLogMode", call::OracleInstance::getArchiveLogMode, 1, false, "getArchiveLogMode"},
+        UnreadCase{"Wallet", call::OracleInstance::getWalletAuthentication, 1, false, "getWalletAuthentication"},
+        UnreadCase{"TnsAdmin", call::OracleInstance::getTnsAdmin, 1, false, "getTnsAdmin"},
+        UnreadCase{"ConnectUser", call::OracleInstance::getConnectUser, 1, false, "getConnectUser"},
+        UnreadCase{"BackupRole", call::OracleInstance::getOracleBackupRole, 1, false, "getOracleBackupRole"},
+        UnreadCase{"ConnectService", call::OracleInstance::getConnectService, 1, false, "getConnectService"},
+        UnreadCase{"ConnectPassword", call::OracleInstance::getConnectPassword, 1, false, "getConnectPassword"},
+        UnreadCase{"Version", call::OracleInstance::getOracleVersion, 1, false, "getOracleVersion"},
+        UnreadCase{"UniqueName", call::OracleInstance::getDBUniqueName, 1, false, "getDBUniqueName"},
+        UnreadCase{"DatabaseNameOfABackup", call::OracleInstance::getDatabaseName, 1, false, "getDatabaseName"},
+        UnreadCase{"SbtLibrary", call::OracleInstance::getSbtLibName, 1, false, "getSbtLibName"},
+        UnreadCase{"SourceVersionOfARestore", call::OracleInstance::getOracleVersion, 2, true, "getOracleVersion"},
+        UnreadCase{"DatabaseNameForTheUniqueName", call::OracleInstance::getDatabaseName, 1, true,
+                   "getDatabaseName"}),
+    CaseName());
+// clang-format on
+
 TEST_F(InstancePropTest, RestoreFillsVersionAndUniqueNameFromTheSourceAndTheDestination)
 {
     Load(DestinationScenario());

@@ -252,18 +252,10 @@ TEST_F(RacRestoreStepTest, RestoreStepFaultSweep)
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})
         sweep.Tolerate(*name, clientName);
-    sweep
-        .Tolerate(call::OracleInstance::getStorageType,
-                  "without the storage type the database runs as an ordinary RAC database (reported)")
-        .Tolerate(call::OracleInstance::getWalletAuthentication,
-                  "without the setting wallet authentication stays off; the node has a password")
-        .Tolerate(call::OracleInstance::getOracleBackupRole, "the role stays 0: the default connect mode")
-        .Tolerate(call::OracleInstance::getOracleVersion, "the version stays empty; nothing reads it here")
-        .Tolerate(call::OracleInstance::getDatabaseName, "the unique name is read too")
-        .Tolerate(call::EvRstTask::getBoolOption, "no script restore: the unselected nodes go")
+    sweep.Tolerate(call::EvRstTask::getBoolOption, "no script restore: the unselected nodes go")
         .Tolerate(call::EvRstTask::EvRstTask, "the test makes the task object itself")
-        .TolerateLoss(call::OracleInstance::getDBUniqueName, "the unique name falls back to the database name")
-        // Without a readable selection nothing is selected, and the job runs on this host's node.
+        // The path list answers a failed read as an empty list, which selects
+        // nothing: the job runs on this host's node.
         .TolerateLoss(call::EvRstTask::getFirstPath, "no selection: this host's node with 2 streams");
     // A restore keeps every node, so only local-only jobs need the list's own
     // look-up of this host's client (the first); the local-node step's is not tolerated.
@@ -349,25 +341,11 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
                              prop.m_sid + " " + prop.m_connectService + " " + prop.m_dbName + " " + prop.m_oraVersion +
                              " role " + std::to_string(ctx->GetBackupUserRole()));
                      });
-    const char* baseDefault = "the base context keeps its default for a backup option it cannot read";
-    for (const sim::CallName* absorbed :
-         {&call::EvBkpTask::EvBkpTask, &call::EvBkpTask::getIntOption,
-          &call::OracleBackpack::getMergeIncrementalsImageCopy, &call::OracleBackpack::getProtectBkupRecoveryArea,
-          &call::OracleInstance::getBackupSetting, &call::OracleInstance::getCDBInstance})
-        sweep.Tolerate(*absorbed, baseDefault);
-    sweep.Tolerate(call::OracleBackpack::GetValidate, "an unreadable validate setting means no validation")
-        .Tolerate(call::OracleBackpack::getLightOutScript, "an unreadable light-out setting keeps the flag")
-        .Tolerate(call::OracleInstance::getStorageType,
-                  "without the storage type the database runs as an ordinary RAC database (reported)")
-        .Tolerate(call::OracleInstance::getWalletAuthentication,
-                  "without the setting wallet authentication stays off; the node has a password");
+    sweep.Tolerate(call::EvBkpTask::EvBkpTask, "constructing the task object answers nothing");
     const char* clientName = "a node's client name the server cannot give stays empty; the node still runs";
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})
         sweep.TolerateLoss(*name, clientName);
-    sweep.TolerateLoss(call::OracleInstance::getDatabaseName, "the database name stays empty; nothing reads it here")
-        .TolerateLoss(call::OracleInstance::getOracleVersion, "the version stays empty; nothing reads it here")
-        .TolerateLoss(call::OracleInstance::getOracleBackupRole, "the role stays 0: the default connect mode");
     EXPECT_GT(sweep.Run(), 20u);
 }
 

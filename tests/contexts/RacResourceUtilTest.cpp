@@ -384,20 +384,26 @@ TEST_F(RacResourceUtilTest, RoleRulesWithoutAnInstanceObject)
               0u);
 }
 
-TEST_F(RacResourceUtilTest, FailedInstanceCallsOnlyLog)
+// A Data Guard setting or database role that could not be read would pick
+// other nodes: the allocation fails, naming the read. A refused update and a
+// storage policy the server answers no for (it answers alike for a client
+// without one) are only logged; the subclient keeps its policy.
+TEST_F(RacResourceUtilTest, FailedInstanceCalls)
 {
     namespace call = sim::call;
     const struct {
         const sim::CallName& call;
+        const char* failure;  // null: only logged
         bool policyChanged;
     } cases[] = {
-        {call::OracleInstance::getDataGuardBackupSetting, true},
-        {call::OracleInstance::setDataGuardBackupSetting, true},
-        {call::OracleInstance::getDatabaseRole, true},
-        {call::OracleInstance::setDatabaseRole, true},
-        {call::ApplicationTypeOracle::getDataStoragePolicy, false},
-        {call::ApplicationId::getArchiveGroup, false},
-        {call::ApplicationId::setArchiveGroup, false},
+        {call::OracleInstance::getDataGuardBackupSetting,
+         "Query of instance property [getDataGuardBackupSetting] failed.", false},
+        {call::OracleInstance::setDataGuardBackupSetting, nullptr, true},
+        {call::OracleInstance::getDatabaseRole, "Query of instance property [getDatabaseRole] failed.", false},
+        {call::OracleInstance::setDatabaseRole, nullptr, true},
+        {call::ApplicationTypeOracle::getDataStoragePolicy, nullptr, false},
+        {call::ApplicationId::getArchiveGroup, nullptr, false},
+        {call::ApplicationId::setArchiveGroup, nullptr, false},
     };
     for (const auto& c : cases) {
         Fresh();
@@ -407,12 +413,18 @@ TEST_F(RacResourceUtilTest, FailedInstanceCallsOnlyLog)
         Sim().Fail(c.call);
         auto util = Make(true, false, false);
         EvMessageContainer message;
-        EXPECT_EQ(util->AllocateDataInstances(Nodes({{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
-                                                     {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 2, 1}}),
-                                              message),
-                  0)
-            << c.call;
-        EXPECT_EQ(Allocated(*util, false), (Streams{{2, 2}})) << c.call;
+        const int answer = util->AllocateDataInstances(
+            Nodes({{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 2, 1}}),
+            message);
+        if (c.failure) {
+            EXPECT_EQ(answer, -1) << c.call;
+            EXPECT_EQ(message.GetMessageID(), RacResourceUtil::c_msgText) << c.call;
+            ASSERT_EQ(message.GetArguments()->Count(), 1u) << c.call;
+            EXPECT_EQ(message.GetArguments()->Values()[0].text, c.failure) << c.call;
+        } else {
+            EXPECT_EQ(answer, 0) << c.call;
+            EXPECT_EQ(Allocated(*util, false), (Streams{{2, 2}})) << c.call;
+        }
         EXPECT_EQ(Sim().Count(call::EvEvent::InfoEvent), c.policyChanged ? 1u : 0u) << c.call;
     }
 }

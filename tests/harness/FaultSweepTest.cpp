@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 const sim::CallName& c_read = call::KYGlobalParam::getProperty;
 const sim::CallName& c_note = call::KYBkpJobClient::setFilesToXfer;
 
-enum class OnFault { Fail, Ignore, Crash, Hang, Leak };
+enum class OnFault { Fail, FailSilently, Ignore, Crash, Hang, Leak };
 
 // Reads twice and notes once; a failed first read fails the flow, what a
 // failed second read does is the case's.
@@ -33,6 +33,8 @@ SweepOutcome Flow(OnFault onFault)
         switch (onFault) {
         case OnFault::Fail:
             return SweepOutcome::Failure("read failed");
+        case OnFault::FailSilently:
+            return SweepOutcome::SilentFailure("read failed, nobody told");
         case OnFault::Ignore:
             break;
         case OnFault::Crash:
@@ -49,7 +51,8 @@ SweepOutcome Flow(OnFault onFault)
     return SweepOutcome::Success(state);
 }
 
-size_t Sweep(OnFault onFault, bool tolerateNote = true, bool tolerateRead = false, bool knownRead = false)
+size_t Sweep(OnFault onFault, bool tolerateNote = true, bool tolerateRead = false, bool knownRead = false,
+             bool silentRead = false)
 {
     FaultSweep sweep([] {}, [onFault] { return Flow(onFault); });
     // A hang is cut at its limit; the leak check of a run under the sanitizer needs a second or so.
@@ -60,6 +63,8 @@ size_t Sweep(OnFault onFault, bool tolerateNote = true, bool tolerateRead = fals
         sweep.TolerateLoss(c_read, "the read is optional");
     if (knownRead)
         sweep.Known(c_read, "mended elsewhere");
+    if (silentRead)
+        sweep.TolerateSilent(c_read, "nobody can be told", 2);
     return sweep.Run();
 }
 
@@ -85,6 +90,15 @@ TEST_F(FaultSweepTest, ToleratedAndKnownSuccessesPass)
 TEST_F(FaultSweepTest, AToleranceNoRunNeededIsReported)
 {
     EXPECT_NONFATAL_FAILURE(Sweep(OnFault::Fail, true, true), "tolerated, but no faulted run needed it");
+    EXPECT_NONFATAL_FAILURE(Sweep(OnFault::Fail, true, false, false, true),
+                            "tolerated, but no faulted run needed it: KYGlobalParam::getProperty at call 2");
+}
+
+TEST_F(FaultSweepTest, ASilentFailureIsReportedUnlessTolerated)
+{
+    EXPECT_NONFATAL_FAILURE(Sweep(OnFault::FailSilently),
+                            "getProperty failing at call 2: the flow failed without a pending reason or an event");
+    EXPECT_EQ(Sweep(OnFault::FailSilently, true, false, false, true), 3u);
 }
 
 TEST_F(FaultSweepTest, CrashAndHangAreReportedPerCall)

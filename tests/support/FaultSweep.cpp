@@ -22,14 +22,15 @@ namespace {
 
 const int c_leakExit = 3;
 const char c_failed = 'F';
+const char c_failedSilently = 'Q';
 const char c_succeeded = 'S';
 
-// "<F|S> <state size>\n<state>": the child's outcome, ahead of anything the
+// "<F|Q|S> <state size>\n<state>": the child's outcome, ahead of anything the
 // child process helper appends.
 std::string Encode(const SweepOutcome& outcome)
 {
-    return std::string(1, outcome.failed ? c_failed : c_succeeded) + " " + std::to_string(outcome.state.size()) + "\n" +
-           outcome.state;
+    const char verdict = !outcome.failed ? c_succeeded : outcome.silent ? c_failedSilently : c_failed;
+    return std::string(1, verdict) + " " + std::to_string(outcome.state.size()) + "\n" + outcome.state;
 }
 
 bool Decode(const std::string& text, SweepOutcome& outcome)
@@ -37,12 +38,14 @@ bool Decode(const std::string& text, SweepOutcome& outcome)
     std::istringstream in(text);
     char verdict = 0;
     size_t size = 0;
-    if (!(in >> verdict >> size) || in.get() != '\n' || (verdict != c_failed && verdict != c_succeeded))
+    if (!(in >> verdict >> size) || in.get() != '\n' ||
+        (verdict != c_failed && verdict != c_failedSilently && verdict != c_succeeded))
         return false;
     const auto start = static_cast<size_t>(in.tellg());
     if (text.size() - start < size)
         return false;
-    outcome.failed = verdict == c_failed;
+    outcome.failed = verdict != c_succeeded;
+    outcome.silent = verdict == c_failedSilently;
     outcome.state = text.substr(start, size);
     return true;
 }
@@ -58,7 +61,8 @@ FaultSweep::FaultSweep(Prepare prepare, Flow flow) : m_prepare(std::move(prepare
 
 FaultSweep& FaultSweep::Add(const sim::CallName& call, int nth, Allowance allowance, const std::string& reason)
 {
-    m_allowed[call.str()][static_cast<size_t>(nth)] = Entry{allowance, reason, false};
+    auto& table = allowance == Allowance::Silent ? m_silent : m_allowed;
+    table[call.str()][static_cast<size_t>(nth)] = Entry{allowance, reason, false};
     return *this;
 }
 
@@ -84,16 +88,22 @@ FaultSweep& FaultSweep::Known(const sim::CallName& call, const std::string& reas
     return Add(call, nth, Allowance::Known, reason);
 }
 
+FaultSweep& FaultSweep::TolerateSilent(const sim::CallName& call, const std::string& reason, int nth)
+{
+    return Add(call, nth, Allowance::Silent, reason);
+}
+
 FaultSweep& FaultSweep::Limit(std::chrono::milliseconds limit)
 {
     m_limit = limit;
     return *this;
 }
 
-FaultSweep::Entry* FaultSweep::Find(const std::string& call, size_t nth)
+FaultSweep::Entry* FaultSweep::Find(const std::string& call, size_t nth, bool silent)
 {
-    auto byCall = m_allowed.find(call);
-    if (byCall == m_allowed.end())
+    auto& table = silent ? m_silent : m_allowed;
+    auto byCall = table.find(call);
+    if (byCall == table.end())
         return nullptr;
     for (const size_t key : {nth, size_t(0)}) {
         auto entry = byCall->second.find(key);
@@ -143,10 +153,19 @@ void FaultSweep::Judge(const sim::CallName& call, size_t nth, const Verdict& ver
         ADD_FAILURE() << Where(call, nth) << ": " << verdict.problem;
         return;
     }
-    if (verdict.outcome.failed)
+    if (verdict.outcome.failed) {
+        if (!verdict.outcome.silent)
+            return;
+        Entry* silent = Find(call.str(), nth, true);
+        if (silent)
+            silent->used = true;
+        else
+            ADD_FAILURE() << Where(call, nth) << ": the flow failed without a pending reason or an event ("
+                          << verdict.outcome.state << ")";
         return;
+    }
     const bool same = verdict.outcome.state == baseline;
-    Entry* entry = Find(call.str(), nth);
+    Entry* entry = Find(call.str(), nth, false);
     if (!entry) {
         if (same)
             ADD_FAILURE() << Where(call, nth) << ": the flow succeeded as if nothing had failed";
@@ -194,9 +213,13 @@ size_t FaultSweep::Run()
 
     // An allowance for a call this flow does not make may serve another flow;
     // one for a call it makes that never needed it is out of date.
-    for (const auto& byCall : m_allowed) {
+    std::vector<std::pair<std::string, const std::map<size_t, Entry>*>> tables;
+    for (const auto* table : {&m_allowed, &m_silent})
+        for (const auto& byCall : *table)
+            tables.emplace_back(byCall.first, &byCall.second);
+    for (const auto& byCall : tables) {
         const auto range = swept.find(byCall.first);
-        for (const auto& byNth : byCall.second) {
+        for (const auto& byNth : *byCall.second) {
             const Entry& entry = byNth.second;
             const bool reached =
                 range != swept.end() &&

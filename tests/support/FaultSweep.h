@@ -16,9 +16,13 @@ struct SweepOutcome {
     // On success: what the flow produced (fields, bits, records, as text); a
     // faulted run that succeeds is compared with the unfaulted run's.
     std::string state;
+    // A failure that told nobody why (no pending reason, no event): the job
+    // manager sees a job end without a reason.
+    bool silent = false;
 
-    static SweepOutcome Failure(std::string why = "") { return {true, std::move(why)}; }
-    static SweepOutcome Success(std::string state) { return {false, std::move(state)}; }
+    static SweepOutcome Failure(std::string why = "") { return {true, std::move(why), false}; }
+    static SweepOutcome SilentFailure(std::string why = "") { return {true, std::move(why), true}; }
+    static SweepOutcome Success(std::string state) { return {false, std::move(state), false}; }
 };
 
 // Makes each platform call of a flow fail in turn.
@@ -26,8 +30,9 @@ struct SweepOutcome {
 // The flow runs once unfaulted, recording its calls; then once per recorded
 // call and occurrence, in a child process of its own, with that one call
 // failing. Each faulted run must end in a failure, or in a success the test
-// lists here with its reason; a crash, a hang, a leak (under the sanitizers)
-// or an unlisted success fails the test, naming the call and occurrence.
+// lists here with its reason; a crash, a hang, a leak (under the sanitizers),
+// an unlisted success or an unlisted silent failure fails the test, naming
+// the call and occurrence.
 //
 //     FaultSweep sweep([&] { /* records, files */ }, [&] { return RunTheFlow(); });
 //     sweep.Tolerate(call::EvEvent::MajorEvent, "raising an event answers nothing");
@@ -57,6 +62,9 @@ public:
     // with data missing. Once it no longer does, the sweep says so, so the
     // entry is removed.
     FaultSweep& Known(const sim::CallName& call, const std::string& reason, int nth = 0);
+    // A faulted run of the call may fail silently: where the failure leaves
+    // no way to tell the job manager (the reason says why).
+    FaultSweep& TolerateSilent(const sim::CallName& call, const std::string& reason, int nth = 0);
 
     // Each faulted run's time limit; a run still going after it has hung.
     FaultSweep& Limit(std::chrono::milliseconds limit);
@@ -65,7 +73,7 @@ public:
     size_t Run();
 
 private:
-    enum class Allowance { Absorbed, Loss, Known };
+    enum class Allowance { Absorbed, Loss, Known, Silent };
     struct Entry {
         Allowance allowance;
         std::string reason;
@@ -77,7 +85,7 @@ private:
         std::string problem;
     };
 
-    Entry* Find(const std::string& call, size_t nth);
+    Entry* Find(const std::string& call, size_t nth, bool silent);
     FaultSweep& Add(const sim::CallName& call, int nth, Allowance allowance, const std::string& reason);
     Verdict RunFaulted(const sim::CallName& call, size_t nth);
     void Judge(const sim::CallName& call, size_t nth, const Verdict& verdict, const std::string& baseline);
@@ -87,4 +95,6 @@ private:
     std::chrono::milliseconds m_limit{60000};
     // By call name, then occurrence (0: every occurrence).
     std::map<std::string, std::map<size_t, Entry>> m_allowed;
+    // Silent failures allowed, kept the same way.
+    std::map<std::string, std::map<size_t, Entry>> m_silent;
 };

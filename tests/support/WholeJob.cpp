@@ -1,0 +1,312 @@
+#include "support/WholeJob.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "agent/OraAgentBase20.h"
+#include "common/OracleProp_t.h"
+#include "common/TAVError.h"
+#include "job/OraJobObject.h"
+#include "legacy/OraAgentBase.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/Simulation.h"
+#include "support/JobReports.h"
+#include "util/standin/KyVirtualClock.h"
+
+namespace wholejob {
+
+namespace {
+
+const int c_eventValue = 1;
+const KYS_PLATFORMTYPE c_platformType = 0;
+const long long c_mb = 1LL << 20;
+const char* const c_debugValue = "sOraAgentDebug";
+const char* const c_logName = "OraDemoAgent";
+// What the older executable names as its last archive file, for its
+// post-backup information.
+const char c_legacyLastArchFile[] = "o1_mf_nnndf_demo_1001_6.bkp";
+// The job-manager token stays out of a printed outcome.
+const char* const c_jobTokenOption = "-jt";
+const char* const c_hiddenValue = "***";
+
+// The stand-ins' folder settings and each folder's name under the root.
+const std::pair<const char*, const char*> c_folders[] = {
+    {"ORA_HOME_DIR", "/home"}, {"ORA_TEMP_DIR", "/temp"},  {"ORA_REGISTRY_ROOT", "/registry"},
+    {"ORA_RUN_DIR", "/run"},   {"ORA_LOCK_DIR", "/locks"}, {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
+};
+
+std::map<std::string, ScenarioJob>& Jobs()
+{
+    static std::map<std::string, ScenarioJob> jobs;
+    return jobs;
+}
+
+std::string Value(const sim::Section& section, const char* key)
+{
+    auto it = section.find(key);
+    return it == section.end() ? std::string() : it->second;
+}
+
+long long Number(const sim::Section& section, const char* key)
+{
+    long long value = 0;
+    sim::ParseNumber(Value(section, key), value);
+    return value;
+}
+
+void RegisterSections()
+{
+    sim::Simulation& s = sim::Simulation::Get();
+    s.RegisterSection("demojob", [](const sim::Section& v) {
+        ScenarioJob job;
+        job.words = Value(v, "words");
+        job.script = Value(v, "script");
+        job.files = Number(v, "files");
+        job.fileMB = Number(v, "fileMB");
+        job.secondsPerFile = static_cast<int>(Number(v, "secondsPerFile"));
+        job.success = Value(v, "status") != "failure";
+        Jobs()[Value(v, "name")] = job;
+    });
+    // Written straight into the store: the client's configuration is where a
+    // job starts from, not something the job does.
+    s.RegisterSection("localconfig", [](const sim::Section& v) {
+        for (const auto& entry : v) {
+            const size_t slash = entry.first.find('/');
+            if (slash != std::string::npos)
+                RegistryStore::Write(entry.first.substr(0, slash), entry.first.substr(slash + 1), entry.second);
+        }
+    });
+}
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+std::string Shown(const std::string& line)
+{
+    const std::vector<std::string> words = Split(line);
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i)
+        out += (i ? " " : "") + (i > 0 && words[i - 1] == c_jobTokenOption ? std::string(c_hiddenValue) : words[i]);
+    return out;
+}
+
+// A secret compared, not shown: its length and a digest.
+std::string Digest(const std::string& secret)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char c : secret)
+        hash = (hash ^ c) * 16777619u;
+    char text[48];
+    std::snprintf(text, sizeof(text), "<%zu bytes, %08x>", secret.size(), hash);
+    return text;
+}
+
+// The program name and the job's words, kept alive for the agent.
+struct CommandLine {
+    explicit CommandLine(const ScenarioJob& job) : words(Split("ora_demo_agent " + job.words))
+    {
+        for (auto& word : words)
+            argv.push_back(&word[0]);
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
+// The executable's agent on either base class: RMAN writes the job's files,
+// and the agent reports progress as they come.
+template <class Base>
+class JobAgent : public Base {
+public:
+    explicit JobAgent(const ScenarioJob& job) : m_job(job) {}
+
+    int Run() override
+    {
+        this->m_rmanScript = m_job.script;
+        for (long long file = 1; file <= m_job.files; ++file) {
+            KyVirtualClock::AdvanceMs(static_cast<int64_t>(m_job.secondsPerFile) * 1000);
+            this->m_filesDone = file;
+            this->m_bytesDone = file * m_job.fileMB * c_mb;
+            if (this->NotifyVarnhubJobContinue() != 0)
+                return -1;
+        }
+        return 0;
+    }
+
+private:
+    const ScenarioJob& m_job;
+};
+
+// A step that failed: what the job told, and what the executable holds.
+SweepOutcome Failed(const std::string& step, const std::string& text)
+{
+    const std::string why = step + ": " + (text.empty() ? std::string("(no first error recorded)") : text);
+    return jobreports::ToldReason(sim::Simulation::Get().Calls()) ? SweepOutcome::Failure(why)
+                                                                  : SweepOutcome::SilentFailure(why);
+}
+
+void DescribeProp(std::ostream& out, const OracleProp_t* prop)
+{
+    if (!prop) {
+        out << "oracle properties: none\n";
+        return;
+    }
+    out << "oracle home=" << prop->m_oracleHome << " sid=" << prop->m_sid << " os user=" << prop->m_oraOSUser
+        << " tns admin=" << prop->m_tnsAdmin << " version=" << prop->m_oraVersion << "\n"
+        << "database=" << prop->m_dbName << " unique=" << prop->m_uniqueDbName << " sbt=" << prop->m_sbtLibName
+        << " archive log=" << prop->m_archLogMode << " mode=" << prop->m_oraMode << "\n"
+        << "connect user=" << prop->m_connectUser.str() << " service=" << prop->m_connectService
+        << " password=" << Digest(prop->m_connectPassword) << "\n"
+        << "catalog user=" << prop->m_catalogUser << " service=" << prop->m_catalogService
+        << " password=" << Digest(prop->m_catalogPassword) << "\n"
+        << "pfile=" << prop->m_pfilePath << " archive log restore=" << prop->m_archLogRestoreText
+        << " light-out=" << prop->m_lightOutParams << "\n";
+}
+
+SweepOutcome RunNewer(const ScenarioJob& job)
+{
+    JobAgent<OraAgentBase20> agent(job);
+    CommandLine line(job);
+    agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
+    if (agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull, nullptr,
+                          false, 0, 0) != 0 ||
+        !agent.m_context)
+        return Failed("start-up", agent.m_firstErr);
+    OraBaseContext& ctx = *agent.m_context;
+    TAVError err = ctx.PrepareContext();
+    if (err.IsError())
+        return Failed("preparation", err.GetErrorStr());
+    bool goAhead = true;
+    err = ctx.CheckIfNothingToDo(goAhead);
+    if (err.IsError())
+        return Failed("nothing-to-do check", err.GetErrorStr());
+    std::string jobObjectError;
+    if (agent.JobObjectInitialize(c_platformType, &jobObjectError) != 0)
+        return Failed("job object", jobObjectError);
+    // As the executable does once its job object exists; taken back below,
+    // before the job object goes.
+    TAVError::SetJobObject(agent.m_jobObject ? agent.m_jobObject->GetJobObject() : nullptr);
+    struct Untie {
+        ~Untie() { TAVError::SetJobObject(nullptr); }
+    } untie;
+
+    const bool ran = !goAhead || agent.Run() == 0;
+    if (!ran)
+        return Failed("job", agent.m_firstErr);
+    if (ctx.GetJobMode() & OraBaseContext::eJmBackup)
+        agent.SetFullOfflineBackup();
+    const KYJobStatus status = job.success ? JMSUCCESS : JMFAILURE;
+    if (agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB, 0) != 0)
+        return Failed("completion", agent.m_firstErr);
+
+    std::ostringstream state;
+    state << std::hex << "job mode=0x" << ctx.GetJobMode() << " options=0x" << ctx.GetOptions() << std::dec
+          << " type=" << ctx.GetAppType() << " job=" << ctx.GetJobId() << " instance=" << ctx.GetInstanceId()
+          << " destination=" << ctx.GetDstInstanceId() << "\n"
+          << "client=" << ctx.GetClientName() << " host=" << ctx.GetClientHostName() << " vh=" << ctx.GetVHName()
+          << "\n"
+          << "streams=" << ctx.GetStreams() << " go ahead=" << goAhead << " role=" << ctx.GetBackupUserRole()
+          << " wallet=" << ctx.GetWalletAuthentication() << " cdb=" << ctx.IsContainerDatabase()
+          << " no catalog=" << ctx.IsRmanNoCatalog() << " level=" << ctx.GetBkpLevel() << "\n"
+          << "command line=" << Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
+    DescribeProp(state, ctx.GetOracleProp());
+    state << "files=" << agent.m_filesReported << " bytes=" << agent.m_bytesReported << std::hex << " attributes=0x"
+          << agent.m_backupAttrib << std::dec << " first error=" << agent.m_firstErr << "\n";
+    agent.Finalize(false);
+    state << "reports:\n" << jobreports::Snapshot();
+    return SweepOutcome::Success(state.str());
+}
+
+SweepOutcome RunOlder(const ScenarioJob& job)
+{
+    JobAgent<OraAgentBase> agent(job);
+    CommandLine line(job);
+    agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
+    if (agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, nullptr, false, 0, 0) != 0)
+        return Failed("start-up", agent.m_firstErr);
+    if (agent.JobObjectInitialize(c_platformType) != 0)
+        return Failed("job object", agent.m_firstErr);
+    if (agent.Run() != 0)
+        return Failed("job", agent.m_firstErr);
+    // The older executable asks for the post-backup information itself.
+    agent.m_lastArchFName = new char[sizeof(c_legacyLastArchFile)];
+    std::memcpy(agent.m_lastArchFName, c_legacyLastArchFile, sizeof(c_legacyLastArchFile));
+    if (agent.PostBrowse() != 0)
+        return Failed("post-backup information", agent.m_firstErr);
+    agent.SetFullOfflineBackup();
+    const KYJobStatus status = job.success ? JMSUCCESS : JMFAILURE;
+    if (agent.NotifyVarnhubJobComplete(status, JMSTATUS_FOR_JOB) != 0)
+        return Failed("completion", agent.m_firstErr);
+
+    std::ostringstream state;
+    state << std::hex << "job mode=0x" << agent.GetJobMode() << std::dec << " role=" << agent.m_backup
+          << " data=" << agent.m_dataBackup << " logs=" << agent.m_logsBackup << " job=" << agent.m_initArgs.jobId
+          << " subclient=" << agent.m_initArgs.fdId << ":" << agent.m_initArgs.appId
+          << " level=" << agent.m_initArgs.level << "\n"
+          << "client=" << agent.m_clientName << " host=" << agent.m_clientHostName
+          << " vh=" << agent.m_initArgs.serverName << "\n"
+          << "backup date=" << (agent.m_archFileBkupDate ? agent.m_archFileBkupDate : "")
+          << " next change=" << agent.m_oraInfoReturn << "\n"
+          << "files=" << agent.m_filesReported << " bytes=" << agent.m_bytesReported << std::hex << " attributes=0x"
+          << agent.m_backupAttrib << std::dec << " first error=" << agent.m_firstErr << "\n";
+    agent.Finalize(false);
+    state << "reports:\n" << jobreports::Snapshot();
+    return SweepOutcome::Success(state.str());
+}
+
+}  // namespace
+
+std::string Load(const std::vector<std::string>& files)
+{
+    static const bool registered = (RegisterSections(), true);
+    (void)registered;
+    Jobs().clear();
+    for (const std::string& file : files) {
+        const std::string problem = sim::Simulation::Get().LoadScenario(file);
+        if (!problem.empty())
+            return file + ": " + problem;
+    }
+    return std::string();
+}
+
+const ScenarioJob* Find(const std::string& name)
+{
+    auto it = Jobs().find(name);
+    return it == Jobs().end() ? nullptr : &it->second;
+}
+
+void MakeFolders(const std::string& root)
+{
+    std::error_code ignored;
+    for (const auto& folder : c_folders) {
+        const std::string dir = root + folder.second;
+        std::filesystem::remove_all(dir, ignored);
+        ::mkdir(dir.c_str(), 0700);
+        setenv(folder.first, dir.c_str(), 1);
+    }
+}
+
+SweepOutcome Run(const ScenarioJob& job, Agent agent)
+{
+    KyVirtualClock::Enable();
+    SweepOutcome outcome = agent == Agent::Newer ? RunNewer(job) : RunOlder(job);
+    KyVirtualClock::Disable();
+    return outcome;
+}
+
+}  // namespace wholejob
