@@ -14,29 +14,15 @@ namespace {
 const uint64_t c_backup = OraBaseContext::eJmBackup;
 const uint64_t c_restore = OraBaseContext::eJmRestore;
 const uint64_t c_discovery = OraBaseContext::eJmDiscover;
-
-std::string Join(const std::vector<std::string>& parts)
-{
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? "," : "") + parts[i];
-    return out;
-}
+const sim::CallFilter c_jobClient{"KYBkpJobClient::", "KYRstJobClient::", "KYJobClient::"};
+namespace Bkp = sim::call::KYBkpJobClient;
+namespace Rst = sim::call::KYRstJobClient;
+namespace Job = sim::call::KYJobClient;
 
 }  // namespace
 
 class OraJobObjectTest : public SimFixture {
 protected:
-    // The recorded job-client calls, as "name(args)".
-    std::vector<std::string> ClientCalls() const
-    {
-        std::vector<std::string> out;
-        for (const auto& call : sim::Simulation::Get().Calls())
-            if (call.name.rfind("KYBkpJobClient::", 0) == 0 || call.name.rfind("KYRstJobClient::", 0) == 0 ||
-                call.name.rfind("KYJobClient::", 0) == 0)
-                out.push_back(call.name + "(" + Join(call.args) + ")");
-        return out;
-    }
     EvEvent m_event;
 };
 
@@ -76,16 +62,16 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
         OraJobObject job(c_backup, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 77, 4, "secret-token", 1, false));
     }
-    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{
-                                 "KYBkpJobClient::init(vh01,77,1,4,false)", "KYBkpJobClient::setClientStartTime()",
-                                 "KYBkpJobClient::concatPhaseParams(,2)", "KYBkpJobClient::terminateAllSessions()"}));
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {{Bkp::init, "vh01", 77, 1, 4, false},
+                                           {Bkp::setClientStartTime},
+                                           {Bkp::concatPhaseParams, "", 2},
+                                           {Bkp::terminateAllSessions}}));
     Sim().Reset();
     {
         OraJobObject job(c_restore, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 78, 4, "secret-token", 1, false));
     }
-    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYRstJobClient::init(vh01,78,4,false)",
-                                                       "KYRstJobClient::terminateAllSessions()"}));
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {{Rst::init, "vh01", 78, 4, false}, {Rst::terminateAllSessions}}));
     // The token authenticates the client and is never recorded or logged.
     for (const auto& call : Sim().Calls())
         for (const auto& arg : call.args)
@@ -95,19 +81,21 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
     Sim().Reset();
     OraJobObject none(0, &m_event, false);
     EXPECT_TRUE(none.init("vh01", 79, 4, "", 1, false));
-    EXPECT_TRUE(ClientCalls().empty());
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {}));
 }
 
 TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
 {
+    const std::vector<sim::ExpectedCall> steps = {
+        {Bkp::init, "vh", 1, 1, 4, false}, {Bkp::setClientStartTime}, {Bkp::concatPhaseParams, "", 2}};
     struct Case {
         sim::CallName fail;
         const char* log;
         size_t callsBeforeEnd;
     } cases[] = {
-        {sim::call::KYBkpJobClient::init, "m_jobObjectB->init failed", 1},
-        {sim::call::KYBkpJobClient::setClientStartTime, "m_jobObjectB->setClientStartTime failed", 2},
-        {sim::call::KYBkpJobClient::concatPhaseParams, "m_jobObjectB->concatPhaseParams failed", 3},
+        {Bkp::init, "m_jobObjectB->init failed", 1},
+        {Bkp::setClientStartTime, "m_jobObjectB->setClientStartTime failed", 2},
+        {Bkp::concatPhaseParams, "m_jobObjectB->concatPhaseParams failed", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fail.str());
@@ -115,7 +103,9 @@ TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
         Sim().Fail(c.fail);
         OraJobObject job(c_backup, &m_event, false);
         EXPECT_FALSE(job.init("vh", 1, 4, "", 1, false));
-        EXPECT_EQ(ClientCalls().size(), c.callsBeforeEnd);
+        // The steps up to the failing one, in order, and no further.
+        EXPECT_TRUE(NextCallsAre(c_jobClient, std::vector<sim::ExpectedCall>(
+                                                  steps.begin(), steps.begin() + static_cast<long>(c.callsBeforeEnd))));
         EXPECT_TRUE(Sim().HasLog(c.log));
     }
     Sim().Reset();
@@ -136,7 +126,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
         uint64_t mode;
         std::function<bool(OraJobObject&)> call;  // the operation's answer (true for those without one)
         bool answer;
-        std::vector<std::string> calls;
+        std::vector<sim::ExpectedCall> calls;
     } cases[] = {
         {"setFilesToXfer B",
          c_backup,
@@ -145,7 +135,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::setFilesToXfer(10)"}},
+         {{sim::call::KYBkpJobClient::setFilesToXfer, "10"}}},
         {"setFilesToXfer R",
          c_restore,
          [](OraJobObject& j) {
@@ -153,7 +143,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYRstJobClient::setTotFiles2Add(10)"}},
+         {{sim::call::KYRstJobClient::setTotFiles2Add, "10"}}},
         {"setFilesToXfer D",
          c_discovery,
          [](OraJobObject& j) {
@@ -169,7 +159,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::addFilesXferred(3)"}},
+         {{sim::call::KYBkpJobClient::addFilesXferred, "3"}}},
         {"addFilesXferred R",
          c_restore,
          [](OraJobObject& j) {
@@ -177,7 +167,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYRstJobClient::setNumSuccessful2Add(3)"}},
+         {{sim::call::KYRstJobClient::setNumSuccessful2Add, "3"}}},
         {"setUnCompBytesToAdd B",
          c_backup,
          [](OraJobObject& j) {
@@ -185,7 +175,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::setUnCompBytesToAdd(4096)"}},
+         {{sim::call::KYBkpJobClient::setUnCompBytesToAdd, "4096"}}},
         {"setUnCompBytesToAdd R",
          c_restore,
          [](OraJobObject& j) {
@@ -193,7 +183,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYRstJobClient::setUncompBytes2Add(4096)"}},
+         {{sim::call::KYRstJobClient::setUncompBytes2Add, "4096"}}},
         {"setUncompBytesToXfer B",
          c_backup,
          [](OraJobObject& j) {
@@ -201,7 +191,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::setUncompBytesToXfer(8192)"}},
+         {{sim::call::KYBkpJobClient::setUncompBytesToXfer, "8192"}}},
         {"setUncompBytesToXfer R",
          c_restore,
          [](OraJobObject& j) {
@@ -209,38 +199,38 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYRstJobClient::setTotBytes2Xfer(8192)"}},
+         {{sim::call::KYRstJobClient::setTotBytes2Xfer, "8192"}}},
         {"updateInfo B",
          c_backup,
          [](OraJobObject& j) { return j.updateInfo(false); },
          true,
-         {"KYBkpJobClient::updateInfo(false)"}},
+         {{sim::call::KYBkpJobClient::updateInfo, "false"}}},
         {"updateInfo D",
          c_discovery,
          [](OraJobObject& j) { return j.updateInfo(true); },
          true,
-         {"KYBkpJobClient::updateInfo(true)"}},
+         {{sim::call::KYBkpJobClient::updateInfo, "true"}}},
         {"updateInfo R",
          c_restore,
          [](OraJobObject& j) { return j.updateInfo(false); },
          true,
-         {"KYRstJobClient::updateInfo(false)"}},
+         {{sim::call::KYRstJobClient::updateInfo, "false"}}},
         {"updateInfo none", 0, [](OraJobObject& j) { return j.updateInfo(false); }, true, {}},
         {"complete B",
          c_backup,
          [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); },
          true,
-         {"KYBkpJobClient::complete(1,2,1,0)"}},
+         {{sim::call::KYBkpJobClient::complete, "1", "2", "1", "0"}}},
         {"complete D",
          c_discovery,
          [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
          true,
-         {"KYBkpJobClient::complete(2,1,0,0)"}},
+         {{sim::call::KYBkpJobClient::complete, "2", "1", "0", "0"}}},
         {"complete R",
          c_restore,
          [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
          true,
-         {"KYRstJobClient::complete(1,0,false,2,0,0)"}},
+         {{sim::call::KYRstJobClient::complete, "1", "0", "false", "2", "0", "0"}}},
         {"complete R count",
          c_restore,
          [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
@@ -250,7 +240,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          c_backup,
          [](OraJobObject& j) { return j.allocateStreams(4, 1); },
          true,
-         {"KYBkpJobClient::allocateStreams(4,1)"}},
+         {{sim::call::KYBkpJobClient::allocateStreams, "4", "1"}}},
         {"allocateStreams R", c_restore, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, false, {}},
         {"allocateStreams none", 0, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
         {"allocateStreams D", c_discovery, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
@@ -258,7 +248,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          c_backup,
          [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
          true,
-         {"KYBkpJobClient::allocateAdditionalStreams(2,1,true,99,7)"}},
+         {{sim::call::KYBkpJobClient::allocateAdditionalStreams, "2", "1", "true", "99", "7"}}},
         {"allocateAdditionalStreams R",
          c_restore,
          [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
@@ -272,24 +262,24 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return j.getStreamAllocationResponse(5, done, text, sizeof(text), 2) && done;
          },
          true,
-         {"KYBkpJobClient::getStreamAllocationResponse(5,16,2)"}},
+         {{sim::call::KYBkpJobClient::getStreamAllocationResponse, "5", "16", "2"}}},
         {"setReferenceTime B",
          c_backup,
          [](OraJobObject& j) { return j.setReferenceTime(1700000000); },
          true,
-         {"KYBkpJobClient::setReferenceTime(1700000000)"}},
+         {{sim::call::KYBkpJobClient::setReferenceTime, "1700000000"}}},
         {"setReferenceTime R", c_restore, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, false, {}},
         {"concatPhaseParams B",
          c_backup,
          [&](OraJobObject& j) { return j.concatPhaseParams(phase); },
          true,
-         {"KYBkpJobClient::concatPhaseParams(phase=1,3)"}},
+         {{sim::call::KYBkpJobClient::concatPhaseParams, "phase=1", "3"}}},
         {"concatPhaseParams R", c_restore, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, false, {}},
         {"freeStreams B",
          c_backup,
          [](OraJobObject& j) { return j.freeStreams(12); },
          true,
-         {"KYBkpJobClient::freeStreams(12,false)"}},
+         {{sim::call::KYBkpJobClient::freeStreams, "12", "false"}}},
         {"freeStreams R", c_restore, [](OraJobObject& j) { return j.freeStreams(12); }, false, {}},
         {"freeStreams none", 0, [](OraJobObject& j) { return j.freeStreams(12); }, true, {}},
         {"setBkpAttributes B",
@@ -299,7 +289,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::setBkpAttributes(0x11000)"}},
+         {{sim::call::KYBkpJobClient::setBkpAttributes, "0x11000"}}},
         {"setBkpAttributes D",
          c_discovery,
          [](OraJobObject& j) {
@@ -315,7 +305,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::changeBkpLevelTo(1024)"}},
+         {{sim::call::KYBkpJobClient::changeBkpLevelTo, "1024"}}},
         {"changeBkpLevelToFull B",
          c_backup,
          [](OraJobObject& j) {
@@ -323,7 +313,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::changeBkpLevelToFull()"}},
+         {{sim::call::KYBkpJobClient::changeBkpLevelToFull}}},
         {"changeBkpLevelToFull R",
          c_restore,
          [](OraJobObject& j) {
@@ -339,7 +329,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYBkpJobClient::setOraBackupParameters(time=5 scn=9)"}},
+         {{sim::call::KYBkpJobClient::setOraBackupParameters, "time=5 scn=9"}}},
         {"setOraBackupParameters R",
          c_restore,
          [&](OraJobObject& j) {
@@ -352,18 +342,20 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          c_backup,
          [](OraJobObject& j) { return j.setXmlBlob("<a/>"); },
          true,
-         {"KYJobClient::setXmlBlob(<a/>,0)"}},
+         {{sim::call::KYJobClient::setXmlBlob, "<a/>", "0"}}},
         {"setXmlBlob R", c_restore, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true, {}},
         {"setPendingCause B",
          c_backup,
          [](OraJobObject& j) { return j.setPendingCause("disk full"); },
          true,
-         {"KYJobClient::setPendingCause(0x13000537,null,false,300,0,0,0,false,0,0,0,0,disk full)"}},
+         {{sim::call::KYJobClient::setPendingCause, "0x13000537", "null", "false", "300", "0", "0", "0", "false", "0",
+           "0", "0", "0", "disk full"}}},
         {"setPendingCause R",
          c_restore,
          [](OraJobObject& j) { return j.setPendingCause("no tape"); },
          true,
-         {"KYJobClient::setPendingCause(0x13000538,null,false,300,0,0,0,false,0,0,0,0,no tape)"}},
+         {{sim::call::KYJobClient::setPendingCause, "0x13000538", "null", "false", "300", "0", "0", "0", "false", "0",
+           "0", "0", "0", "no tape"}}},
         {"setPendingCause D", c_discovery, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
         {"setPendingCause none", 0, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
         {"setPendingCauseAndEvent B",
@@ -373,7 +365,8 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0,a1,a2)"}},
+         {{sim::call::KYJobClient::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0",
+           "0", "0", "a1", "a2"}}},
         {"setPendingCauseAndEvent no list",
          c_restore,
          [](OraJobObject& j) {
@@ -381,7 +374,8 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
+         {{sim::call::KYJobClient::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0",
+           "0", "0"}}},
         {"setPendingCauseAndEvent zero count",
          c_discovery,
          [&](OraJobObject& j) {
@@ -389,7 +383,8 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return true;
          },
          true,
-         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
+         {{sim::call::KYJobClient::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0",
+           "0", "0"}}},
         {"setPendingCauseAndEvent none",
          0,
          [&](OraJobObject& j) {
@@ -405,7 +400,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return j.getRestartString(out) == 0 && std::string(out) == "5_2";
          },
          true,
-         {"KYBkpJobClient::getRestartString(0)"}},
+         {{sim::call::KYBkpJobClient::getRestartString, "0"}}},
         {"getRestartString D",
          c_discovery,
          [](OraJobObject& j) {
@@ -418,13 +413,13 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          c_restore,
          [](OraJobObject& j) { return j.setRestartString("3_1") == 0; },
          true,
-         {"KYRstJobClient::setRestartString(3_1)"}},
+         {{sim::call::KYRstJobClient::setRestartString, "3_1"}}},
         {"setRestartString none", 0, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true, {}},
         {"pseudoFreeStreams B",
          c_backup,
          [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
          true,
-         {"KYBkpJobClient::pseudoFreeStreams(0,false)"}},
+         {{sim::call::KYBkpJobClient::pseudoFreeStreams, "0", "false"}}},
         {"pseudoFreeStreams R", c_restore, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true, {}},
         {"SetBkpInstStatus kind 13",
          c_backup,
@@ -435,8 +430,9 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return j.SetBkpInstStatus(list) == 0;
          },
          true,
-         {"KYBkpJobClient::setRCID(0)", "KYBkpJobClient::setActiveFile(/arch/1.log)",
-          "KYBkpJobClient::updateInfo(false)"}},
+         {{sim::call::KYBkpJobClient::setRCID, "0"},
+          {sim::call::KYBkpJobClient::setActiveFile, "/arch/1.log"},
+          {sim::call::KYBkpJobClient::updateInfo, "false"}}},
         {"SetBkpInstStatus other kind",
          c_backup,
          [](OraJobObject& j) {
@@ -448,7 +444,8 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
              return j.SetBkpInstStatus(list) == 0;
          },
          true,
-         {"KYBkpJobClient::sendMultiOracleDone(3:11 4:12,0,)", "KYBkpJobClient::updateInfo(false)"}},
+         {{sim::call::KYBkpJobClient::sendMultiOracleDone, "3:11 4:12", "0", ""},
+          {sim::call::KYBkpJobClient::updateInfo, "false"}}},
         {"SetBkpInstStatus R",
          c_restore,
          [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
@@ -463,7 +460,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
         Sim().Reset();
         sim::SimJobClients::Get().SetRestartString("5_2");
         EXPECT_EQ(c.call(job), c.answer);
-        EXPECT_EQ(ClientCalls(), c.calls);
+        EXPECT_TRUE(NextCallsAre(c_jobClient, c.calls));
     }
 }
 
@@ -539,8 +536,7 @@ TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
     {
         OraJobObject job(0, &m_event, false);
     }
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{sim::call::KYBkpJobClient::terminateAllSessions.str(),
-                                                     sim::call::KYRstJobClient::terminateAllSessions.str()}));
+    EXPECT_TRUE(NextCallsAre({{Bkp::terminateAllSessions}, {Rst::terminateAllSessions}}));
     EXPECT_TRUE(Sim().HasLog("After m_jobObject deletion."));
 }
 
@@ -588,7 +584,7 @@ TEST_F(OraJobObjectTest, BackupOnlyOperationsOutsideABackup)
             OraJobObject job(m.mode, &m_event, false);
             Sim().Reset();
             EXPECT_EQ(op.call(job), m.answer);
-            EXPECT_TRUE(ClientCalls().empty());
+            EXPECT_TRUE(NextCallsAre(c_jobClient, {}));
             EXPECT_EQ(Sim().HasLog(op.restoreLog), m.logged);
         }
     }
@@ -601,13 +597,14 @@ TEST_F(OraJobObjectTest, PendingCauseWithEventFailuresAreOnlyLogged)
         OraJobObject none(0, &m_event, false);
         Sim().Reset();
         none.setPendingCauseAndEvent(0x12000065, args, 1);
-        EXPECT_TRUE(ClientCalls().empty());
+        EXPECT_TRUE(NextCallsAre(c_jobClient, {}));
         EXPECT_TRUE(Sim().HasLog("Failed to set the pending cause"));
     }
     OraJobObject backup(c_backup, &m_event, false);
     Sim().Reset();
     Sim().Fail(sim::call::KYJobClient::setPendingCauseAndEvent);
     backup.setPendingCauseAndEvent(0x12000065, args, 1);
-    EXPECT_EQ(ClientCalls().size(), 1u);
+    EXPECT_TRUE(NextCallsAre(c_jobClient,
+                             {{Job::setPendingCauseAndEvent, "0x12000065", 6, 0, false, 300, false, 0, 0, 0, 0, "a"}}));
     EXPECT_TRUE(Sim().HasLog("Set Pending Cause failed "));
 }

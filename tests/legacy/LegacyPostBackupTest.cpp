@@ -173,14 +173,14 @@ TEST_F(LegacyPostBackupTest, DataBackupKeepsTheWholeDateAndReportsIt)
     KnownInstance();
     WithJobObject();
     ScriptAnswers();
+    SkipCalls();
     ASSERT_EQ(agent.PostBrowse(), 0);
-    // The completion number after the comma stays part of the date.
+    // The completion number after the comma stays part of the date; the
+    // parameters go out with a job update of their own.
     EXPECT_EQ(Date(), c_dated);
-    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_dated) + c_separator + "4711"});
-    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[names.size() - 2], "KYBkpJobClient::setOraBackupParameters");
-    EXPECT_EQ(names.back(), "KYBkpJobClient::updateInfo");
+    EXPECT_TRUE(NextCallsAre("KYBkpJobClient::", {{call::KYBkpJobClient::setOraBackupParameters,
+                                                   std::string(c_dated) + c_separator + "4711"},
+                                                  {call::KYBkpJobClient::updateInfo, false}}));
     EXPECT_TRUE(Sim().HasLog("Returned GetArchFileBkupDate=[14-DEC-26,1765706400]"));
     // Nothing of the newer agent's extra reports.
     EXPECT_EQ(Sim().Count(call::KYJobClient::setXmlBlob), 0u);
