@@ -186,16 +186,16 @@ TEST_F(SapPhaseTest, WhichRunsReportWhichPhase)
         unsigned long long jobMode;
         const char* expected;  // expected count : completed phases
     } cases[] = {
-        {"command-id data backup", c_appTypeSapForOracle, eRunStatusCommandId, false, C::eJmBackup | C::eJmDataPhase,
-         "3:data"},
-        {"both phase bits report log", c_appTypeSapForOracleSapDb, eRunStatusCommandId, false,
-         C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, "3:log"},
-        {"neither reports config", c_appTypeSapForOracle, eRunStatusCommandId, false, C::eJmBackup, "3:config"},
-        {"job-manager restore", c_appTypeSapForOracle, eRunStatusJobManager, true, C::eJmRestore, "3:config"},
-        {"job-manager backup", c_appTypeSapForOracle, eRunStatusJobManager, false, C::eJmBackup | C::eJmDataPhase, ":"},
-        {"command-id restore", c_appTypeSapForOracle, eRunStatusCommandId, true, C::eJmRestore, ":"},
-        {"command-line run", c_appTypeSapForOracle, eRunStatusCommandLine, false, C::eJmBackup, ":"},
-        {"oracle job still makes the directory", c_appTypeOracle, eRunStatusCommandId, false, C::eJmBackup, ":"},
+        // clang-format off
+        {"command-id data backup",               c_appTypeSapForOracle,      eRunStatusCommandId,   false, C::eJmBackup | C::eJmDataPhase,                   "3:data"},
+        {"both phase bits report log",           c_appTypeSapForOracleSapDb, eRunStatusCommandId,   false, C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, "3:log"},
+        {"neither reports config",               c_appTypeSapForOracle,      eRunStatusCommandId,   false, C::eJmBackup,                                     "3:config"},
+        {"job-manager restore",                  c_appTypeSapForOracle,      eRunStatusJobManager,  true,  C::eJmRestore,                                    "3:config"},
+        {"job-manager backup",                   c_appTypeSapForOracle,      eRunStatusJobManager,  false, C::eJmBackup | C::eJmDataPhase,                   ":"},
+        {"command-id restore",                   c_appTypeSapForOracle,      eRunStatusCommandId,   true,  C::eJmRestore,                                    ":"},
+        {"command-line run",                     c_appTypeSapForOracle,      eRunStatusCommandLine, false, C::eJmBackup,                                     ":"},
+        {"oracle job still makes the directory", c_appTypeOracle,            eRunStatusCommandId,   false, C::eJmBackup,                                     ":"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
