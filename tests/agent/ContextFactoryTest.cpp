@@ -8,6 +8,7 @@
 #include <boost/make_shared.hpp>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "contexts/DctmContext.h"
 #include "contexts/OnDemandContext.h"
 #include "contexts/OnDemandContextRAC.h"
@@ -277,7 +278,7 @@ TEST_F(ContextFactoryTest, TableRestoreFromTheRestoreTask)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RestoreTask(22, 2);
+        RestoreTask(KY_APPTYPE_ORACLE, 2);
         sim::JobManager().SetOption(c_restoreJobId, c_tableRestoreOption, c.option);
         EvEvent event;
         Words words{"agent", "RESTORE", "1002", "-p", "2"};

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "jobmgr/KYJobClient.h"
 #include "registry/Registry.h"
 
@@ -18,7 +19,7 @@ const char* const c_hanaFirstErrId = "0x12000092";
 
 class JobObjectTest : public AgentFixture {
 protected:
-    void Prepare(unsigned long long jobMode, KYAppType appType = 22)
+    void Prepare(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
     {
         GiveContext(agent, jobMode, appType);
         Ctx(agent).SetVHName(c_vhName);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -228,9 +229,9 @@ TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
     } cases[] = {
         {"no value", nullptr, 0, 0, 7, false},
         {"no separator", "12345", 0, 0, 7, false},
-        {"sub-task 0", "6-0-22", 6, 0, 22, false},
+        {"sub-task 0", "6-0-22", 6, 0, KY_APPTYPE_ORACLE, false},
         {"two parts, no cache for them", "6-9", 0, 0, 0, false},
-        {"the stored value", "{stored}", static_cast<int>(c_subclientId), c_subTaskId, 22, true},
+        {"the stored value", "{stored}", static_cast<int>(c_subclientId), c_subTaskId, KY_APPTYPE_ORACLE, true},
     };
     for (const auto& c : cases) {
         RegistryStore::Delete("OracleAgent", c_valueName);

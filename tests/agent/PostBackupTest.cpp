@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "agent/OraInfoTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
 
@@ -13,7 +14,7 @@ typedef OraBaseContext C;
 
 const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
 const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
-const KYAppType c_rac = 80;
+const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_date = "14-DEC-26";
 const char* const c_dated = "14-DEC-26,1765706400";
 const char c_separator = 0x12;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
@@ -33,7 +34,8 @@ public:
 
 class ProgressTest : public AgentFixture {
 protected:
-    void Start(unsigned long long jobMode, KYAppType appType = 22, eRunStatus status = eRunStatusJobManager)
+    void Start(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE,
+               eRunStatus status = eRunStatusJobManager)
     {
         KyVirtualClock::Enable(c_startMs);
         GiveContext(agent, jobMode, appType);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "util/standin/KyVirtualClock.h"
@@ -15,8 +16,8 @@ namespace {
 
 typedef OraBaseContext C;
 
-const KYAppType c_appTypeOracle = 22;
-const KYAppType c_appTypeSapForOracle = 61;
+const KYAppType c_appTypeOracle = KY_APPTYPE_ORACLE;
+const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
 const KYAppType c_appTypeSapForOracleSapDb = 79;
 const long c_sapInstanceId = 9;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appmgr/Instance.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/Subclient.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -158,7 +159,7 @@ protected:
     }
 
     // A context as the factory leaves it for a job of the given mode.
-    void MakeContext(unsigned long long jobMode, KYAppType appType = 22)
+    void MakeContext(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
     {
         ctx.reset(new TestContext());
         ctxtest::DescribeJob(*ctx, event, jobMode, appType);

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/SAPHANAInstance.h"
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
@@ -104,7 +105,7 @@ TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 
 TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 {
-    sim::AppMgr().AddInstance(8, c_clientId, 135, "HDB");
+    sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_SAP_HANA, "HDB");
     sim::AppMgr().AddSubclient(6, 8).Set("backupMode", std::to_string(C::c_bkpModeOffline));
     sim::JobManager().SetOption(c_jobId, 0x7dbbb1a6, int64_t(1));
     MakeContext(C::eJmBackup | C::eJmDataPhase, 135);
@@ -180,7 +181,7 @@ TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
     EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 3);
 
     // A RAC database is looked up by its upper-cased unique name; an empty value changes nothing.
-    sim::AppMgr().AddInstance(9, c_clientId, 80, "orcl1").Set("dbUniqueName", "orcl_stby");
+    sim::AppMgr().AddInstance(9, c_clientId, KY_APPTYPE_ORACLE_RAC, "orcl1").Set("dbUniqueName", "orcl_stby");
     sim::AppMgr().AddSubclient(10, 9).Set("snapImageCopy", "1");
     RegistryStore::Write("OracleRacAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL_STBY", "");
     MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80);
@@ -306,19 +307,22 @@ struct StreamsCase {
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
 
+const int c_oracle = KY_APPTYPE_ORACLE;
+const int c_rac = KY_APPTYPE_ORACLE_RAC;
+
 const StreamsCase c_streamCases[] = {
     // clang-format off
-    {"data phase",                                 C::eJmBackup | C::eJmDataPhase,                     22, 1, false, 0, 4,  1, 0, true},
-    {"logs phase",                                 C::eJmBackup | C::eJmLogsPhase,                     22, 1, false, 0, 2,  0, 1, true},
-    {"command tool data",                          C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool, 22, 1, false, 0, 4,  1, 0, false},
-    {"command tool other",                         C::eJmBackup | C::eJmCommandTool,                   22, 1, false, 0, 2,  0, 1, false},
-    {"no phase keeps the count",                   C::eJmBackup,                                       22, 1, false, 0, 99, 0, 0, false},
-    {"full preview online-full logs",              C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     22, 1, true,  0, 6,  0, 0, true},
-    {"incremental preview online-full logs",       C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     22, 2, true,  0, 2,  0, 1, true},
-    {"full logs without preview or custom script", C::eJmBackup | C::eJmLogsPhase,                     22, 1, true,  0, 2,  0, 1, true},
-    {"RAC ignores online full",                    C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     80, 1, true,  0, 2,  0, 1, true},
-    {"RAC ignores a given count",                  C::eJmBackup | C::eJmLogsPhase,                     80, 2, false, 3, 2,  0, 1, true},
-    {"given count for logs",                       C::eJmBackup | C::eJmLogsPhase,                     22, 2, false, 3, 3,  0, 0, true},
+    {"data phase",                                 C::eJmBackup | C::eJmDataPhase,                     c_oracle, 1, false, 0, 4,  1, 0, true},
+    {"logs phase",                                 C::eJmBackup | C::eJmLogsPhase,                     c_oracle, 1, false, 0, 2,  0, 1, true},
+    {"command tool data",                          C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool, c_oracle, 1, false, 0, 4,  1, 0, false},
+    {"command tool other",                         C::eJmBackup | C::eJmCommandTool,                   c_oracle, 1, false, 0, 2,  0, 1, false},
+    {"no phase keeps the count",                   C::eJmBackup,                                       c_oracle, 1, false, 0, 99, 0, 0, false},
+    {"full preview online-full logs",              C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     c_oracle, 1, true,  0, 6,  0, 0, true},
+    {"incremental preview online-full logs",       C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     c_oracle, 2, true,  0, 2,  0, 1, true},
+    {"full logs without preview or custom script", C::eJmBackup | C::eJmLogsPhase,                     c_oracle, 1, true,  0, 2,  0, 1, true},
+    {"RAC ignores online full",                    C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     c_rac,    1, true,  0, 2,  0, 1, true},
+    {"RAC ignores a given count",                  C::eJmBackup | C::eJmLogsPhase,                     c_rac,    2, false, 3, 2,  0, 1, true},
+    {"given count for logs",                       C::eJmBackup | C::eJmLogsPhase,                     c_oracle, 2, false, 3, 3,  0, 0, true},
     // clang-format on
 };
 
@@ -410,7 +414,7 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
             file.appId = c_subclientId;
             file.instanceId = c_instanceId;
             file.clientId = c_clientId;
-            file.appType = 22;
+            file.appType = KY_APPTYPE_ORACLE;
             file.dataType = archtype::c_snapMetadata;
             file.createTime = 1000;
             sim::ArchiveManager().AddFile(file);

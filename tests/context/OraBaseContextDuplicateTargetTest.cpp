@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleRacInstanceInfo.h"
@@ -21,7 +22,7 @@ namespace call = sim::call;
 
 const uint32_t c_optDuplicateName = 0x141ea970;
 const uint32_t c_optDataMasking = 0x31b1d284;
-const int c_oracleAppType = 22;
+const int c_oracleAppType = KY_APPTYPE_ORACLE;
 const unsigned c_dstClientId = 3;
 const long c_dupInstanceId = 9;
 const int c_sysbackupRole = 2;

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobMetadata.h"
@@ -37,7 +38,7 @@ protected:
         file.instanceId = c_instanceId;
         file.appId = c_subclientId;
         file.clientId = c_clientId;
-        file.appType = 22;
+        file.appType = KY_APPTYPE_ORACLE;
         file.createTime = 1000 + jobId;
         file.snapData = snapData;
         file.snapCopy = snapCopy;

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/SimArchiveManager.h"
@@ -86,12 +87,12 @@ TEST_F(RestoreLoadTest, LoadingOrder)
 
 TEST_F(RestoreLoadTest, ApplicationTypeFromTheTaskOnlyWhenUnknown)
 {
-    Task().SetId(c_jobId, "srcAppType", 80);
+    Task().SetId(c_jobId, "srcAppType", KY_APPTYPE_ORACLE_RAC);
     MakeContext(c_restore | c_dataPhase, 0);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-    EXPECT_EQ(ctx->GetAppType(), 80);
+    EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE_RAC);
     ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
-    EXPECT_EQ(ctx->GetAppType(), 22);
+    EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE);
 }
 
 TEST_F(RestoreLoadTest, RefusedIdentities)
@@ -312,7 +313,7 @@ protected:
         file.instanceId = c_instanceId;
         file.appId = c_subclientId;
         file.clientId = c_clientId;
-        file.appType = 22;
+        file.appType = KY_APPTYPE_ORACLE;
         file.dataType = c_logs;
         file.createTime = time;
         file.name = name;

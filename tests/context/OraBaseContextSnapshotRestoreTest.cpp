@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
 #include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
@@ -379,18 +380,29 @@ TEST_P(SnapCheckNeededTable, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Rules, SnapCheckNeededTable,
     ::testing::Values(
-        NeededCase{"CommandLineToolJob", C::eJmCommandTool, 22, nullptr, {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SapForOracle", 0, 61, nullptr, {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SapHana", 0, 135, nullptr, {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SwitchedOffInConfiguration", 0, 22, "no", {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SwitchOnlyByItsFirstLetter", 0, 22, "yes", {{c_optArchiveLog, "1"}}, true},
-        NeededCase{"Duplicate", 0, 22, nullptr, {{c_optDuplicate, "1"}, {c_optArchiveLog, "1"}}, false},
-        NeededCase{"RmanRestoreTag", 0, 22, nullptr, {{c_optRmanRestoreTag, "TAG1"}, {c_optArchiveLog, "1"}}, false},
-        NeededCase{"ArchiveLogRestore", 0, 22, nullptr, {{c_optArchiveLog, "1"}}, true},
-        NeededCase{"DataRestore", 0, 22, nullptr, {{c_optRestoreData, "1"}}, true},
-        NeededCase{"NothingAsked", 0, 22, nullptr, {}, false},
-        NeededCase{"RecoverAlone", 0, 22, nullptr, {{c_optRecover, "1"}}, false},
-        NeededCase{"RecoverFromSnapshot", 0, 22, nullptr, {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}}, true}),
+        NeededCase{
+            "CommandLineToolJob", C::eJmCommandTool, KY_APPTYPE_ORACLE, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SapForOracle", 0, KY_APPTYPE_SAP_ORACLE, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SapHana", 0, KY_APPTYPE_SAP_HANA, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SwitchedOffInConfiguration", 0, KY_APPTYPE_ORACLE, "no", {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SwitchOnlyByItsFirstLetter", 0, KY_APPTYPE_ORACLE, "yes", {{c_optArchiveLog, "1"}}, true},
+        NeededCase{"Duplicate", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optDuplicate, "1"}, {c_optArchiveLog, "1"}}, false},
+        NeededCase{"RmanRestoreTag",
+                   0,
+                   KY_APPTYPE_ORACLE,
+                   nullptr,
+                   {{c_optRmanRestoreTag, "TAG1"}, {c_optArchiveLog, "1"}},
+                   false},
+        NeededCase{"ArchiveLogRestore", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optArchiveLog, "1"}}, true},
+        NeededCase{"DataRestore", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optRestoreData, "1"}}, true},
+        NeededCase{"NothingAsked", 0, KY_APPTYPE_ORACLE, nullptr, {}, false},
+        NeededCase{"RecoverAlone", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optRecover, "1"}}, false},
+        NeededCase{"RecoverFromSnapshot",
+                   0,
+                   KY_APPTYPE_ORACLE,
+                   nullptr,
+                   {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}},
+                   true}),
     CaseName());
 
 TEST_F(SnapshotRestoreTest, DuplicateIsMarkedWhenDetectionIsSkippedForIt)

@@ -2,6 +2,7 @@
 #include <sstream>
 #include <string>
 
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
@@ -185,7 +186,7 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
 TEST_F(TableRestoreTest, NamedAuxiliaryInstance)
 {
     sim::AppMgr()
-        .AddInstance(20, c_dstClientId, 22, "AUX1")
+        .AddInstance(20, c_dstClientId, KY_APPTYPE_ORACLE, "AUX1")
         .Set("connectUser", "auxuser")
         .Set("connectPassword", "KYENC1:aux")
         .Set("connectService", "aux_svc")
@@ -364,7 +365,7 @@ TEST_F(TableRestoreTest, RacNodeStatesAtTheEdges)
 TEST_F(TableRestoreTest, ImportTargets)
 {
     sim::AppMgr()
-        .AddInstance(30, c_dstClientId, 22, "IMP")
+        .AddInstance(30, c_dstClientId, KY_APPTYPE_ORACLE, "IMP")
         .Set("connectUser", "impuser")
         .Set("connectService", "imp_svc")
         .Set("databaseName", "IMPDB")

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appmgr/ApplicationId.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "contexts/RacResourceUtil.h"
 #include "contexts/RacTestSupport.h"
@@ -29,7 +30,7 @@ protected:
     void Populate() override
     {
         RacFixture::Populate();
-        sim::AppMgr().AddInstance(c_racInstanceId, c_clients[0], 80, "orcl");
+        sim::AppMgr().AddInstance(c_racInstanceId, c_clients[0], KY_APPTYPE_ORACLE_RAC, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_racInstanceId);
         oracle.reset(new OracleInstance(c_racInstanceId));
         appId.reset(new ApplicationId(1, c_subclientId));

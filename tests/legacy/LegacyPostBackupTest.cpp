@@ -6,6 +6,7 @@
 #include "agent/AgentTestSupport.h"
 #include "agent/OraInfoTestSupport.h"
 #include "agent/OraInfoText.h"
+#include "appmgr/KYAppType.h"
 #include "legacy/LegacyTestSupport.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/SimAppManager.h"
@@ -20,8 +21,8 @@ namespace {
 
 namespace call = sim::call;
 
-const uint32_t c_oracle = 22;
-const uint32_t c_rac = 80;
+const uint32_t c_oracle = KY_APPTYPE_ORACLE;
+const uint32_t c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_dated = "14-DEC-26,1765706400";
 const char c_separator = 0x12;
 const int64_t c_nowMs = 1700000000000LL;

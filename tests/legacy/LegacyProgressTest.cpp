@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "job/OraJobObject.h"
 #include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
@@ -123,7 +124,7 @@ TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
 TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
 {
     TestLegacyAgent one;
-    one.m_initArgs.appType = 135;
+    one.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
     Start(one, c_roleBackup);
     one.SetFirstErr("t", true, "no log area");
     EXPECT_EQ(PendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
@@ -331,7 +332,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          c_roleBackup,
          [](TestLegacyAgent& a) {
              a.m_runStatus = 3;
-             a.m_initArgs.appType = 61;
+             a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
@@ -341,7 +342,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          [](TestLegacyAgent& a) {
              a.m_dataBackup = true;
              a.m_runStatus = 1;
-             a.m_initArgs.appType = 135;
+             a.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
@@ -362,7 +363,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
         ASSERT_EQ(one.NotifyVarnhubJobComplete(c.status, c.statusFor), 0);
         EXPECT_TRUE(NextJobCallsAre(c.calls));
         EXPECT_FALSE(Sim().HasLog("will not set ref time"));
-        if (one.m_initArgs.appType == 61) {
+        if (one.m_initArgs.appType == KY_APPTYPE_SAP_ORACLE) {
             EXPECT_TRUE(Sim().HasLog("SAP third-party backup is complete. Job progress bar is set to 100%"));
         }
     }
