@@ -61,12 +61,14 @@ int AgentNames::ParseNameList(int count, const char* text, const char* const* na
     return 0;
 }
 
-bool AgentNames::DataMoverHostName(const char* clientIdWord, std::string& name)
+int AgentNames::DataMoverHostName(const char* clientIdWord, std::string& name)
 {
     KYClient mover(static_cast<unsigned long long>(oraagent::WordNumber64(clientIdWord)));
     std::string mangled;
-    if (mover.lookup() != 0 || mover.getNetworkHostnameMangled(mangled) != 0 || mangled.empty())
-        return false;
+    if (mover.lookup() != 0 || mover.getNetworkHostnameMangled(mangled) != 0)
+        return -1;
+    if (mangled.empty())
+        return 0;
     name = mangled;
-    return true;
+    return 1;
 }

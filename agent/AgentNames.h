@@ -15,6 +15,8 @@ public:
     // value buffer holds valueSize bytes, and a value that does not fit fails.
     static int ParseNameList(int count, const char* text, const char* const* names, char** values, size_t valueSize);
     // The mangled network host name of the client whose id `clientIdWord`
-    // gives; false when the client is unknown or has none.
-    static bool DataMoverHostName(const char* clientIdWord, std::string& name);
+    // gives, into `name`: 1 when there is one, 0 when the client has none, -1
+    // when the client or its host name could not be read (the job would go to
+    // another data mover).
+    static int DataMoverHostName(const char* clientIdWord, std::string& name);
 };

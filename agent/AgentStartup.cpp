@@ -18,6 +18,7 @@ const char* const c_debugWaitValue = "OraAgentBaseWait";
 const uint32_t c_debugWaitPollMs = 100;
 const char* const c_secondsToWaitValue = "ORA_SECONDS_TO_WAIT";
 const long long c_defaultBytesDiffMB = 500;
+const long long c_bytesPerMegabyte = 1LL << 20;
 const int c_defaultSecondsToWaitCommandLine = 120;
 const int c_defaultSecondsToWaitJobManager = 30;
 const size_t c_registryBufferSize = 512;
@@ -65,11 +66,12 @@ long long AgentStartup::TotalBytesDiff(bool serverView)
     char value[c_registryBufferSize];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_totalBytesDiff, value, sizeof(value), nullptr, serverView, nullptr) != 0)
-        return c_defaultBytesDiffMB << 20;
-    // Megabytes into bytes; a value no byte count can reach saturates.
+        return c_defaultBytesDiffMB * c_bytesPerMegabyte;
+    // Megabytes into bytes; a value no byte count can reach saturates. A
+    // multiplication, since a negative count may not be shifted.
     const long long megabytes = DecimalValue(value);
-    const long long limit = LLONG_MAX >> 20;
-    return (megabytes > limit ? limit : megabytes < -limit ? -limit : megabytes) << 20;
+    const long long limit = LLONG_MAX / c_bytesPerMegabyte;
+    return (megabytes > limit ? limit : megabytes < -limit ? -limit : megabytes) * c_bytesPerMegabyte;
 }
 
 int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
@@ -84,11 +86,12 @@ int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
 
 AgentStartup::ClientHost AgentStartup::LookUp(const std::string& clientName)
 {
-    ClientHost out{true, std::string()};
+    ClientHost out{true, true, std::string()};
     KYClient client(clientName, false, 0);
     if (client.lookup() != 0)
         out.found = false;
-    client.getNetworkHostname(out.host);
+    if (client.getNetworkHostname(out.host) != 0)
+        out.hostRead = false;
     return out;
 }
 

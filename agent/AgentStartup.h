@@ -26,7 +26,8 @@ public:
     static int SecondsToWait(bool serverView, bool commandLineRun);
 
     struct ClientHost {
-        bool found;  // the application manager knows the client
+        bool found;     // the application manager knows the client
+        bool hostRead;  // its host name was read (it may still be empty)
         std::string host;
     };
     // The client's network host name from the application manager.

@@ -4,12 +4,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstring>
+#include <string>
 
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
-#include "util/CXqFile.h"
 #include "util/KyNamedSemaphore.h"
 
 const char* const ChannelCounter::c_semaphoreName = "KyOraChannelInfo";
@@ -19,38 +19,8 @@ namespace {
 const size_t c_pathSize = 1024;
 const int c_failedNumber = 1;
 const char* const c_fileFormat = "%sky_channel_info%lld";
-
-// Reads or writes all `size` bytes at offset 0, retrying short transfers;
-// answers the bytes moved (less than size at the end of the file or on error).
-ssize_t ReadAt(int fd, void* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, static_cast<char*>(data) + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool WriteAt(int fd, const void* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+// The file holds one 4-byte number; anything much larger is no counter.
+const uint64_t c_maxFileBytes = 64;
 
 }  // namespace
 
@@ -88,36 +58,39 @@ int ChannelCounter::Next()
 
 int ChannelCounter::CountUnderLock(const char* path)
 {
-    // Opened in place and never through a link: others on the host can reach
-    // the temporary directory, and emptying the file before the write would
-    // let a failed write restart the count at 1 for every later channel.
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        m_event.Debug(m_tag, "Failed to create channel parameter file");
+    // The temporary directory is shared: a count is taken only from a file of
+    // this user that nobody else could have set, and replaced whole, so a
+    // failed write keeps the last number instead of starting again at 1.
+    std::string text;
+    std::string refusal;
+    int32_t previous = 0;
+    if (OwnerOnlyFile::Read(path, c_maxFileBytes, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayRead, text,
+                            refusal)) {
+        if (text.size() >= sizeof previous)
+            std::memcpy(&previous, text.data(), sizeof previous);
+    } else if (errno == ENOENT) {
+        m_event.Debug(m_tag, "Failed to open channel parameter file for reading");
+    } else {
+        m_event.Debug(m_tag, "Failed to read from  channel parameter file");
+        m_event.Error(m_tag, "Channel parameter file [%s] refused: %s", path, refusal.c_str());
         return c_failedNumber;
     }
-    int32_t previous = 0;
-    const ssize_t got = ReadAt(fd, &previous, sizeof previous);
-    int result = c_failedNumber;
-    if (got < 0) {
-        m_event.Debug(m_tag, "Failed to read from  channel parameter file");
+    // A count the next number cannot follow is as good as none.
+    if (text.size() >= sizeof previous && previous >= 0 && previous < INT32_MAX) {
+        m_event.Debug(m_tag, "previous channel number : %d ", previous);
     } else {
-        // A count the next number cannot follow is as good as none.
-        if (got == static_cast<ssize_t>(sizeof previous) && previous >= 0 && previous < INT32_MAX) {
-            m_event.Debug(m_tag, "previous channel number : %d ", previous);
-        } else {
-            m_event.Debug(m_tag, "Initializing channel parameter info..");
-            previous = 0;
-        }
-        const int32_t number = previous + 1;
-        m_event.Debug(m_tag, "Channel Num = %d ", number);
-        if (WriteAt(fd, &number, sizeof number))
-            result = number;
-        else
-            m_event.Debug(m_tag, "Failed to write to channel parameter file");
+        m_event.Debug(m_tag, "Initializing channel parameter info..");
+        previous = 0;
     }
-    ::close(fd);
-    return result;
+    const int32_t number = previous + 1;
+    m_event.Debug(m_tag, "Channel Num = %d ", number);
+    const std::string content(reinterpret_cast<const char*>(&number), sizeof number);
+    if (!OwnerOnlyFile::Write(path, content, OwnerOnlyFile::eSharedFolder, refusal)) {
+        m_event.Debug(m_tag, "Failed to write to channel parameter file");
+        m_event.Error(m_tag, "Channel parameter file [%s] not written: %s", path, refusal.c_str());
+        return c_failedNumber;
+    }
+    return number;
 }
 
 int ChannelCounter::Remove()
@@ -127,7 +100,11 @@ int ChannelCounter::Remove()
         m_event.Debug(m_tag, "Failed to get ChannelParam file name");
         return -1;
     }
-    CXqFile::Delete(path, false);
-    m_event.Debug(m_tag, "Cleaned up channel parameter file");
+    // Only the job's own counter goes; a file another user put there stays.
+    std::string refusal;
+    if (!OwnerOnlyFile::Remove(path, OwnerOnlyFile::eSharedFolder, refusal) && errno != ENOENT)
+        m_event.Error(m_tag, "Channel parameter file [%s] not removed: %s", path, refusal.c_str());
+    else
+        m_event.Debug(m_tag, "Cleaned up channel parameter file");
     return 0;
 }

@@ -8,6 +8,8 @@ class EvEvent;
 // processes of the job from a small counter file in the product's temporary
 // directory. Both agent classes count in the same file under the same
 // host-wide semaphore, so channels of either kind of agent never share a number.
+// Others can reach that directory: a counter file is taken only when it is
+// this user's own, and replaced whole, never through a link.
 class ChannelCounter {
 public:
     static const char* const c_semaphoreName;  // "KyOraChannelInfo"

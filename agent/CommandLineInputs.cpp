@@ -50,16 +50,24 @@ int SelectiveOnlineType(KYAppType appType, bool dataPhase, bool logsPhase)
     return c_mTypeNone;
 }
 
-void ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const std::string& vhName,
-                       DataPathOption& dataPath, std::string& token)
+bool ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const std::string& vhName,
+                       DataPathOption& dataPath, std::string& token, std::string& failure)
 {
     std::string tokenFile;
-    TavDBAgentsCommonUtils::ParseMediaParamsInputFile(event, dataPath, mediaParamFile, tokenFile);
+    token.clear();
+    if (!mediaParamFile.empty() &&
+        TavDBAgentsCommonUtils::ParseMediaParamsInputFile(event, dataPath, mediaParamFile, tokenFile) != 0) {
+        failure = "Media parameters file [" + mediaParamFile + "] could not be read";
+        return false;
+    }
     if (tokenFile.empty())
         ReadEnvValue(c_tokenFileVariable, tokenFile, c_tokenFileSize);
-    token.clear();
-    if (!tokenFile.empty() && TavDBAgentsCommonUtils::GetXqKitToken(event, vhName, tokenFile, token) != 0)
+    if (!tokenFile.empty() && TavDBAgentsCommonUtils::GetXqKitToken(event, vhName, tokenFile, token) != 0) {
         token.clear();
+        failure = "Token file [" + tokenFile + "] gave no user token";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace cmdline

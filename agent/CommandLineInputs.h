@@ -27,8 +27,10 @@ int SelectiveOnlineType(KYAppType appType, bool dataPhase, bool logsPhase);
 
 // The data path named by the media-parameters file and the user token of the
 // token file it names (else of "KyVexcmdTokenFile"); the token stays empty
-// when there is none or it cannot be read. It is never logged.
-void ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const std::string& vhName,
-                       DataPathOption& dataPath, std::string& token);
+// when no token file is named. It is never logged. False, with `failure`
+// naming what could not be read, when a named file gives nothing: the request
+// would go out on another data path or as another user.
+bool ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const std::string& vhName,
+                       DataPathOption& dataPath, std::string& token, std::string& failure);
 
 }  // namespace cmdline

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraControlAgentJobInfo_t.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/CKyNetwork.h"
@@ -34,6 +36,7 @@ const RemoteField c_fieldValue5 = {5, 11, 0x96188B};
 const int64_t c_remoteValue4 = 1;
 
 const mode_t c_lockFileMode = 0626;
+const int c_electionLooks = 2;
 const int c_attachAttempts = 20;
 const int c_attachRetrySec = 10;
 const int c_attachTimeoutSec = 120;
@@ -41,33 +44,51 @@ const int c_startReplyTimeoutSec = 120;
 const int c_disconnectTimeoutSec = 120;
 const int c_querySendTimeoutSec = 10;
 const int c_queryReplyTimeoutSec = 600;
+const int c_msPerSecond = 1000;
+
+const char c_optionMark = '-';
+const char c_apostrophe = '\'';
+const unsigned char c_firstPrintable = 0x20;
+const unsigned char c_delete = 0x7f;
 
 }  // namespace
 
 bool ControlAgentLink::ArgumentValueOk(const std::string& value, bool quoted)
 {
-    if (!quoted && value.empty())
+    if (!quoted && !ArgumentLine::IsPlainWord(value))
         return false;
-    if (!value.empty() && value[0] == '-')
+    if (!value.empty() && value[0] == c_optionMark)
         return false;
-    for (unsigned char c : value)
-        if (c == '"' || c == '\'' || c < 0x20 || c == 0x7f || (!quoted && c == ' '))
+    for (const unsigned char c : value)
+        if (c == c_apostrophe || c < c_firstPrintable || c == c_delete)
             return false;
     return true;
 }
 
-ControlAgentLink::Election ControlAgentLink::Elect(const std::string& lockFile, int& error)
+ControlAgentLink::Election ControlAgentLink::Elect(const std::string& lockFile, int& error, std::string& refusal)
 {
     error = 0;
-    if (::access(lockFile.c_str(), R_OK) == 0)
-        return eLockExists;
-    const int fd = ::open(lockFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_lockFileMode);
-    if (fd < 0) {
-        error = errno;
-        return error == EEXIST ? eLockExists : eLockRefused;
+    // A second look after a lost race to create it: the lock is there now.
+    for (int look = 0; look < c_electionLooks; ++look) {
+        // Peers make the lock writable by others (its mode is theirs too), so
+        // only its owner and kind tell a lock of this session.
+        if (OwnerOnlyFile::Open(lockFile, O_RDONLY, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayWrite,
+                                refusal)
+                .IsOpen())
+            return eLockExists;
+        if (errno != ENOENT) {
+            error = errno;
+            return eLockForeign;
+        }
+        if (OwnerOnlyFile::Create(lockFile, OwnerOnlyFile::eSharedFolder, c_lockFileMode, refusal).IsOpen())
+            return eStarter;
+        if (errno != EEXIST) {
+            error = errno;
+            return eLockRefused;
+        }
     }
-    ::close(fd);
-    return eStarter;
+    error = EEXIST;
+    return eLockForeign;
 }
 
 ControlAgentLink::StartAnswer
@@ -104,7 +125,7 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
             if (error.IsError() && CKyNetwork::IsTimeout(error))
                 continue;
             if (error.IsError()) {
-                ev.Error(tag, "ReceivedXDRMessage from %s failed with error =%s", c_controlAgentName,
+                ev.Error(tag, "ReceivedXDRMessage from %s failed with error =%s\n", c_controlAgentName,
                          error.AsString().c_str());
             } else if (msgType == KELBRANT_CREAT_SUCCESS) {
                 ev.Debug(tag, "Received KELBRANT_CREAT_SUCCESS");
@@ -116,8 +137,7 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
                     onCreateFailed(reply);
                 connection->FreeReceivedMessage(msgType, buffer);
             } else {
-                ev.Error(tag, "Unexpected reply 0x%llx from %s", static_cast<unsigned long long>(msgType),
-                         c_controlAgentName);
+                ev.Debug(tag, "Received Unknown msgType: %lu", static_cast<unsigned long>(msgType));
                 answer = eUnexpectedReply;
                 connection->FreeReceivedMessage(msgType, buffer);
             }
@@ -126,35 +146,39 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
     }
     error = connection->Disconnect(c_disconnectTimeoutSec);
     if (error.IsError())
-        ev.Debug(tag, "Disconnect failed with error %s", error.AsString().c_str());
+        ev.Debug(tag, "pKynwTempProc::Disconnect with %s failed :%s", c_controlAgentName, error.AsString().c_str());
     return answer;
 }
 
 ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const char* tag, const std::string& host,
                                                             const std::string& service, const char* commandId,
                                                             int32_t subclientId, int64_t instanceId,
+                                                            LastAttachPause lastPause,
                                                             std::unique_ptr<CKyNetwork>& session, JobInfo& info)
 {
     info = JobInfo();
     std::unique_ptr<CKyNetwork> connection(new CKyNetwork());
     bool attached = false;
+    int waitedSec = 0;
     for (int attempt = 1; attempt <= c_attachAttempts; ++attempt) {
+        ev.Debug(tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", host.c_str(), service.c_str());
         connection->Reset();
         CXqError error = connection->Attach_RemoteService(host.c_str(), service.c_str(), nullptr, c_attachTimeoutSec);
         if (!error.IsError()) {
             attached = true;
             break;
         }
-        ev.Debug(tag, "Attach to [%s] on [%s] failed (attempt %d): %s", service.c_str(), host.c_str(), attempt,
-                 error.AsString().c_str());
-        if (attempt < c_attachAttempts)
-            KyMilliSleep(c_attachRetrySec * 1000);
+        ev.Debug(tag, "attach to remote service failed with error %s\t\n", error.AsString().c_str());
+        if (attempt < c_attachAttempts || lastPause == ePauseAfterLast) {
+            KyMilliSleep(c_attachRetrySec * c_msPerSecond);
+            waitedSec += c_attachRetrySec;
+        }
     }
     if (!attached) {
-        ev.Error(tag, "Could not attach to the control agent's service [%s]", service.c_str());
+        ev.Debug(tag, "connection with Control Proc failed after %d secs) ", waitedSec);
         return eNotAttached;
     }
-    ev.Debug(tag, "Connection with Control Proc was established");
+    ev.Debug(tag, "Connection with Control Proc was established \n");
     session = std::move(connection);
 
     OraControlAgentJobInfo_t record;
@@ -163,9 +187,11 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     record.m_instanceId = instanceId;
     kysDatabuf_v2 request;
     request.setExternalBuffer(&record, sizeof(record));
+    ev.Debug(tag, "Sending command %s to get job id", commandId ? commandId : "");
     CXqError error = session->SendXDRMessage(ORA_MSG_CONTROL_JOB_INFO, request, 0, c_querySendTimeoutSec);
     if (error.IsError()) {
-        ev.Error(tag, "Sending the job-info query failed: %s", error.AsString().c_str());
+        ev.Error(tag, "SendXDRMessage for msgType %x failed with error %s\n",
+                 static_cast<unsigned>(ORA_MSG_CONTROL_JOB_INFO), error.AsString().c_str());
         return eNotSent;
     }
 
@@ -188,7 +214,7 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     } else if (CKyNetwork::IsTimeout(error)) {
         ev.Error(tag, "Timed out while getting job id from Control Proc");
     } else {
-        ev.Error(tag, "No answer to the job-info query: %s", error.AsString().c_str());
+        ev.Error(tag, "ReceiveXDRMessage failed with err %s", error.AsString().c_str());
     }
     session->FreeReceivedMessage(msgType, replyBuffer);
     return eSent;

@@ -15,20 +15,25 @@ struct OraControlAgentCreateJob_t;
 // agents differ only in the texts they put in.
 class ControlAgentLink {
 public:
-    // A value of the control agent's argument line. Quoted values may hold
-    // blanks; no value may hold a quote or a control character, start with "-"
-    // (it would read as an option) or, unquoted, be empty or hold a blank.
+    // A value of the control agent's argument line, placed with
+    // ArgumentLine::Quoted (or between a template's quotes with
+    // ArgumentLine::Escaped) when `quoted`, else as it is. Quoted values may
+    // hold blanks, quotes and backslashes, which the quoting escapes; an
+    // unquoted value must be a plain word (ArgumentLine::IsPlainWord). No value
+    // may hold an apostrophe or a control character, or start with "-": the
+    // control agent would read it as an option.
     static bool ArgumentValueOk(const std::string& value, bool quoted);
-    // The one quoting of a value that may hold blanks.
-    static std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 
     enum Election {
-        eStarter,     // this channel created the lock file: it starts the agent
-        eLockExists,  // another channel did, now or in an earlier session
-        eLockRefused  // the lock file could not be created; `error` tells why
+        eStarter,      // this channel created the lock file: it starts the agent
+        eLockExists,   // another channel did, now or in an earlier session
+        eLockRefused,  // the lock file could not be created; `error` tells why
+        eLockForeign   // a file under the lock's name is no lock of this user's
     };
-    // Creates the lock file exclusively (never through a link), empty.
-    static Election Elect(const std::string& lockFile, int& error);
+    // Creates the lock file exclusively (never through a link), empty. The
+    // temporary directory is shared, so a lock that is there counts only when
+    // it is a regular file of this user; `refusal` tells why another does not.
+    static Election Elect(const std::string& lockFile, int& error, std::string& refusal);
 
     enum StartAnswer { eStarted, eCreateFailed, eUnexpectedReply, eNotStarted };
     // Asks the remote-command service of `host` to start the control agent
@@ -43,10 +48,13 @@ public:
         bool answered = false;  // a job-info record came back
     };
     enum QueryStage { eNotAttached, eNotSent, eSent };
-    // Attaches to the control agent's service (20 attempts 10 seconds apart),
-    // sends the job-info request and reads the reply, only when it is the
-    // job-info record. `session` receives the attached connection.
+    // After a failed attach: whether the last of the attempts also pauses.
+    enum LastAttachPause { eNoPauseAfterLast, ePauseAfterLast };
+    // Attaches to the control agent's service (20 attempts, a pause of 10
+    // seconds after each failed one but, unless `lastPause` asks for it, the
+    // last), sends the job-info request and reads the reply, only when it is
+    // the job-info record. `session` receives the attached connection.
     static QueryStage QueryJobInfo(EvEvent& ev, const char* tag, const std::string& host, const std::string& service,
                                    const char* commandId, int32_t subclientId, int64_t instanceId,
-                                   std::unique_ptr<CKyNetwork>& session, JobInfo& info);
+                                   LastAttachPause lastPause, std::unique_ptr<CKyNetwork>& session, JobInfo& info);
 };

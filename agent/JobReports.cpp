@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/DocumentumSubclient.h"
 #include "context/ContextLog.h"
@@ -137,17 +138,25 @@ bool JobReports::IsMountedFull(const std::string& openMode, const std::string& s
     return openMode == c_openModeMounted && Has(script, c_framedDatabase);
 }
 
-bool JobReports::DocumentumSkipsReferenceTime(const Completion& job)
+bool JobReports::DocumentumSkipsReferenceTime(const Completion& job, bool& failed)
 {
+    failed = false;
     ApplicationId appId(job.fendralId, job.subclientId);
     std::unique_ptr<Subclient> subclient(appId.getSubclient());
+    if (!subclient) {
+        failed = true;
+        return false;
+    }
     const DocumentumSubclient* dctm = dynamic_cast<const DocumentumSubclient*>(subclient.get());
     if (!dctm)
         return false;
+    // A setting the subclient does not carry is off.
     bool backupSA = false;
     bool backupFTI = false;
-    dctm->getBackupSA(backupSA);
-    dctm->getBackupFTI(backupFTI);
+    if (PropertyQueryFailed(dctm->getBackupSA(backupSA)) || PropertyQueryFailed(dctm->getBackupFTI(backupFTI))) {
+        failed = true;
+        return false;
+    }
     return backupSA || backupFTI;
 }
 
@@ -165,7 +174,10 @@ int JobReports::Complete(const Completion& job)
         if (job.dataBackup) {
             long long referenceTime = KyGetTime();
             updateNeeded = true;
-            const bool noReferenceTime = job.documentum && DocumentumSkipsReferenceTime(job);
+            bool unread = false;
+            const bool noReferenceTime = job.documentum && DocumentumSkipsReferenceTime(job, unread);
+            if (unread)
+                return m_fail(tag, "Query of the Documentum subclient's SA and FTI settings failed");
             if (job.referenceTimeInPhaseParams) {
                 char text[64];
                 std::snprintf(text, sizeof(text), c_tableBrowseRefTimeFormat, referenceTime);
@@ -190,8 +202,14 @@ int JobReports::Complete(const Completion& job)
         } else if (job.logNoReferenceTime) {
             m_log.DebugLvl(tag, 2, "will not set ref time");
         }
-        if (job.postBackup && job.postBackup() != 0)
+        // The post-backup information is what the job reports of the backup
+        // (its date, next change, control-file piece and level): a job whose
+        // information could not be read ends without a final status, its
+        // pending reason saying why.
+        if (job.postBackup && job.postBackup() != 0) {
             ctxlog::Writer(-1, job.signature, __LINE__, "Post Backup browse received errors");
+            return m_fail(tag, "Post Backup browse received errors");
+        }
         if (job.sendAttributes && job.attributes != 0) {
             updateNeeded = true;
             m_log.DebugLvl(tag, 2, "m_jobObject-m_backupAttrib | setBkpAttributes(JMBKP_DATA_BACKUP)...%lld",

@@ -88,7 +88,10 @@ public:
     int Complete(const Completion& job);
 
 private:
-    bool DocumentumSkipsReferenceTime(const Completion& job);
+    // Whether a Documentum subclient that backs up SA or FTI takes no
+    // reference time; false, with `failed` set, when its settings could not be
+    // read: a reference time then stood for a backup that must have none.
+    bool DocumentumSkipsReferenceTime(const Completion& job, bool& failed);
 
     EvEvent& m_log;
     OraJobObject& m_jobObject;

@@ -1,7 +1,5 @@
 #include "agent/NlsSettings.h"
 
-#include <cstdio>
-
 #include "registry/Registry.h"
 
 const char* const NlsSettings::c_defaultLang = "American_America.US7ASCII";
@@ -11,7 +9,7 @@ namespace {
 
 const size_t c_valueSize = 512;
 const char* const c_langValue = "NLS_LANG";
-const char* const c_sidLangFormat = "%s_NLS_LANG";
+const char* const c_sidLangSuffix = "_NLS_LANG";
 const char* const c_dateFormatValue = "NLS_DATE_FORMAT";
 
 bool Read(const char* name, std::string& value)
@@ -44,9 +42,8 @@ std::string NlsSettings::Lang(const std::string& sid, Source& source)
 
 std::string NlsSettings::SidLangName(const std::string& sid)
 {
-    char name[c_valueSize];
-    std::snprintf(name, sizeof name, c_sidLangFormat, sid.c_str());
-    return name;
+    // Built whole: a name cut to a buffer would read another instance's setting.
+    return sid + c_sidLangSuffix;
 }
 
 std::string NlsSettings::DateFormat(bool& found)

@@ -10,9 +10,6 @@
 char sap_backup_filename[1024] = {0};
 const char* const c_totalBytesDiff = "sBYTESDIFFMBS";
 
-namespace {
-}  // namespace
-
 OraAgentBase20::OraAgentBase20()
     : m_initType(eContextInitFull), m_debug(false), m_event(nullptr), m_kysVH(nullptr), m_kysOA(nullptr), m_argc(0),
       m_argv(nullptr), m_oraError(nullptr), m_spareId1(0), m_spareId2(0), m_jobObject(nullptr), m_bytesDone(0),

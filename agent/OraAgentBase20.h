@@ -48,8 +48,7 @@ extern ORA_EXPORT const char* const c_totalBytesDiff;
 // thread; the agent takes no lock.
 //
 // Agent operations answer 0 or -1; a failing one records the run's first error
-// (SetFirstErr) and answers its -1. Operations whose part of the agent is not
-// built yet answer a failure of the same kind, whose text says so.
+// (SetFirstErr) and answers its -1.
 class ORA_EXPORT OraAgentBase20 {
 public:
     // Run status of the context (eRunStatus), initialisation kinds and job
@@ -161,6 +160,8 @@ public:
     // Command id, SAP-for-Oracle job detection, control agent, command-line jobs.
     int GetCommandId(const char* name);
     bool isMySqlAuthRequired();
+    // The SAP-for-Oracle checks answer 1 or 0, or -1 when the SAP data home
+    // could not be read.
     int isSAPOracleThirdPartyJob(unsigned long long sapInstanceId);
     int IsSAPInlineLogsBackup(const char* dbName);
     std::string GetControlProcServiceName();

@@ -5,11 +5,14 @@
 
 #include "agent/CommandIdText.h"
 #include "agent/CommandLineInputs.h"
+#include "agent/OraConnectString.h"
 #include "agent/OraEnvLists.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
+#include "common/SecretText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -17,7 +20,6 @@
 #include "oracle/OraHelpers.h"
 #include "orainfo/ClOraInfo.h"
 #include "registry/Registry.h"
-#include "tav/DecryptThePassword.h"
 #include "util/KyEnvironment.h"
 
 namespace {
@@ -49,7 +51,6 @@ const char* const c_queryProcess =
 
 const size_t c_valueSize = 128;
 const size_t c_hostValueSize = 1024;
-const size_t c_passwordLimit = 256;
 const size_t c_statementSize = 512;
 const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
@@ -147,10 +148,11 @@ int OraAgentBase20::GetCommandId(const char* name)
     }
 
     std::string oracleHome;
-    std::string connect;
+    SecretText connect;
     std::string osUser;
     std::string sid = givenName;
     if (rac) {
+        // Only the query's connection rests on it: a failed load is met below.
         InitParameters();
         if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_hostValueSize)) {
             Ev().Debug(c_tag, "Failed to get Oracle Home");
@@ -164,9 +166,13 @@ int OraAgentBase20::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle SID");
             return -1;
         }
-        if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &connect) != 0) {
+        // Unread, the query tries the OS connection: only the id's process id rests on it.
+        std::string given;
+        if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &given) != 0) {
             connect = c_osAuthConnect;
             Ev().Error(c_tag, "failed to get the RAC parameters");
+        } else {
+            connect = std::move(given);  // taken over; `given` keeps nothing
         }
     } else {
         OracleInstance instance(ctx.GetInstanceId());
@@ -193,32 +199,42 @@ int OraAgentBase20::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
             return -1;
         }
-        if (!password.empty()) {
-            std::string plain = password.substr(0, c_passwordLimit);
-            if (DecryptThePassword(&plain[0]) != 0) {
-                Ev().Debug(c_tag, "Failed to decrypt password for connect string");
-                return -1;
-            }
-            password.assign(plain.c_str());
+        SecretText plain;
+        if (!password.empty() && !OraConnectString::Decipher(password, plain)) {
+            Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+            return -1;
         }
-        instance.getWalletAuthentication(wallet);
+        // An unread wallet setting would connect without the wallet's service.
+        if (PropertyQueryFailed(instance.getWalletAuthentication(wallet))) {
+            Ev().Debug(c_tag, "Query of the wallet authentication failed");
+            return -1;
+        }
         if (connectUser != c_osAuthConnect && instance.getConnectService(service) != 0) {
             Ev().Debug(c_tag, "Failed to get connect string (service name)");
             return -1;
         }
         connect = c_osAuthConnect;
-        if (!password.empty() || wallet) {
-            if (!service.empty() && connectUser.empty() && wallet)
-                connect = std::string(c_osAuthConnect) + "@" + service;
-            else if (connectUser != c_osAuthConnect)
-                connect = connectUser + "/" + password + (service.empty() ? "" : "@" + service);
+        if (!plain.empty() || wallet) {
+            bool emptyPassword = false;
+            if (!service.empty() && connectUser.empty() && wallet) {
+                connect += "@";
+                connect += service;
+            } else if (connectUser != c_osAuthConnect) {
+                connect = OraConnectString::Build(connectUser, plain.View(), service, wallet, emptyPassword);
+            }
         }
         if (instance.getOracleUser(osUser) != 0) {
             Ev().Debug(c_tag, "Failed to get oracle user name ");
             return -1;
         }
         int role = 0;
-        if (instance.getOracleBackupRole(role) == 0)
+        const int roleAnswer = instance.getOracleBackupRole(role);
+        // The default role connects with more rights than a configured one.
+        if (PropertyQueryFailed(roleAnswer)) {
+            Ev().Debug(c_tag, "Query of the oracle backup role failed");
+            return -1;
+        }
+        if (roleAnswer == c_propertyRead)
             ctx.SetBackupUserRole(role);
     }
 
@@ -241,6 +257,8 @@ int OraAgentBase20::GetCommandId(const char* name)
     const std::string namePart = rac ? dbName : givenName;
     const std::string prefix = namePart + (logs ? c_logSuffix : c_dataSuffix);
     char errorText[OraInfoBase::c_sqlErrorSize] = {};
+    // A query that cannot run gives every channel of the session the id without
+    // its process id alike.
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
         Ev().Debug(c_tag, "Query executed successfully but result of query %s  errStr %s ", statement, errorText);
         return store(Upper(prefix));
@@ -280,6 +298,7 @@ bool OraAgentBase20::isMySqlAuthRequired()
     std::string shortName;
     ApplicationId appId(ctx.GetFendralId(), ctx.GetSubclientId());
     KYClient* client = appId.getClient();
+    // Unread, the name asks for the token: the side that checks more.
     if (!client || client->getClientName(shortName) != 0) {
         shortName.clear();
         Ev().Error(c_mySqlTag, "KYClient::getShortName failed.");

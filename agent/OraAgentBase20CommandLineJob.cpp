@@ -69,13 +69,21 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
     if (ctx.GetSubclientId() > 0) {
         ApplicationId appId(fendralId, ctx.GetSubclientId());
         Instance* instance = appId.getInstance();
+        // A subclient whose instance cannot be had is looked for by name
+        // below; once it is had, its type and client must be read too.
         if (instance && instance->getInstanceId(instanceId) == 0) {
             ctx.SetInstanceId(static_cast<long>(instanceId));
             uint64_t appType = 0;
-            if (appId.getAppType(appType) == 0)
-                ctx.SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
-            if (KYClient* client = appId.getClient())
-                client->getClientId(clientId);
+            if (appId.getAppType(appType) != 0)
+                return SetFirstErr(c_tag, true, "Query of the application type of appid [%lu:%lu] failed",
+                                   static_cast<unsigned long>(fendralId),
+                                   static_cast<unsigned long>(ctx.GetSubclientId()));
+            ctx.SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
+            KYClient* client = appId.getClient();
+            if (!client || client->getClientId(clientId) != 0)
+                return SetFirstErr(c_tag, true, "Query of the client of appid [%lu:%lu] failed",
+                                   static_cast<unsigned long>(fendralId),
+                                   static_cast<unsigned long>(ctx.GetSubclientId()));
             found = true;
         } else {
             ctxlog::Writer(-1, c_signature, __LINE__, "AppMgr lookup failed for appid [%lu:%lu}",
@@ -88,7 +96,9 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         if (answer != 0)
             return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
                                static_cast<long>(answer), ctx.GetClientName().c_str());
-        client.getClientId(clientId);
+        if (client.getClientId(clientId) != 0)
+            return SetFirstErr(c_tag, true, "Query of the client id of client=[%s] failed",
+                               ctx.GetClientName().c_str());
     }
     ctx.SetClientId(static_cast<unsigned int>(clientId));
     ctx.SetFendralId(fendralId);
@@ -102,10 +112,13 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             InstanceByName byName;
             for (size_t i = 0; i < 3; ++i) {
                 int64_t id = 0;
+                // Only a name that is not found is asked again another way: a
+                // failed query could hide an instance that the next way would
+                // miss, and another instance would be taken.
                 int answer = byName.getInstanceId(clientId, c_oraTypes[i], name, id);
-                if (answer != 1)
+                if (answer == 0)
                     answer = byName.getInstanceIdByDBName(clientId, c_oraTypes[i], name, id);
-                if (answer != 1) {
+                if (answer == 0) {
                     std::string upper = name;
                     KyOracleToUpperCase(upper);
                     answer = byName.getInstanceIdByDBName(clientId, c_oraTypes[i], upper, id);
@@ -119,10 +132,12 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 }
             }
             KYAppType chosen = 0;
-            if (have[0] && have[1])
-                chosen = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1])) == 1 ? KY_APPTYPE_SAP_ORACLE
-                                                                                                : KY_APPTYPE_ORACLE;
-            else if (have[0])
+            if (have[0] && have[1]) {
+                const int sap = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1]));
+                if (sap < 0)
+                    return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read", argName.c_str());
+                chosen = sap == 1 ? KY_APPTYPE_SAP_ORACLE : KY_APPTYPE_ORACLE;
+            } else if (have[0])
                 chosen = KY_APPTYPE_ORACLE;
             else if (have[1])
                 chosen = KY_APPTYPE_SAP_ORACLE;
@@ -133,8 +148,12 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 instanceId = ids[chosen == KY_APPTYPE_ORACLE ? 0 : chosen == KY_APPTYPE_SAP_ORACLE ? 1 : 2];
                 ctx.SetAppType(chosen);
                 std::string registered;
-                if (Instance(instanceId).getInstanceName(registered) == 0)
-                    name = registered;
+                // The registered name names the command id and the control
+                // agent's service: every channel must come to the same one.
+                if (Instance(instanceId).getInstanceName(registered) != 0)
+                    return SetFirstErr(c_tag, true, "Query of the name of instance [%lld] failed",
+                                       static_cast<long long>(instanceId));
+                name = registered;
             }
         }
         if (!found) {
@@ -161,10 +180,14 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         ctx.SetInstanceId(static_cast<long>(instanceId));
         // Only a SAP-for-Oracle log backup can be the inline one; the check answers
         // "no" for every other job without looking.
-        if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE && (mode & C::eJmLogsPhase) &&
-            IsSAPInlineLogsBackup(argName.c_str()) == 1) {
-            ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmLogsPhase));
-            mode = ctx.GetJobMode();
+        if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE && (mode & C::eJmLogsPhase)) {
+            const int inlineLogs = IsSAPInlineLogsBackup(argName.c_str());
+            if (inlineLogs < 0)
+                return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read", argName.c_str());
+            if (inlineLogs == 1) {
+                ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmLogsPhase));
+                mode = ctx.GetJobMode();
+            }
         }
 
         CommandLineSubclient lookup;
@@ -225,7 +248,9 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
 
     DataPathOption dataPath;
     std::string token;
-    cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, ctx.GetVHName(), dataPath, token);
+    std::string unread;
+    if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, ctx.GetVHName(), dataPath, token, unread))
+        return SetFirstErr(c_tag, true, "%s for fendralAppId=%s", unread.c_str(), m_fendralAppId);
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())

@@ -48,12 +48,20 @@ int OraAgentBase20::InitializeCLRestore()
     Instance* instance = appId.getInstance();
     std::string instanceName;
     uint64_t clientId = 0;
+    // A context without a subclient names no source; one whose subclient's
+    // client or instance cannot be had would restore from a source it did not
+    // name.
+    if (ctx.GetSubclientId() != 0 && (!client || !instance))
+        return SetFirstErr(c_tag, true, "Query of the %s of appid [%ld:%ld] failed", client ? "instance" : "client",
+                           static_cast<long>(ctx.GetFendralId()), static_cast<long>(ctx.GetSubclientId()));
     if (instance) {
-        instance->getInstanceName(instanceName);
         int64_t instanceId = 0;
-        if (instance->getInstanceId(instanceId) == 0)
-            ctx.SetInstanceId(static_cast<long>(instanceId));
+        if (instance->getInstanceName(instanceName) != 0 || instance->getInstanceId(instanceId) != 0)
+            return SetFirstErr(c_tag, true, "Query of the instance of appid [%ld:%ld] failed",
+                               static_cast<long>(ctx.GetFendralId()), static_cast<long>(ctx.GetSubclientId()));
+        ctx.SetInstanceId(static_cast<long>(instanceId));
     }
+    // The client id only names the client in a failure text.
     if (client)
         client->getClientId(clientId);
     ctx.SetRacClientId(0);
@@ -115,7 +123,10 @@ int OraAgentBase20::InitializeCLRestore()
 
     DataPathOption dataPath;
     std::string token;
-    cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token);
+    std::string unread;
+    if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token, unread))
+        return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(), vhName.c_str(),
+                           requestInstance.c_str());
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())

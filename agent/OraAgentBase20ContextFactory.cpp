@@ -1,7 +1,6 @@
 #include "agent/OraAgentBase20.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,10 +9,13 @@
 #include <vector>
 
 #include "agent/OraAgentBase20JobWords.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/OwnerOnlyFile.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -31,54 +33,40 @@ const char* const c_traceNoEvent = "new EvEvent returned NULL\n";
 const char* const c_traceEventInit = "EvEvent::Initialize failed\n";
 const int c_factoryEventValue = 1;
 const KYAppType c_appTypeOracleDefault = KY_APPTYPE_ORACLE;
-// Restore-task option of a table-level restore, and its flags.
-const uint32_t c_tableRestoreOption = 120005;
+// Flags of the table-restore option.
 const uint64_t c_tableRestoreFlag = 4;
 const uint64_t c_auxInstanceNamedFlag = 1;
 
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
 // The start-up trace: written only into a file that is already there as a
-// regular file of this user; it is never created and no link is followed.
+// regular file of this user with no second name; it is never created and no
+// link is followed.
 class StartupTrace {
 public:
-    StartupTrace() : m_fd(-1)
+    StartupTrace()
     {
         char dir[4096];
         if (GetSystemTempDir(dir, sizeof(dir)) != 0)
             return;
         const std::string path = std::string(dir) + "/" + c_traceFileName;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || ::ftruncate(fd, 0) != 0) {
-            ::close(fd);
-            return;
-        }
-        m_fd = fd;
+        std::string refusal;
+        m_file = OwnerOnlyFile::Open(path, O_WRONLY | O_TRUNC, OwnerOnlyFile::eSharedFolder,
+                                     OwnerOnlyFile::c_othersMayWrite, refusal);
     }
-    ~StartupTrace() { Close(); }
-    StartupTrace(const StartupTrace&) = delete;
-    StartupTrace& operator=(const StartupTrace&) = delete;
 
     void Write(const char* line)
     {
-        if (m_fd < 0)
+        if (!m_file.IsOpen())
             return;
         const size_t length = std::strlen(line);
-        if (::write(m_fd, line, length) != static_cast<ssize_t>(length))
+        if (::write(m_file.Get(), line, length) != static_cast<ssize_t>(length))
             Close();
     }
-    void Close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
+    void Close() { m_file.Reset(); }
 
 private:
-    int m_fd;
+    OwnerOnlyFile::Descriptor m_file;
 };
 
 // An instance object that can be had: the record behind the id exists.
@@ -89,6 +77,18 @@ std::unique_ptr<OracleInstance> InstanceOf(long long instanceId)
     if (instance->getInstanceId(id) != 0)
         instance.reset();
     return instance;
+}
+
+// Whether the instance is an on-demand one. A record that does not say is no
+// on-demand instance; a query that failed gives no context, as it would pick
+// the wrong context class.
+bool ReadOnDemand(const OracleInstance& instance, bool& onDemand, EvEvent& event)
+{
+    if (PropertyQueryFailed(instance.isOnDemand(onDemand))) {
+        event.Debug(c_tag, "Query of the instance's on-demand setting failed");
+        return false;
+    }
+    return true;
 }
 
 // Hands the caller the context; an event object that the factory made lives
@@ -262,7 +262,8 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                                  static_cast<long>(v.instanceId));
                     return none;
                 }
-                instance->isOnDemand(onDemand);
+                if (!ReadOnDemand(*instance, onDemand, *event))
+                    return none;
             } else {
                 appId.reset(new ApplicationId(v.fendralId, v.subclientId));
                 if (appId->getApplicationId() != 0) {
@@ -271,8 +272,14 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                     return none;
                 }
                 uint64_t subclientType = v.appType;
-                if (appId->getAppType(subclientType) == 0)
-                    v.appType = static_cast<unsigned long>(static_cast<uint32_t>(subclientType));
+                // The type picks the context class: one that could not be read
+                // must not leave the words' type in its place.
+                if (appId->getAppType(subclientType) != 0) {
+                    event->Debug(c_tag, "Query of the application type of [%lu:%d] failed",
+                                 static_cast<unsigned long>(v.fendralId), v.subclientId);
+                    return none;
+                }
+                v.appType = static_cast<unsigned long>(static_cast<uint32_t>(subclientType));
                 // Only an Oracle subclient's instance is an Oracle instance; a
                 // SAP HANA subclient's is of its own kind.
                 Instance* subclientInstance = appId->getInstance();
@@ -283,8 +290,14 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                         static_cast<unsigned long>(v.fendralId), v.subclientId);
                     return none;
                 }
+                // A SAP HANA context keeps no instance object: an id that could
+                // not be read would leave it without its instance.
                 int64_t id = 0;
-                subclientInstance->getInstanceId(id);
+                if (subclientInstance->getInstanceId(id) != 0) {
+                    event->Debug(c_tag, "Query of the instance id of [%lu:%d] failed",
+                                 static_cast<unsigned long>(v.fendralId), v.subclientId);
+                    return none;
+                }
                 v.instanceId = id;
                 if (!hana) {
                     event->DebugLvl(c_tag, 4, "Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
@@ -294,7 +307,8 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                                      static_cast<long>(v.instanceId));
                         return none;
                     }
-                    instance->isOnDemand(onDemand);
+                    if (!ReadOnDemand(*instance, onDemand, *event))
+                        return none;
                 }
             }
         } else if (argc <= 1) {
@@ -303,11 +317,19 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
         } else {
             rstTask.reset(new EvRstTask(static_cast<uint64_t>(v.jobId), 0, nullptr, false));
             event->DebugLvl(c_tag, 3, "restore task created");
+            // A value the task does not hold keeps its preset; one that could not
+            // be read would pick another context or destination.
             int64_t taskValue = 0;
-            rstTask->getDestClientId(taskValue);
+            if (rstTask->getDestClientId(taskValue) < 0) {
+                event->Debug(c_tag, "Query of the restore task's destination client failed");
+                return none;
+            }
             dstClientId = taskValue;
             taskValue = 0;
-            rstTask->getSrcAppType(taskValue);
+            if (rstTask->getSrcAppType(taskValue) < 0) {
+                event->Debug(c_tag, "Query of the restore task's application type failed");
+                return none;
+            }
             if (taskValue != 0)
                 v.appType = static_cast<unsigned long>(taskValue);
             ctxlog::Writer(3, sig, __LINE__, "Got appTypeId [%lu] ", v.appType);
@@ -315,12 +337,22 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                 event->DebugLvl(c_tag, 3, "destClientId=[%ld]", static_cast<long>(dstClientId));
                 KYClient dstClient(static_cast<unsigned long long>(dstClientId));
                 bool isRac = true;
-                // A RAC restore onto a client that is no RAC node is an Oracle restore.
-                if (dstClient.lookup() == 0 && dstClient.isRacClient(isRac) == 0 && !isRac)
+                // A RAC restore onto a client that is no RAC node is an Oracle
+                // restore. A task without a destination client stays RAC; a
+                // named one that cannot be asked must not.
+                if (dstClientId != 0 && (dstClient.lookup() != 0 || dstClient.isRacClient(isRac) != 0)) {
+                    event->Debug(c_tag, "Query of destination client [%ld] failed", static_cast<long>(dstClientId));
+                    return none;
+                }
+                if (!isRac)
                     v.appType = c_appTypeOracleDefault;
             }
             uint64_t tableFlags = 0;
-            rstTask->getInt64Option(c_tableRestoreOption, tableFlags);
+            if (rstTask->getInt64Option(taskopt::tablerestore::c_optTableRestoreFlags, tableFlags) < 0) {
+                event->Debug(c_tag, "Query of restore option [%u] failed",
+                             taskopt::tablerestore::c_optTableRestoreFlags);
+                return none;
+            }
             if (!(tableFlags & c_tableRestoreFlag)) {
                 event->Debug(c_tag, " Current restore is NOT table restore");
             } else {
@@ -329,17 +361,28 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
                 if (!(tableFlags & c_auxInstanceNamedFlag)) {
                     int64_t srcClientId = 0;
                     int64_t srcInstanceId = 0;
-                    rstTask->getSrcClientId(srcClientId);
-                    rstTask->getSrcInstanceId(srcInstanceId);
+                    if (rstTask->getSrcClientId(srcClientId) < 0 || rstTask->getSrcInstanceId(srcInstanceId) < 0) {
+                        event->Debug(c_tag, "Query of the restore task's source client or instance failed");
+                        return none;
+                    }
                     KYClient srcClient(static_cast<unsigned long long>(srcClientId));
                     bool srcIsRac = false;
-                    if (srcClient.isRacClient(srcIsRac) != 0)
+                    // Only a task without a source client goes on unasked; a
+                    // named one that cannot be asked could be the RAC control host.
+                    if (srcClient.isRacClient(srcIsRac) != 0) {
                         ctxlog::Writer(-1, sig, __LINE__, "Failed to look up clientid [%ld]",
                                        static_cast<long>(srcClientId));
+                        if (srcClientId != 0)
+                            return none;
+                    }
                     if (srcIsRac) {
                         std::vector<OracleRacInstanceInfo> nodes;
                         OracleRacInstance racInstance;
-                        racInstance.getRacInstanceList(srcInstanceId, nodes);
+                        if (racInstance.getRacInstanceList(srcInstanceId, nodes) != 0) {
+                            ctxlog::Writer(-1, sig, __LINE__, "Query of the RAC nodes of srcInstanceId [%ld] failed",
+                                           static_cast<long>(srcInstanceId));
+                            return none;
+                        }
                         if (nodes.empty()) {
                             ctxlog::Writer(-1, sig, __LINE__,
                                            "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",

@@ -14,7 +14,9 @@
 #include "agent/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
+#include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -130,7 +132,7 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
 
     const std::string mediaPart = m_dataPath.m_mediaParamFile.empty()
                                       ? std::string(" ")
-                                      : " -kyorasbtparams " + ControlAgentLink::Quoted(m_dataPath.m_mediaParamFile);
+                                      : " -kyorasbtparams " + ArgumentLine::Quoted(m_dataPath.m_mediaParamFile);
     if (!m_dataPath.m_mediaParamFile.empty() && !ControlAgentLink::ArgumentValueOk(m_dataPath.m_mediaParamFile, true)) {
         Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
         return -1;
@@ -154,7 +156,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     bool waitForStarter = true;
     if (!remote) {
         int error = 0;
-        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error);
+        std::string refusal;
+        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
         if (election == ControlAgentLink::eStarter) {
             Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", lockFile.c_str());
             // A failed start leaves the lock file: the other channels wait and
@@ -166,6 +169,9 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         } else if (election == ControlAgentLink::eLockRefused) {
             Ev().Error(c_tag, "Failed to create [%s], errno %d", lockFile.c_str(), error);
             return -1;
+        } else if (election == ControlAgentLink::eLockForeign) {
+            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", lockFile.c_str(), refusal.c_str());
+            return -1;
         }
     }
     if (waitForStarter)
@@ -176,7 +182,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         return jobId;
     // A session whose control agent gave no job must not keep the next session
     // with the same command id from starting one.
-    if (::unlink(lockFile.c_str()) == 0)
+    std::string refusal;
+    if (OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
         Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
 
     if ((ctx.GetJobMode() & C::eJmBackup) && remote && ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {
@@ -205,7 +212,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             Ev().Error(c_startTag, "%s is not fit for the control agent's command line", c_tokenFileVariable);
             return false;
         }
-        tokenPart = " -tf " + ControlAgentLink::Quoted(tokenFile);
+        tokenPart = " -tf " + ArgumentLine::Quoted(tokenFile);
     }
     const bool restore = (ctx.GetJobMode() & C::eJmRestore) != 0;
     std::string userPart;
@@ -226,12 +233,18 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             uint64_t pseudoClientId = 0;
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
+            // A RAC database the server does not know by this name keeps the
+            // destination given; a pseudo client it names must be the one sent.
             if (GetRacClientInstanceId(ctx.GetClientId(), ctx.GetDBID(), m_commandId, pseudoClientId, racInstanceId,
                                        tokenId) == 0) {
                 std::string pseudoName;
                 KYClient pseudo(pseudoClientId);
-                if (pseudo.getClientName(pseudoName) == 0)
-                    CopyClientField(dstClientName, pseudoName);
+                if (pseudo.getClientName(pseudoName) != 0) {
+                    Ev().Error(c_startTag, "Query of the name of RAC pseudo client [%llu] failed",
+                               static_cast<unsigned long long>(pseudoClientId));
+                    return false;
+                }
+                CopyClientField(dstClientName, pseudoName);
                 Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", dstClientName);
             }
         }
@@ -248,21 +261,22 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             Ev().Error(c_startTag, "A value of the restore is not fit for the control agent's command line");
             return false;
         }
-        length =
-            std::snprintf(line, sizeof(line), c_restoreLine, m_commandId, ctx.GetVHName().c_str(), srcClient.c_str(),
-                          dstClient.c_str(), iname.c_str(), bkpSet.c_str(), static_cast<int>(appType),
-                          static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
-                          tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
+        // The template quotes the command id and the instance name itself.
+        length = std::snprintf(line, sizeof(line), c_restoreLine, ArgumentLine::Escaped(m_commandId).c_str(),
+                               ctx.GetVHName().c_str(), srcClient.c_str(), dstClient.c_str(),
+                               ArgumentLine::Escaped(iname).c_str(), bkpSet.c_str(), static_cast<int>(appType),
+                               static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
+                               tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
     } else {
         if (!ControlAgentLink::ArgumentValueOk(ctx.GetVHName(), false)) {
             Ev().Error(c_startTag, "The Varnhub server name is not fit for the control agent's command line");
             return false;
         }
-        length = std::snprintf(line, sizeof(line), c_backupLine, m_commandId, static_cast<long>(ctx.GetFendralId()),
-                               ctx.GetVHName().c_str(), static_cast<long>(ctx.GetSubclientId()),
-                               static_cast<int>(ctx.GetAppType()), static_cast<long>(ctx.GetInstanceId()),
-                               tokenPart.c_str(), mediaPart.c_str(), mType, userPart.c_str(),
-                               (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
+        length = std::snprintf(line, sizeof(line), c_backupLine, ArgumentLine::Escaped(m_commandId).c_str(),
+                               static_cast<long>(ctx.GetFendralId()), ctx.GetVHName().c_str(),
+                               static_cast<long>(ctx.GetSubclientId()), static_cast<int>(ctx.GetAppType()),
+                               static_cast<long>(ctx.GetInstanceId()), tokenPart.c_str(), mediaPart.c_str(), mType,
+                               userPart.c_str(), (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
     }
     if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
         Ev().Error(c_startTag, "The control agent's command line does not fit %zu bytes", sizeof(line));
@@ -273,6 +287,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         ControlAgentLink::Start(Ev(), c_startTag, host, line, [&](const OraControlAgentCreateJob_t& reply) {
             std::string clientName;
             KYClient client(ctx.GetClientName(), false, 0);
+            // The name only goes into the failure text.
             if (client.getClientName(clientName) != 0)
                 clientName = ctx.GetClientName();
             if (reply.m_kind > 0 || reply.m_errorCode != 0)
@@ -305,9 +320,9 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
     }
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
-    const ControlAgentLink::QueryStage stage =
-        ControlAgentLink::QueryJobInfo(Ev(), c_queryTag, host, service, m_commandId,
-                                       static_cast<int32_t>(ctx.GetSubclientId()), ctx.GetInstanceId(), session, info);
+    const ControlAgentLink::QueryStage stage = ControlAgentLink::QueryJobInfo(
+        Ev(), c_queryTag, host, service, m_commandId, static_cast<int32_t>(ctx.GetSubclientId()), ctx.GetInstanceId(),
+        ControlAgentLink::eNoPauseAfterLast, session, info);
     if (stage != ControlAgentLink::eSent)
         return -1;
     if (info.answered) {

@@ -1,15 +1,16 @@
 #include "agent/OraAgentBase20.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "agent/JobResultsPath.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/Tav/OraCrossCheckScript.h"
 #include "util/CXqDirectory.h"
-#include "util/CXqFile.h"
 
 namespace {
 
@@ -85,38 +86,27 @@ int OraAgentBase20::StoreCrossCheckScript(Tav::OraCrossCheckScript& script, boos
         return -1;
     }
     const std::string dir = ScriptDirectory(jobResults, ctx.GetInstanceId());
-    CXqError err = CXqDirectory::Create(dir, true);
+    const CXqError err = CXqDirectory::Create(dir, true);
     if (err.IsError()) {
         event.Debug(c_storeTag, "Error creating directory [%s]:[%s]", dir.c_str(), err.AsString().c_str());
         return -1;
     }
+    // A script steers a later run as this user: whatever made the folder,
+    // nobody else may reach it.
+    std::string refusal;
+    if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
+        event.Debug(c_storeTag, "Error creating directory [%s]:[%s]", dir.c_str(), refusal.c_str());
+        return -1;
+    }
     const std::string jobId = std::to_string(ctx.GetJobId());
     const std::string scriptPath = dir + "/" + c_scriptPrefix + jobId;
-    const std::string tempPath = dir + "/" + c_tempPrefix + jobId;
-    CXqFile temp;
-    err = temp.Open(tempPath, "w");
-    if (err.IsError()) {
-        event.Debug(c_storeTag, "Error opening [%s] for writing:%s", tempPath.c_str(), err.AsString().c_str());
+    // Replaced whole, so a failed store leaves the earlier script.
+    if (!OwnerOnlyFile::Write(scriptPath, text, OwnerOnlyFile::ePrivateFolder, refusal, OwnerOnlyFile::c_ownerOnlyMode,
+                              c_tempPrefix + jobId)) {
+        event.Debug(c_storeTag, "Error writing script to file [%s]:%s", scriptPath.c_str(), refusal.c_str());
         return -1;
     }
-    err = temp.Write(text.data(), static_cast<uint32_t>(text.size()));
-    if (!err.IsError())
-        err = temp.Close();
-    if (err.IsError()) {
-        event.Debug(c_storeTag, "Error writing script to file [%s]:%s", tempPath.c_str(), err.AsString().c_str());
-        temp.Close();
-        CXqFile::Delete(tempPath, false);
-        return -1;
-    }
-    // The copy replaces the script at once; a rename is the fallback. When
-    // neither lands, the earlier script stays and the caller must know.
-    int result = 0;
-    if (CXqFile::Copy(tempPath, scriptPath).IsError() && std::rename(tempPath.c_str(), scriptPath.c_str()) != 0) {
-        event.Debug(c_storeTag, "Error storing script [%s]", scriptPath.c_str());
-        result = -1;
-    }
-    CXqFile::Delete(tempPath, false);
-    return result;
+    return 0;
 }
 
 int OraAgentBase20::ReadCrossCheckScriptFile(std::string path, Tav::OraCrossCheckScript& script)
@@ -128,15 +118,21 @@ int OraAgentBase20::ReadCrossCheckScriptFile(std::string path, Tav::OraCrossChec
         return -1;
     }
     std::string text;
-    if (CXqFile::ReadAll(confined, text, c_maxScriptBytes).IsError())
-        return -1;
-    if (text.empty()) {
-        event.Debug(c_readTag, "Script file [%s] is empty,deleting it", confined.c_str());
-        CXqFile::Delete(confined, false);
+    std::string refusal;
+    if (!OwnerOnlyFile::Read(confined, c_maxScriptBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayRead,
+                             text, refusal)) {
+        if (errno != ENOENT)
+            event.Debug(c_readTag, "Script file [%s] refused: %s", confined.c_str(), refusal.c_str());
         return -1;
     }
+    if (text.empty()) {
+        event.Debug(c_readTag, "Script file [%s] is empty,deleting it", confined.c_str());
+        OwnerOnlyFile::Remove(confined, OwnerOnlyFile::ePrivateFolder, refusal);
+        return -1;
+    }
+    // The path, not the text: a file's content stays out of the log.
     if (script.unserialize(text) != 0) {
-        event.Debug(c_readTag, "unserialize failed for [%s]", text.c_str());
+        event.Debug(c_readTag, "unserialize failed for [%s]", confined.c_str());
         return -1;
     }
     return 0;

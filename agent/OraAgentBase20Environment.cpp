@@ -8,8 +8,10 @@
 #include "agent/LibraryPath.h"
 #include "agent/NlsSettings.h"
 #include "agent/OraToolEnvironment.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "jobmgr/EvRstTask.h"
@@ -24,7 +26,6 @@ const char* const c_uniqueTag = "OraAgentBase20::SetDBUniqueNameEnv";
 const size_t c_nlsSize = 512;
 const size_t c_dirSize = 2048;
 const size_t c_libraryPathSize = 4096;
-const uint32_t c_skipTargetConnectionOption = 0x496CED6F;
 const char* const c_osAuthUser = "/";
 
 const char* const c_nameLibraryPath = "LD_LIBRARY_PATH";
@@ -34,6 +35,68 @@ const char* const c_nameUniqueName = "ORACLE_UNQNAME";
 const char* const c_nameProxy = "http_proxy";
 
 typedef OraBaseContext C;
+
+// The SID the browse connection uses. False when the duplicate restore's
+// skip-target option could not be read: the target's SID would then stand in
+// for the job's own.
+bool BrowseConnectSid(OraBaseContext& ctx, std::string& sid, std::string& failure)
+{
+    if (ctx.IsDuplicate()) {
+        int32_t skipTarget = 0;
+        if (EvRstTask* task = ctx.GetRstTask()) {
+            if (task->getIntOption(taskopt::restore::c_optSkipTargetConnection, skipTarget) < 0) {
+                failure = "Query of restore option [skip target connection] failed";
+                return false;
+            }
+        }
+        const DuplicateTargetProp_t* target = ctx.GetDupTargetProp();
+        if (skipTarget == 0 && target && target->m_connectUser == c_osAuthUser) {
+            sid = target->m_sid;
+            return true;
+        }
+    }
+    const OracleProp_t* prop = ctx.GetOracleProp();
+    sid = prop ? prop->m_sid : std::string();
+    return true;
+}
+
+// Sets ORACLE_UNQNAME for a wallet connection. False when the instance's
+// unique name or wallet setting could not be read: without them the wallet
+// would be opened for no database, or not at all.
+bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
+{
+    const unsigned long long jobMode = ctx.GetJobMode();
+    const bool tableRestore = (jobMode & C::eJmTableRestore) != 0;
+    std::string uniqueName;
+    bool wallet = false;
+    const bool instanceCase = ctx.IsDuplicate() || (tableRestore && !(jobMode & C::eJmSnapshot)) || ctx.IsPDBClone();
+    if (instanceCase && ctx.IsRmanNoCatalog()) {
+        if (OracleInstance* instance = ctx.GetOracleInstance()) {
+            if (PropertyQueryFailed(instance->getDBUniqueName(uniqueName))) {
+                failure = "Query of the instance's DB unique name failed";
+                return false;
+            }
+            if (PropertyQueryFailed(instance->getWalletAuthentication(wallet))) {
+                failure = "Query of the instance's wallet authentication failed";
+                return false;
+            }
+        }
+    } else if (!ctx.IsDuplicate() && !ctx.IsPDBClone() && !tableRestore) {
+        if (const OracleProp_t* prop = ctx.GetOracleProp())
+            uniqueName = prop->m_uniqueDbName;
+        wallet = ctx.GetWalletAuthentication();
+    }
+    if (!wallet)
+        return true;
+    if (uniqueName.empty()) {
+        event.Debug(c_uniqueTag, "DB Unique name is empty");
+        return true;
+    }
+    if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
+        event.Error(c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]",
+                    uniqueName.c_str(), GETLASTERROR());
+    return true;
+}
 
 }  // namespace
 
@@ -59,46 +122,18 @@ int OraAgentBase20::GetNlsDateFormat(char* buffer)
 
 std::string OraAgentBase20::GetBrowseConnectSID()
 {
-    OraBaseContext& ctx = *m_context;
-    if (ctx.IsDuplicate()) {
-        int32_t skipTarget = 0;
-        if (EvRstTask* task = ctx.GetRstTask())
-            task->getIntOption(c_skipTargetConnectionOption, skipTarget);
-        const DuplicateTargetProp_t* target = ctx.GetDupTargetProp();
-        if (skipTarget == 0 && target && target->m_connectUser == c_osAuthUser)
-            return target->m_sid;
-    }
-    const OracleProp_t* prop = ctx.GetOracleProp();
-    return prop ? prop->m_sid : std::string();
+    std::string sid;
+    std::string failure;
+    if (!BrowseConnectSid(*m_context, sid, failure))
+        Ev().Error(c_fillTag, "%s", failure.c_str());
+    return sid;
 }
 
 void OraAgentBase20::SetDBUniqueNameEnv()
 {
-    OraBaseContext& ctx = *m_context;
-    const unsigned long long jobMode = ctx.GetJobMode();
-    const bool tableRestore = (jobMode & C::eJmTableRestore) != 0;
-    std::string uniqueName;
-    bool wallet = false;
-    const bool instanceCase = ctx.IsDuplicate() || (tableRestore && !(jobMode & C::eJmSnapshot)) || ctx.IsPDBClone();
-    if (instanceCase && ctx.IsRmanNoCatalog()) {
-        if (OracleInstance* instance = ctx.GetOracleInstance()) {
-            instance->getDBUniqueName(uniqueName);
-            instance->getWalletAuthentication(wallet);
-        }
-    } else if (!ctx.IsDuplicate() && !ctx.IsPDBClone() && !tableRestore) {
-        if (const OracleProp_t* prop = ctx.GetOracleProp())
-            uniqueName = prop->m_uniqueDbName;
-        wallet = ctx.GetWalletAuthentication();
-    }
-    if (!wallet)
-        return;
-    if (uniqueName.empty()) {
-        Ev().Debug(c_uniqueTag, "DB Unique name is empty");
-        return;
-    }
-    if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
-        Ev().Error(c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]",
-                   uniqueName.c_str(), GETLASTERROR());
+    std::string failure;
+    if (!UniqueNameEnv(*m_context, Ev(), failure))
+        Ev().Error(c_uniqueTag, "%s", failure.c_str());
 }
 
 int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, const char* oracleHome,
@@ -114,9 +149,11 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
     std::string useSid = sid ? sid : "";
     std::string home = oracleHome ? oracleHome : "";
     std::string user = oraOSUser ? oraOSUser : "";
+    std::string failure;
     if (!sid || !oracleHome || !oraOSUser) {
         const OracleProp_t* prop = ctx.GetOracleProp();
-        useSid = GetBrowseConnectSID();
+        if (!BrowseConnectSid(ctx, useSid, failure))
+            return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
         home = prop ? prop->m_oracleHome : std::string();
         user = prop ? prop->m_oraOSUser : std::string();
     }
@@ -131,7 +168,11 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
         return -1;
     char current[c_libraryPathSize] = {};
     const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
-    const std::string path = length > 0 && length < sizeof current ? std::string(current) : std::string();
+    // A path that does not fit is no empty path: the tools would lose its entries.
+    if (length >= sizeof current)
+        return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
+                           static_cast<int>(length));
+    const std::string path = length > 0 ? std::string(current) : std::string();
     E::Value(values, E::eLibraryPath, LibraryPath::Build(path, installDir, home));
     E::Value(values, E::eUser, user);
     const OracleProp_t* prop = ctx.GetOracleProp();
@@ -140,11 +181,11 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
         E::Value(values, E::eTnsAdmin, prop->m_tnsAdmin);
     }
 
-    std::string failure;
     if (!E::Set(c_nameNlsLang, nlsLang, failure) || !E::Set(c_nameDateFormat, dateFormat, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
-    SetDBUniqueNameEnv();
+    if (!UniqueNameEnv(ctx, Ev(), failure))
+        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     SetCustomizedEnvironment();
     if (ctx.GetOraBaseEnv().empty())
         SetOracleBaseEnv(home.c_str(), ctx.GetOraBaseEnv(), user.c_str());

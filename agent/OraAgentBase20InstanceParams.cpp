@@ -6,6 +6,7 @@
 
 #include "agent/OraConnectString.h"
 #include "agent/OraInstanceProperties.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
@@ -45,12 +46,13 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
     OraInstanceProperties p;
     if (ctx.GetAppType() == c_appTypeRac) {
         uint64_t localId = 0;
-        if (!OraInstanceProperties::LocalClientId(localId)) {
+        const bool found = OraInstanceProperties::LocalClientId(localId);
+        if (intoContext)
+            ctx.SetClientId(static_cast<unsigned int>(localId));
+        if (!found) {
             Ev().Debug(c_tag, "Failed to look up the local client");
             return -1;
         }
-        if (intoContext)
-            ctx.SetClientId(static_cast<unsigned int>(localId));
         std::vector<OracleRacInstanceInfo> nodes;
         if (OracleRacInstance().getRacInstanceList(instanceId, nodes) != 0) {
             Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%ld",
@@ -62,8 +64,15 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
             if (ctx.GetCtrlClientName().empty()) {
                 KYClient nodeClient(node.m_clientId);
                 std::string mangled;
+                // A node whose client the server does not know is passed over;
+                // a known client whose host name cannot be read would hand the
+                // control agent to the next node instead.
                 if (nodeClient.lookup() == 0) {
-                    nodeClient.getNetworkHostnameMangled(mangled);
+                    if (nodeClient.getNetworkHostnameMangled(mangled) != 0) {
+                        Ev().Debug(c_tag, "Query of the host name of RAC node client %llu failed",
+                                   static_cast<unsigned long long>(node.m_clientId));
+                        return -1;
+                    }
                     ctx.SetCtrlClientName(mangled);
                     Ev().Debug(c_tag, "Set ControlClientName = %s ", mangled.c_str());
                 }
@@ -78,7 +87,14 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         if (!p.ReadInstance(*reader, true, Ev(), c_tag))
             return -1;
         int role = 0;
-        if (reader->getOracleBackupRole(role) == 0) {
+        const int roleAnswer = reader->getOracleBackupRole(role);
+        // A role the record does not carry keeps the default; one that could
+        // not be read must not, as the default connects with more rights.
+        if (PropertyQueryFailed(roleAnswer)) {
+            Ev().Debug(c_tag, "Query of the oracle backup role failed");
+            return -1;
+        }
+        if (roleAnswer == c_propertyRead) {
             Ev().Debug(c_tag, "backup user role %d", role);
             ctx.SetBackupUserRole(role);
         }
@@ -87,7 +103,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         Ev().Debug(c_tag, "Failed to get WalletAuthentication");
         return -1;
     }
-    const OraInstanceProperties::Decipher decipher = [](const std::string& stored, std::string& plain) {
+    const OraInstanceProperties::Decipher decipher = [](const std::string& stored, SecretText& plain) {
         return OraConnectString::Decipher(stored, plain);
     };
     if (!p.BuildConnect(decipher, Ev(), c_tag))
@@ -95,13 +111,16 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
 
     if (oracleHome)
         *oracleHome = p.home;
-    if (connectString)
-        *connectString = p.connect;
+    if (connectString) {
+        // The caller's string is the caller's to wipe; what it held before goes first.
+        WipeSecretString(*connectString);
+        connectString->reserve(p.connect.size());
+        connectString->append(p.connect.data(), p.connect.size());
+    }
     if (intoContext) {
         OracleProp_t& prop = *ctx.GetOracleProp();
         prop.m_oracleHome = p.home;
         prop.m_sid = p.sid;
-        OraConnectString::Wipe(prop.m_connectUser);
         prop.m_connectUser = p.connect;
         prop.m_oraOSUser = p.osUser;
         ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmVersionQuery));

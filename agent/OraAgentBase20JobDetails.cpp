@@ -44,7 +44,7 @@ void OraAgentBase20::UpdateBackupJobXML(char* nextChange)
     if (jobMode & OraBaseContext::eJmDataPhase)
         size = ctx.GetDataSize();
     else if (OracleInstance* instance = ctx.GetOracleInstance())
-        instance->getLastBackupSize(size, nullptr);
+        instance->getLastBackupSize(size, nullptr);  // shown only; unread, the report shows 0
     details.setint64(D::c_sizeField, D::c_sizeTag, static_cast<int64_t>(size), D::c_classCheck, D::c_sizeCheck);
 
     // An unserialisable report is not replaced by an empty one.

@@ -9,6 +9,7 @@
 #include "agent/OraAgentBase20JobWords.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
+#include "contexts/RacContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "util/FXString.h"
@@ -110,9 +111,16 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
                 return -1;
             ctx.SetRacInstTokenId(static_cast<unsigned long>(static_cast<long>(WordNumber32(value))));
         } else if (Is(word, "-racOne") || Is(word, "-pm")) {
-            // Only a RAC context knows these; any other context ignores them.
             if (!(value = words.Next()))
                 return -1;
+            // Only a RAC context knows these; any other context ignores them.
+            auto* rac = dynamic_cast<RacContext*>(&ctx);
+            if (rac && WordNumber32(value) != 0) {
+                if (Is(word, "-racOne"))
+                    rac->SetRacOneNode();
+                else
+                    rac->SetPolicyManagedRac();
+            }
         } else if (Is(word, "-racins")) {
             if (!(value = words.Next()))
                 return -1;
@@ -133,7 +141,12 @@ int OraAgentBase20::ParseArgs(int argc, char** argv)
             if (!(value = words.Next()))
                 return -1;
             std::string mangled;
-            if (AgentNames::DataMoverHostName(value, mangled))
+            const int found = AgentNames::DataMoverHostName(value, mangled);
+            if (found < 0) {
+                Ev().Error(c_tag, "Query of data mover client [%s] failed", value);
+                return -1;
+            }
+            if (found > 0)
                 ctx.SetQHHostName(mangled);
         } else if (Is(word, "-sequence")) {
             if (!(value = words.Next()))

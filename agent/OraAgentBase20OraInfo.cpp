@@ -44,8 +44,12 @@ int OraAgentBase20::LoadOracleProp(const char* tag)
         return -1;
     }
     const OracleProp_t* prop = m_context->GetOracleProp();
-    if (!prop || prop->m_oraOSUser.empty())
-        InitParameters();
+    // Properties that could not be read would connect to the instance with
+    // whatever the record held before.
+    if ((!prop || prop->m_oraOSUser.empty()) && InitParameters() != 0) {
+        Ev().Error(tag, "The instance's Oracle properties could not be loaded");
+        return -1;
+    }
     prop = m_context->GetOracleProp();
     if (!prop) {
         Ev().Error(tag, "The instance's Oracle properties could not be loaded");

@@ -34,7 +34,7 @@ const char* const c_mySqlIncrValue = "1";
 const char* const c_userOption = " -u ";
 const char* const c_groupValue = "sTrelvanGroup";
 const char* const c_groupSection = "Base";
-const char* const c_instanceListFormat = "%s_CUSTOMIZED_ENV";
+const char* const c_instanceListSuffix = "_CUSTOMIZED_ENV";
 const char* const c_generalList = "CUSTOMIZED_ENV";
 const char* const c_listDelimiter = ",";
 const char* const c_oracleBase = "ORACLE_BASE";
@@ -72,6 +72,7 @@ bool ValidUserName(const std::string& name)
 std::string InstanceName(const Instance* instance)
 {
     std::string name;
+    // Unread, the database name or SID names the list, as for an instance without a name.
     if (instance)
         instance->getInstanceName(name);
     return name;
@@ -172,9 +173,8 @@ void OraAgentBase20::SetCustomizedEnvironment()
         std::string valueName;
         bool found = false;
         if (!instance.empty()) {
-            char name[c_groupSize];
-            std::snprintf(name, sizeof name, c_instanceListFormat, instance.c_str());
-            valueName = name;
+            // Built whole: a name cut to a buffer would read another instance's list.
+            valueName = instance + c_instanceListSuffix;
             found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
         }
         if (!found) {
@@ -212,13 +212,19 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     const std::string utility = OraBaseUtility::Path(oracleHome);
     std::string output;
     std::string error;
-    const int rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
-    if (rc != 0)
-        ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility.c_str(), rc,
-                       error.c_str());
-    else
-        ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility.c_str(),
-                       output.c_str(), error.c_str());
+    int rc = -1;
+    int errorNumber = 0;
+    if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
+        ctxlog::Writer(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]", utility.c_str(), errorNumber);
+    } else {
+        rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
+        if (rc != 0)
+            ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility.c_str(),
+                           rc, error.c_str());
+        else
+            ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility.c_str(),
+                           output.c_str(), error.c_str());
+    }
     const size_t first = output.find_first_not_of(c_lineEnds);
     output = first == std::string::npos ? std::string()
                                         : output.substr(first, output.find_last_not_of(c_lineEnds) - first + 1);

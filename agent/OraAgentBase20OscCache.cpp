@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 
 #include "agent/JobResultsPath.h"
-#include "agent/OwnerOnlyFile.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/FXNamedMutex.h"
+#include "common/OwnerOnlyFile.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
 #include "dbcontext/DbContextPrivate.h"
@@ -72,6 +72,7 @@ std::string StoreInstanceName(OraBaseContext& ctx)
     if (prop && ctx.GetAppType() == KY_APPTYPE_ORACLE && !prop->m_sid.empty())
         return prop->m_sid;
     std::string name;
+    // Unread, the marker is not found later and the log backup reads the server instead.
     if (OracleInstance* instance = ctx.GetOracleInstance())
         instance->getInstanceName(name);
     return name;
@@ -140,7 +141,7 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     if (result != 0) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]", path.c_str(),
                        result);
-    } else if (!OwnerOnlyFile::Write(path, xml, refusal)) {
+    } else if (!OwnerOnlyFile::Write(path, xml, OwnerOnlyFile::ePrivateFolder, refusal)) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s", path.c_str(),
                        refusal.c_str());
         return -1;
@@ -200,7 +201,8 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     uint64_t dirtyTime = 0;
     std::string dirtyText;
     std::string refusal;
-    if (OwnerOnlyFile::Read(dirtyPath, c_maxDirtyBytes, dirtyText, refusal)) {
+    if (OwnerOnlyFile::Read(dirtyPath, c_maxDirtyBytes, OwnerOnlyFile::ePrivateFolder,
+                            OwnerOnlyFile::c_othersMayNothing, dirtyText, refusal)) {
         dirtyTime = DirtyTime(dirtyText);
         ctxlog::Writer(c_level3, c_sigRetrieve, __LINE__, "Got dirty cache time [%lu]",
                        static_cast<unsigned long>(dirtyTime));
@@ -236,7 +238,8 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
 
     // The cache steers a log backup: only a private file of ours is taken.
     std::string xml;
-    if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, xml, refusal)) {
+    if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayNothing,
+                             xml, refusal)) {
         ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ",
                        path.c_str(), refusal.c_str());
         return -1;
@@ -271,14 +274,14 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
     }
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscSubclientId));
     struct stat info;
-    if (dir.empty() || ::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (dir.empty() || ::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "OSC Cache Directory does not exist for appId [%lu] errno =[%d]",
                        static_cast<unsigned long>(oscSubclientId), errno);
         return;
     }
     const std::string text = std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
     std::string refusal;
-    if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, refusal))
+    if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, OwnerOnlyFile::ePrivateFolder, refusal))
         ctxlog::Writer(c_infoLevel, c_sigDirty, __LINE__,
                        "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.", dir.c_str());
     else

@@ -82,8 +82,10 @@ int OraAgentBase20::PostBrowse()
         return SetFirstErr(c_postTag, false, "GetBackupCompletionTime() failed");
     }
 
+    // The piece goes into the job-details report and the stream metadata; a
+    // request that failed would report a backup without its control file.
     if (GetCtrlFileBackupPiece(&info, false) != 0)
-        Ev().Debug(c_postTag, "GetCtrlFileBackupPiece() failed");
+        return SetFirstErr(c_postTag, false, "GetCtrlFileBackupPiece() failed");
 
     const std::string archFileBkpDate = ctx.GetArchFileBkpDate();
     const bool oscDiskLogs = (mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase);
@@ -111,10 +113,11 @@ int OraAgentBase20::PostBrowse()
     const std::string firstArchName = ctx.GetFirstArchFileName();
     if (ctx.GetRunStatus() != eRunStatusCommandId || firstArchName.empty())
         return 0;
-    return InfoRequests().ConvertLevel(c_postTag, firstArchName, [&] {
+    return InfoRequests().ConvertLevel(c_postTag, firstArchName, [&](int& level) {
         m_context->SetBkpLevel(0);
         std::string name = firstArchName.substr(0, c_archNameSize - 1);
-        GetRmanBackupLevel(&info, &name[0]);
-        return m_context->GetBkpLevel();
+        const int answer = GetRmanBackupLevel(&info, &name[0]);
+        level = m_context->GetBkpLevel();
+        return answer;
     });
 }

@@ -4,7 +4,7 @@
 
 #include "agent/JobReports.h"
 #include "common/OracleProp_t.h"
-#include "context/ContextLog.h"
+#include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 
@@ -16,12 +16,12 @@ const char* const c_completeTag = "::NotifyVarnhubJobComplete";
 const int c_hanaSps10 = 100;
 
 // The support-package-stack number of a SAP HANA job; releases below SPS10
-// take no reference time.
-int HanaSpsVersion(OraBaseContext& ctx)
+// take no reference time. A context of another class leaves the version at
+// SPS10, so the job keeps its real reference time.
+int HanaSpsVersion(const OraBaseContext& ctx)
 {
-    (void)ctx;
-    ctxlog::Writer(-1, "HanaSpsVersion", __LINE__, "SAPHanaContext is not built yet");
-    return 0;
+    const auto* hana = dynamic_cast<const SAPHanaContext*>(&ctx);
+    return hana ? hana->GetSPSVersion() : c_hanaSps10;
 }
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }

@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "appmgr/ApplProperties.h"
 #include "appmgr/SAPInstance.h"
 #include "event/EvEvent.h"
 
@@ -20,18 +21,24 @@ typedef OraBaseContext C;
 // BR*Tools keeps these files while it runs; only their existence counts.
 bool Present(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::string SapDataHome(long long instanceId)
+// The SAP data home; false when the query failed. A home the record does not
+// carry stays empty: then BR*Tools cannot be running.
+bool SapDataHome(long long instanceId, std::string& home)
 {
-    std::string home;
-    SAPInstance(instanceId).getSAPDataHome(home);
-    return home;
+    return !PropertyQueryFailed(SAPInstance(instanceId).getSAPDataHome(home));
 }
 
 }  // namespace
 
 int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
 {
-    const std::string home = SapDataHome(static_cast<long long>(sapInstanceId));
+    std::string home;
+    // Without the home the lock files cannot be looked for: the job would be
+    // taken for a plain Oracle job.
+    if (!SapDataHome(static_cast<long long>(sapInstanceId), home)) {
+        Ev().Error(c_thirdPartyTag, "Query of SAPDataHome of SAP instance [%llu] failed", sapInstanceId);
+        return -1;
+    }
     if (home.empty()) {
         Ev().Debug(c_thirdPartyTag,
                    "Failed to retrieve SAPDataHome from SAPInstance. Marking it as third-party Oracle backup");
@@ -65,7 +72,11 @@ int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
 {
     if (!dbName || m_context->GetAppType() != c_appTypeSapForOracle || !(m_context->GetJobMode() & C::eJmLogsPhase))
         return 0;
-    const std::string home = SapDataHome(m_context->GetInstanceId());
+    std::string home;
+    if (!SapDataHome(m_context->GetInstanceId(), home)) {
+        Ev().Error(c_inlineTag, "Query of SAPDataHome of SAP instance [%ld] failed", m_context->GetInstanceId());
+        return -1;
+    }
     if (home.empty()) {
         Ev().Debug(c_inlineTag, "Failed to retrieve SAPDataHome from SAPInstance");
         return 0;

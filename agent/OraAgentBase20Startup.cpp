@@ -131,6 +131,10 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
             hostName = client.host;
             if (hostName.empty())
                 SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved", clientName.c_str());
+            // A client that the server knows without a host name goes on; one
+            // that could not be asked would run the job under no host.
+            if (!client.found || !client.hostRead)
+                return -1;
         }
         ctx.SetClientHostName(hostName);
     }
@@ -180,6 +184,8 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
             if (client.host.empty())
                 SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", srcClient);
             ctx.SetClientHostName(client.host);
+            if (!client.found || !client.hostRead)
+                return -1;
         }
 
         if (!(mode & OraBaseContext::eJmExecutableMode) && RecvArgsForCommandLine(dbName) != 0)

@@ -106,6 +106,7 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
     // The instance learns of the backup even when the file could not be written.
     OracleInstance* instance = ctx.GetOracleInstance();
     ApplicationId appId(ctx.GetFendralId(), ctx.GetSubclientId());
+    // The last-log-dump information is a hint for the schedule; unread, it is only logged.
     if (!instance)
         instance = dynamic_cast<OracleInstance*>(appId.getInstance(nullptr));
     if (!instance)

@@ -1,5 +1,6 @@
 #include "agent/OraBaseUtility.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <vector>
 
@@ -13,6 +14,15 @@ const uint32_t c_rootUid = 0;
 
 std::string OraBaseUtility::Path(const std::string& oracleHome) { return oracleHome + c_utilityLeaf; }
 
+bool OraBaseUtility::Exists(const std::string& oracleHome, int& errorNumber)
+{
+    struct stat info;
+    errno = 0;
+    const bool exists = ::stat(Path(oracleHome).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    errorNumber = exists ? 0 : errno;
+    return exists;
+}
+
 int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser, std::string& output,
                         std::string& error)
 {
@@ -21,8 +31,8 @@ int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser
         return -1;
     }
     const std::string path = Path(oracleHome);
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    int errorNumber = 0;
+    if (!Exists(oracleHome, errorNumber)) {
         error = "no regular file at the utility's path";
         return -1;
     }

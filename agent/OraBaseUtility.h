@@ -10,6 +10,10 @@ public:
     // The utility's path in the home: <home>/bin/orabase.
     static std::string Path(const std::string& oracleHome);
 
+    // Whether a regular file stands at the utility's path; when not, the
+    // system's error number of the test (0 for an entry of another kind).
+    static bool Exists(const std::string& oracleHome, int& errorNumber);
+
     // Runs the utility and answers its exit code with its output; -1 when it
     // was not run, with the reason in `error`: a home that is not absolute, no
     // regular file at the utility's path, or (privileged) a user that is

@@ -5,49 +5,55 @@
 #include "tav/DecryptThePassword.h"
 
 namespace {
-const char* const c_slash = "/";
+const char c_slash = '/';
+const char c_at = '@';
 }  // namespace
 
-std::string OraConnectString::Build(const std::string& user, const std::string& password, const std::string& service,
-                                    bool wallet, bool& emptyPassword)
+SecretText OraConnectString::Build(std::string_view user, std::string_view password, std::string_view service,
+                                   bool wallet, bool& emptyPassword)
 {
     emptyPassword = password.empty() && !wallet;
-    if (emptyPassword || user == c_slash)
-        return c_slash;
-    std::string connect = user + c_slash + password;
-    if (!service.empty())
-        connect += "@" + service;
+    SecretText connect;
+    if (emptyPassword || user == std::string_view(&c_slash, 1)) {
+        connect += c_slash;
+        return connect;
+    }
+    connect.reserve(user.size() + 1 + password.size() + (service.empty() ? 0 : 1 + service.size()));
+    connect.Append(user.data(), user.size());
+    connect += c_slash;
+    connect.Append(password.data(), password.size());
+    if (!service.empty()) {
+        connect += c_at;
+        connect.Append(service.data(), service.size());
+    }
     return connect;
 }
 
-bool OraConnectString::Decipher(const std::string& stored, std::string& plain)
+bool OraConnectString::Decipher(const std::string& stored, SecretText& plain)
 {
     return Decipher(stored, plain, [](char* buffer) { return DecryptThePassword(buffer); });
 }
 
-bool OraConnectString::Decipher(const std::string& stored, std::string& plain, const std::function<int(char*)>& inPlace)
+bool OraConnectString::Decipher(const std::string& stored, SecretText& plain, const std::function<int(char*)>& inPlace)
 {
-    char buffer[c_passwordSize] = {};
+    // A stored form cut to the buffer would decipher to another password.
+    if (stored.size() >= c_passwordSize) {
+        plain.clear();
+        return false;
+    }
+    // The buffer is `plain` itself: the deciphered text has no other copy.
+    char* buffer = plain.Buffer(c_passwordSize);
     std::strncpy(buffer, stored.c_str(), c_passwordSize - 1);
-    const bool ok = inPlace(buffer) == 0;
-    if (ok)
-        plain = buffer;
-    Wipe(buffer, sizeof buffer);
-    return ok;
-}
-
-void OraConnectString::Wipe(std::string& secret)
-{
-    Wipe(&secret[0], secret.size());
-    secret.clear();
+    if (inPlace(buffer) != 0) {
+        plain.clear();
+        return false;
+    }
+    plain.Settle();
+    return true;
 }
 
 void OraConnectString::Wipe(char* secret, size_t size)
 {
-    if (!secret)
-        return;
-    // Through a volatile pointer, so the stores are not dropped as dead.
-    volatile char* p = secret;
-    for (size_t i = 0; i < size; ++i)
-        p[i] = '\0';
+    if (secret)
+        WipeSecretBytes(secret, size);
 }

@@ -131,7 +131,7 @@ int OraInfoRequests::HandOver(const char* tag, std::string parameters)
 }
 
 int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchName,
-                                  const std::function<int()>& rmanLevel)
+                                  const std::function<int(int&)>& rmanLevel)
 {
     OraJobObject* job = m_errors.jobObject;
     const bool convert = OraInfoText::ConvertLevelAsked();
@@ -139,7 +139,10 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
                           convert ? 1 : 0, firstArchName.c_str());
     bool incremental = false;
     if (convert) {
-        incremental = rmanLevel() > 0;
+        int level = 0;
+        if (rmanLevel(level) != 0)
+            return -1;
+        incremental = level > 0;
     } else {
         std::string value;
         if (OraInfoText::EnvAsksIncremental(value) && job) {

@@ -53,8 +53,10 @@ public:
 
     // The level conversion of a third-party job whose first archive file is
     // named: asked by the job manager's global parameter (then `rmanLevel`
-    // reads the level from RMAN) or by "KyOraBkpLvl". 0 or -1.
-    int ConvertLevel(const char* tag, const std::string& firstArchName, const std::function<int()>& rmanLevel);
+    // reads the level from RMAN into its argument, answering 0 or -1) or by
+    // "KyOraBkpLvl". 0 or -1; a level that could not be read fails, as the job
+    // would stand as a full backup.
+    int ConvertLevel(const char* tag, const std::string& firstArchName, const std::function<int(int&)>& rmanLevel);
 
 private:
     int Fail(const char* tag, bool raise, const char* format, ...) __attribute__((format(printf, 4, 5)));

@@ -204,6 +204,7 @@ int OraInfoText::ReadLevel(const std::string& answer)
 bool OraInfoText::ConvertLevelAsked()
 {
     std::string value;
+    // The job manager answers a parameter it cannot read as one it does not hold.
     KYGlobalParam::getProperty(c_convertLevelParam, value, nullptr);
     return !value.empty() && std::atoi(value.c_str()) != 0;
 }

@@ -1,23 +1,26 @@
 #include "agent/OraInstanceProperties.h"
 
 #include "agent/OraConnectString.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 
-OraInstanceProperties::~OraInstanceProperties()
-{
-    OraConnectString::Wipe(storedPassword);
-    OraConnectString::Wipe(connect);
-}
+OraInstanceProperties::~OraInstanceProperties() { WipeSecretString(storedPassword); }
 
 bool OraInstanceProperties::LocalClientId(uint64_t& id)
 {
     KYClient local(KYPI_Focus::getFocusClientName(true), false, 0);
     id = 0;
-    return local.lookup() == 0 && local.getClientId(id) == 0;
+    // The id is asked whatever the lookup answered: the caller records it
+    // either way and fails only afterwards.
+    const bool found = local.lookup() == 0;
+    const bool known = local.getClientId(id) == 0;
+    if (!known)
+        id = 0;
+    return found && known;
 }
 
 bool OraInstanceProperties::IsLocalNode(const OracleRacInstanceInfo& node, uint64_t localId)
@@ -32,7 +35,15 @@ bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool wi
         event.Debug(tag, "Failed to get oracle User");
         return false;
     }
-    if (instance.getOracleSid(sid) != 0 || sid.empty()) {
+    const int sidAnswer = instance.getOracleSid(sid);
+    // Only a SID the record does not carry gives way to the instance name: a
+    // query that failed says nothing about the SID, and another name would
+    // reach another database.
+    if (PropertyQueryFailed(sidAnswer)) {
+        event.Debug(tag, "Query of the oracle SID failed");
+        return false;
+    }
+    if (sidAnswer != c_propertyRead || sid.empty()) {
         event.Debug(tag, "Failed to get oracle SID");
         if (instance.getInstanceName(sid) != 0 || sid.empty()) {
             event.Debug(tag, "Failed to get oracle Instance name");
@@ -43,10 +54,12 @@ bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool wi
         event.Debug(tag, "Failed to get oracle Home");
         return false;
     }
-    if (instance.getConnectUser(connect) != 0) {
+    std::string user;
+    if (instance.getConnectUser(user) != 0) {
         event.Debug(tag, "Failed to get oracle connect string (user) ");
         return false;
     }
+    connect = user;
     if (instance.getConnectPassword(storedPassword) != 0) {
         event.Debug(tag, "Failed to get oracle connect string (password) ");
         return false;
@@ -78,17 +91,15 @@ void OraInstanceProperties::TakeNode(const OracleRacInstanceInfo& node, bool wit
 
 bool OraInstanceProperties::BuildConnect(const Decipher& decipher, EvEvent& event, const char* tag)
 {
-    std::string password;
+    SecretText password;
     if (!storedPassword.empty() && !decipher(storedPassword, password)) {
         event.Debug(tag, "Failed to decrypt password for connect string");
         return false;
     }
     bool emptyPassword = false;
-    std::string built = OraConnectString::Build(connect, password, service, wallet, emptyPassword);
-    OraConnectString::Wipe(password);
+    SecretText built = OraConnectString::Build(connect.View(), password.View(), service, wallet, emptyPassword);
     if (emptyPassword)
         event.Debug(tag, "Decrypted password is empty. Using / for sqlplus connect");
-    OraConnectString::Wipe(connect);
-    connect.swap(built);
+    connect = std::move(built);
     return true;
 }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "common/SecretText.h"
+
 class EvEvent;
 class OracleInstance;
 struct OracleRacInstanceInfo;
@@ -11,16 +13,16 @@ struct OracleRacInstanceInfo;
 // The Oracle connection properties of one instance as the application manager
 // holds them, and the connect string made of them. Both agent classes read
 // them; which properties each reads and where the results go differ. The
-// stored and plain passwords and the connect string are wiped when it goes.
+// stored password and the connect string are wiped when it goes.
 class OraInstanceProperties {
 public:
     // Deciphers a stored password; false when it cannot be.
-    typedef std::function<bool(const std::string& stored, std::string& plain)> Decipher;
+    typedef std::function<bool(const std::string& stored, SecretText& plain)> Decipher;
 
     std::string osUser;
     std::string sid;
     std::string home;
-    std::string connect;  // the connect user, then the whole connect string
+    SecretText connect;  // the connect user, then the whole connect string
     std::string storedPassword;
     std::string service;
     std::string tnsAdmin;
@@ -31,8 +33,8 @@ public:
     OraInstanceProperties(const OraInstanceProperties&) = delete;
     OraInstanceProperties& operator=(const OraInstanceProperties&) = delete;
 
-    // The local client's id; false when the client cannot be found, since id
-    // 0 would take the first node's SID and credentials.
+    // The local client's id (0 when it cannot be asked); false when the client
+    // cannot be found, since id 0 would take the first node's SID and credentials.
     static bool LocalClientId(uint64_t& id);
     // Whether a RAC node is the one of the local client (any node for id 0).
     static bool IsLocalNode(const OracleRacInstanceInfo& node, uint64_t localId);

@@ -64,6 +64,7 @@ bool SubclientName(long long fendralId, long long subclientId, std::string& name
     std::unique_ptr<Subclient> subclient(appId.getSubclient());
     if (!subclient)
         return false;
+    // The tag only labels the backup sets, and naming has no failure to report.
     subclient->getSubclientName(name);
     return true;
 }
@@ -101,6 +102,7 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
     ReplaceFirst(tag, c_tokenLevel, values.backupLevel == c_levelFull ? "FULL" : "INCR");
     if (Has(tag, c_tokenFendral)) {
         uint64_t number = 0;
+        // An unknown Fendral stands as 0: the tag only labels the backup sets.
         KYFendral(values.fendralId).getFendralNumber(number);
         ReplaceFirst(tag, c_tokenFendral, Printed("%" PRIX64, number));
     }

@@ -30,6 +30,7 @@ long long SapPhaseReport::CountLines(const char* path)
     if (!path)
         return 0;
     std::ifstream in(path);
+    // The count only scales the phase's progress bar.
     if (!in)
         return 0;
     long long lines = 0;
@@ -42,9 +43,20 @@ std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool
                                            const char* tag)
 {
     const std::string results = KYPI_Dunmere(&event).getJobResultsDirectory(KYPI_Focus::getFocusClientName(true));
+    // Unknown, the path would start at the file system's root.
+    if (results.empty()) {
+        event.Error(tag, "jobresults dir of job [%lld] is unknown: no job results directory", jobId);
+        return std::string();
+    }
     char dir[c_dirSize];
-    snprintf(dir, sizeof dir, "%s/KY_JobResults/%ld/0/%lld%s", results.c_str(), fendralId, jobId,
-             closingSeparator ? "/" : "");
+    const int length = snprintf(dir, sizeof dir, "%s/KY_JobResults/%ld/0/%lld%s", results.c_str(), fendralId, jobId,
+                                closingSeparator ? "/" : "");
+    // A cut path would name another job's directory, or one of the results
+    // directory's parents: no directory rather than a wrong one.
+    if (length < 0 || static_cast<size_t>(length) >= sizeof dir) {
+        event.Error(tag, "jobresults dir of job [%lld] does not fit %zu bytes", jobId, sizeof dir);
+        return std::string();
+    }
     const int rc = CreateSubclientDir(dir);
     if (rc != 0)
         event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", dir, rc);
@@ -66,6 +78,19 @@ bool SapPhaseReport::Serves(bool restore) const
     m_event.Debug(m_tag, "CmdLineJob=%d", cmdLineJob ? 1 : 0);
     m_event.Debug(m_tag, "guiJob=%d", guiJob ? 1 : 0);
     m_event.Debug(m_tag, "detailFileDevice=%s", c_brInterface);
+    return true;
+}
+
+bool SapPhaseReport::Reports(const std::string& dir, bool restore) const
+{
+    if (!Serves(restore))
+        return false;
+    // Without its directory the tracker would keep its files wherever the
+    // process happens to be.
+    if (dir.empty()) {
+        m_event.Error(m_tag, "No jobresults dir: the phase is not reported");
+        return false;
+    }
     return true;
 }
 
@@ -123,7 +148,7 @@ void SapPhaseReport::ResultsDir::ForgetAll() { ++ResultsDirRound(); }
 void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* client,
                            const std::function<long long()>& countLines) const
 {
-    if (!Serves(restore))
+    if (!Reports(dir, restore))
         return;
     Counts counts;
     const char* phase = Phase(counts);
@@ -133,7 +158,7 @@ void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* cl
 
 void SapPhaseReport::Update(const std::string& dir, bool restore, KYJobClient* client) const
 {
-    if (!Serves(restore))
+    if (!Reports(dir, restore))
         return;
     Counts counts;
     const char* phase = Phase(counts);
@@ -142,7 +167,7 @@ void SapPhaseReport::Update(const std::string& dir, bool restore, KYJobClient* c
 
 void SapPhaseReport::Complete(const std::string& dir, bool restore, KYJobClient* client) const
 {
-    if (!Serves(restore))
+    if (!Reports(dir, restore))
         return;
     Counts counts;
     const char* phase = Phase(counts);

@@ -29,7 +29,8 @@ public:
     static long long CountLines(const char* path);
     // The job's progress directory under the focus client's job-results
     // directory, created (a failure is only logged) and handed back.
-    // `closingSeparator` ends it with "/".
+    // `closingSeparator` ends it with "/". Empty when the path does not fit
+    // the agents' 1024-byte text: nothing is created then.
     static std::string MakeResultsDir(long fendralId, long long jobId, bool closingSeparator, EvEvent& event,
                                       const char* tag);
 
@@ -66,6 +67,8 @@ private:
         int64_t config = 0;
         int64_t log = 0;
     };
+    // Serves, and the directory is known; logs why not.
+    bool Reports(const std::string& dir, bool restore) const;
     // The phase's name with the counts of a file done in it; logs which.
     const char* Phase(Counts& counts) const;
     class SapJobProgress* Tracker(const std::string& dir, bool restore, KYJobClient* client,

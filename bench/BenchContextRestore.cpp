@@ -13,6 +13,7 @@
 #include "appmgr/OracleInstance.h"
 #include "bench/Bench.h"
 #include "common/ArchDataTypes.h"
+#include "common/TaskOptionIds.h"
 #include "context/OraBaseContext.h"
 #include "context/RestoreTestSupport.h"
 #include "event/EvEvent.h"
@@ -40,10 +41,11 @@ const unsigned long long c_restore = OraBaseContext::eJmRestore;
 const unsigned long long c_dataRestorePhase = OraBaseContext::eJmDataRestorePhase;
 const unsigned long long c_tableRestore = OraBaseContext::eJmTableRestore;
 const int32_t c_blockLevelCopy = 0x200;
-const uint32_t c_optRestorePointKind = 0x538b0bb7;
-const uint32_t c_optRestorePointTime = 0x5467c069;
-const uint32_t c_optRestoreData = 0x5389e3b7;
-const uint32_t c_optMoverClient = 0x4ac24417;
+
+using namespace taskopt::snapshot;
+using namespace taskopt::restore;
+using namespace taskopt::tablerestore;
+
 const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
 

@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "common/SecretText.h"
+
 // The Oracle properties of the job's instance. Inline, so that the executables
-// that read it through the context can also copy and reset it.
+// that read it through the context can also copy and reset it. The texts that
+// carry a password are SecretText: every copy of the record wipes them when
+// it goes, and they read as the strings they were.
 struct OracleProp_t {
     OracleProp_t() : m_oraMode("UNKNOWN"), m_archLogMode(true) {}
     OracleProp_t(const OracleProp_t& other) = default;
@@ -19,8 +23,8 @@ struct OracleProp_t {
 
     std::string m_dbName;
     std::string m_oracleHome;
-    std::string m_connectUser;
-    std::string m_connectPassword;  // held deciphered; never logged
+    SecretText m_connectUser;      // the whole connect string once the agent built it; never logged then
+    SecretText m_connectPassword;  // held deciphered; never logged
     std::string m_connectService;
     std::string m_sid;
     std::string m_oraOSUser;
@@ -29,7 +33,7 @@ struct OracleProp_t {
     std::string m_tnsAdmin;
     std::string m_oraVersion;
     std::string m_catalogUser;
-    std::string m_catalogPassword;  // never logged
+    SecretText m_catalogPassword;  // held deciphered; never logged
     std::string m_catalogService;
     std::string m_pfilePath;
     std::string m_archLogRestoreText;

@@ -2,37 +2,38 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
+#include "common/SecretText.h"
 #include "tav/DecryptThePassword.h"
 
 // Deciphering a stored password the way the context does everywhere: the
 // stored form goes into a working buffer of a fixed size, the platform
-// deciphers it in place, and the buffer is wiped before it is released.
+// deciphers it in place, and only a deciphered text comes out: a stored form
+// that does not decipher is never taken for the password.
 namespace ctxpwd {
 
 enum Outcome {
     eDeciphered,       // `plain` holds the deciphered text
     eDecipheredEmpty,  // deciphered to nothing; `plain` is empty
-    eNotDeciphered,    // the platform refused; `plain` holds the buffer as it was
+    eNotDeciphered,    // the platform refused; `plain` is empty
     eTooLong,          // the stored form does not fit the buffer; nothing was deciphered
 };
 
-inline Outcome Decipher(const std::string& stored, size_t capacity, std::string& plain)
+inline Outcome Decipher(const std::string& stored, size_t capacity, SecretText& plain)
 {
     plain.clear();
     const size_t length = std::strlen(stored.c_str());
     if (length >= capacity)
         return eTooLong;
-    std::vector<char> buffer(capacity, '\0');
-    std::memcpy(buffer.data(), stored.c_str(), length);
-    const bool ok = DecryptThePassword(buffer.data(), nullptr) == 0;
-    plain.assign(buffer.data());
-    volatile char* wipe = buffer.data();
-    for (size_t i = 0; i < capacity; ++i)
-        wipe[i] = '\0';
-    if (!ok)
+    // The working buffer is `plain` itself, so no other copy of the
+    // deciphered text is made and released.
+    char* buffer = plain.Buffer(capacity);
+    std::memcpy(buffer, stored.c_str(), length);
+    if (DecryptThePassword(buffer, nullptr) != 0) {
+        plain.clear();
         return eNotDeciphered;
+    }
+    plain.Settle();
     return plain.empty() ? eDecipheredEmpty : eDeciphered;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "common/SecretText.h"
+
 // The target of a duplicate-database restore. The connect password is held
 // deciphered; a "/" user means operating-system authentication.
 struct DuplicateTargetProp_t {
@@ -10,7 +12,7 @@ struct DuplicateTargetProp_t {
 
     std::string m_targetName;
     std::string m_connectUser;
-    std::string m_connectPassword;
+    SecretText m_connectPassword;
     std::string m_service;
     std::string m_sid;
     bool m_detailsGiven;

@@ -312,7 +312,8 @@ public:
     bool IsOpenReadOnly() const { return Priv().m_openReadOnly; }
     void SetOpenReadOnlyFlag(bool value) { Priv().m_openReadOnly = value; }
     std::vector<ArchFileListByTimeElement_t>& GetArchFileListForSync() { return Priv().m_archFileListForSync; }
-    // Appends copies of the entries not named "DBLOGBACKUP"; the given list stays as it was.
+    // Appends copies of the entries not named "DBLOGBACKUP" whose archive file
+    // and job are not listed yet, in their order; the given list stays as it was.
     void AddArchFileListForSync(std::vector<ArchFileListByTimeElement_t>* list);
     unsigned long long GetLastSyncJobID() const { return Priv().m_lastSyncJobId; }
     void SetLastSyncJobID(unsigned long long id) { Priv().m_lastSyncJobId = id; }
@@ -442,8 +443,9 @@ protected:
     void ApplyCrossInstanceRule();
 
     // ---- Cached OSC backup script ----
-    // The Oracle properties, catalog and wallet flags from a cached script.
-    void FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache);
+    // The Oracle properties, catalog and wallet flags from a cached script;
+    // false when a cached password does not decipher.
+    bool FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache);
 
     int m_copyPrec;
     EvRstTask* m_rstTask;
@@ -527,7 +529,8 @@ private:
                            GetArchFileListByTimeRet_t& list, SnapRun& run);
     // The checks on the decisive archive file of the data phase, then the record of the snapshot.
     TAVError RecordSnapCandidate(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list, SnapRun& run);
-    // Appends the entries whose archive file and job are not in the synchronisation list yet.
+    // Appends, in their order, the entries whose archive file and job are not in
+    // the synchronisation list yet.
     void AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files);
     // Whether a filter path of the restore names the path or one of its parents.
     bool IsTablePathFiltered(const std::string& path) const;

@@ -15,6 +15,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -30,11 +31,7 @@ namespace {
 // Backup task options.
 const int32_t c_optGroupCmdTool = 5;
 const int32_t c_optCmdToolFlag = 36;
-const uint32_t c_optTaskScript = 0x405d3654;
-const uint32_t c_optCustomScript = 0x7dbbb1a6;
-const uint32_t c_optLogsToBackup = 0x7738e6af;
-const uint32_t c_optUseArchLogDests = 0x69d5934e;
-const uint32_t c_optBaseLineForSync = 0x52d4a197;
+using namespace taskopt::backup;
 
 const char* const c_imageCopyXportKeyPrefix = "sIMAGECOPY_WITH_XPORT_FOR_";
 const char* const c_disableBlockTrackingKey = "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "appmgr/OracleBackpack.h"
+#include "common/ArgumentLine.h"
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
@@ -51,10 +52,6 @@ const char* const c_channelFileFormat = "/ora_channel_%lld";
 const int32_t c_evTempDirFailed = 0x48000012;
 const char* const c_tempDirFailed = "Failed to Get Temp Directory";
 
-// Characters that would change how the line splits into words (a blank ends a
-// word, a double quote opens a quoted part) and so let a token smuggle options in.
-bool SplitsWords(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '"'; }
-
 std::string Number(const char* format, long long value)
 {
     char scratch[128];
@@ -79,11 +76,13 @@ TAVError OraBaseContext::FillCommandLineArgs()
     Ev().Debug(tag, "enter");
     m_clientCmdLine[0] = '\0';
 
+    // The token stands unquoted among the options: one that is no plain word
+    // would split into further options when the line is read back.
     const std::string token = GetJMToken();
-    for (char c : token)
-        if (SplitsWords(c))
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Job-manager token holds a blank or a quote; no command line is built"));
+    if (!token.empty() && !ArgumentLine::IsPlainWord(token))
+        return ctxfail::Text(
+            true, op, sig, __LINE__,
+            MakeString("Job-manager token holds a blank, a quote or a control character; no command line is built"));
 
     unsigned long long mode = GetJobMode();
     std::string line;

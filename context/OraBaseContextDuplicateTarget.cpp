@@ -11,6 +11,8 @@
 #include "appmgr/OracleRacInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleRacInstanceInfo.h"
+#include "common/SecretText.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "event/EvEvent.h"
@@ -27,8 +29,7 @@ const char* const c_byDbNameSig =
     "TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long, unsigned long, std::string, unsigned long&)";
 const char* const c_byDbNameOp = "GetInstanceIdFromDBName";
 
-const uint32_t c_optDuplicateName = 0x141ea970;
-const uint32_t c_optDataMasking = 0x31b1d284;
+using namespace taskopt::restore;
 
 const KYAppType c_oracleAppType = 22;
 const int c_instanceListFlags = 1;
@@ -37,6 +38,9 @@ const char* const c_osAuthenticationUser = "/";
 
 // The working buffer a stored target password is deciphered in.
 const size_t c_passwordBuffer = 1024;
+// A stored form that does not decipher is no password to log in with.
+const char* const c_nodeDecipherFailed = "Target instance %s password decrypt failed";
+const char* const c_instanceDecipherFailed = "Target instance password decrypt failed";
 
 // RAC node states in which the node's database is mounted or open: 93 mounted,
 // 94 read only, 95 read write, 96 read only with apply.
@@ -144,15 +148,17 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 
         target.m_targetName = dupName;
         target.m_connectUser = node.m_connectUser;
-        std::string plain;
+        SecretText plain;
         const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, c_passwordBuffer, plain);
         if (outcome == ctxpwd::eTooLong)
             return TooLong(__LINE__, "target " + node.m_instanceName);
+        if (outcome == ctxpwd::eNotDeciphered)
+            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, node.m_instanceName.c_str()));
         if (outcome == ctxpwd::eDecipheredEmpty)
             return Fail(__LINE__,
                         MakeString("Target instance Password decryption failed. Check target %s password is not empty",
                                    node.m_instanceName.c_str()));
-        target.m_connectPassword = plain;
+        target.m_connectPassword = std::move(plain);
         target.m_service = node.m_connectService;
         target.m_sid = node.m_instanceName;
         target.m_detailsGiven = true;
@@ -166,7 +172,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             return Fail(__LINE__, MakeString("Target instance SID is empty"));
         if (!wallet && user.empty())
             return Fail(__LINE__, MakeString("Target instance User is empty"));
-        std::string password;
+        SecretText password;
         if (!user.empty() && user != c_osAuthenticationUser) {
             std::string stored;
             if (instance)
@@ -174,6 +180,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBuffer, password);
             if (outcome == ctxpwd::eTooLong)
                 return TooLong(__LINE__, "the target instance");
+            if (outcome == ctxpwd::eNotDeciphered)
+                return Fail(__LINE__, MakeString(c_instanceDecipherFailed));
             if (outcome == ctxpwd::eDecipheredEmpty)
                 return Fail(__LINE__, MakeString("Target instance Password decryption failed. Check your target "
                                                  "password is not empty"));
@@ -183,7 +191,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             instance->getConnectService(service);
         target.m_targetName = dupName;
         target.m_connectUser = user;
-        target.m_connectPassword = password;
+        target.m_connectPassword = std::move(password);
         target.m_service = service;
         target.m_sid = sid;
     }

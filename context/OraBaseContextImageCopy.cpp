@@ -55,7 +55,7 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
         const int result = archiveManager.getArchFileListByTime(&query, &answer);
         if (result == 1 || (result == 0 && answer.m_files.empty())) {
             Ev().Debug(c_tag, "%s", c_noPreviousBackup);
-            return ctxfail::Text(false, c_op, c_sig, __LINE__, c_noPreviousBackup);
+            return ctxfail::Text(false, c_op, c_sig, __LINE__, MakeString("%s", c_noPreviousBackup));
         }
         if (result != 0) {
             Ev().Debug(c_tag,
@@ -63,7 +63,7 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
                        "failed",
                        query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_dataType,
                        static_cast<unsigned long>(query.m_beforeTime));
-            return ctxfail::Text(false, c_op, c_sig, __LINE__, "Error getting archive file list ArchMgr");
+            return ctxfail::Text(false, c_op, c_sig, __LINE__, MakeString("Error getting archive file list ArchMgr"));
         }
         for (const ArchFileListByTimeElement_t& file : answer.m_files)
             if ((file.m_snapData || file.m_snapCopy || file.m_sourceSnapJob) && file.m_jobId > jobId)
@@ -75,13 +75,14 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
     if (appId == 0)
         appId = static_cast<unsigned int>(GetSubclientId());
     if (jobId < 1)
-        return ctxfail::Text(false, c_op, c_sig, __LINE__, c_noPreviousBackup);
+        return ctxfail::Text(false, c_op, c_sig, __LINE__, MakeString("%s", c_noPreviousBackup));
 
     std::unique_ptr<CJobInfoMetadataReaderManager> reader(
         new (std::nothrow) CJobInfoMetadataReaderManager(GetBkpIndexMangledQH(), static_cast<uint32_t>(GetJobId()),
                                                          static_cast<uint32_t>(jobId), fendralId, appId, 0, 0));
     if (!reader)
-        return ctxfail::Text(true, c_op, c_sig, __LINE__, "Error reaching Quayhost to check ImageCopyTag set or not");
+        return ctxfail::Text(true, c_op, c_sig, __LINE__,
+                             MakeString("Error reaching Quayhost to check ImageCopyTag set or not"));
     reader->SetOption(c_readerOption);
 
     const char* container = c_containerJob;
@@ -102,7 +103,8 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
             Ev().Debug(c_tag, "error [%s]:errno %d ", ErrorText(error).c_str(), ErrNo(error));
             if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
                 return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                                     "Error reading ImageCopyTag from Index and RFC on Quayhost:" + ErrorText(error));
+                                     MakeString("Error reading ImageCopyTag from Index and RFC on Quayhost:%s",
+                                                ErrorText(error).c_str()));
             Ev().Debug(c_tag, "Tag not found, not an Image Copy job");
             tag.clear();
         }

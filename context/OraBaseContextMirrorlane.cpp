@@ -3,12 +3,14 @@
 #include <strings.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "appmgr/MirrorlaneReplication.h"
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -21,11 +23,16 @@ namespace {
 const char* const c_tag = "OraBaseContext::QueryBackupPiecesForMirrorlane";
 const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()";
 
-const uint32_t c_optMirrorlane = 0x182f5750;
-const uint32_t c_optStandbySync = 0x0efea5fb;
-const uint32_t c_optBaselineJob = 0x024e0870;
+using namespace taskopt::mirrorlane;
 const int32_t c_querySync = 2;
 const char* const c_osclogPieceName = "DBLOGBACKUP";
+
+// An archive file in the synchronisation list: its id and its job's.
+uint64_t SyncKey(const ArchFileListByTimeElement_t& entry)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(entry.m_archFileId)) << 32) |
+           static_cast<uint32_t>(entry.m_jobId);
+}
 
 }  // namespace
 
@@ -139,7 +146,23 @@ void OraBaseContext::AddArchFileListForSync(std::vector<ArchFileListByTimeElemen
     if (!list)
         return;
     // OSC log pieces come from the index (GetOscBackupPieces), not from this list.
+    std::vector<ArchFileListByTimeElement_t> files;
+    files.reserve(list->size());
     for (const ArchFileListByTimeElement_t& file : *list)
         if (strcasecmp(file.m_name.c_str(), c_osclogPieceName) != 0)
-            Priv().m_archFileListForSync.push_back(file);
+            files.push_back(file);
+    AddNewArchFilesForSync(files);
+}
+
+void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)
+{
+    // Snapshot detection and the Mirrorlane query both list the archive files
+    // of the same jobs; the restore must apply each of them once.
+    std::vector<ArchFileListByTimeElement_t>& sync = Priv().m_archFileListForSync;
+    std::unordered_set<uint64_t> known(sync.size() + files.size());
+    for (const ArchFileListByTimeElement_t& entry : sync)
+        known.insert(SyncKey(entry));
+    for (const ArchFileListByTimeElement_t& entry : files)
+        if (known.insert(SyncKey(entry)).second)
+            sync.push_back(entry);
 }

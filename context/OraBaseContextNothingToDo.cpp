@@ -5,6 +5,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -18,16 +19,8 @@ const int64_t c_phaseData = 4;
 const int64_t c_phaseLogs = 5;
 
 // Restore task options.
-const uint32_t c_optSnapValidate = 0x0f6f16e9;
-const uint32_t c_optRestoreCtrlFile = 0x6da95434;
-const uint32_t c_optRestoreSpFile = 0x4ecbc9da;
-const uint32_t c_optRestoreData = 0x5389e3b7;      // ORACLEOPT_RESTORE_DATA
-const uint32_t c_optRestoreArchLog = 0x0c584ee3;   // ORACLERSTOPTION_ARCHIVE_LOG
-const uint32_t c_optRecover = 0x08f4d943;          // ORACLERSTOPTION_RECOVER
-const uint32_t c_optRecoverByOracle = 0x152d549e;  // false: recovery through the file-system agent
-const uint32_t c_optExtendedOptions = 0x4a493001;
-const uint32_t c_optDuplicate = 0x54ad82d6;
-const uint32_t c_optRestoreOther = 0x0179dc89;
+using namespace taskopt::restore;
+using namespace taskopt::snapshot;
 
 const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
 
@@ -186,11 +179,11 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     if (ctrlPhase) {
         Ev().Debug(tag, "checking restore for control files");
         int32_t value = 0;
-        readInt(c_optRestoreCtrlFile, value);
+        readInt(c_optCtrlFile, value);
         if (value == 1) {
             goAhead = true;
         } else {
-            readInt(c_optRestoreSpFile, value);
+            readInt(c_optSpFile, value);
             if (value == 1)
                 goAhead = true;
         }
@@ -199,7 +192,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             int32_t data = 0;
             readInt(c_optRestoreData, data);
             if (data != 1)
-                readInt(c_optRestoreArchLog, data);
+                readInt(c_optArchiveLog, data);
             if (IsPDBClone())
                 data = 1;
             if (data != 0) {
@@ -256,7 +249,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         }
         readInt(c_optRestoreData, value);
         if (value != 1)
-            readInt(c_optRestoreArchLog, value);
+            readInt(c_optArchiveLog, value);
         if (value != 1)
             readInt(c_optRecover, value);
         if (value == 1) {

@@ -11,13 +11,14 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/SecretText.h"
 #include "context/ContextLog.h"
+#include "context/ContextPassword.h"
 #include "msg/KyEntities/InstanceEntity.h"
 #include "msg/KyEntities/SubclientEntity.h"
 #include "msg/KyEntities/UserEntity.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
 #include "orainfo/OraInit610Data_t.h"
-#include "tav/DecryptThePassword.h"
 #include "tav/GetLogOnlyAndDefaultSubclientReq.h"
 #include "tav/GetLogOnlyAndDefaultSubclientResp.h"
 #include "tav/OracleOSCBackupScriptCache.h"
@@ -102,6 +103,22 @@ int64_t SubclientIdOf(const CNMessageBase* entity)
         return 0;
     // The server hands the id out as a 32-bit value.
     return static_cast<int32_t>(entity->getint64(S::c_subclientIdTag, S::c_classCheck, S::c_subclientIdCheck));
+}
+
+// Deciphers a cached password into `plain`: 0, with `plain` empty for an
+// empty stored form; -1 (logged) when it does not decipher, `plain` empty.
+int DecipherCached(const std::string& stored, SecretText& plain)
+{
+    plain.clear();
+    if (stored.empty())
+        return 0;
+    // A stored form cut to the buffer would decipher to a wrong password.
+    const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBufferSize, plain);
+    if (outcome == ctxpwd::eTooLong || outcome == ctxpwd::eNotDeciphered) {
+        ctxlog::Writer(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -199,8 +216,10 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
                                commandLine.size(), sizeof(m_clientCmdLine) - 1);
             } else {
                 std::memcpy(m_clientCmdLine, commandLine.c_str(), commandLine.size() + 1);
-                FillContextFromCache(cache);
-                result = 0;
+                if (FillContextFromCache(cache))
+                    result = 0;
+                else
+                    m_clientCmdLine[0] = '\0';  // the run is loaded from the server instead
             }
         }
     }
@@ -220,7 +239,7 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
     return result;
 }
 
-void OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache)
+bool OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache)
 {
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
@@ -239,28 +258,41 @@ void OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache&
                                 : std::string();
         prop.m_sid = first.getstring(Node::c_sidField, Node::c_sidTag, Node::c_classCheck, Node::c_sidCheck);
         if (prop.m_connectUser != c_osAuthenticationUser) {
-            std::string password =
-                Text(cache, Cache::c_connectPasswordField, Cache::c_connectPasswordTag, Cache::c_connectPasswordCheck);
-            DecryptPasswordStr(password);
-            prop.m_connectPassword = password;
+            // A stored form that does not decipher is no password: the run
+            // loads its properties from the Varnhub server instead.
+            SecretText password;
+            if (DecipherCached(Text(cache, Cache::c_connectPasswordField, Cache::c_connectPasswordTag,
+                                    Cache::c_connectPasswordCheck),
+                               password) != 0)
+                return false;
+            prop.m_connectPassword = std::move(password);
         }
         prop.m_connectService = first.getstring(Node::c_tnsServiceField, Node::c_tnsServiceTag, Node::c_classCheck,
                                                 Node::c_tnsServiceCheck);
     }
 
     prop.m_catalogUser = Text(cache, Cache::c_catalogUserField, Cache::c_catalogUserTag, Cache::c_catalogUserCheck);
-    prop.m_catalogPassword =
-        Text(cache, Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, Cache::c_catalogPasswordCheck);
     prop.m_catalogService =
         Text(cache, Cache::c_catalogServiceField, Cache::c_catalogServiceTag, Cache::c_catalogServiceCheck);
     if (!prop.m_catalogService.empty()) {
-        if (DecryptPasswordStr(prop.m_catalogPassword) != 0)
+        SecretText password;
+        if (DecipherCached(
+                Text(cache, Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, Cache::c_catalogPasswordCheck),
+                password) != 0) {
             ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Failed to decrypt catalog password");
+            return false;
+        }
+        prop.m_catalogPassword = std::move(password);
         m_rmanNoCatalog = false;
     } else {
+        // Without a catalog nothing is deciphered; the field keeps what the
+        // cache holds there (a writer leaves it out then).
+        prop.m_catalogPassword =
+            Text(cache, Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, Cache::c_catalogPasswordCheck);
         m_rmanNoCatalog = true;
     }
     SetWalletAuthentication(cache.getint64(Cache::c_walletTag, Cache::c_classCheck, Cache::c_walletCheck) != 0);
+    return true;
 }
 
 int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScript)
@@ -330,24 +362,12 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
 
 int OraBaseContext::DecryptPasswordStr(std::string& password)
 {
-    if (password.empty())
-        return 0;
-    if (password.size() >= c_passwordBufferSize) {
-        // Deciphering a cut stored form would give a wrong password.
-        ctxlog::Writer(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
+    SecretText plain;
+    if (DecipherCached(password, plain) != 0)
         return -1;
-    }
-    char buffer[c_passwordBufferSize];
-    std::memset(buffer, 0, sizeof(buffer));
-    std::memcpy(buffer, password.c_str(), password.size());
-    const int answer = DecryptThePassword(buffer, nullptr);
-    if (answer != 0) {
-        ctxlog::Writer(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
-    } else {
-        password = buffer;
-    }
-    std::memset(buffer, 0, sizeof(buffer));
-    return answer != 0 ? -1 : 0;
+    if (!password.empty())
+        password = plain.str();
+    return 0;
 }
 
 std::string OraBaseContext::GetOSCRmanScript()

@@ -5,6 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const uint32_t c_optPdbCloneList = 0x6a4eda1a;  // one rename message (XML) per pluggable database
+using namespace taskopt::restore;
 
 }  // namespace
 
@@ -40,7 +41,7 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
         if (message.unserialize(text) != 0) {
             ctxlog::Writer(0, sig, __LINE__, "Failed to unserialize string [%s]", text.c_str());
             return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Failed to unserialize PDB clone restore task  option"));
+                                 MakeString("Failed to unserialize PDB clone restore task  option."));
         }
         renames.emplace_back();
         OracleRstRenameInfo& entry = renames.back();

@@ -6,6 +6,7 @@
 
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 
@@ -46,7 +47,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     }
     if (answer != 0)
         return ctxfail::Text(true, "GetLastArchFileNameOfJob", sig, __LINE__,
-                             "Cannot locate archive file information for job from Varnhub");
+                             MakeString("Cannot locate archive file information for job from Varnhub"));
     if (files.empty()) {
         Ev().DebugLvl(tag, 3, "ArchFile list is empty.isRestartMode=FALSE");
         m_restartMode = false;

@@ -6,6 +6,8 @@
 
 #include "appmgr/InstanceByName.h"
 #include "appmgr/OracleInstance.h"
+#include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -17,13 +19,7 @@ const char* const c_tag = "OraBaseContext::FindRestoreInstances";
 const char* const c_sig = "TAVError OraBaseContext::FindRestoreInstances()";
 const char* const c_op = "FindRestoreInstances";
 
-const uint32_t c_optDuplicate = 0x54ad82d6;
-const uint32_t c_optRestoreData = 0x5389e3b7;     // ORACLEOPT_RESTORE_DATA
-const uint32_t c_optPartialRestore = 0x262c290e;  // ORACLEOPT_PARTIAL_RESTORE
-const uint32_t c_optArchiveLog = 0x0c584ee3;      // ORACLERSTOPTION_ARCHIVE_LOG
-const uint32_t c_optRecover = 0x08f4d943;         // ORACLERSTOPTION_RECOVER
-const uint32_t c_optDataMasking = 0x31b1d284;
-const uint32_t c_optNidForCrossMachine = 0x7399ef9a;
+using namespace taskopt::restore;
 
 // An option of the cross-instance rule; -1 when it could not be read.
 int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine)
@@ -89,7 +85,7 @@ TAVError OraBaseContext::FindRestoreInstances()
         std::string name;
         if (!m_instance || m_instance->getInstanceName(name, nullptr) != 0) {
             Ev().Debug(c_tag, "tmpInstName = %s", name.c_str());
-            return ctxfail::Text(true, c_op, c_sig, __LINE__, "Error getting instance name from Varnhub");
+            return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("Error getting instance name from Varnhub"));
         }
         Ev().Debug(c_tag, "Got instanceName =%s", name.c_str());
         Ev().DebugLvl(c_tag, 6, "instance=%s clientId= %u appType=%d", name.c_str(), GetClientId(), GetAppType());
@@ -99,8 +95,9 @@ TAVError OraBaseContext::FindRestoreInstances()
             0) {
             Ev().Debug(c_tag, "Unable to get Instance Id for %s instance with clientId=%lu", name.c_str(),
                        static_cast<unsigned long>(m_dstClientId));
-            return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                                 "Error getting instance Id for selected instance name on destination client");
+            return ctxfail::Text(
+                true, c_op, c_sig, __LINE__,
+                MakeString("Error getting instance Id for selected instance name on destination client"));
         }
         m_dstInstanceId = static_cast<long>(found);
     }
@@ -111,8 +108,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         if (!m_isCdb)
             return ctxfail::Text(
                 false, c_op, c_sig, __LINE__,
-                "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
-                "a refresh once so that instance property is updated");
+                MakeString("PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
+                           "a refresh once so that instance property is updated"));
         return TAVError::Success();
     }
     if (appType == KY_APPTYPE_ORACLE || appType == KY_APPTYPE_ORACLE_RAC) {

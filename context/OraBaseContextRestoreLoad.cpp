@@ -6,6 +6,7 @@
 
 #include "appmgr/KYClient.h"
 #include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -20,9 +21,7 @@ const char* const c_tag = "OraBaseContext::InitAppMgrForRestore";
 const char* const c_sig = "TAVError OraBaseContext::InitAppMgrForRestore()";
 const char* const c_op = "InitAppMgrForRestore";
 
-const uint32_t c_optRestoreData = 0x5389e3b7;  // ORACLEOPT_RESTORE_DATA
-const uint32_t c_optRecover = 0x08f4d943;      // ORACLERSTOPTION_RECOVER
-const uint32_t c_optExtendedOptions = 0x4a493001;
+using namespace taskopt::restore;
 const char* const c_openReadOnlyKey = "sOpenReadOnly";
 
 TAVError Refuse(int line, const char* text) { return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text)); }

@@ -5,6 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/DBPathsListSearch.h"
@@ -15,20 +16,11 @@
 
 namespace {
 
-const uint32_t c_optCustomScript = 0x254ed833;
-const uint32_t c_optRestoreOption = 0x33d4e9d3;  // not true: option bit 0x8
+using namespace taskopt::restore;
 const int32_t c_optGroupCmdTool = 2;
 const int32_t c_optCmdToolFlag = 57;
-const uint32_t c_optTaskScript = 0x3d166fb5;
 const int32_t c_optGroupDatafile = 2;
 const int32_t c_optDatafileRestore = 28;
-const uint32_t c_optCopyPrecedence = 0x3917d19c;
-const uint32_t c_optCtrlFileText = 0x5ecd34e7;  // 1: the control-file phase takes option 0x2f8f291d
-const uint32_t c_optCtrlFileScript = 0x2f8f291d;
-const uint32_t c_optArchiveLog = 0x0c584ee3;  // ORACLERSTOPTION_ARCHIVE_LOG
-const uint32_t c_optArchiveLogText = 0x274751ec;
-const uint32_t c_optFileSystemRestore = 0x152d549e;  // false: the restore runs through the file-system agent
-const uint32_t c_optRedirectChosen = 0x6803d6a8;
 
 // Context option bits set from the redirected paths' flags.
 const unsigned long c_optBitPathFlag2 = 0x4000;
@@ -155,7 +147,7 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
         if (flags & DBPathsListSearch::c_asmDestination) {
             bool fileSystemRestore = true;
             if (m_rstTask)
-                m_rstTask->getBoolOption(c_optFileSystemRestore, fileSystemRestore);
+                m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore);
             if (!fileSystemRestore)
                 return ctxfail::Text(true, op, sig, __LINE__,
                                      MakeString("Redirected destination paths have some of the files on ASM Storage."

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/SecretText.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "event/EvEvent.h"
@@ -12,37 +15,59 @@
 
 namespace {
 
-const uint32_t c_optNoCatalog = 0x57ebb0c9;  // 1: RMAN runs without a catalog
-const uint32_t c_optCatalogUser = 0x7ead6361;
-const uint32_t c_optCatalogPassword = 0x5dbf88cf;  // stored (enciphered) form
-const uint32_t c_optCatalogService = 0x7ead635f;
+using namespace taskopt::restore;
 
 // The working buffer a stored catalog password is deciphered in.
 const size_t c_passwordBuffer = 1024;
+
+const char* const c_tag = "OraBaseContext::LoadRmanCatalogProp";
+const char* const c_sig = "TAVError OraBaseContext::LoadRmanCatalogProp()";
+const char* const c_op = "LoadRmanCatalogProp";
+
+const char* const c_instanceQueryFailed = "Query of instance property [%s] failed";
+const char* const c_optionQueryFailed = "Query of restore option [%s] failed";
+const char* const c_decipherFailed = "Catalog password decrypt failed";
+const char* const c_instanceTooLong = "Stored catalog password of the instance is longer than %d characters";
+const char* const c_restoreTooLong = "Catalog password given for the restore is longer than %d characters";
+
+TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+
+// A value the record or the task does not carry leaves its preset; a query
+// that failed must not, since the preset would decide whether and how RMAN
+// logs in to a catalog.
+bool QueryFailed(int answer) { return PropertyQueryFailed(answer); }
+
+// Deciphers a stored catalog password; any failure, a stored form that does
+// not decipher included, is the load's failure.
+TAVError Decipher(int line, const std::string& stored, const char* tooLong, SecretText& plain, ctxpwd::Outcome& outcome)
+{
+    outcome = ctxpwd::Decipher(stored, c_passwordBuffer, plain);
+    if (outcome == ctxpwd::eTooLong)
+        return Fail(line, MakeString(tooLong, static_cast<int>(c_passwordBuffer - 1)));
+    if (outcome == ctxpwd::eNotDeciphered)
+        return Fail(line, MakeString(c_decipherFailed));
+    return TAVError::Success();
+}
 
 }  // namespace
 
 TAVError OraBaseContext::LoadRmanCatalogProp()
 {
-    static const char* const tag = "OraBaseContext::LoadRmanCatalogProp";
-    static const char* const sig = "TAVError OraBaseContext::LoadRmanCatalogProp()";
-    static const char* const op = "LoadRmanCatalogProp";
-
     const bool restore = (GetJobMode() & eJmRestore) != 0;
     OracleInstance* instance = GetOracleInstance();
     bool useCatalog = true;
     if (restore) {
         int32_t noCatalog = -1;
-        if (m_rstTask)
-            m_rstTask->getIntOption(c_optNoCatalog, noCatalog);
+        if (m_rstTask && QueryFailed(m_rstTask->getIntOption(c_optNoCatalog, noCatalog)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "no RMAN catalog"));
         if (noCatalog == 1 || m_cmdToolFlagOption)
             useCatalog = false;
-    } else if (instance) {
-        instance->getUseRmanCatalog(useCatalog);
+    } else if (instance && QueryFailed(instance->getUseRmanCatalog(useCatalog))) {
+        return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getUseRmanCatalog"));
     }
     if (!useCatalog) {
         m_rmanNoCatalog = true;
-        Ev().Debug(tag, "No Rman Catalog");
+        Ev().Debug(c_tag, "No Rman Catalog");
         return TAVError::Success();
     }
     AllocateOracleProp();
@@ -51,75 +76,73 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     if (!restore) {
         std::string user, stored, service;
         if (instance) {
-            instance->getRmanCatalogUser(user);
-            instance->getRmanCatalogPassword(stored);
+            if (QueryFailed(instance->getRmanCatalogUser(user)))
+                return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogUser"));
+            if (QueryFailed(instance->getRmanCatalogPassword(stored)))
+                return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogPassword"));
         }
         prop.m_catalogUser = user;
-        std::string plain;
-        const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBuffer, plain);
-        if (outcome == ctxpwd::eTooLong)
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Stored catalog password of the instance is longer than %d characters",
-                                            static_cast<int>(c_passwordBuffer - 1)));
-        if (stored.empty() || outcome == ctxpwd::eDecipheredEmpty) {
-            Ev().Debug(tag, "Empty catalog pwd");
-            prop.m_catalogPassword.clear();
-        } else {
-            prop.m_catalogPassword = plain;
+        SecretText plain;
+        ctxpwd::Outcome outcome = ctxpwd::eDecipheredEmpty;
+        if (!stored.empty()) {
+            const TAVError failed = Decipher(__LINE__, stored, c_instanceTooLong, plain, outcome);
+            if (failed.IsError())
+                return failed;
         }
-        if (instance)
-            instance->getRmanCatalogService(service);
+        if (outcome == ctxpwd::eDecipheredEmpty)
+            Ev().Debug(c_tag, "Empty catalog pwd");
+        if (instance && QueryFailed(instance->getRmanCatalogService(service)))
+            return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogService"));
+        // The password goes into the record only with a catalog that is used.
+        prop.m_catalogPassword = std::move(plain);
         prop.m_catalogService = service;
     } else {
         const bool wallet = GetWalletAuthentication();
         std::string user;
-        if (m_rstTask)
-            m_rstTask->getStringOption(c_optCatalogUser, user);
+        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogUser, user)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog user"));
         if (user.empty() && !wallet)
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString("Use Catalog selected, but Catalog user empty"));
+            return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog user empty"));
         prop.m_catalogUser = user;
 
         std::string stored;
-        if (m_rstTask)
-            m_rstTask->getStringOption(c_optCatalogPassword, stored);
+        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogPassword, stored)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog password"));
+        SecretText plain;
         if (stored.empty()) {
             if (!wallet)
-                return ctxfail::Text(true, op, sig, __LINE__,
-                                     MakeString("Use Catalog selected, but Catalog  Password is empty"));
+                return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog  Password is empty"));
         } else {
-            std::string plain;
-            ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBuffer, plain);
-            if (outcome == ctxpwd::eTooLong)
-                return ctxfail::Text(true, op, sig, __LINE__,
-                                     MakeString("Catalog password given for the restore is longer than %d characters",
-                                                static_cast<int>(c_passwordBuffer - 1)));
+            ctxpwd::Outcome outcome = ctxpwd::eDeciphered;
+            TAVError failed = Decipher(__LINE__, stored, c_restoreTooLong, plain, outcome);
+            if (failed.IsError())
+                return failed;
             if (outcome == ctxpwd::eDecipheredEmpty) {
-                Ev().Debug(tag, "Catalog password empty");
+                Ev().Debug(c_tag, "Catalog password empty");
                 std::string instanceStored;
-                if (instance)
-                    instance->getRmanCatalogPassword(instanceStored);
-                outcome = ctxpwd::Decipher(instanceStored, c_passwordBuffer, plain);
-                if (outcome == ctxpwd::eTooLong)
-                    return ctxfail::Text(
-                        true, op, sig, __LINE__,
-                        MakeString("Stored catalog password of the instance is longer than %d characters",
-                                   static_cast<int>(c_passwordBuffer - 1)));
+                if (instance && QueryFailed(instance->getRmanCatalogPassword(instanceStored)))
+                    return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogPassword"));
+                failed = Decipher(__LINE__, instanceStored, c_instanceTooLong, plain, outcome);
+                if (failed.IsError())
+                    return failed;
                 if (outcome == ctxpwd::eDecipheredEmpty)
-                    Ev().Debug(tag, "Empty catalog pwd");
+                    Ev().Debug(c_tag, "Empty catalog pwd");
             }
-            prop.m_catalogPassword = plain;
         }
 
         std::string service;
-        if (m_rstTask)
-            m_rstTask->getStringOption(c_optCatalogService, service);
+        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogService, service)))
+            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog service"));
         if (service.empty())
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Use Catalog selected, but Catalog Service is empty"));
+            return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog Service is empty"));
+        // An empty stored password under wallet authentication leaves the
+        // record's password as it was.
+        if (!stored.empty())
+            prop.m_catalogPassword = std::move(plain);
         prop.m_catalogService = service;
     }
 
     m_rmanNoCatalog = false;
-    Ev().Debug(tag, " Catalog User = [%s] Service = [%s]", prop.m_catalogUser.c_str(), prop.m_catalogService.c_str());
+    Ev().Debug(c_tag, " Catalog User = [%s] Service = [%s]", prop.m_catalogUser.c_str(), prop.m_catalogService.c_str());
     return TAVError::Success();
 }

@@ -77,11 +77,12 @@ TAVError OraBaseContext::ResolveClientName()
         m_client = new KYClient(m_clientName, false, 0);
         if (m_client->lookup(nullptr) != 0)
             return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("client=%s lookup failed", m_clientName.c_str()));
+                                 MakeString("client=%s lookup failed.", m_clientName.c_str()));
         m_client->getNetworkHostname(m_clientHostName, nullptr);
         if (m_clientHostName.empty())
-            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("HostName for the client=%s could not be retrieved", m_clientName.c_str()));
+            return ctxfail::Text(
+                true, "ResolveClientName", sig, __LINE__,
+                MakeString("HostName for the client=%s could not be retrieved.", m_clientName.c_str()));
     }
     return TAVError::Success();
 }

@@ -8,6 +8,8 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/NamedPath.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -16,7 +18,6 @@
 #include "registry/Registry.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/TavDBAgentsCommonUtils.h"
-#include "util/CXqFile.h"
 #include "util/CXqLibrary.h"
 
 namespace {
@@ -25,19 +26,7 @@ const char* const c_tag = "::LoadSnapCloneParameters";
 const char* const c_sig = "TAVError OraBaseContext::LoadSnapCloneParameters()";
 const char* const c_op = "LoadSnapCloneParameters";
 
-const uint32_t c_optSid = 0x411c43cf;
-const uint32_t c_optReservePeriod = 0x3043f513;
-const uint32_t c_optOracleHome = 0x1d983602;
-const uint32_t c_optOsUser = 0x1d923f16;
-const uint32_t c_optInstanceId = 0x4ed2dbcf;
-const uint32_t c_optStagingPath = 0xa5233a1;
-const uint32_t c_optPfile = 0x6afe0cad;
-const uint32_t c_optForceCleanup = 0x62c590b8;
-const uint32_t c_optRedoLogGiven = 0x9ddf5db;
-const uint32_t c_optRedoLog = 0x27c12eb6;
-const uint32_t c_optPgaSga = 0x270e2f3d;
-const uint32_t c_optRebalanceGiven = 0x601eda3d;
-const uint32_t c_optRebalancePath = 0x734ef1ae;
+using namespace taskopt::snapclone;
 
 const char* const c_snapHandlerLibrary = "KYSnapHandler";
 const char* const c_snapMountFunction = "SnapVolumeMounts";
@@ -167,21 +156,23 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (rebalancePath.size() >= c_rebalancePathBuffer)
             return Failure(__LINE__, MakeString("Rebalance input file path is longer than %d characters",
                                                 static_cast<int>(c_rebalancePathBuffer - 1)));
+        // The path comes from the restore operator: it may name only a
+        // regular file, plainly, and what the file holds is never logged.
         std::string content;
-        CXqError err = CXqFile::ReadAll(rebalancePath, content, c_maxRebalanceFile);
-        if (err.IsError())
+        std::string refusal;
+        if (!NamedPath::Read(rebalancePath, c_maxRebalanceFile, content, refusal))
             return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s", rebalancePath.c_str(),
-                                                err.AsString().c_str()));
+                                                refusal.c_str()));
         if (content.empty())
             return Failure(__LINE__, MakeString("Invalid XML specified in file [%s] ", rebalancePath.c_str()));
         content.resize(std::strlen(content.c_str()));
         content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
-        ctxlog::Writer(3, c_sig, __LINE__, "trimmed [%s]", content.c_str());
-        clone.m_asmRebalance = content;
+        ctxlog::Writer(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
         Tav::ASMMirrorInfo mirrorInfo;
         if (mirrorInfo.unserialize(content) != 0)
             return Failure(__LINE__, MakeString("Invalid XML specified in file path [%s] unserialize failed",
                                                 rebalancePath.c_str()));
+        clone.m_asmRebalance = content;
     }
     return TAVError::Success();
 }

@@ -1,7 +1,6 @@
 #include "context/OraBaseContext.h"
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,13 +20,6 @@ const int32_t c_blockLevelCopy = 0x200;
 const int64_t c_lastAfileValue4 = 2;
 const int64_t c_lastAfileValue5 = 1;
 const int64_t c_lastAfileValue6 = 0;
-
-// An archive file in the synchronisation list: its id and its job's.
-uint64_t KeyOf(const ArchFileListByTimeElement_t& entry)
-{
-    return (static_cast<uint64_t>(static_cast<uint32_t>(entry.m_archFileId)) << 32) |
-           static_cast<uint32_t>(entry.m_jobId);
-}
 
 // The part of a piece's name behind its last '/' or '\'; empty for a name
 // without either.
@@ -199,10 +191,8 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
     ctxlog::Writer(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
     // Every pass of snapshot detection looks the pieces up again; each piece
     // goes into the synchronisation list once.
-    std::vector<ArchFileListByTimeElement_t>& sync = GetArchFileListForSync();
-    std::unordered_set<uint64_t> known(sync.size() + items->size());
-    for (const ArchFileListByTimeElement_t& entry : sync)
-        known.insert(KeyOf(entry));
+    std::vector<ArchFileListByTimeElement_t> pieces;
+    pieces.reserve(items->size());
     for (const TavUtilBrowse::TavUtilBrowseItem& piece : *items) {
         ArchFileListByTimeElement_t entry;
         entry.m_name = LastComponent(piece.m_name);
@@ -214,21 +204,8 @@ int OraBaseContext::GetOscBackupPieces(long beforeTime)
         entry.m_dataType = archtype::c_logs;
         entry.m_jobId = static_cast<int32_t>(piece.m_jobId & 0xffffffffLL);
         entry.m_value1 = piece.m_value1;
-        if (known.insert(KeyOf(entry)).second)
-            sync.push_back(entry);
+        pieces.push_back(entry);
     }
+    AddNewArchFilesForSync(pieces);
     return answer;
-}
-
-void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)
-{
-    std::unordered_set<uint64_t> known(GetArchFileListForSync().size() + files.size());
-    for (const ArchFileListByTimeElement_t& entry : GetArchFileListForSync())
-        known.insert(KeyOf(entry));
-    std::vector<ArchFileListByTimeElement_t> fresh;
-    fresh.reserve(files.size());
-    for (const ArchFileListByTimeElement_t& entry : files)
-        if (known.insert(KeyOf(entry)).second)
-            fresh.push_back(entry);
-    AddArchFileListForSync(&fresh);
 }

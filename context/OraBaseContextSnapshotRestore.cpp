@@ -15,6 +15,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
@@ -35,23 +36,8 @@ const char* const c_sig = "TAVError OraBaseContext::CheckForSnapRestore()";
 const char* const c_op = "CheckForSnapRestore";
 
 // Restore options.
-const uint32_t c_optRestorePointKind = 0x538b0bb7;  // 1 a time, 2 an RMAN tag
-const uint32_t c_optRestorePointTime = 0x5467c069;
-const uint32_t c_optRestoreData = 0x5389e3b7;  // ORACLEOPT_RESTORE_DATA
-const uint32_t c_optDuplicate = 0x54ad82d6;
-const uint32_t c_optRmanRestoreTag = 0x3f5e6a13;
-const uint32_t c_optCtrlFile = 0x6da95434;
-const uint32_t c_optSpFile = 0x4ecbc9da;
-const uint32_t c_optArchiveLog = 0x0c584ee3;  // ORACLERSTOPTION_ARCHIVE_LOG
-const uint32_t c_optRecover = 0x08f4d943;     // ORACLERSTOPTION_RECOVER
-const uint32_t c_optRevert = 0x08e66a87;
-const uint32_t c_optSnapCloneEnv = 0x79dbd5af;
-const uint32_t c_optRestoreFromSnap = 0x242b069e;
-const uint32_t c_optLogRangeKind = 0x57802a9a;  // 2 a time range
-const uint32_t c_optLogRangeStart = 0x2bf090ef;
-const uint32_t c_optLogRangeEnd = 0x3a5f4a8e;
-const uint32_t c_optRecoverPointKind = 0x64b20b8d;  // 1 a point in time
-const uint32_t c_optRecoverPointTime = 0x74ebcead;
+using namespace taskopt::restore;
+using namespace taskopt::snapshot;
 
 const int32_t c_restorePointByTime = 1;
 const int32_t c_restorePointByTag = 2;
@@ -266,7 +252,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             return TAVError::Success();
         }
         if (IsSyncRestore() || run.clone) {
-            AddNewArchFilesForSync(files);
+            AddArchFileListForSync(&files);
             GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
         }
         ReverseAFileListByJob(list);
@@ -593,7 +579,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             m_snapRestoreFound = false;
             m_snapshotKind = 0;
         }
-        AddNewArchFilesForSync(keepCloneList ? cloneList : files);
+        AddArchFileListForSync(keepCloneList ? &cloneList : &files);
         GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
     }
 
@@ -708,8 +694,8 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
     if (m_snapshotKind == 0) {
         if (clone)
             return ctxfail::Text(true, op, sig, __LINE__,
-                                 "Failed to find snap backup job for the time specified. Please select a different "
-                                 "time or browse from a snap job.");
+                                 MakeString("Failed to find snap backup job for the time specified. Please select a "
+                                            "different time or browse from a snap job."));
         EvMessageContainer message;
         message.SetMessageID(c_evSnapJobNotFound, true);
         return ctxfail::Message(true, op, sig, __LINE__, message,
@@ -719,8 +705,8 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
         return TAVError::Success();
     if (clone)
         return ctxfail::Text(true, op, sig, __LINE__,
-                             "Failed to find snap backup job for the time specified to do clone. Please select "
-                             "appropriate time & copy for clone.");
+                             MakeString("Failed to find snap backup job for the time specified to do clone. Please "
+                                        "select appropriate time & copy for clone."));
     Ev() << c_restoreFromSnapCopy;
     Ev().InfoEvent(c_evRestoreFromSnapCopy, 0, 0);
     return TAVError::Success();

@@ -11,6 +11,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
@@ -38,7 +39,7 @@ const char* const c_op = "GetBrowsePath";
 const char* const c_readTag = "OraBaseContext::ReadTblBrowseResult";
 const char* const c_readSig = "int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList*)";
 
-const uint32_t c_optMoverClient = 0x4ac24417;  // the data mover holding the index, as decimal text
+using namespace taskopt::tablerestore;
 const int64_t c_browseOperation = 1;
 const int64_t c_browseOptionValue = 1;
 const int64_t c_noSubclient = -1;

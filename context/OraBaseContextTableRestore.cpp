@@ -1,6 +1,6 @@
 #include "context/OraBaseContext.h"
 
-#include <cstdarg>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +11,16 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/MakeString.h"
+#include "common/NamedPath.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
+#include "common/SecretText.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
-#include "util/CXqFile.h"
 
 namespace {
 
@@ -30,29 +33,19 @@ const char* const c_sigTarget = "TAVError OraBaseContext::PopulateSrcInstanceTar
 const char* const c_opTarget = "PopulateSrcInstanceTargetDetails";
 
 // Table-restore options of the restore task.
-const uint32_t c_optTableRestoreFlags = 0x0001d4c5;
+using namespace taskopt::tablerestore;
 const uint64_t c_flagAuxiliaryNamed = 0x1;
 const uint64_t c_flagDropTable = 0x2;
-const uint32_t c_optStagingPath = 0x4165ff5f;
-const uint32_t c_optAuxPfile = 0x196d9628;
-const uint32_t c_optAuxSid = 0x5e6f4dd9;
-const uint32_t c_optAuxClient = 0x11825267;
-const uint32_t c_optCleanupAux = 0x43a26e7d;
-const uint32_t c_optImportTarget = 0x41884c66;
-const uint32_t c_optImportClient = 0x4942ca0f;
-const uint32_t c_optImportSid = 0x4210807f;
-const uint32_t c_optDataPump = 0x540151f8;
-const uint32_t c_optIncludeTriggers = 0x4dbe3d22;
-const uint32_t c_optIncludeConstraints = 0x29ee4291;
-const uint32_t c_optIncludeIndexes = 0x52bf1b47;
-const uint32_t c_optIncludeGrants = 0x1ea41402;
-const uint32_t c_optIncludeProcedures = 0x6c4f9396;
-const uint32_t c_optExportParameters = 0x635e91b5;
-const uint32_t c_optExportParametersText = 0x41cef8f3;
 
 const char* const c_auxSidFormat = "tsrst%lld";
 const long long c_auxSidModulus = 1000;
 const char* const c_auxPfileFormat = "%s/%sinit.ora";
+const char* const c_auxPfileLeaf = "init.ora";
+// The Oracle user who starts the auxiliary instance reads its parameter file;
+// only the writer may change it.
+const mode_t c_auxPfileMode = 0644;
+// A parameter file is a page of settings; anything far larger is none.
+const uint64_t c_maxPfileBytes = 1024 * 1024;
 const char* const c_osAuthenticationUser = "/";
 const char* const c_sysbackupSuffix = " as sysbackup";
 const int c_sysbackupRole = 2;
@@ -68,17 +61,6 @@ bool RacNodeCanServe(const OracleRacInstanceInfo& node)
     return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
 }
 
-std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Formatted(const char* format, ...)
-{
-    char buffer[4096];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof(buffer), format, args);
-    va_end(args);
-    return buffer;
-}
-
 const char* RestoreKind(unsigned long long mode)
 {
     return (mode & OraBaseContext::eJmTableRestore) ? "Table Restore" : "PDB Clone";
@@ -88,7 +70,7 @@ const char* RestoreKind(unsigned long long mode)
 // password in its stored form).
 struct Connection {
     std::string& user;
-    std::string& password;
+    SecretText& password;
     std::string& service;
     std::string& dbName;
     std::string& oracleHome;
@@ -97,7 +79,9 @@ struct Connection {
     void ReadFrom(const OracleInstance& instance) const
     {
         instance.getConnectUser(user, nullptr);
-        instance.getConnectPassword(password, nullptr);
+        std::string stored;
+        instance.getConnectPassword(stored, nullptr);
+        password = std::move(stored);
         instance.getConnectService(service, nullptr);
         instance.getDatabaseName(dbName, nullptr);
         instance.getOracleHome(oracleHome, nullptr);
@@ -156,7 +140,9 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     } else if (options.m_importTarget == TableRestoreOptions::eImportToSource) {
         source->getOracleSid(options.m_impSid, nullptr);
         source->getConnectUser(options.m_impConnectUser, nullptr);
-        source->getConnectPassword(options.m_impConnectPassword, nullptr);
+        std::string stored;
+        source->getConnectPassword(stored, nullptr);
+        options.m_impConnectPassword = std::move(stored);
         source->getConnectService(options.m_impConnectService, nullptr);
         options.m_impDbName.clear();
         options.m_importClientId = GetClientId();
@@ -214,8 +200,8 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         // A cut parameter list would export something else than asked.
         if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
-                                 Formatted("Additional export parameters of %zu characters are longer than %zu",
-                                           parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
+                                 MakeString("Additional export parameters of %zu characters are longer than %zu",
+                                            parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
         Ev().Debug(c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
     }
     Ev().Debug(c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
@@ -232,7 +218,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     OracleInstance* source = GetOracleInstance();
     if (!source || !m_rstTask)
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             Formatted("No Oracle instance or restore task to perform %s with", kind));
+                             MakeString("No Oracle instance or restore task to perform %s with", kind));
     AllocateOracleProp();
 
     bool wallet = GetWalletAuthentication();
@@ -262,23 +248,23 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         if (!wallet && user.empty())
             return ctxfail::Text(
                 true, c_opAux, c_sigAux, __LINE__,
-                "Oracle Instance target connect string cannot be empty while performing table restore");
+                MakeString("Oracle Instance target connect string cannot be empty while performing table restore"));
         if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 Formatted("Oracle Instance target connect string cannot be / while performing %s, "
-                                           "when there is no RMAN catalog configured on target. ",
-                                           kind));
+                                 MakeString("Oracle Instance target connect string cannot be / while performing %s, "
+                                            "when there is no RMAN catalog configured on target. ",
+                                            kind));
     }
 
     std::string stagingPath;
     m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr);
     if (stagingPath.empty())
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             Formatted("Staging path received for %s is empty", kind));
+                             MakeString("Staging path received for %s is empty", kind));
     if (!CopyBounded(options.m_stagingPath, stagingPath))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             Formatted("Staging path received for %s is longer than %zu characters", kind,
-                                       sizeof(options.m_stagingPath) - 1));
+                             MakeString("Staging path received for %s is longer than %zu characters", kind,
+                                        sizeof(options.m_stagingPath) - 1));
     if (flags & c_flagDropTable) {
         Ev().Debug(c_tagAux, "Drop Table selected");
         options.m_dropTable = true;
@@ -344,18 +330,28 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
         if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 Formatted("Auxiliary parameter file path in [%s] is longer than %zu characters",
-                                           options.m_stagingPath, sizeof(pfile) - 1));
-        if (!options.m_auxPfile.empty() && CXqFile::Exists(options.m_auxPfile)) {
+                                 MakeString("Auxiliary parameter file path in [%s] is longer than %zu characters",
+                                            options.m_stagingPath, sizeof(pfile) - 1));
+        // Both paths come from the restore task: the copy reads only a regular
+        // file the path plainly names and writes only into the staging folder
+        // it plainly names, never through a link.
+        std::string content;
+        std::string refusal;
+        const bool named = !options.m_auxPfile.empty();
+        if (named && NamedPath::Read(options.m_auxPfile, c_maxPfileBytes, content, refusal)) {
             Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
                        options.m_auxPfile.c_str(), pfile);
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
-            const CXqError copied = CXqFile::Copy(options.m_auxPfile, pfile);
-            if (copied.IsError())
+            if (!NamedPath::WriteInto(options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, c_auxPfileMode,
+                                      refusal))
                 return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                     Formatted("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
-                                               options.m_auxPfile.c_str(), pfile, copied.AsString().c_str()));
+                                     MakeString("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
+                                                options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+        } else if (named && errno != ENOENT) {
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 MakeString("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
+                                            options.m_auxPfile.c_str(), pfile, refusal.c_str()));
         } else {
             Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
         }
@@ -403,6 +399,11 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
 
 TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
 {
+    // The record (and with it the Oracle property record) comes with the
+    // auxiliary instance; before that there is nothing to fill.
+    if (!m_tableRestoreOptions)
+        return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                             MakeString("Table restore details are missing: the auxiliary instance is not loaded"));
     TableRestoreOptions& options = *m_tableRestoreOptions;
     OracleInstance* source = GetOracleInstance();
     if (racClient) {
@@ -410,7 +411,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         OracleRacInstance rac;
         if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 Formatted("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
+                                 MakeString("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
         const OracleRacInstanceInfo* chosen = nullptr;
         for (const OracleRacInstanceInfo& node : nodes) {
             if (RacNodeCanServe(node)) {
@@ -420,16 +421,19 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         }
         if (!chosen)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 "Unable to determine the RAC instance to continue table restore.Please make sure at "
-                                 "least one instance is in OPEN/MOUNTED mode and resume the job");
+                                 MakeString("Unable to determine the RAC instance to continue table restore.Please "
+                                            "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
+                                            "job"));
         Ev().Debug("OraBaseContext::PopulateTargetDetailsForSrcRACClient",
                    "Using RAC instance %s as target for table restore", chosen->m_instanceName.c_str());
         options.m_tgtSid = chosen->m_instanceName;
         if (options.m_tgtSid.empty())
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__, "Table restore target SID is empty");
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                                 MakeString("Table restore target SID is empty"));
         options.m_tgtConnectUser = chosen->m_connectUser;
         if (!GetWalletAuthentication() && options.m_tgtConnectUser.empty())
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__, "Table restore target User is empty");
+            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
+                                 MakeString("Table restore target User is empty"));
         options.m_tgtConnectPassword = chosen->m_connectPassword;
         options.m_tgtConnectService = chosen->m_connectService;
         if (source)

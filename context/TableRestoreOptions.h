@@ -3,6 +3,8 @@
 #include <list>
 #include <string>
 
+#include "common/SecretText.h"
+
 // One user's share of a table-level restore: the user and the names of the
 // selected tables joined by ",".
 class TableInfo {
@@ -49,7 +51,7 @@ public:
 
     // Auxiliary instance.
     std::string m_auxConnectUser;
-    std::string m_auxConnectPassword;  // as the application manager answers it
+    SecretText m_auxConnectPassword;  // as the application manager answers it
     std::string m_auxConnectMachine;
     std::string m_auxSid;
     std::string m_auxDbName;
@@ -67,7 +69,7 @@ public:
 
     // Import target.
     std::string m_impConnectUser;
-    std::string m_impConnectPassword;
+    SecretText m_impConnectPassword;  // deciphered for a PDB clone
     std::string m_impConnectService;
     std::string m_impSid;
     std::string m_impDbName;
@@ -77,7 +79,7 @@ public:
     // Table-restore target (the source instance or the RAC node serving it);
     // for a PDB clone m_tgtOsUser holds the connect-role suffix.
     std::string m_tgtConnectUser;
-    std::string m_tgtConnectPassword;
+    SecretText m_tgtConnectPassword;
     std::string m_tgtConnectService;
     std::string m_tgtSid;
     std::string m_tgtDbName;

@@ -46,7 +46,7 @@ TAVError DctmContext::GetTotalDataStreams(int& streams)
         // A warning only: the backup goes on with one stream.
         ctxfail::TextAt(c_unit, true, "GetTotalDataStreams", "virtual TAVError DctmContext::GetTotalDataStreams(int&)",
                         __LINE__,
-                        MakeString("Number of DATA streams set at sub-client level are invalid or retrieval failed"));
+                        MakeString("Number of DATA streams set at sub-client level are invalid or retrieval failed."));
         streams = 1;
     }
     return TAVError::Success();
@@ -59,7 +59,7 @@ TAVError DctmContext::GetTotalLogStreams(int& streams)
     if (streams <= 0) {
         ctxfail::TextAt(c_unit, true, "GetTotalLogStreams", "virtual TAVError DctmContext::GetTotalLogStreams(int&)",
                         __LINE__,
-                        MakeString("Number of LOG streams set at sub-client level are invalid or retrieval failed"));
+                        MakeString("Number of LOG streams set at sub-client level are invalid or retrieval failed."));
         streams = 1;
     }
     return TAVError::Success();

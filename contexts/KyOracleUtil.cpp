@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ArgumentLine.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 
@@ -23,6 +24,16 @@ const struct {
 const char* const c_vmOption = " -vm ";
 // Streams given to the first node when the grant names none of the nodes.
 const int32_t c_defaultLocalStreams = 2;
+
+// The name stands unquoted in the line: one that is no plain word would split
+// into further options when the node's agent reads the line.
+bool VMNameFits(const std::string& vmName, EvEvent& ev, const char* tag)
+{
+    if (ArgumentLine::IsPlainWord(vmName))
+        return true;
+    ev.Error(tag, "Virtual machine name [%s] is not one word; the option line stays as it is", vmName.c_str());
+    return false;
+}
 
 }  // namespace
 
@@ -111,6 +122,8 @@ int KyOracleUtil::SetSubClientInstanceStreamsAsAllocated(std::vector<KyOracleRac
 
 std::string KyOracleUtil::ReplaceVMName(std::string line, std::string vmName)
 {
+    if (!VMNameFits(vmName, racutil::Ev(m_event), "KyOracleUtil::ReplaceVMName"))
+        return line;
     racutil::OptionValue old;
     if (!racutil::FindOptionValue(line, c_vmOption, old))
         return line;
@@ -118,4 +131,9 @@ std::string KyOracleUtil::ReplaceVMName(std::string line, std::string vmName)
     return line.substr(0, old.valuePos) + vmName + line.substr(old.valueEnd);
 }
 
-std::string KyOracleUtil::AddVMName(std::string line, std::string vmName) { return line + c_vmOption + vmName; }
+std::string KyOracleUtil::AddVMName(std::string line, std::string vmName)
+{
+    if (!VMNameFits(vmName, racutil::Ev(m_event), "KyOracleUtil::AddVMName"))
+        return line;
+    return line + c_vmOption + vmName;
+}

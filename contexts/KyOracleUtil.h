@@ -40,6 +40,8 @@ public:
     // Replaces the value of the line's " -vm " option; a line without one comes back unchanged.
     std::string ReplaceVMName(std::string line, std::string vmName);
     // Appends " -vm <name>".
+    // Both leave the line as it is for a name that is not one plain word
+    // (ArgumentLine::IsPlainWord): it would read as further options.
     std::string AddVMName(std::string line, std::string vmName);
 
 private:

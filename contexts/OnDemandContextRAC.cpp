@@ -8,6 +8,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -18,9 +19,7 @@ namespace {
 const char* const c_unit = "OnDemandContextRAC";
 const char c_scriptSeparator = '+';
 const char c_scriptLoginSeparator = '@';
-// Backup-task options of the job's stream count.
-const uint32_t c_optStreamsData = 0x321A669A;
-const uint32_t c_optStreamsLogs = 0x7BC89F14;
+using namespace taskopt::backup;
 const int32_t c_msgNoBackupTask = 0x48000015;
 const int32_t c_discoveryPriority = 1;
 
@@ -168,9 +167,10 @@ void OnDemandContextRAC::LoadLocalNodeOf(long long instanceId)
     // are reported where they arise; the record then holds what of its own
     // connection was read.
     OracleProp_t& prop = *m_oraProp;
-    explicit_bzero(&prop.m_connectPassword[0], prop.m_connectPassword.size());
-    for (std::string* text : {&prop.m_oracleHome, &prop.m_connectUser, &prop.m_connectPassword, &prop.m_connectService,
-                              &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
+    prop.m_connectUser.clear();
+    prop.m_connectPassword.clear();
+    for (std::string* text :
+         {&prop.m_oracleHome, &prop.m_connectService, &prop.m_sid, &prop.m_oraOSUser, &prop.m_tnsAdmin})
         text->clear();
     SetInstance(nullptr);
     CreateInstanceObject();

@@ -2,6 +2,7 @@
 
 #include "appmgr/OracleBackpack.h"
 #include "common/MakeString.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -10,7 +11,7 @@ namespace {
 
 const char* const c_unit = "OracleContext";
 const char* const c_objListBrowseOnly = "B O";
-const uint32_t c_optRestoreStreams = 0x4CBC8BB3;
+using namespace taskopt::restore;
 
 }  // namespace
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
@@ -11,6 +10,7 @@
 #include "common/FXNamedMutex.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/SecretText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -29,23 +29,6 @@ const char* const c_osUserSig = "int OracleContext::AutoSetOSUser(OracleInstance
 const char* const c_osAuthUser = "/";
 const char* const c_osUserMutexFormat = "OraUserName_%ld";
 const size_t c_decipherSlack = 10;
-
-// A deciphered password lives only here; the buffer is wiped before release.
-class PasswordBuffer {
-public:
-    explicit PasswordBuffer(const std::string& stored) : m_bytes(stored.size() + c_decipherSlack, '\0')
-    {
-        std::memcpy(m_bytes.data(), stored.data(), stored.size());
-    }
-    ~PasswordBuffer() { explicit_bzero(m_bytes.data(), m_bytes.size()); }
-    PasswordBuffer(const PasswordBuffer&) = delete;
-    PasswordBuffer& operator=(const PasswordBuffer&) = delete;
-
-    char* Text() { return m_bytes.data(); }
-
-private:
-    std::vector<char> m_bytes;
-};
 
 }  // namespace
 
@@ -118,23 +101,28 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
 
             std::string stored;
             instance->getConnectPassword(stored);
-            prop.m_connectPassword = stored;
-            if (!(wallet && prop.m_connectUser.empty())) {
-                PasswordBuffer plain(stored);
-                if (DecryptThePassword(plain.Text(), nullptr) != 0) {
+            if (wallet && prop.m_connectUser.empty()) {
+                prop.m_connectPassword = stored;
+            } else {
+                // Deciphered in place in a buffer of the stored length and some
+                // room; the record takes only a deciphered text.
+                SecretText plain;
+                char* buffer = plain.Buffer(stored.size() + c_decipherSlack);
+                std::memcpy(buffer, stored.data(), stored.size());
+                if (DecryptThePassword(buffer, nullptr) != 0) {
                     result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                              MakeString("Oracle password decrypt failed"));
                     break;
                 }
-                if (plain.Text()[0] == '\0') {
+                plain.Settle();
+                if (plain.empty()) {
                     result = ctxfail::TextAt(
                         c_unit, true, c_loadOp, c_loadSig, __LINE__,
                         MakeString("sqlplus connect password is empty. wallet authentication Flag = [%s]",
                                    wallet ? "true" : "false"));
                     break;
                 }
-                explicit_bzero(&prop.m_connectPassword[0], prop.m_connectPassword.size());
-                prop.m_connectPassword = plain.Text();
+                prop.m_connectPassword = std::move(plain);
             }
         }
 

@@ -8,8 +8,10 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/SecretText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
+#include "context/ContextPassword.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"
@@ -23,6 +25,8 @@ const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
 const int32_t c_eventConnectStringChange = 0x120000AA;
+// The working buffer a node's stored password is deciphered in.
+const size_t c_passwordBuffer = 1024;
 
 }  // namespace
 
@@ -81,12 +85,14 @@ TAVError RacContext::SetLocalNodeOracleProp()
             if (prop.m_connectService.empty())
                 return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Oracle TNS service name is empty"));
             if (!info.m_connectPassword.empty()) {
-                std::string password = info.m_connectPassword;
-                if (DecryptPasswordStr(password) != 0)
+                SecretText password;
+                const ctxpwd::Outcome outcome = ctxpwd::Decipher(info.m_connectPassword, c_passwordBuffer, password);
+                // A stored form too long for the buffer would decipher cut.
+                if (outcome == ctxpwd::eNotDeciphered || outcome == ctxpwd::eTooLong)
                     return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                            MakeString("Oracle password decrypt failed"));
                 if (!password.empty())
-                    prop.m_connectPassword = password;
+                    prop.m_connectPassword = std::move(password);
             } else if (!wallet) {
                 return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                        MakeString("sqlplus connect password is empty"));

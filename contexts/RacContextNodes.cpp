@@ -12,6 +12,7 @@
 #include "appmgr/Subclient.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
@@ -21,8 +22,7 @@
 namespace {
 
 const char* const c_unit = "RacContextNodes";
-// Restore option: the command-line tool's RMAN script names the nodes itself.
-const uint32_t c_optScriptRestoreKeepsNodes = 0x2BDF8BD4;
+using namespace taskopt::restore;
 
 // One node's streams, read from the subclient's RAC property of a phase.
 struct PhaseStreams {

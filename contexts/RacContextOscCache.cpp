@@ -30,7 +30,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // only the characters a host name and its mangled form are made of may.
 bool IsHostNameText(const std::string& name)
 {
-    if (name.empty())
+    // A leading dash would read as an option of its own.
+    if (name.empty() || name[0] == '-')
         return false;
     for (const char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr(".-_*:", c))

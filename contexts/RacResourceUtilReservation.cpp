@@ -129,7 +129,14 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
                 const int64_t count =
                     dataPhase ? entry.getint64(Info::c_dataGrantedTag, Info::c_classCheck, Info::c_dataGrantedCheck)
                               : entry.getint64(Info::c_logGrantedTag, Info::c_classCheck, Info::c_logGrantedCheck);
-                streams.push_back(static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(count))));
+                // The server's counts are signed 32-bit values: one below zero
+                // grants no stream, where widened to unsigned it would grant
+                // billions.
+                const int32_t granted = static_cast<int32_t>(count);
+                if (granted < 0)
+                    Ev().Debug(tag, "Negative stream count %d granted to instance %lu counts as none", granted,
+                               instanceIds.back());
+                streams.push_back(granted > 0 ? static_cast<uint64_t>(granted) : 0);
             }
         }
     }

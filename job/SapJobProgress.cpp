@@ -1,7 +1,6 @@
 #include "job/SapJobProgress.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/OwnerOnlyFile.h"
 #include "info/KyPaths.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "util/KyTime.h"
@@ -37,8 +37,9 @@ const double c_backupSmallShare = 10;  // control, config
 const double c_restoreDataShare = 70;
 const double c_restorePhaseShare = 10;
 const int c_detailLevel = 3;
-// A progress file holds one number; nothing past this is read.
+// A progress file holds one number; a larger file holds none.
 const size_t c_numberTextLimit = 64;
+const int c_lockLooks = 2;
 const size_t c_pathLimit = 1024;
 const char* const c_writeFailure = "[%lld] failed to open file [%s]";
 const char* const c_completionWriteFailure = "[%lld] failed to open file [%s] to signify [%s] phase completion";
@@ -52,23 +53,13 @@ bool KnownInterface(const std::string& name)
     return name == "util_file" || name == "util_vol" || name == "rman_util";
 }
 
-// The start of a small file, read without following a link; false when it is
-// missing or no regular file.
+// A small file of this user in the progress directory; false when it is
+// missing, larger than a number, or one the job could not have written.
 bool ReadNumberText(const std::string& path, std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    char buffer[c_numberTextLimit];
-    ssize_t n = -1;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        n = ::read(fd, buffer, sizeof(buffer));
-    ::close(fd);
-    if (n < 0)
-        return false;
-    text.assign(buffer, static_cast<size_t>(n));
-    return true;
+    std::string refusal;
+    return OwnerOnlyFile::Read(path, c_numberTextLimit, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayRead,
+                               text, refusal);
 }
 
 // The number a stream would read at the start of the text (after white space);
@@ -123,71 +114,33 @@ std::string ShareText(double share)
     return out.str();
 }
 
-// A file's new content, written owner-only under a name of its own and put in
-// place by a rename, so readers see the old number or the new one, and a link
-// planted under the file's name is replaced, never followed.
-class Replacement {
-public:
-    explicit Replacement(const std::string& path) : m_path(path)
-    {
-        static std::atomic<unsigned> s_count{0};
-        m_temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++s_count) + ".tmp";
-        m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }
-    ~Replacement()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_temp.c_str());
-        }
-    }
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
-
-    bool Opened() const { return m_fd >= 0; }
-
-    bool Commit(const std::string& text)
-    {
-        if (m_fd < 0)
-            return false;
-        const bool written = ::write(m_fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (written && closed && ::rename(m_temp.c_str(), m_path.c_str()) == 0)
-            return true;
-        ::unlink(m_temp.c_str());
-        return false;
-    }
-
-private:
-    std::string m_path;
-    std::string m_temp;
-    int m_fd;
-};
-
 // The progress directory's lock, held across a read and rewrite of its files.
 class ProgressLock {
 public:
     explicit ProgressLock(const std::string& directory)
-        : m_fd(::open((directory + "/" + c_lockFile).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
     {
-        if (m_fd < 0)
+        const std::string path = directory + "/" + c_lockFile;
+        std::string refusal;
+        // Made by whichever process of the job comes first; taken only as the job's own.
+        for (int look = 0; look < c_lockLooks && !m_file.IsOpen(); ++look) {
+            m_file = OwnerOnlyFile::Open(path, O_RDWR, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayRead,
+                                         refusal);
+            if (!m_file.IsOpen() && errno == ENOENT)
+                m_file =
+                    OwnerOnlyFile::Create(path, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_ownerOnlyMode, refusal);
+            if (!m_file.IsOpen() && errno != EEXIST)
+                break;
+        }
+        if (!m_file.IsOpen())
             return;
         int rc;
         do
-            rc = ::flock(m_fd, LOCK_EX);
+            rc = ::flock(m_file.Get(), LOCK_EX);
         while (rc < 0 && errno == EINTR);
     }
-    ~ProgressLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ProgressLock(const ProgressLock&) = delete;
-    ProgressLock& operator=(const ProgressLock&) = delete;
 
 private:
-    int m_fd;
+    OwnerOnlyFile::Descriptor m_file;
 };
 
 // The debug switch counts only as a regular file of the agent's own user, so
@@ -198,8 +151,9 @@ bool DebugSwitchIsSet()
     if (GetSystemTempDir(directory, sizeof(directory)) != 0)
         return false;
     const std::string path = std::string(directory) + "/" + SapJobProgress::c_debugSwitchFileName;
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    std::string refusal;
+    return OwnerOnlyFile::Open(path, O_RDONLY, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayWrite, refusal)
+        .IsOpen();
 }
 
 }  // namespace
@@ -244,18 +198,20 @@ SapJobProgress::SapJobProgress(const bool& restore, const bool& jobManagerRun, c
     }
 }
 
+// A path that does not fit is empty rather than cut: a cut one names another
+// file, which would then be read or written in place of the job's own.
 std::string SapJobProgress::FilePath(const char* name) const
 {
     char path[c_pathLimit];
-    std::snprintf(path, sizeof(path), "%s/%s", m_directory.c_str(), name);
-    return path;
+    const int length = std::snprintf(path, sizeof(path), "%s/%s", m_directory.c_str(), name);
+    return length < 0 || static_cast<size_t>(length) >= sizeof(path) ? std::string() : std::string(path);
 }
 
 std::string SapJobProgress::PercentPath(const std::string& phase) const
 {
     char path[c_pathLimit];
-    std::snprintf(path, sizeof(path), "%s/%s.percent", m_directory.c_str(), phase.c_str());
-    return path;
+    const int length = std::snprintf(path, sizeof(path), "%s/%s.percent", m_directory.c_str(), phase.c_str());
+    return length < 0 || static_cast<size_t>(length) >= sizeof(path) ? std::string() : std::string(path);
 }
 
 bool SapJobProgress::timeToUpdateByTime() { return true; }
@@ -289,7 +245,13 @@ double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase
 bool SapJobProgress::ReadShare(const std::string& path, double& share)
 {
     std::string text;
-    if (!ReadNumberText(path, text) || !ParseShare(text, share))
+    if (!ReadNumberText(path, text)) {
+        // Too long for a number is no share either.
+        if (errno == EFBIG)
+            m_event->Error(c_tag, c_refusedShare, static_cast<long long>(m_jobId), path.c_str());
+        return false;
+    }
+    if (!ParseShare(text, share))
         return false;
     if (std::isfinite(share) && share >= 0 && share <= c_wholeJob)
         return true;
@@ -316,8 +278,8 @@ int64_t SapJobProgress::ReadPercentValueForCompletedPhases()
 
 bool SapJobProgress::WriteNumber(const std::string& path, uint64_t number)
 {
-    Replacement file(path);
-    if (file.Opened() && file.Commit(std::to_string(number)))
+    std::string refusal;
+    if (OwnerOnlyFile::Write(path, std::to_string(number), OwnerOnlyFile::eSharedFolder, refusal))
         return true;
     m_event->Error(c_tag, c_writeFailure, static_cast<long long>(m_jobId), path.c_str());
     return false;
@@ -414,9 +376,6 @@ void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, in
 void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phase)
 {
     const std::string path = PercentPath(phase);
-    Replacement file(path);
-    if (!file.Opened())
-        m_event->Error(c_tag, c_completionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
     const double share =
         GetIncrementValueForCurrentPhase(phase, m_dataCount, m_controlCount, m_configCount, m_logCount);
     // Without a job client the phase's file is left empty.
@@ -429,7 +388,8 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
         if (share > 0)
             text = ShareText(share);
     }
-    if (file.Opened() && !file.Commit(text))
+    std::string refusal;
+    if (!OwnerOnlyFile::Write(path, text, OwnerOnlyFile::eSharedFolder, refusal))
         m_event->Error(c_tag, c_completionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
     if (m_jobClient && total > 0)
         Report(total);

@@ -17,8 +17,9 @@ class KYJobClient;
 // so far ("progress_count_per_file").
 //
 // The channels of a job share these files: each is replaced whole (owner-only,
-// through a temporary file and a rename, never through a link) and every
-// read-and-rewrite holds the directory's lock file, so no count is lost. A
+// through a temporary file and a rename, never through a link), read only when
+// it is this user's own and others cannot change it, and every read-and-rewrite
+// holds the directory's lock file, so no count is lost. A
 // share outside 0 to 100 is not taken from a file, and no percentage outside
 // 0 to 100 reaches the job manager.
 class ORA_EXPORT SapJobProgress {

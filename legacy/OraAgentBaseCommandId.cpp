@@ -11,6 +11,7 @@
 #include "agent/OraEnvLists.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
+#include "common/SecretText.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
 #include "orainfo/ClOraInfo.h"
@@ -38,7 +39,6 @@ const char* const c_queryProcess = "SELECT 'U,',PROCESS FROM V$PROCESS p, V$SESS
                                    "AND SPID = %d";
 
 const size_t c_valueSize = 128;
-const size_t c_passwordSize = 257;
 const size_t c_statementSize = 512;
 const int c_oracleUserLimit = 127;
 
@@ -109,7 +109,7 @@ int OraAgentBase::GetCommandId(const char* name)
     }
 
     std::string oracleHome;
-    std::string connect;
+    SecretText connect;
     std::string osUser;
     std::string sid = givenName;
     std::string dbName;
@@ -173,30 +173,26 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
             return -1;
         }
-        char password[c_passwordSize] = {};
-        if (!stored.empty()) {
-            std::strncpy(password, stored.c_str(), sizeof(password) - 1);
-            if (DecryptThePassword(password, nullptr) != 0) {
-                OraConnectString::Wipe(password, sizeof(password));
-                Ev().Debug(c_tag, "Failed to decrypt password for connect string");
-                return -1;
-            }
+        SecretText password;
+        if (!stored.empty() && !OraConnectString::Decipher(stored, password, [this](char* buffer) {
+                return DecryptThePassword(buffer, nullptr);
+            })) {
+            Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+            return -1;
         }
         connect = c_osAuthConnect;
-        if (password[0] && user != c_osAuthConnect) {
+        if (!password.empty() && user != c_osAuthConnect) {
             std::string service;
             if (instance.getConnectService(service) != 0) {
-                OraConnectString::Wipe(password, sizeof(password));
                 Ev().Debug(c_tag, "Failed to get TNS service name");
                 return -1;
             }
-            connect = user + "/" + password + (service.empty() ? "" : "@" + service);
-        } else if (!password[0]) {
+            bool emptyPassword = false;
+            connect = OraConnectString::Build(user, password.View(), service, false, emptyPassword);
+        } else if (password.empty()) {
             Ev().Debug(c_tag, "Decrypted password is empty. Using / for sqlplus connect");
         }
-        OraConnectString::Wipe(password, sizeof(password));
         if (instance.getOracleUser(osUser) != 0) {
-            OraConnectString::Wipe(&connect[0], connect.size());
             Ev().Debug(c_tag, "Failed to get oracle user name ");
             return -1;
         }
@@ -208,7 +204,7 @@ int OraAgentBase::GetCommandId(const char* name)
     if (initResult == 0)
         initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,
                                       env.values, true, m_event, true, false);
-    OraConnectString::Wipe(&connect[0], connect.size());
+    connect.clear();
     if (initResult != 0) {
         Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;

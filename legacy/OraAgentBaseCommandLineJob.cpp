@@ -10,6 +10,7 @@
 
 #include "agent/CommandLineInputs.h"
 #include "appmgr/AdaptersBase.h"
+#include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"
@@ -104,6 +105,11 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                        "AppType=%lu clientId=%lu",
                        answer, name.c_str(), static_cast<unsigned long>(activeInstance), m_clientHostName,
                        static_cast<unsigned long>(activeType), static_cast<unsigned long>(clientId));
+            // No active application lets the search by name go on; a query
+            // that failed must not, as the name may stand for another type.
+            if (answer < 0)
+                return SetFirstErr(c_tag, true, "Query of the active application of instance[%s], client[%s] failed",
+                                   name.c_str(), m_clientHostName);
             if (answer == 0) {
                 found = true;
                 appType = activeType;
@@ -137,16 +143,29 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", name.c_str(), m_clientHostName);
             int64_t id = 0;
             int answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, name, id);
+            // A failed query is not asked again in upper case: another
+            // instance could answer to that name.
+            if (answer < 0)
+                return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed", name.c_str(),
+                                   m_clientHostName);
             if (answer != 1) {
                 std::string upper = name;
                 KyOracleToUpperCase(upper);
                 Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found", upper.c_str(),
                            m_clientHostName);
                 answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, upper, id);
+                if (answer < 0)
+                    return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed", upper.c_str(),
+                                       m_clientHostName);
             }
             if (answer == 1) {
                 std::string own;
-                if (OracleInstance(id).getInstanceName(own) == 0 && !own.empty())
+                // The registered name names the command id: every channel must
+                // come to the same one.
+                if (OracleInstance(id).getInstanceName(own) != 0)
+                    return SetFirstErr(c_tag, true, "Query of the name of instance [%ld] failed",
+                                       static_cast<long>(id));
+                if (!own.empty())
                     name = own;
                 Ev().Debug(c_tag,
                            "getInstanceIdByDBName: instance[%s] id [%ld] for "
@@ -192,7 +211,11 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
 
         if (appType == KY_APPTYPE_SAP_ORACLE && m_logsBackup) {
             std::string dataHome;
-            if (SAPInstance(instanceId).getSAPDataHome(dataHome) != 0 || dataHome.empty()) {
+            const int homeAnswer = SAPInstance(instanceId).getSAPDataHome(dataHome);
+            // Without the home the inline log backup would run as a job of its own.
+            if (PropertyQueryFailed(homeAnswer))
+                return SetFirstErr(c_tag, true, "Query of SAPDataHome of instance[%s] failed", name.c_str());
+            if (homeAnswer != c_propertyRead || dataHome.empty()) {
                 Ev().Debug(c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
             } else if (FileExists(dataHome + "/sapbackup/.lock.brb") && !FileExists(dataHome + "/saparch/.lock.bra")) {
                 Ev().Debug(c_tag, "log backup during the Data Backup ... setting logBackup=false.");
@@ -286,7 +309,10 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     Ev().DebugLvl(c_tag, c_progressLevel, "Adding target copy(1) for fendralAppId=%s succeeded", m_appIdText);
 
     DataPathOption dataPath;
-    ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile);
+    // A named file that cannot be read would send the job to another data path.
+    if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
+        return SetFirstErr(c_tag, true, "Media parameters file [%s] could not be read for fendralAppId=%s",
+                           m_dataPathOption.m_mediaParamFile.c_str(), m_appIdText);
     if (dataPath.m_valid) {
         Ev().Debug(c_tag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
@@ -338,6 +364,11 @@ int OraAgentBase::InitializeCLRestore()
     ApplicationId appId(m_initArgs.fdId, m_initArgs.appId);
     KYClient* client = appId.getClient();
     Instance* instance = appId.getInstance();
+    // A run without a subclient names no source; one whose subclient's client
+    // or instance cannot be had would restore from a source it did not name.
+    if (m_initArgs.appId != 0 && (!client || !instance))
+        return SetFirstErr(c_restoreTag, true, "The %s of fendralAppId=%u:%u could not be read",
+                           client ? "instance" : "client", m_initArgs.fdId, m_initArgs.appId);
     std::string dbName;
     if (instance) {
         int64_t instanceId = 0;
@@ -405,7 +436,9 @@ int OraAgentBase::InitializeCLRestore()
                backupSet.c_str(), static_cast<int>(appType));
 
     DataPathOption dataPath;
-    ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile);
+    if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
+        return SetFirstErr(c_restoreTag, true, "Media parameters file [%s] could not be read for Server=[%s]",
+                           m_dataPathOption.m_mediaParamFile.c_str(), server.c_str());
     if (dataPath.m_valid) {
         Ev().Debug(c_restoreTag, "Setting Datapath options");
         request.setDataPathOption(dataPath);

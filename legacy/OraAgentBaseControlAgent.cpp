@@ -11,6 +11,8 @@
 #include "agent/ControlAgentLink.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
+#include "common/ArgumentLine.h"
+#include "common/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "net/CKyNetwork.h"
@@ -75,9 +77,9 @@ long long OraAgentBase::QueryJobIdFromControlProc()
 
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
-    const ControlAgentLink::QueryStage stage =
-        ControlAgentLink::QueryJobInfo(Ev(), c_queryTag, host, service, m_commandID,
-                                       static_cast<int32_t>(m_initArgs.appId), m_initArgs.instanceId, session, info);
+    const ControlAgentLink::QueryStage stage = ControlAgentLink::QueryJobInfo(
+        Ev(), c_queryTag, host, service, m_commandID, static_cast<int32_t>(m_initArgs.appId), m_initArgs.instanceId,
+        ControlAgentLink::ePauseAfterLast, session, info);
     if (stage == ControlAgentLink::eNotAttached)
         return -1;
     // Kept for the job whatever the query gave; Finalize ends it.
@@ -111,7 +113,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
             Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
             return -1;
         }
-        mediaPart = " -kyorasbtparams " + ControlAgentLink::Quoted(mediaFile);
+        mediaPart = " -kyorasbtparams " + ArgumentLine::Quoted(mediaFile);
     }
 
     Ev().Debug(c_tag, "getting GetTrelvanBaseTempPath");
@@ -133,11 +135,16 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent", m_ctrlHostName);
     } else {
         int error = 0;
-        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error);
-        if (election == ControlAgentLink::eStarter)
+        std::string refusal;
+        const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
+        if (election == ControlAgentLink::eStarter) {
             starter = true;
-        else if (election == ControlAgentLink::eLockRefused)
+        } else if (election == ControlAgentLink::eLockForeign) {
+            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", lockFile.c_str(), refusal.c_str());
+            return -1;
+        } else if (election == ControlAgentLink::eLockRefused) {
             Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n", lockFile.c_str());
+        }
     }
 
     if (starter) {
@@ -157,7 +164,8 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     const long long jobId = QueryJobIdFromControlProc();
     // A session whose control agent gave no job must not keep the next one
     // with the same command id from starting its own.
-    if (jobId <= 0 && ::unlink(lockFile.c_str()) == 0)
+    std::string refusal;
+    if (jobId <= 0 && OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
         Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
     return jobId;
 }
@@ -188,9 +196,16 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
             std::string pseudoName;
-            if (GetRacClientInstanceId(m_initArgs.clientId, m_dbid, m_commandID, pseudoClientId, racInstanceId,
-                                       tokenId) == 0 &&
-                KYClient(pseudoClientId).getClientName(pseudoName) == 0) {
+            // A RAC database the server does not know by this name keeps the
+            // destination given; a pseudo client it names must be the one sent.
+            const bool racFound = GetRacClientInstanceId(m_initArgs.clientId, m_dbid, m_commandID, pseudoClientId,
+                                                         racInstanceId, tokenId) == 0;
+            if (racFound && KYClient(pseudoClientId).getClientName(pseudoName) != 0) {
+                Ev().Error(c_tag, "Query of the name of RAC pseudo client [%llu] failed",
+                           static_cast<unsigned long long>(pseudoClientId));
+                return false;
+            }
+            if (racFound) {
                 // The caller's field holds c_clientFieldSize bytes, no more.
                 const size_t fit = std::min(pseudoName.size(), c_clientFieldSize - 1);
                 std::memcpy(dstClientName, pseudoName.data(), fit);
@@ -225,7 +240,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             return false;
         }
         length = std::snprintf(line, sizeof(line), c_restoreLine, m_commandID, m_initArgs.serverName, srcClient.c_str(),
-                               dstClient.c_str(), ControlAgentLink::Quoted(iname).c_str(), bkpSet.c_str(),
+                               dstClient.c_str(), ArgumentLine::Quoted(iname).c_str(), bkpSet.c_str(),
                                static_cast<int>(appType), static_cast<int>(m_initArgs.appId), m_initArgs.instanceId,
                                mediaPart.c_str());
     } else {
@@ -242,6 +257,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         ControlAgentLink::Start(Ev(), c_tag, host, line, [&](const OraControlAgentCreateJob_t& reply) {
             std::string clientName;
             KYClient client(m_ctrlHostName, true, 0);
+            // The name only goes into the failure text.
             if (client.lookup() != 0 || client.getClientName(clientName) != 0)
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";

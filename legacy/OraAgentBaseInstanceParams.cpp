@@ -33,11 +33,12 @@ int OraAgentBase::InitParameters()
     OraInstanceProperties p;
     if (m_initArgs.appType == c_appTypeRac) {
         uint64_t localId = 0;
-        if (!OraInstanceProperties::LocalClientId(localId)) {
+        const bool found = OraInstanceProperties::LocalClientId(localId);
+        m_initArgs.clientId = static_cast<uint32_t>(localId);
+        if (!found) {
             Ev().Debug(c_tag, "Failed to look up the local client");
             return -1;
         }
-        m_initArgs.clientId = static_cast<uint32_t>(localId);
         std::vector<OracleRacInstanceInfo> nodes;
         if (OracleRacInstance().getRacInstanceList(m_initArgs.instanceId, nodes) != 0) {
             Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%d",
@@ -58,7 +59,7 @@ int OraAgentBase::InitParameters()
         if (!p.ReadInstance(*instance, false, Ev(), c_tag))
             return -1;
     }
-    const OraInstanceProperties::Decipher decipher = [this](const std::string& stored, std::string& plain) {
+    const OraInstanceProperties::Decipher decipher = [this](const std::string& stored, SecretText& plain) {
         return OraConnectString::Decipher(stored, plain,
                                           [this](char* buffer) { return DecryptThePassword(buffer, nullptr); });
     };
@@ -67,7 +68,7 @@ int OraAgentBase::InitParameters()
 
     FillUnset(m_oraHome, p.home);
     FillUnset(m_oraSID, p.sid);
-    FillUnset(m_oraConnect, p.connect);
+    FillUnset(m_oraConnect, p.connect.str());
     FillUnset(m_oraUser, p.osUser);
     m_initArgs.version = false;
     return 0;

@@ -263,8 +263,12 @@ int OraAgentBase::ParseArgs(int argc, char** argv)
             if (!(value = words.Next()))
                 return -1;
             std::string mangled;
-            if (AgentNames::DataMoverHostName(value, mangled) &&
-                !CopyOption(word, mangled.c_str(), m_qhHostName, sizeof(m_qhHostName)))
+            const int found = AgentNames::DataMoverHostName(value, mangled);
+            if (found < 0) {
+                Ev().Error(c_tag, "Query of data mover client [%s] failed", value);
+                return -1;
+            }
+            if (found > 0 && !CopyOption(word, mangled.c_str(), m_qhHostName, sizeof(m_qhHostName)))
                 return -1;
         } else if (Is(word, "-tc")) {
             m_tableBrowse = true;

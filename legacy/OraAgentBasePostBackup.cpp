@@ -90,10 +90,11 @@ int OraAgentBase::PostBrowse()
 
     if (!m_firstArchFName || !*m_firstArchFName)
         return 0;
-    return InfoRequests().ConvertLevel(c_postTag, m_firstArchFName, [&] {
+    return InfoRequests().ConvertLevel(c_postTag, m_firstArchFName, [&](int& level) {
         m_backupLevel = 0;
-        GetRmanBackupLevel(&info, m_firstArchFName);
-        return m_backupLevel;
+        const int answer = GetRmanBackupLevel(&info, m_firstArchFName);
+        level = m_backupLevel;
+        return answer;
     });
 }
 

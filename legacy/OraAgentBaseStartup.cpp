@@ -118,6 +118,10 @@ bool OraAgentBase::LookUpClientHost(const char* tag, const std::string& clientNa
         SetFirstErr(tag, true, "client=%s lookup failed.", clientName.c_str());
     if (client.host.empty())
         SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", clientName.c_str());
+    // A client known without a host name goes on; one that could not be asked
+    // would leave this run without the host its control agent runs on.
+    if (!client.found || !client.hostRead)
+        return false;
     return CopyName(tag, "client host name", client.host, m_clientHostName, sizeof(m_clientHostName));
 }
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the seam plain:
-# - the core includes only the platform's declaration headers, never the
-#   simulated server (sim/) nor a stand-in's machinery (standin/);
+# - the core includes only its own headers and the platform's declaration
+#   headers (platform/<lib>/*.h), never the simulated server (sim/) nor a
+#   stand-in's machinery (standin/), so it builds against any implementation;
+# - a declaration header includes no sim/ or standin/ header and names no type
+#   of the simulated server, so the declarations hold without the stand-ins;
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant.
 set -euo pipefail
@@ -13,11 +16,62 @@ existing=()
 for dir in "${core[@]}"; do
   [ -d "$dir" ] && existing+=("$dir")
 done
+
+# Machinery of the stand-ins: the simulated server and every standin/ folder.
+is_machinery() { [[ $1 == sim/* || $1 == */standin/* ]]; }
+is_core_path() {
+  local dir
+  for dir in "${core[@]}"; do
+    [[ $1 == "$dir"/* ]] && return 0
+  done
+  return 1
+}
+
+# Every quoted include of a file, as "file:line:path".
+quoted_includes() {
+  grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$@" \
+    | sed -E 's/^([^:]+:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1:\2/' || true
+}
+
 if [ ${#existing[@]} -gt 0 ]; then
   while IFS= read -r hit; do
-    echo "core includes stand-in machinery: $hit"; status=1
-  done < <(grep -rnE '#include *"(sim/|[A-Za-z0-9_]+/standin/)' --include='*.cpp' --include='*.h' "${existing[@]}" || true)
+    [ -n "$hit" ] || continue
+    path=${hit##*:}
+    where=${hit%:*}
+    if [[ $path == *..* ]]; then
+      echo "core includes by a relative path: $where: $path"; status=1
+    elif is_core_path "$path" && [ -f "$path" ]; then
+      :
+    elif [ -f "platform/$path" ] && is_machinery "$path"; then
+      echo "core includes stand-in machinery: $where: $path"; status=1
+    elif [ -f "platform/$path" ]; then
+      :
+    else
+      echo "core includes neither its own header nor a declaration: $where: $path"; status=1
+    fi
+  done < <(quoted_includes $(find "${existing[@]}" -name '*.cpp' -o -name '*.h'))
 fi
+
+declarations=()
+while IFS= read -r header; do
+  declarations+=("$header")
+done < <(find platform -name '*.h' -not -path 'platform/sim/*' -not -path '*/standin/*' | sort)
+if [ ${#declarations[@]} -gt 0 ]; then
+  while IFS= read -r hit; do
+    [ -n "$hit" ] || continue
+    path=${hit##*:}
+    if [[ $path == *..* ]] || is_machinery "$path"; then
+      echo "declaration includes stand-in machinery: ${hit%:*}: $path"; status=1
+    fi
+  done < <(quoted_includes "${declarations[@]}")
+  # Code only: a comment may say what the stand-in does.
+  while IFS= read -r hit; do
+    echo "declaration names the simulated server: $hit"; status=1
+  done < <(awk '{ code = $0; sub(/\/\/.*/, "", code) }
+                code ~ /(^|[^A-Za-z0-9_])(sim::|namespace[ \t]+sim([^A-Za-z0-9_]|$)|Sim[A-Z])/ { print FILENAME ":" FNR ": " $0 }' \
+             "${declarations[@]}")
+fi
+
 while IFS= read -r hit; do
   echo "call name made outside sim/CallNames.h: $hit"; status=1
 done < <(grep -rnE '\bCallName( +[A-Za-z_][A-Za-z0-9_]*)? *[({] *"|SIM_(FREE_)?CALL\(' --include='*.cpp' --include='*.h' \

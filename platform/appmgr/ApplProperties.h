@@ -3,12 +3,6 @@
 #include <cstdint>
 #include <string>
 
-class CXqError;
-
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 // Answers of the property getters. A property that the record does not carry
 // is no failure of the query: callers that must not run on a preset tell the
 // two apart.
@@ -27,21 +21,6 @@ class ApplProperties {
 public:
     ApplProperties() = default;
     virtual ~ApplProperties() = default;
-
-protected:
-    // Which simulated record the getters read: kind ("instance", "subclient", ...) and id.
-    virtual const char* propertyKind() const = 0;
-    virtual long long propertyOwnerId() const = 0;
-
-    // Reads a property of the record; `call` is the recorded name ("Class::getter").
-    int readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const;
-    int readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const;
-    int readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const;
-    int readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const;
-    int readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const;
-    // Writes a text property of the record; the call is recorded with the owner
-    // id and the value, so only values that are no secret go through here.
-    int writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err);
 };
 
 // Base of the records that carry backup content; no part of it is read by the agent.

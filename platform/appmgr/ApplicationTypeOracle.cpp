@@ -11,25 +11,31 @@ ApplicationTypeOracle::ApplicationTypeOracle(uint64_t clientId, KYAppType appTyp
     : m_clientId(clientId), m_appType(appType)
 {}
 
-int ApplicationTypeOracle::read(const sim::CallName& call, bool logPhase, int32_t& policy, CXqError* err) const
+namespace {
+
+int ReadPolicy(const sim::CallName& call, uint64_t clientId, KYAppType appType, bool logPhase, int32_t& policy,
+               CXqError* err)
 {
-    if (sim::Hit(call, {std::to_string(m_clientId), std::to_string(m_appType)})) {
+    if (sim::Hit(call, {std::to_string(clientId), std::to_string(appType)})) {
         AppMgrSetError(err, call.c_str(), "Varnhub query failed");
         return -1;
     }
-    if (!sim::Rac().StoragePolicy(m_clientId, logPhase, policy)) {
-        AppMgrSetError(err, call.c_str(), "no storage policy for client " + std::to_string(m_clientId));
+    if (!sim::Rac().StoragePolicy(clientId, logPhase, policy)) {
+        AppMgrSetError(err, call.c_str(), "no storage policy for client " + std::to_string(clientId));
         return -1;
     }
     return 0;
 }
 
+}  // namespace
+
 int ApplicationTypeOracle::getDataStoragePolicy(int32_t& policy, CXqError* err) const
 {
-    return read(sim::call::ApplicationTypeOracle::getDataStoragePolicy, false, policy, err);
+    return ReadPolicy(sim::call::ApplicationTypeOracle::getDataStoragePolicy, m_clientId, m_appType, false, policy,
+                      err);
 }
 
 int ApplicationTypeOracle::getLogStoragePolicy(int32_t& policy, CXqError* err) const
 {
-    return read(sim::call::ApplicationTypeOracle::getLogStoragePolicy, true, policy, err);
+    return ReadPolicy(sim::call::ApplicationTypeOracle::getLogStoragePolicy, m_clientId, m_appType, true, policy, err);
 }

@@ -5,9 +5,6 @@
 #include "appmgr/KYAppType.h"
 
 class CXqError;
-namespace sim {
-class CallName;
-}
 
 // The Oracle application of a client: its storage policies per backup phase.
 class ApplicationTypeOracle {
@@ -19,8 +16,6 @@ public:
     int getLogStoragePolicy(int32_t& policy, CXqError* err = nullptr) const;
 
 private:
-    int read(const sim::CallName& call, bool logPhase, int32_t& policy, CXqError* err) const;
-
     uint64_t m_clientId;
     KYAppType m_appType;
 };

@@ -1,6 +1,7 @@
 #include "appmgr/Instance.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/PropertyRecord.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -19,17 +20,18 @@ int Instance::getInstanceId(int64_t& id, CXqError* err) const
 
 int Instance::getLastSyncTime(uint64_t& time, CXqError* err) const
 {
-    return readUInt(sim::call::Instance::getLastSyncTime, "lastSyncTime", time, err);
+    return InstanceRecord(m_instanceId).readUInt(sim::call::Instance::getLastSyncTime, "lastSyncTime", time, err);
 }
 
 int Instance::getLastBackupSize(uint64_t& size, CXqError* err) const
 {
-    return readUInt(sim::call::Instance::getLastBackupSize, "lastBackupSize", size, err);
+    return InstanceRecord(m_instanceId).readUInt(sim::call::Instance::getLastBackupSize, "lastBackupSize", size, err);
 }
 
 int Instance::setLastLogDumpInfo(const std::string& info, CXqError* err)
 {
-    return writeText(sim::call::Instance::setLastLogDumpInfo, "lastLogDumpInfo", info, err);
+    return InstanceRecord(m_instanceId)
+        .writeText(sim::call::Instance::setLastLogDumpInfo, "lastLogDumpInfo", info, err);
 }
 
 int Instance::getInstanceName(std::string& name, CXqError* err) const
@@ -47,10 +49,12 @@ int Instance::getInstanceName(std::string& name, CXqError* err) const
 
 int Instance::isInstanceAssociatedToDumpSweepSchedule(int& associated, void*, CXqError* err) const
 {
-    return readInt(sim::call::Instance::isInstanceAssociatedToDumpSweepSchedule, "dumpSweepSchedule", associated, err);
+    return InstanceRecord(m_instanceId)
+        .readInt(sim::call::Instance::isInstanceAssociatedToDumpSweepSchedule, "dumpSweepSchedule", associated, err);
 }
 
 int Instance::setLastBackupSize(uint64_t size, CXqError* err)
 {
-    return writeText(sim::call::Instance::setLastBackupSize, "lastBackupSize", std::to_string(size), err);
+    return InstanceRecord(m_instanceId)
+        .writeText(sim::call::Instance::setLastBackupSize, "lastBackupSize", std::to_string(size), err);
 }

@@ -34,8 +34,5 @@ public:
     int setLastBackupSize(uint64_t size, CXqError* err = nullptr);
 
 protected:
-    const char* propertyKind() const override { return "instance"; }
-    long long propertyOwnerId() const override { return m_instanceId; }
-
     long long m_instanceId;
 };

@@ -32,18 +32,23 @@ int KYClient::lookup(CXqError* err)
     return 0;
 }
 
-unsigned long long KYClient::resolve(const sim::CallName& call, CXqError* err) const
+namespace {
+
+// Answers the record's id, or 0 when there is none; `call` is recorded.
+unsigned long long resolve(const sim::CallName& call, unsigned long long clientId, CXqError* err)
 {
-    if (sim::Hit(call, {std::to_string(m_clientId)}) || m_clientId == 0 || !sim::AppMgr().FindClient(m_clientId)) {
+    if (sim::Hit(call, {std::to_string(clientId)}) || clientId == 0 || !sim::AppMgr().FindClient(clientId)) {
         AppMgrSetError(err, call.c_str(), "client not found");
         return 0;
     }
-    return m_clientId;
+    return clientId;
 }
+
+}  // namespace
 
 int KYClient::getClientId(uint64_t& id, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getClientId, err))
+    if (!resolve(sim::call::KYClient::getClientId, m_clientId, err))
         return -1;
     id = m_clientId;
     return 0;
@@ -51,7 +56,7 @@ int KYClient::getClientId(uint64_t& id, CXqError* err) const
 
 int KYClient::getFendralId(uint64_t& id, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getFendralId, err))
+    if (!resolve(sim::call::KYClient::getFendralId, m_clientId, err))
         return -1;
     id = sim::AppMgr().FindClient(m_clientId)->fendralId;
     return 0;
@@ -59,7 +64,7 @@ int KYClient::getFendralId(uint64_t& id, CXqError* err) const
 
 int KYClient::getClientName(std::string& name, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getClientName, err))
+    if (!resolve(sim::call::KYClient::getClientName, m_clientId, err))
         return -1;
     name = sim::AppMgr().FindClient(m_clientId)->name;
     return 0;
@@ -67,7 +72,7 @@ int KYClient::getClientName(std::string& name, CXqError* err) const
 
 int KYClient::getShortName(std::string& name, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getShortName, err))
+    if (!resolve(sim::call::KYClient::getShortName, m_clientId, err))
         return -1;
     name = sim::AppMgr().FindClient(m_clientId)->name;
     return 0;
@@ -76,7 +81,7 @@ int KYClient::getShortName(std::string& name, CXqError* err) const
 int KYClient::getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<std::string>* packages,
                                   CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getORdPlatformTypes, err))
+    if (!resolve(sim::call::KYClient::getORdPlatformTypes, m_clientId, err))
         return -1;
     if (!sim::Rac().PlatformTypes(m_clientId, types))
         types = 0;  // a client the server knows nothing installed on
@@ -85,7 +90,7 @@ int KYClient::getORdPlatformTypes(uint64_t& types, bool detailed, std::vector<st
 
 int KYClient::getNetworkHostname(std::string& hostName, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getNetworkHostname, err))
+    if (!resolve(sim::call::KYClient::getNetworkHostname, m_clientId, err))
         return -1;
     hostName = sim::AppMgr().FindClient(m_clientId)->hostName;
     return 0;
@@ -93,7 +98,7 @@ int KYClient::getNetworkHostname(std::string& hostName, CXqError* err) const
 
 int KYClient::getNetworkHostnameMangled(std::string& mangled, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getNetworkHostnameMangled, err))
+    if (!resolve(sim::call::KYClient::getNetworkHostnameMangled, m_clientId, err))
         return -1;
     const sim::SimClient& c = *sim::AppMgr().FindClient(m_clientId);
     mangled = MangleHostName(c.name, c.hostName, c.port, c.secondPort);
@@ -102,7 +107,7 @@ int KYClient::getNetworkHostnameMangled(std::string& mangled, CXqError* err) con
 
 int KYClient::getVHHostName(std::string& hostName, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::getVHHostName, err))
+    if (!resolve(sim::call::KYClient::getVHHostName, m_clientId, err))
         return -1;
     hostName = sim::AppMgr().FindClient(m_clientId)->vhHostName;
     return 0;
@@ -110,7 +115,7 @@ int KYClient::getVHHostName(std::string& hostName, CXqError* err) const
 
 int KYClient::isRacClient(bool& isRac, CXqError* err) const
 {
-    if (!resolve(sim::call::KYClient::isRacClient, err))
+    if (!resolve(sim::call::KYClient::isRacClient, m_clientId, err))
         return -1;
     isRac = sim::AppMgr().FindClient(m_clientId)->rac;
     return 0;

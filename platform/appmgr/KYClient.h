@@ -6,10 +6,6 @@
 
 class CXqError;
 
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 // A client record of the application manager. Made on an id it reads the
 // record with that id; made on a name it needs lookup() first.
 class KYClient {
@@ -42,9 +38,6 @@ public:
     int getReleaseId(int64_t& releaseId, CXqError* err = nullptr) const;
 
 private:
-    // Answers the record's id, or 0 when there is none; `call` is recorded.
-    unsigned long long resolve(const sim::CallName& call, CXqError* err) const;
-
     unsigned long long m_clientId;
     std::string m_clientName;
     bool m_byHostName;

@@ -1,6 +1,7 @@
 #include "appmgr/MySqlInstance.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/PropertyRecord.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -18,5 +19,5 @@ int MySqlInstance::lookup(CXqError* err)
 
 int MySqlInstance::getMySqlUnixUser(std::string& user, CXqError* err) const
 {
-    return readText(sim::call::MySqlInstance::getMySqlUnixUser, "unixUser", user, err);
+    return InstanceRecord(m_instanceId).readText(sim::call::MySqlInstance::getMySqlUnixUser, "unixUser", user, err);
 }

@@ -3,6 +3,7 @@
 #include "appmgr/OracleRACDBProperty.h"
 #include "appmgr/PropertiesList.h"
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/PropertyRecord.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
@@ -12,13 +13,14 @@ Subclient::Subclient(long long subclientId) : m_subclientId(subclientId) {}
 
 int Subclient::getSubclientName(std::string& name, CXqError* err) const
 {
-    return readText(sim::call::Subclient::getSubclientName, "subclientName", name, err);
+    return SubclientRecord(m_subclientId).readText(sim::call::Subclient::getSubclientName, "subclientName", name, err);
 }
 
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 {
     int64_t v = 0;
-    const int rc = readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err);
+    const int rc = SubclientRecord(m_subclientId)
+                       .readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err);
     if (rc != 0)
         return rc;
     value = static_cast<int>(v);
@@ -27,17 +29,20 @@ int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 
 int Subclient::isAllowVssForSnapbackup(bool& allow, CXqError* err) const
 {
-    return readBool(sim::call::Subclient::isAllowVssForSnapbackup, "allowVssForSnapbackup", allow, err);
+    return SubclientRecord(m_subclientId)
+        .readBool(sim::call::Subclient::isAllowVssForSnapbackup, "allowVssForSnapbackup", allow, err);
 }
 
 int Subclient::isSnapBackupEnabled(bool& enabled, CXqError* err) const
 {
-    return readBool(sim::call::Subclient::isSnapBackupEnabled, "snapBackupEnabled", enabled, err);
+    return SubclientRecord(m_subclientId)
+        .readBool(sim::call::Subclient::isSnapBackupEnabled, "snapBackupEnabled", enabled, err);
 }
 
 int Subclient::getEnableTableBrowse(bool& enabled, CXqError* err) const
 {
-    return readBool(sim::call::Subclient::getEnableTableBrowse, "enableTableBrowse", enabled, err);
+    return SubclientRecord(m_subclientId)
+        .readBool(sim::call::Subclient::getEnableTableBrowse, "enableTableBrowse", enabled, err);
 }
 
 int Subclient::getProperties(PropertiesList& properties, CXqError* err) const
@@ -70,5 +75,6 @@ int Subclient::getProperties(PropertiesList& properties, CXqError* err) const
 
 int Subclient::getSnapEngineType(uint64_t& value, CXqError* err) const
 {
-    return readUInt(sim::call::Subclient::getSnapEngineType, "snapEngineType", value, err);
+    return SubclientRecord(m_subclientId)
+        .readUInt(sim::call::Subclient::getSnapEngineType, "snapEngineType", value, err);
 }

@@ -5,6 +5,7 @@
 
 #include "appmgr/ApplProperties.h"
 
+class CXqError;
 class PropertiesList;
 
 // A subclient record of the application manager: what a backup of an instance
@@ -29,8 +30,5 @@ public:
     int getSnapEngineType(uint64_t& value, CXqError* err = nullptr) const;
 
 protected:
-    const char* propertyKind() const override { return "subclient"; }
-    long long propertyOwnerId() const override { return m_subclientId; }
-
     long long m_subclientId;
 };

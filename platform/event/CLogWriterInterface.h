@@ -16,17 +16,4 @@ public:
         __attribute__((format(printf, 5, 6)));
 };
 
-// The writer every process starts with: captured by the simulation at a
-// settable level (default 0).
-class SimLogWriter : public CLogWriterInterface {
-public:
-    explicit SimLogWriter(int level = 0) : m_level(level) {}
-    int GetLogLevel() const override { return m_level; }
-    void SetLogLevel(int level) { m_level = level; }
-    void WriteV(int level, const char* signature, int line, const char* format, va_list args) override;
-
-private:
-    int m_level;
-};
-
 extern boost::shared_ptr<CLogWriterInterface> g_ptrLogWriter;

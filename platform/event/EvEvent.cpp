@@ -13,6 +13,8 @@
 
 #include "event/CLogWriterInterface.h"
 #include "event/standin/DebugLevel.h"
+#include "event/standin/PendingArguments.h"
+#include "event/standin/SimLogWriter.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -183,16 +185,20 @@ bool EvEvent::initialize(int initValue, int logId, int flags, void* callback, co
     return !sim::Hit(sim::call::EvEvent::initialize, {std::to_string(initValue), std::to_string(logId)});
 }
 
-void EvEvent::TakeArguments(std::vector<std::string>& into)
+void evstandin::TakeArguments(ArgumentInfo& pending, std::vector<std::string>& into)
 {
-    for (const auto& value : m_arguments.Values())
+    for (const auto& value : pending.Values())
         into.push_back(value.ToString());
-    m_arguments.Clear();
+    pending.Clear();
 }
 
-bool EvEvent::Raise(const sim::CallName& call, int32_t eventId, uint64_t jobId, int flags)
+namespace {
+
+// Records `call` with the event id, job id, flags and the pending arguments,
+// then clears them. Answers true when the simulation failed the call.
+bool Raise(ArgumentInfo& pending, const sim::CallName& call, int32_t eventId, uint64_t jobId, int flags)
 {
-    const std::vector<ArgumentValue>& values = m_arguments.Values();
+    const std::vector<ArgumentValue>& values = pending.Values();
     if (values.size() <= c_inPlaceArguments) {
         // The usual few arguments go straight into the record, as texts of
         // the stack; a number argument is short enough to stay off the heap.
@@ -228,31 +234,33 @@ bool EvEvent::Raise(const sim::CallName& call, int32_t eventId, uint64_t jobId, 
             failed = sim::Hit(call, {idText, jobText, flagText, texts[0], texts[1], texts[2]});
             break;
         }
-        m_arguments.Clear();
+        pending.Clear();
         return failed;
     }
     std::vector<std::string> args;
-    args.reserve(3 + m_arguments.Count());
+    args.reserve(3 + pending.Count());
     args.push_back(sim::Hex(static_cast<uint32_t>(eventId)));
     args.push_back(std::to_string(jobId));
     args.push_back(std::to_string(flags));
-    TakeArguments(args);
+    evstandin::TakeArguments(pending, args);
     return sim::Hit(call, args);
 }
 
+}  // namespace
+
 void EvEvent::MajorEvent(int32_t eventId, uint64_t jobId, int flags)
 {
-    Raise(sim::call::EvEvent::MajorEvent, eventId, jobId, flags);
+    Raise(m_arguments, sim::call::EvEvent::MajorEvent, eventId, jobId, flags);
 }
 
 void EvEvent::InfoEvent(int32_t eventId, uint64_t jobId, int flags)
 {
-    Raise(sim::call::EvEvent::InfoEvent, eventId, jobId, flags);
+    Raise(m_arguments, sim::call::EvEvent::InfoEvent, eventId, jobId, flags);
 }
 
 void EvEvent::CriticalEvent(int32_t eventId, uint64_t jobId, int flags)
 {
-    Raise(sim::call::EvEvent::CriticalEvent, eventId, jobId, flags);
+    Raise(m_arguments, sim::call::EvEvent::CriticalEvent, eventId, jobId, flags);
 }
 
 void EvEvent::AppendArguments(const ArgumentInfo* arguments)

@@ -5,10 +5,6 @@
 #include "event/ArgumentInfo.h"
 #include "event/EvDebug.h"
 
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 // An event object: the job's log and the raiser of events. Arguments appended
 // with operator<< or AppendArguments go with the next event (or pending reason,
 // for job clients, which are event objects too) and are then cleared.
@@ -46,12 +42,6 @@ public:
     const ArgumentInfo& PendingArguments() const { return m_arguments; }
 
 protected:
-    // Records `call` with the event id, job id, flags and the pending arguments,
-    // then clears them. Answers true when the simulation failed the call.
-    bool Raise(const sim::CallName& call, int32_t eventId, uint64_t jobId, int flags);
-    // The pending arguments as recorded texts, then cleared.
-    void TakeArguments(std::vector<std::string>& into);
-
     ArgumentInfo m_arguments;
     uint64_t m_jobId = 0;
 };

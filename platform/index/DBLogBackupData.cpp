@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +37,23 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
     if (::mkdir(m_directory.c_str(), 0700) != 0 && errno != EEXIST)
         return Failure(sig, errno, "cannot create directory [" + m_directory + "]");
     const std::string path = m_directory + "/" + fileName;
-    const std::string temp = path + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << content;
-        out.flush();
-        if (!out) {
-            std::remove(temp.c_str());
-            return Failure(sig, EIO, "cannot write [" + temp + "]");
-        }
+    // A fresh name of our own: a planted link at a guessable name is never followed.
+    std::string temp = path + ".tmp.XXXXXX";
+    const int fd = ::mkstemp(&temp[0]);
+    if (fd < 0)
+        return Failure(sig, errno, "cannot create a temporary file for [" + path + "]");
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || written != content.size()) {
+        std::remove(temp.c_str());
+        return Failure(sig, EIO, "cannot write [" + temp + "]");
     }
     if (std::rename(temp.c_str(), path.c_str()) != 0) {
         const int e = errno;

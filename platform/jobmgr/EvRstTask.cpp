@@ -40,14 +40,16 @@ int EvRstTask::getBoolOptionByGroup(int32_t group, int32_t number, bool& value, 
     return TaskOptionReader::ReadGroupBool(sim::call::EvRstTask::getBoolOptionByGroup, m_jobId, group, number, value);
 }
 
+namespace {
+
 // An identifier the simulated task does not hold is not read: the caller's
 // preset stays.
-int EvRstTask::ReadId(const sim::CallName& call, const char* key, int64_t& value)
+int ReadId(const sim::CallName& call, uint64_t jobId, const char* key, int64_t& value)
 {
     long long answer = -1;
-    if (sim::Hit(call, {std::to_string(m_jobId)}, &answer))
+    if (sim::Hit(call, {std::to_string(jobId)}, &answer))
         return answer == 0 ? -1 : static_cast<int>(answer);
-    const sim::SimTask* task = sim::SimJobManager::Get().FindTask(m_jobId);
+    const sim::SimTask* task = sim::SimJobManager::Get().FindTask(jobId);
     if (!task)
         return 1;
     auto it = task->ids.find(key);
@@ -57,19 +59,21 @@ int EvRstTask::ReadId(const sim::CallName& call, const char* key, int64_t& value
     return 0;
 }
 
+}  // namespace
+
 int EvRstTask::getSrcFendralId(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getSrcFendralId, "srcFendralId", value);
+    return ReadId(sim::call::EvRstTask::getSrcFendralId, m_jobId, "srcFendralId", value);
 }
 
 int EvRstTask::getSrcAppType(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getSrcAppType, "srcAppType", value);
+    return ReadId(sim::call::EvRstTask::getSrcAppType, m_jobId, "srcAppType", value);
 }
 
 int EvRstTask::getSubclientId(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getSubclientId, "subclientId", value);
+    return ReadId(sim::call::EvRstTask::getSubclientId, m_jobId, "subclientId", value);
 }
 
 int EvRstTask::setSubclientId(int64_t value, void*)
@@ -83,23 +87,23 @@ int EvRstTask::setSubclientId(int64_t value, void*)
 
 int EvRstTask::getSrcClientId(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getSrcClientId, "srcClientId", value);
+    return ReadId(sim::call::EvRstTask::getSrcClientId, m_jobId, "srcClientId", value);
 }
 
 int EvRstTask::getSrcInstanceId(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getSrcInstanceId, "srcInstanceId", value);
+    return ReadId(sim::call::EvRstTask::getSrcInstanceId, m_jobId, "srcInstanceId", value);
 }
 
 int EvRstTask::getDestClientId(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getDestClientId, "destClientId", value);
+    return ReadId(sim::call::EvRstTask::getDestClientId, m_jobId, "destClientId", value);
 }
 
 int EvRstTask::getDestInstanceId(uint64_t& value, void*)
 {
     int64_t id = static_cast<int64_t>(value);
-    const int answer = ReadId(sim::call::EvRstTask::getDestInstanceId, "destInstanceId", id);
+    const int answer = ReadId(sim::call::EvRstTask::getDestInstanceId, m_jobId, "destInstanceId", id);
     if (answer == 0)
         value = static_cast<uint64_t>(id);
     return answer;
@@ -108,7 +112,7 @@ int EvRstTask::getDestInstanceId(uint64_t& value, void*)
 int EvRstTask::getCopyPrecedence(uint64_t& value, void*)
 {
     int64_t precedence = static_cast<int64_t>(value);
-    const int answer = ReadId(sim::call::EvRstTask::getCopyPrecedence, "copyPrecedence", precedence);
+    const int answer = ReadId(sim::call::EvRstTask::getCopyPrecedence, m_jobId, "copyPrecedence", precedence);
     if (answer == 0)
         value = static_cast<uint64_t>(precedence);
     return answer;
@@ -116,17 +120,17 @@ int EvRstTask::getCopyPrecedence(uint64_t& value, void*)
 
 int EvRstTask::getBrowseFromTime(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getBrowseFromTime, "browseFromTime", value);
+    return ReadId(sim::call::EvRstTask::getBrowseFromTime, m_jobId, "browseFromTime", value);
 }
 
 int EvRstTask::getBrowseToTime(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getBrowseToTime, "browseToTime", value);
+    return ReadId(sim::call::EvRstTask::getBrowseToTime, m_jobId, "browseToTime", value);
 }
 
 int EvRstTask::getBackupSetId(int64_t& value, void*)
 {
-    return ReadId(sim::call::EvRstTask::getBackupSetId, "backupSetId", value);
+    return ReadId(sim::call::EvRstTask::getBackupSetId, m_jobId, "backupSetId", value);
 }
 
 int EvRstTask::setBackupSetId(int64_t value, void*)

@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 // Path kinds of a restore's path iteration.
 enum : int32_t { RP_SOURCE = 1, RP_FILTER = 3, RP_STREAMS = 7 };
 
@@ -51,8 +47,6 @@ public:
     uint64_t GetJobId() const { return m_jobId; }
 
 private:
-    int ReadId(const sim::CallName& call, const char* key, int64_t& value);
-
     uint64_t m_jobId;
     std::vector<std::string> m_paths;
     size_t m_nextPath;

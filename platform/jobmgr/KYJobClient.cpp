@@ -2,11 +2,19 @@
 
 #include <cstring>
 
+#include "event/standin/PendingArguments.h"
 #include "sim/Simulation.h"
 
 namespace {
 
 std::string Flag(bool value) { return value ? "true" : "false"; }
+
+// Records a call with the pending arguments appended; true when it failed.
+bool RecordWithArguments(ArgumentInfo& pending, const sim::CallName& call, std::vector<std::string> args)
+{
+    evstandin::TakeArguments(pending, args);
+    return sim::Hit(call, args);
+}
 
 }  // namespace
 
@@ -35,12 +43,6 @@ bool KYJobClient::SetJobManagerToken(const char* token)
     return true;
 }
 
-bool KYJobClient::RecordWithArguments(const sim::CallName& call, std::vector<std::string> args)
-{
-    TakeArguments(args);
-    return sim::Hit(call, args);
-}
-
 bool KYJobClient::setPendingCause(int32_t eventId, const std::vector<int64_t>* values, bool flag1,
                                   EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7, bool flag8,
                                   JMGUIAlertColorLevel colorLevel, JMPendingCauseFlags causeFlags, int32_t value11,
@@ -53,7 +55,7 @@ bool KYJobClient::setPendingCause(int32_t eventId, const std::vector<int64_t>* v
             list += (i ? " " : "") + std::to_string((*values)[i]);
         list += "]";
     }
-    return !RecordWithArguments(sim::call::KYJobClient::setPendingCause,
+    return !RecordWithArguments(m_arguments, sim::call::KYJobClient::setPendingCause,
                                 {sim::Hex(static_cast<uint32_t>(eventId)), list, Flag(flag1),
                                  std::to_string(messageType), std::to_string(value5), std::to_string(value6),
                                  std::to_string(value7), Flag(flag8), std::to_string(colorLevel),
@@ -64,7 +66,7 @@ bool KYJobClient::setPendingCauseAndEvent(int32_t eventId, int32_t severity, int
                                           EvMessageType messageType, bool flag6, JMGUIAlertColorLevel colorLevel,
                                           JMPendingCauseFlags causeFlags, int32_t value9, int32_t value10)
 {
-    return !RecordWithArguments(sim::call::KYJobClient::setPendingCauseAndEvent,
+    return !RecordWithArguments(m_arguments, sim::call::KYJobClient::setPendingCauseAndEvent,
                                 {sim::Hex(static_cast<uint32_t>(eventId)), std::to_string(severity),
                                  std::to_string(value3), Flag(flag4), std::to_string(messageType), Flag(flag6),
                                  std::to_string(colorLevel), std::to_string(causeFlags), std::to_string(value9),

@@ -6,10 +6,6 @@
 
 #include "event/EvEvent.h"
 
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 typedef int32_t EvMessageType;
 typedef int32_t JMGUIAlertColorLevel;
 typedef int32_t JMPendingCauseFlags;
@@ -43,10 +39,6 @@ public:
     bool HasJobManagerToken() const { return m_tokenLength != 0; }
     // For the job manager's transport only.
     const char* JobManagerToken() const { return m_token; }
-
-protected:
-    // Records a call with the pending arguments appended; true when it failed.
-    bool RecordWithArguments(const sim::CallName& call, std::vector<std::string> args);
 
 private:
     char m_token[kMaxTokenLength + 1];

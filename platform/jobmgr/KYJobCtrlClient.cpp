@@ -10,10 +10,12 @@ int32_t KYJobCtrlClient::Init(int64_t jobId, const char* serverName, int32_t con
                               KYS_PLATFORMTYPE platformType, bool flag1, bool flag2, const char* name, void* reserved,
                               bool flag3)
 {
+    // The name is the job-manager token that admits the channel to its job:
+    // a secret, so only whether one came is recorded.
     long long answer = -1;
     if (sim::Hit(sim::call::KYJobCtrlClient::Init,
                  {std::to_string(jobId), serverName ? serverName : "", std::to_string(controlFlags),
-                  std::to_string(platformType), name ? name : ""},
+                  std::to_string(platformType), name && name[0] ? "token" : "no token"},
                  &answer))
         return answer ? static_cast<int32_t>(answer) : -1;
     m_jobId = jobId;

@@ -18,7 +18,7 @@ public:
     explicit KYJobCtrlClient(int32_t verbosity = 0);
     ~KYJobCtrlClient();
 
-    // 0 on success.
+    // 0 on success. `name` carries the job-manager token.
     int32_t Init(int64_t jobId, const char* serverName, int32_t controlFlags, KYS_PLATFORMTYPE platformType, bool flag1,
                  bool flag2, const char* name, void* reserved, bool flag3);
     bool checkQuitFlag() const;

@@ -871,10 +871,10 @@ CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
 
 bool CKyNetwork::IsConnected() const { return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut); }
 
-// Both ends end a session the same way; the call is recorded under its own name.
-CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
+// Both ends end a session the same way; each records the call under its own
+// name first.
+CXqError CKyNetwork::EndSession(int timeoutSec)
 {
-    sim::Hit(call, {m_service});
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         if (m_fd >= 0 && !m_shut)
@@ -886,11 +886,16 @@ CXqError CKyNetwork::EndSession(const sim::CallName& call, int timeoutSec)
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::Disconnect(int timeoutSec) { return EndSession(sim::call::CKyNetwork::Disconnect, timeoutSec); }
+CXqError CKyNetwork::Disconnect(int timeoutSec)
+{
+    sim::Hit(sim::call::CKyNetwork::Disconnect, {m_service});
+    return EndSession(timeoutSec);
+}
 
 CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
 {
-    return EndSession(sim::call::CKyNetwork::ReplyDisconnect, timeoutSec);
+    sim::Hit(sim::call::CKyNetwork::ReplyDisconnect, {m_service});
+    return EndSession(timeoutSec);
 }
 
 CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSec)

@@ -13,10 +13,6 @@
 #include "net/kysHostProtocolHeader.h"
 #include "util/CXqError.h"
 
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 namespace CNSession {
 class kysExecuteRemoteCommandType;
 }
@@ -125,7 +121,7 @@ private:
     // 1 frame read, 0 time-out, -1 error (errno set). Caller holds m_recvMutex.
     int ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs);
     int ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs);
-    CXqError EndSession(const sim::CallName& call, int timeoutSec);
+    CXqError EndSession(int timeoutSec);
     // Ends the connection under both locks, after waking any thread blocked on it.
     void CloseConnection();
     // What a failed receive does: the connection is over, the descriptor stays

@@ -17,6 +17,38 @@ void PutError(char* errorText, const std::string& text, size_t size = OraInfoBas
         std::snprintf(errorText, size, "%s", text.c_str());
 }
 
+// An information request of a connection in `connectMode`; sets `oraErrCode`
+// as the request's answer says.
+int Request(const sim::CallName& call, int32_t connectMode, bool initialized, int64_t& oraErrCode,
+            const std::string& request, std::string& answer, char* errorText)
+{
+    long long armed = -1;
+    if (sim::Hit(call, {request, std::to_string(connectMode)}, &armed)) {
+        oraErrCode = armed;
+        PutError(errorText, "ORA-" + std::to_string(oraErrCode) + ": simulated failure", OraInfoBase::c_infoErrorSize);
+        return -1;
+    }
+    if (!initialized) {
+        oraErrCode = c_notConnected;
+        PutError(errorText, c_notConnectedText, OraInfoBase::c_infoErrorSize);
+        return -1;
+    }
+    sim::SimOraInfo::Entry entry;
+    if (!sim::OraInfo().FindRequest(request, entry)) {
+        oraErrCode = sim::SimOraInfo::c_noSuchTable;
+        PutError(errorText, c_noSuchTableText, OraInfoBase::c_infoErrorSize);
+        return -1;
+    }
+    if (entry.failed) {
+        oraErrCode = entry.oraError;
+        PutError(errorText, entry.errorText, OraInfoBase::c_infoErrorSize);
+        return -1;
+    }
+    oraErrCode = 0;
+    answer = entry.answer;
+    return 0;
+}
+
 }  // namespace
 
 int OraInfoBase::Initialize0(const char* oracleHome, const char* connectString, const char* sid, const char* osUser,
@@ -65,44 +97,18 @@ int OraInfoBase::RunSql(const std::string& statement, std::string& answer, char*
 
 int OraInfoBase::GetInfo(const std::string& request, std::string& answer, char*, void*, char* errorText, void*)
 {
-    return Request(sim::call::OraInfoBase::GetInfo, request, answer, errorText);
+    return Request(sim::call::OraInfoBase::GetInfo, m_connectMode, m_initialized, m_oraErrCode, request, answer,
+                   errorText);
 }
 
 int OraInfoBase::GetArchFileBkupDate(const std::string& request, std::string& answer, char* errorText)
 {
-    return Request(sim::call::OraInfoBase::GetArchFileBkupDate, request, answer, errorText);
+    return Request(sim::call::OraInfoBase::GetArchFileBkupDate, m_connectMode, m_initialized, m_oraErrCode, request,
+                   answer, errorText);
 }
 
 int OraInfoBase::GetArchFileBkupLevel(const std::string& request, std::string& answer, char* errorText)
 {
-    return Request(sim::call::OraInfoBase::GetArchFileBkupLevel, request, answer, errorText);
-}
-
-int OraInfoBase::Request(const sim::CallName& call, const std::string& request, std::string& answer, char* errorText)
-{
-    long long armed = -1;
-    if (sim::Hit(call, {request, std::to_string(m_connectMode)}, &armed)) {
-        m_oraErrCode = armed;
-        PutError(errorText, "ORA-" + std::to_string(m_oraErrCode) + ": simulated failure", c_infoErrorSize);
-        return -1;
-    }
-    if (!m_initialized) {
-        m_oraErrCode = c_notConnected;
-        PutError(errorText, c_notConnectedText, c_infoErrorSize);
-        return -1;
-    }
-    sim::SimOraInfo::Entry entry;
-    if (!sim::OraInfo().FindRequest(request, entry)) {
-        m_oraErrCode = sim::SimOraInfo::c_noSuchTable;
-        PutError(errorText, c_noSuchTableText, c_infoErrorSize);
-        return -1;
-    }
-    if (entry.failed) {
-        m_oraErrCode = entry.oraError;
-        PutError(errorText, entry.errorText, c_infoErrorSize);
-        return -1;
-    }
-    m_oraErrCode = 0;
-    answer = entry.answer;
-    return 0;
+    return Request(sim::call::OraInfoBase::GetArchFileBkupLevel, m_connectMode, m_initialized, m_oraErrCode, request,
+                   answer, errorText);
 }

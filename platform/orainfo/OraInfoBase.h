@@ -6,10 +6,6 @@
 
 class EvEvent;
 
-namespace sim {
-class CallName;  // the stand-in's recorded call names
-}
-
 // Base of the Oracle information library's clients: a connection to one
 // Oracle instance through which SQL statements are run and their answers
 // come back as text.
@@ -57,8 +53,6 @@ public:
     int GetArchFileBkupLevel(const std::string& request, std::string& answer, char* errorText);
 
 protected:
-    int Request(const sim::CallName& call, const std::string& request, std::string& answer, char* errorText);
-
     int32_t m_connectMode;
     int64_t m_oraErrCode;
     bool m_initialized;

@@ -1,5 +1,6 @@
 #include "sim/SimControlAgent.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
 #include "sim/Simulation.h"
+#include "util/CommandLineToArgv.h"
 
 namespace sim {
 
@@ -27,11 +29,42 @@ const int c_peerFailedAccept = 2;
 const int c_peerFailedReceive = 3;
 const int c_peerFailedSend = 4;
 
+const char* const c_lineSeparators = " ";
+const char c_optionMark = '-';
+
+bool IsOption(const std::string& word) { return !word.empty() && word[0] == c_optionMark; }
+
 }  // namespace
 
 void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer) { StartAnswer() = answer; }
 
 const ControlAgentStartAnswer& GetControlAgentStartAnswer() { return StartAnswer(); }
+
+std::vector<std::string> ReadStartLineWords(const std::string& line)
+{
+    int count = 0;
+    char** words = CommandLineToArgv(line.c_str(), &count, c_lineSeparators);
+    std::vector<std::string> out;
+    for (int i = 0; words && i < count; ++i)
+        out.push_back(words[i]);
+    std::free(words);
+    return out;
+}
+
+std::multimap<std::string, std::string> ReadStartLineOptions(const std::string& line)
+{
+    const std::vector<std::string> words = ReadStartLineWords(line);
+    std::multimap<std::string, std::string> options;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (!IsOption(words[i]))
+            continue;
+        const bool valued = i + 1 < words.size() && !IsOption(words[i + 1]);
+        options.emplace(words[i], valued ? words[i + 1] : std::string());
+        if (valued)
+            ++i;
+    }
+    return options;
+}
 
 int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::function<void(const std::string&)>& record,
                         const std::function<void()>& listening)

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 // The control agent of command-line jobs as the channels meet it: a process
 // that listens on the control agent's service over the local network library
@@ -38,6 +40,13 @@ struct ControlAgentStartAnswer {
 };
 void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer);
 const ControlAgentStartAnswer& GetControlAgentStartAnswer();
+
+// How the control agent reads the argument line of its start request: the
+// words at blanks, as CommandLineToArgv splits them (quotes and their escapes
+// undone), and each option ("-" and a name) with the word after it as its
+// value, or an empty value when that word is an option too or there is none.
+std::vector<std::string> ReadStartLineWords(const std::string& line);
+std::multimap<std::string, std::string> ReadStartLineOptions(const std::string& line);
 
 int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::function<void(const std::string&)>& record,
                         const std::function<void()>& listening = nullptr);

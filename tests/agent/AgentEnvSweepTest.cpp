@@ -98,9 +98,9 @@ TEST_F(AgentEnvSweepTest, SapJobDetection)
         [&] {
             TestAgent agent;
             GiveContext(agent, C::eJmBackup | C::eJmDataPhase, c_appTypeSapForOracle);
-            return SweepOutcome::Success(std::to_string(agent.isSAPOracleThirdPartyJob(c_sapInstanceId)));
+            const int sap = agent.isSAPOracleThirdPartyJob(c_sapInstanceId);
+            return sap < 0 ? SweepOutcome::Failure() : SweepOutcome::Success(std::to_string(sap));
         });
-    sweep.TolerateLoss(call::SAPInstance::getSAPDataHome, "an unknown SAP data home makes it an Oracle job");
     sweep.Run();
 }
 

@@ -3,6 +3,9 @@
 
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
+#include "common/OracleRacInstanceInfo.h"
+#include "common/TaskOptionIds.h"
+#include "sim/SimJobManager.h"
 #include "support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -85,6 +88,43 @@ TEST_F(AgentSweepTest, StartUp)
     FaultSweep sweep([this] { Seed(); }, [this] { return StartUp(); });
     sweep.Tolerate(call::GetHostName, "the client record names the same host");
     sweep.Tolerate(call::ConvertCtrlClientToMangledName, "the stand-in answers the name whatever the fault");
+    sweep.Run();
+}
+
+// The factory's restore-task way: a table restore from a RAC source whose
+// node stands on the destination client, so the RAC client is the control
+// host. Every read it makes decides the context it gives.
+TEST_F(AgentSweepTest, RestoreTaskContext)
+{
+    const long long restoreJob = 1002;
+    const int64_t tableRestoreFlag = 4;
+    FaultSweep sweep(
+        [&] {
+            Seed();
+            sim::AppMgr().FindClient(c_clientId)->rac = true;
+            OracleRacInstanceInfo node;
+            node.m_clientId = c_clientId;
+            sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(node);
+            sim::JobManager()
+                .SetId(restoreJob, "srcAppType", KY_APPTYPE_ORACLE_RAC)
+                .SetId(restoreJob, "destClientId", c_clientId)
+                .SetId(restoreJob, "srcClientId", c_clientId)
+                .SetId(restoreJob, "srcInstanceId", c_instanceId)
+                .SetOption(restoreJob, taskopt::tablerestore::c_optTableRestoreFlags, tableRestoreFlag);
+        },
+        [&] {
+            EvEvent event;
+            Words words{"agent", "RESTORE", "1002", "-p", "2"};
+            const boost::shared_ptr<OraBaseContext> ctx =
+                OraAgentBase20::CreateContext(words.argc(), words.argv(), 0, "oraagent", &event, eContextInitFull);
+            if (!ctx)
+                return SweepOutcome::Failure();
+            std::ostringstream state;
+            state << std::hex << "mode=" << ctx->GetJobMode() << std::dec << " type=" << ctx->GetAppType()
+                  << " task=" << (ctx->GetRstTask() != nullptr);
+            return SweepOutcome::Success(state.str());
+        });
+    sweep.Tolerate(call::EvRstTask::EvRstTask, "making the task object answers nothing; its reads are swept");
     sweep.Run();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ namespace {
 typedef OraBaseContext C;
 
 const int c_channels = 64;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 const int c_archiveFailure = 5;
 
 class ChannelsTest : public AgentFixture {
@@ -119,6 +122,49 @@ TEST_F(ChannelsTest, LinkInPlaceOfTheFileIsNotFollowed)
     std::string content;
     std::getline(std::ifstream(target), content);
     EXPECT_EQ(content, "keep");
+}
+
+// The temporary directory is shared: a counter another user could have set
+// is neither counted on nor changed, and only the job's own file is removed.
+TEST_F(ChannelsTest, ACounterOthersCouldHaveSetIsRefused)
+{
+    const std::string planted("\x29\0\0\0", 4);  // 41
+    const std::string victim = TempDir() + "/victim";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        bool removable;
+    } cases[] = {
+        {"another user's file",
+         [&] {
+             WriteCounter(planted);
+             ASSERT_EQ(::chown(CounterPath().c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+         },
+         false},
+        {"a file the group may write",
+         [&] {
+             WriteCounter(planted);
+             ASSERT_EQ(::chmod(CounterPath().c_str(), 0620), 0);
+         },
+         true},
+        {"a second name of another file",
+         [&] {
+             std::ofstream(victim, std::ios::binary) << planted;
+             ASSERT_EQ(::link(victim.c_str(), CounterPath().c_str()), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(CounterPath().c_str());
+        ::unlink(victim.c_str());
+        c.plant();
+        EXPECT_EQ(agent.GetIncrementalChannelNumber(), 1);
+        EXPECT_EQ(ReadCounter(), 41);
+        EXPECT_EQ(agent.DeleteChannelParamFile(), 0);
+        EXPECT_EQ(::access(CounterPath().c_str(), F_OK) == 0, !c.removable);
+    }
+    EXPECT_TRUE(Sim().HasLog("Failed to read from  channel parameter file"));
 }
 
 TEST_F(ChannelsTest, SemaphoreFailureGivesOneAndLeavesTheFile)

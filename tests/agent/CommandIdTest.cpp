@@ -194,13 +194,17 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
     EXPECT_EQ(std::string(tnsAdmin), TempDir());
     // The password travels only to the information library.
     EXPECT_FALSE(Sim().HasLog("s3cret"));
+    for (const sim::CallRecord& record : Sim().Calls())
+        EXPECT_EQ(record.ToString().find("s3cret"), std::string::npos) << record.ToString();
 }
 
 TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
 {
-    const sim::CallName reads[] = {call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser,
-                                   call::OracleInstance::getTnsAdmin,   call::OracleInstance::getConnectPassword,
-                                   call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0};
+    const sim::CallName reads[] = {
+        call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser, call::OracleInstance::getTnsAdmin,
+        call::OracleInstance::getConnectPassword, call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0,
+        // Unread, these would connect without the wallet or with more rights.
+        call::OracleInstance::getWalletAuthentication, call::OracleInstance::getOracleBackupRole};
     Environment env;
     sim::OraInfo().Answer(c_processQuery, "U,4711");
     for (const sim::CallName& read : reads) {

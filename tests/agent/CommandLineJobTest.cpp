@@ -231,11 +231,73 @@ TEST_F(CommandLineJobTest, RefusedSubmissionsNameTheInstance)
 TEST_F(CommandLineJobTest, SelfSubmittedBackupThroughTheFaultSweep)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return SelfSubmitted(); });
-    sweep.TolerateLoss(call::InstanceByName::getInstanceId, "the instance is still found by its database name")
-        .Tolerate(call::InstanceByName::getInstanceIdByDBName,
-                  "a failed lookup by database name is asked again with the name in upper case")
-        .TolerateLoss(call::Instance::getInstanceName, "the name given stays the working name");
     EXPECT_GT(sweep.Run(), 0u);
+}
+
+// What the registration needs that cannot be read fails it, naming the read: a
+// preset in its place would register the job under another type, client,
+// instance or name, or submit it on another data path or as another user.
+TEST_F(CommandLineJobTest, FailedReadsFailTheRegistration)
+{
+    const unsigned long long logBackup = C::eJmBackup | C::eJmLogsPhase;
+    const auto bySubclient = [](TestAgent& agent) { agent.m_context->SetSubclientId(c_subclientId); };
+    const auto sapOfTheSameName = [](TestAgent&) {
+        sim::AppMgr().AddInstance(9, c_clientId, KY_APPTYPE_SAP_ORACLE, "orcl").Set("sapDataHome", "/sap/data");
+    };
+    const auto sapOnly = [](TestAgent&) {
+        sim::AppMgr().AddInstance(9, c_clientId, KY_APPTYPE_SAP_ORACLE, "prd").Set("sapDataHome", "/sap/data");
+        sim::AppMgr().AddSubclient(10, 9).Set("commandLine", "1");
+    };
+    const auto mediaParameters = [](TestAgent& agent) { agent.m_dataPath.m_mediaParamFile = "/nowhere/params"; };
+    const auto tokenFile = [](TestAgent&) { setenv("KyVexcmdTokenFile", "/nowhere/token", 1); };
+    struct Case {
+        const char* name;
+        std::function<void(TestAgent&)> arrange;
+        unsigned long long mode;
+        const char* dbName;
+        const sim::CallName* call;  // null: nothing fails but the file
+        const char* firstErr;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"subclient's type", bySubclient, c_dataBackup, "orcl", &call::ApplicationId::getAppType,
+         "Query of the application type of appid [2:5] failed."},
+        {"subclient's client", bySubclient, c_dataBackup, "orcl", &call::ApplicationId::getClient,
+         "Query of the client of appid [2:5] failed."},
+        {"subclient's client id", bySubclient, c_dataBackup, "orcl", &call::KYClient::getClientId,
+         "Query of the client of appid [2:5] failed."},
+        {"named client's id", nullptr, c_dataBackup, "orcl", &call::KYClient::getClientId,
+         "Query of the client id of client=[cl1] failed."},
+        {"instance by name", nullptr, c_dataBackup, "orcl", &call::InstanceByName::getInstanceId,
+         "Error occurred for instance[orcl], client[cl1.example.com], AppType=22."},
+        {"registered name", nullptr, c_dataBackup, "orcl", &call::Instance::getInstanceName,
+         "Query of the name of instance [7] failed."},
+        {"SAP or Oracle job", sapOfTheSameName, c_dataBackup, "orcl", &call::SAPInstance::getSAPDataHome,
+         "SAP data home of instance[orcl] could not be read."},
+        {"SAP inline log backup", sapOnly, logBackup, "prd", &call::SAPInstance::getSAPDataHome,
+         "SAP data home of instance[prd] could not be read."},
+        {"media parameters file", mediaParameters, c_dataBackup, "orcl", nullptr,
+         "Media parameters file [/nowhere/params] could not be read for fendralAppId=2:6."},
+        {"token file", tokenFile, c_dataBackup, "orcl", nullptr,
+         "Token file [/nowhere/token] gave no user token for fendralAppId=2:6."},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        Seed();
+        TestAgent agent;
+        Prepare(agent, c.mode);
+        if (c.arrange)
+            c.arrange(agent);
+        if (c.call)
+            Sim().Fail(*c.call, 1);
+        EXPECT_EQ(agent.RecvArgsForCommandLine(c.dbName), -1);
+        EXPECT_EQ(std::string(agent.m_firstErr), c.firstErr);
+        EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+        ExpectArmedFaultsFired();
+        unsetenv("KyVexcmdTokenFile");
+    }
 }
 
 TEST_F(CommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)

@@ -203,12 +203,57 @@ TEST_F(CommandLineRestoreTest, OscSubclientStandsInForAMissingSubclient)
 TEST_F(CommandLineRestoreTest, ThirdPartyRestoreThroughTheFaultSweep)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return ThirdParty(); });
-    sweep.TolerateLoss(call::ApplicationId::getClient, "without a client the source names stay empty")
-        .TolerateLoss(call::ApplicationId::getInstance, "without an instance the request names none")
-        .TolerateLoss(call::Instance::getInstanceName, "without a name the request names none")
-        .TolerateLoss(call::Instance::getInstanceId, "the context keeps its instance id")
-        .Tolerate(call::KYClient::getClientId, "the client id only names a failure");
+    sweep.Tolerate(call::KYClient::getClientId, "the client id only names a failure");
     EXPECT_GT(sweep.Run(), 0u);
+}
+
+// The source that the context's subclient names must be read whole: a request
+// without it restores from a source the job did not name. A named data path or
+// user that cannot be read fails the request as well.
+TEST_F(CommandLineRestoreTest, FailedReadsFailTheRequest)
+{
+    struct Case {
+        const char* name;
+        const sim::CallName* call;  // null: nothing fails but the file
+        const char* mediaParamFile;
+        const char* tokenFile;
+        const char* firstErr;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"subclient's client", &call::ApplicationId::getClient, "", nullptr,
+         "Query of the client of appid [1:5] failed."},
+        {"subclient's instance", &call::ApplicationId::getInstance, "", nullptr,
+         "Query of the instance of appid [1:5] failed."},
+        {"instance name", &call::Instance::getInstanceName, "", nullptr,
+         "Query of the instance of appid [1:5] failed."},
+        {"instance id", &call::Instance::getInstanceId, "", nullptr,
+         "Query of the instance of appid [1:5] failed."},
+        {"media parameters file", nullptr, "/nowhere/params", nullptr,
+         "Media parameters file [/nowhere/params] could not be read for Server=[vh.example.com] "
+         "Instance=[DefaultInstanceName]."},
+        {"token file", nullptr, "", "/nowhere/token",
+         "Token file [/nowhere/token] gave no user token for Server=[vh.example.com] "
+         "Instance=[DefaultInstanceName]."},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        Seed();
+        TestAgent agent;
+        Prepare(agent);
+        agent.m_dataPath.m_mediaParamFile = c.mediaParamFile;
+        if (c.tokenFile)
+            setenv("KyVexcmdTokenFile", c.tokenFile, 1);
+        if (c.call)
+            Sim().Fail(*c.call, 1);
+        EXPECT_EQ(agent.InitializeCLRestore(), -1);
+        EXPECT_EQ(std::string(agent.m_firstErr), c.firstErr);
+        EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+        ExpectArmedFaultsFired();
+        unsetenv("KyVexcmdTokenFile");
+    }
 }
 
 // A command-id restore joins the control agent's job, which a peer process

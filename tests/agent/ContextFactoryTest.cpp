@@ -73,6 +73,12 @@ TEST_F(ContextFactoryTest, TraceFileIsNeverReachedThroughALinkOrAPipe)
     ASSERT_EQ(mkfifo(m_trace.c_str(), 0600), 0);
     // Nobody reads the pipe: a blocking open would hang here.
     EXPECT_FALSE(Create({"agent", "?"}));
+
+    // A second name of another file of this user's is no trace file either.
+    ASSERT_EQ(unlink(m_trace.c_str()), 0);
+    ASSERT_EQ(link(target.c_str(), m_trace.c_str()), 0);
+    EXPECT_FALSE(Create({"agent", "?"}));
+    EXPECT_EQ(ReadFile(target), "keep me\n");
 }
 
 TEST_F(ContextFactoryTest, HelpGivesNoContext)
@@ -360,3 +366,101 @@ TEST_F(ContextFactoryTest, UnsupportedTypeLeavesTheHolderAsItWas)
     EXPECT_EQ(holder.get(), before);
     EXPECT_TRUE(Sim().HasLog("AppType not supported"));
 }
+
+#include "common/OracleRacInstanceInfo.h"
+
+namespace {
+
+// A record the factory asks about that cannot be read gives no context: a
+// preset in its place would pick another context class, destination or
+// restore kind.
+TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
+{
+    const auto sapSubclient = [] { sim::AppMgr().FindSubclient(5)->appType = KY_APPTYPE_SAP_ORACLE; };
+    const auto hanaSubclient = [] {
+        sim::AppMgr().AddInstance(72, 2, KY_APPTYPE_SAP_HANA, "hdb");
+        sim::AppMgr().AddSubclient(6, 72).appType = KY_APPTYPE_SAP_HANA;
+    };
+    const auto racRestore = [] { RestoreTask(KY_APPTYPE_ORACLE_RAC, 2); };
+    const auto racRestoreOntoRacNode = [] {
+        RestoreTask(KY_APPTYPE_ORACLE_RAC, 2);
+        sim::AppMgr().FindClient(2)->rac = true;
+    };
+    // A table restore from a RAC source with a node on the destination client:
+    // the RAC client becomes the control host.
+    const auto racTableRestore = [] {
+        RestoreTask(KY_APPTYPE_ORACLE, 2);
+        sim::JobManager()
+            .SetOption(c_restoreJobId, c_tableRestoreOption, c_tableRestoreFlag)
+            .SetId(c_restoreJobId, "srcClientId", 2)
+            .SetId(c_restoreJobId, "srcInstanceId", 7);
+        sim::AppMgr().FindClient(2)->rac = true;
+        OracleRacInstanceInfo node;
+        node.m_clientId = 2;
+        sim::AppMgr().FindInstance(7)->AddRacNode(node);
+    };
+    const std::vector<const char*> backup{"BACKUP", "-a", "1:5", "-at", "22"};
+    const std::vector<const char*> restore{"RESTORE", "1002", "-p", "2"};
+    const std::vector<const char*> restoreAs22{"RESTORE", "1002", "-p", "2", "-at", "22"};
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::vector<const char*> words;
+        sim::CallName call;
+        int nth;
+        const char* line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"subclient's type", sapSubclient, backup, call::ApplicationId::getAppType, 1,
+         "Query of the application type of [1:5] failed"},
+        {"sap hana subclient's instance id", hanaSubclient, {"BACKUP", "-a", "1:6"}, call::Instance::getInstanceId, 1,
+         "Query of the instance id of [1:6] failed"},
+        {"on-demand setting", OnDemandInstance, backup, call::OracleInstance::isOnDemand, 1,
+         "Query of the instance's on-demand setting failed"},
+        {"on-demand setting of a cross-check", OnDemandInstance, {"CROSSCHECK", "-ins", "7"},
+         call::OracleInstance::isOnDemand, 1, "Query of the instance's on-demand setting failed"},
+        {"destination client", racRestore, restore, call::EvRstTask::getDestClientId, 1,
+         "Query of the restore task's destination client failed"},
+        {"restore task's type", racRestoreOntoRacNode, restoreAs22, call::EvRstTask::getSrcAppType, 1,
+         "Query of the restore task's application type failed"},
+        {"destination client lookup", racRestore, restore, call::KYClient::lookup, 1,
+         "Query of destination client [2] failed"},
+        {"destination client's RAC question", racRestore, restore, call::KYClient::isRacClient, 1,
+         "Query of destination client [2] failed"},
+        {"table-restore option", racTableRestore, restore, call::EvRstTask::getInt64Option, 1,
+         "Query of restore option [120005] failed"},
+        {"source client", racTableRestore, restore, call::EvRstTask::getSrcClientId, 1,
+         "Query of the restore task's source client or instance failed"},
+        {"source instance", racTableRestore, restore, call::EvRstTask::getSrcInstanceId, 1,
+         "Query of the restore task's source client or instance failed"},
+        {"source client's RAC question", racTableRestore, restore, call::KYClient::isRacClient, 1,
+         "Failed to look up clientid [2]"},
+        {"source instance's RAC nodes", racTableRestore, restore, call::OracleRacInstance::getRacInstanceList, 1,
+         "Query of the RAC nodes of srcInstanceId [7] failed"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        SeedBase();
+        c.arrange();
+        std::vector<std::string> texts{"agent"};
+        texts.insert(texts.end(), c.words.begin(), c.words.end());
+        std::vector<char*> argv;
+        for (auto& text : texts)
+            argv.push_back(&text[0]);
+        EvEvent event;
+        // Unfaulted, the records give a context.
+        EXPECT_TRUE(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent", &event,
+                                                  eContextInitFull));
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + c.nth);
+        EXPECT_EQ(KindOf(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent",
+                                                       &event, eContextInitFull)),
+                  "none");
+        EXPECT_TRUE(Sim().HasLog(c.line)) << c.line;
+        ExpectArmedFaultsFired();
+    }
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +31,9 @@ typedef OraBaseContext C;
 const char* const c_commandId = "ORCL_DATA_4711";
 const long long c_controlJobId = 5001;
 const int c_channels = 3;
+const mode_t c_lockMode = 0626;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 
 class ControlAgentTest : public AgentFixture {
 protected:
@@ -131,6 +137,44 @@ TEST_F(ControlAgentTest, ALeftLockFileMakesEveryChannelWait)
     EXPECT_EQ(controlagent::Starters(reports), 0);
 }
 
+// The lock lies in a shared directory: a file under its name that is no lock
+// of this user fails the election; nothing is started or asked, and it stays.
+TEST_F(ControlAgentTest, ALockOfAnotherKindFailsTheElection)
+{
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    std::ofstream(elsewhere) << "";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"another user's lock",
+         [&] {
+             ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, c_lockMode)), 0);
+             ASSERT_EQ(chown(LockFile().c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+         }},
+        {"a link to a file", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), LockFile().c_str()), 0); }},
+        {"a link to nothing", [&] { ASSERT_EQ(symlink((TempDir() + "/none").c_str(), LockFile().c_str()), 0); }},
+        {"a directory", [&] { ASSERT_EQ(mkdir(LockFile().c_str(), 0700), 0); }},
+    };
+    KyVirtualClock::Enable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(LockFile());
+        c.plant();
+        const size_t started = Sim().Count(call::CKyNetwork::Attach_RemoteCommand);
+        const size_t asked = Sim().Count(call::CKyNetwork::Attach_RemoteService);
+        TestAgent channel;
+        Prepare(channel, C::eJmBackup | C::eJmDataPhase);
+        EXPECT_EQ(channel.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), started);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), asked);
+        EXPECT_TRUE(Sim().HasLog("is no lock of this user"));
+        struct stat st {};
+        EXPECT_EQ(lstat(LockFile().c_str(), &st), 0);
+    }
+    KyVirtualClock::Disable();
+}
+
 TEST_F(ControlAgentTest, ServiceNamesAndLockFile)
 {
     struct Case {
@@ -168,6 +212,15 @@ std::string StartLine()
     return starts.empty() ? std::string() : starts.back().args[2];
 }
 
+// How many log lines read exactly `text`.
+size_t LogLinesReading(const std::string& text)
+{
+    size_t count = 0;
+    for (const sim::LogLine& line : sim::Simulation::Get().Logs())
+        count += line.text == text ? 1 : 0;
+    return count;
+}
+
 TEST_F(ControlAgentTest, StartRequestLines)
 {
     KyVirtualClock::Enable();
@@ -201,16 +254,86 @@ TEST_F(ControlAgentTest, StartRequestLines)
 TEST_F(ControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
-    const char* const sources[] = {"src 1", "-src", "sr\"c", "sr\nc", ""};
-    for (const char* source : sources) {
-        SCOPED_TRACE(source);
+    struct Case {
+        const char* source;
+        const char* instance;
+        const char* tokenFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"src 1", "inst",   ""},      {"-src", "inst",   ""},    {"sr\"c", "inst", ""},  {"sr\nc", "inst", ""},
+        {"",      "inst",   ""},      {"src",  "-inst",  ""},    {"src",  "in'st", ""}, {"src",  "in\tst", ""},
+        {"src",   "inst",   "-tok"},  {"src",  "inst",   "/a'b"}, {"src",  "inst",  "/a\nb"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.tokenFile);
         unlink(LockFile().c_str());
+        if (c.tokenFile[0])
+            setenv("KyVexcmdTokenFile", c.tokenFile, 1);
+        else
+            unsetenv("KyVexcmdTokenFile");
         TestAgent agent;
         Prepare(agent, C::eJmRestore);
         char dst[257] = "cl1";
-        EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, source, dst, "inst", "set", KY_APPTYPE_ORACLE), -1);
+        EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, c.source, dst, c.instance, "set", KY_APPTYPE_ORACLE), -1);
     }
     EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    KyVirtualClock::Disable();
+}
+
+// The control agent splits its argument line back into words: every value
+// comes back whole, whatever quotes, backslashes and blanks it holds, and
+// none of it reads as an option of its own.
+TEST_F(ControlAgentTest, EveryValueComesBackWholeFromTheLine)
+{
+    KyVirtualClock::Enable();
+    Sim().Fail(call::CKyNetwork::Attach_RemoteService);
+    typedef std::vector<std::string> W;
+    struct Case {
+        const char* instance;
+        const char* tokenFile;
+        const char* mediaFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // An instance name whose backslash would eat its closing quote.
+        {"ORCL\\",         "/tmp/t -vh evil.example.com -appid 99", "/m"},
+        {"in\"st",          "/tmp/\"t\" -appid 99",                  "/m\\"},
+        {"a\\\\b \\\"",    "c:\\dir\\",                          "/m \"x\\\" -vh evil"},
+        {"my inst",         "/t",                                    "/media params"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        setenv("KyVexcmdTokenFile", c.tokenFile, 1);
+        unlink(LockFile().c_str());
+        TestAgent restore;
+        Prepare(restore, C::eJmRestore);
+        restore.m_dataPath.m_mediaParamFile = c.mediaFile;
+        char dst[257] = "cl1";
+        restore.GetJobIdFromControlProc(c_commandId, "src1", dst, c.instance, "set1", KY_APPTYPE_ORACLE);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-restore", "-cmid", c_commandId, "-vh", "vh.example.com", "-scname", "src1",
+                     "-dcname", "cl1", "-iname", c.instance, "-bkpsetname", "default", "-appType", "22",
+                     "-appid", "5", "-instid", "7", "-tf", c.tokenFile, "-kyorasbtparams", c.mediaFile}));
+        // clang-format on
+
+        unlink(LockFile().c_str());
+        TestAgent backup;
+        Prepare(backup, C::eJmBackup | C::eJmDataPhase);
+        backup.m_dataPath.m_mediaParamFile = c.mediaFile;
+        std::string user;
+        backup.GetOSUserName(user);
+        backup.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-backup", "-cmid", c_commandId, "-fdid", "1", "-vh", "vh.example.com", "-appid", "5",
+                     "-appType", "22", "-instid", "7", "-tf", c.tokenFile, "-kyorasbtparams", c.mediaFile,
+                     "-mType", "0", "-u", user.substr(std::strlen(" -u ")), "-data"}));
+        // clang-format on
+    }
     KyVirtualClock::Disable();
 }
 
@@ -226,6 +349,24 @@ TEST_F(ControlAgentTest, RacRestoreSendsThePseudoClient)
     agent.GetJobIdFromControlProc(c_commandId, "src1", dst, "inst", "set9", KY_APPTYPE_ORACLE_RAC);
     EXPECT_STREQ(dst, "racpseudo");
     EXPECT_NE(StartLine().find("-dcname racpseudo -iname \"inst\" -bkpsetname set9 -appType 80"), std::string::npos);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, UnreadPseudoClientNameFailsTheStart)
+{
+    // The restore would name the channel's own client as its destination.
+    KyVirtualClock::Enable();
+    sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
+    sim::RacClients().Add(c_clientId, c_commandId, 40, 70, 9);
+    TestAgent agent;
+    Prepare(agent, C::eJmRestore);
+    agent.m_context->SetClientId(c_clientId);
+    char dst[257] = "cl1";
+    Sim().Fail(call::KYClient::getClientName, 1);
+    EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, "src1", dst, "inst", "set9", KY_APPTYPE_ORACLE_RAC), -1);
+    EXPECT_STREQ(dst, "cl1");
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    EXPECT_TRUE(Sim().HasLog("Query of the name of RAC pseudo client [40] failed"));
     KyVirtualClock::Disable();
 }
 
@@ -287,14 +428,30 @@ TEST_F(ControlAgentTest, StarterStartsThenQueriesOthersOnlyQuery)
 
 TEST_F(ControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 {
+    // Ten seconds between two attempts, none after the last.
+    const int attempts = 20;
+    const int64_t pauseMs = 10000;
     KyVirtualClock::Enable();
     Sim().Fail(call::CKyNetwork::Attach_RemoteService);
     TestAgent agent;
     Prepare(agent, C::eJmBackup);
     EXPECT_EQ(agent.QueryJobIdFromControlProc(), -1);
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 20u);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 19 * 10000);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), static_cast<size_t>(attempts));
+    EXPECT_EQ(KyVirtualClock::SleptMs(), (attempts - 1) * pauseMs);
+    EXPECT_EQ(LogLinesReading("connection with Control Proc failed after 190 secs) "), 1u);
     EXPECT_EQ(agent.m_kysOASBT2, nullptr);
+    KyVirtualClock::Disable();
+}
+
+TEST_F(ControlAgentTest, AStartAnsweredWithAnUnknownTypeFails)
+{
+    KyVirtualClock::Enable();
+    sim::SetControlAgentStartAnswer({ORA_MSG_CONTROL_JOB_INFO, 0, "", 0});
+    TestAgent agent;
+    Prepare(agent, C::eJmBackup);
+    EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(LogLinesReading("Received Unknown msgType: " + std::to_string(ORA_MSG_CONTROL_JOB_INFO)), 1u);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 0u);
     KyVirtualClock::Disable();
 }
 

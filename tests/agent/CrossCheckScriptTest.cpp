@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 namespace {
 
 typedef Tav::OraCrossCheckScript Script;
+
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 
 class CrossCheckScriptTest : public AgentFixture {
 protected:
@@ -101,13 +105,79 @@ TEST_F(CrossCheckScriptTest, StoreFailuresLeaveTheEarlierScript)
     Script noInstance;
     EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(noInstance, context), -1);
 
-    // The temporary file's place is taken by a directory: neither write lands.
+    // The script's name is taken by a directory: the write does not land.
     context->SetInstanceId(c_instanceId);
-    const std::string temp = ScriptDir() + "/TempOraCrossCheck_" + std::to_string(c_jobId);
-    ASSERT_TRUE(std::filesystem::create_directory(temp));
+    const std::string moved = ScriptPath() + ".kept";
+    std::filesystem::rename(ScriptPath(), moved);
+    ASSERT_TRUE(std::filesystem::create_directories(ScriptPath() + "/inside"));
     Script blocked;
     EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(blocked, context), -1);
-    EXPECT_EQ(Read(ScriptPath()), before);
+    EXPECT_EQ(Read(moved), before);
+    for (const auto& entry : std::filesystem::directory_iterator(ScriptDir()))
+        EXPECT_EQ(entry.path().filename().string().rfind("Temp", 0), std::string::npos) << entry.path();
+}
+
+// A script steers a later run: it is kept only in a folder of this user that
+// nobody else may enter, and never written through a link.
+TEST_F(CrossCheckScriptTest, TheScriptFolderIsThisUsersAlone)
+{
+    auto context = Context(C::eJmCrossCheck);
+    Script first;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(first, context), 0);
+    const std::string before = Read(ScriptPath());
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
+    const std::string kept = TempDir() + "/kept";
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a folder others may enter", [&] { ASSERT_EQ(::chmod(ScriptDir().c_str(), 0755), 0); }},
+        {"a folder of another user",
+         [&] { ASSERT_EQ(::chown(ScriptDir().c_str(), c_otherUid, static_cast<gid_t>(-1)), 0); }},
+        {"a link to a folder",
+         [&] {
+             std::filesystem::rename(ScriptDir(), kept);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), ScriptDir().c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        context->SetJobMode(C::eJmCrossCheck | C::eJmListing);
+        Script refused;
+        EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(refused, context), -1);
+        Script read;
+        EXPECT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(ScriptPath(), read), -1);
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+        // Back to a private folder holding the first script.
+        if (std::filesystem::is_symlink(ScriptDir())) {
+            std::filesystem::remove(ScriptDir());
+            std::filesystem::rename(kept, ScriptDir());
+        }
+        ASSERT_EQ(::chown(ScriptDir().c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(ScriptDir().c_str(), 0700), 0);
+        EXPECT_EQ(Read(ScriptPath()), before);
+    }
+
+    // A link under the temporary file's name is replaced by nothing and written through never.
+    const std::string victim = TempDir() + "/victim";
+    std::ofstream(victim) << "victim";
+    const std::string temp = ScriptDir() + "/TempOraCrossCheck_" + std::to_string(c_jobId);
+    ASSERT_EQ(::symlink(victim.c_str(), temp.c_str()), 0);
+    Script second;
+    EXPECT_EQ(OraAgentBase20::StoreCrossCheckScript(second, context), 0);
+    EXPECT_EQ(Read(victim), "victim");
+    Script read;
+    ASSERT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(ScriptPath(), read), 0);
+    EXPECT_EQ(read.Field(Script::eJobMode, Script::eJobModeTag),
+              static_cast<int64_t>(C::eJmCrossCheck | C::eJmListing));
+
+    // A script another user owns is not read.
+    ASSERT_EQ(::chown(ScriptPath().c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+    Script foreign;
+    EXPECT_EQ(OraAgentBase20::ReadCrossCheckScriptFile(ScriptPath(), foreign), -1);
+    EXPECT_EQ(foreign.Field(Script::eJobId, Script::eJobIdTag), 0);
 }
 
 TEST_F(CrossCheckScriptTest, ReadRefusesWhatIsNoScriptOfTheCrossCheckFolder)

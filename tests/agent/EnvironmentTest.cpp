@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -10,12 +11,19 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/LibraryPath.h"
+#include "agent/NlsSettings.h"
+#include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
+#include "context/DuplicateTargetProp_t.h"
+#include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "util/KyUsers.h"
 
 namespace {
+
+using namespace taskopt::restore;
 
 typedef OraBaseContext C;
 
@@ -203,22 +211,29 @@ TEST_F(EnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
 
 TEST_F(EnvironmentTest, OrabaseRuns)
 {
+    // clang-format off
     struct Case {
         const char* name;
         const char* script;  // null: no utility
         const char* user;
         bool dropPrivilege;
         const char* expected;
+        bool missingLine;  // "[path] utility does not exist errno [2]"
+        bool failedLine;   // "Failed to execute [path] ..."
     } cases[] = {
-        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser},
-        {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b"},
-        {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, ""},
-        {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, ""},
-        {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, ""},
-        {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, ""},
-        {"missing utility", nullptr, c_oracleUser, false, ""},
-        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser},
+        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser, false, false},
+        {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b", false, false},
+        {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, "", false, true},
+        {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, "", false, true},
+        {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, "", false, true},
+        {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, "", false, true},
+        {"missing utility", nullptr, c_oracleUser, false, "", true, false},
+        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser, false, false},
     };
+    // clang-format on
+    const std::string utility = m_oracleHome + "/bin/orabase";
+    const std::string missingLine = "[" + utility + "] utility does not exist errno [" + std::to_string(ENOENT) + "]";
+    const std::string failedLine = "Failed to execute [" + utility + "] retCode [";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ::unlink((m_oracleHome + "/bin/orabase").c_str());
@@ -232,9 +247,15 @@ TEST_F(EnvironmentTest, OrabaseRuns)
             std::string base = "stale";
             agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c.user);
             out << "base=" << base << '\n';
+            out << "missingLine=" << Sim().HasLog(missingLine) << '\n';
+            out << "failedLine=" << Sim().HasLog(failedLine) << '\n';
+            out << "noBaseLine=" << Sim().HasLog("Failed to get ORACLE_BASE environment") << '\n';
             SayEnv(out, "ORACLE_HOME");
         });
         EXPECT_EQ(said.at("base"), c.expected);
+        EXPECT_EQ(said.at("missingLine"), c.missingLine ? "1" : "0");
+        EXPECT_EQ(said.at("failedLine"), c.failedLine ? "1" : "0");
+        EXPECT_EQ(said.at("noBaseLine"), *c.expected ? "0" : "1");
         EXPECT_EQ(said.at("env.ORACLE_HOME"), m_oracleHome);
     }
 }
@@ -276,6 +297,133 @@ TEST_F(EnvironmentTest, BrowseSidAndUniqueName)
         EXPECT_STREQ(value ? value : "(unset)", c.expected);
     }
     unsetenv("ORACLE_UNQNAME");
+}
+
+// A duplicate restore's context, whose target connects through the OS.
+class DuplicateContext : public TestContext {
+public:
+    void MarkDuplicate(const std::string& targetSid)
+    {
+        m_duplicate = true;
+        m_dupTargetProp = new DuplicateTargetProp_t();
+        m_dupTargetProp->m_connectUser = "/";
+        m_dupTargetProp->m_sid = targetSid;
+    }
+};
+
+// What the environment is made of that cannot be read fails it: a stand-in
+// would connect to the duplicate's target instead of the job's database, or
+// open the wallet for no database.
+TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
+{
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto duplicate = [&] {
+        DuplicateContext* dup = new DuplicateContext();
+        dup->SetEvent(&event);
+        dup->AllocateContextPrivate();
+        dup->SetJobId(c_jobId);
+        dup->SetAppType(KY_APPTYPE_ORACLE);
+        dup->SetJobMode(C::eJmRestore);
+        dup->SetRegSectionName(c_section);
+        dup->AllocateOracleProp();
+        OracleProp_t& prop = *dup->GetOracleProp();
+        prop.m_sid = "ORCL";
+        prop.m_oracleHome = m_oracleHome;
+        prop.m_oraOSUser = c_oracleUser;
+        sim::JobManager().SetOption(c_jobId, c_optSkipTargetConnection, 1);
+        dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        dup->MarkDuplicate("AUX");
+        agent.m_context.reset(dup);
+    };
+    const auto tableRestore = [&] {
+        InstanceRecord().Set("dbUniqueName", "ORCL_A").Set("walletAuthentication", "1");
+        Ctx(agent).SetJobMode(C::eJmRestore | C::eJmTableRestore);
+        Ctx(agent).SetRmanNoCatalog(true);
+        Ctx(agent).SetInstance(new OracleInstance(c_instanceId));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        sim::CallName call;
+        const char* sid;      // ORACLE_SID unfaulted
+        const char* unqName;  // ORACLE_UNQNAME unfaulted
+        const char* firstErr;
+    } cases[] = {
+        {"unique name", tableRestore, call::OracleInstance::getDBUniqueName, "ORCL", "ORCL_A",
+         "Query of the instance's DB unique name failed."},
+        {"wallet", tableRestore, call::OracleInstance::getWalletAuthentication, "ORCL", "ORCL_A",
+         "Query of the instance's wallet authentication failed."},
+        // Last: it replaces the agent's context.
+        {"skip-target option", duplicate, call::EvRstTask::getIntOption, "ORCL", "(unset)",
+         "Query of restore option [skip target connection] failed."},
+    };
+    for (const Case& c : cases) {
+        for (const bool faulted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (faulted ? ", faulted" : ""));
+            c.arrange();
+            if (faulted)
+                Sim().Fail(c.call);
+            const auto said = InChild([&](std::ostringstream& out) {
+                unsetenv("ORACLE_UNQNAME");
+                char* names[c_envEntries] = {};
+                char* values[c_envEntries] = {};
+                out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+                out << "sid=" << (values[1] ? values[1] : "(null)") << '\n';
+                out << "first=" << agent.m_firstErr << '\n';
+                SayEnv(out, "ORACLE_UNQNAME");
+                FreeEnv(names, values);
+            });
+            if (faulted) {
+                EXPECT_EQ(said.at("rc"), "-1");
+                EXPECT_EQ(said.at("first"), c.firstErr);
+                Sim().ClearFaults();
+            } else {
+                EXPECT_EQ(said.at("rc"), "0");
+                EXPECT_EQ(said.at("sid"), c.sid);
+                EXPECT_EQ(said.at("env.ORACLE_UNQNAME"), c.unqName);
+            }
+        }
+    }
+}
+
+TEST_F(EnvironmentTest, LibraryPathThatDoesNotFitFails)
+{
+    // Read as empty, the tools' library path would lose the process's entries.
+    const std::string longPath(5000, 'p');
+    const auto said = InChild([&](std::ostringstream& out) {
+        setenv("LD_LIBRARY_PATH", longPath.c_str(), 1);
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        out << "first=" << agent.m_firstErr << '\n';
+        FreeEnv(names, values);
+    });
+    EXPECT_EQ(said.at("rc"), "-1");
+    EXPECT_EQ(said.at("first"), "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=5001.");
+}
+
+// Value names are made from the instance name: a long name must read its own
+// values, not those of the name cut short.
+TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
+{
+    const size_t c_longName = 600;
+    const std::string sid(c_longName, 'S');
+    Ctx(agent).GetOracleProp()->m_sid = sid;
+    Set((sid + "_NLS_LANG").c_str(), "GERMAN_GERMANY.UTF8");
+    Set((sid + "_CUSTOMIZED_ENV").c_str(), "LONGNAME=own");
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    EXPECT_EQ(NlsSettings::SidLangName(sid), sid + "_NLS_LANG");
+    const auto said = InChild([&](std::ostringstream& out) {
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        SayEnv(out, "NLS_LANG");
+        SayEnv(out, "LONGNAME");
+        FreeEnv(names, values);
+    });
+    EXPECT_EQ(said.at("rc"), "0");
+    EXPECT_EQ(said.at("env.NLS_LANG"), "GERMAN_GERMANY.UTF8");
+    EXPECT_EQ(said.at("env.LONGNAME"), "own");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "agent/OraConnectString.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
@@ -182,14 +183,28 @@ TEST_F(RacParamsTest, NoNodeOfThisClient)
     EXPECT_EQ(Prop().m_connectUser, "/");
 }
 
+TEST_F(RacParamsTest, UnreadNodeHostNameFails)
+{
+    // The next node would become the control client.
+    Start(c_appTypeRac);
+    Sim().Fail(call::KYClient::getNetworkHostnameMangled, 1);
+    EXPECT_EQ(agent.InitParameters(), -1);
+    EXPECT_TRUE(Ctx(agent).GetCtrlClientName().empty());
+    EXPECT_TRUE(Sim().HasLog("Query of the host name of RAC node client 3 failed"));
+}
+
 TEST_F(RacParamsTest, FailedLocalClientLookupFails)
 {
     // Client id 0 would take the first node, another host's SID and credentials.
     Start(c_appTypeRac);
+    const unsigned int staleClientId = 77;
+    Ctx(agent).SetClientId(staleClientId);
     Sim().Fail(call::KYClient::lookup, 1);
     EXPECT_EQ(agent.InitParameters(), -1);
     ASSERT_NE(Ctx(agent).GetOracleProp(), nullptr);
     EXPECT_EQ(Prop().m_sid, "");
+    // The id asked of the unfound client is recorded all the same.
+    EXPECT_EQ(Ctx(agent).GetClientId(), 0u);
 }
 
 TEST_F(InstanceParamsTest, EachPlatformCallFailing)
@@ -207,12 +222,72 @@ TEST_F(InstanceParamsTest, EachPlatformCallFailing)
             if (sweptAgent.InitParameters() != 0)
                 return SweepOutcome::Failure();
             const OracleProp_t& prop = *Ctx(sweptAgent).GetOracleProp();
-            return SweepOutcome::Success(prop.m_sid + "|" + prop.m_connectUser + "|" + prop.m_oracleHome + "|" +
+            return SweepOutcome::Success(prop.m_sid + "|" + prop.m_connectUser.str() + "|" + prop.m_oracleHome + "|" +
                                          std::to_string(Ctx(sweptAgent).GetBackupUserRole()));
         });
-    sweep.TolerateLoss(call::OracleInstance::getOracleSid, "the instance name stands in for the SID");
-    sweep.TolerateLoss(call::OracleInstance::getOracleBackupRole, "a role that cannot be read keeps the default");
     sweep.Run();
+}
+
+// A property the record does not carry keeps its stand-in; a query that failed
+// is no such absence, and the stand-in would connect to another database or
+// with more rights.
+TEST_F(InstanceParamsTest, FailedQueryIsNoAbsentProperty)
+{
+    struct Case {
+        const char* name;
+        sim::CallName call;
+        const char* line;
+    } cases[] = {
+        {"SID", call::OracleInstance::getOracleSid, "Query of the oracle SID failed"},
+        {"backup role", call::OracleInstance::getOracleBackupRole, "Query of the oracle backup role failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        SeedBase();
+        Properties({});
+        TestAgent one;
+        GiveContext(one, C::eJmBackup);
+        Ctx(one).SetInstanceId(c_instanceId);
+        Sim().Fail(c.call, 1);
+        EXPECT_EQ(one.InitParameters(), -1);
+        EXPECT_TRUE(Sim().HasLog(c.line)) << c.line;
+        EXPECT_TRUE(Ctx(one).GetOracleProp()->m_sid.empty());
+        ExpectArmedFaultsFired();
+    }
+
+    // Absent, the SID gives way to the instance name and the role stays the default.
+    Sim().Reset();
+    SeedBase();
+    Properties({});
+    InstanceRecord().props.erase("oracleSid");
+    InstanceRecord().props.erase("oracleBackupRole");
+    Start();
+    const int defaultRole = Ctx(agent).GetBackupUserRole();
+    ASSERT_EQ(agent.InitParameters(), 0);
+    EXPECT_EQ(Prop().m_sid, "orcl");
+    EXPECT_EQ(Ctx(agent).GetBackupUserRole(), defaultRole);
+}
+
+TEST(ConnectPasswordDecipher, StoredFormThatDoesNotFitIsRefusedWhole)
+{
+    const struct {
+        size_t length;
+        bool deciphered;
+    } cases[] = {{OraConnectString::c_passwordSize - 1, true}, {OraConnectString::c_passwordSize, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string stored(c.length, 'e');
+        std::string seen;
+        SecretText plain("left over");
+        const bool ok = OraConnectString::Decipher(stored, plain, [&seen](char* buffer) {
+            seen = buffer;
+            return 0;
+        });
+        EXPECT_EQ(ok, c.deciphered);
+        EXPECT_EQ(seen, c.deciphered ? stored : std::string()) << "the platform sees the whole stored form or nothing";
+        EXPECT_EQ(plain.str(), c.deciphered ? stored : std::string());
+    }
 }
 
 }  // namespace

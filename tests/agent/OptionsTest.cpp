@@ -3,6 +3,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "common/OracleProp_t.h"
+#include "contexts/RacContext.h"
 
 namespace {
 
@@ -96,6 +97,41 @@ TEST_F(OptionsTest, OptionsSetTheContext)
     }
 }
 
+// "-racOne" and "-pm" mark a RAC context's database kind for any non-zero
+// number; other contexts skip them and the scan goes on.
+TEST_F(OptionsTest, RacDatabaseKindWords)
+{
+    // clang-format off
+    struct Case {
+        const char* racOne;
+        const char* pm;
+        bool oneNode;
+        bool policyManaged;
+    } cases[] = {
+        {"1",  "0",  true,  false},
+        {"0",  "2",  false, true},
+        {"-1", "1",  true,  true},
+        {"0",  "0",  false, false},
+        {"x",  "0x", false, false},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.racOne) + "/" + c.pm);
+        auto* rac = new RacContext();
+        agent.m_context.reset(rac);
+        rac->AllocateContextPrivate();
+        rac->SetAppType(KY_APPTYPE_ORACLE_RAC);
+        EXPECT_EQ(Parse({"agent", "-racOne", c.racOne, "-pm", c.pm, "-cn", "after"}), 0);
+        EXPECT_EQ(rac->IsRacOneNode(), c.oneNode);
+        EXPECT_EQ(rac->IsPolicyManagedRac(), c.policyManaged);
+        EXPECT_EQ(rac->GetClientName(), "after");
+    }
+
+    GiveContext(agent, C::eJmBackup);
+    EXPECT_EQ(Parse({"agent", "-racOne", "1", "-pm", "1", "-cn", "after"}), 0);
+    EXPECT_EQ(Context().GetClientName(), "after");
+}
+
 TEST_F(OptionsTest, SelectiveOnlineFull)
 {
     struct Case {
@@ -182,9 +218,17 @@ TEST_F(OptionsTest, DataMoverByClientId)
 {
     ASSERT_EQ(Parse({"agent", "-qh", "2"}), 0);
     EXPECT_EQ(Context().GetQHHostName(), "cl1*cl1.example.com*8400*8402");
+    // A data mover the server cannot be asked about would leave the job on
+    // another one.
     GiveContext(agent, C::eJmBackup);
-    ASSERT_EQ(Parse({"agent", "-qh", "99"}), 0);
+    EXPECT_EQ(Parse({"agent", "-qh", "99"}), -1);
     EXPECT_EQ(Context().GetQHHostName(), "");
+    GiveContext(agent, C::eJmBackup);
+    Sim().Fail(call::KYClient::getNetworkHostnameMangled,
+               static_cast<int>(Sim().Count(call::KYClient::getNetworkHostnameMangled)) + 1);
+    EXPECT_EQ(Parse({"agent", "-qh", "2"}), -1);
+    EXPECT_EQ(Context().GetQHHostName(), "");
+    EXPECT_TRUE(Sim().HasLog("Query of data mover client [2] failed"));
 }
 
 TEST_F(OptionsTest, ServerAndInstallNames)

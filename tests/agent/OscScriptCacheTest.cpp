@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
+#include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -210,6 +212,54 @@ TEST_F(OscScriptCacheTest, ACacheOthersCouldHaveWrittenIsRefused)
         ASSERT_EQ(::chown(CacheFile().c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
         EXPECT_EQ(Retrieve(true, holder), -1);
         EXPECT_FALSE(holder);
+    }
+}
+
+// The cache and its dirty indicator steer later log backups: they are kept and
+// taken only in a folder of this user, no link, that nobody else may enter.
+TEST_F(OscScriptCacheTest, TheCacheFolderIsThisUsersAlone)
+{
+    auto context = Context(c_direct);
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    InstanceRecord().Set("dumpSweepSchedule", "1");
+    TestAgent agent;
+    GiveContext(agent, c_backup);
+    agent.m_context->SetClientId(c_clientId);
+    agent.m_context->SetInstanceId(c_instanceId);
+    agent.m_context->SetOscSubclientId(c_subclientId);
+    Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
+
+    agent.MakeTheOscScriptCacheDirty();
+    struct stat info;
+    ASSERT_EQ(::lstat(DirtyFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    std::filesystem::remove(DirtyFile());
+
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
+    ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
+    const std::string kept = TempDir() + "/kept";
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"a folder others may enter", [&] { ASSERT_EQ(::chmod(CacheDir().c_str(), 0755), 0); }},
+        {"a link to a folder",
+         [&] {
+             std::filesystem::rename(CacheDir(), kept);
+             std::filesystem::copy(kept, elsewhere);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), CacheDir().c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        agent.MakeTheOscScriptCacheDirty();
+        EXPECT_FALSE(std::filesystem::exists(DirtyFile()));
+        std::unique_ptr<Cache> holder;
+        EXPECT_EQ(Retrieve(true, holder), -1);
+        EXPECT_FALSE(holder);
+        EXPECT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), -1);
     }
 }
 

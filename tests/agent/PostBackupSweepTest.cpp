@@ -78,11 +78,8 @@ TEST_F(PostBackupSweepTest, PostBackupInformation)
     sweep.Tolerate(call::KYJobClient::setXmlBlob,
                    "the job-details report is informational; a refusal is not looked at");
     sweep.Tolerate(call::Instance::setLastBackupSize, "the instance's size is a hint; a refusal is only logged");
-    // The control-file piece is the second request; the job does without it.
-    sweep.TolerateLoss(call::OraInfoBase::GetInfo, "without the control-file piece the job reports none", 2);
-    sweep.TolerateLoss(call::OraInfoBase::GetArchFileBkupLevel,
-                       "an unread RMAN level leaves the job's level as the job manager set it");
-    sweep.TolerateLoss(call::KYGlobalParam::getProperty, "an unread global parameter asks for no level conversion");
+    sweep.TolerateLoss(call::KYGlobalParam::getProperty,
+                       "the job manager answers a parameter it cannot read as one that is not set: no conversion");
     sweep.Run();
 }
 

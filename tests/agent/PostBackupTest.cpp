@@ -233,13 +233,16 @@ TEST_F(PostBackupTest, FailedRequestsFailTheStepWithTheirOwnError)
     }
 }
 
-TEST_F(PostBackupTest, FailedControlFileRequestDoesNotFailTheStep)
+// The piece goes into the job-details report and the stream metadata: without
+// it the job would report a backup without its control file.
+TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers();
     sim::OraInfo().AnswerRequestError("B H", 1013, "ORA-01013: user requested cancel");
-    EXPECT_EQ(agent.PostBrowse(), 0);
-    EXPECT_EQ(Parameters().size(), 1u);
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_EQ(FirstErr(), "GetCtrlFileBackupPiece() failed.");
+    EXPECT_TRUE(Parameters().empty());
 }
 
 // ---- Loading what the step needs ---------------------------------------------------------
@@ -254,6 +257,19 @@ TEST_F(PostBackupTest, LoadsTheInstanceParametersWhenUnknown)
     const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "ORCL", "oracle"}));
+}
+
+TEST_F(PostBackupTest, UnreadInstanceParametersFailTheStep)
+{
+    // Connecting with the record's earlier values would ask another database.
+    GiveContext(agent, c_dataBackup);
+    Ctx(agent).SetInstanceId(c_instanceId);
+    Ctx(agent).SetLastArchFileName("last");
+    ScriptAnswers();
+    Sim().Fail(call::OracleInstance::getOracleHome);
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_TRUE(Sim().HasLog("The instance's Oracle properties could not be loaded"));
+    EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
 }
 
 TEST_F(PostBackupTest, WithoutContextItFails)
@@ -336,7 +352,32 @@ TEST_F(PostBackupTest, RmanLevelZeroKeepsTheLevel)
     EXPECT_EQ(Ctx(agent).GetBkpLevel(), 0);
 }
 
+TEST_F(PostBackupTest, UnreadRmanLevelFailsTheStep)
+{
+    // The job would stand as the full backup that the job manager registered.
+    sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
+    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
+    Ctx(agent).SetFirstArchFileName("arch_1");
+    ScriptAnswers();
+    Sim().Fail(call::OraInfoBase::GetArchFileBkupLevel);
+    EXPECT_EQ(agent.PostBrowse(), -1);
+    EXPECT_NE(FirstErr().find("GetArchFileBkupLevel() failed"), std::string::npos) << FirstErr();
+    EXPECT_TRUE(LevelChanges().empty());
+}
+
 // ---- Completion runs the step ---------------------------------------------------------------
+
+TEST_F(PostBackupTest, FailedStepEndsTheCompletionWithoutFinalStatus)
+{
+    // A job that reports success must have reported what it backed up.
+    StartBackup(c_dataBackup);
+    ScriptAnswers();
+    sim::OraInfo().AnswerRequestError("P O", 1013, "ORA-01013: user requested cancel");
+    EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
+    EXPECT_EQ(Sim().Count(call::KYBkpJobClient::complete), 0u);
+    EXPECT_TRUE(Parameters().empty());
+    EXPECT_EQ(FirstErr().rfind("GetInfo() failed:", 0), 0u) << FirstErr();
+}
 
 TEST_F(PostBackupTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
 {

@@ -4,6 +4,7 @@
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
+#include "contexts/SAPHanaContext.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -270,6 +271,59 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
     }
 }
 
+// A SAP HANA data backup below SPS10 takes reference time 0, and a whole
+// failed job-manager job sends that time before its final status.
+TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
+{
+    const int lastBelowSps10 = 99;
+    const int sps10 = 100;
+    // clang-format off
+    struct Case {
+        const char* name;
+        int sps;
+        eRunStatus runStatus;
+        KYJobStatus jobStatus;
+        KYJobStatusFor statusFor;
+        std::vector<sim::ExpectedCall> calls;
+    } cases[] = {
+        {"success below SPS10", lastBelowSps10, eRunStatusJobManager, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, 0}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
+        {"success at SPS10", sps10, eRunStatusJobManager, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
+        {"failed job below SPS10", lastBelowSps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, 0}, {Bkp::updateInfo, false}, {Bkp::complete, 2, 2, 0, 0}}},
+        {"failed job at SPS10", sps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_JOB,
+         {{Bkp::complete, 2, 2, 0, 0}}},
+        {"failed phase below SPS10", lastBelowSps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_PHASE,
+         {{Bkp::complete, 2, 1, 0, 0}}},
+        {"command-line run below SPS10", lastBelowSps10, eRunStatusCommandLine, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        KyVirtualClock::Enable(c_startMs);
+        ProgressAgent one;
+        auto* hana = new SAPHanaContext();
+        one.m_context.reset(hana);
+        hana->SetEvent(&event);
+        hana->AllocateContextPrivate();
+        hana->SetJobId(c_jobId);
+        hana->SetSubclientId(c_subclientId);
+        hana->SetAppType(KY_APPTYPE_SAP_HANA);
+        hana->SetJobMode(C::eJmBackup | C::eJmDataPhase);
+        hana->SetRunStatus(c.runStatus);
+        hana->SetVHName("vh.example.com");
+        hana->SetSPSVersion(c.sps);
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        SkipCalls();
+        ASSERT_EQ(one.NotifyVarnhubJobComplete(c.jobStatus, c.statusFor, 0), 0);
+        EXPECT_TRUE(NextJobCallsAre(c.calls));
+        EXPECT_EQ(one.postBrowseCalls, 0);
+    }
+}
+
 TEST_F(ProgressTest, PreviewCompletesWithoutReport)
 {
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmPreview);
@@ -339,13 +393,15 @@ TEST_F(ProgressTest, RefusalsEndTheCompletion)
     }
 }
 
-TEST_F(ProgressTest, FailingPostBackupInformationIsOnlyLogged)
+TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)
 {
+    // A job that reports success must have reported what it backed up.
     Start(C::eJmBackup | C::eJmDataPhase);
     agent.postBrowseResult = -1;
-    EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
+    EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
     EXPECT_TRUE(Sim().HasLog("Post Backup browse received errors"));
-    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 1u);
+    EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 0u);
+    EXPECT_STREQ(agent.m_firstErr, "Post Backup browse received errors.");
 }
 
 TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
@@ -358,6 +414,30 @@ TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
     EXPECT_TRUE(
         NextJobCallsAre({{Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}));
     EXPECT_EQ(agent.postBrowseCalls, 1);
+}
+
+TEST_F(ProgressTest, UnreadDocumentumSettingsEndTheCompletion)
+{
+    // A reference time would stand for a backup of SA or FTI, which takes none.
+    for (const sim::CallName* read :
+         {&sim::call::ApplicationId::getSubclient, &sim::call::DocumentumSubclient::getBackupSA,
+          &sim::call::DocumentumSubclient::getBackupFTI}) {
+        SCOPED_TRACE(read->str());
+        Sim().Reset();
+        SeedBase();
+        Subclient().appType = KY_APPTYPE_DOCUMENTUM;
+        Subclient().Set("backupSA", "1");
+        TestAgent one;
+        GiveContext(one, C::eJmBackup | C::eJmDataPhase, KY_APPTYPE_DOCUMENTUM);
+        Ctx(one).SetVHName("vh.example.com");
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        Sim().Fail(*read, 1);
+        EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
+        EXPECT_STREQ(one.m_firstErr, "Query of the Documentum subclient's SA and FTI settings failed.");
+        EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::setReferenceTime), 0u);
+        EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete), 0u);
+        ExpectArmedFaultsFired();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -81,12 +82,28 @@ TEST_F(SapTest, ThirdPartyJobByLockFiles)
     }
 }
 
-TEST_F(SapTest, UnknownDataHomeIsAnOracleJob)
+// A SAP instance that names no data home is no BR*Tools job; one whose home
+// could not be read cannot be told from one, and would be taken for an Oracle
+// job (or its inline log backup for a job of its own).
+TEST_F(SapTest, DataHomeNotSetOrNotRead)
 {
     Locks(true, true);
-    GiveContext(agent, C::eJmBackup, c_appTypeSapForOracle);
-    Sim().Fail(call::SAPInstance::getSAPDataHome);
-    EXPECT_EQ(agent.isSAPOracleThirdPartyJob(c_sapInstanceId), 0);
+    std::snprintf(sap_backup_filename, sizeof sap_backup_filename, "%s", "xyzPRD_b42");
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "query failed" : "not set");
+        Sim().Reset();
+        sim::AppMgr().AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD");
+        if (failed) {
+            sim::AppMgr().FindInstance(c_sapInstanceId)->Set("sapDataHome", m_dataHome);
+            Sim().Fail(call::SAPInstance::getSAPDataHome);
+        }
+        GiveContext(agent, C::eJmBackup | C::eJmLogsPhase, c_appTypeSapForOracle);
+        Ctx(agent).SetInstanceId(c_sapInstanceId);
+        const int expected = failed ? -1 : 0;
+        EXPECT_EQ(agent.isSAPOracleThirdPartyJob(c_sapInstanceId), expected);
+        EXPECT_EQ(agent.IsSAPInlineLogsBackup("PRD"), expected);
+        ExpectArmedFaultsFired();
+    }
 }
 
 TEST_F(SapTest, InlineLogsBackupByPieceName)
@@ -208,6 +225,32 @@ TEST_F(SapPhaseTest, WhichRunsReportWhichPhase)
         struct stat info;
         EXPECT_EQ(::stat(dir.c_str(), &info), 0);
     }
+}
+
+// A results directory so long that the job's directory does not fit the
+// 1024-byte text: no directory is made under a cut name, no phase is reported.
+TEST_F(SapPhaseTest, AResultsPathThatDoesNotFitIsNotUsed)
+{
+    const size_t pathText = 1024;
+    const std::string tail = "/KY_JobResults/1/0/1234/";
+    std::string results = TempDir() + "/long";
+    while (results.size() + tail.size() < pathText + 8)
+        results += "/" + std::string(std::min<size_t>(100, pathText + 8 - tail.size() - results.size()), 'r');
+    RegistryStore::Write("Base", "sJobResultsDir", results);
+    GiveContext(agent, C::eJmBackup | C::eJmDataPhase, c_appTypeSapForOracle);
+    Ctx(agent).SetRunStatus(eRunStatusCommandId);
+    const ChildResult result = RunInChild([&](ChildChannel& out) {
+        KyVirtualClock::Enable(0);
+        agent.SapStartPhase(m_list.c_str(), false);
+        agent.SapCompletePhase(false);
+        out.Say("[" + agent.SapCreateJobResultsDir() + "] " +
+                std::to_string(Sim().Count(call::KYJobClient::updateJobProgress)));
+        return 0;
+    });
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.output, "[] 0");
+    // Not even the results directory's parents are made.
+    EXPECT_NE(::access((TempDir() + "/long").c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ TEST_F(StartupTest, ThrottlingValuesFromConfiguration)
         {nullptr, nullptr, true, 524288000, 120},
         {"0", "0", true, 0, 0},
         {"99999999999999999999", nullptr, false, (9223372036854775807LL >> 20) << 20, 30},
+        // A negative count of megabytes is as many bytes below zero.
+        {"-2", nullptr, false, -2097152, 30},
+        {"-99999999999999999999", nullptr, false, -((9223372036854775807LL >> 20) << 20), 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytesDiff ? c.bytesDiff : "(absent)");
@@ -222,15 +225,36 @@ TEST_F(StartupTest, ArgumentLessRunKeepsTheSapBackupFileName)
     EXPECT_EQ(Ctx(agent).GetClientName(), "cl1");
 }
 
-TEST_F(StartupTest, FailedClientLookupIsRecordedAndStartUpGoesOn)
+// A client the server cannot be asked about fails start-up with its first
+// error; one it knows without a host name is recorded and start-up goes on.
+TEST_F(StartupTest, ClientHostNameOfTheRun)
 {
-    TestAgent agent;
-    GiveContext(agent, C::eJmBackup);
-    Words words{"agent", "BACKUP", "-cn", "nosuch"};
-    EXPECT_EQ(Start(agent, words), 0);
-    EXPECT_STREQ(agent.m_firstErr, "client = [nosuch] lookup failed.");
-    EXPECT_TRUE(Sim().HasLog("Hostname for the client=[nosuch] cannot be retrieved."));
-    EXPECT_EQ(Ctx(agent).GetClientHostName(), "");
+    sim::AppMgr().AddClient(4, "cl4", "");
+    struct Case {
+        const char* name;
+        const char* client;
+        const sim::CallName* call;
+        int result;
+        const char* firstErr;
+    } cases[] = {
+        {"unknown client", "nosuch", nullptr, -1, "client = [nosuch] lookup failed."},
+        {"host name not read", "cl4", &sim::call::KYClient::getNetworkHostname, -1,
+         "Hostname for the client=[cl4] cannot be retrieved."},
+        {"client without a host name", "cl4", nullptr, 0, "Hostname for the client=[cl4] cannot be retrieved."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestAgent agent;
+        GiveContext(agent, C::eJmBackup);
+        if (c.call)
+            Sim().Fail(*c.call, static_cast<int>(Sim().Count(*c.call)) + 1);
+        Words words{"agent", "BACKUP", "-cn", c.client};
+        EXPECT_EQ(Start(agent, words), c.result);
+        EXPECT_STREQ(agent.m_firstErr, c.firstErr);
+        EXPECT_EQ(Ctx(agent).GetClientHostName(), "");
+        ExpectArmedFaultsFired();
+        Sim().ClearFaults();
+    }
 }
 
 TEST_F(StartupTest, ControlHostFromTheWordAfterMhnOrHn)

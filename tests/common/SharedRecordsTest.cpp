@@ -1,4 +1,6 @@
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,50 +14,67 @@
 
 namespace {
 
-std::vector<std::string*> AllTexts(OracleProp_t& p)
+// Reads and writes one text of the record, plain or secret.
+struct Text {
+    std::function<std::string(const OracleProp_t&)> get;
+    std::function<void(OracleProp_t&, const std::string&)> set;
+};
+
+template <class T>
+Text Of(T OracleProp_t::*member)
 {
-    return {&p.m_dbName,          &p.m_oracleHome,
-            &p.m_connectUser,     &p.m_connectPassword,
-            &p.m_connectService,  &p.m_sid,
-            &p.m_oraOSUser,       &p.m_extra1,
-            &p.m_extra2,          &p.m_tnsAdmin,
-            &p.m_oraVersion,      &p.m_catalogUser,
-            &p.m_catalogPassword, &p.m_catalogService,
-            &p.m_pfilePath,       &p.m_archLogRestoreText,
-            &p.m_lightOutParams,  &p.m_spare,
-            &p.m_uniqueDbName,    &p.m_oraMode,
-            &p.m_sbtLibName};
+    return {[member](const OracleProp_t& p) { return std::string(p.*member); },
+            [member](OracleProp_t& p, const std::string& value) { p.*member = value; }};
 }
+
+// The 21 texts in declaration order.
+std::vector<Text> AllTexts()
+{
+    typedef OracleProp_t P;
+    return {Of(&P::m_dbName),          Of(&P::m_oracleHome),
+            Of(&P::m_connectUser),     Of(&P::m_connectPassword),
+            Of(&P::m_connectService),  Of(&P::m_sid),
+            Of(&P::m_oraOSUser),       Of(&P::m_extra1),
+            Of(&P::m_extra2),          Of(&P::m_tnsAdmin),
+            Of(&P::m_oraVersion),      Of(&P::m_catalogUser),
+            Of(&P::m_catalogPassword), Of(&P::m_catalogService),
+            Of(&P::m_pfilePath),       Of(&P::m_archLogRestoreText),
+            Of(&P::m_lightOutParams),  Of(&P::m_spare),
+            Of(&P::m_uniqueDbName),    Of(&P::m_oraMode),
+            Of(&P::m_sbtLibName)};
+}
+
+const size_t c_modeText = 19;  // m_oraMode, counted from 0
 
 TEST(OraclePropTest, DefaultsResetAndCopy)
 {
+    const std::vector<Text> texts = AllTexts();
     OracleProp_t prop;
-    for (std::string* text : AllTexts(prop)) {
-        if (text != &prop.m_oraMode) {
-            EXPECT_TRUE(text->empty());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i != c_modeText) {
+            EXPECT_EQ(texts[i].get(prop), "") << "text " << i + 1;
         }
     }
     EXPECT_EQ(prop.m_oraMode, "UNKNOWN");
     EXPECT_TRUE(prop.m_archLogMode);
 
-    int n = 0;
-    for (std::string* text : AllTexts(prop))
-        *text = "v" + std::to_string(n++);
+    for (size_t i = 0; i < texts.size(); ++i)
+        texts[i].set(prop, "v" + std::to_string(i));
     prop.m_archLogMode = false;
     OracleProp_t copy(prop);
-    const std::vector<std::string*> source = AllTexts(prop);
-    const std::vector<std::string*> copied = AllTexts(copy);
-    for (size_t i = 0; i < source.size(); ++i)
-        EXPECT_EQ(*copied[i], *source[i]) << "text " << i + 1;
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i].get(copy), texts[i].get(prop)) << "text " << i + 1;
     EXPECT_FALSE(copy.m_archLogMode);
     copy.m_sid = "changed";
+    copy.m_connectPassword = "changed";
     EXPECT_EQ(prop.m_sid, "v5");
+    EXPECT_EQ(prop.m_connectPassword, "v3");
     prop.m_archLogMode = true;
 
     prop.Reset();
-    for (std::string* text : AllTexts(prop)) {
-        if (text != &prop.m_oraMode) {
-            EXPECT_TRUE(text->empty());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i != c_modeText) {
+            EXPECT_EQ(texts[i].get(prop), "") << "text " << i + 1;
         }
     }
     EXPECT_EQ(prop.m_oraMode, "UNKNOWN");

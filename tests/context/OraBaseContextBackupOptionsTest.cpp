@@ -6,6 +6,7 @@
 #include "common/OracleProp_t.h"
 #include "context/ContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
 

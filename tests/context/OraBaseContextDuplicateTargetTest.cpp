@@ -103,7 +103,7 @@ protected:
             return "none";
         std::ostringstream out;
         out << "name=" << t->m_targetName << " sid=" << t->m_sid << " user=" << t->m_connectUser
-            << " password=" << t->m_connectPassword << " service=" << t->m_service << " role=" << t->m_backupRole
+            << " password=" << t->m_connectPassword.str() << " service=" << t->m_service << " role=" << t->m_backupRole
             << " given=" << t->m_detailsGiven << " wallet=" << rc.GetWalletAuthentication();
         return out.str();
     }
@@ -137,6 +137,8 @@ TEST_F(DuplicateTargetTest, SingleInstanceTargets)
         {"no instance name", false, nullptr, nullptr, "", "Target instance SID is empty.", nullptr},
         {"password deciphers to nothing", false, nullptr, "KYENC1:", nullptr,
          "Target instance Password decryption failed. Check your target password is not empty.", nullptr},
+        {"password does not decipher", false, nullptr, "not a stored form", nullptr,
+         "Target instance password decrypt failed.", nullptr},
         {"stored password over the buffer", false, nullptr, c_overLong, nullptr,
          "Stored password of the target instance is longer than 1023 characters.", nullptr},
     };
@@ -351,6 +353,13 @@ TEST_F(DuplicateTargetTest, RacSourceFailures)
         {"password deciphers to nothing under wallet",
          {Node("orcl1", c_nodeReadWrite, "", "")},
          true,  false, "Target instance Password decryption failed. Check target orcl1 password is not empty."},
+        {"password does not decipher",
+         {[] {
+             OracleRacInstanceInfo node = Node("orcl1", c_nodeReadWrite, "sys", "pw");
+             node.m_connectPassword = "not a stored form";
+             return node;
+         }()},
+         false, false, "Target instance orcl1 password decrypt failed."},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -398,9 +407,7 @@ TEST_F(DuplicateTargetTest, EachPlatformCallFailingInTurn)
             .Tolerate(call::EvRstTask::getDestInstanceId, "an unread destination is looked up by name, as an unset one")
             .Tolerate(call::InstanceByName::getInstanceId, "the database-name lookup finds the same instance")
             .Tolerate(call::EvRstTask::getIntOption, "data masking only adds a log line")
-            .TolerateLoss(call::OracleInstance::getOracleBackupRole, "an unread role counts as SYSDBA")
-            .TolerateLoss(call::DecryptThePassword,
-                          "a password the platform cannot decipher is taken as stored, as a clear-text one is");
+            .TolerateLoss(call::OracleInstance::getOracleBackupRole, "an unread role counts as SYSDBA");
         if (rac)
             sweep.TolerateLoss(call::KYClient::isRacClient,
                                "a client not known as RAC gives the instance's own connection as the target");

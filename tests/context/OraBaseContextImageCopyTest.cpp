@@ -94,9 +94,9 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
         long long armed;  // 0: no fault
         const char* error;
     } cases[] = {
-        {"no files", false, 0, "No previous backup found"},
-        {"files without snapshot marker", true, 0, "No previous backup found"},
-        {"query fails", true, 7, "Error getting archive file list ArchMgr"},
+        {"no files", false, 0, "No previous backup found."},
+        {"files without snapshot marker", true, 0, "No previous backup found."},
+        {"query fails", true, 7, "Error getting archive file list ArchMgr."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
     long long negative = -4;
     Make(c_restore);
     const size_t lookups = Sim().Count(c_byTime);
-    EXPECT_EQ(ctx->CheckForImageCopyTagOnJob(negative, 1, 5).GetErrorStr(), "No previous backup found");
+    EXPECT_EQ(ctx->CheckForImageCopyTagOnJob(negative, 1, 5).GetErrorStr(), "No previous backup found.");
     EXPECT_EQ(Sim().Count(c_byTime), lookups);
 }
 
@@ -179,7 +179,7 @@ TEST_F(ImageCopyTest, DataMoverFailures)
     long long jobId = 95;
     TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error reading ImageCopyTag from Index and RFC on Quayhost:metadata read failed");
+    EXPECT_EQ(err.GetErrorStr(), "Error reading ImageCopyTag from Index and RFC on Quayhost:metadata read failed.");
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(Sim().Count(c_read), 2u);
 

@@ -1,10 +1,14 @@
 #include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
 
 namespace {
+
+using namespace taskopt::snapshot;
+using namespace taskopt::restore;
 
 class NothingToDoTest : public ContextFixture {
 protected:
@@ -197,7 +201,7 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
 TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
 {
     KYJobClient client;
-    sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
+    sim::JobManager().SetOption(c_jobId, c_optSnapValidate, int64_t(1));
     MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot);
     ctx->SetJobObjectForTest(&client);
     EXPECT_FALSE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot, true));
@@ -218,7 +222,7 @@ TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
 
 TEST_F(NothingToDoTest, SnapshotRestoreOfCommandToolGoesAheadUnread)
 {
-    sim::JobManager().SetOption(c_jobId, 0x0f6f16e9, int64_t(1));
+    sim::JobManager().SetOption(c_jobId, c_optSnapValidate, int64_t(1));
     EXPECT_TRUE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot | C::eJmCommandTool));
     EXPECT_EQ(Sim().Count(call::EvRstTask::getIntOption), 0u);
 }
@@ -237,17 +241,17 @@ TEST_F(NothingToDoTest, ControlFilePhase)
         bool recoverAsked;
     } cases[] = {
         {"nothing asked", 0, {}, true, 0, 0, false, false, false},
-        {"control file", 0, {{0x6da95434, 1}}, true, 0, 0, true, false, false},
-        {"sp file", 0, {{0x4ecbc9da, 1}}, true, 0, 0, true, false, false},
-        {"control file option 2 is no", 0, {{0x6da95434, 2}}, true, 0, 0, false, false, false},
-        {"snapshot asking data", C::eJmSnapshot, {{0x5389e3b7, 1}}, true, 0, 0, true, true, false},
-        {"snapshot asking archive logs", C::eJmSnapshot, {{0x0c584ee3, 1}}, true, 0, 0, true, true, false},
+        {"control file", 0, {{c_optCtrlFile, 1}}, true, 0, 0, true, false, false},
+        {"sp file", 0, {{c_optSpFile, 1}}, true, 0, 0, true, false, false},
+        {"control file option 2 is no", 0, {{c_optCtrlFile, 2}}, true, 0, 0, false, false, false},
+        {"snapshot asking data", C::eJmSnapshot, {{c_optRestoreData, 1}}, true, 0, 0, true, true, false},
+        {"snapshot asking archive logs", C::eJmSnapshot, {{c_optArchiveLog, 1}}, true, 0, 0, true, true, false},
         {"snapshot PDB clone", C::eJmSnapshot, {}, true, 0, 1, true, true, false},
-        {"snapshot recover alone", C::eJmSnapshot, {{0x08f4d943, 1}}, true, 1, 0, false, false, true},
+        {"snapshot recover alone", C::eJmSnapshot, {{c_optRecover, 1}}, true, 1, 0, false, false, true},
         {"snapshot recovery by file system", C::eJmSnapshot, {}, false, 0, 0, true, false, false},
         {"snapshot copy kind 2", C::eJmSnapshot, {}, true, 2, 0, true, false, false},
         {"snapshot nothing", C::eJmSnapshot, {}, true, 1, 0, false, false, false},
-        {"not snapshot: data option ignored", 0, {{0x5389e3b7, 1}}, true, 0, 0, false, false, false},
+        {"not snapshot: data option ignored", 0, {{c_optRestoreData, 1}}, true, 0, 0, false, false, false},
         {"not snapshot: PDB clone ignored", 0, {}, true, 0, 1, false, false, false},
     };
     for (const auto& c : cases) {
@@ -255,7 +259,7 @@ TEST_F(NothingToDoTest, ControlFilePhase)
         Sim().Reset();
         for (const auto& o : c.ints)
             sim::JobManager().SetOption(c_jobId, o.first, o.second);
-        sim::JobManager().SetBoolOption(c_jobId, 0x152d549e, c.recoverByOracle);
+        sim::JobManager().SetBoolOption(c_jobId, c_optRecoverByOracle, c.recoverByOracle);
         MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase | c.extra);
         ctx->SetSnapshotKind(c.snapshotKind);
         ctx->SetExtendedRestoreOptions(c.extendedOptions);
@@ -268,7 +272,7 @@ TEST_F(NothingToDoTest, ControlFilePhase)
 
 TEST_F(NothingToDoTest, MirrorlaneIncrementalNeverRestoresTheControlFile)
 {
-    sim::JobManager().SetOption(c_jobId, 0x6da95434, int64_t(1));
+    sim::JobManager().SetOption(c_jobId, c_optCtrlFile, int64_t(1));
     MakeContext(C::eJmRestore | C::eJmCtrlRestorePhase);
     ctx->SetMirrorlaneFlag(true);
     ctx->SetLastSyncJobTime(1700000000);
@@ -290,16 +294,16 @@ TEST_F(NothingToDoTest, DataPhase)
         bool closingLine;
     } cases[] = {
         {"nothing asked", 0, {}, false, false, false, true},
-        {"duplicate", 0, {{0x54ad82d6, 1}}, true, true, true, false},
-        {"restore data", 0, {{0x5389e3b7, 1}}, true, true, false, true},
-        {"archive logs", 0, {{0x0c584ee3, 1}}, true, true, false, true},
-        {"recover", 0, {{0x08f4d943, 1}}, true, true, false, true},
-        {"other option", 0, {{0x0179dc89, 1}}, true, false, false, true},
-        {"PDB clone", 0, {{0x4a493001, 1}}, true, false, false, false},
-        {"snapshot recover", C::eJmSnapshot, {{0x08f4d943, 1}}, true, false, false, false},
+        {"duplicate", 0, {{c_optDuplicate, 1}}, true, true, true, false},
+        {"restore data", 0, {{c_optRestoreData, 1}}, true, true, false, true},
+        {"archive logs", 0, {{c_optArchiveLog, 1}}, true, true, false, true},
+        {"recover", 0, {{c_optRecover, 1}}, true, true, false, true},
+        {"other option", 0, {{c_optRestoreOther, 1}}, true, false, false, true},
+        {"PDB clone", 0, {{c_optExtendedOptions, 1}}, true, false, false, false},
+        {"snapshot recover", C::eJmSnapshot, {{c_optRecover, 1}}, true, false, false, false},
         {"snapshot without recover ignores restore data",
          C::eJmSnapshot,
-         {{0x5389e3b7, 1}},
+         {{c_optRestoreData, 1}},
          false,
          false,
          false,

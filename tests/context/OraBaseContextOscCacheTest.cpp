@@ -262,7 +262,7 @@ TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
     EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), 0u);
 }
 
-TEST_F(OscCacheTest, CacheWithoutEntriesOrWithABadPasswordStillFills)
+TEST_F(OscCacheTest, CacheWithoutEntriesKeepsTheNodeValues)
 {
     Cache cache = Minimal(" -j 5", c_script);
     cache.setstring(Cache::c_connectUserField, Cache::c_connectUserTag, "sys", Cache::c_classCheck,
@@ -280,26 +280,58 @@ TEST_F(OscCacheTest, CacheWithoutEntriesOrWithABadPasswordStillFills)
     EXPECT_EQ(prop.m_oraOSUser, "keep");
     EXPECT_EQ(prop.m_connectService, "keep");
     EXPECT_EQ(prop.m_connectPassword, "keep");
+}
 
-    // With an entry, a password that does not decipher stays in its stored form.
-    Node node;
-    node.setstring(Node::c_sidField, Node::c_sidTag, "ORCL", Node::c_classCheck, Node::c_sidCheck);
-    cache
-        .getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck, Cache::c_instancesCheck,
-                       true)
-        ->push_back(node);
-    cache.setstring(Cache::c_catalogServiceField, Cache::c_catalogServiceTag, "catdb", Cache::c_classCheck,
-                    Cache::c_catalogServiceCheck);
-    cache.setstring(Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, EncryptThePassword("cpw"),
-                    Cache::c_classCheck, Cache::c_catalogPasswordCheck);
-    Sim().Fail(sim::call::DecryptThePassword);
-    reader = Reader(cache, 5, 170);
-    ASSERT_EQ(reader->PopulateContextFromOSCBackupCache(), 0);
-    EXPECT_EQ(reader->GetOracleProp()->m_connectPassword, EncryptThePassword("pw"));
-    EXPECT_EQ(reader->GetOracleProp()->m_sid, "ORCL");
-    EXPECT_TRUE(Sim().HasLog("Failed  to decrypt  the password"));
-    EXPECT_TRUE(Sim().HasLog("Failed to decrypt catalog password"));
-    EXPECT_FALSE(reader->IsRmanNoCatalog());
+TEST_F(OscCacheTest, APasswordThatDoesNotDecipherRefusesTheCache)
+{
+    const std::string storedConnect = EncryptThePassword("conn-pw");
+    const std::string storedCatalog = EncryptThePassword("cat-pw");
+    struct {
+        const char* name;
+        std::string connectPassword;  // as the cache holds it
+        int failingDecipher;          // 0: none; else the nth decipher of the run fails
+        const char* log;
+    } cases[] = {
+        {"connect password refused by the platform", storedConnect, 1, "Failed  to decrypt  the password"},
+        {"connect password in no stored form", "not a stored form", 0, "Failed  to decrypt  the password"},
+        {"catalog password refused by the platform", storedConnect, 2, "Failed to decrypt catalog password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Cache cache = Minimal(" -j 5 -startTime 160", c_script);
+        cache.setstring(Cache::c_connectUserField, Cache::c_connectUserTag, "sys", Cache::c_classCheck,
+                        Cache::c_connectUserCheck);
+        cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, c.connectPassword,
+                        Cache::c_classCheck, Cache::c_connectPasswordCheck);
+        cache.setstring(Cache::c_catalogServiceField, Cache::c_catalogServiceTag, "catdb", Cache::c_classCheck,
+                        Cache::c_catalogServiceCheck);
+        cache.setstring(Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, storedCatalog, Cache::c_classCheck,
+                        Cache::c_catalogPasswordCheck);
+        Node node;
+        node.setstring(Node::c_sidField, Node::c_sidTag, "ORCL", Node::c_classCheck, Node::c_sidCheck);
+        cache
+            .getlistobject(Cache::c_instancesField, Cache::c_instancesTag, Cache::c_classCheck, Cache::c_instancesCheck,
+                           true)
+            ->push_back(node);
+        std::unique_ptr<TestContext> reader = Reader(cache, 5, 170);
+        if (c.failingDecipher != 0)
+            Sim().Fail(sim::call::DecryptThePassword,
+                       static_cast<int>(Sim().Count(sim::call::DecryptThePassword)) + c.failingDecipher);
+
+        // The run loads from the server instead of logging in with a stored form.
+        EXPECT_EQ(reader->PopulateContextFromOSCBackupCache(), -1);
+        EXPECT_TRUE(Sim().HasLog(c.log));
+        EXPECT_TRUE(Sim().HasLog("Failed to populate context, resetting it"));
+        EXPECT_FALSE(reader->GetOSCBackupScriptCachePtr(false));
+        EXPECT_STREQ(reader->GetClientCommandLine(), "");
+        const OracleProp_t& prop = *reader->GetOracleProp();
+        EXPECT_NE(prop.m_connectPassword, c.connectPassword);
+        EXPECT_NE(prop.m_catalogPassword, storedCatalog);
+        EXPECT_TRUE(reader->IsRmanNoCatalog());
+        EXPECT_FALSE(Sim().HasLog("conn-pw"));
+        EXPECT_FALSE(Sim().HasLog("cat-pw"));
+        Sim().ClearFaults();
+    }
 }
 
 TEST_F(OscCacheTest, DecryptPasswordStr)

@@ -159,7 +159,7 @@ TEST_F(RestartTest, FailedQueries)
     const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
     TAVError err = Run(c_dataBackup);
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Cannot locate archive file information for job from Varnhub");
+    EXPECT_EQ(err.GetErrorStr(), "Cannot locate archive file information for job from Varnhub.");
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
     EXPECT_TRUE(ctx->GetRestartMode());
     EXPECT_EQ(ctx->GetLastArchFileName(), "before");

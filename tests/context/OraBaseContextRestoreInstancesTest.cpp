@@ -2,6 +2,7 @@
 
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
 
@@ -10,7 +11,8 @@ namespace {
 const unsigned long long c_listing = OraBaseContext::eJmListing;
 const unsigned long long c_listObjects = OraBaseContext::eJmListObjects;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
-const uint32_t c_optMirrorlane = 0x182f5750;
+
+using namespace taskopt::mirrorlane;
 
 class RestoreInstancesTest : public RestoreLoadFixture {
 protected:
@@ -127,7 +129,7 @@ TEST_F(RestoreInstancesTest, DestinationByTheSourceName)
     Loaded(0);
     TAVError err = ctx->FindRestoreInstances();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error getting instance Id for selected instance name on destination client");
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance Id for selected instance name on destination client.");
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_TRUE(Sim().HasLog("Unable to get Instance Id for orcl instance with clientId=3"));
 
@@ -141,7 +143,7 @@ TEST_F(RestoreInstancesTest, DestinationByTheSourceName)
     Sim().Fail(call::Instance::getInstanceName);
     err = ctx->FindRestoreInstances();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error getting instance name from Varnhub");
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance name from Varnhub.");
 }
 
 TEST_F(RestoreInstancesTest, CandidateByJobKind)
@@ -201,7 +203,7 @@ TEST_F(RestoreInstancesTest, PdbCloneNeedsAContainerDatabase)
             ASSERT_TRUE(err.IsError());
             EXPECT_EQ(err.GetErrorStr(),
                       "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do a refresh "
-                      "once so that instance property is updated");
+                      "once so that instance property is updated.");
             EXPECT_FALSE(err.IsSetJPR());
         }
     }
@@ -212,7 +214,6 @@ TEST_F(RestoreInstancesTest, PdbCloneNeedsAContainerDatabase)
 // revert asked for without a snapshot of its own is refused at the end.
 TEST_F(RestoreInstancesTest, PreparationRunsThroughToTheRestoreOptions)
 {
-    const uint32_t c_optRevert = 0x08e66a87;
     const char* const c_revertRefused = "Could not find SNAP job for revert restore operation.";
     const struct {
         const char* name;
@@ -222,7 +223,7 @@ TEST_F(RestoreInstancesTest, PreparationRunsThroughToTheRestoreOptions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reseed();
-        Task().SetBoolOption(c_jobId, c_optRevert, c.revert);
+        Task().SetBoolOption(c_jobId, taskopt::snapshot::c_optRevert, c.revert);
         Loaded(c_otherInstanceId);
         EXPECT_EQ(ctx->IsRevert(), c.revert);
         TAVError err = ctx->PrepareContext();

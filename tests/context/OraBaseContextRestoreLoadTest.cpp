@@ -16,6 +16,7 @@ const uint32_t c_optMirrorlane = 0x182f5750;
 const uint32_t c_optStandbySync = 0x0efea5fb;
 const uint32_t c_optBaselineJob = 0x024e0870;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
+const int32_t c_data = 1;
 const int32_t c_logs = 4;
 
 class RestoreLoadTest : public RestoreLoadFixture {};
@@ -305,7 +306,7 @@ protected:
             .SetId(c_jobId, "taskId", 55);
         sim::AppMgr().FindInstance(c_sameNameInstanceId)->Set("lastSyncTime", "1700");
     }
-    void AddLogFile(int64_t id, const std::string& name, int64_t time)
+    void AddLogFile(int64_t id, const std::string& name, int64_t time, int32_t dataType = c_logs)
     {
         sim::SimArchiveFile file;
         file.id = id;
@@ -314,7 +315,7 @@ protected:
         file.appId = c_subclientId;
         file.clientId = c_clientId;
         file.appType = KY_APPTYPE_ORACLE;
-        file.dataType = c_logs;
+        file.dataType = dataType;
         file.createTime = time;
         file.name = name;
         file.copyPrecedence = 2;
@@ -423,6 +424,76 @@ TEST_F(MirrorlaneTest, FailedQueriesLeaveABaselineAndNoFiles)
     EXPECT_TRUE(SyncNames().empty());
     EXPECT_TRUE(Sim().HasLog("Failed to get site replication info site replication query failed for task id 55"));
     EXPECT_TRUE(Sim().HasLog("getArchFileListByTime returned 7 "));
+}
+
+// A synchronisation restore that is also an incremental Mirrorlane restore:
+// snapshot detection lists the data and log files, then the Mirrorlane query
+// finds the same files again; the restore applies each once, in the order
+// they were first found.
+TEST_F(MirrorlaneTest, SynchronisationListHoldsEachArchiveFileOnce)
+{
+    sim::Mirrorlane().AddReplication(55, {3, 1650, 900});
+    Task().SetOption(c_jobId, RestoreLoadFixture::c_optRestoreData, std::string("0"));
+    Task().SetOption(c_jobId, RestoreLoadFixture::c_optRecover, std::string("1"));
+    RegistryStore::Write("OracleAgent", "nSYNC_BACKUP_JOBID_22", "4321");
+    AddLogFile(9, "", 1790, c_data);
+    AddLogFile(10, "arch_10", 1800);
+    AddLogFile(11, "arch_11", 1810);
+    AddLogFile(12, "arch_12", 1820);
+    ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
+    ASSERT_TRUE(ctx->IsSyncRestore());
+    ASSERT_TRUE(ctx->IsMirrorlaneIncrementalRestore());
+    // The Mirrorlane query did find every file again.
+    const auto queries = Sim().CallsTo(call::ArMgrClientAPI::getArchFileListByTime);
+    ASSERT_EQ(queries.size(), 3u);
+    EXPECT_EQ(queries.back().args[6], "1700");
+    std::vector<int32_t> ids;
+    for (const auto& file : ctx->GetArchFileListForSync())
+        ids.push_back(file.m_archFileId);
+    EXPECT_EQ(ids, (std::vector<int32_t>{9, 10, 11, 12}));
+}
+
+TEST_F(MirrorlaneTest, AppendingKeepsOneEntryPerArchiveFileAndJob)
+{
+    typedef std::pair<int32_t, int32_t> Entry;  // archive-file id, job id
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<Entry> listed;
+        std::vector<Entry> added;
+        std::vector<Entry> expected;
+    } cases[] = {
+        {"empty list", {}, {{10, 1}, {11, 1}}, {{10, 1}, {11, 1}}},
+        {"all listed already", {{10, 1}, {11, 1}}, {{11, 1}, {10, 1}}, {{10, 1}, {11, 1}}},
+        {"new ones go behind in their order", {{11, 1}}, {{12, 2}, {11, 1}, {10, 1}}, {{11, 1}, {12, 2}, {10, 1}}},
+        {"same file of another job is another entry", {{10, 1}}, {{10, 2}}, {{10, 1}, {10, 2}}},
+        {"same job, other file", {{10, 1}}, {{11, 1}}, {{10, 1}, {11, 1}}},
+        {"twice in the given list", {}, {{10, 1}, {10, 1}}, {{10, 1}}},
+    };
+    // clang-format on
+    const auto toList = [](const std::vector<Entry>& entries) {
+        std::vector<ArchFileListByTimeElement_t> list;
+        for (const Entry& e : entries) {
+            ArchFileListByTimeElement_t file;
+            file.m_archFileId = e.first;
+            file.m_jobId = e.second;
+            file.m_name = "arch_" + std::to_string(e.first);
+            list.push_back(file);
+        }
+        return list;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeContext(c_restore | c_dataPhase);
+        ctx->GetArchFileListForSync() = toList(c.listed);
+        std::vector<ArchFileListByTimeElement_t> added = toList(c.added);
+        ctx->AddArchFileListForSync(&added);
+        std::vector<Entry> got;
+        for (const auto& file : ctx->GetArchFileListForSync())
+            got.emplace_back(file.m_archFileId, file.m_jobId);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(added.size(), c.added.size());
+    }
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
+#include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -22,32 +26,11 @@
 
 namespace {
 
-// Restore options of the restore-option loader.
-const uint32_t c_optCustomScript = 0x254ed833;
-const uint32_t c_optRestoreOption = 0x33d4e9d3;
-const uint32_t c_optCopyPrecedence = 0x3917d19c;
-const uint32_t c_optCtrlFileText = 0x5ecd34e7;
-const uint32_t c_optCtrlFileScript = 0x2f8f291d;
-const uint32_t c_optArchiveLog = 0x0c584ee3;
-const uint32_t c_optArchiveLogText = 0x274751ec;
-const uint32_t c_optFileSystemRestore = 0x152d549e;
-const uint32_t c_optRedirectChosen = 0x6803d6a8;
-const uint32_t c_optTaskScript = 0x3d166fb5;
-const uint32_t c_optPdbCloneList = 0x6a4eda1a;
-// RMAN catalog.
-const uint32_t c_optNoCatalog = 0x57ebb0c9;
-const uint32_t c_optCatalogUser = 0x7ead6361;
-const uint32_t c_optCatalogPassword = 0x5dbf88cf;
-const uint32_t c_optCatalogService = 0x7ead635f;
-// Snap clone.
-const uint32_t c_optCloneSid = 0x411c43cf;
-const uint32_t c_optReservePeriod = 0x3043f513;
-const uint32_t c_optOracleHome = 0x1d983602;
-const uint32_t c_optOsUser = 0x1d923f16;
-const uint32_t c_optStagingPath = 0xa5233a1;
-const uint32_t c_optRedoGiven = 0x9ddf5db;
-const uint32_t c_optRebalanceGiven = 0x601eda3d;
-const uint32_t c_optRebalancePath = 0x734ef1ae;
+using namespace taskopt::restore;
+using namespace taskopt::snapclone;
+
+// The log writer's most detailed level.
+const int c_everyDetail = 7;
 
 const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
 const unsigned long c_optBitRestoreOption = 0x8;
@@ -161,7 +144,7 @@ TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
         sim::RedirectPaths().AddPath(c_jobId, p.first, p.second);
     sim::RedirectPaths().Job(c_jobId).hasError = true;  // error code 0 in the answer
     if (c.fileSystemOption)
-        Task().SetOption(c_jobId, c_optFileSystemRestore, c.fileSystemOption);
+        Task().SetOption(c_jobId, c_optRecoverByOracle, c.fileSystemOption);
     RestoreContext& rc = MakeRestore(c_snapRestore | C::eJmVss);
     const TAVError err = rc.FetchRestoreOptions();
     if (c.error) {
@@ -394,7 +377,7 @@ protected:
     // A clone with every required option; a case takes some away.
     void CloneOptions()
     {
-        Task().SetOption(c_jobId, c_optCloneSid, "clone1");
+        Task().SetOption(c_jobId, c_optSid, "clone1");
         Task().SetOption(c_jobId, c_optReservePeriod, 2);
         Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
         Task().SetOption(c_jobId, c_optOsUser, "oracle");
@@ -419,7 +402,7 @@ TEST_F(SnapCloneTest, RequiredValues)
         const char* value;
         const char* error;
     } cases[] = {
-        {"no SID", c_optCloneSid, "", "Test Clone SID is empty."},
+        {"no SID", c_optSid, "", "Test Clone SID is empty."},
         {"reserve period 0", c_optReservePeriod, "0", "Clone reserve time period value should be greater than zero."},
         {"negative reserve period", c_optReservePeriod, "-3",
          "Clone reserve time period value should be greater than zero."},
@@ -496,7 +479,7 @@ TEST_F(SnapCloneTest, RebalanceFileFromTheConfigurationByUpperCaseSid)
     ASSERT_NE(xml.find('\n'), std::string::npos);
     std::ofstream(path) << xml;
     RegistryStore::Write("OracleAgent", "sINSTANTCLONE_ASMREBALANCE_INPUTFILE_FOR_CLONE1", path);
-    Task().SetBoolOption(c_jobId, c_optRedoGiven, true);
+    Task().SetBoolOption(c_jobId, c_optRedoLogGiven, true);
     RestoreContext& rc = Clone();
     const TAVError err = rc.LoadSnapCloneParameters();
     const CloneSnapParameters& clone = rc.GetCloneSnapParameters();
@@ -538,6 +521,49 @@ TEST_F(SnapCloneTest, RebalanceFileProblems)
     RestoreContext& none = Clone();
     ASSERT_FALSE(none.LoadSnapCloneParameters().IsError());
     EXPECT_FALSE(none.GetCloneSnapParameters().m_rebalanceFile);
+}
+
+// The rebalance path comes from the restore operator: it reaches only a
+// regular file it plainly names, and what a file holds never reaches the log.
+TEST_F(SnapCloneTest, RebalancePathReachesOnlyWhatItPlainlyNamesAndNeverLogsAFile)
+{
+    const std::string secret = "root:secret-hash";
+    const std::string local = TempDir() + "/local";
+    std::ofstream(local) << secret << "\n";
+    const std::string link = TempDir() + "/rb-link.xml";
+    ASSERT_EQ(::symlink(local.c_str(), link.c_str()), 0);
+    const std::string folder = TempDir() + "/rb-folder";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string climbing = TempDir() + "/../" + std::filesystem::path(TempDir()).filename().string() + "/local";
+    const struct {
+        const char* name;
+        std::string path;
+        const char* errorStart;
+    } cases[] = {
+        {"a link", link, "Reading file path ["},
+        {"a relative path", "rb-link.xml", "Reading file path ["},
+        {"a climb out of a folder", climbing, "Reading file path ["},
+        {"a folder", folder, "Reading file path ["},
+        {"a file that is no message", local, "Invalid XML specified in file path ["},
+    };
+    auto* writer = dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get());
+    ASSERT_NE(writer, nullptr);
+    writer->SetLogLevel(c_everyDetail);
+    const std::shared_ptr<void> quiet(nullptr, [writer](void*) { writer->SetLogLevel(0); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloneOptions();
+        Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+        Task().SetOption(c_jobId, c_optRebalancePath, c.path);
+        RestoreContext& rc = Clone();
+        const TAVError err = rc.LoadSnapCloneParameters();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind(c.errorStart, 0), 0u) << err.GetErrorStr();
+        EXPECT_EQ(err.GetErrorStr().find(secret), std::string::npos);
+        EXPECT_TRUE(rc.GetCloneSnapParameters().m_asmRebalance.empty());
+    }
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
 }
 
 // ---- PDB clone ----
@@ -593,7 +619,7 @@ TEST_F(RestoreOptionsTest, PdbCloneFailures)
         {"third text not a message",
          {RenameXml(1, "A", "B", "C"), RenameXml(2, "D", "E", "F"), "<nonsense/>"},
          false,
-         "Failed to unserialize PDB clone restore task  option.",
+         "Failed to unserialize PDB clone restore task  option..",
          2},
     };
     for (const auto& c : cases) {

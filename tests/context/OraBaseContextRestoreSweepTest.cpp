@@ -152,13 +152,12 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
             out << "custom=" << rc.IsCustomScript() << " copyPrec=" << rc.CopyPrec()
                 << " datafile=" << rc.DatafileRestore() << " options=" << rc.GetOptions()
                 << " archLog=" << prop.m_archLogRestoreText << " catalog=" << prop.m_catalogUser << "/"
-                << prop.m_catalogPassword << "@" << prop.m_catalogService << " noCatalog=" << rc.IsRmanNoCatalog();
+                << prop.m_catalogPassword.str() << "@" << prop.m_catalogService
+                << " noCatalog=" << rc.IsRmanNoCatalog();
             return Outcome(err, out.str());
         });
     ToleratePresetReads(sweep, {&call::EvRstTask::getBoolOption, &call::EvRstTask::getBoolOptionByGroup,
                                 &call::EvRstTask::getIntOption, &call::EvRstTask::getStringOption});
-    sweep.TolerateLoss(call::DecryptThePassword,
-                       "a catalog password the platform cannot decipher is taken as given, as a clear-text one is");
     sweep.Run();
 }
 

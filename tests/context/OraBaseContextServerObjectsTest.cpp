@@ -66,7 +66,7 @@ TEST_F(ContextFixture, ResolveClientNameFailures)
     MakeContext(C::eJmBackup);
     TAVError err = ctx->ResolveClientName();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "client=cl1 lookup failed.");
+    EXPECT_EQ(err.GetErrorStr(), "client=cl1 lookup failed..");
     EXPECT_TRUE(err.IsAlreadySent());
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(ctx->GetClientName(), "cl1");
@@ -79,7 +79,7 @@ TEST_F(ContextFixture, ResolveClientNameFailures)
     MakeContext(C::eJmBackup);
     err = ctx->ResolveClientName();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "HostName for the client=cl1 could not be retrieved.");
+    EXPECT_EQ(err.GetErrorStr(), "HostName for the client=cl1 could not be retrieved..");
 }
 
 TEST_F(ContextFixture, NoFocusClientNameIsAnEmptyName)

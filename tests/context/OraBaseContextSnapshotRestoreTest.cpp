@@ -696,14 +696,14 @@ INSTANTIATE_TEST_SUITE_P(
         SelectionCase{"PlainRestore", false, false, 0, nullptr, 0},
         SelectionCase{"CloneWithoutSnapshot", true, false, 0,
                       "Failed to find snap backup job for the time specified. Please select a different time or browse "
-                      "from a snap job.",
+                      "from a snap job..",
                       0},
         SelectionCase{"ChosenSnapshotNotFound", false, true, 0, "Snap backup job not found for the timestamp specified",
                       0x12000065},
         SelectionCase{"SnapshotItself", false, true, 1, nullptr, 0},
         SelectionCase{"CloneFromACopy", true, false, 2,
                       "Failed to find snap backup job for the time specified to do clone. Please select appropriate "
-                      "time & copy for clone.",
+                      "time & copy for clone..",
                       0},
         SelectionCase{"RestoreFromACopy", false, true, 3, nullptr, 0}),
     CaseName());

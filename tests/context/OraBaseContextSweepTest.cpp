@@ -3,6 +3,7 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "support/FaultSweep.h"
@@ -13,8 +14,8 @@ namespace {
 
 const unsigned long long c_dataBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase;
 const unsigned long long c_logsBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmLogsPhase;
-const uint32_t c_optCustomScript = 0x7dbbb1a6;
-const uint32_t c_optLogsToBackup = 0x7738e6af;
+
+using namespace taskopt::backup;
 
 // A context whose Initialize leaves its backup options for the test to fetch.
 class DeferredOptionsContext : public TestContext {

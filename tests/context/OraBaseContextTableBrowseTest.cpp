@@ -4,6 +4,7 @@
 
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
 #include "index/FetchIndexInfoResp.h"
 #include "oracle/OraHelpers.h"
@@ -14,7 +15,9 @@
 namespace {
 
 const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
-const uint32_t c_optMoverClient = 0x4ac24417;
+
+using namespace taskopt::tablerestore;
+
 const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
 const int32_t c_sourcePaths = 1;

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,6 +140,58 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
 }
 
+// Both paths come from the restore task: the parameter file is read only as a
+// regular file its path plainly names, and the copy goes into the staging
+// folder through no link, under a temporary name nobody knows beforehand.
+TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
+{
+    const std::string userPfile = TempDir() + "/user_init.ora";
+    std::ofstream(userPfile) << "db_name=AUX\n";
+    const std::string victim = TempDir() + "/victim";
+    std::ofstream(victim) << "victim";
+    const std::string generated = m_staging + "/tsrst7init.ora";
+    const std::string predictable = generated + ".copy." + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), predictable.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), generated.c_str()), 0);
+    Task().SetOption(c_jobId, c_optAuxPfile, userPfile);
+    Loaded(0, 7);
+    TAVError err = ctx->LoadAuxiliaryInstance();
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    std::string text;
+    ASSERT_FALSE(CXqFile::ReadAll(victim, text).IsError());
+    EXPECT_EQ(text, "victim");
+    EXPECT_FALSE(std::filesystem::is_symlink(generated));
+    ASSERT_FALSE(CXqFile::ReadAll(generated, text).IsError());
+    EXPECT_EQ(text, "db_name=AUX\n");
+
+    const std::string linkedPfile = TempDir() + "/linked_init.ora";
+    ASSERT_EQ(::symlink(userPfile.c_str(), linkedPfile.c_str()), 0);
+    const std::string linkedStaging = TempDir() + "/linked_staging";
+    ASSERT_EQ(::symlink(m_staging.c_str(), linkedStaging.c_str()), 0);
+    const struct {
+        const char* what;
+        std::string pfile, staging;
+    } refused[] = {
+        {"a parameter file through a link", linkedPfile, m_staging},
+        {"a relative parameter file", "user_init.ora", m_staging},
+        {"a parameter file that is a folder", m_staging, m_staging},
+        {"a staging folder through a link", userPfile, linkedStaging},
+        {"a staging folder that climbs", userPfile, m_staging + "/../staging"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(generated);
+        Reseed();
+        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStaging, c.staging);
+        Loaded(0, 7);
+        err = ctx->LoadAuxiliaryInstance();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind("Failed to copy PFILE [" + c.pfile + "] specified in restore", 0), 0u)
+            << err.GetErrorStr();
+        EXPECT_FALSE(std::filesystem::exists(generated));
+    }
+}
+
 TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
 {
     const struct {
@@ -149,16 +204,16 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
         const char* error;  // null: loads
     } cases[] = {
         {"empty user", "", false, 0, nullptr, false,
-         "Oracle Instance target connect string cannot be empty while performing table restore"},
+         "Oracle Instance target connect string cannot be empty while performing table restore."},
         {"empty user with wallet", "", true, 0, nullptr, false, nullptr},
         {"os user without catalog", "/", false, 0, nullptr, false,
          "Oracle Instance target connect string cannot be / while performing Table Restore, when there is no RMAN "
-         "catalog configured on target. "},
+         "catalog configured on target. ."},
         {"os user of a snapshot job", "/", false, c_snapshot, nullptr, false, nullptr},
-        {"no staging path", "sys", false, 0, "", false, "Staging path received for Table Restore is empty"},
-        {"no staging path for a PDB clone", "sys", false, 0, "", true, "Staging path received for PDB Clone is empty"},
+        {"no staging path", "sys", false, 0, "", false, "Staging path received for Table Restore is empty."},
+        {"no staging path for a PDB clone", "sys", false, 0, "", true, "Staging path received for PDB Clone is empty."},
         {"staging path beyond the buffer", "sys", false, 0, "long", false,
-         "Staging path received for Table Restore is longer than 1023 characters"},
+         "Staging path received for Table Restore is longer than 1023 characters."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,12 +360,12 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
         uint32_t status;
         const char* error;
     } cases[] = {
-        {"no node list", true, "orcl2", "sys", c_statusReadWrite, "Unable to get RAC Instance list for instance 7"},
+        {"no node list", true, "orcl2", "sys", c_statusReadWrite, "Unable to get RAC Instance list for instance 7."},
         {"no node open", false, "orcl2", "sys", c_statusShutdown,
          "Unable to determine the RAC instance to continue table restore.Please make sure at least one instance is in "
-         "OPEN/MOUNTED mode and resume the job"},
-        {"node without SID", false, "", "sys", c_statusReadWrite, "Table restore target SID is empty"},
-        {"node without user", false, "orcl2", "", c_statusReadWrite, "Table restore target User is empty"},
+         "OPEN/MOUNTED mode and resume the job."},
+        {"node without SID", false, "", "sys", c_statusReadWrite, "Table restore target SID is empty."},
+        {"node without user", false, "orcl2", "", c_statusReadWrite, "Table restore target User is empty."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,6 +414,20 @@ TEST_F(TableRestoreTest, RacNodeStatesAtTheEdges)
         Loaded(c_snapshot);
         ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
         EXPECT_EQ(Options().m_tgtSid, c.target);
+    }
+}
+
+TEST_F(TableRestoreTest, TargetDetailsBeforeTheAuxiliaryInstanceFail)
+{
+    sim::AppMgr().FindClient(c_clientId)->rac = true;
+    for (const bool rac : {false, true}) {
+        SCOPED_TRACE(rac);
+        // Neither initialised nor loaded: no table-restore record yet.
+        MakeContext(c_restore | c_dataPhase | c_tablePhase);
+        ASSERT_EQ(ctx->GetTableRestoreOptions(), nullptr);
+        const TAVError err = ctx->PopulateSrcInstanceTargetDetails(rac);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), "Table restore details are missing: the auxiliary instance is not loaded.");
     }
 }
 
@@ -456,7 +525,7 @@ TEST_F(TableRestoreTest, AdditionalExportParameters)
     Loaded();
     TAVError err = ctx->LoadTableRestoreProperties();
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Additional export parameters of 600 characters are longer than 511");
+    EXPECT_EQ(err.GetErrorStr(), "Additional export parameters of 600 characters are longer than 511.");
     EXPECT_STREQ(Options().m_AdvImportOptionsString, "");
 
     // An auxiliary that cannot be loaded stops before the import target.

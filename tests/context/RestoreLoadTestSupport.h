@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "appmgr/KYAppType.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimJobManager.h"
 
@@ -26,15 +27,15 @@ protected:
     static constexpr unsigned long long c_snapClone = OraBaseContext::eJmSnapClone;
 
     // Restore options.
-    static constexpr uint32_t c_optExtended = 0x4a493001;
-    static constexpr uint32_t c_optRestoreData = 0x5389e3b7;
-    static constexpr uint32_t c_optPartial = 0x262c290e;
-    static constexpr uint32_t c_optArchiveLog = 0x0c584ee3;
-    static constexpr uint32_t c_optRecover = 0x08f4d943;
-    static constexpr uint32_t c_optDataMasking = 0x31b1d284;
-    static constexpr uint32_t c_optNid = 0x7399ef9a;
-    static constexpr uint32_t c_optDuplicate = 0x54ad82d6;
-    static constexpr uint32_t c_optNoCatalog = 0x57ebb0c9;
+    static constexpr uint32_t c_optExtended = taskopt::restore::c_optExtendedOptions;
+    static constexpr uint32_t c_optRestoreData = taskopt::restore::c_optRestoreData;
+    static constexpr uint32_t c_optPartial = taskopt::restore::c_optPartialRestore;
+    static constexpr uint32_t c_optArchiveLog = taskopt::restore::c_optArchiveLog;
+    static constexpr uint32_t c_optRecover = taskopt::restore::c_optRecover;
+    static constexpr uint32_t c_optDataMasking = taskopt::restore::c_optDataMasking;
+    static constexpr uint32_t c_optNid = taskopt::restore::c_optNidForCrossMachine;
+    static constexpr uint32_t c_optDuplicate = taskopt::restore::c_optDuplicate;
+    static constexpr uint32_t c_optNoCatalog = taskopt::restore::c_optNoCatalog;
     static constexpr int64_t c_pdbClone = 0x1;
 
     void SetUp() override

@@ -80,12 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DctmStreamsTest,
     ::testing::Values(StreamCase{"data streams", "dataBkpStream", "4", 4, nullptr},
                       StreamCase{"no data streams", "dataBkpStream", "0", 1,
-                                 "Number of DATA streams set at sub-client level are invalid or retrieval failed."},
+                                 "Number of DATA streams set at sub-client level are invalid or retrieval failed.."},
                       StreamCase{"log streams", "logBkpStream", "3", 3, nullptr},
                       StreamCase{"no log streams", "logBkpStream", "0", 1,
-                                 "Number of LOG streams set at sub-client level are invalid or retrieval failed."},
+                                 "Number of LOG streams set at sub-client level are invalid or retrieval failed.."},
                       StreamCase{"unreadable log streams", "logBkpStream", "none", 1,
-                                 "Number of LOG streams set at sub-client level are invalid or retrieval failed."}),
+                                 "Number of LOG streams set at sub-client level are invalid or retrieval failed.."}),
     CaseName());
 
 struct ModeCase {

@@ -32,7 +32,7 @@ protected:
         const OracleProp_t* prop = ctx.GetOracleProp();
         if (prop)
             out << "home=" << prop->m_oracleHome << " sid=" << prop->m_sid << " osUser=" << prop->m_oraOSUser
-                << " user=" << prop->m_connectUser << " service=" << prop->m_connectService
+                << " user=" << prop->m_connectUser.str() << " service=" << prop->m_connectService
                 << " password=" << (prop->m_connectPassword.empty() ? "empty" : "set") << " tns=" << prop->m_tnsAdmin
                 << " version=" << prop->m_oraVersion << " unique=" << prop->m_uniqueDbName << " db=" << prop->m_dbName
                 << " sbt=" << prop->m_sbtLibName << " archLog=" << prop->m_archLogMode
@@ -57,9 +57,7 @@ protected:
         // Presets that equal what the scenario holds.
         sweep.Tolerate(call::OracleInstance::getArchiveLogMode, "the archive-log flag keeps its value, here on")
             .Tolerate(call::OracleInstance::getWalletAuthentication, "wallet authentication preset off, as here")
-            .Tolerate(call::OracleInstance::getCDBInstance, "an unread flag counts as no container database")
-            .Tolerate(call::OracleInstance::getUseRmanCatalog,
-                      "an unread flag counts as a catalog in use, whose values the instance then gives empty");
+            .Tolerate(call::OracleInstance::getCDBInstance, "an unread flag counts as no container database");
     }
 
     template <class Context>

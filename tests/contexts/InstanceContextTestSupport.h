@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appmgr/KYAppType.h"
+#include "common/TaskOptionIds.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -205,8 +206,7 @@ lightOutScript = 1
     template <class Context>
     std::unique_ptr<Context> RestoreContext(KYAppType appType = KY_APPTYPE_ORACLE)
     {
-        const uint32_t noRmanCatalog = 0x57ebb0c9;
-        sim::JobManager().SetOption(c_jobId, noRmanCatalog, int64_t{1});
+        sim::JobManager().SetOption(c_jobId, taskopt::restore::c_optNoCatalog, int64_t{1});
         std::unique_ptr<Context> ctx = Make<Context>(C::eJmRestore | C::eJmDataRestorePhase, appType);
         ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         ctx->SetInstanceId(c_instanceId);

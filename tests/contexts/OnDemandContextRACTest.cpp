@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "contexts/OnDemandContextRAC.h"
 #include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
@@ -12,8 +13,8 @@ namespace {
 
 const unsigned long long c_discoverData = C::eJmDiscover | C::eJmDataPhase;
 const unsigned long long c_discoverLogs = C::eJmDiscover | C::eJmLogsPhase;
-const uint32_t c_optStreamsData = 0x321A669A;
-const uint32_t c_optStreamsLogs = 0x7BC89F14;
+
+using namespace taskopt::backup;
 
 // An on-demand RAC instance ODRAC (150) of the RAC client with the job's
 // subclient 160, and beside the scenario's ORCL (100) a second RAC database

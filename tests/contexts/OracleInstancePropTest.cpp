@@ -17,6 +17,7 @@
 #include "contexts/InstanceContextTestSupport.h"
 #include "contexts/OracleContext.h"
 #include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"

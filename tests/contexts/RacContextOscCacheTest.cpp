@@ -4,6 +4,7 @@
 #include "common/OracleProp_t.h"
 #include "contexts/RacContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "msg/KyEntities/ClientEntity.h"
 #include "msg/KyEntities/UserEntity.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
@@ -239,7 +240,7 @@ TEST_F(RacContextOscCacheTest, LaterEntryOfThisHostWins)
 
 TEST_F(RacContextOscCacheTest, HostNameThatIsNoHostNameIsNotSpliced)
 {
-    for (const char* name : {"evil host", "a;rm -rf x", "h$(id)", "h`id`", "x\"y"}) {
+    for (const char* name : {"evil host", "a;rm -rf x", "h$(id)", "h`id`", "x\"y", "-evil"}) {
         Fresh();
         sim::AppMgr().FindClient(11)->name = name;
         RegistryStore::Write("Base", "sClientName", name);

@@ -3,6 +3,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
 #include "support/FaultSweep.h"
@@ -14,7 +15,8 @@ const unsigned long long c_crossCheckScript = C::eJmScriptCrossCheck;
 const unsigned long long c_readinessCheck = C::eJmAgentReadiness;
 const unsigned long long c_dbStatus = 0x08001084;
 const int32_t c_eventConnectStringChange = 0x120000AA;
-const uint32_t c_optNoRmanCatalog = 0x57ebb0c9;
+
+using namespace taskopt::restore;
 
 class RacContextPrepareTest : public RacContextFixture {};
 
@@ -171,7 +173,7 @@ protected:
     // A restore of the scenario's database asking for `paths` (instance id and streams).
     std::unique_ptr<OpenRacContext> Restore(unsigned long long mode, const std::vector<std::string>& paths)
     {
-        sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
+        sim::JobManager().SetOption(c_jobId, c_optNoCatalog, int64_t{1});
         for (const auto& path : paths)
             sim::JobManager().AddPath(c_jobId, RP_STREAMS, path);
         auto ctx = Rac(mode);
@@ -291,7 +293,7 @@ TEST_F(RacRestoreStepTest, RestoreStepFaultSweep)
     FaultSweep sweep(
         [this] {
             LoadRacScenario();
-            sim::JobManager().SetOption(c_jobId, c_optNoRmanCatalog, int64_t{1});
+            sim::JobManager().SetOption(c_jobId, c_optNoCatalog, int64_t{1});
             for (const char* path : {"101 2", "103 1"})
                 sim::JobManager().AddPath(c_jobId, RP_STREAMS, path);
         },
@@ -414,8 +416,6 @@ TEST_F(RacContextPrepareTest, BackupPreparationFaultSweep)
         sweep.Tolerate(*absorbed, baseDefault);
     sweep.Tolerate(call::OracleBackpack::GetValidate, "an unreadable validate setting means no validation")
         .Tolerate(call::OracleBackpack::getLightOutScript, "an unreadable light-out setting keeps the flag")
-        .Tolerate(call::OracleInstance::getUseRmanCatalog,
-                  "an unread flag counts as a catalog in use, whose values the instance then gives empty")
         .Tolerate(call::OracleInstance::getStorageType,
                   "without the storage type the database runs as an ordinary RAC database (reported)")
         .Tolerate(call::OracleInstance::getWalletAuthentication,

@@ -514,6 +514,8 @@ TEST_F(RacReservationTest, GrantReadBack)
         {"appended after the caller's", false, false, {{101, 11, 2}}, 0, {7}, 0, {7, 101}, {0, 2}},
         {"grant of nothing", false, false, {}, 0, {}, -1, {}, {}},
         {"granted zero streams", false, false, {{101, 11, 0}, {303, 13, 0}}, 0, {}, -1, {101, 303}, {0, 0}},
+        {"a negative grant is none", false, false, {{101, 11, -2}}, 0, {}, -1, {101}, {0}},
+        {"a negative grant beside a grant", true, false, {{101, 11, -1}, {303, 13, 3}}, 0, {}, 0, {101, 303}, {0, 3}},
         {"refused", false, false, {{101, 11, 2}}, 3, {}, -1, {}, {}},
         {"data preview asks nothing and fails", false, true, {{101, 11, 2}}, 0, {}, -1, {}, {}},
         {"log preview asks nothing and succeeds", true, true, {{101, 11, 2}}, 0, {}, 0, {}, {}},
@@ -591,13 +593,19 @@ TEST_F(RacResourceUtilTest, JobControlRegistration)
     {
         auto util = Make(true, false, false, 1, 1);
         EXPECT_FALSE(util->CheckQuitFlag()) << "no job control yet";
-        ASSERT_EQ(util->InitJobControl("tok"), 0);
+        const std::string token = "jm-secret-77";
+        ASSERT_EQ(util->InitJobControl(token), 0);
         const auto calls = Sim().CallsTo(sim::call::KYJobCtrlClient::Init);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args.at(0), std::to_string(c_jobId));
         EXPECT_EQ(calls[0].args.at(1), "vh.example.com");
         EXPECT_EQ(calls[0].args.at(2), "1");
         EXPECT_EQ(calls[0].args.at(3), "1");
+        // The token is a secret: the server's call log never holds it.
+        for (const auto& call : Sim().Calls())
+            for (const std::string& arg : call.args)
+                EXPECT_EQ(arg.find(token), std::string::npos) << call.ToString();
+        EXPECT_FALSE(Sim().HasLog(token));
         EXPECT_FALSE(util->CheckQuitFlag());
     }
     const auto finished = Sim().CallsTo(sim::call::KYJobCtrlClient::finishedWorkWithoutExit);

@@ -220,7 +220,8 @@ TEST_F(OraSbtJobUnitTest, InitNamesTheServiceAndJoinsTheJobControl)
         EXPECT_EQ(sbt.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, nullptr), 0);
         const auto calls = Sim().CallsTo(sim::call::KYJobCtrlClient::Init);
         ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", c_server, "7", "4", c_jobControlName}));
+        // The job-control name is the job-manager token: recorded only as given.
+        EXPECT_EQ(calls[0].args, (std::vector<std::string>{"900", c_server, "7", "4", "token"}));
         Sim().Fail(sim::call::KYJobCtrlClient::Init);
         EXPECT_EQ(sbt.Init(c_jobId, c_server, "Infix", 0, 5, c_jobControlName, nullptr), -1);
         EXPECT_TRUE(Sim().HasLog("m_jobControl->Init(NONCONTROLMONITOR) failed"));

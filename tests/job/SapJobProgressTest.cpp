@@ -29,6 +29,8 @@ const char* const c_utilFile = "util_file";
 const int64_t c_jobId = 4711;
 const int64_t c_dataFiles = 200;
 const mode_t c_ownerOnly = 0600;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 
 // A job client whose progress report throws, as a failing platform call may.
 class ThrowingJobClient : public KYBkpJobClient {
@@ -259,6 +261,35 @@ TEST_F(SapJobProgressTest, PercentFilesOfEarlierProcessesCount)
     EXPECT_EQ(Reports(), (std::vector<std::string>{"100", "100"}));
 }
 
+// A path that would not fit its 1023 characters is never cut to another
+// file's name: the file at the cut name is neither counted nor written.
+TEST_F(SapJobProgressTest, PathsThatDoNotFitAreNotCut)
+{
+    const size_t pathLimit = 1023;
+    const std::string leaf = "/data.percent";
+    // Nested folders until the percent file's path is one character too long.
+    const size_t length = pathLimit + 1 - leaf.size();
+    std::string directory = TempDir();
+    while (directory.size() < length) {
+        const size_t room = length - directory.size();
+        directory += "/" + std::string(room > 202 ? 100 : room - 1, 'd');
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0) << directory;
+    }
+    ASSERT_EQ(directory.size() + leaf.size(), pathLimit + 1);
+    const std::string cut = (directory + leaf).substr(0, pathLimit);
+    std::ofstream(cut) << "90";
+    ASSERT_EQ(chmod(cut.c_str(), c_ownerOnly), 0);
+
+    KYBkpJobClient client;
+    SapJobProgress progress(false, true, directory, c_jobId, c_utilFile, c_dataFiles, 1, 1, 1, &m_event, &client);
+    EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
+    progress.CompletePhase("data");
+    std::ifstream in(cut);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "90");
+}
+
 // What a percent file holds counts only as a share of 0 to 100; the finished
 // phases together count at most as the whole job.
 TEST_F(SapJobProgressTest, SharesOutsideTheWholeJobAreNotTaken)
@@ -364,6 +395,45 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, c_ownerOnly);
     }
+}
+
+// A share another user could have set, or one under a second name of some
+// other file, counts as no share.
+TEST_F(SapJobProgressTest, SharesOthersCouldHaveSetCountAsNone)
+{
+    const std::string share = TempDir() + "/data.percent";
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"another user's file",
+         [&] {
+             Put("data.percent", "90");
+             ASSERT_EQ(chown(share.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+         }},
+        {"a file the group may write",
+         [&] {
+             Put("data.percent", "90");
+             ASSERT_EQ(chmod(share.c_str(), 0620), 0);
+         }},
+        {"a second name of another file",
+         [&] {
+             std::ofstream(elsewhere) << "90";
+             ASSERT_EQ(link(elsewhere.c_str(), share.c_str()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(share.c_str());
+        std::remove(elsewhere.c_str());
+        c.plant();
+        SapJobProgress progress = Make(false, c_utilFile, nullptr);
+        EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
+    }
+    std::remove(share.c_str());
+    Put("data.percent", "90");
+    EXPECT_DOUBLE_EQ(Make(false, c_utilFile, nullptr).PercentCompleted(), 90.0);
 }
 
 // Channels of one job count their files in one count, each in its own process.

@@ -246,6 +246,12 @@ TEST_F(LegacyCommandIdTest, ConnectTextOfTheInstance)
         EXPECT_EQ(LogCount(emptyLine) - lines, c.emptyLine ? 1u : 0u);
         EXPECT_EQ(Id(), "ORCL_4711");
     }
+    // The password and the connect text that carries it go only to the
+    // information library.
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
+    for (const sim::CallRecord& call : Sim().Calls())
+        EXPECT_EQ(call.ToString().find("s3cr3t"), std::string::npos) << call.ToString();
 }
 
 }  // namespace

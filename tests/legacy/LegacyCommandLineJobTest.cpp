@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -377,9 +378,7 @@ TEST_F(LegacyCommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
 TEST_F(LegacyCommandLineJobTest, SelfSubmittedBackupThroughTheFaultSweep)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return SelfSubmitted(0); });
-    sweep.TolerateLoss(call::AdaptersBase::getActiveApplicationInfo, "the instance is still found by its name")
-        .TolerateLoss(call::Instance::getInstanceName, "the name given stays the working name")
-        .TolerateLoss(call::KYClient::getClientName, "only the failure text names the client")
+    sweep.TolerateLoss(call::KYClient::getClientName, "only the failure text names the client")
         .Tolerate(call::KYBkpJobClient::terminateAllSessions, "the temporary job object's end answers nothing");
     EXPECT_GT(sweep.Run(), 0u);
 }
@@ -387,12 +386,80 @@ TEST_F(LegacyCommandLineJobTest, SelfSubmittedBackupThroughTheFaultSweep)
 TEST_F(LegacyCommandLineJobTest, ThirdPartyRestoreThroughTheFaultSweep)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return ThirdPartyRestore(); });
-    // An application id without a client or instance (a restore registered
-    // without its subclient) restores under empty source names; a failed
-    // lookup cannot be told from that.
-    sweep.Tolerate(call::ApplicationId::getClient, "no client leaves the source client names empty")
-        .TolerateLoss(call::ApplicationId::getInstance, "no instance leaves the database name empty");
     EXPECT_GT(sweep.Run(), 0u);
+}
+
+// What the registration needs that cannot be read fails it, naming the read: a
+// preset in its place would register the job under another instance or name,
+// restore from a source it did not name, or go to another data path.
+TEST_F(LegacyCommandLineJobTest, FailedReadsFailTheRegistration)
+{
+    const auto byDatabaseName = [] {
+        sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_ORACLE, "inst8").Set("databaseName", "PRODDB");
+        sim::AppMgr().AddSubclient(9, 8).Set("commandLine", "1");
+    };
+    const auto sapLogs = [] {
+        sim::AppMgr().AddInstance(10, c_clientId, KY_APPTYPE_SAP_ORACLE, "prd").Set("sapDataHome", "/sap/data");
+        sim::AppMgr().AddSubclient(11, 10).Set("commandLine", "1");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        uint32_t role;
+        bool logs;
+        const char* dbName;
+        const char* mediaParamFile;
+        const sim::CallName* call;  // null: nothing fails but the file
+        const char* firstErr;
+    };
+    const uint32_t backup = OraAgentBase::c_roleBackup;
+    const uint32_t restore = OraAgentBase::c_roleRestore;
+    // clang-format off
+    const Case cases[] = {
+        {"active application", nullptr, backup, false, "orcl", "", &call::AdaptersBase::getActiveApplicationInfo,
+         "Query of the active application of instance[orcl], client[cl1.example.com] failed."},
+        {"database name", byDatabaseName, backup, false, "proddb", "", &call::InstanceByName::getInstanceIdByDBName,
+         "Query of database name [proddb] for client[cl1.example.com] failed."},
+        {"registered name", byDatabaseName, backup, false, "proddb", "", &call::Instance::getInstanceName,
+         "Query of the name of instance [8] failed."},
+        {"SAP inline log backup", sapLogs, backup, true, "prd", "", &call::SAPInstance::getSAPDataHome,
+         "Query of SAPDataHome of instance[prd] failed."},
+        {"media parameters file", nullptr, backup, false, "orcl", "/nowhere/params", nullptr,
+         "Media parameters file [/nowhere/params] could not be read for fendralAppId=2:6."},
+        {"restore source client", nullptr, restore, false, "", "", &call::ApplicationId::getClient,
+         "The client of fendralAppId=2:6 could not be read."},
+        {"restore source instance", nullptr, restore, false, "", "", &call::ApplicationId::getInstance,
+         "The instance of fendralAppId=2:6 could not be read."},
+        {"restore media parameters file", nullptr, restore, false, "", "/nowhere/params", nullptr,
+         "Media parameters file [/nowhere/params] could not be read for Server=[vh.example.com]."},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        Seed();
+        if (c.arrange)
+            c.arrange();
+        EvEvent runEvent;
+        TestLegacyAgent run;
+        run.m_event = &runEvent;
+        Prepare(run, c.role);
+        run.m_logsBackup = c.logs;
+        run.m_dataBackup = c.role == backup && !c.logs;
+        run.m_dataPathOption.m_mediaParamFile = c.mediaParamFile;
+        if (c.call)
+            Sim().Fail(*c.call, 1);
+        if (c.role == restore) {
+            run.m_initArgs.fdId = 2;
+            run.m_initArgs.appId = static_cast<uint32_t>(c_subclientId);
+            EXPECT_EQ(run.InitializeCLRestore(), -1);
+        } else {
+            EXPECT_EQ(run.RecvArgsForCommandLine(c.dbName), -1);
+        }
+        EXPECT_EQ(std::string(run.m_firstErr), c.firstErr);
+        EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
+        ExpectArmedFaultsFired();
+    }
 }
 
 }  // namespace

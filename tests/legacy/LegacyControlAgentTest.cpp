@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +33,9 @@ const char* const c_service = "KY_COMMANDID_ORCL_4711";
 const char* const c_controlHost = "cl1*cl1.example.com*8400*8402";
 const long long c_controlJobId = 5001;
 const int c_channels = 3;
+const mode_t c_lockMode = 0626;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 12345;
 
 class LegacyControlAgentTest : public LegacyFixture {
 protected:
@@ -140,13 +146,46 @@ TEST_F(LegacyControlAgentTest, ALeftLockFileMakesEveryChannelWait)
     EXPECT_EQ(controlagent::Starters(reports), 0);
 }
 
+// A file under the lock's name that is no lock of this user fails the
+// election: nothing is started or asked, and the file stays.
+TEST_F(LegacyControlAgentTest, ALockOfAnotherKindFailsTheElection)
+{
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    std::ofstream(elsewhere) << "";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"another user's lock",
+         [&] {
+             ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, c_lockMode)), 0);
+             ASSERT_EQ(chown(LockFile().c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+         }},
+        {"a link to a file", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), LockFile().c_str()), 0); }},
+    };
+    KyVirtualClock::Enable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(LockFile());
+        c.plant();
+        const size_t asked = Sim().Count(call::CKyNetwork::Attach_RemoteService);
+        EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), asked);
+        EXPECT_TRUE(Sim().HasLog("is no lock of this user"));
+        struct stat st {};
+        EXPECT_EQ(lstat(LockFile().c_str(), &st), 0);
+    }
+    KyVirtualClock::Disable();
+}
+
 TEST_F(LegacyControlAgentTest, TheStarterQueriesAfterTenSecondsTheOthersAfterThirty)
 {
     namespace Net = call::CKyNetwork;
-    // No control agent answers: 20 attaches, 10 seconds apart, follow the pause.
+    // No control agent answers: 20 attaches, each failed one followed by 10 seconds.
     const int c_attaches = 20;
     const int c_attachTimeoutSec = 120;
-    const int64_t attaches = (c_attaches - 1) * 10000;
+    const int64_t attaches = c_attaches * 10000;
     const std::vector<sim::ExpectedCall> query(
         c_attaches, sim::ExpectedCall(Net::Attach_RemoteService, c_controlHost, c_service, c_attachTimeoutSec));
     std::vector<sim::ExpectedCall> startThenQuery = {
@@ -194,10 +233,15 @@ TEST_F(LegacyControlAgentTest, AReplyOfAnotherTypeIsNoJob)
 
 TEST_F(LegacyControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 {
+    // The older agent pauses after the last failed attempt too.
+    const int attempts = 20;
+    const int64_t pauseMs = 10000;
     KyVirtualClock::Enable();
     Sim().Fail(call::CKyNetwork::Attach_RemoteService);
     EXPECT_EQ(agent.QueryJobIdFromControlProc(), -1);
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 20u);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), static_cast<size_t>(attempts));
+    EXPECT_EQ(KyVirtualClock::SleptMs(), attempts * pauseMs);
+    EXPECT_EQ(LogCount("connection with Control Proc failed after 200 secs) "), 1u);
     EXPECT_EQ(agent.pCtrlSession, nullptr);
     KyVirtualClock::Disable();
 }
@@ -227,6 +271,66 @@ TEST_F(LegacyControlAgentTest, StartRequestLines)
     KyVirtualClock::Disable();
 }
 
+// The control agent splits its argument line back into words: every value
+// comes back whole, whatever quotes, backslashes and blanks it holds, and
+// none of it reads as an option of its own.
+TEST_F(LegacyControlAgentTest, EveryValueComesBackWholeFromTheLine)
+{
+    KyVirtualClock::Enable();
+    Sim().Fail(call::CKyNetwork::Attach_RemoteService);
+    typedef std::vector<std::string> W;
+    struct Case {
+        const char* instance;
+        const char* mediaFile;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // An instance name whose backslash would eat its closing quote.
+        {"ORCL\\",         "/tmp/t -vh evil.example.com -appid 99"},
+        {"in\"st",          "/tmp/\"t\" -appid 99\\"},
+        {"a\\\\b \\\"",    "/m \"x\\\" -vh evil"},
+        {"my inst",         "/media params"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        unlink(LockFile().c_str());
+        TestLegacyAgent restore;
+        restore.m_event = &event;
+        Prepare(restore, OraAgentBase::c_roleRestore);
+        restore.m_dataPathOption.m_mediaParamFile = c.mediaFile;
+        char dst[257] = "cl1";
+        restore.GetJobIdFromControlProc(c_commandId, "src1", dst, c.instance, "set1", KY_APPTYPE_ORACLE);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-restore", "-cmid", c_commandId, "-vh", "vh.example.com", "-scname", "src1",
+                     "-dcname", "cl1", "-iname", c.instance, "-bkpsetname", "default", "-appType", "22",
+                     "-appid", "5", "-instid", "7", "-kyorasbtparams", c.mediaFile}));
+        // clang-format on
+
+        unlink(LockFile().c_str());
+        agent.m_dataPathOption.m_mediaParamFile = c.mediaFile;
+        agent.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0);
+        // clang-format off
+        EXPECT_EQ(sim::ReadStartLineWords(StartLine()),
+                  (W{"-backup", "-cmid", c_commandId, "-fdid", "2", "-vh", "vh.example.com", "-appid", "5",
+                     "-appType", "22", "-instid", "7", "-kyorasbtparams", c.mediaFile}));
+        // clang-format on
+    }
+    KyVirtualClock::Disable();
+}
+
+TEST_F(LegacyControlAgentTest, AStartAnsweredWithAnUnknownTypeFails)
+{
+    KyVirtualClock::Enable();
+    sim::SetControlAgentStartAnswer({ORA_MSG_CONTROL_JOB_INFO, 0, "", 0});
+    EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(LogCount("Received Unknown msgType: " + std::to_string(ORA_MSG_CONTROL_JOB_INFO)), 1u);
+    EXPECT_EQ(LogCount("Failed to start Kelbrant process. "), 1u);
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 0u);
+    KyVirtualClock::Disable();
+}
+
 TEST_F(LegacyControlAgentTest, RacRestoreSendsThePseudoClientWithinTheCallersField)
 {
     KyVirtualClock::Enable();
@@ -250,6 +354,24 @@ TEST_F(LegacyControlAgentTest, RacRestoreSendsThePseudoClientWithinTheCallersFie
     KyVirtualClock::Disable();
 }
 
+TEST_F(LegacyControlAgentTest, UnreadPseudoClientNameFailsTheStart)
+{
+    // The restore would name the channel's own client as its destination.
+    KyVirtualClock::Enable();
+    sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
+    sim::RacClients().Add(2, c_commandId, 40, 70, 9);
+    TestLegacyAgent restore;
+    restore.m_event = &event;
+    Prepare(restore, OraAgentBase::c_roleRestore);
+    char dst[257] = "cl1";
+    Sim().Fail(call::KYClient::getClientName, 1);
+    EXPECT_EQ(restore.GetJobIdFromControlProc(c_commandId, "src1", dst, "inst", "set9", KY_APPTYPE_ORACLE_RAC), -1);
+    EXPECT_STREQ(dst, "cl1");
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
+    EXPECT_TRUE(Sim().HasLog("Query of the name of RAC pseudo client [40] failed"));
+    KyVirtualClock::Disable();
+}
+
 TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
@@ -259,9 +381,9 @@ TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
         const char* mediaFile;
     };
     const Case cases[] = {
-        {"src 1", "inst", ""},    {"-src", "inst", ""},  {"sr\"c", "inst", ""},    {"sr\nc", "inst", ""},
-        {"", "inst", ""},         {"src", "in\"st", ""}, {"src", "-inst", ""},     {"src", "in\tst", ""},
-        {"src", "inst", "/a\"b"}, {"src", "inst", "-x"}, {"src", "inst", "/a\nb"},
+        {"src 1", "inst", ""},   {"-src", "inst", ""},  {"sr\"c", "inst", ""},    {"sr\nc", "inst", ""},
+        {"", "inst", ""},        {"src", "in'st", ""},  {"src", "-inst", ""},     {"src", "in\tst", ""},
+        {"src", "inst", "/a'b"}, {"src", "inst", "-x"}, {"src", "inst", "/a\nb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.mediaFile);

@@ -99,7 +99,6 @@ TEST_F(LegacyEnvSweepTest, InstanceParametersAndEnvironment)
                                  return SweepOutcome::Failure(agent.m_firstErr);
                              return SweepOutcome::Success(state);
                          });
-        sweep.TolerateLoss(call::OracleInstance::getOracleSid, "the instance name stands in for the SID");
         sweep.Run();
     }
 }

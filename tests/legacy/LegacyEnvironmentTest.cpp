@@ -434,13 +434,16 @@ TEST_F(LegacyRacEnvironmentTest, FailuresOfTheNodeList)
     EXPECT_TRUE(Sim().HasLog("Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=8"));
     EXPECT_EQ(legacy.m_initArgs.clientId, c_clientId);
     EXPECT_EQ(legacy.m_oraSID, nullptr);
-    // Client id 0 would take another host's node: an unknown local client fails.
-    legacy.m_initArgs.clientId = 0;
+    // Client id 0 would take another host's node: an unknown local client
+    // fails, and the id asked of it is still recorded.
+    const uint32_t staleClientId = 77;
+    legacy.m_initArgs.clientId = staleClientId;
     Sim().ClearFaults();
     Sim().Fail(call::KYClient::lookup, static_cast<int>(Sim().Count(call::KYClient::lookup)) + 1);
     EXPECT_EQ(legacy.InitParameters(), -1);
     EXPECT_TRUE(Sim().HasLog("Failed to look up the local client"));
     EXPECT_EQ(legacy.m_oraSID, nullptr);
+    EXPECT_EQ(legacy.m_initArgs.clientId, 0u);
 }
 
 }  // namespace

@@ -368,9 +368,18 @@ TEST_F(LegacyOptionsTest, DataMoverByClientId)
     Words known{"agent", "-d", "given", "-qh", "3"};
     ASSERT_EQ(agent.ParseArgs(known.argc(), known.argv()), 0);
     EXPECT_STREQ(agent.m_qhHostName, "mover1*mover1.example.com*8400*8402");
+    // A data mover the server cannot be asked about would leave the job on
+    // another one.
+    TestLegacyAgent other;
     Words unknown{"agent", "-d", "given", "-qh", "99"};
-    ASSERT_EQ(agent.ParseArgs(unknown.argc(), unknown.argv()), 0);
-    EXPECT_STREQ(agent.m_qhHostName, "given");
+    EXPECT_EQ(other.ParseArgs(unknown.argc(), unknown.argv()), -1);
+    EXPECT_STREQ(other.m_qhHostName, "given");
+    TestLegacyAgent unread;
+    Sim().Fail(call::KYClient::getNetworkHostnameMangled,
+               static_cast<int>(Sim().Count(call::KYClient::getNetworkHostnameMangled)) + 1);
+    EXPECT_EQ(unread.ParseArgs(known.argc(), known.argv()), -1);
+    EXPECT_STREQ(unread.m_qhHostName, "given");
+    EXPECT_TRUE(Sim().HasLog("Query of data mover client [3] failed"));
 }
 
 }  // namespace

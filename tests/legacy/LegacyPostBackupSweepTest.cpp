@@ -70,10 +70,8 @@ TEST_F(LegacyPostBackupSweepTest, PostBackupInformation)
     sweep.TolerateUnanswered({call::KYBkpJobClient::setOraBackupParameters, call::KYBkpJobClient::changeBkpLevelTo,
                               call::KYBkpJobClient::terminateAllSessions});
     sweep.Tolerate(call::KYJobClient::setPendingCause, "a refused pending reason is only logged");
-    sweep.TolerateLoss(call::OracleInstance::getOracleSid, "the instance name stands in for the SID");
-    sweep.TolerateLoss(call::OraInfoBase::GetArchFileBkupLevel,
-                       "an unread RMAN level leaves the job's level as the job manager set it");
-    sweep.TolerateLoss(call::KYGlobalParam::getProperty, "an unread global parameter asks for no level conversion");
+    sweep.TolerateLoss(call::KYGlobalParam::getProperty,
+                       "the job manager answers a parameter it cannot read as one that is not set: no conversion");
     sweep.Run();
 }
 

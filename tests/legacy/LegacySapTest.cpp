@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -110,6 +111,34 @@ TEST_F(LegacySapTest, ProgressGoesToTheAgentsJobClient)
     agent.m_jobObject = nullptr;
     Phase(c_appTypeSapForOracle, eRunStatusCommandId, false, true, false);
     EXPECT_EQ(m_progressReports, 0u);
+}
+
+// A results directory so long that the job's directory does not fit the
+// 1024-byte text: no directory is made under a cut name, no phase is reported.
+TEST_F(LegacySapTest, AResultsPathThatDoesNotFitIsNotUsed)
+{
+    const size_t pathText = 1024;
+    const std::string tail = "/KY_JobResults/2/0/35";
+    std::string results = TempDir() + "/long";
+    while (results.size() + tail.size() < pathText + 8)
+        results += "/" + std::string(std::min<size_t>(100, pathText + 8 - tail.size() - results.size()), 'r');
+    RegistryStore::Write("Base", "sJobResultsDir", results);
+    agent.m_initArgs.appType = c_appTypeSapForOracle;
+    agent.m_runStatus = eRunStatusCommandId;
+    agent.m_dataBackup = true;
+    agent.m_backup = OraAgentBase::c_roleBackup;
+    const ChildResult result = RunInChild([&](ChildChannel& out) {
+        KyVirtualClock::Enable(0);
+        agent.SapStartPhase(m_list.c_str(), false);
+        agent.SapCompletePhase(false);
+        out.Say("[" + agent.SapCreateJobResultsDir() + "] " +
+                std::to_string(Sim().Count(call::KYJobClient::updateJobProgress)));
+        return 0;
+    });
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.output, "[] 0");
+    // Not even the results directory's parents are made.
+    EXPECT_NE(::access((TempDir() + "/long").c_str(), F_OK), 0);
 }
 
 }  // namespace

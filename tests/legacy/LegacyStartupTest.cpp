@@ -144,6 +144,7 @@ TEST_F(LegacyStartupTest, ThrottlingValuesFromTheAgentsView)
         {nullptr, nullptr, false, 524288000, 30},
         {"10", "45", false, 10485760, 45},
         {"10", "45", true, 524288000, 30},
+        {"-3", "45", false, -3145728, 45},  // megabytes below zero, as bytes
     };
     RegistryStore::View server;
     server.serverView = true;
@@ -269,14 +270,36 @@ TEST_F(LegacyStartupTest, OverlongNamesFailStartUp)
     }
 }
 
-TEST_F(LegacyStartupTest, FailedClientLookupIsRecordedAndStartUpGoesOn)
+// A client the server cannot be asked about fails start-up with its first
+// error: its host would be the control host. One it knows without a host name
+// is recorded and start-up goes on.
+TEST_F(LegacyStartupTest, ClientHostNameOfTheRun)
 {
-    TestLegacyAgent one;
-    Words words{"agent", "BACKUP", "-cn", "nosuch"};
-    EXPECT_EQ(Start(one, words), 0);
-    EXPECT_STREQ(one.m_firstErr, "client=nosuch lookup failed..");
-    EXPECT_TRUE(Sim().HasLog("HostName for the client=nosuch could not be retrieved.."));
-    EXPECT_STREQ(one.m_clientHostName, "");
+    sim::AppMgr().AddClient(4, "cl4", "");
+    struct Case {
+        const char* name;
+        const char* client;
+        const sim::CallName* call;
+        int result;
+        const char* firstErr;
+    } cases[] = {
+        {"unknown client", "nosuch", nullptr, -1, "client=nosuch lookup failed.."},
+        {"host name not read", "cl4", &sim::call::KYClient::getNetworkHostname, -1,
+         "HostName for the client=cl4 could not be retrieved.."},
+        {"client without a host name", "cl4", nullptr, 0, "HostName for the client=cl4 could not be retrieved.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestLegacyAgent one;
+        if (c.call)
+            Sim().Fail(*c.call, static_cast<int>(Sim().Count(*c.call)) + 1);
+        Words words{"agent", "BACKUP", "-cn", c.client};
+        EXPECT_EQ(Start(one, words), c.result);
+        EXPECT_STREQ(one.m_firstErr, c.firstErr);
+        EXPECT_STREQ(one.m_clientHostName, "");
+        ExpectArmedFaultsFired();
+        Sim().ClearFaults();
+    }
 }
 
 TEST_F(LegacyStartupTest, DebugRunLogsEveryArgumentButTheToken)

@@ -3,6 +3,7 @@
 #include "event/CLogWriterInterface.h"
 #include "event/EvEvent.h"
 #include "event/standin/DebugLevel.h"
+#include "event/standin/SimLogWriter.h"
 #include "support/SimFixture.h"
 
 using ::testing::ElementsAre;

@@ -1,18 +1,19 @@
-#include "appmgr/ApplProperties.h"
+#include "appmgr/standin/PropertyRecord.h"
 
+#include "appmgr/ApplProperties.h"
 #include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
-int ApplProperties::readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const
+int PropertyRecord::readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const
 {
-    const long long owner = propertyOwnerId();
+    const long long owner = m_id;
     if (sim::Hit(call, {std::to_string(owner)})) {
         AppMgrSetError(err, call.c_str(), "Varnhub query failed");
         return c_propertyQueryFailed;
     }
     std::string value;
-    if (!sim::AppMgr().ReadProperty(propertyKind(), owner, key, value)) {
+    if (!sim::AppMgr().ReadProperty(m_kind, owner, key, value)) {
         AppMgrSetError(err, call.c_str(), std::string("property not set: ") + key);
         return c_propertyNotSet;
     }
@@ -20,7 +21,7 @@ int ApplProperties::readText(const sim::CallName& call, const char* key, std::st
     return c_propertyRead;
 }
 
-int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const
+int PropertyRecord::readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const
 {
     std::string text;
     const int rc = readText(call, key, text, err);
@@ -35,16 +36,17 @@ int ApplProperties::readInt(const sim::CallName& call, const char* key, int64_t&
     return c_propertyRead;
 }
 
-int ApplProperties::readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const
+int PropertyRecord::readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const
 {
     int64_t value = 0;
-    if (readInt(call, key, value, err) != 0)
-        return -1;
+    const int rc = readInt(call, key, value, err);
+    if (rc != 0)
+        return rc;
     out = static_cast<int>(value);
-    return 0;
+    return c_propertyRead;
 }
 
-int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
+int PropertyRecord::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
     int64_t value = 0;
     const int rc = readInt(call, key, value, err);
@@ -54,7 +56,7 @@ int ApplProperties::readUInt(const sim::CallName& call, const char* key, uint64_
     return c_propertyRead;
 }
 
-int ApplProperties::readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const
+int PropertyRecord::readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const
 {
     std::string text;
     const int rc = readText(call, key, text, err);
@@ -69,11 +71,10 @@ int ApplProperties::readBool(const sim::CallName& call, const char* key, bool& o
     return c_propertyRead;
 }
 
-int ApplProperties::writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err)
+int PropertyRecord::writeText(const sim::CallName& call, const char* key, const std::string& value, CXqError* err) const
 {
-    const long long owner = propertyOwnerId();
-    if (sim::Hit(call, {std::to_string(owner), value}) ||
-        !sim::AppMgr().WriteProperty(propertyKind(), owner, key, value)) {
+    const long long owner = m_id;
+    if (sim::Hit(call, {std::to_string(owner), value}) || !sim::AppMgr().WriteProperty(m_kind, owner, key, value)) {
         AppMgrSetError(err, call.c_str(), "Varnhub update failed");
         return -1;
     }

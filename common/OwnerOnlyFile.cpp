@@ -1,0 +1,296 @@
+#include "common/OwnerOnlyFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+typedef OwnerOnlyFile::Descriptor Descriptor;
+
+const mode_t c_folderOthersBits = 077;
+// Random bytes in a temporary file's name, and the names tried before giving up.
+const size_t c_tempRandomBytes = 6;
+const int c_tempAttempts = 8;
+const size_t c_readChunk = 4096;
+
+bool Refuse(std::string& refusal, const std::string& why, int error)
+{
+    refusal = why + ": " + std::strerror(error);
+    errno = error;
+    return false;
+}
+
+Descriptor Refused(std::string& refusal, const std::string& why, int error)
+{
+    Refuse(refusal, why, error);
+    return Descriptor();
+}
+
+// The folder part and the name of `path`; false for a path that names no file.
+bool Split(const std::string& path, std::string& folder, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = path.substr(0, slash);
+        name = path.substr(slash + 1);
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (folder.empty())
+            folder = "/";
+    }
+    return !name.empty() && name != "." && name != ".." && path.find('\0') == std::string::npos;
+}
+
+// The folder of a file, open for the calls relative to it, so that nothing
+// renamed on the way to it afterwards changes where they land.
+Descriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, std::string& name, std::string& refusal)
+{
+    std::string folder;
+    if (!Split(path, folder, name))
+        return Refused(refusal, "no file name in [" + path + "]", EINVAL);
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (kind == OwnerOnlyFile::ePrivateFolder ? O_NOFOLLOW : 0);
+    Descriptor fd(::open(folder.c_str(), flags));
+    if (!fd.IsOpen())
+        return Refused(refusal, "cannot open the folder " + folder, errno);
+    if (kind != OwnerOnlyFile::ePrivateFolder)
+        return fd;
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refused(refusal, "cannot read the status of " + folder, errno);
+    if (!S_ISDIR(info.st_mode))
+        return Refused(refusal, folder + " is no directory", ENOTDIR);
+    if (info.st_uid != ::geteuid())
+        return Refused(refusal, "the folder " + folder + " is owned by another user", EPERM);
+    if (info.st_mode & c_folderOthersBits)
+        return Refused(refusal, "the folder " + folder + " is open to other users", EPERM);
+    return fd;
+}
+
+bool IsOwn(const struct stat& info, mode_t refusedBits, const std::string& name, std::string& refusal)
+{
+    if (!S_ISREG(info.st_mode))
+        return Refuse(refusal, name + " is not a regular file", EINVAL);
+    if (info.st_uid != ::geteuid())
+        return Refuse(refusal, name + " is owned by another user", EPERM);
+    // A second name could be a file elsewhere that is not meant to change.
+    if (info.st_nlink != 1)
+        return Refuse(refusal, name + " has more than one name", EPERM);
+    if (info.st_mode & refusedBits)
+        return Refuse(refusal, name + " is open to other users", EPERM);
+    return true;
+}
+
+Descriptor OpenOwnAt(int folderFd, const std::string& name, int flags, mode_t refusedBits, std::string& refusal)
+{
+    Descriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        const int error = errno;
+        return Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
+    }
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refused(refusal, "cannot read the status of " + name, errno);
+    if (!IsOwn(info, refusedBits, name, refusal))
+        return Descriptor();
+    return fd;
+}
+
+std::string TempName(const std::string& stem)
+{
+    unsigned char random[c_tempRandomBytes] = {};
+    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random))) {
+        // Still an exclusive creation; only harder to guess with the random bytes.
+        struct timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const unsigned long long mix = (static_cast<unsigned long long>(now.tv_nsec) << 20) ^
+                                       static_cast<unsigned long long>(::getpid()) ^
+                                       static_cast<unsigned long long>(now.tv_sec);
+        std::memcpy(random, &mix, sizeof(random));
+    }
+    static const char hex[] = "0123456789abcdef";
+    std::string name = stem + ".";
+    for (const unsigned char b : random) {
+        name += hex[b >> 4];
+        name += hex[b & 0xF];
+    }
+    return name;
+}
+
+bool WriteAll(int fd, const std::string& content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            if (wrote == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+}  // namespace
+
+Descriptor& OwnerOnlyFile::Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other)
+        Reset(other.Release());
+    return *this;
+}
+
+int OwnerOnlyFile::Descriptor::Release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+void OwnerOnlyFile::Descriptor::Reset(int fd)
+{
+    if (m_fd >= 0) {
+        const int saved = errno;
+        ::close(m_fd);
+        errno = saved;
+    }
+    m_fd = fd;
+}
+
+bool OwnerOnlyFile::Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
+                          mode_t mode, const std::string& tempStem)
+{
+    std::string name;
+    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    if (!folderFd.IsOpen())
+        return false;
+    return WriteAt(folderFd.Get(), name, content, refusal, mode, tempStem);
+}
+
+bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::string& content, std::string& refusal,
+                            mode_t mode, const std::string& tempStem)
+{
+    const std::string stem = tempStem.empty() ? name : tempStem;
+    std::string temp;
+    Descriptor fd;
+    for (int attempt = 0; attempt < c_tempAttempts && !fd.IsOpen(); ++attempt) {
+        temp = TempName(stem);
+        fd.Reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd.IsOpen() && errno != EEXIST)
+            break;
+    }
+    if (!fd.IsOpen())
+        return Refuse(refusal, "cannot create a temporary file for " + name, errno);
+    if (!WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+        const int error = errno;
+        fd.Reset();
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        return Refuse(refusal, "cannot write " + temp, error);
+    }
+    if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        return Refuse(refusal, "cannot replace " + name, error);
+    }
+    return true;
+}
+
+bool OwnerOnlyFile::Read(const std::string& path, uint64_t maxBytes, Folder folder, mode_t refusedBits,
+                         std::string& content, std::string& refusal)
+{
+    const Descriptor fd = Open(path, O_RDONLY, folder, refusedBits, refusal);
+    if (!fd.IsOpen())
+        return false;
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refuse(refusal, "cannot read the status of " + path, errno);
+    if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        return Refuse(refusal, path + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+    std::string text;
+    char buffer[c_readChunk];
+    for (;;) {
+        const ssize_t got = ::read(fd.Get(), buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return Refuse(refusal, "cannot read " + path, errno);
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(got));
+        if (text.size() > maxBytes)
+            return Refuse(refusal, path + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
+    }
+    content.swap(text);
+    return true;
+}
+
+Descriptor OwnerOnlyFile::Open(const std::string& path, int flags, Folder folder, mode_t refusedBits,
+                               std::string& refusal)
+{
+    if (flags & (O_CREAT | O_EXCL))
+        return Refused(refusal, "an existing file is opened without creating one", EINVAL);
+    std::string name;
+    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    if (!folderFd.IsOpen())
+        return Descriptor();
+    // Emptied only once it proved to be ours.
+    Descriptor fd = OpenOwnAt(folderFd.Get(), name, flags & ~O_TRUNC, refusedBits, refusal);
+    if (fd.IsOpen() && (flags & O_TRUNC) && ::ftruncate(fd.Get(), 0) != 0)
+        return Refused(refusal, "cannot empty " + name, errno);
+    return fd;
+}
+
+Descriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal)
+{
+    std::string name;
+    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    if (!folderFd.IsOpen())
+        return Descriptor();
+    Descriptor fd(::openat(folderFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd.IsOpen())
+        return Refused(refusal, "cannot create " + name, errno);
+    return fd;
+}
+
+bool OwnerOnlyFile::Remove(const std::string& path, Folder folder, std::string& refusal)
+{
+    std::string name;
+    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    if (!folderFd.IsOpen())
+        return false;
+    struct stat info;
+    if (::fstatat(folderFd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refuse(refusal, "cannot read the status of " + name, errno);
+    if (!S_ISREG(info.st_mode))
+        return Refuse(refusal, name + " is not a regular file", EINVAL);
+    if (info.st_uid != ::geteuid())
+        return Refuse(refusal, name + " is owned by another user", EPERM);
+    if (::unlinkat(folderFd.Get(), name.c_str(), 0) != 0)
+        return Refuse(refusal, "cannot remove " + name, errno);
+    return true;
+}
+
+bool OwnerOnlyFile::IsPrivateDirectory(const std::string& path, std::string& refusal)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return Refuse(refusal, "cannot read the status of " + path, errno);
+    if (!S_ISDIR(info.st_mode))
+        return Refuse(refusal, path + " is not a directory", ENOTDIR);
+    if (info.st_uid != ::geteuid())
+        return Refuse(refusal, path + " is owned by another user", EPERM);
+    if (info.st_mode & c_folderOthersBits)
+        return Refuse(refusal, path + " is open to other users", EPERM);
+    return true;
+}

@@ -1,0 +1,116 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/NamedPath.h"
+#include "support/SimFixture.h"
+
+namespace {
+
+const uint64_t c_maxBytes = 64;
+const mode_t c_readableMode = 0644;
+
+std::string Content(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class NamedPathTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        m_folder = TempDir() + "/named";
+        ASSERT_EQ(::mkdir(m_folder.c_str(), 0700), 0);
+        m_file = m_folder + "/file";
+        std::ofstream(m_file) << "content";
+        m_linkedFolder = TempDir() + "/linked";
+        ASSERT_EQ(::symlink(m_folder.c_str(), m_linkedFolder.c_str()), 0);
+    }
+
+    std::string m_folder;
+    std::string m_file;
+    std::string m_linkedFolder;
+};
+
+TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
+{
+    const std::string link = TempDir() + "/link";
+    ASSERT_EQ(::symlink(m_file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::mkfifo((TempDir() + "/pipe").c_str(), 0600), 0);
+    std::ofstream(TempDir() + "/large") << std::string(c_maxBytes + 1, 'x');
+    const struct {
+        const char* what;
+        std::string path;
+        int error;  // 0: read
+    } cases[] = {
+        {"a plain path", m_file, 0},
+        {"with doubled separators and a dot", TempDir() + "//named/./file", 0},
+        {"a relative path", "named/file", EINVAL},
+        {"a climb that comes back", m_folder + "/../named/file", EINVAL},
+        {"a link", link, ELOOP},
+        {"a folder on the way that is a link", m_linkedFolder + "/file", ELOOP},
+        {"a folder", m_folder, EINVAL},
+        {"a pipe", TempDir() + "/pipe", EINVAL},
+        {"nothing", m_folder + "/none", ENOENT},
+        {"nothing on the way", TempDir() + "/none/file", ENOENT},
+        {"too large", TempDir() + "/large", EFBIG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "preset";
+        std::string refusal;
+        errno = 0;
+        EXPECT_EQ(NamedPath::Read(c.path, c_maxBytes, content, refusal), c.error == 0) << refusal;
+        if (c.error == 0) {
+            EXPECT_EQ(content, "content");
+            continue;
+        }
+        EXPECT_EQ(errno, c.error) << refusal;
+        EXPECT_EQ(content, "preset");
+        EXPECT_EQ(refusal.find("content"), std::string::npos) << refusal;
+    }
+}
+
+TEST_F(NamedPathTest, WritesIntoAPlainlyNamedFolderNeverThroughALink)
+{
+    const std::string victim = TempDir() + "/victim";
+    std::ofstream(victim) << "victim";
+    const std::string target = m_folder + "/init.ora";
+    ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
+    std::string refusal;
+    ASSERT_TRUE(NamedPath::WriteInto(m_folder, "init.ora", "db_name=AUX\n", c_readableMode, refusal)) << refusal;
+    EXPECT_EQ(Content(victim), "victim");
+    EXPECT_EQ(Content(target), "db_name=AUX\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0022, 0u) << "only the writer may change it";
+
+    const struct {
+        const char* what;
+        std::string folder, name;
+    } refused[] = {
+        {"a folder through a link", m_linkedFolder, "other.ora"},
+        {"a relative folder", "named", "other.ora"},
+        {"a name with a folder", m_folder, "sub/other.ora"},
+        {"a climbing name", m_folder, ".."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(NamedPath::WriteInto(c.folder, c.name, "x", c_readableMode, refusal));
+        EXPECT_FALSE(std::filesystem::exists(m_folder + "/other.ora"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <string>
+
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
+#include "context/RestoreTestSupport.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/CallNames.h"
+#include "sim/Simulation.h"
+#include "tav/DecryptThePassword.h"
+
+namespace {
+
+using namespace taskopt::restore;
+
+const char* const c_instancePassword = "inst-cat-secret";
+const char* const c_taskPassword = "task-cat-secret";
+const char* const c_notStored = "not a stored form";
+
+// The catalog of a backup comes from the instance record, that of a restore
+// from the restore task; a read that fails, or a stored password that does
+// not decipher, fails the load by name and leaves the catalog off.
+class RmanCatalogTest : public RestoreFixture {
+protected:
+    void SetUp() override
+    {
+        RestoreFixture::SetUp();
+        RegistryStore::Write("Base", "sPasswordKey", "test-key");
+    }
+
+    sim::SimInstance& Source() { return *sim::AppMgr().FindInstance(c_instanceId); }
+
+    TestContext& Backup()
+    {
+        MakeContext(C::eJmBackup | C::eJmDataPhase);
+        ctx->SetInstanceForTest(new OracleInstance(c_instanceId));
+        ctx->AllocateOracleProp();
+        return *ctx;
+    }
+
+    // Arms the nth occurrence of `call` from now on; 0 arms none.
+    void FailNext(const sim::CallName& call, int nth)
+    {
+        if (nth != 0)
+            Sim().Fail(call, static_cast<int>(Sim().Count(call)) + nth);
+    }
+
+    // No log line and no recorded call carries a plain catalog password.
+    void ExpectNowhereRecorded()
+    {
+        for (const char* secret : {c_instancePassword, c_taskPassword}) {
+            for (const sim::LogLine& line : Sim().Logs())
+                EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+            for (const sim::CallRecord& call : Sim().Calls())
+                EXPECT_EQ(call.ToString().find(secret), std::string::npos) << call.ToString();
+        }
+    }
+
+    void ExpectRefused(OraBaseContext& context, const TAVError& err, const std::string& text, const std::string& stored)
+    {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), text);
+        EXPECT_TRUE(err.IsSetJPR());
+        EXPECT_TRUE(context.IsRmanNoCatalog());
+        const OracleProp_t& prop = *context.GetOracleProp();
+        EXPECT_TRUE(prop.m_catalogPassword.empty());
+        EXPECT_NE(prop.m_catalogPassword, stored);
+        ExpectNowhereRecorded();
+    }
+};
+
+TEST_F(RmanCatalogTest, BackupRefusesWhatItCouldNotRead)
+{
+    const std::string stored = EncryptThePassword(c_instancePassword);
+    struct {
+        const char* name;
+        const char* useCatalog;  // as the instance holds it
+        std::string storedPassword;
+        const sim::CallName* failing;
+        const char* failure;
+    } cases[] = {
+        {"use-catalog flag of an instance without a catalog", "0", stored,
+         &sim::call::OracleInstance::getUseRmanCatalog, "Query of instance property [getUseRmanCatalog] failed."},
+        {"catalog user", "1", stored, &sim::call::OracleInstance::getRmanCatalogUser,
+         "Query of instance property [getRmanCatalogUser] failed."},
+        {"catalog password", "1", stored, &sim::call::OracleInstance::getRmanCatalogPassword,
+         "Query of instance property [getRmanCatalogPassword] failed."},
+        {"catalog service", "1", stored, &sim::call::OracleInstance::getRmanCatalogService,
+         "Query of instance property [getRmanCatalogService] failed."},
+        {"password refused by the platform", "1", stored, &sim::call::DecryptThePassword,
+         "Catalog password decrypt failed."},
+        {"password in no stored form", "1", c_notStored, nullptr, "Catalog password decrypt failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source()
+            .Set("useRmanCatalog", c.useCatalog)
+            .Set("rmanCatalogUser", "rman")
+            .Set("rmanCatalogPassword", c.storedPassword)
+            .Set("rmanCatalogService", "rcat");
+        TestContext& backup = Backup();
+        if (c.failing)
+            FailNext(*c.failing, 1);
+        ExpectRefused(backup, backup.LoadRmanCatalogProp(), c.failure, c.storedPassword);
+        Sim().ClearFaults();
+    }
+}
+
+TEST_F(RmanCatalogTest, RestoreRefusesWhatItCouldNotRead)
+{
+    const std::string stored = EncryptThePassword(c_taskPassword);
+    struct {
+        const char* name;
+        std::string taskPassword;
+        std::string instancePassword;
+        const sim::CallName* failing;
+        int nth;
+        const char* failure;
+    } cases[] = {
+        {"no-catalog option", stored, "", &sim::call::EvRstTask::getIntOption, 1,
+         "Query of restore option [no RMAN catalog] failed."},
+        {"catalog user option", stored, "", &sim::call::EvRstTask::getStringOption, 1,
+         "Query of restore option [RMAN catalog user] failed."},
+        {"catalog password option", stored, "", &sim::call::EvRstTask::getStringOption, 2,
+         "Query of restore option [RMAN catalog password] failed."},
+        {"catalog service option", stored, "", &sim::call::EvRstTask::getStringOption, 3,
+         "Query of restore option [RMAN catalog service] failed."},
+        {"task's password refused by the platform", stored, "", &sim::call::DecryptThePassword, 1,
+         "Catalog password decrypt failed."},
+        {"task's password in no stored form", c_notStored, "", nullptr, 0, "Catalog password decrypt failed."},
+        {"instance's password read in its place", "KYENC1:", EncryptThePassword(c_instancePassword),
+         &sim::call::OracleInstance::getRmanCatalogPassword, 1,
+         "Query of instance property [getRmanCatalogPassword] failed."},
+        {"instance's password refused by the platform", "KYENC1:", EncryptThePassword(c_instancePassword),
+         &sim::call::DecryptThePassword, 2, "Catalog password decrypt failed."},
+        {"instance's password in no stored form", "KYENC1:", c_notStored, nullptr, 0,
+         "Catalog password decrypt failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source().Set("rmanCatalogPassword", c.instancePassword);
+        Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+        Task().SetOption(c_jobId, c_optCatalogPassword, c.taskPassword);
+        Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+        RestoreContext& rc = MakeRestore();
+        rc.SetInstanceForTest(new OracleInstance(c_instanceId));
+        if (c.failing)
+            FailNext(*c.failing, c.nth);
+        ExpectRefused(rc, rc.LoadRmanCatalogProp(), c.failure, c.taskPassword);
+        Sim().ClearFaults();
+    }
+}
+
+TEST_F(RmanCatalogTest, ADecipheredPasswordReachesOnlyTheRecord)
+{
+    // A backup from the instance, a restore from the task, and a restore that
+    // falls back to the instance's password.
+    Source()
+        .Set("useRmanCatalog", "1")
+        .Set("rmanCatalogUser", "rman")
+        .Set("rmanCatalogPassword", EncryptThePassword(c_instancePassword))
+        .Set("rmanCatalogService", "rcat");
+    TestContext& backup = Backup();
+    ASSERT_FALSE(backup.LoadRmanCatalogProp().IsError());
+    EXPECT_EQ(backup.GetOracleProp()->m_catalogPassword, c_instancePassword);
+
+    for (const std::string& taskPassword : {EncryptThePassword(c_taskPassword), std::string("KYENC1:")}) {
+        Task().SetOption(c_jobId, c_optCatalogUser, "rman");
+        Task().SetOption(c_jobId, c_optCatalogPassword, taskPassword);
+        Task().SetOption(c_jobId, c_optCatalogService, "rcat");
+        RestoreContext& rc = MakeRestore();
+        rc.SetInstanceForTest(new OracleInstance(c_instanceId));
+        ASSERT_FALSE(rc.LoadRmanCatalogProp().IsError());
+        EXPECT_EQ(rc.GetOracleProp()->m_catalogPassword,
+                  taskPassword == "KYENC1:" ? c_instancePassword : c_taskPassword);
+        EXPECT_FALSE(rc.IsRmanNoCatalog());
+    }
+    ExpectNowhereRecorded();
+}
+
+}  // namespace
