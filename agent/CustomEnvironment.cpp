@@ -32,3 +32,11 @@ void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<
         variables[name] = value;
     }
 }
+
+std::unique_ptr<std::map<std::string, std::string>>& CustomEnvironment::ProcessVariables()
+{
+    static std::unique_ptr<std::map<std::string, std::string>> variables;
+    return variables;
+}
+
+void CustomEnvironment::Reset() { ProcessVariables().reset(); }

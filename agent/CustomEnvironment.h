@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,4 +15,11 @@ public:
     // ignored and logged under `tag`.
     static void Parse(const std::vector<std::string>& entries, std::map<std::string, std::string>& variables,
                       const char* tag);
+
+    // The process's customised variables: loaded by the first agent that sets
+    // them and kept for the rest of the process; empty until then.
+    static std::unique_ptr<std::map<std::string, std::string>>& ProcessVariables();
+    // Forgets the variables kept for the process, so that the next agent reads
+    // the configuration again (a process that starts over, such as a test).
+    static void Reset();
 };

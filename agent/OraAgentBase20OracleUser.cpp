@@ -50,9 +50,6 @@ const int c_levelIncr = 2;
 
 typedef OraBaseContext C;
 
-// The process's customised variables: loaded by the first call, kept for the process.
-std::unique_ptr<std::map<std::string, std::string>> customizedEnvPtr;
-
 // An environment variable that is set, not empty and fits; empty otherwise.
 std::string Variable(const char* name, size_t size)
 {
@@ -158,6 +155,8 @@ int OraAgentBase20::IsCtrlClientRemote(bool& remote)
 void OraAgentBase20::SetCustomizedEnvironment()
 {
     OraBaseContext& ctx = *m_context;
+    // Loaded by the first call, kept for the process.
+    std::unique_ptr<std::map<std::string, std::string>>& customizedEnvPtr = CustomEnvironment::ProcessVariables();
     if (!customizedEnvPtr) {
         std::string instance;
         if ((ctx.GetJobMode() & C::eJmRestore) && ctx.GetDstInstance())

@@ -120,15 +120,30 @@ SapJobProgress* SapPhaseReport::Tracker(const std::string& dir, bool restore, KY
                                        counts.config, counts.log, &m_event, client);
 }
 
+namespace {
+
+// Rounds of the process: ForgetAll starts a new one, in which every directory
+// is made again.
+unsigned long& ResultsDirRound()
+{
+    static unsigned long round = 0;
+    return round;
+}
+
+}  // namespace
+
 const std::string& SapPhaseReport::ResultsDir::Get(long fendralId, long long jobId, bool closingSeparator,
                                                    EvEvent& event, const char* tag)
 {
-    if (!m_done) {
+    if (!m_done || m_made != ResultsDirRound()) {
         m_dir = MakeResultsDir(fendralId, jobId, closingSeparator, event, tag);
         m_done = true;
+        m_made = ResultsDirRound();
     }
     return m_dir;
 }
+
+void SapPhaseReport::ResultsDir::ForgetAll() { ++ResultsDirRound(); }
 
 void SapPhaseReport::Start(const std::string& dir, bool restore, KYJobClient* client,
                            const std::function<long long()>& countLines) const

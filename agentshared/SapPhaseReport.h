@@ -39,10 +39,14 @@ public:
     class ResultsDir {
     public:
         const std::string& Get(long fendralId, long long jobId, bool closingSeparator, EvEvent& event, const char* tag);
+        // Has every agent's directory made again by its next call: for a
+        // process that starts over, such as a test.
+        static void ForgetAll();
 
     private:
         std::string m_dir;
         bool m_done = false;
+        unsigned long m_made = 0;  // the process's round in which m_dir was made
     };
 
     // Whether the run reports phases: a SAP-for-Oracle job, restores of a

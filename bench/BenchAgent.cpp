@@ -10,7 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "agent/OraAgentBase20.h"
+#include "agent/AgentTestSupport.h"
 #include "bench/Bench.h"
 #include "contexts/OracleContext.h"
 #include "sim/Simulation.h"
@@ -76,11 +76,6 @@ BENCH_ROW("agent: demo backup job vs bare process (per job)", 1.5, [] {
 
 __attribute__((noinline)) void EmptyFunction() { asm volatile(""); }
 
-class BenchAgent : public OraAgentBase20 {
-public:
-    int Run() override { return 0; }
-};
-
 // A progress call when nothing is due, against an empty function call.
 BENCH_ROW("agent: progress call with no update due vs empty call", 10, [] {
     TempFolder registry;
@@ -89,7 +84,7 @@ BENCH_ROW("agent: progress call with no update due vs empty call", 10, [] {
     sim::Simulation::Get().SetLogLimit(0);
     bench::Measure m;
     {
-        BenchAgent agent;
+        TestAgent agent;
         boost::shared_ptr<OraBaseContext> context = boost::make_shared<OracleContext>();
         context->AllocateContextPrivate();
         context->SetJobMode(OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);

@@ -15,8 +15,8 @@
 #include "common/ArchDataTypes.h"
 #include "common/TaskOptionIds.h"
 #include "context/OraBaseContext.h"
+#include "context/RestoreTestSupport.h"
 #include "event/EvEvent.h"
-#include "jobmgr/EvRstTask.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimIndex.h"
@@ -29,10 +29,8 @@
 // stays near 10 (the goal allows 12).
 namespace {
 
-const long long c_jobId = 1234;
-const long c_instanceId = 7;
-const unsigned c_clientId = 2;
-const long c_subclientId = 5;
+using ctxtest::c_instanceId;
+using ctxtest::c_jobId;
 // The fastest of several runs: the machine's other work only ever adds time.
 const int c_repeats = 5;
 // Rows whose large run takes seconds repeat less.
@@ -50,27 +48,6 @@ using namespace taskopt::tablerestore;
 
 const uint64_t c_moverClientId = 9;
 const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
-
-// The concrete operations a restore's preparation does not reach here.
-class BenchContext : public OraBaseContext {
-public:
-    int PopulateContextFromOSCBackupCache() override { return -1; }
-    int PopulateOSCBackupCacheFromContext(const std::string&) override { return -1; }
-    int PopulateOSCSubclient() override { return -1; }
-    TAVError PrepareContext() override { return PrepareBaseContext(); }
-    TAVError GetTotalDataStreams(int&) override { return TAVError::Success(); }
-    TAVError GetTotalLogStreams(int&) override { return TAVError::Success(); }
-    TAVError GetRestoreStreams() override { return TAVError::Success(); }
-    std::string GetObjectListToBrowse() override { return "B O"; }
-    TAVError LoadInstance() override { return TAVError::Success(); }
-
-    void SetTableRestoreOptions(TableRestoreOptions* options)
-    {
-        delete m_tableRestoreOptions;
-        m_tableRestoreOptions = options;
-    }
-    size_t Tables() const { return m_tableRestoreOptions ? m_tableRestoreOptions->m_tables.size() : 0; }
-};
 
 // A private registry for the run: no fixed system path is read.
 class PrivateRegistry {
@@ -95,51 +72,26 @@ private:
 
 struct Job {
     EvEvent event;
-    BenchContext context;
+    RestoreContext context;
 };
 
 std::unique_ptr<Job> RestoreJob(unsigned long long mode)
 {
     std::unique_ptr<Job> job(new Job());
-    BenchContext& c = job->context;
-    c.SetEvent(&job->event);
-    c.AllocateContextPrivate();
-    c.AllocateOracleProp();
-    c.SetJobId(c_jobId);
-    c.SetSubclientId(c_subclientId);
-    c.SetFendralId(1);
-    c.SetAppType(static_cast<KYAppType>(22));
-    c.SetJobMode(mode);
-    c.SetInstanceId(c_instanceId);
-    c.SetClientId(c_clientId);
-    c.SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+    ctxtest::DescribeRestore(job->context, job->event, mode);
     return job;
 }
 
 void SourceRecords()
 {
-    sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-    sim::AppMgr()
-        .AddInstance(c_instanceId, c_clientId, 22, "orcl")
-        .Set("oracleVersion", "19.0.0.0")
-        .Set("oracleSid", "ORCL");
-    sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+    ctxtest::AddServerRecords();
+    sim::AppMgr().FindInstance(c_instanceId)->Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
     sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
 }
 
 sim::SimArchiveFile& File(int64_t id, int64_t job, int32_t type, int64_t time)
 {
-    sim::SimArchiveFile f;
-    f.id = id;
-    f.jobId = job;
-    f.fendralId = 1;
-    f.instanceId = c_instanceId;
-    f.appId = c_subclientId;
-    f.clientId = c_clientId;
-    f.appType = 22;
-    f.dataType = type;
-    f.createTime = time;
-    return sim::ArchiveManager().AddFile(f);
+    return ctxtest::AddSourceFile(id, job, type, time);
 }
 
 // Evicts what setting up left in the caches, so that n and 10n entries both
@@ -268,7 +220,7 @@ BENCH_ROW("context restore: table browse", c_goal, [] {
         TableBrowseServer,
         [](Job& job) {
             const TAVError err = job.context.GetBrowsePath();
-            if (err.IsError() || job.context.Tables() != 100)
+            if (err.IsError() || job.context.GetTableRestoreOptions()->m_tables.size() != 100)
                 std::fprintf(stderr, "table browse failed: %s\n", err.GetErrorStr().c_str());
         },
         c_slowRepeats);

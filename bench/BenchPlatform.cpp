@@ -169,24 +169,13 @@ std::string TuningValue(int i) { return "tuned " + std::to_string(i); }
 // the switch.
 int RunSyncJob()
 {
-    const unsigned c_clientId = 2;
-    const long c_instanceId = 7;
-    const long c_subclientId = 5;
-    sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-    sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
-    sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+    ctxtest::AddServerRecords();
     int i = 0;
     for (const char* name : c_tuningNames)
         sim::AppMgr().SetTuningValue(name, TuningValue(i++));
     EvEvent event;
     TestContext context;
-    context.SetEvent(&event);
-    context.AllocateContextPrivate();
-    context.SetJobId(1234);
-    context.SetSubclientId(c_subclientId);
-    context.SetFendralId(1);
-    context.SetAppType(22);
-    context.SetJobMode(OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
+    ctxtest::DescribeJob(context, event, OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
     const TAVError err = context.Initialize(eContextInitFull);
     std::string switchValue;
     RegistryStore::Read(c_switchSection, c_switchName, switchValue);

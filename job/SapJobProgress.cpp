@@ -174,6 +174,13 @@ SapJobProgress* SapJobProgress::GetInstance(const bool& restore, const bool& job
     return g_instance.get();
 }
 
+void SapJobProgress::ResetInstance()
+{
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    g_instance.reset();
+    sapJobProgressDebug = false;
+}
+
 SapJobProgress::SapJobProgress(const bool& restore, const bool& jobManagerRun, const std::string& directory,
                                const int64_t& jobId, const std::string& brInterface, const int64_t& dataCount,
                                const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,

@@ -34,6 +34,11 @@ public:
                                        const int64_t& controlCount, const int64_t& configCount, const int64_t& logCount,
                                        EvEvent* event, KYJobClient* jobClient);
 
+    // Forgets the process's tracker and its debug switch, so that the next
+    // GetInstance makes a new one: for a process that starts over, such as a
+    // test. Not part of the library's boundary.
+    __attribute__((visibility("hidden"))) static void ResetInstance();
+
     SapJobProgress(const bool& restore, const bool& jobManagerRun, const std::string& directory, const int64_t& jobId,
                    const std::string& brInterface, const int64_t& dataCount, const int64_t& controlCount,
                    const int64_t& configCount, const int64_t& logCount, EvEvent* event, KYJobClient* jobClient);

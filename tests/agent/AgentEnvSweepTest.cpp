@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"
@@ -14,7 +15,7 @@ namespace {
 
 typedef OraBaseContext C;
 
-const KYAppType c_appTypeSapForOracle = 61;
+const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
 const long c_sapInstanceId = 9;
 
 // Each platform call of the agent's naming, restart, channel and SAP flows
@@ -35,7 +36,7 @@ protected:
     void Records()
     {
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId).Set("subclientName", "nightly");
         sim::AppMgr().SetFendralNumber(1, 0xAB);
     }

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "common/TaskOptionIds.h"
 #include "sim/SimJobManager.h"
@@ -28,7 +29,7 @@ protected:
         RegistryStore::Write("Base", "sClientName", "cl1");
         RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
     }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/OraAgentBase20.h"
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 #include "job/OraJobObject.h"
 #include "sim/Simulation.h"
@@ -58,7 +59,7 @@ protected:
     }
 
     // Hands the agent a context made by the fixture, as the factory would.
-    void GiveContext(TestAgent& agent, unsigned long long jobMode, KYAppType appType = 22)
+    void GiveContext(TestAgent& agent, unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
     {
         MakeContext(jobMode, appType);
         agent.m_context.reset(ctx.release());

@@ -84,6 +84,24 @@ TEST_F(ChannelsTest, ShortFileCountsAsNew)
     }
 }
 
+// The largest count a file can hold has no next number: it counts as none,
+// as does a negative one; the count below it still goes up by one.
+TEST_F(ChannelsTest, CountsAtTheLimitsOfTheFile)
+{
+    const struct {
+        int32_t stored;
+        int32_t next;
+    } cases[] = {
+        {INT32_MAX - 1, INT32_MAX}, {INT32_MAX, 1}, {INT32_MIN, 1}, {-1, 1}, {0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteCounter(std::string(reinterpret_cast<const char*>(&c.stored), sizeof c.stored));
+        EXPECT_EQ(agent.GetIncrementalChannelNumber(), c.next);
+        EXPECT_EQ(ReadCounter(), c.next);
+    }
+}
+
 TEST_F(ChannelsTest, JobsCountApart)
 {
     TestAgent other;

@@ -8,6 +8,7 @@
 
 #include "AgentTestSupport.h"
 #include "agentshared/CommandIdText.h"
+#include "appmgr/KYAppType.h"
 #include "info/HostNames.h"
 #include "orainfo/OraInfoBase.h"
 #include "sim/SimAppManager.h"
@@ -23,9 +24,9 @@ const char* const c_processQuery = "SELECT 'U,' || PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,' || PROCESS ||',' || MACHINE FROM V$PROCESS";
 const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID",    "KYOraRacDBName", "-mhn",
                                    "-hn",           "ORACLE_HOME", "ORACLE_SID",     "TNS_ADMIN"};
-const KYAppType c_sapOracle = 61;
-const KYAppType c_rac = 80;
-const KYAppType c_mySql = 104;
+const KYAppType c_sapOracle = KY_APPTYPE_SAP_ORACLE;
+const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
+const KYAppType c_mySql = KY_APPTYPE_MYSQL;
 
 typedef std::vector<std::pair<const char*, const char*>> Vars;
 
@@ -109,10 +110,10 @@ const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandIdFormTest,
     ::testing::Values(
-        FormCase{"data_backup", 22, c_dataBackup, "orcl", {}, "U,12345", 0, "ORCL_DATA_12345"},
-        FormCase{"log_backup", 22, c_logBackup, "orcl", {}, " U , 12345 ", 0, "ORCL_LOG_12345"},
+        FormCase{"data_backup", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, "U,12345", 0, "ORCL_DATA_12345"},
+        FormCase{"log_backup", KY_APPTYPE_ORACLE, c_logBackup, "orcl", {}, " U , 12345 ", 0, "ORCL_LOG_12345"},
         FormCase{"cut_to_thirty",
-                 22,
+                 KY_APPTYPE_ORACLE,
                  c_dataBackup,
                  "productiondatabase01",
                  {},
@@ -120,28 +121,36 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "PRODUCTIONDATABASE01_DAT_123456"},
         FormCase{"pid_alone_takes_thirty",
-                 22,
+                 KY_APPTYPE_ORACLE,
                  c_dataBackup,
                  "orcl",
                  {},
                  "U,123456789012345678901234567890",
                  0,
                  "ORCL_DATA_"},
-        FormCase{"query_fails", 22, c_dataBackup, "orcl", {}, nullptr, 0, "ORCL_DATA"},
-        FormCase{"empty_answer", 22, c_dataBackup, "orcl", {}, "", 0, "ORCL_DATA"},
-        FormCase{"answer_without_pid", 22, c_dataBackup, "orcl", {}, "U", -1, ""},
-        FormCase{"empty_name", 22, c_dataBackup, "", {}, "U,12345", -1, ""},
+        FormCase{"query_fails", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, nullptr, 0, "ORCL_DATA"},
+        FormCase{"empty_answer", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, "", 0, "ORCL_DATA"},
+        FormCase{"answer_without_pid", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, "U", -1, ""},
+        FormCase{"empty_name", KY_APPTYPE_ORACLE, c_dataBackup, "", {}, "U,12345", -1, ""},
         FormCase{"sap_logs", c_sapOracle, c_logBackup, "prd", {}, nullptr, 0, "PRD_LOG"},
         FormCase{"sap_restore_uses_restore_form", c_sapOracle, C::eJmRestore, "prd", {}, nullptr, 0, "PRD"},
-        FormCase{"explicit_id", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "abc_1"}}, nullptr, 0, "ABC_1"},
-        FormCase{"restore_sid_from_env", 22, C::eJmRestore, "orcl", {{"KyOraSID", "sid9"}}, nullptr, 0, "SID9"},
-        FormCase{"restore_without_sid", 22, C::eJmRestore, "", {}, nullptr, -1, ""},
+        FormCase{
+            "explicit_id", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "abc_1"}}, nullptr, 0, "ABC_1"},
+        FormCase{"restore_sid_from_env",
+                 KY_APPTYPE_ORACLE,
+                 C::eJmRestore,
+                 "orcl",
+                 {{"KyOraSID", "sid9"}},
+                 nullptr,
+                 0,
+                 "SID9"},
+        FormCase{"restore_without_sid", KY_APPTYPE_ORACLE, C::eJmRestore, "", {}, nullptr, -1, ""},
         FormCase{"rac_restore", c_rac, C::eJmRestore, "x", {{"KYOraRacDBName", "racdb"}}, nullptr, 0, "RACDB"},
-        FormCase{"refused_parent", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", ".."}}, nullptr, -1, ""},
-        FormCase{"refused_slash", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a/b"}}, nullptr, -1, ""},
-        FormCase{"refused_option", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "-x"}}, nullptr, -1, ""},
-        FormCase{"refused_blank", 22, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a b"}}, nullptr, -1, ""},
-        FormCase{"refused_name", 22, c_dataBackup, "or;cl", {}, "U,1", -1, ""}),
+        FormCase{"refused_parent", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", ".."}}, nullptr, -1, ""},
+        FormCase{"refused_slash", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a/b"}}, nullptr, -1, ""},
+        FormCase{"refused_option", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "-x"}}, nullptr, -1, ""},
+        FormCase{"refused_blank", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a b"}}, nullptr, -1, ""},
+        FormCase{"refused_name", KY_APPTYPE_ORACLE, c_dataBackup, "or;cl", {}, "U,1", -1, ""}),
     CaseName());
 
 TEST_F(CommandIdTest, SwitchedOffByConfiguration)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "net/CKyNetwork.h"
 #include "sim/SimControlAgent.h"
@@ -55,7 +56,7 @@ protected:
         if (!commandId)
             RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "Y");
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
     }
 

@@ -8,6 +8,7 @@
 #include <boost/make_shared.hpp>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "contexts/DctmContext.h"
 #include "contexts/OnDemandContext.h"
 #include "contexts/OnDemandContextRAC.h"
@@ -168,153 +169,66 @@ void RestoreTask(int64_t appType, int64_t destClientId)
 {
     sim::JobManager().SetId(c_restoreJobId, "srcAppType", appType).SetId(c_restoreJobId, "destClientId", destClientId);
 }
+void OracleRestoreTask() { RestoreTask(KY_APPTYPE_ORACLE, 2); }
+void RacRestoreTask() { RestoreTask(KY_APPTYPE_ORACLE_RAC, 2); }
+void RacRestoreOntoARacNode()
+{
+    RacRestoreTask();
+    sim::AppMgr().FindClient(2)->rac = true;
+}
+void HanaSubclientWithoutInstance() { sim::AppMgr().AddSubclient(6, 70).appType = KY_APPTYPE_SAP_HANA; }
+void SubclientOfAnotherDatabase()
+{
+    sim::AppMgr().AddInstance(71, 2, KY_APPTYPE_MYSQL, "my1");
+    sim::AppMgr().AddSubclient(6, 71);
+}
 
+const unsigned long long c_backup = OraBaseContext::eJmBackup;
+const unsigned long long c_restore = OraBaseContext::eJmRestore;
+const ContextInitType_t c_full = eContextInitFull;
+const ContextInitType_t c_basic = eContextInitBasic;
+const KYAppType c_oracle = KY_APPTYPE_ORACLE;
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ContextObjectTest,
     ::testing::Values(
-        FactoryCase{"backup of a subclient",
-                    nullptr,
-                    {"BACKUP", "-a", "1:5"},
-                    0,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "Got instance Id = [7]"},
-        FactoryCase{"backup of an on-demand instance",
-                    OnDemandInstance,
-                    {"BACKUP", "-a", "1:5"},
-                    0,
-                    eContextInitFull,
-                    "OnDemandContext",
-                    22,
-                    "Oracle AppType"},
-        FactoryCase{"restore of an on-demand instance",
-                    OnDemandInstance,
-                    {"RESTORE", "1002", "-p", "2", "-a", "1:5"},
-                    0,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    nullptr},
-        FactoryCase{"restore task names the type",
-                    [] { RestoreTask(22, 2); },
-                    {"RESTORE", "1002", "-p", "2"},
-                    0,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "restore task created"},
-        FactoryCase{"RAC restore onto a client that is no RAC node",
-                    [] { RestoreTask(80, 2); },
-                    {"RESTORE", "1002", "-p", "2"},
-                    0,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "destClientId=[2]"},
-        FactoryCase{"RAC restore onto a RAC node",
-                    [] {
-                        RestoreTask(80, 2);
-                        sim::AppMgr().FindClient(2)->rac = true;
-                    },
-                    {"RESTORE", "1002", "-p", "2"},
-                    0,
-                    eContextInitFull,
-                    "RacContext",
-                    80,
-                    "control host"},
-        FactoryCase{"argument-less backup",
-                    nullptr,
-                    {},
-                    OraBaseContext::eJmBackup,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "Third party job.. skipping on-demand check here"},
-        FactoryCase{"argument-less restore",
-                    nullptr,
-                    {},
-                    OraBaseContext::eJmRestore,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "Third party restore job..."},
-        FactoryCase{"mysql on a basic initialisation",
-                    nullptr,
-                    {"QUERY_LEVEL", "-at", "104"},
-                    0,
-                    eContextInitBasic,
-                    "OracleContext",
-                    104,
-                    "MySQL AppType"},
-        FactoryCase{"auto-discovery keeps an unsupported type",
-                    nullptr,
-                    {"DISCOVER", "-autodiscover", "-at", "42"},
-                    0,
-                    eContextInitFull,
-                    "none",
-                    0,
-                    "context object not assigned.Fatal error."},
-        FactoryCase{"auto-discovery without a type",
-                    nullptr,
-                    {"DISCOVER", "-autodiscover"},
-                    0,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "AppType not received yet making it Oracle"},
-        FactoryCase{"cross-check of an instance",
-                    nullptr,
-                    {"CROSSCHECK", "-ins", "7"},
-                    0,
-                    eContextInitFull,
-                    "OracleContext",
-                    22,
-                    "CrossCheck Got instance Id = [7]"},
-        FactoryCase{"cross-check of an unknown instance",
-                    nullptr,
-                    {"CROSSCHECK", "-ins", "99"},
-                    0,
-                    eContextInitFull,
-                    "none",
-                    0,
-                    "Lookup failed for Instance. Unable to get instance with Id=[99]"},
-        FactoryCase{"unknown subclient",
-                    nullptr,
-                    {"BACKUP", "-a", "1:99"},
-                    0,
-                    eContextInitFull,
-                    "none",
-                    0,
-                    "cannot create get valid ApplicationId object with [1:99] args"},
-        FactoryCase{"sap hana subclient without an instance",
-                    [] { sim::AppMgr().AddSubclient(6, 70).appType = KY_APPTYPE_SAP_HANA; },
-                    {"BACKUP", "-a", "1:6"},
-                    0,
-                    eContextInitFull,
-                    "none",
-                    0,
-                    "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
-        FactoryCase{"subclient of a database that is not Oracle",
-                    [] {
-                        sim::AppMgr().AddInstance(71, 2, 104, "my1");
-                        sim::AppMgr().AddSubclient(6, 71);
-                    },
-                    {"BACKUP", "-a", "1:6"},
-                    0,
-                    eContextInitFull,
-                    "none",
-                    0,
-                    "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
-        FactoryCase{"cross-check script",
-                    nullptr,
-                    {"-runcrosscheck", "-script", "/nowhere/s1"},
-                    0,
-                    eContextInitFull,
-                    "none",
-                    0,
-                    "Error reading script from file [/nowhere/s1]"}),
+        FactoryCase{"backup of a subclient",                         nullptr,                {"BACKUP", "-a", "1:5"},
+                    0,         c_full,  "OracleContext", c_oracle,              "Got instance Id = [7]"},
+        FactoryCase{"backup of an on-demand instance",               OnDemandInstance,       {"BACKUP", "-a", "1:5"},
+                    0,         c_full,  "OnDemandContext", c_oracle,            "Oracle AppType"},
+        FactoryCase{"restore of an on-demand instance",              OnDemandInstance,       {"RESTORE", "1002", "-p", "2", "-a", "1:5"},
+                    0,         c_full,  "OracleContext", c_oracle,              nullptr},
+        FactoryCase{"restore task names the type",                   OracleRestoreTask,      {"RESTORE", "1002", "-p", "2"},
+                    0,         c_full,  "OracleContext", c_oracle,              "restore task created"},
+        FactoryCase{"RAC restore onto a client that is no RAC node", RacRestoreTask,         {"RESTORE", "1002", "-p", "2"},
+                    0,         c_full,  "OracleContext", c_oracle,              "destClientId=[2]"},
+        FactoryCase{"RAC restore onto a RAC node",                   RacRestoreOntoARacNode, {"RESTORE", "1002", "-p", "2"},
+                    0,         c_full,  "RacContext",    KY_APPTYPE_ORACLE_RAC, "control host"},
+        FactoryCase{"argument-less backup",                          nullptr,                {},
+                    c_backup,  c_full,  "OracleContext", c_oracle,              "Third party job.. skipping on-demand check here"},
+        FactoryCase{"argument-less restore",                         nullptr,                {},
+                    c_restore, c_full,  "OracleContext", c_oracle,              "Third party restore job..."},
+        FactoryCase{"mysql on a basic initialisation",               nullptr,                {"QUERY_LEVEL", "-at", "104"},
+                    0,         c_basic, "OracleContext", KY_APPTYPE_MYSQL,      "MySQL AppType"},
+        FactoryCase{"auto-discovery keeps an unsupported type",      nullptr,                {"DISCOVER", "-autodiscover", "-at", "42"},
+                    0,         c_full,  "none",          0,                     "context object not assigned.Fatal error."},
+        FactoryCase{"auto-discovery without a type",                 nullptr,                {"DISCOVER", "-autodiscover"},
+                    0,         c_full,  "OracleContext", c_oracle,              "AppType not received yet making it Oracle"},
+        FactoryCase{"cross-check of an instance",                    nullptr,                {"CROSSCHECK", "-ins", "7"},
+                    0,         c_full,  "OracleContext", c_oracle,              "CrossCheck Got instance Id = [7]"},
+        FactoryCase{"cross-check of an unknown instance",            nullptr,                {"CROSSCHECK", "-ins", "99"},
+                    0,         c_full,  "none",          0,                     "Lookup failed for Instance. Unable to get instance with Id=[99]"},
+        FactoryCase{"unknown subclient",                             nullptr,                {"BACKUP", "-a", "1:99"},
+                    0,         c_full,  "none",          0,                     "cannot create get valid ApplicationId object with [1:99] args"},
+        FactoryCase{"sap hana subclient without an instance",        HanaSubclientWithoutInstance, {"BACKUP", "-a", "1:6"},
+                    0,         c_full,  "none",          0,                     "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
+        FactoryCase{"subclient of a database that is not Oracle",    SubclientOfAnotherDatabase,   {"BACKUP", "-a", "1:6"},
+                    0,         c_full,  "none",          0,                     "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
+        FactoryCase{"cross-check script",                            nullptr,                {"-runcrosscheck", "-script", "/nowhere/s1"},
+                    0,         c_full,  "none",          0,                     "Error reading script from file [/nowhere/s1]"}),
     CaseName());
+// clang-format on
 
 TEST_F(ContextFactoryTest, ContextCarriesTheWordsValues)
 {
@@ -370,7 +284,7 @@ TEST_F(ContextFactoryTest, TableRestoreFromTheRestoreTask)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RestoreTask(22, 2);
+        RestoreTask(KY_APPTYPE_ORACLE, 2);
         sim::JobManager().SetOption(c_restoreJobId, c_tableRestoreOption, c.option);
         EvEvent event;
         Words words{"agent", "RESTORE", "1002", "-p", "2"};
@@ -462,20 +376,20 @@ namespace {
 // restore kind.
 TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
 {
-    const auto sapSubclient = [] { sim::AppMgr().FindSubclient(5)->appType = 61; };
+    const auto sapSubclient = [] { sim::AppMgr().FindSubclient(5)->appType = KY_APPTYPE_SAP_ORACLE; };
     const auto hanaSubclient = [] {
         sim::AppMgr().AddInstance(72, 2, KY_APPTYPE_SAP_HANA, "hdb");
         sim::AppMgr().AddSubclient(6, 72).appType = KY_APPTYPE_SAP_HANA;
     };
-    const auto racRestore = [] { RestoreTask(80, 2); };
+    const auto racRestore = [] { RestoreTask(KY_APPTYPE_ORACLE_RAC, 2); };
     const auto racRestoreOntoRacNode = [] {
-        RestoreTask(80, 2);
+        RestoreTask(KY_APPTYPE_ORACLE_RAC, 2);
         sim::AppMgr().FindClient(2)->rac = true;
     };
     // A table restore from a RAC source with a node on the destination client:
     // the RAC client becomes the control host.
     const auto racTableRestore = [] {
-        RestoreTask(22, 2);
+        RestoreTask(KY_APPTYPE_ORACLE, 2);
         sim::JobManager()
             .SetOption(c_restoreJobId, c_tableRestoreOption, c_tableRestoreFlag)
             .SetId(c_restoreJobId, "srcClientId", 2)

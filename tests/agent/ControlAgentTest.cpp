@@ -382,6 +382,50 @@ TEST_F(ControlAgentTest, FailedStartLeavesTheLockFile)
     KyVirtualClock::Disable();
 }
 
+// The election in order: the channel that creates the lock file starts the
+// control agent and queries it ten seconds later; a channel that finds the
+// file waits twenty seconds more and only queries.
+TEST_F(ControlAgentTest, StarterStartsThenQueriesOthersOnlyQuery)
+{
+    namespace Net = call::CKyNetwork;
+    const int attaches = 20;
+    const int attachTimeoutSec = 120;
+    const int64_t queryPauseMs = 10000;
+    const int64_t followerPauseMs = 20000;
+    const int64_t retriesMs = (attaches - 1) * queryPauseMs;
+    const struct {
+        const char* name;
+        bool lockFileBefore;
+        int64_t sleptMs;
+    } cases[] = {
+        {"starter", false, queryPauseMs + retriesMs},
+        {"follower", true, followerPauseMs + queryPauseMs + retriesMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        unlink(LockFile().c_str());
+        if (c.lockFileBefore) {
+            ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+        }
+        KyVirtualClock::Enable();
+        Sim().Fail(Net::Attach_RemoteService);
+        TestAgent agent;
+        Prepare(agent, C::eJmBackup | C::eJmDataPhase);
+        // The control host is the context's control client.
+        const std::string host = agent.m_context->GetCtrlClientName();
+        std::vector<sim::ExpectedCall> calls;
+        if (!c.lockFileBefore)
+            calls = {{Net::Attach_RemoteCommand, host, "Kelbrant", sim::anyArg}, {Net::Disconnect, sim::anyArg}};
+        calls.insert(calls.end(), attaches,
+                     sim::ExpectedCall(Net::Attach_RemoteService, host, c_commandId, attachTimeoutSec));
+        EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_TRUE(NextCallsAre("CKyNetwork::", calls));
+        EXPECT_EQ(KyVirtualClock::SleptMs(), c.sleptMs);
+        KyVirtualClock::Disable();
+    }
+}
+
 TEST_F(ControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 {
     // Ten seconds between two attempts, none after the last.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "msg/Tav/OraCrossCheckScript.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(CrossCheckScriptTest, StoredScriptReadsBackAsTheJobWithoutTheRunsOwnBits)
         {Script::eStreams, Script::eStreamsTag, 1},
         {Script::eJobId, Script::eJobIdTag, c_jobId},
         {Script::eJobMode, Script::eJobModeTag, static_cast<int64_t>(crossCheck)},
-        {Script::eAppType, Script::eAppTypeTag, 22},
+        {Script::eAppType, Script::eAppTypeTag, KY_APPTYPE_ORACLE},
     };
     for (const auto& f : fields)
         EXPECT_EQ(read.Field(f.field, f.tag), f.expected) << "field " << f.field;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
@@ -15,7 +16,7 @@ namespace {
 typedef OraBaseContext C;
 
 const char* const c_secret = "s3cr3t-pw";
-const KYAppType c_appTypeRac = 80;
+const KYAppType c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
 const long c_racInstanceId = 8;
 const unsigned c_otherClientId = 3;
 const int c_roleSysBackup = 2;
@@ -45,7 +46,7 @@ protected:
         for (const auto& prop : props)
             InstanceRecord().Set(prop.first, prop.second);
     }
-    void Start(KYAppType appType = 22)
+    void Start(KYAppType appType = KY_APPTYPE_ORACLE)
     {
         GiveContext(agent, C::eJmBackup | C::eJmVersionQuery, appType);
         Ctx(agent).SetInstanceId(appType == c_appTypeRac ? c_racInstanceId : c_instanceId);
@@ -210,7 +211,7 @@ TEST_F(InstanceParamsTest, EachPlatformCallFailing)
     FaultSweep sweep(
         [&] {
             sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-            sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+            sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
             Properties({});
         },
         [&] {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "index/DBLogBackupData.h"
@@ -429,13 +430,15 @@ TEST_F(JobDetailsTest, InstanceForTheLastLogDump)
         bool updated;
         const char* log;
     } cases[] = {
-        {"the context's Oracle instance", true, 22, call::Instance::setLastLogDumpInfo, false, true, nullptr},
-        {"looked up through the application id", false, 22, call::Instance::setLastLogDumpInfo, false, true, nullptr},
+        {"the context's Oracle instance", true, KY_APPTYPE_ORACLE, call::Instance::setLastLogDumpInfo, false, true,
+         nullptr},
+        {"looked up through the application id", false, KY_APPTYPE_ORACLE, call::Instance::setLastLogDumpInfo, false,
+         true, nullptr},
         {"the application id leads to another kind", false, KY_APPTYPE_SAP_HANA, call::ApplicationId::getInstance,
          false, false, "Failed to lookup varnhub for updating Log backup SLA "},
-        {"the lookup fails", false, 22, call::ApplicationId::getInstance, true, false,
+        {"the lookup fails", false, KY_APPTYPE_ORACLE, call::ApplicationId::getInstance, true, false,
          "Failed to lookup varnhub for updating Log backup SLA "},
-        {"the instance refuses the update", true, 22, call::Instance::setLastLogDumpInfo, true, false,
+        {"the instance refuses the update", true, KY_APPTYPE_ORACLE, call::Instance::setLastLogDumpInfo, true, false,
          "Failed to update SLA property "},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "jobmgr/KYJobClient.h"
 #include "registry/Registry.h"
 
@@ -18,7 +19,7 @@ const char* const c_hanaFirstErrId = "0x12000092";
 
 class JobObjectTest : public AgentFixture {
 protected:
-    void Prepare(unsigned long long jobMode, KYAppType appType = 22)
+    void Prepare(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
     {
         GiveContext(agent, jobMode, appType);
         Ctx(agent).SetVHName(c_vhName);
@@ -74,12 +75,14 @@ TEST_F(JobObjectTest, RaisedOnlyWithAJobObject)
         std::vector<std::pair<std::string, std::string>> pending;
         const char* log;
     } cases[] = {
-        {"before the job object", C::eJmBackup, 22, false, true, {}, nullptr},
-        {"backup", C::eJmBackup, 22, true, true, {{c_backupPendingId, "disk full."}}, nullptr},
-        {"restore", C::eJmRestore, 22, true, true, {{c_restorePendingId, "disk full."}}, nullptr},
-        {"without the raise flag", C::eJmBackup, 22, true, false, {}, nullptr},
-        {"sap hana", C::eJmBackup, KY_APPTYPE_SAP_HANA, true, true, {{c_hanaFirstErrId, "disk full."}}, nullptr},
-        {"discovery refuses", C::eJmDiscover, 22, true, true, {}, "m_jobObject->setPendingCause() failed."},
+        // clang-format off
+        {"before the job object",  C::eJmBackup,   KY_APPTYPE_ORACLE,   false, true,  {},                                  nullptr},
+        {"backup",                 C::eJmBackup,   KY_APPTYPE_ORACLE,   true,  true,  {{c_backupPendingId, "disk full."}},  nullptr},
+        {"restore",                C::eJmRestore,  KY_APPTYPE_ORACLE,   true,  true,  {{c_restorePendingId, "disk full."}}, nullptr},
+        {"without the raise flag", C::eJmBackup,   KY_APPTYPE_ORACLE,   true,  false, {},                                  nullptr},
+        {"sap hana",               C::eJmBackup,   KY_APPTYPE_SAP_HANA, true,  true,  {{c_hanaFirstErrId, "disk full."}},   nullptr},
+        {"discovery refuses",      C::eJmDiscover, KY_APPTYPE_ORACLE,   true,  true,  {},                                  "m_jobObject->setPendingCause() failed."},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,11 +120,12 @@ TEST_F(JobObjectTest, JobObjectForEachKindOfJob)
         KYAppType appType;
         sim::CallName initCall;
     } cases[] = {
-        {"backup", C::eJmBackup, 22, sim::call::KYBkpJobClient::init},
-        {"discovery", C::eJmDiscover, 22, sim::call::KYBkpJobClient::init},
-        {"restore", C::eJmRestore, 22, sim::call::KYRstJobClient::init},
-        {"sap hana snapshot clone", C::eJmBackup | C::eJmSnapClone, KY_APPTYPE_SAP_HANA,
-         sim::call::KYRstJobClient::init},
+        // clang-format off
+        {"backup",                  C::eJmBackup,                   KY_APPTYPE_ORACLE,   sim::call::KYBkpJobClient::init},
+        {"discovery",               C::eJmDiscover,                 KY_APPTYPE_ORACLE,   sim::call::KYBkpJobClient::init},
+        {"restore",                 C::eJmRestore,                  KY_APPTYPE_ORACLE,   sim::call::KYRstJobClient::init},
+        {"sap hana snapshot clone", C::eJmBackup | C::eJmSnapClone, KY_APPTYPE_SAP_HANA, sim::call::KYRstJobClient::init},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,11 +153,11 @@ TEST_F(JobObjectTest, JobObjectFailures)
         const sim::CallName* fault;  // null: none
         const char* text;
     } cases[] = {
-        {"no kind of job", C::eJmCrossCheck, nullptr, "Error: [Process running out of memory]"},
-        {"job manager refuses", C::eJmBackup, &sim::call::KYBkpJobClient::init,
-         "Error: [Communication with Job Manager failed]"},
-        {"marker cannot be deleted", C::eJmBackup, &sim::call::Registry::DeleteRegistry,
-         "Error: [Failed to delete registry]"},
+        // clang-format off
+        {"no kind of job",           C::eJmCrossCheck, nullptr,                               "Error: [Process running out of memory]"},
+        {"job manager refuses",      C::eJmBackup,     &sim::call::KYBkpJobClient::init,      "Error: [Communication with Job Manager failed]"},
+        {"marker cannot be deleted", C::eJmBackup,     &sim::call::Registry::DeleteRegistry, "Error: [Failed to delete registry]"},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +189,8 @@ TEST_F(JobObjectTest, JobWithoutAJobClientKeepsItsJobObject)
 
 TEST_F(JobObjectTest, OscLogBackupMarker)
 {
+    const unsigned long long oscDisk = C::eJmBackup | C::eJmOscDiskBackup;
+    const unsigned long long oscLogs = oscDisk | C::eJmLogsPhase;
     struct Case {
         const char* name;
         unsigned long long jobMode;
@@ -193,12 +199,13 @@ TEST_F(JobObjectTest, OscLogBackupMarker)
         bool markerBefore;
         int markerAfter;  // -1: absent
     } cases[] = {
-        {"sub-task of its own job creates it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 1234, 1234, false,
-         1},
-        {"already there stays", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 1234, 1234, true, 1},
-        {"other sub-task deletes it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase, 99, 1234, true, -1},
-        {"data phase deletes it", C::eJmBackup | C::eJmOscDiskBackup | C::eJmDataPhase, 1234, 1234, true, -1},
-        {"job id 0 touches nothing", C::eJmBackup, 0, 0, false, -1},
+        // clang-format off
+        {"sub-task of its own job creates it", oscLogs,                   1234, 1234, false, 1},
+        {"already there stays",                oscLogs,                   1234, 1234, true,  1},
+        {"other sub-task deletes it",          oscLogs,                   99,   1234, true,  -1},
+        {"data phase deletes it",              oscDisk | C::eJmDataPhase, 1234, 1234, true,  -1},
+        {"job id 0 touches nothing",           C::eJmBackup,              0,    0,    false, -1},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "registry/standin/RegistryStore.h"
@@ -152,6 +153,40 @@ TEST_F(OscScriptCacheTest, AgeAndDirtyMarkDecideWhetherTheCacheIsUsed)
     }
 }
 
+// A cache exactly eight hours old is still used; a second older it is not.
+// The age is reckoned on the real clock, so a try during which the second
+// turned tells nothing and is made again.
+TEST_F(OscScriptCacheTest, EightHoursIsTheLastUsableAge)
+{
+    auto context = Context(c_direct);
+    ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+    const int c_tries = 10;
+    const struct {
+        const char* what;
+        time_t age;
+        bool used;
+    } cases[] = {
+        {"exactly 8 hours", c_maxAge, true},
+        {"a second more", c_maxAge + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool decided = false;
+        for (int i = 0; i < c_tries && !decided; ++i) {
+            const time_t now = std::time(nullptr);
+            Age(now - c.age);
+            std::unique_ptr<Cache> holder;
+            const int result = Retrieve(false, holder);
+            if (std::time(nullptr) != now)
+                continue;
+            decided = true;
+            EXPECT_EQ(result, c.used ? 0 : -1);
+            EXPECT_EQ(static_cast<bool>(holder), c.used);
+        }
+        EXPECT_TRUE(decided) << "the second turned during every try";
+    }
+}
+
 TEST_F(OscScriptCacheTest, ACacheOthersCouldHaveWrittenIsRefused)
 {
     auto context = Context(c_direct);
@@ -244,9 +279,9 @@ TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
     } cases[] = {
         {"no value", nullptr, 0, 0, 7, false},
         {"no separator", "12345", 0, 0, 7, false},
-        {"sub-task 0", "6-0-22", 6, 0, 22, false},
+        {"sub-task 0", "6-0-22", 6, 0, KY_APPTYPE_ORACLE, false},
         {"two parts, no cache for them", "6-9", 0, 0, 0, false},
-        {"the stored value", "{stored}", static_cast<int>(c_subclientId), c_subTaskId, 22, true},
+        {"the stored value", "{stored}", static_cast<int>(c_subclientId), c_subTaskId, KY_APPTYPE_ORACLE, true},
     };
     for (const auto& c : cases) {
         RegistryStore::Delete("OracleAgent", c_valueName);

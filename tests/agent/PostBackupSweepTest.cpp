@@ -2,6 +2,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "sim/SimOraInfo.h"
@@ -23,7 +24,7 @@ protected:
     void Seed()
     {
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
         sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
         sim::OraInfo()

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "agent/OraInfoTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
 
@@ -13,10 +14,13 @@ typedef OraBaseContext C;
 
 const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
 const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
-const KYAppType c_rac = 80;
+const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_date = "14-DEC-26";
 const char* const c_dated = "14-DEC-26,1765706400";
 const char c_separator = 0x12;
+const long long c_now = OraInfoFixture::c_nowMs / 1000;
+const sim::CallFilter c_jobClient("KYBkpJobClient::");
+namespace Bkp = call::KYBkpJobClient;
 
 class PostBackupTest : public OraInfoFixture {
 protected:
@@ -38,6 +42,13 @@ protected:
         Start(mode, appType, status);
         Ctx(agent).SetLastArchFileName("last");
         WithJobObject();
+        SkipCalls();
+    }
+    // The backup-parameter text of the scripted answers and the update that sends it.
+    static std::vector<sim::ExpectedCall> ParametersSent(const std::string& nextChange = "4711")
+    {
+        return {{Bkp::setOraBackupParameters, std::string(c_date) + c_separator + nextChange},
+                {Bkp::updateInfo, false}};
     }
     std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
     std::vector<std::string> LevelChanges() { return Requests(call::KYBkpJobClient::changeBkpLevelTo); }
@@ -49,9 +60,13 @@ struct ChoiceCase {
     const char* name;
     KYAppType appType;
     unsigned long long mode;
-    std::vector<std::string> infoRequests;
-    std::vector<std::string> dateRequests;
+    std::vector<sim::ExpectedCall> requests;  // to the Oracle information library, in order
 };
+
+// A request as the information library records it, with the connect mode of the run.
+const int c_connectMode = 0;
+sim::ExpectedCall Info(const char* request) { return {call::OraInfoBase::GetInfo, request, c_connectMode}; }
+sim::ExpectedCall Date(const char* request) { return {call::OraInfoBase::GetArchFileBkupDate, request, c_connectMode}; }
 
 class RequestChoiceTest : public PostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -61,22 +76,24 @@ TEST_P(RequestChoiceTest, AsksWhatTheBackupKindNeeds)
     StartBackup(c.mode, c.appType);
     ScriptAnswers();
     EXPECT_EQ(agent.DoPostBackupBrowse(), 0);
-    EXPECT_EQ(InfoRequests(), c.infoRequests);
-    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupDate), c.dateRequests);
+    // The next change, then the backup's time, then its control-file piece.
+    EXPECT_TRUE(NextCallsAre({"OraInfoBase::GetInfo", "OraInfoBase::GetArchFileBkupDate"}, c.requests));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RequestChoiceTest,
-    ::testing::Values(ChoiceCase{"OracleData", KY_APPTYPE_ORACLE, c_dataBackup, {"P O", "B H"}, {"R 'last'"}},
-                      ChoiceCase{"OracleLogs", KY_APPTYPE_ORACLE, c_logBackup, {"N O", "V 4711", "B H"}, {}},
-                      ChoiceCase{"OracleSnapshot", KY_APPTYPE_ORACLE, c_dataBackup | C::eJmSnapshot, {"P E"}, {}},
-                      ChoiceCase{"OracleSnapshotOfLogs", KY_APPTYPE_ORACLE, c_logBackup | C::eJmSnapshot, {"P E"}, {}},
-                      ChoiceCase{"DocumentumData", KY_APPTYPE_DOCUMENTUM, c_dataBackup, {"P O", "B H"}, {"R 'last'"}},
-                      ChoiceCase{"RacLogs", c_rac, c_logBackup, {"G O", "W O", "B H"}, {}},
-                      ChoiceCase{"RacOffline", c_rac, c_dataBackup | C::eJmOffline, {"H O", "B H"}, {"R 'last'"}},
-                      ChoiceCase{"RacOnline", c_rac, c_dataBackup, {"Z O", "B H"}, {"R 'last'"}},
-                      ChoiceCase{"RacSnapshot", c_rac, c_dataBackup | C::eJmSnapshot, {"Z O"}, {}}),
+    ::testing::Values(ChoiceCase{"OracleData",           KY_APPTYPE_ORACLE,     c_dataBackup,                    {Info("P O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"OracleLogs",           KY_APPTYPE_ORACLE,     c_logBackup,                     {Info("N O"), Info("V 4711"), Info("B H")}},
+                      ChoiceCase{"OracleSnapshot",       KY_APPTYPE_ORACLE,     c_dataBackup | C::eJmSnapshot,   {Info("P E")}},
+                      ChoiceCase{"OracleSnapshotOfLogs", KY_APPTYPE_ORACLE,     c_logBackup | C::eJmSnapshot,    {Info("P E")}},
+                      ChoiceCase{"DocumentumData",       KY_APPTYPE_DOCUMENTUM, c_dataBackup,                    {Info("P O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"RacLogs",              c_rac,                 c_logBackup,                     {Info("G O"), Info("W O"), Info("B H")}},
+                      ChoiceCase{"RacOffline",           c_rac,                 c_dataBackup | C::eJmOffline,    {Info("H O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"RacOnline",            c_rac,                 c_dataBackup,                    {Info("Z O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"RacSnapshot",          c_rac,                 c_dataBackup | C::eJmSnapshot,   {Info("Z O")}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
+// clang-format on
 
 TEST_F(PostBackupTest, RacLogsAskTheLastBackupWhateverTheNextChange)
 {
@@ -120,14 +137,11 @@ TEST_F(PostBackupTest, DataBackupReportsParametersPieceAndSize)
     EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
     EXPECT_EQ(Ctx(agent).GetBackupCompletionTime(), 1765706400u - c_zoneOffset);
     EXPECT_EQ(Ctx(agent).GetCtrlFileBackupPiece(), "c-1234-ctl");
-    const auto sizes = Sim().CallsTo(call::Instance::setLastBackupSize);
-    ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_EQ(sizes[0].args, (std::vector<std::string>{std::to_string(c_instanceId), "4194304"}));
-    // The parameters go out with the next job update.
-    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[names.size() - 2], "KYBkpJobClient::setOraBackupParameters");
-    EXPECT_EQ(names.back(), "KYBkpJobClient::updateInfo");
+    // The instance's size first; the parameters go out with the next job update.
+    std::vector<sim::ExpectedCall> expected = {{call::Instance::setLastBackupSize, c_instanceId, 4194304}};
+    for (const auto& sent : ParametersSent())
+        expected.push_back(sent);
+    EXPECT_TRUE(NextCallsAre({"Instance::setLastBackupSize", "KYBkpJobClient::"}, expected));
 }
 
 TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
@@ -301,6 +315,13 @@ TEST_P(LevelConversionTest, ChangesToIncrementalWhenAsked)
     EXPECT_EQ(agent.PostBrowse(), 0);
     EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
     EXPECT_EQ(LevelChanges(), c.changes);
+    // A level change goes out after the step's report, with an update of its own.
+    std::vector<sim::ExpectedCall> expected = ParametersSent();
+    for (const std::string& level : c.changes) {
+        expected.push_back({Bkp::changeBkpLevelTo, level});
+        expected.push_back({Bkp::updateInfo, false});
+    }
+    EXPECT_TRUE(NextCallsAre(c_jobClient, expected));
 }
 
 const std::vector<std::string> c_incremental{"2"};
@@ -364,10 +385,12 @@ TEST_F(PostBackupTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
     ScriptAnswers();
     ASSERT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
     EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"P O", "B H"}));
-    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(names.back(), "KYBkpJobClient::complete");
-    EXPECT_EQ(Parameters().size(), 1u);
+    // The reference time, then the step's own report, then the completion's update and status.
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {{Bkp::setReferenceTime, c_now},
+                                           ParametersSent()[0],
+                                           ParametersSent()[1],
+                                           {Bkp::updateInfo, false},
+                                           {Bkp::complete, 1, 2, 0, 0}}));
 }
 
 }  // namespace

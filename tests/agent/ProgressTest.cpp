@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/SAPHanaContext.h"
 #include "util/KyTime.h"
@@ -10,10 +11,15 @@
 namespace {
 
 typedef OraBaseContext C;
+namespace Bkp = call::KYBkpJobClient;
+namespace Rst = call::KYRstJobClient;
+namespace Job = call::KYJobClient;
 
 const long long c_mb = 1LL << 20;
 const int c_interval = 30;
 const int64_t c_startMs = 1700000000000LL;
+const long long c_start = c_startMs / 1000;
+const sim::CallFilter c_jobClient{"KYBkpJobClient::", "KYRstJobClient::", "KYJobClient::"};
 
 // An agent whose post-backup information answers as the test says.
 class ProgressAgent : public TestAgent {
@@ -29,7 +35,8 @@ public:
 
 class ProgressTest : public AgentFixture {
 protected:
-    void Start(unsigned long long jobMode, KYAppType appType = 22, eRunStatus status = eRunStatusJobManager)
+    void Start(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE,
+               eRunStatus status = eRunStatusJobManager)
     {
         KyVirtualClock::Enable(c_startMs);
         GiveContext(agent, jobMode, appType);
@@ -39,23 +46,12 @@ protected:
         agent.m_secondsToWait = c_interval;
         agent.m_totalBytesDiff = c_mb;
         ASSERT_EQ(agent.JobObjectInitialize(0), 0);
-        m_seen = Sim().Calls().size();
+        SkipCalls();
     }
-    // The job-client calls since the last look, as "name(args)" without the client's class.
-    std::vector<std::string> NewCalls()
+    // The job-client calls since the last look are exactly `expected`, in order.
+    ::testing::AssertionResult NextJobCallsAre(const std::vector<sim::ExpectedCall>& expected)
     {
-        std::vector<std::string> out;
-        const auto calls = Sim().Calls();
-        for (size_t i = m_seen; i < calls.size(); ++i) {
-            const std::string& name = calls[i].name;
-            if (name.rfind("KYBkpJobClient::", 0) != 0 && name.rfind("KYRstJobClient::", 0) != 0 &&
-                name.rfind("KYJobClient::", 0) != 0)
-                continue;
-            std::string text = calls[i].ToString();
-            out.push_back(text.substr(text.find("::") + 2));
-        }
-        m_seen = calls.size();
-        return out;
+        return NextCallsAre(c_jobClient, expected);
     }
     long long Now() const { return c_startMs / 1000 + m_elapsed; }
     void At(long long seconds)
@@ -65,7 +61,6 @@ protected:
     }
 
     ProgressAgent agent;
-    size_t m_seen = 0;
     long long m_elapsed = 0;
 };
 
@@ -73,52 +68,57 @@ struct Step {
     long long at;  // seconds since the job started
     long long files;
     long long bytes;
-    std::vector<std::string> calls;
+    std::vector<sim::ExpectedCall> calls;
 };
 
 TEST_F(ProgressTest, RestoreProgressIsThrottled)
 {
     Start(C::eJmRestore);
-    const std::string threshold = std::to_string(c_mb + 1);
+    // clang-format off
     const Step steps[] = {
-        {0, 0, 0, {}},
-        {10, 2, 5, {"setNumSuccessful2Add(2)", "setUncompBytes2Add(5)", "updateInfo(false)"}},
-        {12, 3, 5, {"setNumSuccessful2Add(1)", "updateInfo(false)"}},
-        {13, 3, 5 + c_mb, {}},
-        {14, 3, 5 + c_mb + 1, {"setUncompBytes2Add(" + threshold + ")"}},
+        {0,  0, 0,               {}},
+        {10, 2, 5,               {{Rst::setNumSuccessful2Add, 2}, {Rst::setUncompBytes2Add, 5}, {Rst::updateInfo, false}}},
+        {12, 3, 5,               {{Rst::setNumSuccessful2Add, 1}, {Rst::updateInfo, false}}},
+        {13, 3, 5 + c_mb,        {}},
+        {14, 3, 5 + c_mb + 1,    {{Rst::setUncompBytes2Add, c_mb + 1}}},
         // The interval ran out: it restarts, though nothing is due.
-        {43, 3, 5 + c_mb + 1, {}},
-        {60, 3, 6 + 3 * c_mb, {"setUncompBytes2Add(" + std::to_string(2 * c_mb) + ")"}},
-        {74, 3, 7 + 5 * c_mb, {"setUncompBytes2Add(" + std::to_string(2 * c_mb + 1) + ")", "updateInfo(false)"}},
+        {43, 3, 5 + c_mb + 1,    {}},
+        {60, 3, 6 + 3 * c_mb,    {{Rst::setUncompBytes2Add, 2 * c_mb}}},
+        // Exactly the interval after its start is not yet past it.
+        {73, 3, 7 + 5 * c_mb,    {{Rst::setUncompBytes2Add, 2 * c_mb + 1}}},
+        {74, 3, 8 + 7 * c_mb,    {{Rst::setUncompBytes2Add, 2 * c_mb + 1}, {Rst::updateInfo, false}}},
     };
+    // clang-format on
     for (const auto& step : steps) {
         SCOPED_TRACE(step.at);
         At(step.at);
         agent.m_filesDone = step.files;
         agent.m_bytesDone = step.bytes;
         ASSERT_EQ(agent.NotifyVarnhubJobContinue(), 0);
-        EXPECT_EQ(NewCalls(), step.calls);
+        EXPECT_TRUE(NextJobCallsAre(step.calls));
     }
     EXPECT_EQ(agent.m_filesReported, 3);
-    EXPECT_EQ(agent.m_bytesReported, 7 + 5 * c_mb);
+    EXPECT_EQ(agent.m_bytesReported, 8 + 7 * c_mb);
 }
 
 TEST_F(ProgressTest, BackupHandsOverFilesOnly)
 {
     Start(C::eJmBackup | C::eJmDataPhase);
+    // clang-format off
     const Step steps[] = {
-        {0, 0, 10 * c_mb, {}},
+        {0,   0, 10 * c_mb, {}},
         {100, 0, 20 * c_mb, {}},
-        {101, 1, 30 * c_mb, {"addFilesXferred(1)", "updateInfo(false)"}},
-        {102, 4, 40 * c_mb, {"addFilesXferred(3)", "updateInfo(false)"}},
+        {101, 1, 30 * c_mb, {{Bkp::addFilesXferred, 1}, {Bkp::updateInfo, false}}},
+        {102, 4, 40 * c_mb, {{Bkp::addFilesXferred, 3}, {Bkp::updateInfo, false}}},
     };
+    // clang-format on
     for (const auto& step : steps) {
         SCOPED_TRACE(step.at);
         At(step.at);
         agent.m_filesDone = step.files;
         agent.m_bytesDone = step.bytes;
         ASSERT_EQ(agent.NotifyVarnhubJobContinue(), 0);
-        EXPECT_EQ(NewCalls(), step.calls);
+        EXPECT_TRUE(NextJobCallsAre(step.calls));
     }
     EXPECT_EQ(agent.m_bytesReported, 0);
 }
@@ -143,6 +143,11 @@ TEST_F(ProgressTest, NoJobObjectNoProgress)
 
 TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
 {
+    const unsigned long long data = C::eJmBackup | C::eJmDataPhase;
+    const unsigned long long logs = C::eJmBackup | C::eJmLogsPhase;
+    const unsigned long long dataWord = OraAgentBase20::c_attribDataBackup;
+    const unsigned long long controlFile = OraAgentBase20::c_attribControlFile;
+    const std::vector<sim::ExpectedCall> sent = {{Bkp::setBkpAttributes, "0x1000"}, {Bkp::updateInfo, false}};
     struct Case {
         const char* script;
         const char* openMode;
@@ -150,54 +155,20 @@ TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
         unsigned long long jobMode;
         unsigned long long attrib;
         bool mountedFull;
-        std::vector<std::string> calls;
+        std::vector<sim::ExpectedCall> calls;
     } cases[] = {
-        {"backup database include current controlfile",
-         "READ WRITE",
-         1,
-         C::eJmBackup | C::eJmDataPhase,
-         OraAgentBase20::c_attribDataBackup,
-         false,
-         {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"BACKUP DATABASE;",
-         "READ WRITE",
-         1,
-         C::eJmBackup | C::eJmDataPhase,
-         OraAgentBase20::c_attribDataBackup,
-         false,
-         {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"run { backup\tdatafile\n3; }",
-         "READ WRITE",
-         1,
-         C::eJmBackup | C::eJmDataPhase,
-         OraAgentBase20::c_attribDataBackup,
-         false,
-         {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"BACKUP TABLESPACE;", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0, false, {}},
-        {"database files", "READ WRITE", 1, C::eJmBackup | C::eJmDataPhase, 0, false, {}},
-        {"backup current controlfile for standby",
-         "READ WRITE",
-         1,
-         C::eJmBackup | C::eJmDataPhase,
-         OraAgentBase20::c_attribControlFile,
-         false,
-         {}},
-        {"backup database plus archivelog",
-         "MOUNTED",
-         1,
-         C::eJmBackup | C::eJmDataPhase,
-         OraAgentBase20::c_attribDataBackup,
-         true,
-         {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"backup database plus archivelog",
-         "mounted",
-         1,
-         C::eJmBackup | C::eJmDataPhase,
-         OraAgentBase20::c_attribDataBackup,
-         false,
-         {"setBkpAttributes(0x1000)", "updateInfo(false)"}},
-        {"backup database", "MOUNTED", 2, C::eJmBackup | C::eJmDataPhase, 0, false, {}},
-        {"backup database plus archivelog", "MOUNTED", 1, C::eJmBackup | C::eJmLogsPhase, 0, false, {}},
+        // clang-format off
+        {"backup database include current controlfile", "READ WRITE", 1, data, dataWord,    false, sent},
+        {"BACKUP DATABASE;",                            "READ WRITE", 1, data, dataWord,    false, sent},
+        {"run { backup\tdatafile\n3; }",                "READ WRITE", 1, data, dataWord,    false, sent},
+        {"BACKUP TABLESPACE;",                          "READ WRITE", 1, data, 0,           false, {}},
+        {"database files",                              "READ WRITE", 1, data, 0,           false, {}},
+        {"backup current controlfile for standby",      "READ WRITE", 1, data, controlFile, false, {}},
+        {"backup database plus archivelog",             "MOUNTED",    1, data, dataWord,    true,  sent},
+        {"backup database plus archivelog",             "mounted",    1, data, dataWord,    false, sent},
+        {"backup database",                             "MOUNTED",    2, data, 0,           false, {}},
+        {"backup database plus archivelog",             "MOUNTED",    1, logs, 0,           false, {}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -209,17 +180,24 @@ TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
         Ctx(one).GetOracleProp()->m_oraMode = c.openMode;
         Ctx(one).SetBkpLevel(c.level);
         ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        m_seen = Sim().Calls().size();
+        SkipCalls();
         one.m_rmanScript = c.script;
         one.SetFullOfflineBackup();
         EXPECT_EQ(one.m_backupAttrib, c.attrib);
         EXPECT_EQ((Ctx(one).GetJobMode() & C::eJmMountedFull) != 0, c.mountedFull);
-        EXPECT_EQ(NewCalls(), c.calls);
+        EXPECT_TRUE(NextJobCallsAre(c.calls));
     }
 }
 
 TEST_F(ProgressTest, CompletionOfEachKindOfJob)
 {
+    const unsigned long long data = C::eJmBackup | C::eJmDataPhase;
+    const unsigned long long logs = C::eJmBackup | C::eJmLogsPhase;
+    const unsigned long long dataWord = OraAgentBase20::c_attribDataBackup;
+    const KYAppType oracle = KY_APPTYPE_ORACLE;
+    const eRunStatus jobManager = eRunStatusJobManager;
+    const KYJobStatus phaseDone = static_cast<KYJobStatus>(14);
+    const KYJobStatus toolDone = static_cast<KYJobStatus>(3);
     struct Case {
         const char* name;
         unsigned long long jobMode;
@@ -229,57 +207,50 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
         unsigned long long attrib;
         KYJobStatus jobStatus;
         KYJobStatusFor statusFor;
-        std::function<std::vector<std::string>(long long now)> calls;
+        std::vector<sim::ExpectedCall> calls;
         int postBrowseCalls;
     } cases[] = {
-        {"data backup", C::eJmBackup | C::eJmDataPhase, 22, eRunStatusJobManager, 1, 0, JMSUCCESS, JMSTATUS_FOR_JOB,
-         [](long long now) {
-             return std::vector<std::string>{"setReferenceTime(" + std::to_string(now) + ")", "updateInfo(false)",
-                                             "complete(1, 2, 0, 0)"};
-         },
+        // clang-format off
+        {"data backup",
+         data,                                  oracle,                jobManager,            1, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}},
          1},
-        {"offline full data backup with attributes", C::eJmBackup | C::eJmDataPhase | C::eJmOffline, 80,
-         eRunStatusJobManager, 1, OraAgentBase20::c_attribDataBackup, static_cast<KYJobStatus>(14), JMSTATUS_FOR_PHASE,
-         [](long long now) {
-             return std::vector<std::string>{"setReferenceTime(" + std::to_string(now) + ")", "changeBkpLevelTo(1024)",
-                                             "setBkpAttributes(0x1000)", "updateInfo(false)", "complete(14, 1, 0, 0)"};
-         },
+        {"offline full data backup with attributes",
+         data | C::eJmOffline,                  KY_APPTYPE_ORACLE_RAC, jobManager,            1, dataWord, phaseDone, JMSTATUS_FOR_PHASE,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::setBkpAttributes, "0x1000"},
+          {Bkp::updateInfo, false}, {Bkp::complete, 14, 1, 0, 0}},
          1},
         {"mounted full from the command-line tool",
-         C::eJmBackup | C::eJmDataPhase | C::eJmMountedFull | C::eJmCommandTool, 61, eRunStatusCommandLine, 1, 0,
-         static_cast<KYJobStatus>(3), JMSTATUS_FOR_JOB,
-         [](long long now) {
-             return std::vector<std::string>{"setReferenceTime(" + std::to_string(now) + ")", "changeBkpLevelTo(1024)",
-                                             "updateInfo(false)", "complete(3, 2, 0, 0)"};
-         },
+         data | C::eJmMountedFull | C::eJmCommandTool, KY_APPTYPE_SAP_ORACLE, eRunStatusCommandLine, 1, 0, toolDone, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false},
+          {Bkp::complete, 3, 2, 0, 0}},
          0},
-        {"table-browse backup", C::eJmBackup | C::eJmDataPhase | C::eJmTableBrowse, 22, eRunStatusJobManager, 2, 0,
-         JMSUCCESS, JMSTATUS_FOR_JOB,
-         [](long long now) {
-             return std::vector<std::string>{"concatPhaseParams( -r " + std::to_string(now) + " , 3)",
-                                             "updateInfo(false)", "complete(1, 2, 0, 0)"};
-         },
+        {"table-browse backup",
+         data | C::eJmTableBrowse,              oracle,                jobManager,            2, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Bkp::concatPhaseParams, " -r " + std::to_string(c_start) + " ", 3}, {Bkp::updateInfo, false},
+          {Bkp::complete, 1, 2, 0, 0}},
          1},
-        {"snap to tape keeps its attributes", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapToTape, 22,
-         eRunStatusJobManager, 1, OraAgentBase20::c_attribDataBackup, JMSUCCESS, JMSTATUS_FOR_JOB,
-         [](long long) { return std::vector<std::string>{"complete(1, 2, 0, 0)"}; }, 1},
-        {"logs backup", C::eJmBackup | C::eJmLogsPhase, 22, eRunStatusJobManager, 1, 0, JMSUCCESS, JMSTATUS_FOR_PHASE,
-         [](long long) { return std::vector<std::string>{"complete(1, 1, 0, 0)"}; }, 1},
-        {"failed backup phase", C::eJmBackup | C::eJmDataPhase, 22, eRunStatusJobManager, 1,
-         OraAgentBase20::c_attribDataBackup, JMFAILURE, JMSTATUS_FOR_PHASE,
-         [](long long) { return std::vector<std::string>{"complete(2, 1, 0, 0)"}; }, 0},
-        {"sap command-id backup", C::eJmBackup | C::eJmLogsPhase, KY_APPTYPE_SAP_ORACLE, eRunStatusCommandId, 1, 0,
-         JMSUCCESS, JMSTATUS_FOR_JOB,
-         [](long long) {
-             return std::vector<std::string>{"updateJobProgress(100)", "complete(1, 2, 0, 0)"};
-         },
+        {"snap to tape keeps its attributes",
+         logs | C::eJmSnapToTape,               oracle,                jobManager,            1, dataWord, JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Bkp::complete, 1, 2, 0, 0}},
+         1},
+        {"logs backup",
+         logs,                                  oracle,                jobManager,            1, 0,        JMSUCCESS, JMSTATUS_FOR_PHASE,
+         {{Bkp::complete, 1, 1, 0, 0}},
+         1},
+        {"failed backup phase",
+         data,                                  oracle,                jobManager,            1, dataWord, JMFAILURE, JMSTATUS_FOR_PHASE,
+         {{Bkp::complete, 2, 1, 0, 0}},
          0},
-        {"restore", C::eJmRestore, 22, eRunStatusJobManager, 0, 0, JMSUCCESS, JMSTATUS_FOR_JOB,
-         [](long long) {
-             return std::vector<std::string>{"setTotFiles2Add(4)", "updateInfo(false)",
-                                             "complete(1, 0, false, 2, 0, 0)"};
-         },
+        {"sap command-id backup",
+         logs,                                  KY_APPTYPE_SAP_ORACLE, eRunStatusCommandId,   1, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Job::updateJobProgress, 100}, {Bkp::complete, 1, 2, 0, 0}},
          0},
+        {"restore",
+         C::eJmRestore,                         oracle,                jobManager,            0, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         {{Rst::setTotFiles2Add, 4}, {Rst::updateInfo, false}, {Rst::complete, 1, 0, false, 2, 0, 0}},
+         0},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,11 +262,11 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
         Ctx(one).SetVHName("vh.example.com");
         Ctx(one).SetBkpLevel(c.level);
         ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        m_seen = Sim().Calls().size();
+        SkipCalls();
         one.m_backupAttrib = c.attrib;
         one.m_filesReported = 4;
         ASSERT_EQ(one.NotifyVarnhubJobComplete(c.jobStatus, c.statusFor, 0), 0);
-        EXPECT_EQ(NewCalls(), c.calls(c_startMs / 1000));
+        EXPECT_TRUE(NextJobCallsAre(c.calls));
         EXPECT_EQ(one.postBrowseCalls, c.postBrowseCalls);
     }
 }
@@ -306,7 +277,6 @@ TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
 {
     const int lastBelowSps10 = 99;
     const int sps10 = 100;
-    const std::string now = std::to_string(c_startMs / 1000);
     // clang-format off
     struct Case {
         const char* name;
@@ -314,20 +284,20 @@ TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
         eRunStatus runStatus;
         KYJobStatus jobStatus;
         KYJobStatusFor statusFor;
-        std::vector<std::string> calls;
+        std::vector<sim::ExpectedCall> calls;
     } cases[] = {
         {"success below SPS10", lastBelowSps10, eRunStatusJobManager, JMSUCCESS, JMSTATUS_FOR_JOB,
-         {"setReferenceTime(0)", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, 0}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         {"success at SPS10", sps10, eRunStatusJobManager, JMSUCCESS, JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_start}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         {"failed job below SPS10", lastBelowSps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_JOB,
-         {"setReferenceTime(0)", "updateInfo(false)", "complete(2, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, 0}, {Bkp::updateInfo, false}, {Bkp::complete, 2, 2, 0, 0}}},
         {"failed job at SPS10", sps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_JOB,
-         {"complete(2, 2, 0, 0)"}},
+         {{Bkp::complete, 2, 2, 0, 0}}},
         {"failed phase below SPS10", lastBelowSps10, eRunStatusJobManager, JMFAILURE, JMSTATUS_FOR_PHASE,
-         {"complete(2, 1, 0, 0)"}},
+         {{Bkp::complete, 2, 1, 0, 0}}},
         {"command-line run below SPS10", lastBelowSps10, eRunStatusCommandLine, JMSUCCESS, JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_start}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
     };
     // clang-format on
     for (const auto& c : cases) {
@@ -347,9 +317,9 @@ TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
         hana->SetVHName("vh.example.com");
         hana->SetSPSVersion(c.sps);
         ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        m_seen = Sim().Calls().size();
+        SkipCalls();
         ASSERT_EQ(one.NotifyVarnhubJobComplete(c.jobStatus, c.statusFor, 0), 0);
-        EXPECT_EQ(NewCalls(), c.calls);
+        EXPECT_TRUE(NextJobCallsAre(c.calls));
         EXPECT_EQ(one.postBrowseCalls, 0);
     }
 }
@@ -358,7 +328,7 @@ TEST_F(ProgressTest, PreviewCompletesWithoutReport)
 {
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmPreview);
     EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
-    EXPECT_TRUE(NewCalls().empty());
+    EXPECT_TRUE(NextJobCallsAre({}));
     EXPECT_EQ(agent.postBrowseCalls, 0);
 }
 
@@ -367,11 +337,11 @@ TEST_F(ProgressTest, FailedPhaseFailsTheJobWhenNotToBeRetried)
     RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
     struct Case {
         unsigned long long jobMode;
-        const char* complete;
+        sim::ExpectedCall complete;
     } cases[] = {
-        {C::eJmBackup | C::eJmLogsPhase, "complete(2, 2, 0, 0)"},
-        {C::eJmDiscover, "complete(2, 2, 0, 0)"},
-        {C::eJmRestore, "complete(2, 0, false, 1, 0, 0)"},
+        {C::eJmBackup | C::eJmLogsPhase, {Bkp::complete, 2, 2, 0, 0}},
+        {C::eJmDiscover, {Bkp::complete, 2, 2, 0, 0}},
+        {C::eJmRestore, {Rst::complete, 2, 0, false, 1, 0, 0}},
     };
     for (const auto& c : cases) {
         Sim().Reset();
@@ -379,9 +349,9 @@ TEST_F(ProgressTest, FailedPhaseFailsTheJobWhenNotToBeRetried)
         GiveContext(one, c.jobMode);
         Ctx(one).SetVHName("vh.example.com");
         ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        m_seen = Sim().Calls().size();
+        SkipCalls();
         ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE, 0), 0);
-        EXPECT_EQ(NewCalls(), std::vector<std::string>{c.complete});
+        EXPECT_TRUE(NextJobCallsAre({c.complete}));
     }
 }
 
@@ -441,8 +411,8 @@ TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmOffline, KY_APPTYPE_DOCUMENTUM);
     Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
     ASSERT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
-    EXPECT_EQ(NewCalls(),
-              (std::vector<std::string>{"changeBkpLevelTo(1024)", "updateInfo(false)", "complete(1, 2, 0, 0)"}));
+    EXPECT_TRUE(
+        NextJobCallsAre({{Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}));
     EXPECT_EQ(agent.postBrowseCalls, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "util/standin/KyVirtualClock.h"
@@ -16,8 +17,8 @@ namespace {
 
 typedef OraBaseContext C;
 
-const KYAppType c_appTypeOracle = 22;
-const KYAppType c_appTypeSapForOracle = 61;
+const KYAppType c_appTypeOracle = KY_APPTYPE_ORACLE;
+const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
 const KYAppType c_appTypeSapForOracleSapDb = 79;
 const long c_sapInstanceId = 9;
 
@@ -203,16 +204,16 @@ TEST_F(SapPhaseTest, WhichRunsReportWhichPhase)
         unsigned long long jobMode;
         const char* expected;  // expected count : completed phases
     } cases[] = {
-        {"command-id data backup", c_appTypeSapForOracle, eRunStatusCommandId, false, C::eJmBackup | C::eJmDataPhase,
-         "3:data"},
-        {"both phase bits report log", c_appTypeSapForOracleSapDb, eRunStatusCommandId, false,
-         C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, "3:log"},
-        {"neither reports config", c_appTypeSapForOracle, eRunStatusCommandId, false, C::eJmBackup, "3:config"},
-        {"job-manager restore", c_appTypeSapForOracle, eRunStatusJobManager, true, C::eJmRestore, "3:config"},
-        {"job-manager backup", c_appTypeSapForOracle, eRunStatusJobManager, false, C::eJmBackup | C::eJmDataPhase, ":"},
-        {"command-id restore", c_appTypeSapForOracle, eRunStatusCommandId, true, C::eJmRestore, ":"},
-        {"command-line run", c_appTypeSapForOracle, eRunStatusCommandLine, false, C::eJmBackup, ":"},
-        {"oracle job still makes the directory", c_appTypeOracle, eRunStatusCommandId, false, C::eJmBackup, ":"},
+        // clang-format off
+        {"command-id data backup",               c_appTypeSapForOracle,      eRunStatusCommandId,   false, C::eJmBackup | C::eJmDataPhase,                   "3:data"},
+        {"both phase bits report log",           c_appTypeSapForOracleSapDb, eRunStatusCommandId,   false, C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, "3:log"},
+        {"neither reports config",               c_appTypeSapForOracle,      eRunStatusCommandId,   false, C::eJmBackup,                                     "3:config"},
+        {"job-manager restore",                  c_appTypeSapForOracle,      eRunStatusJobManager,  true,  C::eJmRestore,                                    "3:config"},
+        {"job-manager backup",                   c_appTypeSapForOracle,      eRunStatusJobManager,  false, C::eJmBackup | C::eJmDataPhase,                   ":"},
+        {"command-id restore",                   c_appTypeSapForOracle,      eRunStatusCommandId,   true,  C::eJmRestore,                                    ":"},
+        {"command-line run",                     c_appTypeSapForOracle,      eRunStatusCommandLine, false, C::eJmBackup,                                     ":"},
+        {"oracle job still makes the directory", c_appTypeOracle,            eRunStatusCommandId,   false, C::eJmBackup,                                     ":"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appmgr/Instance.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/Subclient.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -102,14 +103,45 @@ public:
     int loadInstanceCalls = 0;
 };
 
-// Fresh simulation and registry per test, and a small Varnhub server: client 2
-// "cl1", Oracle instance 7 "orcl" on it, subclient 5 of the instance, job 1234.
+// The small Varnhub server of the context tests (and of the benchmark): client
+// 2 "cl1", Oracle instance 7 "orcl" on it, subclient 5 of the instance, job 1234.
+namespace ctxtest {
+
+constexpr long long c_jobId = 1234;
+constexpr long c_subclientId = 5;
+constexpr long c_instanceId = 7;
+constexpr unsigned c_clientId = 2;
+
+// The server records above, added to the simulation.
+inline void AddServerRecords()
+{
+    sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+    sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
+    sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+}
+
+// `ctx` as the context factory leaves it for a job of the given mode.
+inline void DescribeJob(OraBaseContext& ctx, EvEvent& event, unsigned long long jobMode,
+                        KYAppType appType = KY_APPTYPE_ORACLE)
+{
+    ctx.SetEvent(&event);
+    ctx.AllocateContextPrivate();
+    ctx.SetJobId(c_jobId);
+    ctx.SetSubclientId(c_subclientId);
+    ctx.SetFendralId(1);
+    ctx.SetAppType(appType);
+    ctx.SetJobMode(jobMode);
+}
+
+}  // namespace ctxtest
+
+// Fresh simulation and registry per test, and the small Varnhub server above.
 class ContextFixture : public RegistryFixture {
 protected:
-    static constexpr long long c_jobId = 1234;
-    static constexpr long c_subclientId = 5;
-    static constexpr long c_instanceId = 7;
-    static constexpr unsigned c_clientId = 2;
+    static constexpr long long c_jobId = ctxtest::c_jobId;
+    static constexpr long c_subclientId = ctxtest::c_subclientId;
+    static constexpr long c_instanceId = ctxtest::c_instanceId;
+    static constexpr unsigned c_clientId = ctxtest::c_clientId;
 
     void SetUp() override
     {
@@ -123,22 +155,14 @@ protected:
         RegistryStore::Write("Base", "sClientName", "cl1");
         // No tuning copy unless a test asks for one.
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
-        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
-        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
+        ctxtest::AddServerRecords();
     }
 
     // A context as the factory leaves it for a job of the given mode.
-    void MakeContext(unsigned long long jobMode, KYAppType appType = 22)
+    void MakeContext(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE)
     {
         ctx.reset(new TestContext());
-        ctx->SetEvent(&event);
-        ctx->AllocateContextPrivate();
-        ctx->SetJobId(c_jobId);
-        ctx->SetSubclientId(c_subclientId);
-        ctx->SetFendralId(1);
-        ctx->SetAppType(appType);
-        ctx->SetJobMode(jobMode);
+        ctxtest::DescribeJob(*ctx, event, jobMode, appType);
     }
 
     sim::SimSubclient& Subclient() { return *sim::AppMgr().FindSubclient(c_subclientId); }

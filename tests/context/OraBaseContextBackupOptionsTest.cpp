@@ -1,5 +1,6 @@
 #include <map>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/SAPHANAInstance.h"
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
@@ -30,71 +31,46 @@ inline void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
 const unsigned long long c_data = C::eJmBackup | C::eJmDataPhase;
 const unsigned long long c_logs = C::eJmBackup | C::eJmLogsPhase;
 
+const unsigned long long c_plainClear = C::eJmLightOut | C::eJmOffline | C::eJmTableBrowse | C::eJmBackupMode3;
+const uint32_t c_optCustomScript = 0x7dbbb1a6;
+const uint32_t c_optToolScript = 0x405d3654;
+
+std::map<std::string, std::string> BackupMode(int mode) { return {{"backupMode", std::to_string(mode)}}; }
+
+// clang-format off
 const OptionsCase c_optionCases[] = {
-    {"plain data backup",
-     c_data,
-     {},
-     {},
-     {},
-     0,
-     C::eJmLightOut | C::eJmOffline | C::eJmTableBrowse | C::eJmBackupMode3,
-     0},
-    {"backup mode 2 is offline",
-     c_data,
-     {{"backupMode", std::to_string(C::c_bkpModeOffline)}},
-     {},
-     {},
-     C::eJmOffline,
-     C::eJmBackupMode3,
-     0},
-    {"backup mode 3",
-     c_data,
-     {{"backupMode", std::to_string(C::c_bkpMode3)}},
-     {},
-     {},
-     C::eJmBackupMode3,
-     C::eJmOffline,
-     0},
-    {"backup mode 1 adds nothing",
-     c_data,
-     {{"backupMode", std::to_string(C::c_bkpModeOfflineLightOut)}},
-     {},
-     {},
-     0,
-     C::eJmOffline | C::eJmBackupMode3,
-     0},
-    {"custom script", c_data, {}, {}, {{0x7dbbb1a6, "1"}}, 0, 0, 0x40},
-    {"table browse", c_data, {{"enableTableBrowse", "1"}}, {}, {}, C::eJmTableBrowse, 0, 0},
-    {"light-out with sql connect",
-     c_data,
-     {{"lightOutScript", "1"}, {"useSQLConnect", "1"}},
-     {},
-     {},
-     C::eJmLightOut | C::eJmLightOutSql,
-     0,
-     0},
-    {"light-out script ignored in logs phase", c_logs, {{"lightOutScript", "1"}}, {}, {}, 0, C::eJmLightOut, 0},
-    {"vss snapshot", c_data | C::eJmSnapshot, {{"allowVssForSnapbackup", "1"}}, {}, {}, C::eJmVss, 0, 0},
-    {"snapshot integrity check", c_data | C::eJmSnapshot, {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, C::eJmVss, 0x4000},
-    {"integrity check needs a snapshot", c_data, {{"sqlIntegrityCheck", "1"}}, {}, {}, 0, 0, 0},
-    {"discovery of a snapshot subclient",
-     C::eJmBackup | C::eJmDiscover,
-     {{"snapBackupEnabled", "1"}},
-     {},
-     {},
-     C::eJmSnapshot,
-     0,
-     0},
-    {"command tool flag and script",
-     c_data | C::eJmCommandTool,
-     {},
-     {},
-     {{0x405d3654, "run {backup database;}"}},
-     0,
-     0,
-     0x20},
-    {"command tool empty script", c_data | C::eJmCommandTool, {}, {}, {{0x405d3654, ""}}, 0, 0, 0},
+    // {name, job mode,
+    //  the subclient's values, the instance's, the task's options, bits set, bits clear, options}
+    {"plain data backup",                      c_data,
+     {},                                                {}, {},                                            0,                                  c_plainClear,                      0},
+    {"backup mode 2 is offline",               c_data,
+     BackupMode(C::c_bkpModeOffline),                   {}, {},                                            C::eJmOffline,                      C::eJmBackupMode3,                 0},
+    {"backup mode 3",                          c_data,
+     BackupMode(C::c_bkpMode3),                         {}, {},                                            C::eJmBackupMode3,                  C::eJmOffline,                     0},
+    {"backup mode 1 adds nothing",             c_data,
+     BackupMode(C::c_bkpModeOfflineLightOut),           {}, {},                                            0,                                  C::eJmOffline | C::eJmBackupMode3, 0},
+    {"custom script",                          c_data,
+     {},                                                {}, {{c_optCustomScript, "1"}},                    0,                                  0,                                 0x40},
+    {"table browse",                           c_data,
+     {{"enableTableBrowse", "1"}},                      {}, {},                                            C::eJmTableBrowse,                  0,                                 0},
+    {"light-out with sql connect",             c_data,
+     {{"lightOutScript", "1"}, {"useSQLConnect", "1"}}, {}, {},                                            C::eJmLightOut | C::eJmLightOutSql, 0,                                 0},
+    {"light-out script ignored in logs phase", c_logs,
+     {{"lightOutScript", "1"}},                         {}, {},                                            0,                                  C::eJmLightOut,                    0},
+    {"vss snapshot",                           c_data | C::eJmSnapshot,
+     {{"allowVssForSnapbackup", "1"}},                  {}, {},                                            C::eJmVss,                          0,                                 0},
+    {"snapshot integrity check",               c_data | C::eJmSnapshot,
+     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  C::eJmVss,                         0x4000},
+    {"integrity check needs a snapshot",       c_data,
+     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  0,                                 0},
+    {"discovery of a snapshot subclient",      C::eJmBackup | C::eJmDiscover,
+     {{"snapBackupEnabled", "1"}},                      {}, {},                                            C::eJmSnapshot,                     0,                                 0},
+    {"command tool flag and script",           c_data | C::eJmCommandTool,
+     {},                                                {}, {{c_optToolScript, "run {backup database;}"}}, 0,                                  0,                                 0x20},
+    {"command tool empty script",              c_data | C::eJmCommandTool,
+     {},                                                {}, {{c_optToolScript, ""}},                       0,                                  0,                                 0},
 };
+// clang-format on
 
 class BackupOptionsTest : public ContextFixture, public ::testing::WithParamInterface<OptionsCase> {};
 
@@ -130,7 +106,7 @@ TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 
 TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 {
-    sim::AppMgr().AddInstance(8, c_clientId, 135, "HDB");
+    sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_SAP_HANA, "HDB");
     sim::AppMgr().AddSubclient(6, 8).Set("backupMode", std::to_string(C::c_bkpModeOffline));
     sim::JobManager().SetOption(c_jobId, 0x7dbbb1a6, int64_t(1));
     MakeContext(C::eJmBackup | C::eJmDataPhase, 135);
@@ -206,7 +182,7 @@ TEST_F(ContextFixture, ImageCopyTransportValueByDatabaseName)
     EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 3);
 
     // A RAC database is looked up by its upper-cased unique name; an empty value changes nothing.
-    sim::AppMgr().AddInstance(9, c_clientId, 80, "orcl1").Set("dbUniqueName", "orcl_stby");
+    sim::AppMgr().AddInstance(9, c_clientId, KY_APPTYPE_ORACLE_RAC, "orcl1").Set("dbUniqueName", "orcl_stby");
     sim::AppMgr().AddSubclient(10, 9).Set("snapImageCopy", "1");
     RegistryStore::Write("OracleRacAgent", "sIMAGECOPY_WITH_XPORT_FOR_ORCL_STBY", "");
     MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80);
@@ -332,19 +308,23 @@ struct StreamsCase {
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
 
+const int c_oracle = KY_APPTYPE_ORACLE;
+const int c_rac = KY_APPTYPE_ORACLE_RAC;
+
 const StreamsCase c_streamCases[] = {
-    {"data phase", C::eJmBackup | C::eJmDataPhase, 22, 1, false, 0, 4, 1, 0, true},
-    {"logs phase", C::eJmBackup | C::eJmLogsPhase, 22, 1, false, 0, 2, 0, 1, true},
-    {"command tool data", C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool, 22, 1, false, 0, 4, 1, 0, false},
-    {"command tool other", C::eJmBackup | C::eJmCommandTool, 22, 1, false, 0, 2, 0, 1, false},
-    {"no phase keeps the count", C::eJmBackup, 22, 1, false, 0, 99, 0, 0, false},
-    {"full preview online-full logs", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, 22, 1, true, 0, 6, 0, 0, true},
-    {"incremental preview online-full logs", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, 22, 2, true, 0, 2, 0, 1,
-     true},
-    {"full logs without preview or custom script", C::eJmBackup | C::eJmLogsPhase, 22, 1, true, 0, 2, 0, 1, true},
-    {"RAC ignores online full", C::eJmBackup | C::eJmLogsPhase | C::eJmPreview, 80, 1, true, 0, 2, 0, 1, true},
-    {"RAC ignores a given count", C::eJmBackup | C::eJmLogsPhase, 80, 2, false, 3, 2, 0, 1, true},
-    {"given count for logs", C::eJmBackup | C::eJmLogsPhase, 22, 2, false, 3, 3, 0, 0, true},
+    // clang-format off
+    {"data phase",                                 C::eJmBackup | C::eJmDataPhase,                     c_oracle, 1, false, 0, 4,  1, 0, true},
+    {"logs phase",                                 C::eJmBackup | C::eJmLogsPhase,                     c_oracle, 1, false, 0, 2,  0, 1, true},
+    {"command tool data",                          C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool, c_oracle, 1, false, 0, 4,  1, 0, false},
+    {"command tool other",                         C::eJmBackup | C::eJmCommandTool,                   c_oracle, 1, false, 0, 2,  0, 1, false},
+    {"no phase keeps the count",                   C::eJmBackup,                                       c_oracle, 1, false, 0, 99, 0, 0, false},
+    {"full preview online-full logs",              C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     c_oracle, 1, true,  0, 6,  0, 0, true},
+    {"incremental preview online-full logs",       C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     c_oracle, 2, true,  0, 2,  0, 1, true},
+    {"full logs without preview or custom script", C::eJmBackup | C::eJmLogsPhase,                     c_oracle, 1, true,  0, 2,  0, 1, true},
+    {"RAC ignores online full",                    C::eJmBackup | C::eJmLogsPhase | C::eJmPreview,     c_rac,    1, true,  0, 2,  0, 1, true},
+    {"RAC ignores a given count",                  C::eJmBackup | C::eJmLogsPhase,                     c_rac,    2, false, 3, 2,  0, 1, true},
+    {"given count for logs",                       C::eJmBackup | C::eJmLogsPhase,                     c_oracle, 2, false, 3, 3,  0, 0, true},
+    // clang-format on
 };
 
 // Raises the log writer's level for one test; the line of GetBackupStreams is level 6.
@@ -435,7 +415,7 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
             file.appId = c_subclientId;
             file.instanceId = c_instanceId;
             file.clientId = c_clientId;
-            file.appType = 22;
+            file.appType = KY_APPTYPE_ORACLE;
             file.dataType = archtype::c_snapMetadata;
             file.createTime = 1000;
             sim::ArchiveManager().AddFile(file);

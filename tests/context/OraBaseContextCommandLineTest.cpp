@@ -27,28 +27,73 @@ const unsigned long long c_vss = C::eJmVss;
 const unsigned long long c_preview = C::eJmPreview;
 const unsigned long long c_tableBrowse = C::eJmTableBrowse;
 
-// One job record and the line it must give.
+// One job record and the line it must give. A case names only what differs
+// from the record most rows share: Fendral id 1, subclient 5, client 2,
+// instance 7, Oracle, job 12, datafile restore on, everything else unset.
 struct LineCase {
+    explicit LineCase(const char* caseName) : name(caseName) {}
+
+    LineCase& Mode(unsigned long long value) { return Set(mode, value); }
+    LineCase& Ids(long fendral, long subclient, unsigned client, long instance)
+    {
+        fendralId = fendral;
+        subclientId = subclient;
+        clientId = client;
+        instanceId = instance;
+        return *this;
+    }
+    LineCase& AppType(int value) { return Set(appType, value); }
+    LineCase& Job(long long id, const char* jobToken = nullptr)
+    {
+        token = jobToken;
+        return Set(jobId, id);
+    }
+    LineCase& Levels(int oraBackupMode, int backupLevel)
+    {
+        backupMode = oraBackupMode;
+        return Set(level, backupLevel);
+    }
+    LineCase& CopyPrec(int value) { return Set(copyPrec, value); }
+    LineCase& Streams(int value) { return Set(streams, value); }
+    LineCase& NoDatafiles() { return Set(datafiles, false); }
+    LineCase& StartTime(long long value) { return Set(startTime, value); }
+    LineCase& OscSubTask(unsigned long long oscSubclient, unsigned long long subTask)
+    {
+        oscSubclientId = oscSubclient;
+        return Set(subTaskId, subTask);
+    }
+    LineCase& SessionServer() { return Set(sessionServer, true); }
+    LineCase& VhOffline() { return Set(vhOffline, true); }
+    LineCase& Expect(const char* text) { return Set(line, text); }
+
     const char* name;
-    unsigned long long mode;
-    long fendralId;
-    long subclientId;
-    unsigned clientId;
-    long instanceId;
-    int appType;
-    long long jobId;
-    const char* token;
-    int backupMode;
-    int level;
-    int copyPrec;
-    int streams;
-    bool datafiles;
-    long long startTime;
-    unsigned long long oscSubclientId;
-    unsigned long long subTaskId;
-    bool sessionServer;
-    bool vhOffline;
-    const char* line;
+    unsigned long long mode = 0;
+    long fendralId = 1;
+    long subclientId = 5;
+    unsigned clientId = 2;
+    long instanceId = 7;
+    int appType = KY_APPTYPE_ORACLE;
+    long long jobId = 12;
+    const char* token = nullptr;
+    int backupMode = 0;
+    int level = 0;
+    int copyPrec = 0;
+    int streams = 0;
+    bool datafiles = true;
+    long long startTime = 0;
+    unsigned long long oscSubclientId = 0;
+    unsigned long long subTaskId = 0;
+    bool sessionServer = false;
+    bool vhOffline = false;
+    const char* line = "";
+
+private:
+    template <typename Field, typename Value>
+    LineCase& Set(Field& field, Value value)
+    {
+        field = value;
+        return *this;
+    }
 };
 
 // The words of a line as any reader that splits on runs of blanks sees them.
@@ -130,289 +175,48 @@ TEST_P(CommandLineTest, LineInFixedOrderAndParsedBack)
     EXPECT_EQ(std::string(ctx->GetClientCommandLine()), c.line);
 }
 
+// clang-format off
 const LineCase c_lines[] = {
-    {"plain restore",
-     c_restore,
-     2,
-     5,
-     3,
-     4,
-     KY_APPTYPE_ORACLE,
-     7,
-     nullptr,
-     0,
-     0,
-     0,
-     0,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 2 -a 2:5 -cl 3 -ins 4 -at 22 -j 7 -rcp 0 -ms 0 -df"},
-    {"data backup with token",
-     c_backup | c_dataPhase | c_offline,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     1234,
-     "tok-9f3",
-     2,
-     1,
-     4,
-     3,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     "BACKUP -jm 40961 -a 1:5 -cl 2 -ins 7 -at 22 -j 1234 -jt tok-9f3 -bal 2 -t 1 -ms 3 -data"},
-    {"both backup phases write data only",
-     c_backup | c_dataPhase | c_logsPhase,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE_RAC,
-     12,
-     nullptr,
-     0,
-     2,
-     0,
-     2,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     "BACKUP -jm 98305 -a 1:5 -cl 2 -ins 7 -at 80 -j 12 -bal 0 -t 2 -ms 2 -data"},
-    {"logs backup",
-     c_backup | c_logsPhase,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     1,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     "BACKUP -jm 65537 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -bal 0 -t 0 -ms 1 -logs"},
-    {"control and table phase take the first",
-     c_restore | c_ctrlRestore | c_tableRestore,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     3,
-     1,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 655362 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 3 -ms 1 -p 1 -df"},
-    {"snapshot table restore",
-     c_restore | c_ctrlRestore | c_tableRestore | c_snapshot,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     3,
-     1,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 2752514 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 3 -ms 1 -p 1 -df -snap -tr"},
-    {"data phase without datafiles",
-     c_restore | c_dataRestore,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     2,
-     false,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 262146 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -p 2"},
-    {"table phase",
-     c_restore | c_tableRestore,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     2,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 524290 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -p 3 -df"},
-    {"snap clone",
-     c_restore | c_snapshot | c_snapClone,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     2,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 6291458 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -df -snap -snapClone"},
-    {"clone, table and vss bits without snapshot",
-     c_restore | c_snapClone | c_tableRestore | c_vss,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     2,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     " -jm 13107202 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -p 3 -df"},
-    {"tool, table browse, preview",
-     c_backup | c_dataPhase | c_commandTool | c_tableBrowse | c_preview,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     2,
-     true,
-     0,
-     0,
-     0,
-     false,
-     false,
-     "BACKUP -jm 84967425 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -bal 0 -t 0 -ms 2 -data -vexcmdoracle -tc -PREVIEW"},
-    {"osc sub-task with session server and offline",
-     c_backup | c_logsPhase,
-     1,
-     0,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     250,
-     nullptr,
-     0,
-     0,
-     0,
-     1,
-     true,
-     170,
-     31,
-     250,
-     true,
-     true,
-     "BACKUP -jm 65537 -a 1:0 -cl 2 -ins 7 -at 22 -j 250 -bal 0 -t 0 -ms 1 -logs -startTime 170 -oscAppId 31 "
-     "-subTaskId 250   -useKyNwSrv -vhOffLine"},
-    {"offline word alone",
-     c_restore,
-     1,
-     5,
-     2,
-     7,
-     KY_APPTYPE_ORACLE,
-     12,
-     nullptr,
-     0,
-     0,
-     0,
-     0,
-     true,
-     0,
-     0,
-     0,
-     false,
-     true,
-     " -jm 2 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 0 -df -vhOffLine"},
-    {"negative job id",
-     c_restore,
-     -1,
-     -2,
-     0,
-     -3,
-     0,
-     -5,
-     nullptr,
-     0,
-     0,
-     -1,
-     -1,
-     true,
-     -4,
-     0,
-     0,
-     false,
-     false,
-     " -jm 2 -a -1:-2 -cl 0 -ins -3 -at 0 -j -5 -rcp -1 -ms -1 -df -startTime -4"},
+    LineCase("plain restore").Mode(c_restore).Ids(2, 5, 3, 4).Job(7)
+        .Expect(" -jm 2 -a 2:5 -cl 3 -ins 4 -at 22 -j 7 -rcp 0 -ms 0 -df"),
+    LineCase("data backup with token").Mode(c_backup | c_dataPhase | c_offline).Job(1234, "tok-9f3").Levels(2, 1)
+        .CopyPrec(4).Streams(3)
+        .Expect("BACKUP -jm 40961 -a 1:5 -cl 2 -ins 7 -at 22 -j 1234 -jt tok-9f3 -bal 2 -t 1 -ms 3 -data"),
+    LineCase("both backup phases write data only").Mode(c_backup | c_dataPhase | c_logsPhase)
+        .AppType(KY_APPTYPE_ORACLE_RAC).Levels(0, 2).Streams(2)
+        .Expect("BACKUP -jm 98305 -a 1:5 -cl 2 -ins 7 -at 80 -j 12 -bal 0 -t 2 -ms 2 -data"),
+    LineCase("logs backup").Mode(c_backup | c_logsPhase).Streams(1)
+        .Expect("BACKUP -jm 65537 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -bal 0 -t 0 -ms 1 -logs"),
+    LineCase("control and table phase take the first").Mode(c_restore | c_ctrlRestore | c_tableRestore).CopyPrec(3)
+        .Streams(1)
+        .Expect(" -jm 655362 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 3 -ms 1 -p 1 -df"),
+    LineCase("snapshot table restore").Mode(c_restore | c_ctrlRestore | c_tableRestore | c_snapshot).CopyPrec(3)
+        .Streams(1)
+        .Expect(" -jm 2752514 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 3 -ms 1 -p 1 -df -snap -tr"),
+    LineCase("data phase without datafiles").Mode(c_restore | c_dataRestore).Streams(2).NoDatafiles()
+        .Expect(" -jm 262146 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -p 2"),
+    LineCase("table phase").Mode(c_restore | c_tableRestore).Streams(2)
+        .Expect(" -jm 524290 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -p 3 -df"),
+    LineCase("snap clone").Mode(c_restore | c_snapshot | c_snapClone).Streams(2)
+        .Expect(" -jm 6291458 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -df -snap -snapClone"),
+    LineCase("clone, table and vss bits without snapshot").Mode(c_restore | c_snapClone | c_tableRestore | c_vss)
+        .Streams(2)
+        .Expect(" -jm 13107202 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 2 -p 3 -df"),
+    LineCase("tool, table browse, preview")
+        .Mode(c_backup | c_dataPhase | c_commandTool | c_tableBrowse | c_preview).Streams(2)
+        .Expect("BACKUP -jm 84967425 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -bal 0 -t 0 -ms 2 -data -vexcmdoracle -tc "
+                "-PREVIEW"),
+    LineCase("osc sub-task with session server and offline").Mode(c_backup | c_logsPhase).Ids(1, 0, 2, 7).Job(250)
+        .Streams(1).StartTime(170).OscSubTask(31, 250).SessionServer().VhOffline()
+        .Expect("BACKUP -jm 65537 -a 1:0 -cl 2 -ins 7 -at 22 -j 250 -bal 0 -t 0 -ms 1 -logs -startTime 170 "
+                "-oscAppId 31 -subTaskId 250   -useKyNwSrv -vhOffLine"),
+    LineCase("offline word alone").Mode(c_restore).VhOffline()
+        .Expect(" -jm 2 -a 1:5 -cl 2 -ins 7 -at 22 -j 12 -rcp 0 -ms 0 -df -vhOffLine"),
+    LineCase("negative job id").Mode(c_restore).Ids(-1, -2, 0, -3).AppType(0).Job(-5).CopyPrec(-1).Streams(-1)
+        .StartTime(-4)
+        .Expect(" -jm 2 -a -1:-2 -cl 0 -ins -3 -at 0 -j -5 -rcp -1 -ms -1 -df -startTime -4"),
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Records, CommandLineTest, ::testing::ValuesIn(c_lines), CaseName());
 
@@ -447,9 +251,18 @@ TEST_F(CommandLineCasesTest, VssDecisionFollowsTheJobModeWord)
 TEST_F(CommandLineCasesTest, LongestRecordFitsTheBufferAndParsesBack)
 {
     const std::string token(DbContext::kJMTokenSize - 1, 't');
-    LineCase c = {"longest", ~0ULL,         LONG_MIN,   LONG_MIN, UINT_MAX, LONG_MIN, INT_MIN,
-                  LLONG_MIN, token.c_str(), INT_MIN,    INT_MIN,  INT_MIN,  INT_MIN,  true,
-                  LLONG_MIN, ULLONG_MAX,    ULLONG_MAX, true,     true,     ""};
+    LineCase c = LineCase("longest")
+                     .Mode(~0ULL)
+                     .Ids(LONG_MIN, LONG_MIN, UINT_MAX, LONG_MIN)
+                     .AppType(INT_MIN)
+                     .Job(LLONG_MIN, token.c_str())
+                     .Levels(INT_MIN, INT_MIN)
+                     .CopyPrec(INT_MIN)
+                     .Streams(INT_MIN)
+                     .StartTime(LLONG_MIN)
+                     .OscSubTask(ULLONG_MAX, ULLONG_MAX)
+                     .SessionServer()
+                     .VhOffline();
     MakeRecord(c);
     ASSERT_FALSE(ctx->FillCommandLineArgs().IsError());
     const std::string line = ctx->GetClientCommandLine();

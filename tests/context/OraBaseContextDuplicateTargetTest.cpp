@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleRacInstanceInfo.h"
@@ -21,7 +22,7 @@ namespace call = sim::call;
 
 const uint32_t c_optDuplicateName = 0x141ea970;
 const uint32_t c_optDataMasking = 0x31b1d284;
-const int c_oracleAppType = 22;
+const int c_oracleAppType = KY_APPTYPE_ORACLE;
 const unsigned c_dstClientId = 3;
 const long c_dupInstanceId = 9;
 const int c_sysbackupRole = 2;
@@ -296,6 +297,37 @@ TEST_F(DuplicateTargetTest, RacSourceTakesTheFirstMountedOrOpenNode)
     ExpectNoSecretLogged({"n1-secret", "n2-secret"});
 }
 
+// Every mounted or open state serves, those at both edges of that range
+// included; their neighbours do not.
+TEST_F(DuplicateTargetTest, RacNodeStatesAtTheEdges)
+{
+    const struct {
+        uint64_t firstStatus;
+        const char* target;
+    } cases[] = {
+        // clang-format off
+        {90, "orcl2"},  // unknown
+        {92, "orcl2"},  // started
+        {93, "orcl1"},  // mounted
+        {94, "orcl1"},  // read only
+        {96, "orcl1"},  // read only with apply
+        {97, "orcl2"},  // no state of a database
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstStatus);
+        Reseed();
+        sim::AppMgr().FindClient(c_clientId)->rac = true;
+        sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl1", c.firstStatus, "sys", "pw"));
+        sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl2", c_nodeReadWrite, "sys", "pw"));
+        RestoreContext& rc = MakeDuplicate();
+        unsigned long id = 0;
+        ASSERT_FALSE(Load(id).IsError());
+        ASSERT_NE(rc.GetDupTargetProp(), nullptr);
+        EXPECT_EQ(rc.GetDupTargetProp()->m_sid, c.target);
+    }
+}
+
 TEST_F(DuplicateTargetTest, RacSourceFailures)
 {
     struct {
@@ -305,42 +337,32 @@ TEST_F(DuplicateTargetTest, RacSourceFailures)
         bool listFails;
         const char* failure;
     } cases[] = {
+        // clang-format off
         {"node list unreadable",
          {Node("orcl1", c_nodeReadWrite, "sys", "pw")},
-         false,
-         true,
-         "Unable to get node list for the RAC instance."},
+         false, true,  "Unable to get node list for the RAC instance."},
         {"no node mounted or open",
          {Node("orcl1", c_nodeUnknown, "sys", "pw"), Node("orcl2", c_nodeShutdown, "sys", "pw"),
           Node("orcl3", c_nodeStarted, "sys", "pw")},
-         false,
-         false,
-         " Not found valid RAC instance to do duplicate. Please make sure at least once instance is OPEN/MOUNTED mode "
-         "and resume the job."},
+         false, false, " Not found valid RAC instance to do duplicate. Please make sure at least once instance is "
+                       "OPEN/MOUNTED mode and resume the job."},
         {"node without user",
          {Node("orcl1", c_nodeReadWrite, "", "pw")},
-         false,
-         false,
-         "Target instance User AND/OR SID is empty."},
+         false, false, "Target instance User AND/OR SID is empty."},
         {"node without instance name",
          {Node("", c_nodeReadWrite, "sys", "pw")},
-         true,
-         false,
-         "Target instance User AND/OR SID is empty."},
+         true,  false, "Target instance User AND/OR SID is empty."},
         {"password deciphers to nothing under wallet",
          {Node("orcl1", c_nodeReadWrite, "", "")},
-         true,
-         false,
-         "Target instance Password decryption failed. Check target orcl1 password is not empty."},
+         true,  false, "Target instance Password decryption failed. Check target orcl1 password is not empty."},
         {"password does not decipher",
          {[] {
              OracleRacInstanceInfo node = Node("orcl1", c_nodeReadWrite, "sys", "pw");
              node.m_connectPassword = "not a stored form";
              return node;
          }()},
-         false,
-         false,
-         "Target instance orcl1 password decrypt failed."},
+         false, false, "Target instance orcl1 password decrypt failed."},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobMetadata.h"
@@ -38,7 +39,7 @@ protected:
         file.instanceId = c_instanceId;
         file.appId = c_subclientId;
         file.clientId = c_clientId;
-        file.appType = 22;
+        file.appType = KY_APPTYPE_ORACLE;
         file.createTime = 1000 + jobId;
         file.snapData = snapData;
         file.snapCopy = snapCopy;
@@ -138,52 +139,18 @@ TEST_F(ImageCopyTest, FallbackContainerAndMissingTags)
         bool imageCopy;
         std::vector<std::string> reads;
     } cases[] = {
-        {"only in the index",
-         c_restore,
-         false,
-         false,
-         true,
-         0,
-         "TAGI",
-         true,
-         {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1",
-          "OraImageCopyInfo/OracleImageCopy OraDatabaseContent 1"}},
-        {"nowhere",
-         c_restore,
-         false,
-         false,
-         false,
-         0,
-         "",
-         false,
+        // clang-format off
+        {"only in the index",           c_restore, false, false, true,  0, "TAGI", true,
+         {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1", "OraImageCopyInfo/OracleImageCopy OraDatabaseContent 1"}},
+        {"nowhere",                     c_restore, false, false, false, 0, "",     false,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1"}},
-        {"index read says no such key",
-         c_restore,
-         false,
-         false,
-         true,
-         2,
-         "",
-         false,
+        {"index read says no such key", c_restore, false, false, true,  2, "",     false,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1"}},
-        {"backup keeps its flag",
-         c_backup,
-         false,
-         true,
-         false,
-         0,
-         "TAGJ",
-         false,
+        {"backup keeps its flag",       c_backup,  false, true,  false, 0, "TAGJ", false,
          {"OracleImageCopy RmanImageCopyTag 2"}},
-        {"backup already image copy",
-         c_backup,
-         true,
-         true,
-         false,
-         0,
-         "TAGJ",
-         true,
+        {"backup already image copy",   c_backup,  true,  true,  false, 0, "TAGJ", true,
          {"OracleImageCopy RmanImageCopyTag 2", "OracleImageCopy OraDatabaseContent 2"}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
 #include "support/TimeZoneGuard.h"
@@ -90,7 +91,7 @@ TEST_F(ContextFixture, FullInitializeOfBackupLoadsServerObjects)
     TAVError err = ctx->Initialize(eContextInitFull);
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
     EXPECT_TRUE(ctx->IsInitialized());
-    EXPECT_EQ(ctx->GetAppType(), 22);
+    EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE);
     EXPECT_EQ(ctx->GetInstanceId(), c_instanceId);
     EXPECT_EQ(ctx->GetClientId(), c_clientId);
     EXPECT_EQ(ctx->GetClientName(), "cl1");

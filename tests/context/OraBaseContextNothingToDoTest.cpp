@@ -1,3 +1,4 @@
+#include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
@@ -24,7 +25,7 @@ protected:
 
     // Backup decision for a mode on an application type; the caller's value
     // starts true so that a decision to skip shows.
-    bool Backup(unsigned long long mode, int appType = 22, long subclientId = c_subclientId)
+    bool Backup(unsigned long long mode, int appType = KY_APPTYPE_ORACLE, long subclientId = c_subclientId)
     {
         MakeContext(mode, appType);
         ctx->SetInstanceId(c_instanceId);
@@ -124,7 +125,7 @@ TEST_F(NothingToDoTest, PreviewAsksThePhaseCheck)
         sim::AppMgr().SetPhaseSkip(c.phase, c.skip);
         if (c.fail)
             Sim().Fail(call::TavBackup::checkOraPhaseSkip);
-        EXPECT_EQ(Backup(c.mode, 22, c.subclientId), c.goAhead);
+        EXPECT_EQ(Backup(c.mode, KY_APPTYPE_ORACLE, c.subclientId), c.goAhead);
         auto calls = Sim().CallsTo(call::TavBackup::checkOraPhaseSkip);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args, (std::vector<std::string>{"22", "1234", std::to_string(c.phase), c.subclientSent,
@@ -168,16 +169,17 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
          archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
         {"RAC data phase with a log file only", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_logs, false, false,
          true, 1, "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
-        {"Oracle data phase not snapshot", C::eJmBackup | C::eJmDataPhase, 22, archtype::c_snapMetadata, false, false,
-         true, 0, "Continue to backup for phase DATA"},
-        {"Oracle snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22,
-         archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
-        {"archive manager failure counts as empty", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 22,
+        {"Oracle data phase not snapshot", C::eJmBackup | C::eJmDataPhase, KY_APPTYPE_ORACLE, archtype::c_snapMetadata,
+         false, false, true, 0, "Continue to backup for phase DATA"},
+        {"Oracle snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot,
+         KY_APPTYPE_ORACLE, archtype::c_snapMetadata, false, false, false, 1,
+         "ArchiveIndex already done. Nothing to backup"},
+        {"archive manager failure counts as empty", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, KY_APPTYPE_ORACLE,
          archtype::c_snapMetadata, false, true, true, 1,
          "getArchFileListForJob failed with error 7. Therefor continuing log backup"},
         {"RAC logs phase needs the snapshot bit", C::eJmBackup | C::eJmLogsPhase, 80, archtype::c_logs, true, false,
          true, 0, "Continue to backup for phase LOGS"},
-        {"snapshot logs phase without snapped file", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 22,
+        {"snapshot logs phase without snapped file", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, KY_APPTYPE_ORACLE,
          archtype::c_logs, false, false, true, 1, "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
         {"logs phase failure continues", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 80, archtype::c_logs, true,
          true, true, 1, "therefore continuing with log backup"},

@@ -200,6 +200,32 @@ TEST_F(OscCacheTest, ReaderRefusesAnUnusableCacheAndEmptiesTheHolder)
     EXPECT_EQ(ctx->GetOSCRmanScript(), "");
 }
 
+// A cached line as long as the client command line's buffer holds, with its
+// terminator in the last byte, is taken whole; one character more is refused
+// rather than cut or written past the buffer.
+TEST_F(OscCacheTest, CachedLineOfExactlyTheBuffersSize)
+{
+    const size_t c_commandLineBuffer = 1024;
+    const std::string head = " -j 5 -x ";
+    const std::string fits = head + std::string(c_commandLineBuffer - 1 - head.size(), 'y');
+    const struct {
+        const char* name;
+        std::string commandLine;
+        int result;
+        std::string taken;
+    } cases[] = {
+        {"exactly the buffer", fits, 0, fits},
+        {"one byte more", fits + "y", -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TestContext> reader = Reader(Minimal(c.commandLine, c_script), 5, 170);
+        EXPECT_EQ(reader->PopulateContextFromOSCBackupCache(), c.result);
+        EXPECT_EQ(std::string(reader->GetClientCommandLine()), c.taken);
+    }
+    EXPECT_TRUE(Sim().HasLog("Commandline argument from Cache of 1024 characters is longer than 1023"));
+}
+
 TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
 {
     InstanceRecord().Set("connectUser", "/");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
@@ -121,14 +122,14 @@ TEST_F(PrepareTest, SessionServerMode)
         bool on;
         const char* keyLine;  // null: not logged
     } cases[] = {
-        {nullptr, 22, false, "nDisableKYSessionServerMode key = 1\n"},
-        {"0", 22, true, nullptr},
+        {nullptr, KY_APPTYPE_ORACLE, false, "nDisableKYSessionServerMode key = 1\n"},
+        {"0", KY_APPTYPE_ORACLE, true, nullptr},
         {"0", 61, false, nullptr},
         {"1", 22, false, "nDisableKYSessionServerMode key = 1\n"},
         {"5", 22, false, "nDisableKYSessionServerMode key = 5\n"},
     };
     for (const auto& c : cases) {
-        const char* section = c.appType == 61 ? "SAPOracleAgent" : "OracleAgent";
+        const char* section = c.appType == KY_APPTYPE_SAP_ORACLE ? "SAPOracleAgent" : "OracleAgent";
         if (c.value)
             RegistryStore::Write(section, "nDisableKYSessionServerMode", c.value);
         else

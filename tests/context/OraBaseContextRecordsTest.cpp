@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 
 namespace {
@@ -95,9 +96,9 @@ TEST(OraBaseContextRecords, JobModeAndPrivateSetters)
 
     ctx.SetOSCDiskBackup();
     EXPECT_TRUE(ctx.GetOSCDiskBackup());
-    ctx.SetAppType(80);
+    ctx.SetAppType(KY_APPTYPE_ORACLE_RAC);
     EXPECT_TRUE(ctx.IsOracleAppType());
-    ctx.SetAppType(61);
+    ctx.SetAppType(KY_APPTYPE_SAP_ORACLE);
     EXPECT_FALSE(ctx.IsOracleAppType());
 }
 

@@ -1,3 +1,4 @@
+#include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
 
@@ -181,7 +182,7 @@ TEST_F(RegKeySyncTest, FailedFetchFailsFullInitialize)
 TEST_F(RegKeySyncTest, SapHanaNeverAsks)
 {
     RegistryStore::Delete("Varnhub", "sSyncOracleRegKeysFromVarnhub");
-    ctx->SetAppType(135);
+    ctx->SetAppType(KY_APPTYPE_SAP_HANA);
     EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
     EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys), 0u);
     EXPECT_EQ(Switch(), "");

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/TaskOptionIds.h"
 #include "context/RestoreLoadTestSupport.h"
@@ -132,7 +133,7 @@ TEST_F(RestoreInstancesTest, DestinationByTheSourceName)
     EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 1u);
     EXPECT_TRUE(Sim().HasLog("Unable to get Instance Id for orcl instance with clientId=3"));
 
-    sim::AppMgr().AddInstance(12, c_dstClientId, 22, "orcl");
+    sim::AppMgr().AddInstance(12, c_dstClientId, KY_APPTYPE_ORACLE, "orcl");
     ASSERT_FALSE(ctx->FindRestoreInstances().IsError());
     EXPECT_EQ(ctx->GetDstInstanceId(), 12);
     EXPECT_FALSE(ctx->IsCrossInstanceRestore());

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
@@ -52,14 +53,49 @@ TEST_F(RestoreLoadTest, LoadsSourceIdsAndDestinationNames)
     EXPECT_FALSE(ctx->GetJobMode() & c_snapshot);
 }
 
+// The restore task's identifiers in their order, the type only while it is
+// unknown, then the destination client's names and the Varnhub host name.
+TEST_F(RestoreLoadTest, LoadingOrder)
+{
+    namespace Task = call::EvRstTask;
+    namespace Client = call::KYClient;
+    const std::string job = std::to_string(c_jobId);
+    const std::string destination = std::to_string(c_dstClientId);
+    const auto order = [&](bool typeUnknown) {
+        std::vector<sim::ExpectedCall> calls = {{Task::getSrcFendralId, job}};
+        if (typeUnknown)
+            calls.push_back({Task::getSrcAppType, job});
+        const std::vector<sim::ExpectedCall> rest = {{Task::getSubclientId, job},
+                                                     {Task::getSrcClientId, job},
+                                                     {Task::getSrcInstanceId, job},
+                                                     {Task::getDestClientId, job},
+                                                     {Client::lookup, destination},
+                                                     {Client::getClientName, destination},
+                                                     {Client::getNetworkHostname, destination},
+                                                     {Client::getNetworkHostnameMangled, destination},
+                                                     {call::KYPI_PlatformBase::getVarnhubHostName}};
+        calls.insert(calls.end(), rest.begin(), rest.end());
+        return calls;
+    };
+    const sim::CallFilter loading{"EvRstTask::getSrc", "EvRstTask::getSubclientId", "EvRstTask::getDestClientId",
+                                  "KYClient::", "KYPI_PlatformBase::"};
+    for (const KYAppType appType : {KY_APPTYPE_ORACLE, KYAppType(0)}) {
+        SCOPED_TRACE(appType);
+        Reseed();
+        MakeContext(c_restore | c_dataPhase, appType);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        EXPECT_TRUE(NextCallsAre(loading, order(appType == 0)));
+    }
+}
+
 TEST_F(RestoreLoadTest, ApplicationTypeFromTheTaskOnlyWhenUnknown)
 {
-    Task().SetId(c_jobId, "srcAppType", 80);
+    Task().SetId(c_jobId, "srcAppType", KY_APPTYPE_ORACLE_RAC);
     MakeContext(c_restore | c_dataPhase, 0);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-    EXPECT_EQ(ctx->GetAppType(), 80);
+    EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE_RAC);
     ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
-    EXPECT_EQ(ctx->GetAppType(), 22);
+    EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE);
 }
 
 TEST_F(RestoreLoadTest, RefusedIdentities)
@@ -292,7 +328,7 @@ protected:
         file.instanceId = c_instanceId;
         file.appId = c_subclientId;
         file.clientId = c_clientId;
-        file.appType = 22;
+        file.appType = KY_APPTYPE_ORACLE;
         file.dataType = dataType;
         file.createTime = time;
         file.name = name;

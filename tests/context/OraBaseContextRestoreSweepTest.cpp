@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
@@ -60,7 +61,7 @@ protected:
         RegistryStore::Write("Base", "sPasswordKey", "test-key");
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
     }
 

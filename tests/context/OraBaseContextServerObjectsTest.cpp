@@ -1,4 +1,5 @@
 #include "appmgr/DocumentumInstance.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
@@ -146,7 +147,7 @@ TEST_F(ContextFixture, NonControllingRacBrowseLoadsNothing)
 TEST_F(ContextFixture, DocumentumClientComesFromTheDatabaseClient)
 {
     sim::AppMgr().AddClient(3, "dbhost", "db.example.com");
-    sim::AppMgr().AddInstance(8, c_clientId, 128, "repo").Set("dbClientId", "3");
+    sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_DOCUMENTUM, "repo").Set("dbClientId", "3");
     sim::AppMgr().AddSubclient(6, 8);
     MakeContext(C::eJmBackup | C::eJmDataPhase, 128);
     ctx->SetSubclientId(6);

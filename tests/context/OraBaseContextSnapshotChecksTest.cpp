@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
 #include "context/RestoreTestSupport.h"
 #include "sim/CallNames.h"
@@ -36,7 +37,7 @@ protected:
         q.m_appId = static_cast<int32_t>(c_subclientId);
         q.m_instanceId = static_cast<int32_t>(c_instanceId);
         q.m_clientId = static_cast<int32_t>(c_clientId);
-        q.m_appType = 22;
+        q.m_appType = KY_APPTYPE_ORACLE;
         q.m_dataType = archtype::c_data;
         q.m_beforeTime = 2000;
         return q;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
 #include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
@@ -47,8 +48,8 @@ public:
     }
 
     // A data file of a job; `snapData`, `snapCopy` and `sourceSnap` are its markers.
-    void DataFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0, int32_t snapCopy = 0,
-                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = archtype::c_data)
+    sim::SimArchiveFile& DataFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0, int32_t snapCopy = 0,
+                                  int32_t sourceSnap = 0, const std::string& name = "", int32_t type = archtype::c_data)
     {
         sim::SimArchiveFile& f = AddFile(id, job, type, time);
         f.copyPrecedence = m_filesCopyPrec;
@@ -58,6 +59,7 @@ public:
         f.name = name;
         f.storagePolicyId = 4;
         f.copyId = 2;
+        return f;
     }
     void LogFile(int64_t id, int64_t job, int64_t time, int32_t snapData = 0)
     {
@@ -68,6 +70,13 @@ public:
     }
 
 protected:
+    // A fresh server holding only the fixture's records, for the next case of a table.
+    void Reseed()
+    {
+        Sim().Reset();
+        SeedBase();
+    }
+
     // The copy the archive files lie on (0: the default copy).
     int32_t m_filesCopyPrec = 0;
 
@@ -111,110 +120,85 @@ TEST_P(SnapshotDetectionTable, DecidesTheSnapshotOfTheRestore)
     EXPECT_EQ(rc.IsRevert(), c.revert);
 }
 
-INSTANTIATE_TEST_SUITE_P(Phases, SnapshotDetectionTable,
-                         ::testing::Values(DetectionCase{"NoSnapshot",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000);
-                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
-                                                         },
-                                                         false,
-                                                         false,
-                                                         0,
-                                                         {}},
-                                           // The snapshot job keeps its own snapshot metadata; a log snapshot
-                                           // after it joins the job list.
-                                           DetectionCase{"TheSnapshotItself",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000, 1);
-                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                                                             t.LogFile(20, 60, 1500, 1);
-                                                         },
-                                                         false,
-                                                         true,
-                                                         1,
-                                                         {50, 60}},
-                                           DetectionCase{"ACopyOfTheSnapshot",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000, 0, 1);
-                                                             t.LogFile(20, 60, 1500);
-                                                         },
-                                                         false,
-                                                         true,
-                                                         2,
-                                                         {50}},
-                                           DetectionCase{"ACopyBehindAnOrdinaryJobIsStillTheDecisiveFile",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000, 0, 1);
-                                                             t.DataFile(9, 40, 800);
-                                                             t.LogFile(20, 60, 1500);
-                                                         },
-                                                         false,
-                                                         true,
-                                                         2,
-                                                         {50}},
-                                           DetectionCase{"AFullDataJobWithAMarker",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000, 0, 0, 44, "weekly");
-                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
-                                                         },
-                                                         false,
-                                                         false,
-                                                         3,
-                                                         {}},
-                                           DetectionCase{"NamedSnapshotIsNoCandidate",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000, 1, 0, 0, "monthly");
-                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
-                                                         },
-                                                         false,
-                                                         false,
-                                                         0,
-                                                         {}},
-                                           DetectionCase{"NotNamedInAnyCaseIsUnnamed",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(10, 50, 1000, 1, 0, 0, "nOT NaMeD");
-                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                                                             t.LogFile(20, 60, 1500);
-                                                         },
-                                                         false,
-                                                         true,
-                                                         1,
-                                                         {50}},
-                                           DetectionCase{"Revert",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "named", c_metadata);
-                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
-                                                             t.LogFile(20, 60, 1500);
-                                                         },
-                                                         true,
-                                                         true,
-                                                         1,
-                                                         {50}},
-                                           DetectionCase{"RevertPassesOverANonDataJob",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(12, 55, 1600, 1, 0, 0, "", c_metadata);
-                                                             sim::JobHistory().AddJob(55, 1500, 0);
-                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                                                             sim::JobHistory().AddJob(50, 900, c_dataJob);
-                                                             t.LogFile(20, 60, 1400);
-                                                         },
-                                                         true,
-                                                         true,
-                                                         1,
-                                                         {50}},
-                                           DetectionCase{"ControlFileOnlyJobIsPassedOver",
-                                                         [](SnapshotRestoreTest& t) {
-                                                             t.DataFile(12, 55, 1600);
-                                                             sim::JobHistory().AddJob(55, 1500, c_ctrlFileOnlyJob);
-                                                             t.DataFile(10, 50, 1000, 1);
-                                                             t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
-                                                             t.LogFile(20, 60, 1200);
-                                                         },
-                                                         false,
-                                                         true,
-                                                         1,
-                                                         {50}}),
-                         CaseName());
+// {name, archive files and jobs, revert, found, kind, snapshot jobs}
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SnapshotDetectionTable,
+    ::testing::Values(
+        DetectionCase{"NoSnapshot",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000);
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                      },
+                      false, false, 0, {}},
+        // The snapshot job keeps its own snapshot metadata; a log snapshot
+        // after it joins the job list.
+        DetectionCase{"TheSnapshotItself",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 1);
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          t.LogFile(20, 60, 1500, 1);
+                      },
+                      false, true, 1, {50, 60}},
+        DetectionCase{"ACopyOfTheSnapshot",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 0, 1);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      false, true, 2, {50}},
+        DetectionCase{"ACopyBehindAnOrdinaryJobIsStillTheDecisiveFile",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 0, 1);
+                          t.DataFile(9, 40, 800);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      false, true, 2, {50}},
+        DetectionCase{"AFullDataJobWithAMarker",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 0, 0, 44, "weekly");
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                      },
+                      false, false, 3, {}},
+        DetectionCase{"NamedSnapshotIsNoCandidate",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 1, 0, 0, "monthly");
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                      },
+                      false, false, 0, {}},
+        DetectionCase{"NotNamedInAnyCaseIsUnnamed",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(10, 50, 1000, 1, 0, 0, "nOT NaMeD");
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      false, true, 1, {50}},
+        DetectionCase{"Revert",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "named", c_metadata);
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                          t.LogFile(20, 60, 1500);
+                      },
+                      true, true, 1, {50}},
+        DetectionCase{"RevertPassesOverANonDataJob",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(12, 55, 1600, 1, 0, 0, "", c_metadata);
+                          sim::JobHistory().AddJob(55, 1500, 0);
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          sim::JobHistory().AddJob(50, 900, c_dataJob);
+                          t.LogFile(20, 60, 1400);
+                      },
+                      true, true, 1, {50}},
+        DetectionCase{"ControlFileOnlyJobIsPassedOver",
+                      [](SnapshotRestoreTest& t) {
+                          t.DataFile(12, 55, 1600);
+                          sim::JobHistory().AddJob(55, 1500, c_ctrlFileOnlyJob);
+                          t.DataFile(10, 50, 1000, 1);
+                          t.DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+                          t.LogFile(20, 60, 1200);
+                      },
+                      false, true, 1, {50}}),
+    CaseName());
+// clang-format on
 
 TEST_F(SnapshotRestoreTest, ControlFileOnlyJobThatStartsAfterTheRestoreTimeEndsThePasses)
 {
@@ -226,6 +210,85 @@ TEST_F(SnapshotRestoreTest, ControlFileOnlyJobThatStartsAfterTheRestoreTimeEndsT
     EXPECT_FALSE(rc.SnapRestoreFound());
     EXPECT_EQ(Sim().Count(c_byTimeQuery), 1u);
     EXPECT_TRUE(Sim().HasLog("not before the restore time 2000"));
+}
+
+// A skipped job moves the restore time to just before its start: a start one
+// second after the restore time gives the same time again and ends the passes.
+TEST_F(SnapshotRestoreTest, SkippedJobStartingAtTheRestoreTimeEdge)
+{
+    const struct {
+        int64_t start;
+        size_t queries;
+    } cases[] = {
+        {c_restoreTime + 1, 1},
+        {c_restoreTime, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        Reseed();
+        DataFile(12, 55, 1600);
+        sim::JobHistory().AddJob(55, c.start, c_ctrlFileOnlyJob);
+        RestoreContext& rc = DataRestoreAt();
+        ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+        EXPECT_FALSE(rc.SnapRestoreFound());
+        EXPECT_EQ(Sim().Count(c_byTimeQuery), c.queries);
+    }
+}
+
+// Copies of snapshots that the user selected (selection value 1) are taken
+// only as the last file of the list; other selection values are passed over.
+TEST_F(SnapshotRestoreTest, SelectedSnapshotCopies)
+{
+    const struct {
+        const char* name;
+        int32_t newerSelection;
+        int32_t olderSelection;
+        std::vector<long long> jobs;
+    } cases[] = {
+        // clang-format off
+        {"both selected: the older, last one",  1, 1, {40}},
+        {"only the older selected",             2, 1, {40}},
+        {"other selections: the newest",        2, 2, {50}},
+        {"none selected: the newest",           0, 0, {50}},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        DataFile(10, 50, 1000, 0, 1).selection = c.newerSelection;
+        DataFile(9, 40, 800, 0, 1).selection = c.olderSelection;
+        LogFile(20, 60, 1500);
+        RestoreContext& rc = DataRestoreAt();
+        ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+        EXPECT_TRUE(rc.SnapRestoreFound());
+        EXPECT_EQ(rc.GetSnapshotKind(), 2);
+        EXPECT_EQ(rc.SnapJobIds(), c.jobs);
+    }
+}
+
+// A log file of the same second as the chosen snapshot belongs to it; one a
+// second older does not.
+TEST_F(SnapshotRestoreTest, LogSnapshotOfTheSnapshotsSecond)
+{
+    const struct {
+        int64_t logTime;
+        std::vector<long long> jobs;
+    } cases[] = {
+        {1000, {50, 60}},
+        {999, {50}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logTime);
+        Reseed();
+        DataFile(10, 50, 1000, 1);
+        DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+        LogFile(20, 60, c.logTime, 1);
+        RestoreContext& rc = DataRestoreAt();
+        ASSERT_FALSE(rc.CheckForSnapRestore().IsError());
+        EXPECT_TRUE(rc.SnapRestoreFound());
+        EXPECT_EQ(rc.SnapJobIds(), c.jobs);
+        EXPECT_EQ(rc.SnapDataJobTime(), 1000);
+    }
 }
 
 TEST_F(SnapshotRestoreTest, PassesOverControlFileOnlyJobsAreCapped)
@@ -317,18 +380,29 @@ TEST_P(SnapCheckNeededTable, Decides)
 INSTANTIATE_TEST_SUITE_P(
     Rules, SnapCheckNeededTable,
     ::testing::Values(
-        NeededCase{"CommandLineToolJob", C::eJmCommandTool, 22, nullptr, {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SapForOracle", 0, 61, nullptr, {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SapHana", 0, 135, nullptr, {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SwitchedOffInConfiguration", 0, 22, "no", {{c_optArchiveLog, "1"}}, false},
-        NeededCase{"SwitchOnlyByItsFirstLetter", 0, 22, "yes", {{c_optArchiveLog, "1"}}, true},
-        NeededCase{"Duplicate", 0, 22, nullptr, {{c_optDuplicate, "1"}, {c_optArchiveLog, "1"}}, false},
-        NeededCase{"RmanRestoreTag", 0, 22, nullptr, {{c_optRmanRestoreTag, "TAG1"}, {c_optArchiveLog, "1"}}, false},
-        NeededCase{"ArchiveLogRestore", 0, 22, nullptr, {{c_optArchiveLog, "1"}}, true},
-        NeededCase{"DataRestore", 0, 22, nullptr, {{c_optRestoreData, "1"}}, true},
-        NeededCase{"NothingAsked", 0, 22, nullptr, {}, false},
-        NeededCase{"RecoverAlone", 0, 22, nullptr, {{c_optRecover, "1"}}, false},
-        NeededCase{"RecoverFromSnapshot", 0, 22, nullptr, {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}}, true}),
+        NeededCase{
+            "CommandLineToolJob", C::eJmCommandTool, KY_APPTYPE_ORACLE, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SapForOracle", 0, KY_APPTYPE_SAP_ORACLE, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SapHana", 0, KY_APPTYPE_SAP_HANA, nullptr, {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SwitchedOffInConfiguration", 0, KY_APPTYPE_ORACLE, "no", {{c_optArchiveLog, "1"}}, false},
+        NeededCase{"SwitchOnlyByItsFirstLetter", 0, KY_APPTYPE_ORACLE, "yes", {{c_optArchiveLog, "1"}}, true},
+        NeededCase{"Duplicate", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optDuplicate, "1"}, {c_optArchiveLog, "1"}}, false},
+        NeededCase{"RmanRestoreTag",
+                   0,
+                   KY_APPTYPE_ORACLE,
+                   nullptr,
+                   {{c_optRmanRestoreTag, "TAG1"}, {c_optArchiveLog, "1"}},
+                   false},
+        NeededCase{"ArchiveLogRestore", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optArchiveLog, "1"}}, true},
+        NeededCase{"DataRestore", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optRestoreData, "1"}}, true},
+        NeededCase{"NothingAsked", 0, KY_APPTYPE_ORACLE, nullptr, {}, false},
+        NeededCase{"RecoverAlone", 0, KY_APPTYPE_ORACLE, nullptr, {{c_optRecover, "1"}}, false},
+        NeededCase{"RecoverFromSnapshot",
+                   0,
+                   KY_APPTYPE_ORACLE,
+                   nullptr,
+                   {{c_optRecover, "1"}, {c_optRestoreFromSnap, "true"}},
+                   true}),
     CaseName());
 
 TEST_F(SnapshotRestoreTest, DuplicateIsMarkedWhenDetectionIsSkippedForIt)

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
@@ -46,7 +47,7 @@ protected:
         RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "N");
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
         sim::AppMgr()
-            .AddInstance(c_instanceId, c_clientId, 22, "orcl")
+            .AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl")
             .Set("backupSetting", "5")
             .Set("cdbInstance", "1");
         sim::AppMgr()
@@ -83,7 +84,7 @@ protected:
         deferred->SetJobId(c_jobId);
         deferred->SetSubclientId(c_subclientId);
         deferred->SetFendralId(1);
-        deferred->SetAppType(22);
+        deferred->SetAppType(KY_APPTYPE_ORACLE);
         deferred->SetJobMode(m_mode);
         ctx.reset(deferred);
     }

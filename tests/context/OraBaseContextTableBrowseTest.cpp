@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
@@ -109,7 +110,7 @@ TEST_F(TableBrowseTest, RequestDetailsFollowTheTask)
     for (const auto& c : cases) {
         Sim().Reset();
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl").Set("oracleSid", "ORCL");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl").Set("oracleSid", "ORCL");
         if (c.version)
             sim::AppMgr().FindInstance(c_instanceId)->Set("oracleVersion", c.version);
         Server(2);
@@ -218,7 +219,7 @@ protected:
 TEST_F(IndexV1Test, LookupThroughTheDataMoverInBatches)
 {
     Task().SetId(c_jobId, "browseFromTime", 1500);
-    Task().SetId(c_jobId, "srcAppType", 22);
+    Task().SetId(c_jobId, "srcAppType", KY_APPTYPE_ORACLE);
     RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"});
     const TAVError err = rc.GetBrowsePath();
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();

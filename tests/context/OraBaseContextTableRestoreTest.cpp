@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/CallNames.h"
@@ -244,7 +245,7 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
 TEST_F(TableRestoreTest, NamedAuxiliaryInstance)
 {
     sim::AppMgr()
-        .AddInstance(20, c_dstClientId, 22, "AUX1")
+        .AddInstance(20, c_dstClientId, KY_APPTYPE_ORACLE, "AUX1")
         .Set("connectUser", "auxuser")
         .Set("connectPassword", "KYENC1:aux")
         .Set("connectService", "aux_svc")
@@ -384,6 +385,42 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
     }
 }
 
+// The first node whose database is mounted or open serves, whatever open
+// state it is in: the states at both edges of that range count, their
+// neighbours do not.
+TEST_F(TableRestoreTest, RacNodeStatesAtTheEdges)
+{
+    const struct {
+        uint32_t firstStatus;
+        const char* target;
+    } cases[] = {
+        // clang-format off
+        {90, "orcl2"},  // unknown
+        {92, "orcl2"},  // started
+        {93, "orcl1"},  // mounted
+        {94, "orcl1"},  // read only
+        {96, "orcl1"},  // read only with apply
+        {97, "orcl2"},  // no state of a database
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstStatus);
+        Reseed();
+        sim::AppMgr().FindClient(c_clientId)->rac = true;
+        OracleRacInstanceInfo first;
+        first.m_status = c.firstStatus;
+        first.m_instanceName = "orcl1";
+        first.m_connectUser = "sys";
+        OracleRacInstanceInfo open = first;
+        open.m_status = c_statusReadWrite;
+        open.m_instanceName = "orcl2";
+        InstanceRecord().AddRacNode(first).AddRacNode(open);
+        Loaded(c_snapshot);
+        ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+        EXPECT_EQ(Options().m_tgtSid, c.target);
+    }
+}
+
 TEST_F(TableRestoreTest, TargetDetailsBeforeTheAuxiliaryInstanceFail)
 {
     sim::AppMgr().FindClient(c_clientId)->rac = true;
@@ -401,7 +438,7 @@ TEST_F(TableRestoreTest, TargetDetailsBeforeTheAuxiliaryInstanceFail)
 TEST_F(TableRestoreTest, ImportTargets)
 {
     sim::AppMgr()
-        .AddInstance(30, c_dstClientId, 22, "IMP")
+        .AddInstance(30, c_dstClientId, KY_APPTYPE_ORACLE, "IMP")
         .Set("connectUser", "impuser")
         .Set("connectService", "imp_svc")
         .Set("databaseName", "IMPDB")

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "appmgr/KYAppType.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
 #include "sim/SimJobManager.h"
@@ -57,11 +58,11 @@ protected:
     {
         RegistryStore::Write("Base", "sVarnhubHostName", "vh.example.com");
         sim::AppMgr().AddClient(c_dstClientId, "cl2", "cl2.example.com");
-        sim::AppMgr().AddInstance(c_sameNameInstanceId, c_dstClientId, 22, "ORCL");
-        sim::AppMgr().AddInstance(c_otherInstanceId, c_dstClientId, 22, "prod2");
+        sim::AppMgr().AddInstance(c_sameNameInstanceId, c_dstClientId, KY_APPTYPE_ORACLE, "ORCL");
+        sim::AppMgr().AddInstance(c_otherInstanceId, c_dstClientId, KY_APPTYPE_ORACLE, "prod2");
         Task()
             .SetId(c_jobId, "srcFendralId", 1)
-            .SetId(c_jobId, "srcAppType", 22)
+            .SetId(c_jobId, "srcAppType", KY_APPTYPE_ORACLE)
             .SetId(c_jobId, "subclientId", c_subclientId)
             .SetId(c_jobId, "srcClientId", c_clientId)
             .SetId(c_jobId, "srcInstanceId", c_instanceId)

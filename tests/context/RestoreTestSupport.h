@@ -39,6 +39,37 @@ public:
     void SetVHHostNameForTest(const std::string& host) { m_vhHostName = host; }
 };
 
+namespace ctxtest {
+
+// `ctx` as restore-side loading leaves a restore of source instance 7 (client
+// 2, subclient 5), with its restore task.
+inline void DescribeRestore(OraBaseContext& ctx, EvEvent& event, unsigned long long mode)
+{
+    DescribeJob(ctx, event, mode);
+    ctx.AllocateOracleProp();
+    ctx.SetInstanceId(c_instanceId);
+    ctx.SetClientId(c_clientId);
+    ctx.SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+}
+
+// An archive file of the source instance; the caller sets the markers.
+inline sim::SimArchiveFile& AddSourceFile(int64_t id, int64_t job, int32_t type, int64_t time)
+{
+    sim::SimArchiveFile f;
+    f.id = id;
+    f.jobId = job;
+    f.fendralId = 1;
+    f.instanceId = c_instanceId;
+    f.appId = c_subclientId;
+    f.clientId = c_clientId;
+    f.appType = KY_APPTYPE_ORACLE;
+    f.dataType = type;
+    f.createTime = time;
+    return sim::ArchiveManager().AddFile(f);
+}
+
+}  // namespace ctxtest
+
 // A restore of source instance 7 (client 2, subclient 5) with its restore task,
 // as restore-side loading leaves the context.
 class RestoreFixture : public ContextFixture {
@@ -48,17 +79,7 @@ protected:
     RestoreContext& MakeRestore(unsigned long long mode = c_dataRestore)
     {
         ctx.reset(new RestoreContext());
-        ctx->SetEvent(&event);
-        ctx->AllocateContextPrivate();
-        ctx->AllocateOracleProp();
-        ctx->SetJobId(c_jobId);
-        ctx->SetSubclientId(c_subclientId);
-        ctx->SetFendralId(1);
-        ctx->SetAppType(static_cast<KYAppType>(22));
-        ctx->SetJobMode(mode);
-        ctx->SetInstanceId(c_instanceId);
-        ctx->SetClientId(c_clientId);
-        ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        ctxtest::DescribeRestore(*ctx, event, mode);
         return Restore();
     }
     RestoreContext& Restore() { return static_cast<RestoreContext&>(*ctx); }
@@ -68,16 +89,6 @@ protected:
     // An archive file of the source instance; the caller sets the markers.
     sim::SimArchiveFile& AddFile(int64_t id, int64_t job, int32_t type, int64_t time)
     {
-        sim::SimArchiveFile f;
-        f.id = id;
-        f.jobId = job;
-        f.fendralId = 1;
-        f.instanceId = c_instanceId;
-        f.appId = c_subclientId;
-        f.clientId = c_clientId;
-        f.appType = 22;
-        f.dataType = type;
-        f.createTime = time;
-        return sim::ArchiveManager().AddFile(f);
+        return ctxtest::AddSourceFile(id, job, type, time);
     }
 };

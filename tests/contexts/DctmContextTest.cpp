@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/DctmContext.h"
 #include "contexts/InstanceContextTestSupport.h"
@@ -206,9 +207,9 @@ TEST_P(DctmRestoreDestinationTest, DestinationInstance)
     sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
     sim::AppMgr().FindInstance(c_repository)->Set("dbClientId", c.dbClientId);
     if (c.dctmOnDestination)
-        sim::AppMgr().AddInstance(50, 3, 128, "REPO2").Set("oracleSid", "DCTMDB");
+        sim::AppMgr().AddInstance(50, 3, KY_APPTYPE_DOCUMENTUM, "REPO2").Set("oracleSid", "DCTMDB");
     if (c.oracleOnDestination)
-        sim::AppMgr().AddInstance(60, 3, 22, "DCTMDB");
+        sim::AppMgr().AddInstance(60, 3, KY_APPTYPE_ORACLE, "DCTMDB");
     auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
     ctx->SetInstanceId(c_repository);
     unsigned long id = c.given;
@@ -245,8 +246,8 @@ TEST_F(DctmContextTest, DestinationLookupFailures)
         RegistryStore::Write("Base", "sClientName", "cl2");
         sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
         if (c.dctmOnDestination)
-            sim::AppMgr().AddInstance(50, 3, 128, "REPO2").Set("oracleSid", "DCTMDB");
-        sim::AppMgr().AddInstance(60, 3, 22, "DCTMDB");
+            sim::AppMgr().AddInstance(50, 3, KY_APPTYPE_DOCUMENTUM, "REPO2").Set("oracleSid", "DCTMDB");
+        sim::AppMgr().AddInstance(60, 3, KY_APPTYPE_ORACLE, "DCTMDB");
         auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmCtrlRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
         ctx->SetInstanceId(c_repository);
         Sim().Fail(c.failing, 1);

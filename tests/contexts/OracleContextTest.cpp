@@ -72,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
 {
     auto ctx = Initialized<OracleContext>(c_dataBackup);
+    SkipCalls();
     ASSERT_FALSE(ctx->PrepareContext().IsError());
     const OracleProp_t& prop = *ctx->GetOracleProp();
     EXPECT_EQ(prop.m_sid, "ORCL");
@@ -79,12 +80,9 @@ TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)
     EXPECT_EQ(prop.m_connectPassword, c_password);
     EXPECT_EQ(prop.m_dbName, "ORCLDB");
     // Properties come before the stream count.
-    const auto calls = CallNames();
-    const auto home = std::find(calls.begin(), calls.end(), call::OracleInstance::getOracleHome.str());
-    const auto streams = std::find(calls.begin(), calls.end(), call::OracleBackpack::getDataBackupStreams.str());
-    ASSERT_NE(home, calls.end());
-    ASSERT_NE(streams, calls.end());
-    EXPECT_LT(home - calls.begin(), streams - calls.begin());
+    EXPECT_TRUE(NextCallsAre({"OracleInstance::getOracleHome", "OracleBackpack::getDataBackupStreams"},
+                             {{call::OracleInstance::getOracleHome, c_instanceId},
+                              {call::OracleBackpack::getDataBackupStreams, c_subclientId}}));
 }
 
 TEST_F(OracleContextTest, FailedPropertyLoadStopsPreparationBeforeTheStreamCount)

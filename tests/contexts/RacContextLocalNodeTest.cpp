@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/RacContextTestSupport.h"
 
@@ -112,7 +113,7 @@ TEST_F(RacContextLocalNodeTest, LocalNodeConnection)
 TEST_F(RacContextLocalNodeTest, RestoreReadsTheDestinationInstance)
 {
     sim::AppMgr()
-        .AddInstance(200, 10, 80, "DEST")
+        .AddInstance(200, 10, KY_APPTYPE_ORACLE_RAC, "DEST")
         .Set("walletAuthentication", "1")
         .Set("oracleBackupRole", "3")
         .Set("oracleVersion", "21.1")

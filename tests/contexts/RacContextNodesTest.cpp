@@ -215,38 +215,16 @@ TEST_F(RacContextNodesTest, RestoreSelection)
         bool fails;
     };
     const std::vector<Case> cases = {
-        {"data restore by request order",
-         c_restore | c_dataRestore,
-         {"103 1", "101 2", "102 0"},
-         false,
-         "103:1 101:2",
-         "103:1/0 101:2/0",
-         false},
-        {"log restore prioritises logs", c_restore, {"102 3", "101 1"}, false, "102:3 101:1", "102:0/1 101:0/2", false},
-        {"control-file phase takes the first",
-         c_restore | c_ctrlRestore,
-         {"102 1", "101 1"},
-         false,
-         "102:1",
-         "102:1/0",
-         false},
-        {"unreadable entries are skipped",
-         c_restore | c_dataRestore,
-         {"abc", "101", "101 x", "-5 2", "102 2"},
-         false,
-         "102:2",
-         "102:1/0",
-         false},
-        {"entry for no node counts", c_restore | c_dataRestore, {"999 4", "101 1"}, false, "", "", true},
-        {"table restore ignores unknown nodes",
-         c_restore | c_dataRestore | c_tableRestore,
-         {"999 4"},
-         false,
-         "101:2",
-         "101:0/0",
-         false},
+        // clang-format off
+        {"data restore by request order",       c_restore | c_dataRestore,                  {"103 1", "101 2", "102 0"},              false, "103:1 101:2", "103:1/0 101:2/0", false},
+        {"log restore prioritises logs",        c_restore,                                  {"102 3", "101 1"},                       false, "102:3 101:1", "102:0/1 101:0/2", false},
+        {"control-file phase takes the first",  c_restore | c_ctrlRestore,                  {"102 1", "101 1"},                       false, "102:1",       "102:1/0",         false},
+        {"unreadable entries are skipped",      c_restore | c_dataRestore,                  {"abc", "101", "101 x", "-5 2", "102 2"}, false, "102:2",       "102:1/0",         false},
+        {"entry for no node counts",            c_restore | c_dataRestore,                  {"999 4", "101 1"},                       false, "",            "",                true},
+        {"table restore ignores unknown nodes", c_restore | c_dataRestore | c_tableRestore, {"999 4"},                                false, "101:2",       "101:0/0",         false},
         // Nothing allocated; the two nodes of priority 0 come first, in either order.
-        {"script restore keeps every node", c_restore | c_dataRestore, {"101 1"}, true, nullptr, nullptr, false},
+        {"script restore keeps every node",     c_restore | c_dataRestore,                  {"101 1"},                                true,  nullptr,       nullptr,           false},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Fresh();

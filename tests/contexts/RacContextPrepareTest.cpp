@@ -219,6 +219,65 @@ TEST_F(RacRestoreStepTest, LogRestoreRunsOnTheSourceDatabase)
     EXPECT_EQ(NodeList(*ctx), "101:2");
 }
 
+// A restore into another RAC database than the backed-up one runs on the
+// destination's nodes; a table-level restore runs on the source's node here.
+TEST_F(RacRestoreStepTest, RestoreIntoAnotherRacDatabaseTakesTheDestinationsNodes)
+{
+    const long otherDatabase = 200;
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        const char* nodes;
+    } cases[] = {
+        // clang-format off
+        {"data restore",         c_restore | c_dataRestore,                      "201:1 202:2"},
+        {"control-file restore", c_restore | c_ctrlRestore,                      "201:1"},
+        {"table-level restore",  c_restore | c_dataRestore | C::eJmTableRestore, "101:2"},
+        // clang-format on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Load(R"(
+[instance]
+id = 200
+client = 10
+appType = 80
+name = PROD
+databaseName = PRODDB
+dbUniqueName = PROD_U
+[racnode]
+instance = 200
+id = 201
+client = 11
+status = 95
+name = PROD1
+home = /u01/app/oracle/product/19
+osUser = oracle
+user = sys
+password = KYENC1:06921e8b0a
+service = PROD1SVC
+[racnode]
+instance = 200
+id = 202
+client = 12
+status = 94
+name = PROD2
+home = /u01/app/oracle/product/19
+osUser = oracle
+user = sys
+password = KYENC1:06921e8b0a
+service = PROD2SVC
+)");
+        auto ctx = Restore(c.mode, {"201 1", "202 2"});
+        ctx->SetDstInstanceIdForTest(otherDatabase);
+        const TAVError err = ctx->LoadInstance();
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(NodeList(*ctx), c.nodes);
+        EXPECT_EQ(ctx->GetDstInstanceId(), otherDatabase);
+    }
+}
+
 TEST_F(RacRestoreStepTest, UniqueNameFallsBackToTheDatabaseName)
 {
     sim::AppMgr().FindInstance(c_racInstanceId)->props.erase("dbUniqueName");

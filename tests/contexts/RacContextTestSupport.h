@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "contexts/InstanceContextTestSupport.h"
 #include "contexts/RacContext.h"
 #include "jobmgr/EvRstTask.h"
@@ -34,7 +35,7 @@ class RacContextFixture : public InstanceContextFixture {
 protected:
     static constexpr long c_racInstanceId = 100;
     static constexpr long c_racSubclientId = 50;
-    static constexpr unsigned long long c_racAppType = 80;
+    static constexpr unsigned long long c_racAppType = KY_APPTYPE_ORACLE_RAC;
 
     void SetUp() override
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appmgr/ApplicationId.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "contexts/RacResourceUtil.h"
 #include "contexts/RacTestSupport.h"
@@ -29,7 +30,7 @@ protected:
     void Populate() override
     {
         RacFixture::Populate();
-        sim::AppMgr().AddInstance(c_racInstanceId, c_clients[0], 80, "orcl");
+        sim::AppMgr().AddInstance(c_racInstanceId, c_clients[0], KY_APPTYPE_ORACLE_RAC, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_racInstanceId);
         oracle.reset(new OracleInstance(c_racInstanceId));
         appId.reset(new ApplicationId(1, c_subclientId));
@@ -90,66 +91,38 @@ TEST_F(RacResourceUtilTest, NodeChoiceByStatusRoleAndPriority)
         const char* roleAfter;
     };
     const std::vector<Case> cases = {
-        {"status decides",
-         false,
-         false,
-         nullptr,
-         {{1, 11, eRacInstReadWrite, "", 2, 2},
-          {2, 12, eRacInstMounted, "", 1, 1},
-          {3, 13, eRacInstShutdown, "", 3, 0},
-          {4, 11, eRacInstStarted, "", 1, 0},
-          {5, 12, eRacInstReadOnlyWithApply, "", 0, 0},
-          {6, 13, eRacInstReadOnly, "", 4, 3},
-          {7, 11, static_cast<OracleRACInstaneStatus>(97), "", 1, 0}},
-         {{1, 2}, {2, 1}, {6, 4}},
-         "",
-         ""},
-        {"roles ignored without the standby switch",
-         false,
-         false,
-         nullptr,
+        // clang-format off
+        // {name, standby switch, run on primary, stored setting,
+        //  nodes {instance, client, status, role, streams, priority},
+        //  streams chosen by instance, setting after, role after}
+        {"status decides",                                   false, false, nullptr,
+         {{1, 11, eRacInstReadWrite, "", 2, 2}, {2, 12, eRacInstMounted, "", 1, 1}, {3, 13, eRacInstShutdown, "", 3, 0},
+          {4, 11, eRacInstStarted, "", 1, 0}, {5, 12, eRacInstReadOnlyWithApply, "", 0, 0},
+          {6, 13, eRacInstReadOnly, "", 4, 3}, {7, 11, static_cast<OracleRACInstaneStatus>(97), "", 1, 0}},
+         {{1, 2}, {2, 1}, {6, 4}}, "",                 ""},
+        {"roles ignored without the standby switch",         false, false, nullptr,
          {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 2, 1}},
-         {{1, 2}, {2, 2}},
-         "",
-         ""},
-        {"mixed roles back up on the standby nodes",
-         true,
-         false,
-         nullptr,
-         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
-          {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 1, 2},
+         {{1, 2}, {2, 2}},         "",                 ""},
+        {"mixed roles back up on the standby nodes",         true,  false, nullptr,
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 1, 2},
           {3, 13, eRacInstReadOnlyWithApply, "PHYSICAL STANDBY", 3, 1}},
-         {{2, 1}, {3, 3}},
-         c_roleBasedSetting,
-         "PHYSICAL STANDBY"},
-        {"mixed roles back up on open primaries",
-         true,
-         true,
-         nullptr,
-         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
-          {2, 12, eRacInstMounted, "PRIMARY", 1, 2},
+         {{2, 1}, {3, 3}},         c_roleBasedSetting, "PHYSICAL STANDBY"},
+        {"mixed roles back up on open primaries",            true,  true,  nullptr,
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PRIMARY", 1, 2},
           {3, 13, eRacInstReadWrite, "PHYSICAL STANDBY", 3, 1}},
-         {{1, 2}},
-         c_roleBasedSetting,
-         ""},
-        {"one node with streams keeps its role",
-         true,
-         false,
-         nullptr,
+         {{1, 2}},                 c_roleBasedSetting, ""},
+        {"one node with streams keeps its role",             true,  false, nullptr,
          {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 0, 1}},
-         {{1, 2}},
-         "",
-         ""},
-        {"role-based setting marks the roles mixed",
-         true,
-         false,
-         "set before",
-         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1},
-          {2, 12, eRacInstReadWrite, "PRIMARY", 2, 1},
+         {{1, 2}},                 "",                 ""},
+        {"role-based setting marks the roles mixed",         true,  false, "set before",
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstReadWrite, "PRIMARY", 2, 1},
           {3, 13, eRacInstMounted, "", 2, 1}},
-         {{3, 2}},
-         "set before",
-         "PHYSICAL STANDBY"},
+         {{3, 2}},                 "set before",       "PHYSICAL STANDBY"},
+        // The stored setting marks the roles mixed, but one node alone decides nothing.
+        {"role-based setting with one node holding streams", true,  false, "set before",
+         {{1, 11, eRacInstReadWrite, "PRIMARY", 2, 1}, {2, 12, eRacInstMounted, "PHYSICAL STANDBY", 0, 1}},
+         {{1, 2}},                 "set before",       ""},
+        // clang-format on
     };
     for (const Case& c : cases) {
         Fresh();

@@ -14,29 +14,39 @@ namespace {
 const uint64_t c_backup = OraBaseContext::eJmBackup;
 const uint64_t c_restore = OraBaseContext::eJmRestore;
 const uint64_t c_discovery = OraBaseContext::eJmDiscover;
+const sim::CallFilter c_jobClient{"KYBkpJobClient::", "KYRstJobClient::", "KYJobClient::"};
+namespace Bkp = sim::call::KYBkpJobClient;
+namespace Rst = sim::call::KYRstJobClient;
+namespace Job = sim::call::KYJobClient;
 
-std::string Join(const std::vector<std::string>& parts)
+// Operations of the table below that need more than one statement.
+bool AllocationAnswered(OraJobObject& j)
 {
-    std::string out;
-    for (size_t i = 0; i < parts.size(); ++i)
-        out += (i ? "," : "") + parts[i];
-    return out;
+    bool done = false;
+    char text[16] = "x";
+    return j.getStreamAllocationResponse(5, done, text, sizeof(text), 2) && done;
+}
+bool ArchiveLogStatus(OraJobObject& j)
+{
+    std::vector<oracleBkpInstance> list(2);
+    list[0].kind = 13;
+    list[0].text = "/arch/1.log";
+    return j.SetBkpInstStatus(list) == 0;
+}
+bool InstancesDone(OraJobObject& j)
+{
+    std::vector<oracleBkpInstance> list(2);
+    list[0].kind = 3;
+    list[0].instanceId = 11;
+    list[1].kind = 4;
+    list[1].instanceId = 12;
+    return j.SetBkpInstStatus(list) == 0;
 }
 
 }  // namespace
 
 class OraJobObjectTest : public SimFixture {
 protected:
-    // The recorded job-client calls, as "name(args)".
-    std::vector<std::string> ClientCalls() const
-    {
-        std::vector<std::string> out;
-        for (const auto& call : sim::Simulation::Get().Calls())
-            if (call.name.rfind("KYBkpJobClient::", 0) == 0 || call.name.rfind("KYRstJobClient::", 0) == 0 ||
-                call.name.rfind("KYJobClient::", 0) == 0)
-                out.push_back(call.name + "(" + Join(call.args) + ")");
-        return out;
-    }
     EvEvent m_event;
 };
 
@@ -76,16 +86,16 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
         OraJobObject job(c_backup, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 77, 4, "secret-token", 1, false));
     }
-    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{
-                                 "KYBkpJobClient::init(vh01,77,1,4,false)", "KYBkpJobClient::setClientStartTime()",
-                                 "KYBkpJobClient::concatPhaseParams(,2)", "KYBkpJobClient::terminateAllSessions()"}));
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {{Bkp::init, "vh01", 77, 1, 4, false},
+                                           {Bkp::setClientStartTime},
+                                           {Bkp::concatPhaseParams, "", 2},
+                                           {Bkp::terminateAllSessions}}));
     Sim().Reset();
     {
         OraJobObject job(c_restore, &m_event, false);
         EXPECT_TRUE(job.init("vh01", 78, 4, "secret-token", 1, false));
     }
-    EXPECT_EQ(ClientCalls(), (std::vector<std::string>{"KYRstJobClient::init(vh01,78,4,false)",
-                                                       "KYRstJobClient::terminateAllSessions()"}));
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {{Rst::init, "vh01", 78, 4, false}, {Rst::terminateAllSessions}}));
     // The token authenticates the client and is never recorded or logged.
     for (const auto& call : Sim().Calls())
         for (const auto& arg : call.args)
@@ -95,19 +105,21 @@ TEST_F(OraJobObjectTest, InitOpensTheJobOnTheClientOfTheMode)
     Sim().Reset();
     OraJobObject none(0, &m_event, false);
     EXPECT_TRUE(none.init("vh01", 79, 4, "", 1, false));
-    EXPECT_TRUE(ClientCalls().empty());
+    EXPECT_TRUE(NextCallsAre(c_jobClient, {}));
 }
 
 TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
 {
+    const std::vector<sim::ExpectedCall> steps = {
+        {Bkp::init, "vh", 1, 1, 4, false}, {Bkp::setClientStartTime}, {Bkp::concatPhaseParams, "", 2}};
     struct Case {
         sim::CallName fail;
         const char* log;
         size_t callsBeforeEnd;
     } cases[] = {
-        {sim::call::KYBkpJobClient::init, "m_jobObjectB->init failed", 1},
-        {sim::call::KYBkpJobClient::setClientStartTime, "m_jobObjectB->setClientStartTime failed", 2},
-        {sim::call::KYBkpJobClient::concatPhaseParams, "m_jobObjectB->concatPhaseParams failed", 3},
+        {Bkp::init, "m_jobObjectB->init failed", 1},
+        {Bkp::setClientStartTime, "m_jobObjectB->setClientStartTime failed", 2},
+        {Bkp::concatPhaseParams, "m_jobObjectB->concatPhaseParams failed", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fail.str());
@@ -115,7 +127,9 @@ TEST_F(OraJobObjectTest, InitStopsAtTheFirstFailingStep)
         Sim().Fail(c.fail);
         OraJobObject job(c_backup, &m_event, false);
         EXPECT_FALSE(job.init("vh", 1, 4, "", 1, false));
-        EXPECT_EQ(ClientCalls().size(), c.callsBeforeEnd);
+        // The steps up to the failing one, in order, and no further.
+        EXPECT_TRUE(NextCallsAre(c_jobClient, std::vector<sim::ExpectedCall>(
+                                                  steps.begin(), steps.begin() + static_cast<long>(c.callsBeforeEnd))));
         EXPECT_TRUE(Sim().HasLog(c.log));
     }
     Sim().Reset();
@@ -134,326 +148,106 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
     struct Case {
         const char* name;
         uint64_t mode;
-        std::function<bool(OraJobObject&)> call;  // the operation's answer (true for those without one)
-        bool answer;
-        std::vector<std::string> calls;
+        bool answer;  // the operation's answer (true for those without one)
+        std::function<bool(OraJobObject&)> call;
+        std::vector<sim::ExpectedCall> calls;
     } cases[] = {
-        {"setFilesToXfer B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.setFilesToXfer(10);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::setFilesToXfer(10)"}},
-        {"setFilesToXfer R",
-         c_restore,
-         [](OraJobObject& j) {
-             j.setFilesToXfer(10);
-             return true;
-         },
-         true,
-         {"KYRstJobClient::setTotFiles2Add(10)"}},
-        {"setFilesToXfer D",
-         c_discovery,
-         [](OraJobObject& j) {
-             j.setFilesToXfer(10);
-             return true;
-         },
-         true,
-         {}},
-        {"addFilesXferred B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.addFilesXferred(3);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::addFilesXferred(3)"}},
-        {"addFilesXferred R",
-         c_restore,
-         [](OraJobObject& j) {
-             j.addFilesXferred(3);
-             return true;
-         },
-         true,
-         {"KYRstJobClient::setNumSuccessful2Add(3)"}},
-        {"setUnCompBytesToAdd B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.setUnCompBytesToAdd(4096);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::setUnCompBytesToAdd(4096)"}},
-        {"setUnCompBytesToAdd R",
-         c_restore,
-         [](OraJobObject& j) {
-             j.setUnCompBytesToAdd(4096);
-             return true;
-         },
-         true,
-         {"KYRstJobClient::setUncompBytes2Add(4096)"}},
-        {"setUncompBytesToXfer B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.setUncompBytesToXfer(8192);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::setUncompBytesToXfer(8192)"}},
-        {"setUncompBytesToXfer R",
-         c_restore,
-         [](OraJobObject& j) {
-             j.setUncompBytesToXfer(8192);
-             return true;
-         },
-         true,
-         {"KYRstJobClient::setTotBytes2Xfer(8192)"}},
-        {"updateInfo B",
-         c_backup,
-         [](OraJobObject& j) { return j.updateInfo(false); },
-         true,
-         {"KYBkpJobClient::updateInfo(false)"}},
-        {"updateInfo D",
-         c_discovery,
-         [](OraJobObject& j) { return j.updateInfo(true); },
-         true,
-         {"KYBkpJobClient::updateInfo(true)"}},
-        {"updateInfo R",
-         c_restore,
-         [](OraJobObject& j) { return j.updateInfo(false); },
-         true,
-         {"KYRstJobClient::updateInfo(false)"}},
-        {"updateInfo none", 0, [](OraJobObject& j) { return j.updateInfo(false); }, true, {}},
-        {"complete B",
-         c_backup,
-         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); },
-         true,
-         {"KYBkpJobClient::complete(1,2,1,0)"}},
-        {"complete D",
-         c_discovery,
-         [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
-         true,
-         {"KYBkpJobClient::complete(2,1,0,0)"}},
-        {"complete R",
-         c_restore,
-         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
-         true,
-         {"KYRstJobClient::complete(1,0,false,2,0,0)"}},
-        {"complete R count",
-         c_restore,
-         [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); },
-         true,
-         {}},
-        {"allocateStreams B",
-         c_backup,
-         [](OraJobObject& j) { return j.allocateStreams(4, 1); },
-         true,
-         {"KYBkpJobClient::allocateStreams(4,1)"}},
-        {"allocateStreams R", c_restore, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, false, {}},
-        {"allocateStreams none", 0, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
-        {"allocateStreams D", c_discovery, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, true, {}},
-        {"allocateAdditionalStreams B",
-         c_backup,
-         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
-         true,
-         {"KYBkpJobClient::allocateAdditionalStreams(2,1,true,99,7)"}},
-        {"allocateAdditionalStreams R",
-         c_restore,
-         [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
-         false,
-         {}},
-        {"getStreamAllocationResponse B",
-         c_backup,
-         [](OraJobObject& j) {
-             bool done = false;
-             char text[16] = "x";
-             return j.getStreamAllocationResponse(5, done, text, sizeof(text), 2) && done;
-         },
-         true,
-         {"KYBkpJobClient::getStreamAllocationResponse(5,16,2)"}},
-        {"setReferenceTime B",
-         c_backup,
-         [](OraJobObject& j) { return j.setReferenceTime(1700000000); },
-         true,
-         {"KYBkpJobClient::setReferenceTime(1700000000)"}},
-        {"setReferenceTime R", c_restore, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, false, {}},
-        {"concatPhaseParams B",
-         c_backup,
-         [&](OraJobObject& j) { return j.concatPhaseParams(phase); },
-         true,
-         {"KYBkpJobClient::concatPhaseParams(phase=1,3)"}},
-        {"concatPhaseParams R", c_restore, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, false, {}},
-        {"freeStreams B",
-         c_backup,
-         [](OraJobObject& j) { return j.freeStreams(12); },
-         true,
-         {"KYBkpJobClient::freeStreams(12,false)"}},
-        {"freeStreams R", c_restore, [](OraJobObject& j) { return j.freeStreams(12); }, false, {}},
-        {"freeStreams none", 0, [](OraJobObject& j) { return j.freeStreams(12); }, true, {}},
-        {"setBkpAttributes B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.setBkpAttributes(0x11000);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::setBkpAttributes(0x11000)"}},
-        {"setBkpAttributes D",
-         c_discovery,
-         [](OraJobObject& j) {
-             j.setBkpAttributes(0x1000);
-             return true;
-         },
-         true,
-         {}},
-        {"changeBkpLevelTo B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::changeBkpLevelTo(1024)"}},
-        {"changeBkpLevelToFull B",
-         c_backup,
-         [](OraJobObject& j) {
-             j.changeBkpLevelToFull();
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::changeBkpLevelToFull()"}},
-        {"changeBkpLevelToFull R",
-         c_restore,
-         [](OraJobObject& j) {
-             j.changeBkpLevelToFull();
-             return true;
-         },
-         true,
-         {}},
-        {"setOraBackupParameters B",
-         c_backup,
-         [&](OraJobObject& j) {
-             j.setOraBackupParameters(params);
-             return true;
-         },
-         true,
-         {"KYBkpJobClient::setOraBackupParameters(time=5 scn=9)"}},
-        {"setOraBackupParameters R",
-         c_restore,
-         [&](OraJobObject& j) {
-             j.setOraBackupParameters(params);
-             return true;
-         },
-         true,
-         {}},
-        {"setXmlBlob B",
-         c_backup,
-         [](OraJobObject& j) { return j.setXmlBlob("<a/>"); },
-         true,
-         {"KYJobClient::setXmlBlob(<a/>,0)"}},
-        {"setXmlBlob R", c_restore, [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, true, {}},
-        {"setPendingCause B",
-         c_backup,
-         [](OraJobObject& j) { return j.setPendingCause("disk full"); },
-         true,
-         {"KYJobClient::setPendingCause(0x13000537,null,false,300,0,0,0,false,0,0,0,0,disk full)"}},
-        {"setPendingCause R",
-         c_restore,
-         [](OraJobObject& j) { return j.setPendingCause("no tape"); },
-         true,
-         {"KYJobClient::setPendingCause(0x13000538,null,false,300,0,0,0,false,0,0,0,0,no tape)"}},
-        {"setPendingCause D", c_discovery, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
-        {"setPendingCause none", 0, [](OraJobObject& j) { return j.setPendingCause("x"); }, false, {}},
-        {"setPendingCauseAndEvent B",
-         c_backup,
-         [&](OraJobObject& j) {
-             j.setPendingCauseAndEvent(0x12000065, args, 2);
-             return true;
-         },
-         true,
-         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0,a1,a2)"}},
-        {"setPendingCauseAndEvent no list",
-         c_restore,
-         [](OraJobObject& j) {
-             j.setPendingCauseAndEvent(0x12000065, nullptr, 3);
-             return true;
-         },
-         true,
-         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
-        {"setPendingCauseAndEvent zero count",
-         c_discovery,
-         [&](OraJobObject& j) {
-             j.setPendingCauseAndEvent(0x12000065, args, 0);
-             return true;
-         },
-         true,
-         {"KYJobClient::setPendingCauseAndEvent(0x12000065,6,0,false,300,false,0,0,0,0)"}},
-        {"setPendingCauseAndEvent none",
-         0,
-         [&](OraJobObject& j) {
-             j.setPendingCauseAndEvent(0x12000065, args, 2);
-             return true;
-         },
-         true,
-         {}},
-        {"getRestartString B",
-         c_backup,
-         [](OraJobObject& j) {
-             char out[64] = "";
-             return j.getRestartString(out) == 0 && std::string(out) == "5_2";
-         },
-         true,
-         {"KYBkpJobClient::getRestartString(0)"}},
-        {"getRestartString D",
-         c_discovery,
-         [](OraJobObject& j) {
-             char out[64] = "zz";
-             return j.getRestartString(out) == 0 && std::string(out) == "0_0";
-         },
-         true,
-         {}},
-        {"setRestartString R",
-         c_restore,
-         [](OraJobObject& j) { return j.setRestartString("3_1") == 0; },
-         true,
-         {"KYRstJobClient::setRestartString(3_1)"}},
-        {"setRestartString none", 0, [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, true, {}},
-        {"pseudoFreeStreams B",
-         c_backup,
-         [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
-         true,
-         {"KYBkpJobClient::pseudoFreeStreams(0,false)"}},
-        {"pseudoFreeStreams R", c_restore, [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, true, {}},
-        {"SetBkpInstStatus kind 13",
-         c_backup,
-         [](OraJobObject& j) {
-             std::vector<oracleBkpInstance> list(2);
-             list[0].kind = 13;
-             list[0].text = "/arch/1.log";
-             return j.SetBkpInstStatus(list) == 0;
-         },
-         true,
-         {"KYBkpJobClient::setRCID(0)", "KYBkpJobClient::setActiveFile(/arch/1.log)",
-          "KYBkpJobClient::updateInfo(false)"}},
-        {"SetBkpInstStatus other kind",
-         c_backup,
-         [](OraJobObject& j) {
-             std::vector<oracleBkpInstance> list(2);
-             list[0].kind = 3;
-             list[0].instanceId = 11;
-             list[1].kind = 4;
-             list[1].instanceId = 12;
-             return j.SetBkpInstStatus(list) == 0;
-         },
-         true,
-         {"KYBkpJobClient::sendMultiOracleDone(3:11 4:12,0,)", "KYBkpJobClient::updateInfo(false)"}},
-        {"SetBkpInstStatus R",
-         c_restore,
-         [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; },
-         true,
-         {}},
+        // clang-format off
+        // {name, job mode, answer, operation,
+        //  the job-client calls it makes}
+        {"setFilesToXfer B",                    c_backup,    true,  [](OraJobObject& j) { j.setFilesToXfer(10); return true; },
+         {{Bkp::setFilesToXfer, "10"}}},
+        {"setFilesToXfer R",                    c_restore,   true,  [](OraJobObject& j) { j.setFilesToXfer(10); return true; },
+         {{Rst::setTotFiles2Add, "10"}}},
+        {"setFilesToXfer D",                    c_discovery, true,  [](OraJobObject& j) { j.setFilesToXfer(10); return true; }, {}},
+        {"addFilesXferred B",                   c_backup,    true,  [](OraJobObject& j) { j.addFilesXferred(3); return true; },
+         {{Bkp::addFilesXferred, "3"}}},
+        {"addFilesXferred R",                   c_restore,   true,  [](OraJobObject& j) { j.addFilesXferred(3); return true; },
+         {{Rst::setNumSuccessful2Add, "3"}}},
+        {"setUnCompBytesToAdd B",               c_backup,    true,  [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; },
+         {{Bkp::setUnCompBytesToAdd, "4096"}}},
+        {"setUnCompBytesToAdd R",               c_restore,   true,  [](OraJobObject& j) { j.setUnCompBytesToAdd(4096); return true; },
+         {{Rst::setUncompBytes2Add, "4096"}}},
+        {"setUncompBytesToXfer B",              c_backup,    true,  [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
+         {{Bkp::setUncompBytesToXfer, "8192"}}},
+        {"setUncompBytesToXfer R",              c_restore,   true,  [](OraJobObject& j) { j.setUncompBytesToXfer(8192); return true; },
+         {{Rst::setTotBytes2Xfer, "8192"}}},
+        {"updateInfo B",                        c_backup,    true,  [](OraJobObject& j) { return j.updateInfo(false); },
+         {{Bkp::updateInfo, "false"}}},
+        {"updateInfo D",                        c_discovery, true,  [](OraJobObject& j) { return j.updateInfo(true); },
+         {{Bkp::updateInfo, "true"}}},
+        {"updateInfo R",                        c_restore,   true,  [](OraJobObject& j) { return j.updateInfo(false); },
+         {{Rst::updateInfo, "false"}}},
+        {"updateInfo none",                     0,           true,  [](OraJobObject& j) { return j.updateInfo(false); }, {}},
+        {"complete B",                          c_backup,    true,  [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 1); },
+         {{Bkp::complete, "1", "2", "1", "0"}}},
+        {"complete D",                          c_discovery, true,  [](OraJobObject& j) { return j.complete(JMFAILURE, JMSTATUS_FOR_PHASE, 0); },
+         {{Bkp::complete, "2", "1", "0", "0"}}},
+        {"complete R",                          c_restore,   true,  [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 0); },
+         {{Rst::complete, "1", "0", "false", "2", "0", "0"}}},
+        {"complete R count",                    c_restore,   true,  [](OraJobObject& j) { return j.complete(JMSUCCESS, JMSTATUS_FOR_JOB, 2); }, {}},
+        {"allocateStreams B",                   c_backup,    true,  [](OraJobObject& j) { return j.allocateStreams(4, 1); },
+         {{Bkp::allocateStreams, "4", "1"}}},
+        {"allocateStreams R",                   c_restore,   false, [](OraJobObject& j) { return j.allocateStreams(4, 1); }, {}},
+        {"allocateStreams none",                0,           true,  [](OraJobObject& j) { return j.allocateStreams(4, 1); }, {}},
+        {"allocateStreams D",                   c_discovery, true,  [](OraJobObject& j) { return j.allocateStreams(4, 1); }, {}},
+        {"allocateAdditionalStreams B",         c_backup,    true,  [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); },
+         {{Bkp::allocateAdditionalStreams, "2", "1", "true", "99", "7"}}},
+        {"allocateAdditionalStreams R",         c_restore,   false, [](OraJobObject& j) { return j.allocateAdditionalStreams(2, 1, true, 99, 7); }, {}},
+        {"getStreamAllocationResponse B",       c_backup,    true,  AllocationAnswered,
+         {{Bkp::getStreamAllocationResponse, "5", "16", "2"}}},
+        {"setReferenceTime B",                  c_backup,    true,  [](OraJobObject& j) { return j.setReferenceTime(1700000000); },
+         {{Bkp::setReferenceTime, "1700000000"}}},
+        {"setReferenceTime R",                  c_restore,   false, [](OraJobObject& j) { return j.setReferenceTime(1700000000); }, {}},
+        {"concatPhaseParams B",                 c_backup,    true,  [&](OraJobObject& j) { return j.concatPhaseParams(phase); },
+         {{Bkp::concatPhaseParams, "phase=1", "3"}}},
+        {"concatPhaseParams R",                 c_restore,   false, [&](OraJobObject& j) { return j.concatPhaseParams(phase); }, {}},
+        {"freeStreams B",                       c_backup,    true,  [](OraJobObject& j) { return j.freeStreams(12); },
+         {{Bkp::freeStreams, "12", "false"}}},
+        {"freeStreams R",                       c_restore,   false, [](OraJobObject& j) { return j.freeStreams(12); }, {}},
+        {"freeStreams none",                    0,           true,  [](OraJobObject& j) { return j.freeStreams(12); }, {}},
+        {"setBkpAttributes B",                  c_backup,    true,  [](OraJobObject& j) { j.setBkpAttributes(0x11000); return true; },
+         {{Bkp::setBkpAttributes, "0x11000"}}},
+        {"setBkpAttributes D",                  c_discovery, true,  [](OraJobObject& j) { j.setBkpAttributes(0x1000); return true; }, {}},
+        {"changeBkpLevelTo B",                  c_backup,    true,  [](OraJobObject& j) { j.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL); return true; },
+         {{Bkp::changeBkpLevelTo, "1024"}}},
+        {"changeBkpLevelToFull B",              c_backup,    true,  [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; },
+         {{Bkp::changeBkpLevelToFull}}},
+        {"changeBkpLevelToFull R",              c_restore,   true,  [](OraJobObject& j) { j.changeBkpLevelToFull(); return true; }, {}},
+        {"setOraBackupParameters B",            c_backup,    true,  [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; },
+         {{Bkp::setOraBackupParameters, "time=5 scn=9"}}},
+        {"setOraBackupParameters R",            c_restore,   true,  [&](OraJobObject& j) { j.setOraBackupParameters(params); return true; }, {}},
+        {"setXmlBlob B",                        c_backup,    true,  [](OraJobObject& j) { return j.setXmlBlob("<a/>"); },
+         {{Job::setXmlBlob, "<a/>", "0"}}},
+        {"setXmlBlob R",                        c_restore,   true,  [](OraJobObject& j) { return j.setXmlBlob("<a/>"); }, {}},
+        {"setPendingCause B",                   c_backup,    true,  [](OraJobObject& j) { return j.setPendingCause("disk full"); },
+         {{Job::setPendingCause, "0x13000537", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0", "0", "disk full"}}},
+        {"setPendingCause R",                   c_restore,   true,  [](OraJobObject& j) { return j.setPendingCause("no tape"); },
+         {{Job::setPendingCause, "0x13000538", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0", "0", "no tape"}}},
+        {"setPendingCause D",                   c_discovery, false, [](OraJobObject& j) { return j.setPendingCause("x"); }, {}},
+        {"setPendingCause none",                0,           false, [](OraJobObject& j) { return j.setPendingCause("x"); }, {}},
+        {"setPendingCauseAndEvent B",           c_backup,    true,  [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; },
+         {{Job::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0", "0", "0", "a1", "a2"}}},
+        {"setPendingCauseAndEvent no list",     c_restore,   true,  [](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, nullptr, 3); return true; },
+         {{Job::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0", "0", "0"}}},
+        {"setPendingCauseAndEvent zero count",  c_discovery, true,  [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 0); return true; },
+         {{Job::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0", "0", "0"}}},
+        {"setPendingCauseAndEvent none",        0,           true,  [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; }, {}},
+        {"getRestartString B",                  c_backup,    true,  [](OraJobObject& j) { char out[64] = ""; return j.getRestartString(out) == 0 && std::string(out) == "5_2"; },
+         {{Bkp::getRestartString, "0"}}},
+        {"getRestartString D",                  c_discovery, true,  [](OraJobObject& j) { char out[64] = "zz"; return j.getRestartString(out) == 0 && std::string(out) == "0_0"; }, {}},
+        {"setRestartString R",                  c_restore,   true,  [](OraJobObject& j) { return j.setRestartString("3_1") == 0; },
+         {{Rst::setRestartString, "3_1"}}},
+        {"setRestartString none",               0,           true,  [](OraJobObject& j) { return j.setRestartString("3_1") == 0; }, {}},
+        {"pseudoFreeStreams B",                 c_backup,    true,  [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; },
+         {{Bkp::pseudoFreeStreams, "0", "false"}}},
+        {"pseudoFreeStreams R",                 c_restore,   true,  [](OraJobObject& j) { return j.pseudoFreeStreams() == 0; }, {}},
+        {"SetBkpInstStatus kind 13",            c_backup,    true,  ArchiveLogStatus,
+         {{Bkp::setRCID, "0"}, {Bkp::setActiveFile, "/arch/1.log"}, {Bkp::updateInfo, "false"}}},
+        {"SetBkpInstStatus other kind",         c_backup,    true,  InstancesDone,
+         {{Bkp::sendMultiOracleDone, "3:11 4:12", "0", ""}, {Bkp::updateInfo, "false"}}},
+        {"SetBkpInstStatus R",                  c_restore,   true,  [](OraJobObject& j) { return j.SetBkpInstStatus(std::vector<oracleBkpInstance>(1)) == 0; }, {}},
+        // clang-format on
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -463,7 +257,7 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
         Sim().Reset();
         sim::SimJobClients::Get().SetRestartString("5_2");
         EXPECT_EQ(c.call(job), c.answer);
-        EXPECT_EQ(ClientCalls(), c.calls);
+        EXPECT_TRUE(NextCallsAre(c_jobClient, c.calls));
     }
 }
 
@@ -539,8 +333,7 @@ TEST_F(OraJobObjectTest, DestructionEndsTheSessionsOfTheClient)
     {
         OraJobObject job(0, &m_event, false);
     }
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{sim::call::KYBkpJobClient::terminateAllSessions.str(),
-                                                     sim::call::KYRstJobClient::terminateAllSessions.str()}));
+    EXPECT_TRUE(NextCallsAre({{Bkp::terminateAllSessions}, {Rst::terminateAllSessions}}));
     EXPECT_TRUE(Sim().HasLog("After m_jobObject deletion."));
 }
 
@@ -588,7 +381,7 @@ TEST_F(OraJobObjectTest, BackupOnlyOperationsOutsideABackup)
             OraJobObject job(m.mode, &m_event, false);
             Sim().Reset();
             EXPECT_EQ(op.call(job), m.answer);
-            EXPECT_TRUE(ClientCalls().empty());
+            EXPECT_TRUE(NextCallsAre(c_jobClient, {}));
             EXPECT_EQ(Sim().HasLog(op.restoreLog), m.logged);
         }
     }
@@ -601,13 +394,14 @@ TEST_F(OraJobObjectTest, PendingCauseWithEventFailuresAreOnlyLogged)
         OraJobObject none(0, &m_event, false);
         Sim().Reset();
         none.setPendingCauseAndEvent(0x12000065, args, 1);
-        EXPECT_TRUE(ClientCalls().empty());
+        EXPECT_TRUE(NextCallsAre(c_jobClient, {}));
         EXPECT_TRUE(Sim().HasLog("Failed to set the pending cause"));
     }
     OraJobObject backup(c_backup, &m_event, false);
     Sim().Reset();
     Sim().Fail(sim::call::KYJobClient::setPendingCauseAndEvent);
     backup.setPendingCauseAndEvent(0x12000065, args, 1);
-    EXPECT_EQ(ClientCalls().size(), 1u);
+    EXPECT_TRUE(NextCallsAre(c_jobClient,
+                             {{Job::setPendingCauseAndEvent, "0x12000065", 6, 0, false, 300, false, 0, 0, 0, 0, "a"}}));
     EXPECT_TRUE(Sim().HasLog("Set Pending Cause failed "));
 }

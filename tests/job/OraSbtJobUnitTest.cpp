@@ -764,6 +764,10 @@ TEST_F(OraSbtJobUnitTest, FailedReceiveDropsThatChannelOnly)
 
 TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
 {
+    // The destructor's pauses between its looks at the hold pass on the virtual clock.
+    const int64_t c_holdLookMs = 100;
+    const int64_t c_looks = 3;
+    KyVirtualClock::Enable();
     std::atomic<bool> destroyed{false};
     auto* unit = new OraSbtJobUnit(true, eRunStatusJobManager, &m_event, false, c_client, 1, nullptr, 0);
     unit->Init(c_jobId, c_server, c_infix, 0, c_noWait, c_jobControlName, nullptr);
@@ -775,8 +779,10 @@ TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
         destroyed = true;
     });
     wait.join();  // the stop flag ended the wait thread
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(destroyed);  // the registry value holds it
+    // The destructor looked at the registry value several times, and it held it each time.
+    while (KyVirtualClock::SleptMs() < c_looks * c_holdLookMs && !destroyed)
+        std::this_thread::yield();
+    EXPECT_FALSE(destroyed);
     ASSERT_TRUE(DeleteRegistry(c_agentSection, c_finishedWorkHold));
     destroyer.join();
     EXPECT_TRUE(destroyed);
@@ -784,29 +790,54 @@ TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
     EXPECT_EQ(Sim().CallsTo(sim::call::KYJobCtrlClient::finishedWorkWithoutExit).at(0).args.at(0), "120000");
 }
 
-// Each pass of the wait thread pauses its wait seconds; with 0 it polls
-// without a pause. The destructor's stop ends a pause at once.
+// Each pass of the wait thread pauses its wait seconds. The destructor's stop
+// ends a pause at once.
 TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
 {
-    for (const int32_t waitSeconds : {0, 3}) {
-        SCOPED_TRACE(waitSeconds);
-        Sim().Reset();
-        KyVirtualClock::Enable();
-        auto unit = SbtUnit(eRunStatusJobManager, waitSeconds);
-        unit->BeginWait();
-        std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit.get());  // not connected: every pass only pauses
-        if (waitSeconds == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
-        } else {
-            while (KyVirtualClock::SleptMs() < 2 * waitSeconds * 1000)
-                std::this_thread::yield();
-        }
-        EXPECT_TRUE(unit->IsWaitThreadRunning());
-        unit.reset();
-        wait.join();
-        EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
-    }
+    const int32_t waitSeconds = 3;
+    KyVirtualClock::Enable();
+    auto unit = SbtUnit(eRunStatusJobManager, waitSeconds);
+    unit->BeginWait();
+    std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit.get());  // not connected: every pass only pauses
+    while (KyVirtualClock::SleptMs() < 2 * waitSeconds * 1000)
+        std::this_thread::yield();
+    EXPECT_TRUE(unit->IsWaitThreadRunning());
+    unit.reset();
+    wait.join();
+    EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
+}
+
+// With no wait seconds the wait thread takes message after message without
+// ever pausing.
+TEST_F(OraSbtJobUnitTest, WaitThreadWithoutWaitSecondsNeverPauses)
+{
+    const size_t frames = 3;
+    const std::string unexpected = "Error: unexpected msgType=";
+    auto handled = [&] {
+        size_t count = 0;
+        for (const auto& line : Sim().Logs())
+            count += line.text.find(unexpected) == 0 ? 1 : 0;
+        return count;
+    };
+    nettest::RawService agentEnd(ChannelService(1));
+    std::thread answer([&] { agentEnd.AnswerAttach(); });
+    auto sbt = SbtUnit(eRunStatusJobManager, c_noWait);
+    const int connected = sbt->ConnectWithBrenvik(1);
+    answer.join();
+    ASSERT_EQ(connected, 0);
+    KyVirtualClock::Enable();
+    sbt->BeginWait();
+    std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
+    for (size_t i = 0; i < frames; ++i)
+        EXPECT_TRUE(
+            nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, KELBRANT_CREAT_SUCCESS, "")));
+    while (handled() < frames)
+        std::this_thread::yield();
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
+    EXPECT_TRUE(sbt->IsWaitThreadRunning());
+    sbt.reset();
+    wait.join();
+    EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
 }
 
 // The main session goes (a disconnect, or a reconnect that replaces it) while
@@ -837,7 +868,7 @@ TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
         ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD,
                                                                       std::string(4, '\0'), nettest::c_frameMagic,
                                                                       sizeof(OraStopThreadInfo))));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it read up to the gap
+        ASSERT_TRUE(nettest::WaitUntilPeerHasRead(agentEnd.Fd()));  // it read up to the gap
         KyVirtualClock::Enable();
         if (how == eDisconnectCall) {
             EXPECT_EQ(sbt->DisconnectWithOraSbtThread(), 0);

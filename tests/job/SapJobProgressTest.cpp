@@ -214,44 +214,18 @@ TEST_F(SapJobProgressTest, UpdatesReportOnlyWithinTheirPhase)
         const char* iface;
         std::vector<std::string> reports;
     } cases[] = {
+        // clang-format off
         // 10 finished, data brings it to 100: the 10th of 100 files makes 10.
-        {"no more than what is finished",
-         {{"control.percent", "10"}, {c_countFile, "9"}},
-         true,
-         "data",
-         100,
-         true,
-         c_utilFile,
-         {}},
-        {"one file more",
-         {{"control.percent", "10"}, {c_countFile, "10"}},
-         true,
-         "data",
-         100,
-         true,
-         c_utilFile,
-         {"11"}},
-        {"the last file makes 100",
-         {{"control.percent", "10"}, {c_countFile, "99"}},
-         true,
-         "data",
-         100,
-         true,
-         c_utilFile,
-         {}},
-        {"exactly the phase's end", {{c_countFile, "99"}}, true, "data", 100, true, c_utilFile, {"90"}},
+        {"no more than what is finished", {{"control.percent", "10"}, {c_countFile, "9"}},                           true,  "data", 100, true,  c_utilFile, {}},
+        {"one file more",                 {{"control.percent", "10"}, {c_countFile, "10"}},                          true,  "data", 100, true,  c_utilFile, {"11"}},
+        {"the last file makes 100",       {{"control.percent", "10"}, {c_countFile, "99"}},                          true,  "data", 100, true,  c_utilFile, {}},
+        {"exactly the phase's end",       {{c_countFile, "99"}},                                                     true,  "data", 100, true,  c_utilFile, {"90"}},
         // 90 finished: the log phase's 90 would pass 100, so its end stays 90.
-        {"beyond the phase's end",
-         {{"data.percent", "90"}, {c_cumulativeFile, "200"}, {c_countFile, "230"}},
-         true,
-         "log",
-         10,
-         true,
-         c_utilFile,
-         {}},
-        {"phase not started here", {{c_countFile, "50"}}, false, "data", 100, true, c_utilFile, {}},
-        {"no job client", {{c_countFile, "50"}}, true, "data", 100, false, c_utilFile, {}},
-        {"no share for the interface", {{c_countFile, "50"}}, true, "data", 100, true, "backint", {}},
+        {"beyond the phase's end",        {{"data.percent", "90"}, {c_cumulativeFile, "200"}, {c_countFile, "230"}}, true,  "log",  10,  true,  c_utilFile, {}},
+        {"phase not started here",        {{c_countFile, "50"}},                                                     false, "data", 100, true,  c_utilFile, {}},
+        {"no job client",                 {{c_countFile, "50"}},                                                     true,  "data", 100, false, c_utilFile, {}},
+        {"no share for the interface",    {{c_countFile, "50"}},                                                     true,  "data", 100, true,  "backint",  {}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
@@ -113,16 +114,17 @@ const std::string c_longestId(512, 'N');
 INSTANTIATE_TEST_SUITE_P(
     Table, LegacyCommandIdFormTest,
     ::testing::Values(
-        FormCase{"backup", 1, 22, false, "orcl", {}, "U, \t471 trailing", 0, "ORCL_471"},
-        FormCase{"pid_without_digits", 1, 22, false, "orcl", {}, "U,abc", 0, "ORCL_"},
-        FormCase{"no_comma", 1, 22, false, "orcl", {}, "U", -1, ""},
-        FormCase{"empty_answer", 1, 22, false, "orcl", {}, "", -1, ""},
-        FormCase{"query_fails", 1, 22, false, "orcl", {}, nullptr, -1, ""},
+        FormCase{"backup", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "U, \t471 trailing", 0, "ORCL_471"},
+        FormCase{"pid_without_digits", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "U,abc", 0, "ORCL_"},
+        FormCase{"no_comma", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "U", -1, ""},
+        FormCase{"empty_answer", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "", -1, ""},
+        FormCase{"query_fails", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, nullptr, -1, ""},
         FormCase{"sap_logs", 1, 61, true, "prd", {}, nullptr, 0, "PRD_LOG"},
         FormCase{"sap_data", 1, 61, false, "prd", {}, nullptr, 0, "PRD_DATA"},
         FormCase{"sap_restore_uses_restore_form", 2, 61, false, "prd", {}, nullptr, 0, "PRD"},
-        FormCase{"restore_sid_from_env", 2, 22, false, "other", {{"KyOraSID", "orcl"}}, nullptr, 0, "ORCL"},
-        FormCase{"restore_without_sid", 2, 22, false, nullptr, {}, nullptr, -1, ""},
+        FormCase{
+            "restore_sid_from_env", 2, KY_APPTYPE_ORACLE, false, "other", {{"KyOraSID", "orcl"}}, nullptr, 0, "ORCL"},
+        FormCase{"restore_without_sid", 2, KY_APPTYPE_ORACLE, false, nullptr, {}, nullptr, -1, ""},
         FormCase{"rac_restore", 2, 80, false, "x", {{"KYOraRacDBName", "racdb"}}, nullptr, 0, "RACDB"},
         FormCase{"rac_without_name", 2, 80, false, nullptr, {}, nullptr, -1, ""},
         FormCase{"rac_backup",
@@ -137,13 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"rac_backup_without_home", 1, 80, false, "racdb", {{"LOGNAME", "oracle"}}, "U,99", -1, ""},
         // Ids that cannot name a file are no ids: the job is registered
         // otherwise.
-        FormCase{"refused_parent", 2, 22, false, "orcl", {{"KyOraSID", ".."}}, nullptr, -1, ""},
-        FormCase{"refused_slash", 2, 22, false, "orcl", {{"KyOraSID", "a/b"}}, nullptr, -1, ""},
+        FormCase{"refused_parent", 2, KY_APPTYPE_ORACLE, false, "orcl", {{"KyOraSID", ".."}}, nullptr, -1, ""},
+        FormCase{"refused_slash", 2, KY_APPTYPE_ORACLE, false, "orcl", {{"KyOraSID", "a/b"}}, nullptr, -1, ""},
         FormCase{"refused_rac_name", 2, 80, false, "x", {{"KYOraRacDBName", "../etc"}}, nullptr, -1, ""},
-        FormCase{"refused_option", 2, 22, false, "-x", {}, nullptr, -1, ""},
+        FormCase{"refused_option", 2, KY_APPTYPE_ORACLE, false, "-x", {}, nullptr, -1, ""},
         FormCase{"refused_blank", 1, 61, false, "p d", {}, nullptr, -1, ""},
-        FormCase{"longest", 2, 22, false, c_longestName.c_str(), {}, nullptr, 0, c_longestId.c_str()},
-        FormCase{"too_long", 2, 22, false, c_longName.c_str(), {}, nullptr, -1, ""}),
+        FormCase{"longest", 2, KY_APPTYPE_ORACLE, false, c_longestName.c_str(), {}, nullptr, 0, c_longestId.c_str()},
+        FormCase{"too_long", 2, KY_APPTYPE_ORACLE, false, c_longName.c_str(), {}, nullptr, -1, ""}),
     CaseName());
 
 TEST_F(LegacyCommandIdTest, SwitchedOffByConfiguration)

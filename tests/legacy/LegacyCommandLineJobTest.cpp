@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
@@ -271,7 +272,7 @@ TEST_F(LegacyCommandLineJobTest, RestoreAndCrossCheckOnlyFindTheClient)
         TestLegacyAgent run;
         run.m_event = &runEvent;
         Prepare(run, role);
-        run.m_initArgs.appType = 22;
+        run.m_initArgs.appType = KY_APPTYPE_ORACLE;
         ASSERT_EQ(run.RecvArgsForCommandLine("orcl"), 0) << run.m_firstErr;
         EXPECT_EQ(State(run).substr(0, 37), "type=0 instance=0 app= appId=0 client");
         EXPECT_EQ(run.m_initArgs.clientId, c_clientId);

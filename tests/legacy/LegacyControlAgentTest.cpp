@@ -29,6 +29,8 @@ namespace {
 
 const char* const c_commandId = "ORCL_4711";
 const char* const c_service = "KY_COMMANDID_ORCL_4711";
+// The control host cl1.example.com as the client's mangled name.
+const char* const c_controlHost = "cl1*cl1.example.com*8400*8402";
 const long long c_controlJobId = 5001;
 const int c_channels = 3;
 const mode_t c_lockMode = 0626;
@@ -179,19 +181,27 @@ TEST_F(LegacyControlAgentTest, ALockOfAnotherKindFailsTheElection)
 
 TEST_F(LegacyControlAgentTest, TheStarterQueriesAfterTenSecondsTheOthersAfterThirty)
 {
+    namespace Net = call::CKyNetwork;
     // No control agent answers: 20 attaches, each failed one followed by 10 seconds.
-    const int64_t attaches = 20 * 10000;
-    Sim().Fail(call::CKyNetwork::Attach_RemoteService);
+    const int c_attaches = 20;
+    const int c_attachTimeoutSec = 120;
+    const int64_t attaches = c_attaches * 10000;
+    const std::vector<sim::ExpectedCall> query(
+        c_attaches, sim::ExpectedCall(Net::Attach_RemoteService, c_controlHost, c_service, c_attachTimeoutSec));
+    std::vector<sim::ExpectedCall> startThenQuery = {
+        {Net::Attach_RemoteCommand, c_controlHost, "Kelbrant", sim::anyArg}, {Net::Disconnect, sim::anyArg}};
+    startThenQuery.insert(startThenQuery.end(), query.begin(), query.end());
+    Sim().Fail(Net::Attach_RemoteService);
     KyVirtualClock::Enable();
     EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
     EXPECT_EQ(KyVirtualClock::SleptMs(), 10000 + attaches);
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 1u);
+    EXPECT_TRUE(NextCallsAre("CKyNetwork::", startThenQuery));
 
     ASSERT_EQ(close(open(LockFile().c_str(), O_CREAT | O_WRONLY, 0600)), 0);
     KyVirtualClock::Enable();
     EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
     EXPECT_EQ(KyVirtualClock::SleptMs(), 30000 + attaches);
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 1u);
+    EXPECT_TRUE(NextCallsAre("CKyNetwork::", query));
     KyVirtualClock::Disable();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-const uint32_t c_appTypeOracle = 22;
-const uint32_t c_appTypeRac = 80;
+const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
+const uint32_t c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
 const long c_racInstanceId = 8;
 const unsigned c_otherClientId = 3;
 const uint32_t c_fendralId = 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/OracleRacInstanceInfo.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
@@ -19,8 +20,8 @@ namespace {
 
 const char* const c_section = "OracleAgent";
 const char* const c_secret = "s3cr3t-pw";
-const uint32_t c_appTypeOracle = 22;
-const uint32_t c_appTypeRac = 80;
+const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
+const uint32_t c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
 const long c_racInstanceId = 8;
 const unsigned c_otherClientId = 3;
 const int c_envEntries = 10;

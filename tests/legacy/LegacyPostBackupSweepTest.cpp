@@ -4,6 +4,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/OraInfoTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
@@ -21,7 +22,7 @@ protected:
     void Seed()
     {
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, 22, "orcl");
+        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         OraInfoFixture::DescribeInstance(InstanceRecord());
         sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
         sim::OraInfo()
@@ -48,7 +49,7 @@ protected:
         one.m_backup = OraAgentBase::c_roleBackup;
         one.m_initArgs.jobId = 1234;
         one.m_initArgs.instanceId = c_instanceId;
-        one.m_initArgs.appType = 22;
+        one.m_initArgs.appType = KY_APPTYPE_ORACLE;
         std::strcpy(one.m_initArgs.serverName, c_vhName);
         one.m_backupLevel = 1;
         one.m_lastArchFName = Owned("arch_9");

@@ -6,6 +6,7 @@
 #include "agent/AgentTestSupport.h"
 #include "agent/OraInfoTestSupport.h"
 #include "agentshared/OraInfoText.h"
+#include "appmgr/KYAppType.h"
 #include "legacy/LegacyTestSupport.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/SimAppManager.h"
@@ -20,8 +21,8 @@ namespace {
 
 namespace call = sim::call;
 
-const uint32_t c_oracle = 22;
-const uint32_t c_rac = 80;
+const uint32_t c_oracle = KY_APPTYPE_ORACLE;
+const uint32_t c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_dated = "14-DEC-26,1765706400";
 const char c_separator = 0x12;
 const int64_t c_nowMs = 1700000000000LL;
@@ -173,14 +174,14 @@ TEST_F(LegacyPostBackupTest, DataBackupKeepsTheWholeDateAndReportsIt)
     KnownInstance();
     WithJobObject();
     ScriptAnswers();
+    SkipCalls();
     ASSERT_EQ(agent.PostBrowse(), 0);
-    // The completion number after the comma stays part of the date.
+    // The completion number after the comma stays part of the date; the
+    // parameters go out with a job update of their own.
     EXPECT_EQ(Date(), c_dated);
-    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_dated) + c_separator + "4711"});
-    const std::vector<std::string> names = CallNames("KYBkpJobClient::");
-    ASSERT_GE(names.size(), 2u);
-    EXPECT_EQ(names[names.size() - 2], "KYBkpJobClient::setOraBackupParameters");
-    EXPECT_EQ(names.back(), "KYBkpJobClient::updateInfo");
+    EXPECT_TRUE(NextCallsAre("KYBkpJobClient::", {{call::KYBkpJobClient::setOraBackupParameters,
+                                                   std::string(c_dated) + c_separator + "4711"},
+                                                  {call::KYBkpJobClient::updateInfo, false}}));
     EXPECT_TRUE(Sim().HasLog("Returned GetArchFileBkupDate=[14-DEC-26,1765706400]"));
     // Nothing of the newer agent's extra reports.
     EXPECT_EQ(Sim().Count(call::KYJobClient::setXmlBlob), 0u);

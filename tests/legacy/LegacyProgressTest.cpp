@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "appmgr/KYAppType.h"
 #include "job/OraJobObject.h"
 #include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
@@ -18,6 +19,10 @@ const long long c_mb = 1LL << 20;
 const int64_t c_startMs = 1700000000000LL;
 const std::string c_now = "1700000000";
 const unsigned long long c_jobModeOffline = 1ULL << 13;
+const sim::CallFilter c_jobClient{"KYBkpJobClient::", "KYRstJobClient::", "KYJobClient::"};
+namespace Bkp = call::KYBkpJobClient;
+namespace Rst = call::KYRstJobClient;
+namespace Job = call::KYJobClient;
 
 class LegacyProgressTest : public LegacyFixture {
 protected:
@@ -33,38 +38,22 @@ protected:
         one.m_secondsToWait = 30;
         one.m_totalBytesDiff = c_mb;
         ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        m_seen = Sim().Calls().size();
+        SkipCalls();
     }
-    // The pending reasons raised since the last look: "id: text".
-    std::vector<std::string> NewPendingReasons()
+    // The pending reasons raised since the start of the test: "id: text".
+    std::vector<std::string> PendingReasons()
     {
         std::vector<std::string> out;
-        const auto calls = Sim().Calls();
-        for (size_t i = m_seen; i < calls.size(); ++i)
-            if (calls[i].name == sim::call::KYJobClient::setPendingCause ||
-                calls[i].name == sim::call::KYJobClient::setPendingCauseAndEvent)
-                out.push_back(calls[i].args.front() + ": " + calls[i].args.back());
-        m_seen = calls.size();
+        for (const auto& call : Sim().Calls())
+            if (call.name == Job::setPendingCause || call.name == Job::setPendingCauseAndEvent)
+                out.push_back(call.args.front() + ": " + call.args.back());
         return out;
     }
-    // The job-client calls since the last look, as "name(args)" without the client's class.
-    std::vector<std::string> NewCalls()
+    // The job-client calls since the last look are exactly `expected`, in order.
+    ::testing::AssertionResult NextJobCallsAre(const std::vector<sim::ExpectedCall>& expected)
     {
-        std::vector<std::string> out;
-        const auto calls = Sim().Calls();
-        for (size_t i = m_seen; i < calls.size(); ++i) {
-            const std::string& name = calls[i].name;
-            if (name.rfind("KYBkpJobClient::", 0) != 0 && name.rfind("KYRstJobClient::", 0) != 0 &&
-                name.rfind("KYJobClient::", 0) != 0)
-                continue;
-            const std::string text = calls[i].ToString();
-            out.push_back(text.substr(text.find("::") + 2));
-        }
-        m_seen = calls.size();
-        return out;
+        return NextCallsAre(c_jobClient, expected);
     }
-
-    size_t m_seen = 0;
 };
 
 TEST_F(LegacyProgressTest, JobObjectOfEachRole)
@@ -123,7 +112,7 @@ TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
     EXPECT_EQ(one.SetFirstErr("t", true, "second %d", 2), -1);
     EXPECT_STREQ(one.m_firstErr, "first 1.");
     EXPECT_FALSE(Sim().HasLog("First error is already set to [first 1.]"));
-    EXPECT_EQ(NewPendingReasons(), (std::vector<std::string>{"0x13000537: first 1."}));
+    EXPECT_EQ(PendingReasons(), (std::vector<std::string>{"0x13000537: first 1."}));
 
     const std::string message(1500, 'm');
     TestLegacyAgent other;
@@ -135,10 +124,10 @@ TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
 TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
 {
     TestLegacyAgent one;
-    one.m_initArgs.appType = 135;
+    one.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
     Start(one, c_roleBackup);
     one.SetFirstErr("t", true, "no log area");
-    EXPECT_EQ(NewPendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
+    EXPECT_EQ(PendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
 }
 
 TEST_F(LegacyProgressTest, ProgressOfARestoreAndABackup)
@@ -147,26 +136,32 @@ TEST_F(LegacyProgressTest, ProgressOfARestoreAndABackup)
         long long at;
         long long files;
         long long bytes;
-        std::vector<std::string> calls;
+        std::vector<sim::ExpectedCall> calls;
     };
     struct Case {
         uint32_t role;
         std::vector<Step> steps;
     } cases[] = {
+        // clang-format off
         {c_roleRestore,
-         {{0, 0, 0, {}},
-          {10, 2, 5, {"setNumSuccessful2Add(2)", "setUncompBytes2Add(5)", "updateInfo(false)"}},
-          {13, 2, 5 + c_mb, {}},
-          {14, 2, 6 + c_mb, {"setUncompBytes2Add(" + std::to_string(c_mb + 1) + ")"}},
-          {50, 2, 6 + c_mb, {}},
-          {60, 2, 7 + 3 * c_mb, {"setUncompBytes2Add(" + std::to_string(2 * c_mb + 1) + ")"}},
-          {81, 2, 8 + 5 * c_mb, {"setUncompBytes2Add(" + std::to_string(2 * c_mb + 1) + ")", "updateInfo(false)"}}}},
+         {{0,   0, 0,             {}},
+          {10,  2, 5,             {{Rst::setNumSuccessful2Add, 2}, {Rst::setUncompBytes2Add, 5}, {Rst::updateInfo, false}}},
+          {13,  2, 5 + c_mb,      {}},
+          {14,  2, 6 + c_mb,      {{Rst::setUncompBytes2Add, c_mb + 1}}},
+          {50,  2, 6 + c_mb,      {}},
+          {60,  2, 7 + 3 * c_mb,  {{Rst::setUncompBytes2Add, 2 * c_mb + 1}}},
+          // Exactly the interval after its start (at 50) is not yet past it.
+          {80,  2, 8 + 5 * c_mb,  {{Rst::setUncompBytes2Add, 2 * c_mb + 1}}},
+          {81,  2, 9 + 7 * c_mb,  {{Rst::setUncompBytes2Add, 2 * c_mb + 1}, {Rst::updateInfo, false}}}}},
         // A backup hands files over, never bytes; nor does a discovery.
         {c_roleBackup,
-         {{0, 0, 10 * c_mb, {}},
-          {100, 0, 20 * c_mb, {}},
-          {101, 1, 30 * c_mb, {"addFilesXferred(1)", "updateInfo(false)"}}}},
-        {c_roleDiscovery, {{0, 0, 10 * c_mb, {}}, {100, 0, 20 * c_mb, {}}}},
+         {{0,   0, 10 * c_mb,     {}},
+          {100, 0, 20 * c_mb,     {}},
+          {101, 1, 30 * c_mb,     {{Bkp::addFilesXferred, 1}, {Bkp::updateInfo, false}}}}},
+        {c_roleDiscovery,
+         {{0,   0, 10 * c_mb,     {}},
+          {100, 0, 20 * c_mb,     {}}}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.role);
@@ -181,7 +176,7 @@ TEST_F(LegacyProgressTest, ProgressOfARestoreAndABackup)
             one.m_filesDone = step.files;
             one.m_bytesDone = step.bytes;
             ASSERT_EQ(one.NotifyVarnhubJobContinue(), 0);
-            EXPECT_EQ(NewCalls(), step.calls);
+            EXPECT_TRUE(NextJobCallsAre(step.calls));
         }
     }
 }
@@ -236,7 +231,7 @@ TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
         EXPECT_EQ(one.m_backupAttrib, c.attrib);
         EXPECT_EQ(one.m_fullOfflineBackup, c.fullOffline);
         // Nothing goes out before completion.
-        EXPECT_TRUE(NewCalls().empty());
+        EXPECT_TRUE(NextJobCallsAre({}));
     }
     EXPECT_TRUE(Sim().HasLog("m_oraMode=[MOUNTED] m_initArgs.level=1 m_backup=1 m_dataBackup=0."));
     EXPECT_TRUE(Sim().HasLog("m_fullOfflineBackup=0."));
@@ -250,14 +245,14 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
         std::function<void(TestLegacyAgent&)> set;
         KYJobStatus status;
         KYJobStatusFor statusFor;
-        std::vector<std::string> calls;
+        std::vector<sim::ExpectedCall> calls;
     } cases[] = {
         {"data backup",
          c_roleBackup,
          [](TestLegacyAgent& a) { a.m_dataBackup = true; },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         {"offline full by the -bal level, with attributes",
          c_roleBackup,
          [](TestLegacyAgent& a) {
@@ -268,8 +263,11 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          },
          static_cast<KYJobStatus>(14),
          JMSTATUS_FOR_PHASE,
-         {"setReferenceTime(" + c_now + ")", "changeBkpLevelTo(1024)", "setBkpAttributes(0x1000)", "updateInfo(false)",
-          "complete(14, 1, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_now},
+          {Bkp::changeBkpLevelTo, 1024},
+          {Bkp::setBkpAttributes, "0x1000"},
+          {Bkp::updateInfo, false},
+          {Bkp::complete, 14, 1, 0, 0}}},
         {"offline with the -t level only keeps its level",
          c_roleBackup,
          [](TestLegacyAgent& a) {
@@ -279,7 +277,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         {"mounted full of the command-line tool",
          c_roleBackup,
          [](TestLegacyAgent& a) {
@@ -290,7 +288,10 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          },
          static_cast<KYJobStatus>(3),
          JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + c_now + ")", "changeBkpLevelTo(1024)", "updateInfo(false)", "complete(3, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_now},
+          {Bkp::changeBkpLevelTo, 1024},
+          {Bkp::updateInfo, false},
+          {Bkp::complete, 3, 2, 0, 0}}},
         {"mounted full outside the tool",
          c_roleBackup,
          [](TestLegacyAgent& a) {
@@ -300,7 +301,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         // No snapshot test: a table-browse snapshot backup also takes the phase text.
         {"table-browse snapshot backup",
          c_roleBackup,
@@ -311,7 +312,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"concatPhaseParams( -r " + c_now + " , 3)", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::concatPhaseParams, " -r " + c_now + " ", 3}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         {"snap to tape keeps its attributes",
          c_roleBackup,
          [](TestLegacyAgent& a) {
@@ -320,38 +321,38 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"complete(1, 2, 0, 0)"}},
+         {{Bkp::complete, 1, 2, 0, 0}}},
         {"logs backup",
          c_roleBackup,
          [](TestLegacyAgent& a) { a.m_logsBackup = true; },
          JMSUCCESS,
          JMSTATUS_FOR_PHASE,
-         {"complete(1, 1, 0, 0)"}},
+         {{Bkp::complete, 1, 1, 0, 0}}},
         {"SAP for Oracle command-id backup",
          c_roleBackup,
          [](TestLegacyAgent& a) {
              a.m_runStatus = 3;
-             a.m_initArgs.appType = 61;
+             a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"updateJobProgress(100)", "complete(1, 2, 0, 0)"}},
+         {{Job::updateJobProgress, 100}, {Bkp::complete, 1, 2, 0, 0}}},
         {"SAP HANA data backup takes the current time",
          c_roleBackup,
          [](TestLegacyAgent& a) {
              a.m_dataBackup = true;
              a.m_runStatus = 1;
-             a.m_initArgs.appType = 135;
+             a.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
          },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"setReferenceTime(" + c_now + ")", "updateInfo(false)", "complete(1, 2, 0, 0)"}},
+         {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         {"restore",
          c_roleRestore,
          [](TestLegacyAgent& a) { a.m_filesReported = 4; },
          JMSUCCESS,
          JMSTATUS_FOR_JOB,
-         {"setTotFiles2Add(4)", "updateInfo(false)", "complete(1, 0, false, 2, 0, 0)"}},
+         {{Rst::setTotFiles2Add, 4}, {Rst::updateInfo, false}, {Rst::complete, 1, 0, false, 2, 0, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,9 +361,9 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
         c.set(one);
         Start(one, c.role);
         ASSERT_EQ(one.NotifyVarnhubJobComplete(c.status, c.statusFor), 0);
-        EXPECT_EQ(NewCalls(), c.calls);
+        EXPECT_TRUE(NextJobCallsAre(c.calls));
         EXPECT_FALSE(Sim().HasLog("will not set ref time"));
-        if (one.m_initArgs.appType == 61) {
+        if (one.m_initArgs.appType == KY_APPTYPE_SAP_ORACLE) {
             EXPECT_TRUE(Sim().HasLog("SAP third-party backup is complete. Job progress bar is set to 100%"));
         }
     }
@@ -372,11 +373,11 @@ TEST_F(LegacyProgressTest, FailedPhaseOfEveryRunFailsTheJobWhenNotToBeRetried)
 {
     struct Case {
         uint32_t role;
-        const char* complete;
+        sim::ExpectedCall complete;
     } cases[] = {
-        {c_roleBackup, "complete(2, 2, 0, 0)"},
-        {c_roleDiscovery, "complete(2, 2, 0, 0)"},
-        {c_roleRestore, "complete(2, 0, false, 2, 0, 0)"},
+        {c_roleBackup, {Bkp::complete, 2, 2, 0, 0}},
+        {c_roleDiscovery, {Bkp::complete, 2, 2, 0, 0}},
+        {c_roleRestore, {Rst::complete, 2, 0, false, 2, 0, 0}},
     };
     for (bool doNotRetry : {false, true}) {
         if (doNotRetry)
@@ -387,10 +388,11 @@ TEST_F(LegacyProgressTest, FailedPhaseOfEveryRunFailsTheJobWhenNotToBeRetried)
             TestLegacyAgent one;
             Start(one, c.role);
             ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE), 0);
-            std::string expected = c.complete;
+            sim::ExpectedCall expected = c.complete;
             if (!doNotRetry)
-                expected = c.role == c_roleRestore ? "complete(2, 0, false, 1, 0, 0)" : "complete(2, 1, 0, 0)";
-            EXPECT_EQ(NewCalls(), std::vector<std::string>{expected});
+                expected = c.role == c_roleRestore ? sim::ExpectedCall(Rst::complete, 2, 0, false, 1, 0, 0)
+                                                   : sim::ExpectedCall(Bkp::complete, 2, 1, 0, 0);
+            EXPECT_TRUE(NextJobCallsAre({expected}));
         }
     }
 }

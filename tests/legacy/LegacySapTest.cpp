@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "appmgr/KYAppType.h"
 #include "dbcontext/RunStatus.h"
 #include "job/OraJobObject.h"
 #include "legacy/LegacyTestSupport.h"
@@ -14,8 +15,8 @@
 
 namespace {
 
-const uint32_t c_appTypeOracle = 22;
-const uint32_t c_appTypeSapForOracle = 61;
+const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
+const uint32_t c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
 const uint32_t c_appTypeSapForOracleSapDb = 79;
 const uint32_t c_fendralId = 2;
 const long long c_jobId = 35;

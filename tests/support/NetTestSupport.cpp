@@ -4,11 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include "net/CKyNetwork.h"
 
@@ -129,3 +136,46 @@ bool RawService::AnswerAttach()
 }
 
 }  // namespace nettest
+
+namespace {
+
+// Polls `done` until it holds or `timeoutMs` passed; each look yields the CPU.
+template <typename Done>
+bool Until(Done done, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool nettest::WaitUntilPeerHasRead(int fd, int timeoutMs)
+{
+    return Until(
+        [fd] {
+            int pending = 0;
+            return ::ioctl(fd, SIOCOUTQ, &pending) == 0 && pending == 0;
+        },
+        timeoutMs);
+}
+
+bool nettest::WaitUntilThreadWaits(pid_t tid, int timeoutMs)
+{
+    const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
+    return Until(
+        [&path] {
+            long number = -1;
+            std::ifstream(path) >> number;
+#ifdef SYS_poll
+            if (number == SYS_poll)
+                return true;
+#endif
+            return number == SYS_ppoll || number == SYS_nanosleep || number == SYS_clock_nanosleep;
+        },
+        timeoutMs);
+}

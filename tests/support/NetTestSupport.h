@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +40,13 @@ std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::
 int RawConnect(const std::string& service);
 // Writes all of `bytes`; false when the socket took less.
 bool RawSend(int fd, const std::vector<unsigned char>& bytes);
+
+// Waits until the peer of socket `fd` has read everything written to it (its
+// send queue is empty); false when that did not happen within `timeoutMs`.
+bool WaitUntilPeerHasRead(int fd, int timeoutMs = 10000);
+// Waits until thread `tid` of this process waits in the kernel for input or
+// for its time (poll or a sleep); false when it did not within `timeoutMs`.
+bool WaitUntilThreadWaits(pid_t tid, int timeoutMs = 10000);
 
 // A service offered without the library: it answers one attach and then
 // writes whatever the test gives it.

@@ -8,6 +8,7 @@
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"
 #include "appmgr/InstanceByName.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/KYGlobalParam.h"
 #include "appmgr/OracleBackpack.h"
@@ -24,7 +25,7 @@ protected:
     {
         SimFixture::SetUp();
         am().AddClient(2, "cl1", "cl1.example.com").SetVHHostName("vh.example.com");
-        am().AddInstance(7, 2, 22, "ORCL");
+        am().AddInstance(7, 2, KY_APPTYPE_ORACLE, "ORCL");
         am().AddSubclient(5, 7);
     }
     sim::SimAppManager& am() { return sim::AppMgr(); }
@@ -100,9 +101,13 @@ TEST_F(AppMgrTest, ApplicationIdMakesTheInstanceOfItsKind)
         int appType;
         bool oracle, sap, hana, dctm;
     } cases[] = {
-        {22, true, false, false, false},  {80, true, false, false, false}, {61, true, true, false, false},
-        {135, false, false, true, false}, {128, true, false, false, true},  // a repository database is an Oracle
-                                                                            // instance
+        // clang-format off
+        {KY_APPTYPE_ORACLE,     true,  false, false, false},
+        {KY_APPTYPE_ORACLE_RAC, true,  false, false, false},
+        {KY_APPTYPE_SAP_ORACLE, true,  true,  false, false},
+        {KY_APPTYPE_SAP_HANA,   false, false, true,  false},
+        {KY_APPTYPE_DOCUMENTUM, true,  false, false, true},  // a repository database is an Oracle instance
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appType);
@@ -142,7 +147,7 @@ TEST_F(AppMgrTest, ApplicationIdFindsSubclientAndClient)
     EXPECT_EQ(client->getClientId(clientId), 0);
     EXPECT_EQ(clientId, 2u);
 
-    am().AddInstance(8, 2, 128, "DCTM");
+    am().AddInstance(8, 2, KY_APPTYPE_DOCUMENTUM, "DCTM");
     am().AddSubclient(6, 8);
     std::unique_ptr<Subclient> dctm(ApplicationId(0, 6).getSubclient());
     EXPECT_NE(dynamic_cast<DocumentumSubclient*>(dctm.get()), nullptr);
@@ -151,7 +156,12 @@ TEST_F(AppMgrTest, ApplicationIdFindsSubclientAndClient)
     struct Kind {
         int appType;
         bool oracle;
-    } kinds[] = {{22, true}, {80, true}, {61, true}, {104, true}, {2, true}, {135, false}};
+    } kinds[] = {{KY_APPTYPE_ORACLE, true},
+                 {KY_APPTYPE_ORACLE_RAC, true},
+                 {KY_APPTYPE_SAP_ORACLE, true},
+                 {KY_APPTYPE_MYSQL, true},
+                 {2, true},
+                 {KY_APPTYPE_SAP_HANA, false}};
     for (const Kind& k : kinds) {
         am().AddInstance(40 + k.appType, 2, k.appType, "K");
         am().AddSubclient(400 + k.appType, 40 + k.appType);
@@ -204,14 +214,14 @@ TEST_F(AppMgrTest, InstanceByNameAnswersFoundNotFoundOrFailure)
 {
     InstanceByName lookup;
     int64_t id = 0;
-    EXPECT_EQ(lookup.getInstanceId(2, 22, "ORCL", id), 1);
+    EXPECT_EQ(lookup.getInstanceId(2, KY_APPTYPE_ORACLE, "ORCL", id), 1);
     EXPECT_EQ(id, 7);
     id = 0;
-    EXPECT_EQ(lookup.getInstanceId(2, 80, "ORCL", id), 0);  // other application type
-    EXPECT_EQ(lookup.getInstanceId(3, 22, "ORCL", id), 0);  // other client
+    EXPECT_EQ(lookup.getInstanceId(2, KY_APPTYPE_ORACLE_RAC, "ORCL", id), 0);  // other application type
+    EXPECT_EQ(lookup.getInstanceId(3, KY_APPTYPE_ORACLE, "ORCL", id), 0);      // other client
     EXPECT_EQ(id, 0);
     Sim().Fail(call::InstanceByName::getInstanceId);
-    EXPECT_LT(lookup.getInstanceId(2, 22, "ORCL", id), 0);
+    EXPECT_LT(lookup.getInstanceId(2, KY_APPTYPE_ORACLE, "ORCL", id), 0);
     EXPECT_FALSE(lookup.getErrorText().empty());
 }
 
@@ -220,7 +230,7 @@ TEST_F(AppMgrTest, RacListAndStoredProceduresAndGlobalParams)
     OracleRacInstanceInfo node;
     node.m_instanceName = "ORCL1";
     node.m_clientId = 2;
-    am().AddInstance(9, 2, 80, "RACDB").AddRacNode(node);
+    am().AddInstance(9, 2, KY_APPTYPE_ORACLE_RAC, "RACDB").AddRacNode(node);
     std::vector<OracleRacInstanceInfo> nodes;
     EXPECT_EQ(OracleRacInstance().getRacInstanceList(9, nodes), 0);
     ASSERT_EQ(nodes.size(), 1u);

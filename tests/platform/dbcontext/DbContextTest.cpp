@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "appmgr/ApplicationId.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "dbcontext/DbContext.h"
 #include "support/SimFixture.h"
@@ -175,12 +176,12 @@ TEST_F(DbContextTest, LogBackupWriterWritesUnderTheTemporaryDirectory)
 TEST_F(DbContextTest, IndexRequestTakesTheJobRecord)
 {
     DbContext ctx;
-    ctx.SetAppType(22);
+    ctx.SetAppType(KY_APPTYPE_ORACLE);
     ctx.SetSubclientId(5);
     ctx.SetJobId(90);
     EXPECT_EQ(ctx.InitializeIndexRequestObj(), 0);
     const auto& request = ctx.GetOscLogBackupSweepObj().m_browseRequest;
-    EXPECT_EQ(request.m_appType, 22);
+    EXPECT_EQ(request.m_appType, KY_APPTYPE_ORACLE);
     EXPECT_EQ(request.m_subclientId, 5u);
     EXPECT_EQ(request.m_jobId, 90u);
     EXPECT_EQ(request.m_copyPrecedence, -1);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -347,14 +348,15 @@ TEST_F(CKyNetworkTest, AttachWaitsForItsServiceWithinItsTimeOut)
 {
     CKyNetwork client;
     CXqError attach;
-    std::atomic<bool> attaching{false};
+    std::atomic<pid_t> attacher{0};
     std::thread early([&] {
-        attaching = true;
+        attacher = static_cast<pid_t>(::syscall(SYS_gettid));
         attach = client.Attach_RemoteService("h", "late", nullptr, 30);
     });
-    while (!attaching)
+    while (attacher == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it find no service
+    // It found no service and waits for one.
+    EXPECT_TRUE(nettest::WaitUntilThreadWaits(attacher));
     CKyNetwork listener, server;
     ASSERT_FALSE(listener.Listen("late", CSessionPort(), 0).IsError());
     ASSERT_FALSE(listener.Accept(&server, 10).IsError());

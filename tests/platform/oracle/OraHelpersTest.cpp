@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "appmgr/KYAppType.h"
 #include "index/IndexingV2.h"
 #include "oracle/OraHelpers.h"
 #include "registry/standin/RegistryStore.h"
@@ -43,19 +44,19 @@ TEST_F(OraHelpersTest, StandbySwitchesComeFromTheOracleSection)
 TEST_F(OraHelpersTest, SyncJobIdIsReadPerApplicationType)
 {
     uint64_t jobId = 5;
-    EXPECT_FALSE(GetSyncJobIDFromReg(jobId, 22));
+    EXPECT_FALSE(GetSyncJobIDFromReg(jobId, KY_APPTYPE_ORACLE));
     EXPECT_EQ(jobId, 5u);
     ASSERT_TRUE(RegistryStore::Write("OracleAgent", "nSYNC_BACKUP_JOBID_22", "9001"));
     ASSERT_TRUE(RegistryStore::Write("OracleAgent", "nSYNC_BACKUP_JOBID_80", "junk"));
-    EXPECT_TRUE(GetSyncJobIDFromReg(jobId, 22));
+    EXPECT_TRUE(GetSyncJobIDFromReg(jobId, KY_APPTYPE_ORACLE));
     EXPECT_EQ(jobId, 9001u);
-    EXPECT_FALSE(GetSyncJobIDFromReg(jobId, 80));
+    EXPECT_FALSE(GetSyncJobIDFromReg(jobId, KY_APPTYPE_ORACLE_RAC));
     EXPECT_EQ(jobId, 9001u);
 }
 
 TEST_F(OraHelpersTest, IndexingVersionComesFromTheSubclient)
 {
-    sim::AppMgr().AddInstance(7, 2, 22, "ORCL");
+    sim::AppMgr().AddInstance(7, 2, KY_APPTYPE_ORACLE, "ORCL");
     sim::AppMgr().AddSubclient(5, 7).indexingV2 = true;
     bool v2 = false;
     EXPECT_EQ(shouldUseIndexingV2(3, 5, v2), 0);

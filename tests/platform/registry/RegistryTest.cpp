@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "appmgr/KYAppType.h"
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -339,8 +340,14 @@ TEST_F(RegistryTest, EveryApplicationTypeHasASection)
     struct Case {
         uint32_t appType;
         const char* section;
-    } cases[] = {{22, "OracleAgent"},    {2, "OracleAgent"},  {23, "OracleAgent"}, {61, "SAPOracleAgent"},
-                 {80, "OracleRacAgent"}, {104, "MySqlAgent"}, {128, "DctmAgent"},  {135, "SAPHanaAgent"}};
+    } cases[] = {{KY_APPTYPE_ORACLE, "OracleAgent"},
+                 {2, "OracleAgent"},
+                 {23, "OracleAgent"},
+                 {KY_APPTYPE_SAP_ORACLE, "SAPOracleAgent"},
+                 {KY_APPTYPE_ORACLE_RAC, "OracleRacAgent"},
+                 {KY_APPTYPE_MYSQL, "MySqlAgent"},
+                 {KY_APPTYPE_DOCUMENTUM, "DctmAgent"},
+                 {KY_APPTYPE_SAP_HANA, "SAPHanaAgent"}};
     for (const auto& c : cases)
         EXPECT_EQ(GetSectionName(c.appType), c.section) << c.appType;
 }

@@ -4,6 +4,7 @@
 #include "appmgr/App_ExecuteSP.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/ApplicationTypeOracle.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleRACDBProperty.h"
 #include "appmgr/PropertiesList.h"
@@ -86,7 +87,7 @@ streams = 2
     EXPECT_EQ(KYClient(11).getORdPlatformTypes(types, false, nullptr), 0);
     EXPECT_EQ(types, 3u);
     int32_t policy = 0;
-    EXPECT_EQ(ApplicationTypeOracle(11, 22).getLogStoragePolicy(policy), 0);
+    EXPECT_EQ(ApplicationTypeOracle(11, KY_APPTYPE_ORACLE).getLogStoragePolicy(policy), 0);
     EXPECT_EQ(policy, 6);
     uint64_t group = 0;
     ApplicationId appId(1, 5);

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/RegistryFixture.h"
@@ -60,14 +61,14 @@ TEST_F(TavTest, FetchRegKeysAnswersWhatTheServerHoldsInRequestOrder)
     sim::AppMgr().SetTuningValue("sRMANOPTPERFFIX", "N");
     sim::AppMgr().SetTuningNameOnly("nORABLOCKSIZE");
     RegKeyList keys = Request({"sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "nORABLOCKSIZE", "sSNAPRESTORE"});
-    EXPECT_EQ(TavBackup().fetchRegKeys(22, 1234, keys), 0);
+    EXPECT_EQ(TavBackup().fetchRegKeys(KY_APPTYPE_ORACLE, 1234, keys), 0);
     EXPECT_THAT(Entries(keys), ElementsAre("sRMANOPTPERFFIX=N", "nORABLOCKSIZE", "sSNAPRESTORE=Y"));
     EXPECT_EQ(Sim().CallsTo(call::TavBackup::fetchRegKeys)[0].args, (std::vector<std::string>{"22", "1234"}));
     EXPECT_THAT(sim::AppMgr().TuningNamesAsked(),
                 ElementsAre("sRMANOPTPERFFIX", "sSKIPBACKUPBROWSE", "nORABLOCKSIZE", "sSNAPRESTORE"));
 
     RegKeyList none = Request({"sSKIPBACKUPBROWSE"});
-    EXPECT_EQ(TavBackup().fetchRegKeys(22, 1, none), 0);
+    EXPECT_EQ(TavBackup().fetchRegKeys(KY_APPTYPE_ORACLE, 1, none), 0);
     EXPECT_TRUE(Entries(none).empty());
 }
 
@@ -76,7 +77,7 @@ TEST_F(TavTest, FailedFetchLeavesTheRequest)
     Sim().Fail(call::TavBackup::fetchRegKeys);
     RegKeyList keys = Request({"sSNAPRESTORE"});
     sim::AppMgr().SetTuningValue("sSNAPRESTORE", "Y");
-    EXPECT_NE(TavBackup().fetchRegKeys(22, 1, keys), 0);
+    EXPECT_NE(TavBackup().fetchRegKeys(KY_APPTYPE_ORACLE, 1, keys), 0);
     EXPECT_THAT(Entries(keys), ElementsAre("sSNAPRESTORE"));
 }
 
@@ -91,7 +92,7 @@ TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
         check.setint64(M::c_jobField, M::c_jobTag, 9, M::c_classCheck, M::c_jobCheck);
         check.setint64(M::c_instanceField, M::c_instanceTag, 7, M::c_classCheck, M::c_instanceCheck);
         check.setint64(M::c_kindField, M::c_kindTag, 3, M::c_classCheck, M::c_kindCheck);
-        ASSERT_EQ(TavBackup().checkOraPhaseSkip(22, 9, check), 0);
+        ASSERT_EQ(TavBackup().checkOraPhaseSkip(KY_APPTYPE_ORACLE, 9, check), 0);
         int64_t skip = -1;
         EXPECT_EQ(check.getint64ByRef(M::c_skipField, M::c_skipTag, skip, M::c_classCheck, M::c_skipCheck), 0);
         EXPECT_EQ(skip, phase == 5 ? 1 : 0);
@@ -100,11 +101,11 @@ TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
               (std::vector<std::string>{"22", "9", "5", "5", "9", "7", "3"}));
 
     OraBkpPhaseCheck noPhase;
-    EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, noPhase), 0);
+    EXPECT_NE(TavBackup().checkOraPhaseSkip(KY_APPTYPE_ORACLE, 9, noPhase), 0);
     Sim().Fail(call::TavBackup::checkOraPhaseSkip);
     OraBkpPhaseCheck failed;
     failed.setint64(1, 1, 4, OraBkpPhaseCheck::c_classCheck, OraBkpPhaseCheck::c_phaseCheck);
-    EXPECT_NE(TavBackup().checkOraPhaseSkip(22, 9, failed), 0);
+    EXPECT_NE(TavBackup().checkOraPhaseSkip(KY_APPTYPE_ORACLE, 9, failed), 0);
     EXPECT_FALSE(failed.isSet(6));
 }
 
