@@ -64,8 +64,7 @@ public:
 
     void SetTableRestoreOptions(TableRestoreOptions* options)
     {
-        delete m_tableRestoreOptions;
-        m_tableRestoreOptions = options;
+        m_tableRestoreOptions.reset(options);
     }
     size_t Tables() const { return m_tableRestoreOptions ? m_tableRestoreOptions->m_tables.size() : 0; }
 };

@@ -46,7 +46,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
     int role = 0;
     if (mode & eJmRestore) {
         if (!m_dstInstance)
-            m_dstInstance = new (std::nothrow) OracleInstance(m_dstInstanceId);
+            m_dstInstance.reset(new (std::nothrow) OracleInstance(m_dstInstanceId));
         if (!m_dstInstance)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                    MakeString("Error allocating memory:Oracle Instance object returned NULL"));
@@ -147,7 +147,7 @@ TAVError RacContext::InitializeOneNodeRAC()
     }
 
     uint64_t storage = 0;
-    OracleInstance* source = (mode & eJmRestore) ? m_dstInstance : GetOracleInstance();
+    OracleInstance* source = (mode & eJmRestore) ? m_dstInstance.get() : GetOracleInstance();
     if (!source || source->getStorageType(storage) != 0) {
         Ev().Error(tag, "failed to fetch the storage type from Instance property");
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Error loading RAC instance properties"));
