@@ -20,15 +20,13 @@
 #include "util/KyNamedMutex.h"
 
 OraBaseContext::OraBaseContext()
-    : m_copyPrec(0), m_rstTask(nullptr), m_initialized(false), m_oraProp(nullptr), m_subclient(nullptr),
-      m_dstClientId(0), m_dstInstanceId(0), m_dstClient(nullptr), m_dstInstance(nullptr), m_backupLevel(0),
-      m_nwConn(nullptr), m_guiSeqNum(0), m_customScript(false), m_lightOutMutex(nullptr), m_restoreObjectsLoaded(false),
-      m_cmdToolFlagOption(false), m_rmanNoCatalog(true), m_oraBkpMode(0), m_backupCtrlFiles(false),
-      m_backupSPFile(false), m_disableLogSwitch(false), m_validate(false), m_dataRestoreGoAhead(false),
-      m_selOnlineLogStreams(0), m_selOnlineLogArchGroupId(0), m_instanceBackupValue(0), m_dbId(0), m_racInstanceId(1),
-      m_racInstTokenId(0), m_racClientId(0), m_isCdb(false), m_lastCrossCheckScript(false), m_jobObject(nullptr),
-      m_bkpTask(nullptr), m_restartMode(true), m_lightOutBackup(false), m_duplicate(false), m_datafileRestore(true),
-      m_tableRestoreOptions(nullptr), m_snapDataRestoreAsked(false), m_dupTargetProp(nullptr), m_options(0),
+    : m_copyPrec(0), m_initialized(false), m_dstClientId(0), m_dstInstanceId(0), m_backupLevel(0), m_nwConn(nullptr),
+      m_guiSeqNum(0), m_customScript(false), m_restoreObjectsLoaded(false), m_cmdToolFlagOption(false),
+      m_rmanNoCatalog(true), m_oraBkpMode(0), m_backupCtrlFiles(false), m_backupSPFile(false),
+      m_disableLogSwitch(false), m_validate(false), m_dataRestoreGoAhead(false), m_selOnlineLogStreams(0),
+      m_selOnlineLogArchGroupId(0), m_instanceBackupValue(0), m_dbId(0), m_racInstanceId(1), m_racInstTokenId(0),
+      m_racClientId(0), m_isCdb(false), m_lastCrossCheckScript(false), m_jobObject(nullptr), m_restartMode(true),
+      m_lightOutBackup(false), m_duplicate(false), m_datafileRestore(true), m_snapDataRestoreAsked(false), m_options(0),
       m_utcOffset(0), m_revert(false), m_snapRestoreFound(false), m_restoreDataAsked(false), m_snapRecoverAsked(false),
       m_snapshotKind(0), m_snapDataJobTime(0), m_traditionalLogInSnapCycle(false), m_backupUserRole(0),
       m_backupCompletionTime(0), m_dataSize(0), m_maxSize(0), m_mergeIncrementals(false), m_ctxPrivate(nullptr)
@@ -39,30 +37,33 @@ OraBaseContext::OraBaseContext()
 
 OraBaseContext::~OraBaseContext()
 {
-    delete m_oraProp;
-    m_oraProp = nullptr;
-    delete m_instance;
-    m_instance = nullptr;
-    delete m_subclient;
-    m_subclient = nullptr;
-    delete m_client;
-    m_client = nullptr;
-    delete m_dstClient;
-    m_dstClient = nullptr;
-    delete m_dstInstance;
-    m_dstInstance = nullptr;
-    delete m_bkpTask;
-    m_bkpTask = nullptr;
-    delete m_rstTask;
-    m_rstTask = nullptr;
-    delete m_tableRestoreOptions;
-    m_tableRestoreOptions = nullptr;
-    delete m_dupTargetProp;
-    m_dupTargetProp = nullptr;
+    // The order is the one stated where the fields are declared.
+    m_oraProp.reset();
+    SetInstance(nullptr);
+    m_subclient.reset();
+    ReplaceClient(nullptr);
+    m_dstClient.reset();
+    m_dstInstance.reset();
+    m_bkpTask.reset();
+    m_rstTask.reset();
+    m_tableRestoreOptions.reset();
+    m_dupTargetProp.reset();
     m_private.reset();
     m_ctxPrivate = nullptr;
-    // The light-out lock outlives every other object of the job.
     UnLockLightOutMutex();
+}
+
+void OraBaseContext::ReplaceClient(KYClient* client)
+{
+    if (client != m_client)
+        delete m_client;
+    m_client = client;
+}
+
+void OraBaseContext::SetRstTask(EvRstTask* task)
+{
+    if (task != m_rstTask.get())
+        m_rstTask.reset(task);
 }
 
 EvEvent& OraBaseContext::Ev() const
@@ -88,7 +89,7 @@ Instance* OraBaseContext::GetInstance() { return m_instance; }
 bool OraBaseContext::AllocateOracleProp()
 {
     if (!m_oraProp)
-        m_oraProp = new OracleProp_t();
+        m_oraProp.reset(new OracleProp_t());
     return m_oraProp != nullptr;
 }
 
@@ -100,9 +101,12 @@ DocumentumInstance* OraBaseContext::GetDctmInstance() { return dynamic_cast<Docu
 
 SAPHANAInstance* OraBaseContext::GetHanaInstance() { return dynamic_cast<SAPHANAInstance*>(m_instance); }
 
-OracleBackpack* OraBaseContext::GetOracleBackpack() { return dynamic_cast<OracleBackpack*>(m_subclient); }
+OracleBackpack* OraBaseContext::GetOracleBackpack() { return dynamic_cast<OracleBackpack*>(m_subclient.get()); }
 
-DocumentumSubclient* OraBaseContext::GetDctmSubclient() { return dynamic_cast<DocumentumSubclient*>(m_subclient); }
+DocumentumSubclient* OraBaseContext::GetDctmSubclient()
+{
+    return dynamic_cast<DocumentumSubclient*>(m_subclient.get());
+}
 
 TAVError OraBaseContext::CheckForOfflineByDefault() { return TAVError::Success(); }
 
@@ -112,8 +116,7 @@ TAVError OraBaseContext::UnLockLightOutMutex()
 {
     if (m_lightOutMutex) {
         m_lightOutMutex->unlock();
-        delete m_lightOutMutex;
-        m_lightOutMutex = nullptr;
+        m_lightOutMutex.reset();
     }
     return TAVError::Success();
 }

@@ -217,17 +217,18 @@ public:
 
     bool IsRacNonCtrlBrowse() const { return (GetJobMode() & eJmRacNonCtrlBrowse) != 0; }
     bool AllocateOracleProp();
-    OracleProp_t* GetOracleProp() { return m_oraProp; }
+    OracleProp_t* GetOracleProp() { return m_oraProp.get(); }
 
     // Context fields.
     void SetCopyPrec(int copyPrec) { m_copyPrec = copyPrec; }
-    EvRstTask* GetRstTask() { return m_rstTask; }
-    void SetRstTask(EvRstTask* task) { m_rstTask = task; }
-    EvBkpTask* GetBkpTask() { return m_bkpTask; }
+    EvRstTask* GetRstTask() { return m_rstTask.get(); }
+    // The context takes the task over; a different one held before is released.
+    void SetRstTask(EvRstTask* task);
+    EvBkpTask* GetBkpTask() { return m_bkpTask.get(); }
     bool IsInitialized() const { return m_initialized; }
     void SetDstClientId(long id) { m_dstClientId = id; }
     long GetDstInstanceId() const { return m_dstInstanceId; }
-    OracleInstance* GetDstInstance() { return m_dstInstance; }
+    OracleInstance* GetDstInstance() { return m_dstInstance.get(); }
     int GetBkpLevel() const { return m_backupLevel; }
     void SetBkpLevel(int level) { m_backupLevel = level; }
     CKyNetwork* GetNwConn() { return m_nwConn; }
@@ -277,8 +278,8 @@ public:
     bool IsDuplicate() const { return m_duplicate; }
     bool IsSnapDataRestoreAsked() const { return m_snapDataRestoreAsked; }
     bool IsSnapRecoverAsked() const { return m_snapRecoverAsked; }
-    TableRestoreOptions* GetTableRestoreOptions() { return m_tableRestoreOptions; }
-    DuplicateTargetProp_t* GetDupTargetProp() { return m_dupTargetProp; }
+    TableRestoreOptions* GetTableRestoreOptions() { return m_tableRestoreOptions.get(); }
+    DuplicateTargetProp_t* GetDupTargetProp() { return m_dupTargetProp.get(); }
     unsigned long GetOptions() const { return m_options; }
     void SetOptions(unsigned long options) { m_options = options; }
     long long GetUtcOffset() const { return m_utcOffset; }
@@ -456,21 +457,32 @@ protected:
     // false when a cached password does not decipher.
     bool FillContextFromCache(const Tav::OracleOSCBackupScriptCache& cache);
 
+    // The base keeps the client object; the context owns it: the old one goes
+    // when another takes its place.
+    void ReplaceClient(KYClient* client);
+
+    // The fields keep the job record's order. The context owns the objects in
+    // owning pointers below and three fields of the base (instance, client,
+    // private record); its destructor releases them in one fixed order, not in
+    // reverse declaration order: Oracle properties, instance, subclient, client,
+    // destination client, destination instance, backup task, restore task,
+    // table-restore options, duplicate target, private record, and the
+    // light-out mutex last, so that the lock covers every other object of the job.
     int m_copyPrec;
-    EvRstTask* m_rstTask;
+    std::unique_ptr<EvRstTask> m_rstTask;
     bool m_initialized;
-    OracleProp_t* m_oraProp;
-    Subclient* m_subclient;
+    std::unique_ptr<OracleProp_t> m_oraProp;
+    std::unique_ptr<Subclient> m_subclient;
     long m_dstClientId;
     long m_dstInstanceId;
-    KYClient* m_dstClient;
-    OracleInstance* m_dstInstance;
+    std::unique_ptr<KYClient> m_dstClient;
+    std::unique_ptr<OracleInstance> m_dstInstance;
     int m_backupLevel;
     CKyNetwork* m_nwConn;
     long long m_guiSeqNum;
     char m_clientCmdLine[1024];
     bool m_customScript;
-    KyNamedMutex* m_lightOutMutex;  // set only while the lock is held
+    std::unique_ptr<KyNamedMutex> m_lightOutMutex;  // set only while the lock is held
     bool m_restoreObjectsLoaded;
     std::string m_regSectionName;
     std::string m_oraObjNameList;
@@ -497,15 +509,15 @@ protected:
     bool m_isCdb;
     bool m_lastCrossCheckScript;
     KYJobClient* m_jobObject;
-    EvBkpTask* m_bkpTask;
+    std::unique_ptr<EvBkpTask> m_bkpTask;
     bool m_restartMode;
     bool m_lightOutBackup;
     bool m_duplicate;
     bool m_datafileRestore;
-    TableRestoreOptions* m_tableRestoreOptions;
+    std::unique_ptr<TableRestoreOptions> m_tableRestoreOptions;
     bool m_snapDataRestoreAsked;
     std::string m_rollbackSegments;
-    DuplicateTargetProp_t* m_dupTargetProp;
+    std::unique_ptr<DuplicateTargetProp_t> m_dupTargetProp;
     unsigned long m_options;
     long long m_utcOffset;
     bool m_revert;

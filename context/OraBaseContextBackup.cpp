@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include <boost/algorithm/string/case_conv.hpp>
 
@@ -377,21 +379,21 @@ TAVError OraBaseContext::LockLightOutMutex()
                              MakeString("Light-out lock name of %d characters is longer than %d", length,
                                         static_cast<int>(sizeof(name) - 1)));
 
-    KyNamedMutex* mutex = new KyNamedMutex(name);
+    std::unique_ptr<KyNamedMutex> mutex(new KyNamedMutex(name));
     errno = 0;
     if (!mutex->lock(0u)) {
         const int errorCode = errno;
         Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", name,
                    static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
         // Never taken, so never released: the context forgets it at once.
-        delete mutex;
+        mutex.reset();
         EvMessageContainer message;
         message.SetMessageID(c_evLightOutLockFailed, true);
         return ctxfail::Message(true, op, sig, __LINE__, message,
                                 "Mutext lock failed for lightout backup, will have to wait for already running job to "
                                 "complete");
     }
-    m_lightOutMutex = mutex;
+    m_lightOutMutex = std::move(mutex);
     Ev().Debug(tag, "Locked mutex %s", name);
     return TAVError::Success();
 }

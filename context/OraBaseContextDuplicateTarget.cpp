@@ -89,8 +89,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
     if (dupName.empty())
         return Fail(__LINE__, MakeString("Duplicate DB name is empty"));
 
-    delete m_dupTargetProp;
-    m_dupTargetProp = new DuplicateTargetProp_t();
+    m_dupTargetProp.reset(new DuplicateTargetProp_t());
     DuplicateTargetProp_t& target = *m_dupTargetProp;
     target.m_detailsGiven = true;
 

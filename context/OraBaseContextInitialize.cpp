@@ -143,18 +143,17 @@ TAVError OraBaseContext::InitTaskObj()
         const bool subTaskJob = (mode & eJmOscDiskBackup) && (mode & eJmLogsPhase) && subTaskId != 0;
         Ev().DebugLvl(tag, 3, "creating backup task mgr object for %lld  %d",
                       subTaskJob ? static_cast<long long>(subTaskId) : GetJobId(), subTaskJob ? 1 : 0);
-        delete m_bkpTask;
         if (subTaskJob)
-            m_bkpTask = new EvBkpTask(subTaskId ^ static_cast<unsigned long long>(GetSubclientId()), 1, nullptr);
+            m_bkpTask.reset(new EvBkpTask(subTaskId ^ static_cast<unsigned long long>(GetSubclientId()), 1, nullptr));
         else
-            m_bkpTask = new EvBkpTask(static_cast<uint64_t>(GetJobId()), 0, nullptr);
+            m_bkpTask.reset(new EvBkpTask(static_cast<uint64_t>(GetJobId()), 0, nullptr));
         return TAVError::Success();
     }
 
     if (mode & eJmRestore) {
         Ev().Debug(tag, "creating restore task mgr object for %lld", GetJobId());
         if (!m_rstTask)
-            m_rstTask = new EvRstTask(static_cast<uint64_t>(GetJobId()), 0, nullptr, false);
+            m_rstTask.reset(new EvRstTask(static_cast<uint64_t>(GetJobId()), 0, nullptr, false));
         return TAVError::Success();
     }
 

@@ -127,7 +127,7 @@ TAVError OraBaseContext::FindRestoreInstances()
     }
     if (appType == KY_APPTYPE_ORACLE || appType == KY_APPTYPE_ORACLE_RAC) {
         if (m_dstInstanceId != GetInstanceId() && !m_dstInstance)
-            m_dstInstance = new OracleInstance(m_dstInstanceId);
+            m_dstInstance.reset(new OracleInstance(m_dstInstanceId));
         TAVError err = ApplyCrossInstanceRule();
         if (err.IsError())
             return TAVError(err, false);

@@ -68,8 +68,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (srcClientId <= 0)
         return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
     Ev().DebugLvl(c_tag, 3, " source clientId = %u", GetClientId());
-    delete m_client;
-    m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
+    ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
 
     value = GetInstanceId();
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcInstanceId(value, nullptr)))
@@ -88,8 +87,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (m_dstClientId <= 0)
         return Refuse(__LINE__, "Invalid destination clientId received from Varnhub");
     Ev().DebugLvl(c_tag, 3, " destination client Id = %ld", m_dstClientId);
-    delete m_dstClient;
-    m_dstClient = new KYClient(static_cast<unsigned long long>(m_dstClientId));
+    m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
 
     // In a restore the context's client names are the destination's.
     if (m_dstClient->lookup(nullptr) != 0)

@@ -40,24 +40,16 @@ void OraBaseContext::CreateInstanceObject()
             created = new OracleInstance(instanceId);
         break;
     }
-    if (created) {
-        delete m_instance;
-        m_instance = created;
-    }
+    if (created)
+        SetInstance(created);
 }
 
-void OraBaseContext::CreateSubClientObject()
-{
-    Subclient* subclient = m_appId ? m_appId->getSubclient(nullptr) : nullptr;
-    delete m_subclient;
-    m_subclient = subclient;
-}
+void OraBaseContext::CreateSubClientObject() { m_subclient.reset(m_appId ? m_appId->getSubclient(nullptr) : nullptr); }
 
 TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
 {
     CreateInstanceObject();
-    delete m_client;
-    m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
+    ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
     Ev().Debug("OraBaseContext::InitAppMgrForCrossCheckORCloneClean", "clientId:%u", GetClientId());
     m_client->getClientName(m_clientName, nullptr);
     m_client->getNetworkHostname(m_clientHostName, nullptr);
@@ -73,8 +65,7 @@ TAVError OraBaseContext::ResolveClientName()
         m_clientName = KYPI_Focus::getFocusClientName(true);
 
     if (m_clientHostName.empty() && GetHostName(m_clientName, m_clientHostName) != 0) {
-        delete m_client;
-        m_client = new KYClient(m_clientName, false, 0);
+        ReplaceClient(new KYClient(m_clientName, false, 0));
         if (m_client->lookup(nullptr) != 0)
             return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
                                  MakeString("client=%s lookup failed.", m_clientName.c_str()));
@@ -142,8 +133,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
                                      MakeString("Instance object of the job is not a Documentum instance"));
             unsigned int dbClientId = 0;
             dctm->getDbClientId(dbClientId, nullptr);
-            delete m_client;
-            m_client = new KYClient(static_cast<unsigned long long>(dbClientId));
+            ReplaceClient(new KYClient(static_cast<unsigned long long>(dbClientId)));
             client = m_client;
         } else {
             client = m_appId->getClient(nullptr);
@@ -154,7 +144,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
         client->getClientId(clientId, nullptr);
         SetClientId(static_cast<unsigned int>(clientId & 0xffffffffULL));
         if (!m_client)
-            m_client = new KYClient(static_cast<unsigned long long>(GetClientId()));
+            ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
         if (GetClientId() == 0)
             return ctxfail::Text(true, op, sig, __LINE__, MakeString(" error fetching ClientId from Varnhub"));
     }

@@ -277,8 +277,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return AuxUnread(__LINE__, c_instanceProperty, "getRollbackSegments");
     Ev().Debug(c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
 
-    delete m_tableRestoreOptions;
-    m_tableRestoreOptions = new TableRestoreOptions();
+    m_tableRestoreOptions.reset(new TableRestoreOptions());
     TableRestoreOptions& options = *m_tableRestoreOptions;
     options.m_AdvImportOptions = 0;
     options.m_AdvImportOptionsString[0] = '\0';
@@ -366,8 +365,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             if (options.m_auxClientId != GetClientId()) {
                 // The restore runs on the auxiliary's client: it becomes the destination.
                 Ev().Debug(c_tagAux, "Different auxiliary client");
-                delete m_dstClient;
-                m_dstClient = new KYClient(static_cast<unsigned long long>(m_dstClientId));
+                m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
                 if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
                     return AuxUnread(__LINE__, "client property", "getClientName");
                 if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)

@@ -172,8 +172,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     // The restore runs on this host: it becomes the destination client.
     m_clientName = KYPI_Focus::getFocusClientName(true);
     UseLocalHostNames();
-    delete m_dstClient;
-    m_dstClient = new KYClient(m_clientName, false, 0);
+    m_dstClient.reset(new KYClient(m_clientName, false, 0));
     uint64_t clientId = 0;
     if (m_dstClient->lookup() == 0)
         m_dstClient->getClientId(clientId);

@@ -46,8 +46,7 @@ TAVError OnDemandContextRAC::PrepareContext()
                                   "virtual TAVError OnDemandContextRAC::PrepareContext()", __LINE__, message,
                                   "new EvBkpTask returned NULL");
     }
-    delete m_bkpTask;
-    m_bkpTask = task;
+    m_bkpTask.reset(task);
 
     TAVError err = GetODInstanceList();
     if (err.IsError())

@@ -53,7 +53,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
     OracleInstance* settings = nullptr;
     if (mode & eJmRestore) {
         if (!m_dstInstance)
-            m_dstInstance = new (std::nothrow) OracleInstance(m_dstInstanceId);
+            m_dstInstance.reset(new (std::nothrow) OracleInstance(m_dstInstanceId));
         if (!m_dstInstance)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                    MakeString("Error allocating memory:Oracle Instance object returned NULL"));
@@ -167,7 +167,7 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
     }
 
     uint64_t storage = 0;
-    OracleInstance* source = (mode & eJmRestore) ? m_dstInstance : GetOracleInstance();
+    OracleInstance* source = (mode & eJmRestore) ? m_dstInstance.get() : GetOracleInstance();
     const int answer = source ? source->getStorageType(storage) : c_propertyNotSet;
     if (unread)
         *unread = PropertyQueryFailed(answer);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "agentshared/AgentNames.h"
-#include "agentshared/OraConnectString.h"
 #include "agentshared/RequesterSession.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -38,7 +37,34 @@ OraAgentBase::OraAgentBase()
       m_preview(false), m_snapClone(false), m_taskId(0), m_guiSeqNum(0), m_backupAttrib(0), m_lastUpdateTime(0),
       m_spare5(0), m_commandID(nullptr), m_spare6(0), pCtrlSession(nullptr), m_channelNumber(0), m_spare7(0),
       m_vss(false), m_spare8(0), m_spare9(0), m_cmdLineJob(0), m_racOneNode(false), m_startedByJobManager(false),
-      m_policyManagedRac(false)
+      m_policyManagedRac(false),
+      // clang-format off
+      m_oracleTexts({{"m_oraObjNameList",     &m_oraObjNameList,     false},
+                     {"m_oraHome",            &m_oraHome,            false},
+                     {"m_oraConnect",         &m_oraConnect,         true},
+                     {"m_oraName",            &m_oraName,            false},
+                     {"m_oraPassword",        &m_oraPassword,        true},
+                     {"m_oraService",         &m_oraService,         false},
+                     {"m_oraSID",             &m_oraSID,             false},
+                     {"m_oraUser",            &m_oraUser,            false},
+                     {"m_ntDomain",           &m_ntDomain,           false},
+                     {"m_ntPassword",         &m_ntPassword,         true},
+                     {"m_oraTnsAdmin",        &m_oraTnsAdmin,        false},
+                     {"m_oraVersion",         &m_oraVersion,         false},
+                     {"m_oraError",           &m_oraError,           false},
+                     {"m_oraPFilePath",       &m_oraPFilePath,       false},
+                     {"m_oraControlFilePath", &m_oraControlFilePath, false},
+                     {"m_oraLogFilePath",     &m_oraLogFilePath,     false},
+                     {"m_rmanConnect",        &m_rmanConnect,        true},
+                     {"m_rmanName",           &m_rmanName,           false},
+                     {"m_rmanPassword",       &m_rmanPassword,       true},
+                     {"m_rmanService",        &m_rmanService,        false},
+                     {"m_rmanLog",            &m_rmanLog,            false}}),
+      m_archiveTexts({{"m_lastArchFName",     &m_lastArchFName,      false},
+                      {"m_firstArchFName",    &m_firstArchFName,     false},
+                      {"m_archFileBkupDate",  &m_archFileBkupDate,   false}}),
+      m_commandIdText({{"m_commandID",        &m_commandID,          false}})
+// clang-format on
 {
     std::memset(&m_initArgs, 0, sizeof(m_initArgs));
     std::memset(m_appIdText, 0, sizeof(m_appIdText));
@@ -70,55 +96,55 @@ EvEvent& OraAgentBase::Ev()
     return *m_fallbackEvent;
 }
 
-void OraAgentBase::ReleaseText(const char* name, char*& text)
-{
-    if (!text)
-        return;
-    if (m_event)
-        m_event->DebugLvl(c_finalizeTag, c_finalizeLevel, "delete %s", name);
-    delete[] text;
-    text = nullptr;
-}
+namespace {
 
-void OraAgentBase::ReleaseSecret(const char* name, char*& text)
-{
-    // Passwords and the connect texts that carry them leave no copy in freed memory.
-    if (text)
-        OraConnectString::Wipe(text, std::strlen(text));
-    ReleaseText(name, text);
-}
+// Finalize's log. Finalize also runs from the destructor of an agent that
+// never started, and without the job's event object it stays silent instead
+// of logging to a private one.
+class FinalizeLog {
+public:
+    FinalizeLog(EvEvent* event, long long jobId) : m_event(event), m_jobId(jobId) {}
+
+    // A detail line at Finalize's level.
+    void Step(const char* text) const
+    {
+        Write([text](EvEvent& event) { event.DebugLvl(c_finalizeTag, c_finalizeLevel, "%s", text); });
+    }
+    void Released(const char* name) const
+    {
+        Write([name](EvEvent& event) { event.DebugLvl(c_finalizeTag, c_finalizeLevel, "delete %s", name); });
+    }
+    // A plain debug line that names the job.
+    void JobStep(const char* text) const
+    {
+        Write([this, text](EvEvent& event) { event.Debug(c_finalizeTag, "[%lld] %s", m_jobId, text); });
+    }
+
+private:
+    template <typename Line>
+    void Write(const Line& line) const
+    {
+        if (m_event)
+            line(*m_event);
+    }
+
+    EvEvent* m_event;
+    long long m_jobId;
+};
+
+}  // namespace
 
 void OraAgentBase::Finalize(bool unused)
 {
-    if (m_event)
-        m_event->DebugLvl(c_finalizeTag, c_finalizeLevel, "enter");
-    ReleaseText("m_oraObjNameList", m_oraObjNameList);
-    ReleaseText("m_oraHome", m_oraHome);
-    ReleaseSecret("m_oraConnect", m_oraConnect);
-    ReleaseText("m_oraName", m_oraName);
-    ReleaseSecret("m_oraPassword", m_oraPassword);
-    ReleaseText("m_oraService", m_oraService);
-    ReleaseText("m_oraSID", m_oraSID);
-    ReleaseText("m_oraUser", m_oraUser);
-    ReleaseText("m_ntDomain", m_ntDomain);
-    ReleaseSecret("m_ntPassword", m_ntPassword);
-    ReleaseText("m_oraTnsAdmin", m_oraTnsAdmin);
+    const FinalizeLog log(m_event, m_initArgs.jobId);
+    const auto released = [&log](const char* name) { log.Released(name); };
+    log.Step("enter");
+    m_oracleTexts.Release(released);
     m_oraInfoReturn.clear();
-    ReleaseText("m_oraVersion", m_oraVersion);
-    ReleaseText("m_oraError", m_oraError);
-    ReleaseText("m_oraPFilePath", m_oraPFilePath);
-    ReleaseText("m_oraControlFilePath", m_oraControlFilePath);
-    ReleaseText("m_oraLogFilePath", m_oraLogFilePath);
-    ReleaseSecret("m_rmanConnect", m_rmanConnect);
-    ReleaseText("m_rmanName", m_rmanName);
-    ReleaseSecret("m_rmanPassword", m_rmanPassword);
-    ReleaseText("m_rmanService", m_rmanService);
     m_rmanScript.clear();
-    ReleaseText("m_rmanLog", m_rmanLog);
 
     if (m_jobObject) {
-        if (m_event)
-            m_event->Debug(c_finalizeTag, "[%lld] delete m_jobObject.", m_initArgs.jobId);
+        log.JobStep("delete m_jobObject.");
         // Deleted through its own type: its destructor is not virtual.
         std::default_delete<OraJobObject>()(m_jobObject);
         m_jobObject = nullptr;
@@ -126,30 +152,23 @@ void OraAgentBase::Finalize(bool unused)
     if (m_kysOA)
         DisconnectFromHarrowen();
     if (m_kysVH) {
-        if (m_event)
-            m_event->Debug(c_finalizeTag, "[%lld] delete m_kysVH...", m_initArgs.jobId);
+        log.JobStep("delete m_kysVH...");
         delete m_kysVH;
         m_kysVH = nullptr;
-        if (m_event)
-            m_event->Debug(c_finalizeTag, "[%lld] after delete m_kysVH.", m_initArgs.jobId);
+        log.JobStep("after delete m_kysVH.");
     }
-    ReleaseText("m_lastArchFName", m_lastArchFName);
-    ReleaseText("m_firstArchFName", m_firstArchFName);
-    ReleaseText("m_archFileBkupDate", m_archFileBkupDate);
+    m_archiveTexts.Release(released);
     if (m_databaseName) {
-        if (m_event)
-            m_event->DebugLvl(c_finalizeTag, c_finalizeLevel, "delete m_databaseName");
+        log.Step("delete m_databaseName");
         m_databaseName = nullptr;
     }
-    ReleaseText("m_commandID", m_commandID);
+    m_commandIdText.Release(released);
     if (pCtrlSession) {
-        if (m_event)
-            m_event->DebugLvl(c_finalizeTag, c_finalizeLevel, "delete pCtrlSession");
+        log.Step("delete pCtrlSession");
         delete pCtrlSession;
         pCtrlSession = nullptr;
     }
-    if (m_event)
-        m_event->DebugLvl(c_finalizeTag, c_finalizeLevel, "exit");
+    log.Step("exit");
 }
 
 int OraAgentBase::DisconnectFromHarrowen()

@@ -14,6 +14,7 @@
 #include "common/OraExport.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYJobReq.h"
+#include "legacy/OwnedTexts.h"
 
 class AgentMessenger;
 class CKyNetwork;
@@ -33,7 +34,8 @@ class kysDatabuf_v2;
 // the derived agent reads and writes.
 //
 // Owned texts (the char* members marked so) are allocated with new[], by the
-// library or by the derived agent, and released only by Finalize.
+// library or by the derived agent; the OwnedTexts holders free them, in
+// Finalize and where a text is replaced.
 class ORA_EXPORT OraAgentBase {
 public:
     static const size_t c_hostNameSize = 257;
@@ -221,7 +223,12 @@ public:
     bool m_debug;
     long long m_spare1;
     InitArgs m_initArgs;
-    EvEvent* m_event;      // never released by the agent
+
+private:
+    // Reached through Ev() alone; start-up sets it. Never released by the agent.
+    EvEvent* m_event;
+
+public:
     CKyNetwork* m_kysVH;   // released by Finalize
     CKyNetwork* m_kysOA;   // the derived agent's; released only in a cross-check run
     char* m_rmanConnect;   // owned
@@ -324,6 +331,8 @@ protected:
     // The agent's log: the job's event object, or a private one before start-up
     // adopted or made it.
     EvEvent& Ev();
+    // Adopts the job's event object, as start-up does with a given one.
+    void SetEvent(EvEvent* event) { m_event = event; }
 
 private:
     // Where this agent's first error goes: its buffer, log and job object.
@@ -344,8 +353,6 @@ private:
     AgentMessenger Messenger();
     // Copies an option's value into a fixed member; false when it does not fit.
     bool CopyOption(const char* option, const char* value, char* member, size_t size);
-    void ReleaseText(const char* name, char*& text);
-    void ReleaseSecret(const char* name, char*& text);
 
     std::unique_ptr<EvEvent> m_fallbackEvent;
     // Command-line jobs: the start request of the elected channel; true once
@@ -362,6 +369,11 @@ private:
     // The event object start-up made itself; the derived agent may still log
     // through it until the agent goes.
     std::unique_ptr<EvEvent> m_ownedEvent;
+
+    // The owned texts in the three runs in which Finalize frees them.
+    OwnedTexts m_oracleTexts;
+    OwnedTexts m_archiveTexts;
+    OwnedTexts m_commandIdText;
 
     OraAgentBase(const OraAgentBase&) = delete;
     OraAgentBase& operator=(const OraAgentBase&) = delete;

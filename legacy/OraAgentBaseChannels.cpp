@@ -15,13 +15,6 @@ const char* const c_channelTag = "OraAgentBase::GetIncrementalChannelNumber";
 const char* const c_fileNameTag = "OraAgentBase::GetChannelParamFileName";
 const char* const c_deleteTag = "OraAgentBase::DeleteChannelParamFile";
 
-char* OwnedCopy(const std::string& text)
-{
-    char* copy = new char[text.size() + 1];
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 }  // namespace
 
 int OraAgentBase::GetLastArchFileNameOfJob()
@@ -61,9 +54,7 @@ int OraAgentBase::GetLastArchFileNameOfJob()
 
 void OraAgentBase::SetLastArchFileName(std::string name)
 {
-    char* copy = OwnedCopy(name);
-    delete[] m_lastArchFName;
-    m_lastArchFName = copy;
+    OwnedTexts::Replace(m_lastArchFName, OwnedTexts::Copy(name));
 }
 
 int OraAgentBase::GetChannelParamFileName(char* buffer, int size)

@@ -61,8 +61,7 @@ std::string LeadingDigits(const std::string& field)
 
 int OraAgentBase::GetCommandId(const char* name)
 {
-    delete[] m_commandID;
-    m_commandID = new char[c_commandIdSize]();
+    OwnedTexts::Replace(m_commandID, new char[c_commandIdSize]());
     m_cmdLineJob = 1;
     const std::string givenName = name ? name : "";
 

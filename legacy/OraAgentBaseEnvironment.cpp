@@ -36,14 +36,6 @@ const char* const c_oratabLeaf = "/oratab";
 
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
 
-char* OwnedCopy(const char* text)
-{
-    const size_t size = std::strlen(text) + 1;
-    char* copy = new char[size];
-    std::memcpy(copy, text, size);
-    return copy;
-}
-
 // The older tools find the product's libraries and both of the home's library
 // directories after whatever path the agent was started with.
 std::string LegacyLibraryPath(const std::string& current, const std::string& base, const std::string& home)
@@ -59,9 +51,7 @@ int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
     // The caller may hand in the agent's own SID: the copy is made before the
     // text it replaces is released.
     if (sid && sid != m_oraSID) {
-        char* copy = OwnedCopy(sid);
-        delete[] m_oraSID;
-        m_oraSID = copy;
+        OwnedTexts::Replace(m_oraSID, OwnedTexts::Copy(sid));
     }
     const std::string oraSid = TextOf(m_oraSID);
     Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", oraSid.c_str());

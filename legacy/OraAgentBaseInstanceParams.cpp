@@ -22,8 +22,7 @@ void FillUnset(char*& field, const std::string& value)
 {
     if (field)
         return;
-    field = new char[value.size() + 1];
-    std::memcpy(field, value.c_str(), value.size() + 1);
+    field = OwnedTexts::Copy(value);
 }
 
 }  // namespace

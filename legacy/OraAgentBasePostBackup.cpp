@@ -36,8 +36,7 @@ bool OraAgentBase::SetArchFileBkupDate(const std::string& date, size_t size)
         return false;
     std::strncpy(text, date.c_str(), size - 1);
     text[size - 1] = '\0';
-    delete[] m_archFileBkupDate;
-    m_archFileBkupDate = text;
+    OwnedTexts::Replace(m_archFileBkupDate, text);
     return true;
 }
 

@@ -67,14 +67,14 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
 {
     const char* tag = c_initEventArgsTag;
     if (event) {
-        m_event = event;
+        SetEvent(event);
     } else {
         m_ownedEvent.reset(new (std::nothrow) EvEvent());
         if (!m_ownedEvent)
             return -1;
-        m_event = m_ownedEvent.get();
+        SetEvent(m_ownedEvent.get());
         const int value = m_preview ? c_previewEventValue : eventValue;
-        if (!m_event->initialize(value, EvDebug::getLogId(logName ? logName : ""), 0, nullptr, ""))
+        if (!m_ownedEvent->initialize(value, EvDebug::getLogId(logName ? logName : ""), 0, nullptr, ""))
             return SetFirstErr(tag, true, "failed to initialize events");
         Ev().Debug(tag, "events initialized");
     }

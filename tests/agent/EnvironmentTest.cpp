@@ -305,7 +305,7 @@ public:
     void MarkDuplicate(const std::string& targetSid)
     {
         m_duplicate = true;
-        m_dupTargetProp = new DuplicateTargetProp_t();
+        m_dupTargetProp.reset(new DuplicateTargetProp_t());
         m_dupTargetProp->m_connectUser = "/";
         m_dupTargetProp->m_sid = targetSid;
     }

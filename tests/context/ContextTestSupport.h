@@ -77,8 +77,7 @@ public:
     void SetRegSectionName(const std::string& section) { m_regSectionName = section; }
     void SetSubclientForTest(Subclient* subclient)
     {
-        delete m_subclient;
-        m_subclient = subclient;
+        m_subclient.reset(subclient);
     }
 
     // Restore-side loading.
@@ -89,7 +88,7 @@ public:
     }
     bool RestoreObjectsLoaded() const { return m_restoreObjectsLoaded; }
     long DstClientId() const { return m_dstClientId; }
-    KYClient* DstClientObject() { return m_dstClient; }
+    KYClient* DstClientObject() { return m_dstClient.get(); }
     const std::string& RollbackSegments() const { return m_rollbackSegments; }
     bool NewDbIdForCrossMachine() const { return Priv().m_newDbIdForCrossMachine; }
     int CopyPrec() const { return m_copyPrec; }

@@ -27,8 +27,7 @@ public:
     std::vector<std::string>& TableFilterPaths() { return m_tableFilterPaths; }
     void SetTableRestoreOptions(TableRestoreOptions* options)
     {
-        delete m_tableRestoreOptions;
-        m_tableRestoreOptions = options;
+        m_tableRestoreOptions.reset(options);
     }
     void SetClientObject(KYClient* client)
     {

@@ -58,6 +58,7 @@ public:
 class FuzzLegacyAgent : public OraAgentBase {
 public:
     int Run() override { return 0; }
+    using OraAgentBase::SetEvent;
 };
 
 std::vector<std::string> Split(const std::string& line, const char* separators)
@@ -136,7 +137,8 @@ void CheckAgent(const std::vector<std::string>& v, bool restore)
     EvEvent event;
     FuzzAgent agent;
     boost::shared_ptr<fuzz::FuzzContext> context = boost::make_shared<fuzz::FuzzContext>();
-    context->SetJobMode(restore ? OraBaseContext::eJmRestore : OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
+    context->SetJobMode(restore ? OraBaseContext::eJmRestore
+                                : OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
     context->SetAppType(KY_APPTYPE_ORACLE);
     context->SetFendralId(c_fendralId);
     context->SetSubclientId(c_subclientId);
@@ -177,7 +179,7 @@ void CheckLegacyAgent(const std::vector<std::string>& v, bool restore)
     Reset();
     EvEvent event;
     FuzzLegacyAgent agent;
-    agent.m_event = &event;
+    agent.SetEvent(&event);
     agent.m_backup = restore ? OraAgentBase::c_roleRestore : OraAgentBase::c_roleBackup;
     std::snprintf(agent.m_initArgs.serverName, sizeof(agent.m_initArgs.serverName), "%s", v[eServer].c_str());
     agent.m_initArgs.fdId = c_fendralId;

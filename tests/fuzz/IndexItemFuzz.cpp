@@ -26,7 +26,7 @@ public:
 
     void Prepare(const std::string& filters)
     {
-        m_tableRestoreOptions = new TableRestoreOptions();
+        m_tableRestoreOptions.reset(new TableRestoreOptions());
         size_t start = 0;
         for (size_t at = filters.find(';');; at = filters.find(';', start)) {
             m_tableFilterPaths.push_back(filters.substr(start, at == std::string::npos ? at : at - start));

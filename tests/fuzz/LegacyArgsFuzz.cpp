@@ -16,6 +16,7 @@ const size_t c_maxWords = 64;
 class FuzzLegacyAgent : public OraAgentBase {
 public:
     int Run() override { return 0; }
+    using OraAgentBase::SetEvent;
 };
 
 void CheckTerminated(const char* text, size_t size)
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     EvEvent event;
     FuzzLegacyAgent agent;
-    agent.m_event = &event;
+    agent.SetEvent(&event);
     const int parsed = agent.ParseArgs(words.argc(), words.argv());
     if (parsed != 0 && parsed != -1)
         std::abort();

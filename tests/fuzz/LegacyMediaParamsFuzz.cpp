@@ -15,6 +15,7 @@ const size_t c_lineLimit = 1023;
 class FuzzLegacyAgent : public OraAgentBase {
 public:
     int Run() override { return 0; }
+    using OraAgentBase::SetEvent;
 };
 
 void CheckValue(const std::string& value)
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     EvEvent event;
     FuzzLegacyAgent agent;
-    agent.m_event = &event;
+    agent.SetEvent(&event);
     DataPathOption dataPath;
     if (agent.ParseMediaParamsInputFile(&dataPath, path) != 0)
         std::abort();

@@ -28,7 +28,9 @@ TEST_F(LegacyAgentTest, ConstructedObjectHoldsTheInitialValues)
     EXPECT_EQ(fresh.m_initArgs.jobId, 0);
     EXPECT_STREQ(fresh.m_initArgs.serverName, "");
     EXPECT_STREQ(fresh.m_firstErr, "");
-    EXPECT_EQ(fresh.m_event, nullptr);
+    // No event object yet: Finalize, which logs only to the job's, stays silent.
+    fresh.Finalize(false);
+    EXPECT_EQ(LogCount("enter"), 0u);
     EXPECT_EQ(fresh.m_oraSID, nullptr);
     EXPECT_EQ(fresh.m_commandID, nullptr);
 }
@@ -91,7 +93,7 @@ TEST_F(LegacyAgentTest, DestructionAfterFinalizeFreesNothingTwice)
 {
     {
         TestLegacyAgent local;
-        local.m_event = &event;
+        local.SetEvent(&event);
         local.m_oraHome = OwnedText("/u01/app/oracle");
         local.m_oraPassword = OwnedText("secret");
         local.m_kysVH = new CKyNetwork();

@@ -33,7 +33,7 @@ protected:
         AgentFixture::SetUp();
         setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
         ::mkdir((TempDir() + "/temp").c_str(), 0700);
-        legacy.m_event = &event;
+        legacy.SetEvent(&event);
         legacy.m_initArgs.jobId = c_jobId;
         legacy.m_initArgs.fdId = c_fendralId;
     }

@@ -100,7 +100,7 @@ protected:
     {
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, role);
         run.m_dataPathOption.m_mediaParamFile = MediaFile();
         if (run.RecvArgsForCommandLine("orcl") != 0)
@@ -112,7 +112,7 @@ protected:
     {
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, OraAgentBase::c_roleRestore);
         run.m_initArgs.fdId = 2;
         run.m_initArgs.appId = static_cast<uint32_t>(c_subclientId);
@@ -200,7 +200,7 @@ TEST_F(LegacyCommandLineJobTest, InstanceLookups)
         sim::RacClients().Add(c_clientId, "racdb", 40, 70, 9);
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, OraAgentBase::c_roleBackup);
         // The caller's name buffer holds 17 bytes: renames never reach it.
         char name[17 + 8];
@@ -233,7 +233,7 @@ TEST_F(LegacyCommandLineJobTest, UnknownDatabaseNamesTheInstanceToCreate)
             setenv("KYOraRacDBName", c.racDbName, 1);
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, OraAgentBase::c_roleBackup);
         EXPECT_EQ(run.RecvArgsForCommandLine("nosuch"), -1);
         EXPECT_STREQ(run.m_failureText, c.failureText);
@@ -270,7 +270,7 @@ TEST_F(LegacyCommandLineJobTest, RestoreAndCrossCheckOnlyFindTheClient)
     for (uint32_t role : {OraAgentBase::c_roleRestore, OraAgentBase::c_roleCrossCheck}) {
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, role);
         run.m_initArgs.appType = KY_APPTYPE_ORACLE;
         ASSERT_EQ(run.RecvArgsForCommandLine("orcl"), 0) << run.m_firstErr;
@@ -287,7 +287,7 @@ TEST_F(LegacyCommandLineJobTest, RefusedSubmissionsNameTheInstance)
         SCOPED_TRACE(withoutJob);
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, OraAgentBase::c_roleBackup);
         if (withoutJob)
             sim::JobRequests().SetNextJobId(0);
@@ -321,7 +321,7 @@ TEST_F(LegacyCommandLineJobTest, ThirdPartyRestoreKeepsTheDataPathRefusal)
               "restore cl1 -> cl1 " + std::string(DefaultOracleInstanceName) + " " + DefaultBackupSetName + " 22");
 
     TestLegacyAgent refused;
-    refused.m_event = &event;
+    refused.SetEvent(&event);
     Prepare(refused, OraAgentBase::c_roleRestore);
     refused.m_initArgs.fdId = 2;
     refused.m_initArgs.appId = static_cast<uint32_t>(c_subclientId);
@@ -351,7 +351,7 @@ TEST_F(LegacyCommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
         KyVirtualClock::Enable();
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, OraAgentBase::c_roleBackup);
         std::strcpy(run.m_jmToken, "stale");
         const int result = run.RecvArgsForCommandLine("orcl");
@@ -442,7 +442,7 @@ TEST_F(LegacyCommandLineJobTest, FailedReadsFailTheRegistration)
             c.arrange();
         EvEvent runEvent;
         TestLegacyAgent run;
-        run.m_event = &runEvent;
+        run.SetEvent(&runEvent);
         Prepare(run, c.role);
         run.m_logsBackup = c.logs;
         run.m_dataBackup = c.role == backup && !c.logs;

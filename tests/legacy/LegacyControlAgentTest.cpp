@@ -83,7 +83,7 @@ protected:
             KyVirtualClock::Enable();
             EvEvent event;
             TestLegacyAgent channel;
-            channel.m_event = &event;
+            channel.SetEvent(&event);
             Prepare(channel);
             const long long job = channel.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0);
             say.Say("job " + std::to_string(job) + " channel " + std::to_string(channel.m_channelNumber) + " started " +
@@ -258,7 +258,7 @@ TEST_F(LegacyControlAgentTest, StartRequestLines)
 
     // A restore: the instance name quoted, a backup set of type 22 is "default".
     TestLegacyAgent restore;
-    restore.m_event = &event;
+    restore.SetEvent(&event);
     Prepare(restore, OraAgentBase::c_roleRestore);
     char dst[257] = "cl1";
     restore.GetJobIdFromControlProc(c_commandId, "src1", dst, "my inst", "set1", KY_APPTYPE_ORACLE);
@@ -296,7 +296,7 @@ TEST_F(LegacyControlAgentTest, EveryValueComesBackWholeFromTheLine)
         SCOPED_TRACE(c.instance);
         unlink(LockFile().c_str());
         TestLegacyAgent restore;
-        restore.m_event = &event;
+        restore.SetEvent(&event);
         Prepare(restore, OraAgentBase::c_roleRestore);
         restore.m_dataPathOption.m_mediaParamFile = c.mediaFile;
         char dst[257] = "cl1";
@@ -339,7 +339,7 @@ TEST_F(LegacyControlAgentTest, RacRestoreSendsThePseudoClientWithinTheCallersFie
     sim::AppMgr().AddClient(40, longName, "racpseudo.example.com");
     sim::RacClients().Add(2, c_commandId, 40, 70, 9);
     TestLegacyAgent restore;
-    restore.m_event = &event;
+    restore.SetEvent(&event);
     Prepare(restore, OraAgentBase::c_roleRestore);
     // A guard after the caller's 257 bytes shows nothing is written past them.
     char dst[257 + 8];
@@ -361,7 +361,7 @@ TEST_F(LegacyControlAgentTest, UnreadPseudoClientNameFailsTheStart)
     sim::AppMgr().AddClient(40, "racpseudo", "racpseudo.example.com");
     sim::RacClients().Add(2, c_commandId, 40, 70, 9);
     TestLegacyAgent restore;
-    restore.m_event = &event;
+    restore.SetEvent(&event);
     Prepare(restore, OraAgentBase::c_roleRestore);
     char dst[257] = "cl1";
     Sim().Fail(call::KYClient::getClientName, 1);
@@ -389,7 +389,7 @@ TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
         SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.mediaFile);
         unlink(LockFile().c_str());
         TestLegacyAgent restore;
-        restore.m_event = &event;
+        restore.SetEvent(&event);
         Prepare(restore, OraAgentBase::c_roleRestore);
         restore.m_dataPathOption.m_mediaParamFile = c.mediaFile;
         char dst[257] = "cl1";
@@ -437,7 +437,7 @@ TEST_F(LegacyControlAgentTest, FailedStartsLeaveTheLockFileAndTheReason)
         if (c.refused)
             Sim().Fail(call::CKyNetwork::Attach_RemoteCommand);
         TestLegacyAgent channel;
-        channel.m_event = &event;
+        channel.SetEvent(&event);
         Prepare(channel);
         EXPECT_EQ(channel.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
         EXPECT_STREQ(channel.m_failureText, c.failureText);

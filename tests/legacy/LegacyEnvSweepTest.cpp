@@ -65,7 +65,7 @@ protected:
     }
     static void Start(TestLegacyAgent& agent, EvEvent& event, uint32_t appType)
     {
-        agent.m_event = &event;
+        agent.SetEvent(&event);
         agent.m_initArgs.jobId = c_jobId;
         agent.m_initArgs.fdId = c_fendralId;
         agent.m_initArgs.appId = c_appId;

@@ -41,7 +41,7 @@ protected:
         }
         unsetenv("LD_LIBRARY_PATH");
         RegistryStore::Write("Base", "sPasswordKey", "legacy-test-key");
-        legacy.m_event = &event;
+        legacy.SetEvent(&event);
         legacy.m_initArgs.instanceId = c_instanceId;
         legacy.m_initArgs.appType = c_appTypeOracle;
         Properties({});
@@ -337,7 +337,7 @@ TEST_F(LegacyEnvironmentTest, InitParametersForInstances)
         SeedBase();
         Properties(c.changes);
         TestLegacyAgent agent;
-        agent.m_event = &event;
+        agent.SetEvent(&event);
         agent.m_initArgs.instanceId = c_instanceId;
         agent.m_initArgs.appType = c_appTypeOracle;
         agent.m_initArgs.version = true;
@@ -373,7 +373,7 @@ TEST_F(LegacyEnvironmentTest, FailedReadsChangeNoField)
         SCOPED_TRACE(read->c_str());
         Sim().Fail(*read);
         TestLegacyAgent agent;
-        agent.m_event = &event;
+        agent.SetEvent(&event);
         agent.m_initArgs.instanceId = c_instanceId;
         agent.m_initArgs.appType = c_appTypeOracle;
         agent.m_initArgs.version = true;

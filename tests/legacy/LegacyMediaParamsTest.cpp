@@ -84,7 +84,7 @@ TEST_F(LegacyMediaParamsTest, SubmitErrorsOfTheDataPath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         TestLegacyAgent fresh;
-        fresh.m_event = &event;
+        fresh.SetEvent(&event);
         std::string lastError = c.lastError ? c.lastError : "";
         EXPECT_EQ(fresh.CheckForDataPathRelatedErrors(c.code, c.lastError ? lastError.c_str() : nullptr), 0);
         // The record's text outlives the request's.

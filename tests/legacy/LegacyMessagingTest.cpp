@@ -80,7 +80,7 @@ TEST_F(LegacyMessagingTest, FailuresAreFirstErrorsUnderTheOlderTags)
     EXPECT_EQ(std::string(agent.m_firstErr).rfind("attach to VH failed", 0), 0u);
 
     TestLegacyAgent other;
-    other.m_event = &event;
+    other.SetEvent(&event);
     other.m_kysVH = new CKyNetwork();
     OraRmanLog_t log;
     kysDatabuf_v2 buffer;

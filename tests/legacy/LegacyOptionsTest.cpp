@@ -315,7 +315,7 @@ TEST_F(LegacyOptionsTest, OverlongValuesAreRefusedNotCut)
         const std::string fits = "1:" + std::string(c.limit - 2, '7');
         const std::string tooLong = fits + "7";
         TestLegacyAgent fresh;
-        fresh.m_event = &event;
+        fresh.SetEvent(&event);
         Words good{"agent", "RESTORE", "5", "9", c.option, fits.c_str()};
         EXPECT_EQ(fresh.ParseArgs(good.argc(), good.argv()), 0);
         EXPECT_EQ(std::string(c.member(fresh)), fits);

@@ -45,7 +45,7 @@ protected:
     SweepOutcome PostBackup()
     {
         TestLegacyAgent one;
-        one.m_event = &event;
+        one.SetEvent(&event);
         one.m_backup = OraAgentBase::c_roleBackup;
         one.m_initArgs.jobId = 1234;
         one.m_initArgs.instanceId = c_instanceId;

@@ -34,7 +34,7 @@ protected:
         AgentFixture::SetUp();
         KyVirtualClock::Enable(c_nowMs);
         OraInfoFixture::DescribeInstance(InstanceRecord());
-        agent.m_event = &event;
+        agent.SetEvent(&event);
         agent.m_backup = OraAgentBase::c_roleBackup;
         agent.m_initArgs.jobId = 1234;
         agent.m_initArgs.instanceId = c_instanceId;
@@ -257,7 +257,7 @@ TEST_F(LegacyPostBackupTest, CompletionTimeCases)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestLegacyAgent one;
-        one.m_event = &event;
+        one.SetEvent(&event);
         one.m_snap = c.snap;
         one.m_snapToTape = c.snapToTape;
         Replace(one.m_lastArchFName, c.lastArch);
@@ -301,7 +301,7 @@ TEST_F(LegacyPostBackupTest, FailedDateRequestOfABrowseTellsTheRequester)
 
     // A backup's own request has no requester to tell.
     TestLegacyAgent one;
-    one.m_event = &event;
+    one.SetEvent(&event);
     Replace(one.m_lastArchFName, "last");
     ClOraInfo other;
     Connect(one, other);
@@ -327,7 +327,7 @@ TEST_F(LegacyPostBackupTest, FailedRequestsFailTheStep)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
         TestLegacyAgent one;
-        one.m_event = &event;
+        one.SetEvent(&event);
         one.m_backup = OraAgentBase::c_roleBackup;
         one.m_initArgs.jobId = 1234;
         one.m_initArgs.appType = c_oracle;

@@ -30,7 +30,7 @@ protected:
     void Start(TestLegacyAgent& one, uint32_t role)
     {
         KyVirtualClock::Enable(c_startMs);
-        one.m_event = &event;
+        one.SetEvent(&event);
         one.m_backup = role;
         one.m_initArgs.jobId = 1234;
         std::strcpy(one.m_initArgs.serverName, "vh.example.com");
@@ -74,7 +74,7 @@ TEST_F(LegacyProgressTest, JobObjectOfEachRole)
         SCOPED_TRACE(c.role);
         Sim().Reset();
         TestLegacyAgent one;
-        one.m_event = &event;
+        one.SetEvent(&event);
         one.m_backup = c.role;
         one.m_initArgs.jobId = 1234;
         std::strcpy(one.m_initArgs.serverName, "vh.example.com");
@@ -98,7 +98,7 @@ TEST_F(LegacyProgressTest, RefusedSessionFailsTheJobObject)
 {
     Sim().Fail(sim::call::KYBkpJobClient::init);
     TestLegacyAgent one;
-    one.m_event = &event;
+    one.SetEvent(&event);
     one.m_backup = c_roleBackup;
     EXPECT_EQ(one.JobObjectInitialize(0), -1);
     EXPECT_STREQ(one.m_firstErr, "");
@@ -116,7 +116,7 @@ TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
 
     const std::string message(1500, 'm');
     TestLegacyAgent other;
-    other.m_event = &event;
+    other.SetEvent(&event);
     other.SetFirstErr("t", false, "%s", message.c_str());
     EXPECT_EQ(std::string(other.m_firstErr), std::string(1021, 'm') + ".");
 }

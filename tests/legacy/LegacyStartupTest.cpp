@@ -121,7 +121,7 @@ TEST_F(LegacyStartupTest, JobManagerBackupIsReadyForTheJob)
     EXPECT_STREQ(one.m_ctrlHostName, "cl2.example.com");
     // The configured host name replaces the one the options gave.
     EXPECT_STREQ(one.m_initArgs.serverName, c_vhName);
-    EXPECT_EQ(one.m_event, &event);
+    EXPECT_EQ(&one.Ev(), &event);
     EXPECT_EQ(event.getJobId(), 77u);
     EXPECT_EQ(one.m_argc, words.argc());
     EXPECT_EQ(one.m_secondsToWait, 30);
@@ -354,8 +354,10 @@ TEST_F(LegacyStartupTest, OwnEventObjectLivesWithTheAgent)
     TestLegacyAgent one;
     Words words{"agent", "BACKUP"};
     ASSERT_EQ(one.Initialize1(words.argc(), words.argv(), nullptr, "oraagent", 1, nullptr, false, 0, 0), 0);
-    ASSERT_NE(one.m_event, nullptr);
-    EXPECT_NE(one.m_event, &event);
+    EXPECT_NE(&one.Ev(), &event);
+    // Its own event object, not the stand-in of an agent without one: Finalize logs to it.
+    one.Finalize(false);
+    EXPECT_EQ(LogCount("exit"), 1u);
     EXPECT_TRUE(Sim().HasLog("events initialized"));
 }
 

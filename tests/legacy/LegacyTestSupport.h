@@ -12,6 +12,7 @@ class TestLegacyAgent : public OraAgentBase {
 public:
     int Run() override { return 0; }
     using OraAgentBase::Ev;
+    using OraAgentBase::SetEvent;
 };
 
 // A fresh simulation and registry, and an agent that logs to its own event
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         RegistryFixture::SetUp();
-        agent.m_event = &event;
+        agent.SetEvent(&event);
     }
 
     // A text the agent owns, as the agent or its derived agent allocates it.
