@@ -57,7 +57,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
         if (!m_dstInstance)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
                                    MakeString("Error allocating memory:Oracle Instance object returned NULL"));
-        settings = m_dstInstance;
+        settings = m_dstInstance.get();
     } else {
         settings = GetOracleInstance();
     }

@@ -169,7 +169,7 @@ public:
     LegacyReading(const std::vector<const char*>& words, EvEvent& event)
     {
         Line line(words);
-        m_agent.m_event = &event;
+        m_agent.SetEvent(&event);
         m_ok = m_agent.ParseArgs(line.argc(), line.argv()) == 0;
     }
     bool Ok() const override { return m_ok; }
