@@ -171,8 +171,7 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             search(entry);
         if (flags & DBPathsListSearch::c_asmDestination) {
             bool fileSystemRestore = true;
-            if (m_rstTask &&
-                ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
+            if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
                 return Unread(op, sig, __LINE__, "restore through the file-system agent");
             if (!fileSystemRestore)
                 return ctxfail::Text(true, op, sig, __LINE__,

@@ -75,10 +75,7 @@ public:
     void SetDatafileRestore(bool value) { m_datafileRestore = value; }
     void SetRmanNoCatalog(bool value) { m_rmanNoCatalog = value; }
     void SetRegSectionName(const std::string& section) { m_regSectionName = section; }
-    void SetSubclientForTest(Subclient* subclient)
-    {
-        m_subclient.reset(subclient);
-    }
+    void SetSubclientForTest(Subclient* subclient) { m_subclient.reset(subclient); }
 
     // Restore-side loading.
     void SetSnapshotFound(bool found, const std::vector<long long>& jobIds)

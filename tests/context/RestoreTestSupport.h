@@ -25,10 +25,7 @@ public:
     bool DatafileRestore() const { return m_datafileRestore; }
     std::vector<std::string>& TablespaceGraph() { return m_tablespaceGraph; }
     std::vector<std::string>& TableFilterPaths() { return m_tableFilterPaths; }
-    void SetTableRestoreOptions(TableRestoreOptions* options)
-    {
-        m_tableRestoreOptions.reset(options);
-    }
+    void SetTableRestoreOptions(TableRestoreOptions* options) { m_tableRestoreOptions.reset(options); }
     void SetClientObject(KYClient* client)
     {
         delete m_client;
