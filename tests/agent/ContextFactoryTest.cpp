@@ -93,13 +93,13 @@ TEST_F(ContextFactoryTest, HelpGivesNoContext)
 
 #include <functional>
 
+#include "common/TaskOptionIds.h"
 #include "contexts/OracleContext.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimJobManager.h"
 
 namespace {
 
-const uint32_t c_tableRestoreOption = 120005;
 const int64_t c_tableRestoreFlag = 4;
 const int64_t c_auxInstanceNamedFlag = 1;
 const long long c_restoreJobId = 1002;
@@ -285,7 +285,7 @@ TEST_F(ContextFactoryTest, TableRestoreFromTheRestoreTask)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RestoreTask(KY_APPTYPE_ORACLE, 2);
-        sim::JobManager().SetOption(c_restoreJobId, c_tableRestoreOption, c.option);
+        sim::JobManager().SetOption(c_restoreJobId, taskopt::tablerestore::c_optTableRestoreFlags, c.option);
         EvEvent event;
         Words words{"agent", "RESTORE", "1002", "-p", "2"};
         const boost::shared_ptr<OraBaseContext> ctx =
@@ -391,7 +391,7 @@ TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
     const auto racTableRestore = [] {
         RestoreTask(KY_APPTYPE_ORACLE, 2);
         sim::JobManager()
-            .SetOption(c_restoreJobId, c_tableRestoreOption, c_tableRestoreFlag)
+            .SetOption(c_restoreJobId, taskopt::tablerestore::c_optTableRestoreFlags, c_tableRestoreFlag)
             .SetId(c_restoreJobId, "srcClientId", 2)
             .SetId(c_restoreJobId, "srcInstanceId", 7);
         sim::AppMgr().FindClient(2)->rac = true;

@@ -4,11 +4,14 @@
 #include "appmgr/SAPHANAInstance.h"
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/ContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
+
+using namespace taskopt::backup;
 
 namespace {
 
@@ -32,8 +35,6 @@ const unsigned long long c_data = C::eJmBackup | C::eJmDataPhase;
 const unsigned long long c_logs = C::eJmBackup | C::eJmLogsPhase;
 
 const unsigned long long c_plainClear = C::eJmLightOut | C::eJmOffline | C::eJmTableBrowse | C::eJmBackupMode3;
-const uint32_t c_optCustomScript = 0x7dbbb1a6;
-const uint32_t c_optToolScript = 0x405d3654;
 
 std::map<std::string, std::string> BackupMode(int mode) { return {{"backupMode", std::to_string(mode)}}; }
 
@@ -66,9 +67,9 @@ const OptionsCase c_optionCases[] = {
     {"discovery of a snapshot subclient",      C::eJmBackup | C::eJmDiscover,
      {{"snapBackupEnabled", "1"}},                      {}, {},                                            C::eJmSnapshot,                     0,                                 0},
     {"command tool flag and script",           c_data | C::eJmCommandTool,
-     {},                                                {}, {{c_optToolScript, "run {backup database;}"}}, 0,                                  0,                                 0x20},
+     {},                                                {}, {{c_optTaskScript, "run {backup database;}"}}, 0,                                  0,                                 0x20},
     {"command tool empty script",              c_data | C::eJmCommandTool,
-     {},                                                {}, {{c_optToolScript, ""}},                       0,                                  0,                                 0},
+     {},                                                {}, {{c_optTaskScript, ""}},                       0,                                  0,                                 0},
 };
 // clang-format on
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BackupOptionsTest, ::testing::ValuesIn(c_optionC
 
 TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 {
-    sim::JobManager().SetOption(c_jobId, 0x405d3654, std::string("run {backup database;}"));
+    sim::JobManager().SetOption(c_jobId, c_optTaskScript, std::string("run {backup database;}"));
     sim::JobManager().SetGroupOption(c_jobId, 5, 36, true);
     MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
@@ -108,7 +109,7 @@ TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 {
     sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_SAP_HANA, "HDB");
     sim::AppMgr().AddSubclient(6, 8).Set("backupMode", std::to_string(C::c_bkpModeOffline));
-    sim::JobManager().SetOption(c_jobId, 0x7dbbb1a6, int64_t(1));
+    sim::JobManager().SetOption(c_jobId, c_optCustomScript, int64_t(1));
     MakeContext(C::eJmBackup | C::eJmDataPhase, 135);
     ctx->SetSubclientId(6);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
@@ -144,7 +145,7 @@ TEST_F(ContextFixture, LightOutArgumentsAndPfile)
 TEST_F(ContextFixture, LogSwitchRule)
 {
     struct {
-        const char* option;  // 0x7738e6af, null: not set
+        const char* option;  // c_optLogsToBackup, null: not set
         const char* archDests;
         int backupMode;
         bool disabledAfter;
@@ -162,7 +163,7 @@ TEST_F(ContextFixture, LogSwitchRule)
             .Set("backupMode", std::to_string(c.backupMode));
         sim::JobManager().Reset();
         if (c.option)
-            sim::JobManager().SetOption(c_jobId, 0x7738e6af, std::string(c.option));
+            sim::JobManager().SetOption(c_jobId, c_optLogsToBackup, std::string(c.option));
         MakeContext(C::eJmBackup | C::eJmLogsPhase);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         EXPECT_EQ(ctx->IsDisableLogSwitch(), c.disabledAfter)
@@ -254,7 +255,7 @@ TEST_F(ContextFixture, InstanceBackupValueAndMirrorlaneBaseline)
         SCOPED_TRACE(c.name);
         sim::JobManager().Reset();
         InstanceRecord().Set("backupSetting", c.backupSetting);
-        sim::JobManager().SetBoolOption(c_jobId, 0x52d4a197, c.baselineOption);
+        sim::JobManager().SetBoolOption(c_jobId, c_optBaseLineForSync, c.baselineOption);
         MakeContext(c.mode);
         const size_t logsBefore = Sim().Logs().size();
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());

@@ -7,6 +7,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleRacInstanceInfo.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -14,14 +15,14 @@
 #include "support/FaultSweep.h"
 #include "tav/DecryptThePassword.h"
 
+using namespace taskopt::restore;
+
 // The duplicate target: which instance the duplicate database is, and how RMAN
 // reaches the source database from it.
 namespace {
 
 namespace call = sim::call;
 
-const uint32_t c_optDuplicateName = 0x141ea970;
-const uint32_t c_optDataMasking = 0x31b1d284;
 const int c_oracleAppType = KY_APPTYPE_ORACLE;
 const unsigned c_dstClientId = 3;
 const long c_dupInstanceId = 9;

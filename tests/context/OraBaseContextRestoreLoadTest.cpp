@@ -4,6 +4,7 @@
 
 #include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
 #include "sim/SimArchiveManager.h"
@@ -12,11 +13,10 @@
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
 
+using namespace taskopt::mirrorlane;
+
 namespace {
 
-const uint32_t c_optMirrorlane = 0x182f5750;
-const uint32_t c_optStandbySync = 0x0efea5fb;
-const uint32_t c_optBaselineJob = 0x024e0870;
 const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
 const int32_t c_data = 1;
 const int32_t c_logs = 4;

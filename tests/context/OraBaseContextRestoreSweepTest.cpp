@@ -9,6 +9,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -18,27 +19,15 @@
 #include "support/FaultSweep.h"
 #include "tav/DecryptThePassword.h"
 
+using namespace taskopt::restore;
+using namespace taskopt::snapshot;
+using namespace taskopt::snapclone;
+namespace tablerestore = taskopt::tablerestore;
+
 // Each platform call of the restore-side steps made to fail in turn.
 namespace {
 
 namespace call = sim::call;
-
-const uint32_t c_optRestorePointKind = 0x538b0bb7;
-const uint32_t c_optRestorePointTime = 0x5467c069;
-const uint32_t c_optRestoreData = 0x5389e3b7;
-const uint32_t c_optCustomScript = 0x254ed833;
-const uint32_t c_optCopyPrecedence = 0x3917d19c;
-const uint32_t c_optArchiveLog = 0x0c584ee3;
-const uint32_t c_optArchiveLogText = 0x274751ec;
-const uint32_t c_optCatalogUser = 0x7ead6361;
-const uint32_t c_optCatalogPassword = 0x5dbf88cf;
-const uint32_t c_optCatalogService = 0x7ead635f;
-const uint32_t c_optCloneSid = 0x411c43cf;
-const uint32_t c_optReservePeriod = 0x3043f513;
-const uint32_t c_optOracleHome = 0x1d983602;
-const uint32_t c_optOsUser = 0x1d923f16;
-const uint32_t c_optStagingPath = 0xa5233a1;
-const uint32_t c_optMoverClient = 0x4ac24417;
 
 const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
 const unsigned long long c_snapClone = c_snapRestore | C::eJmSnapClone;
@@ -161,7 +150,7 @@ TEST_F(RestoreSweepTest, SnapCloneParameters)
             const std::string bin = TempDir() + "/home/bin";
             std::filesystem::create_directories(bin);
             std::ofstream(bin + "/oracle") << "";
-            Task().SetOption(c_jobId, c_optCloneSid, "clone1");
+            Task().SetOption(c_jobId, c_optSid, "clone1");
             Task().SetOption(c_jobId, c_optReservePeriod, 2);
             Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
             Task().SetOption(c_jobId, c_optOsUser, "oracle");
@@ -202,7 +191,7 @@ TEST_F(RestoreSweepTest, TableBrowse)
                     .AddPath("/+TblSpaceDep+/ORCL/USERS/TOOLS");
                 for (const char* path : {"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"})
                     Task().AddPath(c_jobId, c_sourcePaths, path);
-                Task().SetOption(c_jobId, c_optMoverClient, std::to_string(c_moverClientId));
+                Task().SetOption(c_jobId, tablerestore::c_optMoverClient, std::to_string(c_moverClientId));
             },
             [&] {
                 RestoreContext& rc = MakeRestore(c_tableRestore);

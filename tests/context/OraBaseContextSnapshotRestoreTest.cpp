@@ -6,28 +6,17 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
 
-namespace {
+using namespace taskopt::restore;
+using namespace taskopt::snapshot;
 
-// Restore options the detection reads.
-const uint32_t c_optRestorePointKind = 0x538b0bb7;
-const uint32_t c_optRestorePointTime = 0x5467c069;
-const uint32_t c_optRestoreData = 0x5389e3b7;
-const uint32_t c_optDuplicate = 0x54ad82d6;
-const uint32_t c_optRmanRestoreTag = 0x3f5e6a13;
-const uint32_t c_optArchiveLog = 0x0c584ee3;
-const uint32_t c_optRecover = 0x08f4d943;
-const uint32_t c_optRevert = 0x08e66a87;
-const uint32_t c_optSnapCloneEnv = 0x79dbd5af;
-const uint32_t c_optRestoreFromSnap = 0x242b069e;
-const uint32_t c_optLogRangeKind = 0x57802a9a;
-const uint32_t c_optLogRangeStart = 0x2bf090ef;
-const uint32_t c_optLogRangeEnd = 0x3a5f4a8e;
+namespace {
 
 const int64_t c_dataJob = JobManager::JobInfo::c_flagDataBackup;
 const int64_t c_ctrlFileOnlyJob = JobManager::JobInfo::c_flagControlFileOnly;

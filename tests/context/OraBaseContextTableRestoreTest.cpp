@@ -7,6 +7,7 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
@@ -14,28 +15,12 @@
 #include "support/FaultSweep.h"
 #include "util/CXqFile.h"
 
+using namespace taskopt::tablerestore;
+
 namespace {
 
-const uint32_t c_optFlags = 0x0001d4c5;
 const int64_t c_flagAuxNamed = 0x1;
 const int64_t c_flagDropTable = 0x2;
-const uint32_t c_optStaging = 0x4165ff5f;
-const uint32_t c_optAuxPfile = 0x196d9628;
-const uint32_t c_optAuxSid = 0x5e6f4dd9;
-const uint32_t c_optAuxClient = 0x11825267;
-const uint32_t c_optCleanup = 0x43a26e7d;
-const uint32_t c_optImportTarget = 0x41884c66;
-const uint32_t c_optImportClient = 0x4942ca0f;
-const uint32_t c_optImportSid = 0x4210807f;
-const uint32_t c_optDataPump = 0x540151f8;
-const uint32_t c_optTriggers = 0x4dbe3d22;
-const uint32_t c_optConstraints = 0x29ee4291;
-const uint32_t c_optIndexes = 0x52bf1b47;
-const uint32_t c_optGrants = 0x1ea41402;
-const uint32_t c_optProcedures = 0x6c4f9396;
-const uint32_t c_optExportParams = 0x635e91b5;
-const uint32_t c_optExportParamsText = 0x41cef8f3;
-const uint32_t c_optMoverClient = 0x4ac24417;
 const uint32_t c_statusShutdown = 91;
 const uint32_t c_statusReadWrite = 95;
 
@@ -69,7 +54,7 @@ protected:
             .Set("oracleUser", "oracle")
             .Set("oracleVersion", "19.3.0.0")
             .Set("rollbackSegments", "RBS1");
-        Task().SetOption(c_jobId, c_optStaging, m_staging);
+        Task().SetOption(c_jobId, c_optStagingPath, m_staging);
     }
     // A loaded table-level restore of the given job id, with its Oracle properties.
     void Loaded(unsigned long long extra = 0, long long jobId = c_jobId)
@@ -120,8 +105,8 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
     std::ofstream(userPfile) << "db_name=AUX\n";
     Task()
         .SetOption(c_jobId, c_optAuxPfile, userPfile)
-        .SetOption(c_jobId, c_optFlags, c_flagDropTable)
-        .SetBoolOption(c_jobId, c_optCleanup, true);
+        .SetOption(c_jobId, c_optTableRestoreFlags, c_flagDropTable)
+        .SetBoolOption(c_jobId, c_optCleanupAux, true);
     Loaded(0, 7);
     ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
     const std::string generated = m_staging + "/tsrst7init.ora";
@@ -134,7 +119,7 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
 
     // A copy that fails is reported, not skipped.
     Reseed();
-    Task().SetOption(c_jobId, c_optAuxPfile, userPfile).SetOption(c_jobId, c_optStaging, TempDir() + "/missing");
+    Task().SetOption(c_jobId, c_optAuxPfile, userPfile).SetOption(c_jobId, c_optStagingPath, TempDir() + "/missing");
     Loaded(0, 7);
     TAVError err = ctx->LoadAuxiliaryInstance();
     ASSERT_TRUE(err.IsError());
@@ -186,7 +171,7 @@ TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(generated);
         Reseed();
-        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStaging, c.staging);
+        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStagingPath, c.staging);
         Loaded(0, 7);
         err = ctx->LoadAuxiliaryInstance();
         ASSERT_TRUE(err.IsError());
@@ -224,7 +209,7 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
         Reseed();
         InstanceRecord().Set("connectUser", c.user).Set("walletAuthentication", c.wallet ? "1" : "0");
         if (c.staging)
-            Task().SetOption(c_jobId, c_optStaging,
+            Task().SetOption(c_jobId, c_optStagingPath,
                              std::string(c.staging) == "long" ? std::string(1024, 's') : std::string(c.staging));
         if (c.pdbClone)
             Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
@@ -253,10 +238,10 @@ TEST_F(TableRestoreTest, NamedAuxiliaryInstance)
         .Set("oracleHome", "/u01/aux")
         .Set("oracleUser", "auxos");
     Task()
-        .SetOption(c_jobId, c_optFlags, c_flagAuxNamed)
+        .SetOption(c_jobId, c_optTableRestoreFlags, c_flagAuxNamed)
         .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"))
         .SetOption(c_jobId, c_optAuxClient, int64_t(c_dstClientId))
-        .SetBoolOption(c_jobId, c_optCleanup, true);
+        .SetBoolOption(c_jobId, c_optCleanupAux, true);
     Loaded();
     ctx->SetClientName("before");
     ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
@@ -282,16 +267,16 @@ TEST_F(TableRestoreTest, NamedAuxiliaryInstance)
     // A named auxiliary is the user's to clean up.
     EXPECT_EQ(Options().m_AdvImportOptions, 0u);
     for (const auto& read : Sim().CallsTo(call::EvRstTask::getBoolOption))
-        EXPECT_NE(read.args[1], sim::Hex(c_optCleanup));
+        EXPECT_NE(read.args[1], sim::Hex(c_optCleanupAux));
     EXPECT_FALSE(Sim().HasLog("CLEANUP AUXILIARY"));
 }
 
 TEST_F(TableRestoreTest, NamedAuxiliaryUnknownOrIgnored)
 {
     Task()
-        .SetOption(c_jobId, c_optFlags, c_flagAuxNamed)
+        .SetOption(c_jobId, c_optTableRestoreFlags, c_flagAuxNamed)
         .SetOption(c_jobId, c_optAuxSid, std::string("NOPE"))
-        .SetBoolOption(c_jobId, c_optCleanup, true);
+        .SetBoolOption(c_jobId, c_optCleanupAux, true);
     Loaded();
     ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
     EXPECT_TRUE(Sim().HasLog("Auxiliary on source"));
@@ -319,7 +304,7 @@ TEST_F(TableRestoreTest, PdbCloneTarget)
         InstanceRecord().Set("oracleBackupRole", role);
         Task()
             .SetOption(c_jobId, c_optExtended, c_pdbClone)
-            .SetOption(c_jobId, c_optFlags, c_flagAuxNamed)
+            .SetOption(c_jobId, c_optTableRestoreFlags, c_flagAuxNamed)
             .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"));
         MakeContext(c_restore | c_dataPhase);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
@@ -501,7 +486,8 @@ TEST_F(TableRestoreTest, ExportOptions)
         Reseed();
         Task().SetBoolOption(c_jobId, c_optDataPump, c.dataPump);
         if (c.includeAll)
-            for (uint32_t option : {c_optTriggers, c_optConstraints, c_optIndexes, c_optGrants, c_optProcedures})
+            for (uint32_t option : {c_optIncludeTriggers, c_optIncludeConstraints, c_optIncludeIndexes,
+                                    c_optIncludeGrants, c_optIncludeProcedures})
                 Task().SetBoolOption(c_jobId, option, true);
         Loaded();
         ctx->LoadTableRestoreProperties();
@@ -510,22 +496,22 @@ TEST_F(TableRestoreTest, ExportOptions)
         // Without Data Pump the stored-procedure option is not asked for.
         bool askedProcedures = false;
         for (const auto& read : Sim().CallsTo(call::EvRstTask::getBoolOption))
-            askedProcedures |= read.args[1] == sim::Hex(c_optProcedures);
+            askedProcedures |= read.args[1] == sim::Hex(c_optIncludeProcedures);
         EXPECT_EQ(askedProcedures, c.dataPump);
     }
 }
 
 TEST_F(TableRestoreTest, AdditionalExportParameters)
 {
-    Task().SetBoolOption(c_jobId, c_optExportParams, true);
+    Task().SetBoolOption(c_jobId, c_optExportParameters, true);
     const std::string fits(511, 'p');
-    Task().SetOption(c_jobId, c_optExportParamsText, fits);
+    Task().SetOption(c_jobId, c_optExportParametersText, fits);
     Loaded();
     ctx->LoadTableRestoreProperties();
     EXPECT_EQ(std::string(Options().m_AdvImportOptionsString), fits);
 
     // A longer text is refused rather than cut.
-    Task().SetOption(c_jobId, c_optExportParamsText, std::string(600, 'p'));
+    Task().SetOption(c_jobId, c_optExportParametersText, std::string(600, 'p'));
     Loaded();
     TAVError err = ctx->LoadTableRestoreProperties();
     ASSERT_TRUE(err.IsError());
@@ -533,7 +519,7 @@ TEST_F(TableRestoreTest, AdditionalExportParameters)
     EXPECT_STREQ(Options().m_AdvImportOptionsString, "");
 
     // An auxiliary that cannot be loaded stops before the import target.
-    Task().SetOption(c_jobId, c_optStaging, std::string());
+    Task().SetOption(c_jobId, c_optStagingPath, std::string());
     Loaded();
     const size_t importReads = Sim().Count(call::EvRstTask::getInt64Option);
     ASSERT_TRUE(ctx->LoadTableRestoreProperties().IsError());
@@ -587,18 +573,18 @@ TEST_F(TableRestoreTest, LoadingSweep)
                     .Set("oracleHome", "/u01/imp")
                     .Set("oracleUser", "impos");
                 Task()
-                    .SetOption(c_jobId, c_optFlags, c.namedAuxiliary ? c_flagAuxNamed | c_flagDropTable : 0)
+                    .SetOption(c_jobId, c_optTableRestoreFlags, c.namedAuxiliary ? c_flagAuxNamed | c_flagDropTable : 0)
                     .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"))
                     .SetOption(c_jobId, c_optAuxClient, int64_t(c_dstClientId))
                     .SetOption(c_jobId, c_optAuxPfile, userPfile)
-                    .SetBoolOption(c_jobId, c_optCleanup, true)
+                    .SetBoolOption(c_jobId, c_optCleanupAux, true)
                     .SetOption(c_jobId, c_optImportTarget, c.importTarget)
                     .SetOption(c_jobId, c_optImportSid, std::string("IMP"))
                     .SetOption(c_jobId, c_optImportClient, int64_t(c_dstClientId))
                     .SetBoolOption(c_jobId, c_optDataPump, true)
-                    .SetBoolOption(c_jobId, c_optIndexes, true)
-                    .SetBoolOption(c_jobId, c_optExportParams, true)
-                    .SetOption(c_jobId, c_optExportParamsText, std::string("PARALLEL=2"));
+                    .SetBoolOption(c_jobId, c_optIncludeIndexes, true)
+                    .SetBoolOption(c_jobId, c_optExportParameters, true)
+                    .SetOption(c_jobId, c_optExportParametersText, std::string("PARALLEL=2"));
                 if (c.pdbClone)
                     Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
                 // The tables the browse finds, through a data mover's index.

@@ -4,15 +4,16 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "contexts/InstanceContextTestSupport.h"
 #include "contexts/OracleContext.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
 
-namespace {
+using taskopt::restore::c_optRestoreStreams;
 
-const uint32_t c_optRestoreStreams = 0x4CBC8BB3;
+namespace {
 
 // Test access to what the restore-instance lookup and the initialisation set.
 class OpenOracleContext : public OracleContext {

@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
 #include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
+
+using taskopt::restore::c_optScriptRestoreKeepsNodes;
 
 namespace {
 
@@ -18,7 +21,6 @@ const unsigned long long c_dataRestore = C::eJmDataRestorePhase;
 const unsigned long long c_tableRestore = C::eJmTableRestore;
 const unsigned long long c_preview = C::eJmPreview;
 const unsigned long long c_oscDisk = C::eJmOscDiskBackup;
-const uint32_t c_optScriptRestoreKeepsNodes = 0x2BDF8BD4;
 const long long c_restoreJob = 1234;
 
 class RacContextNodesTest : public RacContextFixture {

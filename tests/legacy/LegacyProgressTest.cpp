@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -239,120 +240,86 @@ TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
 
 TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
 {
+    using Setup = std::function<void(TestLegacyAgent&)>;
+    const Setup dataBackup = [](TestLegacyAgent& a) { a.m_dataBackup = true; };
+    const Setup offlineFullByBal = [](TestLegacyAgent& a) {
+        a.m_dataBackup = true;
+        a.m_initArgs.jobMode = c_jobModeOffline | 1;
+        a.m_initArgs.level = 1;
+        a.m_backupAttrib = 0x1000;
+    };
+    const Setup offlineByTLevel = [](TestLegacyAgent& a) {
+        a.m_dataBackup = true;
+        a.m_initArgs.jobMode = c_jobModeOffline | 1;
+        a.m_backupLevel = 1;
+    };
+    const Setup mountedFullOfTool = [](TestLegacyAgent& a) {
+        a.m_dataBackup = true;
+        a.m_fullOfflineBackup = true;
+        a.m_isVexCmdOracleJob = true;
+        a.m_initArgs.level = 1;
+    };
+    const Setup mountedFull = [](TestLegacyAgent& a) {
+        a.m_dataBackup = true;
+        a.m_fullOfflineBackup = true;
+        a.m_initArgs.level = 1;
+    };
+    const Setup tableBrowseSnap = [](TestLegacyAgent& a) {
+        a.m_dataBackup = true;
+        a.m_tableBrowse = true;
+        a.m_snap = true;
+    };
+    const Setup snapToTape = [](TestLegacyAgent& a) {
+        a.m_snapToTape = true;
+        a.m_backupAttrib = 0x1000;
+    };
+    const Setup logsBackup = [](TestLegacyAgent& a) { a.m_logsBackup = true; };
+    const Setup sapOracleCommandId = [](TestLegacyAgent& a) {
+        a.m_runStatus = 3;
+        a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
+    };
+    const Setup sapHanaData = [](TestLegacyAgent& a) {
+        a.m_dataBackup = true;
+        a.m_runStatus = 1;
+        a.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
+    };
+    const Setup fourFilesRestored = [](TestLegacyAgent& a) { a.m_filesReported = 4; };
+
     struct Case {
         const char* name;
         uint32_t role;
-        std::function<void(TestLegacyAgent&)> set;
+        Setup set;
         KYJobStatus status;
         KYJobStatusFor statusFor;
         std::vector<sim::ExpectedCall> calls;
     } cases[] = {
-        {"data backup",
-         c_roleBackup,
-         [](TestLegacyAgent& a) { a.m_dataBackup = true; },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        // clang-format off
+        // {name,                                             role,           setup,              status,                        status for,
+        //  the job-client calls}
+        {"data backup",                                       c_roleBackup,   dataBackup,         JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"offline full by the -bal level, with attributes",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_initArgs.jobMode = c_jobModeOffline | 1;
-             a.m_initArgs.level = 1;
-             a.m_backupAttrib = 0x1000;
-         },
-         static_cast<KYJobStatus>(14),
-         JMSTATUS_FOR_PHASE,
-         {{Bkp::setReferenceTime, c_now},
-          {Bkp::changeBkpLevelTo, 1024},
-          {Bkp::setBkpAttributes, "0x1000"},
-          {Bkp::updateInfo, false},
-          {Bkp::complete, 14, 1, 0, 0}}},
-        {"offline with the -t level only keeps its level",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_initArgs.jobMode = c_jobModeOffline | 1;
-             a.m_backupLevel = 1;
-         },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"offline full by the -bal level, with attributes",   c_roleBackup,   offlineFullByBal,   static_cast<KYJobStatus>(14),  JMSTATUS_FOR_PHASE,
+         {{Bkp::setReferenceTime, c_now}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::setBkpAttributes, "0x1000"}, {Bkp::updateInfo, false}, {Bkp::complete, 14, 1, 0, 0}}},
+        {"offline with the -t level only keeps its level",    c_roleBackup,   offlineByTLevel,    JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"mounted full of the command-line tool",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_fullOfflineBackup = true;
-             a.m_isVexCmdOracleJob = true;
-             a.m_initArgs.level = 1;
-         },
-         static_cast<KYJobStatus>(3),
-         JMSTATUS_FOR_JOB,
-         {{Bkp::setReferenceTime, c_now},
-          {Bkp::changeBkpLevelTo, 1024},
-          {Bkp::updateInfo, false},
-          {Bkp::complete, 3, 2, 0, 0}}},
-        {"mounted full outside the tool",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_fullOfflineBackup = true;
-             a.m_initArgs.level = 1;
-         },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"mounted full of the command-line tool",             c_roleBackup,   mountedFullOfTool,  static_cast<KYJobStatus>(3),   JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_now}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false}, {Bkp::complete, 3, 2, 0, 0}}},
+        {"mounted full outside the tool",                     c_roleBackup,   mountedFull,        JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         // No snapshot test: a table-browse snapshot backup also takes the phase text.
-        {"table-browse snapshot backup",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_tableBrowse = true;
-             a.m_snap = true;
-         },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"table-browse snapshot backup",                      c_roleBackup,   tableBrowseSnap,    JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::concatPhaseParams, " -r " + c_now + " ", 3}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"snap to tape keeps its attributes",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_snapToTape = true;
-             a.m_backupAttrib = 0x1000;
-         },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"snap to tape keeps its attributes",                 c_roleBackup,   snapToTape,         JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::complete, 1, 2, 0, 0}}},
-        {"logs backup",
-         c_roleBackup,
-         [](TestLegacyAgent& a) { a.m_logsBackup = true; },
-         JMSUCCESS,
-         JMSTATUS_FOR_PHASE,
+        {"logs backup",                                       c_roleBackup,   logsBackup,         JMSUCCESS,                     JMSTATUS_FOR_PHASE,
          {{Bkp::complete, 1, 1, 0, 0}}},
-        {"SAP for Oracle command-id backup",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_runStatus = 3;
-             a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
-         },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"SAP for Oracle command-id backup",                  c_roleBackup,   sapOracleCommandId, JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Job::updateJobProgress, 100}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"SAP HANA data backup takes the current time",
-         c_roleBackup,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_runStatus = 1;
-             a.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
-         },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"SAP HANA data backup takes the current time",       c_roleBackup,   sapHanaData,        JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"restore",
-         c_roleRestore,
-         [](TestLegacyAgent& a) { a.m_filesReported = 4; },
-         JMSUCCESS,
-         JMSTATUS_FOR_JOB,
+        {"restore",                                           c_roleRestore,  fourFilesRestored,  JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Rst::setTotFiles2Add, 4}, {Rst::updateInfo, false}, {Rst::complete, 1, 0, false, 2, 0, 0}}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
