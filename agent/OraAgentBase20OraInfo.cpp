@@ -174,6 +174,9 @@ int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
         if (info->GetInfo(c_ctrlFileRequest, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
             Ev().Debug(c_ctrlFileTag, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
                        static_cast<long>(info->GetOraErrCode()), m_oraInfoReturn.c_str(), m_oraError);
+            // The completion fails on this; without the Oracle error as the
+            // pending reason the job manager would learn nothing of why.
+            ReportOraError(info);
             return -1;
         }
         if (m_oraInfoReturn.empty()) {

@@ -259,8 +259,14 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
         ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "Instance object is nullptr");
         return;
     }
+    // Unmarked, later runs would go on with a script the schedule no longer
+    // wants; a mark too many only costs a load from the server.
     int sweep = 0;
-    instance->isInstanceAssociatedToDumpSweepSchedule(sweep, nullptr);
+    if (PropertyQueryFailed(instance->isInstanceAssociatedToDumpSweepSchedule(sweep, nullptr))) {
+        ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__,
+                       "Query of instance property [isInstanceAssociatedToDumpSweepSchedule] failed");
+        sweep = 1;
+    }
     if (sweep == 0) {
         ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "Sweep not enabled for the instance");
         return;

@@ -128,8 +128,11 @@ TAVError OraBaseContext::FillCommandLineArgs()
         // call carries the VSS bit there too.
         if (mode & eJmBackup) {
             bool allowVss = false;
-            if (OracleBackpack* subclient = GetOracleBackpack())
-                subclient->isAllowVssForSnapbackup(allowVss, nullptr);
+            // The VSS bit changes how the peer runs the snapshot; a failed read
+            // would silently send a line without it.
+            OracleBackpack* subclient = GetOracleBackpack();
+            if (subclient && PropertyQueryFailed(subclient->isAllowVssForSnapbackup(allowVss, nullptr)))
+                return ctxfail::ReadFailed(op, sig, __LINE__, "sub-client option", "isAllowVssForSnapbackup");
             if (allowVss) {
                 Ev().Debug(tag, "Doing VSS backup");
                 AddJobMode(eJmVss);

@@ -28,6 +28,8 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
 {
     if (query.m_copyPrecedence == 0)
         return;
+    // The registry answers a failed read as a missing one; either leaves the
+    // probe off and the chosen copy precedence as the user set it.
     uint64_t enabled = 0;
     KYPlatformInfo().getNumber(c_probeSection, c_probeSwitch, enabled);
     if (enabled == 0)

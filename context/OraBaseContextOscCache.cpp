@@ -305,6 +305,31 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
     Cache& cache = **holder;
     AllocateOracleProp();
     const OracleProp_t& prop = *m_oraProp;
+
+    // Every later run of the subclient logs in with what is cached here, so a
+    // value whose read failed must not be stored as empty: the record is
+    // dropped and the later runs load from the Varnhub server.
+    OracleInstance* instance = GetOracleInstance();
+    const bool withCatalog = !m_rmanNoCatalog && !prop.m_catalogService.empty();
+    std::string connectUser;
+    std::string storedCatalogPassword;
+    std::string storedPassword;
+    const char* unread = nullptr;
+    if (instance) {
+        if (PropertyQueryFailed(instance->getConnectUser(connectUser, nullptr)))
+            unread = "getConnectUser";
+        else if (withCatalog && PropertyQueryFailed(instance->getRmanCatalogPassword(storedCatalogPassword, nullptr)))
+            unread = "getRmanCatalogPassword";
+        else if (GetAppType() == KY_APPTYPE_ORACLE && connectUser != c_osAuthenticationUser &&
+                 PropertyQueryFailed(instance->getConnectPassword(storedPassword, nullptr)))
+            unread = "getConnectPassword";
+    }
+    if (unread) {
+        ctxlog::Writer(-1, c_sigToCache, __LINE__, "Query of instance property [%s] failed, cache not stored", unread);
+        holder->reset();
+        return -1;
+    }
+
     cache.setstring(Cache::c_commandLineField, Cache::c_commandLineTag, WithoutToken(m_clientCmdLine),
                     Cache::c_classCheck, Cache::c_commandLineCheck);
     cache.setstring(Cache::c_rmanScriptField, Cache::c_rmanScriptTag, rmanScript, Cache::c_classCheck,
@@ -314,17 +339,10 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
     cache.setstring(Cache::c_tnsAdminField, Cache::c_tnsAdminTag, prop.m_tnsAdmin, Cache::c_classCheck,
                     Cache::c_tnsAdminCheck);
 
-    OracleInstance* instance = GetOracleInstance();
-    std::string connectUser;
-    if (instance)
-        instance->getConnectUser(connectUser, nullptr);
     cache.setstring(Cache::c_connectUserField, Cache::c_connectUserTag, connectUser, Cache::c_classCheck,
                     Cache::c_connectUserCheck);
 
-    if (!m_rmanNoCatalog && !prop.m_catalogService.empty()) {
-        std::string storedCatalogPassword;
-        if (instance)
-            instance->getRmanCatalogPassword(storedCatalogPassword, nullptr);
+    if (withCatalog) {
         cache.setstring(Cache::c_catalogUserField, Cache::c_catalogUserTag, prop.m_catalogUser, Cache::c_classCheck,
                         Cache::c_catalogUserCheck);
         cache.setstring(Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, storedCatalogPassword,
@@ -344,9 +362,6 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
                                Node::c_osUserCheck);
         node.setstring(Node::c_sidField, Node::c_sidTag, prop.m_sid, Node::c_classCheck, Node::c_sidCheck);
         if (connectUser != c_osAuthenticationUser) {
-            std::string storedPassword;
-            if (instance)
-                instance->getConnectPassword(storedPassword, nullptr);
             cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, storedPassword,
                             Cache::c_classCheck, Cache::c_connectPasswordCheck);
         }

@@ -23,6 +23,8 @@ TAVError OraBaseContext::PrepareBaseContext()
         return ctxfail::Text(false, op, sig, __LINE__, MakeString("Context not initialized but PrepareContext called"));
 
     // A missing value keeps the preset: the session server stays disabled.
+    // The registry answers a failed read as a missing one, and the preset is
+    // the mode a job runs in without the setting, so nothing is failed here.
     uint64_t disableSessionServer = 1;
     KYPlatformInfo platform;
     platform.getNumber(m_regSectionName, c_sessionServerKey, disableSessionServer);

@@ -51,10 +51,21 @@ TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
     CreateInstanceObject();
     ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
     Ev().Debug("OraBaseContext::InitAppMgrForCrossCheckORCloneClean", "clientId:%u", GetClientId());
-    m_client->getClientName(m_clientName, nullptr);
-    m_client->getNetworkHostname(m_clientHostName, nullptr);
-    m_client->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr);
-    m_client->getVHHostName(m_vhHostName, nullptr);
+    // An empty name would later be filled with the local client's, and the
+    // job would cross-check or clean up on another host than the one asked.
+    static const char* const sig = "TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()";
+    static const char* const op = "InitAppMgrForCrossCheckORCloneClean";
+    const char* unread = nullptr;
+    if (m_client->getClientName(m_clientName, nullptr) != 0)
+        unread = "getClientName";
+    else if (m_client->getNetworkHostname(m_clientHostName, nullptr) != 0)
+        unread = "getNetworkHostname";
+    else if (m_client->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
+        unread = "getNetworkHostnameMangled";
+    else if (m_client->getVHHostName(m_vhHostName, nullptr) != 0)
+        unread = "getVHHostName";
+    if (unread)
+        return ctxfail::ReadFailed(op, sig, __LINE__, "client property", unread);
     return TAVError::Success();
 }
 

@@ -119,9 +119,13 @@ TAVError OnDemandContextRAC::LoadInstance()
     static const char* const tag = "OnDemandContextRAC::LoadInstance";
     static const char* const sig = "virtual TAVError OnDemandContextRAC::LoadInstance()";
 
+    // A count that is not set stays 0; a failed read would reserve no streams.
     int32_t streams = 0;
-    if (m_bkpTask)
-        m_bkpTask->getIntOption((GetJobMode() & eJmDataPhase) ? c_optStreamsData : c_optStreamsLogs, streams);
+    const bool dataPhase = (GetJobMode() & eJmDataPhase) != 0;
+    if (m_bkpTask &&
+        ctxfail::TaskReadFailed(m_bkpTask->getIntOption(dataPhase ? c_optStreamsData : c_optStreamsLogs, streams)))
+        return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, "backup option",
+                                     dataPhase ? "data streams" : "log streams");
     SetStreams(streams);
     Ev().Debug(tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
 

@@ -365,15 +365,18 @@ INSTANTIATE_TEST_SUITE_P(Pieces, CtrlFilePieceTest,
                                            CtrlCase{"EmptyAnswer", 123, "", nullptr, ""}),
                          [](const ::testing::TestParamInfo<CtrlCase>& param) { return std::string(param.param.name); });
 
-TEST_F(OraInfoTest, FailedControlFileRequestIsOnlyLogged)
+// The completion fails on it, so the Oracle error is the pending reason as for
+// the other requests; the caller records the first error.
+TEST_F(OraInfoTest, FailedControlFileRequestSetsThePendingReason)
 {
     Start(c_dataBackup);
     WithJobObject();
     Connect();
-    sim::OraInfo().AnswerRequestError("B H", 1013, "ORA-01013: user requested cancel");
+    const uint32_t cancelled = 1013;
+    sim::OraInfo().AnswerRequestError("B H", cancelled, "ORA-01013: user requested cancel");
     EXPECT_EQ(agent.GetCtrlFileBackupPiece(&info, false), -1);
     EXPECT_EQ(FirstErr(), "");
-    EXPECT_TRUE(OraPendingCodes().empty());
+    EXPECT_EQ(OraPendingCodes(), std::vector<std::string>{sim::Hex(cancelled)});
 }
 
 TEST_F(OraInfoTest, SnapshotControlFileIsNoPieceOfTheJob)

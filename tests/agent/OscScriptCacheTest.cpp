@@ -235,6 +235,16 @@ TEST_F(OscScriptCacheTest, TheCacheFolderIsThisUsersAlone)
     EXPECT_EQ(info.st_mode & 077, 0u);
     std::filesystem::remove(DirtyFile());
 
+    // A sweep association that cannot be read still marks the cache.
+    InstanceRecord().Set("dumpSweepSchedule", "0");
+    agent.MakeTheOscScriptCacheDirty();
+    EXPECT_FALSE(std::filesystem::exists(DirtyFile()));
+    sim::Simulation::Get().Fail(sim::call::Instance::isInstanceAssociatedToDumpSweepSchedule);
+    agent.MakeTheOscScriptCacheDirty();
+    EXPECT_TRUE(std::filesystem::exists(DirtyFile()));
+    sim::Simulation::Get().ClearFaults();
+    std::filesystem::remove(DirtyFile());
+
     const std::string elsewhere = TempDir() + "/elsewhere";
     ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
     ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);

@@ -239,10 +239,15 @@ TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers();
-    sim::OraInfo().AnswerRequestError("B H", 1013, "ORA-01013: user requested cancel");
+    const int cancelled = 1013;
+    sim::OraInfo().AnswerRequestError("B H", cancelled, "ORA-01013: user requested cancel");
     EXPECT_EQ(agent.PostBrowse(), -1);
     EXPECT_EQ(FirstErr(), "GetCtrlFileBackupPiece() failed.");
     EXPECT_TRUE(Parameters().empty());
+    // As for the other requests, the Oracle error is the job's pending reason.
+    const auto pending = sim::Simulation::Get().CallsTo(sim::call::KYJobClient::setPendingCauseAndEvent);
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.front().args.front(), sim::Hex(cancelled));
 }
 
 // ---- Loading what the step needs ---------------------------------------------------------

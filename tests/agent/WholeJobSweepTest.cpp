@@ -57,8 +57,6 @@ void AllowNewerBackupCompletion(FaultSweep& sweep)
 {
     sweep.Tolerate(call::KYBkpJobClient::updateInfo,
                    "the update that carries the script's attributes is not checked; completion sends them again", 7);
-    sweep.TolerateSilent(call::OraInfoBase::GetInfo,
-                         "a control-file piece that cannot be read ends the completion without a pending reason", 2);
 }
 
 class WholeJobSweepTest : public RegistryFixture {

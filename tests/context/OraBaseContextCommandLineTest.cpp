@@ -248,6 +248,25 @@ TEST_F(CommandLineCasesTest, VssDecisionFollowsTheJobModeWord)
     EXPECT_FALSE(ctx->GetJobMode() & c_vss);
 }
 
+TEST_F(CommandLineCasesTest, FailedVssReadBuildsNoLine)
+{
+    // A line without " -vss" would run the snapshot another way than the
+    // sub-client asks; a failed read is no answer.
+    Subclient().Set("allowVssForSnapbackup", "1");
+    LineCase c = c_lines[1];
+    c.mode = c_backup | c_dataPhase | c_snapshot;
+    MakeRecord(c);
+    ctx->SetSubclientForTest(new OracleBackpack(c_subclientId));
+    Sim().Fail(sim::call::Subclient::isAllowVssForSnapbackup);
+    const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
+    TAVError err = ctx->FillCommandLineArgs();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Query of sub-client option [isAllowVssForSnapbackup] failed.");
+    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
+    EXPECT_STREQ(ctx->GetClientCommandLine(), "");
+    EXPECT_FALSE(ctx->GetJobMode() & c_vss);
+}
+
 TEST_F(CommandLineCasesTest, LongestRecordFitsTheBufferAndParsesBack)
 {
     const std::string token(DbContext::kJMTokenSize - 1, 't');

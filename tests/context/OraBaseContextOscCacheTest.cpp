@@ -262,6 +262,34 @@ TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
     EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), 0u);
 }
 
+TEST_F(OscCacheTest, AFailedReadStoresNoCache)
+{
+    // Later runs log in with the cached values: one whose read failed must
+    // not be stored as empty, so the record is dropped.
+    struct Case {
+        const sim::CallName& call;
+        const char* what;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {sim::call::OracleInstance::getConnectUser,         "getConnectUser"},
+        {sim::call::OracleInstance::getRmanCatalogPassword, "getRmanCatalogPassword"},
+        {sim::call::OracleInstance::getConnectPassword,     "getConnectPassword"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<TestContext> writer = Writer();
+        writer->GetOSCBackupScriptCachePtr(true);
+        Sim().Fail(c.call);
+        EXPECT_EQ(writer->PopulateOSCBackupCacheFromContext(c_script), -1);
+        EXPECT_TRUE(Sim().UnfiredFaults().empty());
+        EXPECT_FALSE(writer->GetOSCBackupScriptCachePtr(false));
+        EXPECT_TRUE(Sim().HasLog(std::string("Query of instance property [") + c.what + "] failed"));
+        Sim().ClearFaults();
+    }
+}
+
 TEST_F(OscCacheTest, CacheWithoutEntriesKeepsTheNodeValues)
 {
     Cache cache = Minimal(" -j 5", c_script);

@@ -186,6 +186,30 @@ TEST_F(ContextFixture, CrossCheckLoadsInstanceAndClientNames)
     EXPECT_EQ(ctx->GetBkpTask(), nullptr);
 }
 
+TEST_F(ContextFixture, CrossCheckFailsOnAFailedClientRead)
+{
+    // clang-format off
+    const std::pair<sim::CallName, const char*> cases[] = {
+        {sim::call::KYClient::getClientName,             "getClientName"},
+        {sim::call::KYClient::getNetworkHostname,        "getNetworkHostname"},
+        {sim::call::KYClient::getNetworkHostnameMangled, "getNetworkHostnameMangled"},
+        {sim::call::KYClient::getVHHostName,             "getVHHostName"},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        MakeContext(C::eJmCrossCheck);
+        ctx->SetInstanceId(c_instanceId);
+        ctx->SetClientId(c_clientId);
+        Sim().Fail(c.first);
+        const TAVError err = ctx->InitAppMgrForCrossCheckORCloneClean();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), std::string("Query of client property [") + c.second + "] failed.");
+        EXPECT_TRUE(Sim().UnfiredFaults().empty());
+        Sim().ClearFaults();
+    }
+}
+
 TEST_F(ContextFixture, VarnhubHostNameIsCutAt1023)
 {
     RegistryStore::Write("Base", "sVarnhubHostName", std::string(1500, 'v'));

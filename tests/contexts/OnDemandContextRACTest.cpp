@@ -230,6 +230,8 @@ TEST_F(OnDemandContextRACTest, Failures)
         {call::SchedularInterfaceNet::getBackupFilesList, "Getting On-Demand instance list from Varnhub failed."},
         {call::ClientApplicationList::getInstanceList,
          "ClientApplicationList::getInstanceList failed for fdId=1, clientId=10, appType=80."},
+        // A failed stream count would reserve no streams.
+        {call::EvBkpTask::getIntOption, "Query of backup option [data streams] failed."},
     };
     for (const auto& c : cases) {
         Fresh();
@@ -266,8 +268,7 @@ TEST_F(OnDemandContextRACTest, DiscoveryFaultSweep)
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})
         sweep.Tolerate(*name, names);
-    sweep.Tolerate(call::EvBkpTask::EvBkpTask, "the preparation makes its own backup task", 1)
-        .TolerateLoss(call::EvBkpTask::getIntOption, "an unreadable stream count is 0, silently");
+    sweep.Tolerate(call::EvBkpTask::EvBkpTask, "the preparation makes its own backup task", 1);
     // A database whose node list or local node cannot be loaded is reported
     // and the walk goes on: its record holds what of its own connection was
     // read (the instance settings of the local node are read first).

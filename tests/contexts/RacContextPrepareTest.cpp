@@ -210,6 +210,19 @@ TEST_F(RacRestoreStepTest, RestorePhasesSetStreamsAndObjectTypes)
     }
 }
 
+TEST_F(RacRestoreStepTest, FailedScriptRestoreOptionRemovesNoNode)
+{
+    // Read as unset, the option would drop the nodes an RMAN script names.
+    auto ctx = Restore(c_restore | c_dataRestore, {"101 2"});
+    ASSERT_FALSE(ctx->FillInstanceList(c_racInstanceId).IsError());
+    const size_t nodes = ctx->GetRacInstances().size();
+    Sim().Fail(call::EvRstTask::getBoolOption);
+    TAVError err = ctx->FilterUnSelectedInstances();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Query of restore option [script restore keeps nodes] failed.");
+    EXPECT_EQ(ctx->GetRacInstances().size(), nodes);
+}
+
 TEST_F(RacRestoreStepTest, LogRestoreRunsOnTheSourceDatabase)
 {
     auto ctx = Restore(c_restore, {"101 2"});
@@ -311,7 +324,7 @@ TEST_F(RacRestoreStepTest, RestoreStepFaultSweep)
     for (const sim::CallName* name : {&call::KYClient::getNetworkHostname, &call::KYClient::getNetworkHostnameMangled,
                                       &call::KYClient::getShortName, &call::KYClient::getVHHostName})
         sweep.Tolerate(*name, clientName);
-    sweep.Tolerate(call::EvRstTask::getBoolOption, "no script restore: the unselected nodes go")
+    sweep
         .Tolerate(call::EvRstTask::EvRstTask, "the test makes the task object itself")
         // The path list answers a failed read as an empty list, which selects
         // nothing: the job runs on this host's node.
