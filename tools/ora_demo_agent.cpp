@@ -32,6 +32,7 @@
 #include "event/EvEvent.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
+#include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
@@ -73,49 +74,12 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
     {KY_APPTYPE_MYSQL, "MySQL"},   {KY_APPTYPE_DOCUMENTUM, "Documentum"},     {KY_APPTYPE_SAP_HANA, "SAP HANA"},
 };
 
-struct DemoJob {
-    std::string words;
-    std::string script;
-    long long files = 0;
-    long long fileMB = 0;
-    int secondsPerFile = 0;
-    bool success = true;
-};
-
-std::map<std::string, DemoJob>& Jobs()
-{
-    static std::map<std::string, DemoJob> jobs;
-    return jobs;
-}
-
-std::string Value(const sim::Section& section, const char* key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
-long long Number(const sim::Section& section, const char* key)
-{
-    long long value = 0;
-    sim::ParseNumber(Value(section, key), value);
-    return value;
-}
-
-// The scenario's own sections: the jobs, and the local client's configuration
-// (written only where it differs from what the client has).
+// The scenario's jobs, and the local client's configuration (written only
+// where it differs from what the client has).
 void RegisterDemoSections()
 {
+    sim::ScenarioJobs::Reset();
     sim::Simulation& s = sim::Simulation::Get();
-    s.RegisterSection("demojob", [](const sim::Section& v) {
-        DemoJob job;
-        job.words = Value(v, "words");
-        job.script = Value(v, "script");
-        job.files = Number(v, "files");
-        job.fileMB = Number(v, "fileMB");
-        job.secondsPerFile = static_cast<int>(Number(v, "secondsPerFile"));
-        job.success = Value(v, "status") != "failure";
-        Jobs()[Value(v, "name")] = job;
-    });
     s.RegisterSection("localconfig", [](const sim::Section& v) {
         for (const auto& entry : v) {
             const size_t slash = entry.first.find('/');
@@ -259,7 +223,7 @@ void PrintPendingReasons(const std::vector<std::string>& calls)
 template <class Base>
 class DemoAgent : public Base {
 public:
-    DemoAgent(const DemoJob& job, ServerCalls& calls) : m_job(job), m_calls(calls) {}
+    DemoAgent(const sim::ScenarioJob& job, ServerCalls& calls) : m_job(job), m_calls(calls) {}
 
     int Run() override
     {
@@ -282,7 +246,7 @@ public:
     }
 
 private:
-    const DemoJob& m_job;
+    const sim::ScenarioJob& m_job;
     ServerCalls& m_calls;
 };
 
@@ -320,7 +284,7 @@ std::string Shown(const std::vector<std::string>& words)
 
 // The agent's command line: the program name and the job's words.
 struct CommandLine {
-    explicit CommandLine(const DemoJob& job) : words(Split("ora_demo_agent " + job.words))
+    explicit CommandLine(const sim::ScenarioJob& job) : words(Split("ora_demo_agent " + job.words))
     {
         for (auto& word : words)
             argv.push_back(&word[0]);
@@ -333,7 +297,7 @@ struct CommandLine {
     std::vector<char*> argv;
 };
 
-int RunJob(const std::string& name, const DemoJob& job)
+int RunJob(const std::string& name, const sim::ScenarioJob& job)
 {
     ServerCalls calls;
     DemoAgent<OraAgentBase20> agent(job, calls);
@@ -404,7 +368,7 @@ int RunJob(const std::string& name, const DemoJob& job)
 // The same job through the older agent: no context object, its own option
 // fields, and no preparation of an instance; its job object, progress and
 // completion report as the newer agent's.
-int RunLegacyJob(const std::string& name, const DemoJob& job)
+int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 {
     ServerCalls calls;
     DemoAgent<OraAgentBase> agent(job, calls);
@@ -492,10 +456,10 @@ int main(int argc, char** argv)
         std::cerr << "scenario " << positional[0] << ": " << problem << "\n";
         return 1;
     }
-    auto job = Jobs().find(positional[1]);
-    if (job == Jobs().end()) {
+    const sim::ScenarioJob* job = sim::ScenarioJobs::Find(positional[1]);
+    if (!job) {
         std::cerr << "scenario " << positional[0] << " has no job named " << positional[1] << "\n";
         return 1;
     }
-    return legacy ? RunLegacyJob(job->first, job->second) : RunJob(job->first, job->second);
+    return legacy ? RunLegacyJob(positional[1], *job) : RunJob(positional[1], *job);
 }

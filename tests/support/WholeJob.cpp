@@ -15,6 +15,7 @@
 #include "job/OraJobObject.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/standin/RegistryStore.h"
+#include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
 #include "support/JobReports.h"
 #include "util/standin/KyVirtualClock.h"
@@ -41,38 +42,9 @@ const std::pair<const char*, const char*> c_folders[] = {
     {"ORA_RUN_DIR", "/run"},   {"ORA_LOCK_DIR", "/locks"}, {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
 };
 
-std::map<std::string, ScenarioJob>& Jobs()
-{
-    static std::map<std::string, ScenarioJob> jobs;
-    return jobs;
-}
-
-std::string Value(const sim::Section& section, const char* key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
-long long Number(const sim::Section& section, const char* key)
-{
-    long long value = 0;
-    sim::ParseNumber(Value(section, key), value);
-    return value;
-}
-
 void RegisterSections()
 {
     sim::Simulation& s = sim::Simulation::Get();
-    s.RegisterSection("demojob", [](const sim::Section& v) {
-        ScenarioJob job;
-        job.words = Value(v, "words");
-        job.script = Value(v, "script");
-        job.files = Number(v, "files");
-        job.fileMB = Number(v, "fileMB");
-        job.secondsPerFile = static_cast<int>(Number(v, "secondsPerFile"));
-        job.success = Value(v, "status") != "failure";
-        Jobs()[Value(v, "name")] = job;
-    });
     // Written straight into the store: the client's configuration is where a
     // job starts from, not something the job does.
     s.RegisterSection("localconfig", [](const sim::Section& v) {
@@ -275,7 +247,7 @@ std::string Load(const std::vector<std::string>& files)
 {
     static const bool registered = (RegisterSections(), true);
     (void)registered;
-    Jobs().clear();
+    sim::ScenarioJobs::Reset();
     for (const std::string& file : files) {
         const std::string problem = sim::Simulation::Get().LoadScenario(file);
         if (!problem.empty())
@@ -284,11 +256,7 @@ std::string Load(const std::vector<std::string>& files)
     return std::string();
 }
 
-const ScenarioJob* Find(const std::string& name)
-{
-    auto it = Jobs().find(name);
-    return it == Jobs().end() ? nullptr : &it->second;
-}
+const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Find(name); }
 
 void MakeFolders(const std::string& root)
 {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/SimScenarioJobs.h"
 #include "support/FaultSweep.h"
 
 // Whole jobs of a scenario file, run the way an agent executable runs them
@@ -13,15 +14,7 @@
 // (the client command line, the Oracle properties, streams and modes).
 namespace wholejob {
 
-// A [demojob] section: the agent's words and what RMAN does.
-struct ScenarioJob {
-    std::string words;
-    std::string script;
-    long long files = 0;
-    long long fileMB = 0;
-    int secondsPerFile = 0;
-    bool success = true;
-};
+using sim::ScenarioJob;
 
 enum class Agent { Newer, Older };
 

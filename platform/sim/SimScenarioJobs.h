@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+// The [demojob] sections of a scenario: the jobs an agent executable is asked
+// to run, with what RMAN does in them. The demo agent and the whole-job tests
+// read the same sections.
+namespace sim {
+
+struct ScenarioJob {
+    std::string words;  // the agent's job words
+    std::string script;
+    long long files = 0;
+    long long fileMB = 0;
+    int secondsPerFile = 0;
+    bool success = true;
+};
+
+class ScenarioJobs {
+public:
+    // Registers the section with the simulation (once per process) and
+    // forgets the jobs read so far; the next scenarios loaded fill the table,
+    // a later section of the same name overriding an earlier one.
+    static void Reset();
+    // The job of that name; null when there is none.
+    static const ScenarioJob* Find(const std::string& name);
+};
+
+}  // namespace sim
