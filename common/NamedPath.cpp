@@ -9,24 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ChunkedRead.h"
+#include "common/Refusal.h"
+
 namespace {
 
 typedef OwnerOnlyFile::Descriptor Descriptor;
-
-const size_t c_readChunk = 4096;
-
-bool Refuse(std::string& refusal, const std::string& why, int error)
-{
-    refusal = why + ": " + std::strerror(error);
-    errno = error;
-    return false;
-}
-
-Descriptor Refused(std::string& refusal, const std::string& why, int error)
-{
-    Refuse(refusal, why, error);
-    return Descriptor();
-}
 
 // The components of a confined path, without empty and "." ones.
 std::vector<std::string> Components(const std::string& path)
@@ -51,7 +39,7 @@ Descriptor WalkFolders(const std::vector<std::string>& parts, size_t count, std:
 {
     Descriptor fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen())
-        return Refused(refusal, "cannot open the root folder", errno);
+        return Refusal::Refused(refusal, "cannot open the root folder", errno);
     for (size_t i = 0; i < count; ++i) {
         Descriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsOpen()) {
@@ -59,8 +47,8 @@ Descriptor WalkFolders(const std::vector<std::string>& parts, size_t count, std:
             struct stat info;
             const bool link =
                 ::fstatat(fd.Get(), parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-            return Refused(refusal, link ? parts[i] + " is a link" : "cannot open the folder " + parts[i],
-                           link ? ELOOP : error);
+            return Refusal::Refused(refusal, link ? parts[i] + " is a link" : "cannot open the folder " + parts[i],
+                                    link ? ELOOP : error);
         }
         fd = std::move(next);
     }
@@ -73,7 +61,7 @@ Descriptor OpenRegular(const std::string& path, std::string& refusal)
         return Descriptor();
     const std::vector<std::string> parts = Components(path);
     if (parts.empty())
-        return Refused(refusal, "[" + path + "] names no file", EISDIR);
+        return Refusal::Refused(refusal, "[" + path + "] names no file", EISDIR);
     const Descriptor folder = WalkFolders(parts, parts.size() - 1, refusal);
     if (!folder.IsOpen())
         return Descriptor();
@@ -81,34 +69,14 @@ Descriptor OpenRegular(const std::string& path, std::string& refusal)
     Descriptor fd(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen()) {
         const int error = errno;
-        return Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
+        return Refusal::Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
     }
     struct stat info;
     if (::fstat(fd.Get(), &info) != 0)
-        return Refused(refusal, "cannot read the status of " + name, errno);
+        return Refusal::Refused(refusal, "cannot read the status of " + name, errno);
     if (!S_ISREG(info.st_mode))
-        return Refused(refusal, name + " is not a regular file", EINVAL);
+        return Refusal::Refused(refusal, name + " is not a regular file", EINVAL);
     return fd;
-}
-
-bool ReadFrom(int fd, const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)
-{
-    std::string text;
-    char buffer[c_readChunk];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Refuse(refusal, "cannot read " + path, errno);
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > maxBytes)
-            return Refuse(refusal, path + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
-    }
-    content.swap(text);
-    return true;
 }
 
 }  // namespace
@@ -116,12 +84,12 @@ bool ReadFrom(int fd, const std::string& path, uint64_t maxBytes, std::string& c
 bool NamedPath::IsConfined(const std::string& path, std::string& refusal)
 {
     if (path.empty() || path[0] != '/')
-        return Refuse(refusal, "[" + path + "] is not an absolute path", EINVAL);
+        return Refusal::Refuse(refusal, "[" + path + "] is not an absolute path", EINVAL);
     if (path.find('\0') != std::string::npos || path.size() >= PATH_MAX)
-        return Refuse(refusal, "the path is not one the system can name", EINVAL);
+        return Refusal::Refuse(refusal, "the path is not one the system can name", EINVAL);
     for (const std::string& part : Components(path))
         if (part == "..")
-            return Refuse(refusal, "[" + path + "] climbs out of a folder", EINVAL);
+            return Refusal::Refuse(refusal, "[" + path + "] climbs out of a folder", EINVAL);
     return true;
 }
 
@@ -136,14 +104,14 @@ Descriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
 bool NamedPath::Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)
 {
     const Descriptor fd = OpenRegular(path, refusal);
-    return fd.IsOpen() && ReadFrom(fd.Get(), path, maxBytes, content, refusal);
+    return fd.IsOpen() && ChunkedRead::All(fd.Get(), path, maxBytes, content, refusal);
 }
 
 bool NamedPath::WriteInto(const std::string& folder, const std::string& name, const std::string& content, mode_t mode,
                           std::string& refusal)
 {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return Refuse(refusal, "[" + name + "] is no file name", EINVAL);
+        return Refusal::Refuse(refusal, "[" + name + "] is no file name", EINVAL);
     const Descriptor target = OpenFolder(folder, refusal);
     return target.IsOpen() && OwnerOnlyFile::WriteAt(target.Get(), name, content, refusal, mode);
 }

@@ -48,23 +48,27 @@ TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
     const std::string link = TempDir() + "/link";
     ASSERT_EQ(::symlink(m_file.c_str(), link.c_str()), 0);
     ASSERT_EQ(::mkfifo((TempDir() + "/pipe").c_str(), 0600), 0);
-    std::ofstream(TempDir() + "/large") << std::string(c_maxBytes + 1, 'x');
+    const std::string atBound(c_maxBytes, 'x');
+    std::ofstream(TempDir() + "/bound") << atBound;
+    std::ofstream(TempDir() + "/large") << atBound + "x";
     const struct {
         const char* what;
         std::string path;
         int error;  // 0: read
+        std::string content;
     } cases[] = {
-        {"a plain path", m_file, 0},
-        {"with doubled separators and a dot", TempDir() + "//named/./file", 0},
-        {"a relative path", "named/file", EINVAL},
-        {"a climb that comes back", m_folder + "/../named/file", EINVAL},
-        {"a link", link, ELOOP},
-        {"a folder on the way that is a link", m_linkedFolder + "/file", ELOOP},
-        {"a folder", m_folder, EINVAL},
-        {"a pipe", TempDir() + "/pipe", EINVAL},
-        {"nothing", m_folder + "/none", ENOENT},
-        {"nothing on the way", TempDir() + "/none/file", ENOENT},
-        {"too large", TempDir() + "/large", EFBIG},
+        {"a plain path", m_file, 0, "content"},
+        {"with doubled separators and a dot", TempDir() + "//named/./file", 0, "content"},
+        {"exactly as large as allowed", TempDir() + "/bound", 0, atBound},
+        {"a relative path", "named/file", EINVAL, ""},
+        {"a climb that comes back", m_folder + "/../named/file", EINVAL, ""},
+        {"a link", link, ELOOP, ""},
+        {"a folder on the way that is a link", m_linkedFolder + "/file", ELOOP, ""},
+        {"a folder", m_folder, EINVAL, ""},
+        {"a pipe", TempDir() + "/pipe", EINVAL, ""},
+        {"nothing", m_folder + "/none", ENOENT, ""},
+        {"nothing on the way", TempDir() + "/none/file", ENOENT, ""},
+        {"too large", TempDir() + "/large", EFBIG, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,7 +77,7 @@ TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
         errno = 0;
         EXPECT_EQ(NamedPath::Read(c.path, c_maxBytes, content, refusal), c.error == 0) << refusal;
         if (c.error == 0) {
-            EXPECT_EQ(content, "content");
+            EXPECT_EQ(content, c.content);
             continue;
         }
         EXPECT_EQ(errno, c.error) << refusal;
