@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/ChunkedRead.h"
+#include "common/PathWalk.h"
 #include "common/Refusal.h"
 
 namespace {
@@ -80,17 +81,10 @@ bool IsOwn(const struct stat& info, mode_t refusedBits, const std::string& name,
 
 Descriptor OpenOwnAt(int folderFd, const std::string& name, int flags, mode_t refusedBits, std::string& refusal)
 {
-    Descriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        const int error = errno;
-        return Refusal::Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
-    }
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + name, errno);
-    if (!IsOwn(info, refusedBits, name, refusal))
-        return Descriptor();
-    return fd;
+    return PathWalk::OpenAt(
+        folderFd, name, flags,
+        [&name, refusedBits](const struct stat& info, std::string& why) { return IsOwn(info, refusedBits, name, why); },
+        refusal);
 }
 
 std::string TempName(const std::string& stem)

@@ -66,7 +66,8 @@ public:
                      std::string& content, std::string& refusal);
 
     // Opens an existing file under the rules of Read with `flags` (an access
-    // mode and O_APPEND or O_TRUNC; never O_CREAT): it is checked before
+    // mode and O_APPEND or O_TRUNC; never O_CREAT): it is checked before it
+    // is opened (a pipe or a device under the name does nothing) and before
     // anything changes it.
     static Descriptor Open(const std::string& path, int flags, Folder folder, mode_t refusedBits, std::string& refusal);
 

@@ -13,6 +13,8 @@
 
 #include "common/OwnerOnlyFile.h"
 #include "support/SimFixture.h"
+#include "support/WaitingFifoWriter.h"
+#include "support/WatchedDevice.h"
 
 namespace {
 
@@ -240,6 +242,29 @@ TEST_F(OwnerOnlyFileTest, CreateIsExclusiveAndRemoveTakesOnlyOwnFiles)
     EXPECT_FALSE(std::filesystem::exists(mark));
     EXPECT_FALSE(F::Remove(mark, F::eSharedFolder, refusal));
     EXPECT_EQ(errno, ENOENT);
+}
+
+// An existing file is judged before it is opened: a pipe's waiting writer is
+// not released and a device is not opened (here the start-up trace's way of
+// opening, writing and emptying, in a shared folder).
+TEST_F(OwnerOnlyFileTest, LooksAtAnExistingFileBeforeItOpensIt)
+{
+    std::string refusal;
+    WaitingFifoWriter writer(In("pipe"));
+    ASSERT_TRUE(writer.WaitUntilWaiting());
+    errno = 0;
+    EXPECT_FALSE(F::Open(In("pipe"), O_RDONLY, F::eSharedFolder, F::c_othersMayWrite, refusal).IsOpen());
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    EXPECT_TRUE(writer.StillWaiting());
+    EXPECT_TRUE(writer.ReleaseNow());
+
+    const std::string device = In("null");
+    const WatchedDevice watched(device);
+    ASSERT_TRUE(watched.Ready());
+    errno = 0;
+    EXPECT_FALSE(F::Open(device, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayWrite, refusal).IsOpen());
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    EXPECT_FALSE(watched.Opened());
 }
 
 }  // namespace
