@@ -23,7 +23,7 @@ Descriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::str
     const std::vector<std::string> parts = PathWalk::Components(path);
     if (parts.empty())
         return Refusal::Refused(refusal, "[" + path + "] names no file", EISDIR);
-    const Descriptor folder = PathWalk::Walk(parts, parts.size() - 1, refusal);
+    const Descriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
     if (!folder.IsOpen())
         return Descriptor();
     const std::string& name = parts.back();
@@ -51,7 +51,7 @@ Descriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
     if (!IsConfined(path, refusal))
         return Descriptor();
     const std::vector<std::string> parts = PathWalk::Components(path);
-    return PathWalk::Walk(parts, parts.size(), refusal);
+    return PathWalk::Walk(parts, parts.size(), PathWalk::eAnyFolders, refusal);
 }
 
 bool NamedPath::Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -40,6 +41,24 @@ bool Split(const std::string& path, std::string& folder, std::string& name)
     return !name.empty() && name != "." && name != ".." && path.find('\0') == std::string::npos;
 }
 
+// The folder that the first `count` of `parts` name, when it is private:
+// this user's, and nobody else may enter it or change any folder on the way.
+Descriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, const std::string& folder,
+                       std::string& refusal)
+{
+    Descriptor fd = PathWalk::Walk(parts, count, PathWalk::eTrustedFolders, refusal);
+    if (!fd.IsOpen())
+        return fd;
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of " + folder, errno);
+    if (info.st_uid != ::geteuid())
+        return Refusal::Refused(refusal, "the folder " + folder + " is owned by another user", EPERM);
+    if (info.st_mode & c_folderOthersBits)
+        return Refusal::Refused(refusal, "the folder " + folder + " is open to other users", EPERM);
+    return fd;
+}
+
 // The folder of a file, open for the calls relative to it, so that nothing
 // renamed on the way to it afterwards changes where they land.
 Descriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, std::string& name, std::string& refusal)
@@ -47,22 +66,16 @@ Descriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, std::
     std::string folder;
     if (!Split(path, folder, name))
         return Refusal::Refused(refusal, "no file name in [" + path + "]", EINVAL);
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (kind == OwnerOnlyFile::ePrivateFolder ? O_NOFOLLOW : 0);
-    Descriptor fd(::open(folder.c_str(), flags));
-    if (!fd.IsOpen())
-        return Refusal::Refused(refusal, "cannot open the folder " + folder, errno);
-    if (kind != OwnerOnlyFile::ePrivateFolder)
+    if (kind == OwnerOnlyFile::eSharedFolder) {
+        Descriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.IsOpen())
+            return Refusal::Refused(refusal, "cannot open the folder " + folder, errno);
         return fd;
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + folder, errno);
-    if (!S_ISDIR(info.st_mode))
-        return Refusal::Refused(refusal, folder + " is no directory", ENOTDIR);
-    if (info.st_uid != ::geteuid())
-        return Refusal::Refused(refusal, "the folder " + folder + " is owned by another user", EPERM);
-    if (info.st_mode & c_folderOthersBits)
-        return Refusal::Refused(refusal, "the folder " + folder + " is open to other users", EPERM);
-    return fd;
+    }
+    if (!PathWalk::IsConfined(folder, refusal))
+        return Descriptor();
+    const std::vector<std::string> parts = PathWalk::Components(folder);
+    return OpenPrivate(parts, parts.size(), folder, refusal);
 }
 
 bool IsOwn(const struct stat& info, mode_t refusedBits, const std::string& name, std::string& refusal)
@@ -246,14 +259,8 @@ bool OwnerOnlyFile::Remove(const std::string& path, Folder folder, std::string& 
 
 bool OwnerOnlyFile::IsPrivateDirectory(const std::string& path, std::string& refusal)
 {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return Refusal::Refuse(refusal, "cannot read the status of " + path, errno);
-    if (!S_ISDIR(info.st_mode))
-        return Refusal::Refuse(refusal, path + " is not a directory", ENOTDIR);
-    if (info.st_uid != ::geteuid())
-        return Refusal::Refuse(refusal, path + " is owned by another user", EPERM);
-    if (info.st_mode & c_folderOthersBits)
-        return Refusal::Refuse(refusal, path + " is open to other users", EPERM);
-    return true;
+    if (!PathWalk::IsConfined(path, refusal))
+        return false;
+    const std::vector<std::string> parts = PathWalk::Components(path);
+    return OpenPrivate(parts, parts.size(), path, refusal).IsOpen();
 }

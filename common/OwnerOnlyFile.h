@@ -16,7 +16,9 @@ class OwnerOnlyFile {
 public:
     // Who else may reach the folder that holds the file.
     enum Folder {
-        // A folder of this user, no link, that nobody else may enter.
+        // A folder of this user that nobody else may enter, named by an
+        // absolute path on which no folder is a link or one that somebody
+        // else could change (PathWalk::eTrustedFolders).
         ePrivateFolder,
         // A folder others write in too (the temporary directory): the folder
         // is taken as it is named, only the file itself is checked.
@@ -80,6 +82,6 @@ public:
     // there is none, and a link or another user's file is refused and stays.
     static bool Remove(const std::string& path, Folder folder, std::string& refusal);
 
-    // True for a directory (not a link) of this user that others cannot enter.
+    // True for a private folder (ePrivateFolder).
     static bool IsPrivateDirectory(const std::string& path, std::string& refusal);
 };

@@ -12,6 +12,24 @@ namespace {
 
 typedef OwnerOnlyFile::Descriptor Descriptor;
 
+const uid_t c_rootUid = 0;
+const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
+
+bool IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ::geteuid(); }
+
+// Whether a folder of eTrustedFolders may hold `entry`, the next folder on the way.
+bool MayHold(const struct stat& folder, const struct stat& entry, const std::string& folderName,
+             const std::string& entryName, std::string& refusal)
+{
+    if (!IsTrustedOwner(entry.st_uid))
+        return Refusal::Refuse(refusal, "the folder " + entryName + " is owned by another user", EPERM);
+    if (!(folder.st_mode & c_othersWrite))
+        return true;
+    if ((folder.st_mode & S_ISVTX) && entry.st_uid == ::geteuid())
+        return true;
+    return Refusal::Refuse(refusal, "the folder " + folderName + " is open to other users", EPERM);
+}
+
 }  // namespace
 
 bool PathWalk::IsConfined(const std::string& path, std::string& refusal)
@@ -42,12 +60,18 @@ std::vector<std::string> PathWalk::Components(const std::string& path)
     return parts;
 }
 
-Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, std::string& refusal)
+Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, Folders folders, std::string& refusal)
 {
     const std::string root = "/";
     Descriptor fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen())
         return Refusal::Refused(refusal, "cannot open the root folder", errno);
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of the root folder", errno);
+    if (folders == eTrustedFolders && !IsTrustedOwner(info.st_uid))
+        return Refusal::Refused(refusal, "the root folder is owned by another user", EPERM);
+    std::string name = root;
     for (size_t i = 0; i < count && i < parts.size(); ++i) {
         Descriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsOpen()) {
@@ -58,7 +82,14 @@ Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, s
             return Refusal::Refused(refusal, link ? parts[i] + " is a link" : "cannot open the folder " + parts[i],
                                     link ? ELOOP : error);
         }
+        struct stat entry;
+        if (::fstat(next.Get(), &entry) != 0)
+            return Refusal::Refused(refusal, "cannot read the status of " + parts[i], errno);
+        if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
+            return Descriptor();
         fd = std::move(next);
+        info = entry;
+        name = parts[i];
     }
     return fd;
 }

@@ -16,6 +16,17 @@
 // Failures leave errno set and a reason in `refusal`.
 class PathWalk {
 public:
+    // What the folders on the way must be besides directories that are no link.
+    enum Folders {
+        // Nothing more: the path is taken as it is plainly named.
+        eAnyFolders,
+        // Folders nobody else could change: each owned by root or by this
+        // user, and none that others may write, except a sticky one (such as
+        // the temporary directory) where the entry walked into is this user's,
+        // which nobody else may then rename or remove.
+        eTrustedFolders
+    };
+
     // Absolute, without a ".." component or a NUL, and shorter than PATH_MAX.
     static bool IsConfined(const std::string& path, std::string& refusal);
 
@@ -24,7 +35,8 @@ public:
 
     // The folder reached from the root through the first `count` of `parts`,
     // open for calls relative to it.
-    static OwnerOnlyFile::Descriptor Walk(const std::vector<std::string>& parts, size_t count, std::string& refusal);
+    static OwnerOnlyFile::Descriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
+                                          std::string& refusal);
 
     // Judges what `name` in `folderFd` is, from its status and without opening it.
     typedef std::function<bool(const struct stat& info, std::string& refusal)> Accept;

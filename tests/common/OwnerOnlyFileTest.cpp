@@ -23,6 +23,8 @@ typedef OwnerOnlyFile F;
 // A user id that is not the test's own, for files of another owner.
 const uid_t c_otherUid = 12345;
 const uint64_t c_maxBytes = 64;
+// A folder every user writes in, such as the temporary directory.
+const mode_t c_stickySharedMode = 01777;
 
 std::string Content(const std::string& path)
 {
@@ -36,6 +38,15 @@ void Put(const std::string& path, const std::string& text, mode_t mode)
 {
     std::ofstream(path) << text;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// A folder with exactly `mode`, owned by `uid`.
+std::string Folder(const std::string& path, mode_t mode, uid_t uid = ::geteuid())
+{
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    EXPECT_EQ(::chown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
+    return path;
 }
 
 class OwnerOnlyFileTest : public SimFixture {
@@ -172,9 +183,37 @@ TEST_F(OwnerOnlyFileTest, FolderRules)
              return d;
          },
          false},
+        // Every folder on the way counts, from the root: another user could
+        // otherwise choose which of this user's folders a write lands in, or
+        // swap the folder under it.
+        {"another user's link in a sticky shared folder, to a folder above a private one",
+         [this] {
+             const std::string shared = Folder(TempDir() + "/shared", c_stickySharedMode);
+             const std::string link = shared + "/link";
+             ::symlink(TempDir().c_str(), link.c_str());
+             EXPECT_EQ(::lchown(link.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             return link + "/private";
+         },
+         false},
+        {"a private folder inside another user's folder",
+         [this] { return Folder(Folder(TempDir() + "/theirs", 0755, c_otherUid) + "/mine", 0700); }, false},
+        {"a private folder inside a folder others may write",
+         [this] { return Folder(Folder(TempDir() + "/open", 0777) + "/mine", 0700); }, false},
+        {"another user's folder in a sticky shared folder",
+         [this] {
+             const std::string shared = Folder(TempDir() + "/shared", c_stickySharedMode);
+             return Folder(Folder(shared + "/theirs", 0755, c_otherUid) + "/mine", 0700);
+         },
+         false},
+        {"a private folder of ours in a sticky shared folder",
+         [this] { return Folder(Folder(TempDir() + "/shared", c_stickySharedMode) + "/mine", 0700); }, true},
+        {"a private folder below folders of ours that others may only enter",
+         [this] { return Folder(Folder(Folder(TempDir() + "/a", 0755) + "/b", 0755) + "/mine", 0700); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (const char* made : {"/shared", "/theirs", "/open", "/a"})
+            std::filesystem::remove_all(TempDir() + made);
         const std::string folder = c.make();
         const std::string path = folder + "/file";
         std::string refusal;
