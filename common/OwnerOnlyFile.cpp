@@ -188,7 +188,9 @@ bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::st
     }
     if (!fd.IsOpen())
         return Refusal::Refuse(refusal, "cannot create a temporary file for " + name, errno);
-    if (!WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+    // The umask would take off bits that the file's readers rely on.
+    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 ||
+        ::close(fd.Release()) != 0) {
         const int error = errno;
         fd.Reset();
         ::unlinkat(folderFd, temp.c_str(), 0);
@@ -236,6 +238,13 @@ Descriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mode_t 
     Descriptor fd(::openat(folderFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd.IsOpen())
         return Refusal::Refused(refusal, "cannot create " + name, errno);
+    // The umask would take off bits that peers rely on (a lock's mode is theirs too).
+    if (::fchmod(fd.Get(), mode) != 0) {
+        const int error = errno;
+        fd.Reset();
+        ::unlinkat(folderFd.Get(), name.c_str(), 0);
+        return Refusal::Refused(refusal, "cannot give " + name + " its mode", error);
+    }
     return fd;
 }
 

@@ -54,8 +54,8 @@ public:
 
     // Replaces `path` whole with `content`: a temporary file whose name
     // begins with `tempStem` (the file's own name when empty) and ends in
-    // random characters is created exclusively with `mode`, written, synced
-    // and renamed over the file.
+    // random characters is created exclusively with exactly `mode` (whatever
+    // the process's umask), written, synced and renamed over the file.
     static bool Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
                       mode_t mode = c_ownerOnlyMode, const std::string& tempStem = std::string());
     // The same within a folder already open as `folderFd`.
@@ -73,9 +73,9 @@ public:
     // anything changes it.
     static Descriptor Open(const std::string& path, int flags, Folder folder, mode_t refusedBits, std::string& refusal);
 
-    // Creates `path` exclusively with `mode` (the process's umask applies),
-    // open for writing; errno is EEXIST when anything has the name already,
-    // a link included.
+    // Creates `path` exclusively with exactly `mode`, whatever the process's
+    // umask, open for writing; errno is EEXIST when anything has the name
+    // already, a link included.
     static Descriptor Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal);
 
     // Removes `path` when it is a file of this user; errno is ENOENT when

@@ -25,6 +25,11 @@ const uid_t c_otherUid = 12345;
 const uint64_t c_maxBytes = 64;
 // A folder every user writes in, such as the temporary directory.
 const mode_t c_stickySharedMode = 01777;
+// The usual umask, and one that would leave others nothing.
+const mode_t c_usualUmask = 022;
+const mode_t c_strictUmask = 077;
+const mode_t c_peerLockMode = 0626;
+const mode_t c_readableMode = 0644;
 
 std::string Content(const std::string& path)
 {
@@ -47,6 +52,25 @@ std::string Folder(const std::string& path, mode_t mode, uid_t uid = ::geteuid()
     EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
     EXPECT_EQ(::chown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
     return path;
+}
+
+// The process's umask while it lives.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : m_saved(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(m_saved); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
 }
 
 class OwnerOnlyFileTest : public SimFixture {
@@ -304,6 +328,23 @@ TEST_F(OwnerOnlyFileTest, LooksAtAnExistingFileBeforeItOpensIt)
     EXPECT_FALSE(F::Open(device, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayWrite, refusal).IsOpen());
     EXPECT_EQ(errno, EINVAL) << refusal;
     EXPECT_FALSE(watched.Opened());
+}
+
+// A file gets the mode asked for whatever the process's umask: peers rely on
+// the lock's mode, and a copy's readers on its mode.
+TEST_F(OwnerOnlyFileTest, AFileGetsExactlyTheModeAskedFor)
+{
+    std::string refusal;
+    {
+        const UmaskGuard usual(c_usualUmask);
+        ASSERT_TRUE(F::Create(In("lock"), F::eSharedFolder, c_peerLockMode, refusal).IsOpen()) << refusal;
+        EXPECT_EQ(ModeOf(In("lock")), c_peerLockMode);
+    }
+    {
+        const UmaskGuard strict(c_strictUmask);
+        ASSERT_TRUE(F::Write(In("copy"), "x", F::ePrivateFolder, refusal, c_readableMode)) << refusal;
+        EXPECT_EQ(ModeOf(In("copy")), c_readableMode);
+    }
 }
 
 }  // namespace
