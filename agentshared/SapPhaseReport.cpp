@@ -1,8 +1,8 @@
 #include "agentshared/SapPhaseReport.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "common/NamedPath.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Dunmere.h"
@@ -19,6 +19,9 @@ const char* const c_phaseConfig = "config";
 const unsigned long c_appTypeSapForOracle = 61;
 const unsigned long c_appTypeSapForOracleSapDb = 79;
 const size_t c_dirSize = 1024;
+// A list of the files of a phase, one a line; far longer is no such list.
+const uint64_t c_maxCountedBytes = 64ull * 1024 * 1024;
+const char c_lineEnd = '\n';
 
 }  // namespace
 
@@ -29,14 +32,23 @@ long long SapPhaseReport::CountLines(const char* path)
 {
     if (!path)
         return 0;
-    std::ifstream in(path);
-    // The count only scales the phase's progress bar.
-    if (!in)
-        return 0;
+    // The count only scales the phase's progress bar, and nothing else of the
+    // file is used: whoever owns it (the SAP system's user writes these
+    // lists), as long as it is a regular file that the path plainly names.
     long long lines = 0;
-    for (std::string line; std::getline(in, line);)
-        ++lines;
-    return lines;
+    char last = c_lineEnd;
+    std::string refusal;
+    NamedPath::ReadEach(
+        path, c_maxCountedBytes, NamedPath::eAnyOwner,
+        [&lines, &last](const char* piece, size_t size) {
+            for (size_t i = 0; i < size; ++i)
+                lines += piece[i] == c_lineEnd ? 1 : 0;
+            last = piece[size - 1];
+        },
+        refusal);
+    // A last line without a line end counts too; what was read before a
+    // failed read counts as it would line by line.
+    return lines + (last != c_lineEnd ? 1 : 0);
 }
 
 std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool closingSeparator, EvEvent& event,

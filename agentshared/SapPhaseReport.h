@@ -25,7 +25,9 @@ public:
     // `tag` names the agent's operation in the log lines on `event`.
     SapPhaseReport(const Job& job, EvEvent& event, const char* tag);
 
-    // Lines in the file (a last line without line end counts); 0 when it cannot be opened.
+    // Lines in the file (a last line without line end counts); 0 when it
+    // cannot be opened, or is not a regular file that `path` plainly names
+    // (NamedPath).
     static long long CountLines(const char* path);
     // The job's progress directory under the focus client's job-results
     // directory, created (a failure is only logged) and handed back.

@@ -1,149 +1,80 @@
 #include "common/NamedPath.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/PathWalk.h"
+#include "common/Refusal.h"
+
 namespace {
 
 typedef OwnerOnlyFile::Descriptor Descriptor;
 
-const size_t c_readChunk = 4096;
+const uid_t c_rootUid = 0;
 
-bool Refuse(std::string& refusal, const std::string& why, int error)
-{
-    refusal = why + ": " + std::strerror(error);
-    errno = error;
-    return false;
-}
-
-Descriptor Refused(std::string& refusal, const std::string& why, int error)
-{
-    Refuse(refusal, why, error);
-    return Descriptor();
-}
-
-// The components of a confined path, without empty and "." ones.
-std::vector<std::string> Components(const std::string& path)
-{
-    std::vector<std::string> parts;
-    size_t from = 0;
-    while (from <= path.size()) {
-        size_t slash = path.find('/', from);
-        if (slash == std::string::npos)
-            slash = path.size();
-        const std::string part = path.substr(from, slash - from);
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-        from = slash + 1;
-    }
-    return parts;
-}
-
-// Walks from the root through `count` components of `parts`, each a
-// directory that is no link.
-Descriptor WalkFolders(const std::vector<std::string>& parts, size_t count, std::string& refusal)
-{
-    Descriptor fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return Refused(refusal, "cannot open the root folder", errno);
-    for (size_t i = 0; i < count; ++i) {
-        Descriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.IsOpen()) {
-            const int error = errno;
-            struct stat info;
-            const bool link =
-                ::fstatat(fd.Get(), parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-            return Refused(refusal, link ? parts[i] + " is a link" : "cannot open the folder " + parts[i],
-                           link ? ELOOP : error);
-        }
-        fd = std::move(next);
-    }
-    return fd;
-}
-
-Descriptor OpenRegular(const std::string& path, std::string& refusal)
+Descriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
 {
     if (!NamedPath::IsConfined(path, refusal))
         return Descriptor();
-    const std::vector<std::string> parts = Components(path);
+    const std::vector<std::string> parts = PathWalk::Components(path);
     if (parts.empty())
-        return Refused(refusal, "[" + path + "] names no file", EISDIR);
-    const Descriptor folder = WalkFolders(parts, parts.size() - 1, refusal);
+        return Refusal::Refused(refusal, "[" + path + "] names no file", EISDIR);
+    const Descriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
     if (!folder.IsOpen())
         return Descriptor();
     const std::string& name = parts.back();
-    Descriptor fd(::openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        const int error = errno;
-        return Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
-    }
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refused(refusal, "cannot read the status of " + name, errno);
-    if (!S_ISREG(info.st_mode))
-        return Refused(refusal, name + " is not a regular file", EINVAL);
-    return fd;
-}
-
-bool ReadFrom(int fd, const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)
-{
-    std::string text;
-    char buffer[c_readChunk];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Refuse(refusal, "cannot read " + path, errno);
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > maxBytes)
-            return Refuse(refusal, path + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
-    }
-    content.swap(text);
-    return true;
+    return PathWalk::OpenAt(
+        folder.Get(), name, O_RDONLY,
+        [&name, owner](const struct stat& info, std::string& why) {
+            if (!S_ISREG(info.st_mode))
+                return Refusal::Refuse(why, name + " is not a regular file", EINVAL);
+            if (owner == NamedPath::eRootOrProcessUser && info.st_uid != c_rootUid && info.st_uid != ::geteuid())
+                return Refusal::Refuse(why, name + " is owned by another user", EPERM);
+            return true;
+        },
+        refusal);
 }
 
 }  // namespace
 
 bool NamedPath::IsConfined(const std::string& path, std::string& refusal)
 {
-    if (path.empty() || path[0] != '/')
-        return Refuse(refusal, "[" + path + "] is not an absolute path", EINVAL);
-    if (path.find('\0') != std::string::npos || path.size() >= PATH_MAX)
-        return Refuse(refusal, "the path is not one the system can name", EINVAL);
-    for (const std::string& part : Components(path))
-        if (part == "..")
-            return Refuse(refusal, "[" + path + "] climbs out of a folder", EINVAL);
-    return true;
+    return PathWalk::IsConfined(path, refusal);
 }
 
 Descriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
 {
     if (!IsConfined(path, refusal))
         return Descriptor();
-    const std::vector<std::string> parts = Components(path);
-    return WalkFolders(parts, parts.size(), refusal);
+    const std::vector<std::string> parts = PathWalk::Components(path);
+    return PathWalk::Walk(parts, parts.size(), PathWalk::eAnyFolders, refusal);
 }
 
 bool NamedPath::Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)
 {
-    const Descriptor fd = OpenRegular(path, refusal);
-    return fd.IsOpen() && ReadFrom(fd.Get(), path, maxBytes, content, refusal);
+    const Descriptor fd = OpenRegular(path, eRootOrProcessUser, refusal);
+    return fd.IsOpen() && ChunkedRead::All(fd.Get(), path, maxBytes, content, refusal);
+}
+
+bool NamedPath::ReadEach(const std::string& path, uint64_t maxBytes, Owner owner, const ChunkedRead::Take& take,
+                         std::string& refusal)
+{
+    const Descriptor fd = OpenRegular(path, owner, refusal);
+    return fd.IsOpen() && ChunkedRead::Each(fd.Get(), path, maxBytes, take, refusal);
 }
 
 bool NamedPath::WriteInto(const std::string& folder, const std::string& name, const std::string& content, mode_t mode,
                           std::string& refusal)
 {
+    // A NUL would end the name early: the file would get another name than asked.
+    if (name.find('\0') != std::string::npos)
+        return Refusal::Refuse(refusal, "the file name is not one the system can name", EINVAL);
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return Refuse(refusal, "[" + name + "] is no file name", EINVAL);
+        return Refusal::Refuse(refusal, "[" + name + "] is no file name", EINVAL);
     const Descriptor target = OpenFolder(folder, refusal);
     return target.IsOpen() && OwnerOnlyFile::WriteAt(target.Get(), name, content, refusal, mode);
 }

@@ -5,24 +5,41 @@
 #include <cstdint>
 #include <string>
 
+#include "common/ChunkedRead.h"
 #include "common/OwnerOnlyFile.h"
 
 // Paths that the server or a job names (a rebalance input file, a parameter
 // file to copy, a staging folder). Such a path reaches only what it plainly
 // names: it is absolute, holds no ".." component, and no link is followed on
-// the way; a file is read only when it is a regular file. Failures leave
-// errno set (ENOENT when nothing has the name) and a reason in `refusal`,
-// which never quotes a file's content.
+// the way; a file is opened only once it is known to be a regular file, so a
+// pipe or a device named instead does nothing. Failures leave errno set
+// (ENOENT when nothing has the name) and a reason in `refusal`, which never
+// quotes a file's content.
 class NamedPath {
 public:
+    // Whose file a read takes.
+    enum Owner {
+        // Root's or the process's own user's: what the file says decides
+        // what the process does, so nobody else may have chosen it (such as
+        // another user who made it first in a shared folder).
+        eRootOrProcessUser,
+        // Anybody's: for a file of which nothing but a count is used.
+        eAnyOwner
+    };
+
     // Absolute, without a ".." component or a NUL, and shorter than PATH_MAX.
     static bool IsConfined(const std::string& path, std::string& refusal);
 
     // The folder `path` names, open for calls relative to it.
     static OwnerOnlyFile::Descriptor OpenFolder(const std::string& path, std::string& refusal);
 
-    // The content of the regular file `path` names, at most `maxBytes`.
+    // The content of the regular file `path` names, at most `maxBytes`, when
+    // it is root's or the process's own user's.
     static bool Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal);
+    // Hands the regular file `path` names to `take` piece by piece, at most
+    // `maxBytes`, when `owner` takes its owner.
+    static bool ReadEach(const std::string& path, uint64_t maxBytes, Owner owner, const ChunkedRead::Take& take,
+                         std::string& refusal);
 
     // Puts `content` into the folder `folder` names as the file `name`, with
     // `mode`, replacing whatever had the name, through a temporary file of an

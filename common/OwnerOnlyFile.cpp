@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "common/ChunkedRead.h"
+#include "common/PathWalk.h"
+#include "common/Refusal.h"
 
 namespace {
 
@@ -17,20 +22,6 @@ const mode_t c_folderOthersBits = 077;
 // Random bytes in a temporary file's name, and the names tried before giving up.
 const size_t c_tempRandomBytes = 6;
 const int c_tempAttempts = 8;
-const size_t c_readChunk = 4096;
-
-bool Refuse(std::string& refusal, const std::string& why, int error)
-{
-    refusal = why + ": " + std::strerror(error);
-    errno = error;
-    return false;
-}
-
-Descriptor Refused(std::string& refusal, const std::string& why, int error)
-{
-    Refuse(refusal, why, error);
-    return Descriptor();
-}
 
 // The folder part and the name of `path`; false for a path that names no file.
 bool Split(const std::string& path, std::string& folder, std::string& name)
@@ -50,58 +41,63 @@ bool Split(const std::string& path, std::string& folder, std::string& name)
     return !name.empty() && name != "." && name != ".." && path.find('\0') == std::string::npos;
 }
 
+// The folder that the first `count` of `parts` name, when it is private:
+// this user's, and nobody else may enter it or change any folder on the way.
+Descriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, const std::string& folder,
+                       std::string& refusal)
+{
+    Descriptor fd = PathWalk::Walk(parts, count, PathWalk::eTrustedFolders, refusal);
+    if (!fd.IsOpen())
+        return fd;
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of " + folder, errno);
+    if (info.st_uid != ::geteuid())
+        return Refusal::Refused(refusal, "the folder " + folder + " is owned by another user", EPERM);
+    if (info.st_mode & c_folderOthersBits)
+        return Refusal::Refused(refusal, "the folder " + folder + " is open to other users", EPERM);
+    return fd;
+}
+
 // The folder of a file, open for the calls relative to it, so that nothing
 // renamed on the way to it afterwards changes where they land.
 Descriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, std::string& name, std::string& refusal)
 {
     std::string folder;
     if (!Split(path, folder, name))
-        return Refused(refusal, "no file name in [" + path + "]", EINVAL);
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (kind == OwnerOnlyFile::ePrivateFolder ? O_NOFOLLOW : 0);
-    Descriptor fd(::open(folder.c_str(), flags));
-    if (!fd.IsOpen())
-        return Refused(refusal, "cannot open the folder " + folder, errno);
-    if (kind != OwnerOnlyFile::ePrivateFolder)
+        return Refusal::Refused(refusal, "no file name in [" + path + "]", EINVAL);
+    if (kind == OwnerOnlyFile::eSharedFolder) {
+        Descriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.IsOpen())
+            return Refusal::Refused(refusal, "cannot open the folder " + folder, errno);
         return fd;
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refused(refusal, "cannot read the status of " + folder, errno);
-    if (!S_ISDIR(info.st_mode))
-        return Refused(refusal, folder + " is no directory", ENOTDIR);
-    if (info.st_uid != ::geteuid())
-        return Refused(refusal, "the folder " + folder + " is owned by another user", EPERM);
-    if (info.st_mode & c_folderOthersBits)
-        return Refused(refusal, "the folder " + folder + " is open to other users", EPERM);
-    return fd;
+    }
+    if (!PathWalk::IsConfined(folder, refusal))
+        return Descriptor();
+    const std::vector<std::string> parts = PathWalk::Components(folder);
+    return OpenPrivate(parts, parts.size(), folder, refusal);
 }
 
 bool IsOwn(const struct stat& info, mode_t refusedBits, const std::string& name, std::string& refusal)
 {
     if (!S_ISREG(info.st_mode))
-        return Refuse(refusal, name + " is not a regular file", EINVAL);
+        return Refusal::Refuse(refusal, name + " is not a regular file", EINVAL);
     if (info.st_uid != ::geteuid())
-        return Refuse(refusal, name + " is owned by another user", EPERM);
+        return Refusal::Refuse(refusal, name + " is owned by another user", EPERM);
     // A second name could be a file elsewhere that is not meant to change.
     if (info.st_nlink != 1)
-        return Refuse(refusal, name + " has more than one name", EPERM);
+        return Refusal::Refuse(refusal, name + " has more than one name", EPERM);
     if (info.st_mode & refusedBits)
-        return Refuse(refusal, name + " is open to other users", EPERM);
+        return Refusal::Refuse(refusal, name + " is open to other users", EPERM);
     return true;
 }
 
 Descriptor OpenOwnAt(int folderFd, const std::string& name, int flags, mode_t refusedBits, std::string& refusal)
 {
-    Descriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        const int error = errno;
-        return Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
-    }
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refused(refusal, "cannot read the status of " + name, errno);
-    if (!IsOwn(info, refusedBits, name, refusal))
-        return Descriptor();
-    return fd;
+    return PathWalk::OpenAt(
+        folderFd, name, flags,
+        [&name, refusedBits](const struct stat& info, std::string& why) { return IsOwn(info, refusedBits, name, why); },
+        refusal);
 }
 
 std::string TempName(const std::string& stem)
@@ -191,17 +187,19 @@ bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::st
             break;
     }
     if (!fd.IsOpen())
-        return Refuse(refusal, "cannot create a temporary file for " + name, errno);
-    if (!WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
+        return Refusal::Refuse(refusal, "cannot create a temporary file for " + name, errno);
+    // The umask would take off bits that the file's readers rely on.
+    if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 ||
+        ::close(fd.Release()) != 0) {
         const int error = errno;
         fd.Reset();
         ::unlinkat(folderFd, temp.c_str(), 0);
-        return Refuse(refusal, "cannot write " + temp, error);
+        return Refusal::Refuse(refusal, "cannot write " + temp, error);
     }
     if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folderFd, temp.c_str(), 0);
-        return Refuse(refusal, "cannot replace " + name, error);
+        return Refusal::Refuse(refusal, "cannot replace " + name, error);
     }
     return true;
 }
@@ -212,34 +210,14 @@ bool OwnerOnlyFile::Read(const std::string& path, uint64_t maxBytes, Folder fold
     const Descriptor fd = Open(path, O_RDONLY, folder, refusedBits, refusal);
     if (!fd.IsOpen())
         return false;
-    struct stat info;
-    if (::fstat(fd.Get(), &info) != 0)
-        return Refuse(refusal, "cannot read the status of " + path, errno);
-    if (static_cast<uint64_t>(info.st_size) > maxBytes)
-        return Refuse(refusal, path + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
-    std::string text;
-    char buffer[c_readChunk];
-    for (;;) {
-        const ssize_t got = ::read(fd.Get(), buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Refuse(refusal, "cannot read " + path, errno);
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > maxBytes)
-            return Refuse(refusal, path + " is larger than " + std::to_string(maxBytes) + " bytes", EFBIG);
-    }
-    content.swap(text);
-    return true;
+    return ChunkedRead::All(fd.Get(), path, maxBytes, content, refusal);
 }
 
 Descriptor OwnerOnlyFile::Open(const std::string& path, int flags, Folder folder, mode_t refusedBits,
                                std::string& refusal)
 {
     if (flags & (O_CREAT | O_EXCL))
-        return Refused(refusal, "an existing file is opened without creating one", EINVAL);
+        return Refusal::Refused(refusal, "an existing file is opened without creating one", EINVAL);
     std::string name;
     const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
     if (!folderFd.IsOpen())
@@ -247,7 +225,7 @@ Descriptor OwnerOnlyFile::Open(const std::string& path, int flags, Folder folder
     // Emptied only once it proved to be ours.
     Descriptor fd = OpenOwnAt(folderFd.Get(), name, flags & ~O_TRUNC, refusedBits, refusal);
     if (fd.IsOpen() && (flags & O_TRUNC) && ::ftruncate(fd.Get(), 0) != 0)
-        return Refused(refusal, "cannot empty " + name, errno);
+        return Refusal::Refused(refusal, "cannot empty " + name, errno);
     return fd;
 }
 
@@ -259,7 +237,14 @@ Descriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mode_t 
         return Descriptor();
     Descriptor fd(::openat(folderFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd.IsOpen())
-        return Refused(refusal, "cannot create " + name, errno);
+        return Refusal::Refused(refusal, "cannot create " + name, errno);
+    // The umask would take off bits that peers rely on (a lock's mode is theirs too).
+    if (::fchmod(fd.Get(), mode) != 0) {
+        const int error = errno;
+        fd.Reset();
+        ::unlinkat(folderFd.Get(), name.c_str(), 0);
+        return Refusal::Refused(refusal, "cannot give " + name + " its mode", error);
+    }
     return fd;
 }
 
@@ -271,26 +256,20 @@ bool OwnerOnlyFile::Remove(const std::string& path, Folder folder, std::string& 
         return false;
     struct stat info;
     if (::fstatat(folderFd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return Refuse(refusal, "cannot read the status of " + name, errno);
+        return Refusal::Refuse(refusal, "cannot read the status of " + name, errno);
     if (!S_ISREG(info.st_mode))
-        return Refuse(refusal, name + " is not a regular file", EINVAL);
+        return Refusal::Refuse(refusal, name + " is not a regular file", EINVAL);
     if (info.st_uid != ::geteuid())
-        return Refuse(refusal, name + " is owned by another user", EPERM);
+        return Refusal::Refuse(refusal, name + " is owned by another user", EPERM);
     if (::unlinkat(folderFd.Get(), name.c_str(), 0) != 0)
-        return Refuse(refusal, "cannot remove " + name, errno);
+        return Refusal::Refuse(refusal, "cannot remove " + name, errno);
     return true;
 }
 
 bool OwnerOnlyFile::IsPrivateDirectory(const std::string& path, std::string& refusal)
 {
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0)
-        return Refuse(refusal, "cannot read the status of " + path, errno);
-    if (!S_ISDIR(info.st_mode))
-        return Refuse(refusal, path + " is not a directory", ENOTDIR);
-    if (info.st_uid != ::geteuid())
-        return Refuse(refusal, path + " is owned by another user", EPERM);
-    if (info.st_mode & c_folderOthersBits)
-        return Refuse(refusal, path + " is open to other users", EPERM);
-    return true;
+    if (!PathWalk::IsConfined(path, refusal))
+        return false;
+    const std::vector<std::string> parts = PathWalk::Components(path);
+    return OpenPrivate(parts, parts.size(), path, refusal).IsOpen();
 }

@@ -16,7 +16,9 @@ class OwnerOnlyFile {
 public:
     // Who else may reach the folder that holds the file.
     enum Folder {
-        // A folder of this user, no link, that nobody else may enter.
+        // A folder of this user that nobody else may enter, named by an
+        // absolute path on which no folder is a link or one that somebody
+        // else could change (PathWalk::eTrustedFolders).
         ePrivateFolder,
         // A folder others write in too (the temporary directory): the folder
         // is taken as it is named, only the file itself is checked.
@@ -52,8 +54,8 @@ public:
 
     // Replaces `path` whole with `content`: a temporary file whose name
     // begins with `tempStem` (the file's own name when empty) and ends in
-    // random characters is created exclusively with `mode`, written, synced
-    // and renamed over the file.
+    // random characters is created exclusively with exactly `mode` (whatever
+    // the process's umask), written, synced and renamed over the file.
     static bool Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
                       mode_t mode = c_ownerOnlyMode, const std::string& tempStem = std::string());
     // The same within a folder already open as `folderFd`.
@@ -66,19 +68,20 @@ public:
                      std::string& content, std::string& refusal);
 
     // Opens an existing file under the rules of Read with `flags` (an access
-    // mode and O_APPEND or O_TRUNC; never O_CREAT): it is checked before
+    // mode and O_APPEND or O_TRUNC; never O_CREAT): it is checked before it
+    // is opened (a pipe or a device under the name does nothing) and before
     // anything changes it.
     static Descriptor Open(const std::string& path, int flags, Folder folder, mode_t refusedBits, std::string& refusal);
 
-    // Creates `path` exclusively with `mode` (the process's umask applies),
-    // open for writing; errno is EEXIST when anything has the name already,
-    // a link included.
+    // Creates `path` exclusively with exactly `mode`, whatever the process's
+    // umask, open for writing; errno is EEXIST when anything has the name
+    // already, a link included.
     static Descriptor Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal);
 
     // Removes `path` when it is a file of this user; errno is ENOENT when
     // there is none, and a link or another user's file is refused and stays.
     static bool Remove(const std::string& path, Folder folder, std::string& refusal);
 
-    // True for a directory (not a link) of this user that others cannot enter.
+    // True for a private folder (ePrivateFolder).
     static bool IsPrivateDirectory(const std::string& path, std::string& refusal);
 };

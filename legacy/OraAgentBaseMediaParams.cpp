@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "common/DataPathOption.h"
+#include "common/NamedPath.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
 
@@ -14,6 +15,8 @@ const char* const c_parseTag = "OraAgentBase::ParseMediaParamsInputFile";
 const char* const c_errorsTag = "OraAgentBase::CheckForDataPathRelatedErrors";
 // A line of the file holds at most this many characters.
 const size_t c_lineLimit = 1023;
+// A handful of headers and values; far larger is no such file.
+const uint64_t c_maxFileBytes = 1024 * 1024;
 const int32_t c_kindMediaParameters = 1;
 
 struct Header {
@@ -60,11 +63,16 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         return 0;
     }
     Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", path.c_str());
-    std::ifstream file(path);
-    if (!file) {
+    // The RMAN session's settings name the file: it is read only when it is
+    // a regular file of this user or root that the path plainly names.
+    std::string content;
+    std::string refusal;
+    if (!NamedPath::Read(path, c_maxFileBytes, content, refusal)) {
         Ev().Debug(c_parseTag, "Unable to open params file [%s]", path.c_str());
+        Ev().Debug(c_parseTag, "Media Parameters file refused: %s", refusal.c_str());
         return -1;
     }
+    std::istringstream file(content);
     // Whole lines: the rest of an over-long line is never read as a line of
     // its own, where it could pass for a header.
     std::string line;

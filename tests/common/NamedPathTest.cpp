@@ -11,11 +11,15 @@
 
 #include "common/NamedPath.h"
 #include "support/SimFixture.h"
+#include "support/WaitingFifoWriter.h"
+#include "support/WatchedDevice.h"
 
 namespace {
 
 const uint64_t c_maxBytes = 64;
 const mode_t c_readableMode = 0644;
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 65534;
 
 std::string Content(const std::string& path)
 {
@@ -48,23 +52,31 @@ TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
     const std::string link = TempDir() + "/link";
     ASSERT_EQ(::symlink(m_file.c_str(), link.c_str()), 0);
     ASSERT_EQ(::mkfifo((TempDir() + "/pipe").c_str(), 0600), 0);
-    std::ofstream(TempDir() + "/large") << std::string(c_maxBytes + 1, 'x');
+    const std::string atBound(c_maxBytes, 'x');
+    std::ofstream(TempDir() + "/bound") << atBound;
+    std::ofstream(TempDir() + "/large") << atBound + "x";
+    const std::string foreign = m_folder + "/foreign";
+    std::ofstream(foreign) << "content";
+    ASSERT_EQ(::chown(foreign.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
     const struct {
         const char* what;
         std::string path;
         int error;  // 0: read
+        std::string content;
     } cases[] = {
-        {"a plain path", m_file, 0},
-        {"with doubled separators and a dot", TempDir() + "//named/./file", 0},
-        {"a relative path", "named/file", EINVAL},
-        {"a climb that comes back", m_folder + "/../named/file", EINVAL},
-        {"a link", link, ELOOP},
-        {"a folder on the way that is a link", m_linkedFolder + "/file", ELOOP},
-        {"a folder", m_folder, EINVAL},
-        {"a pipe", TempDir() + "/pipe", EINVAL},
-        {"nothing", m_folder + "/none", ENOENT},
-        {"nothing on the way", TempDir() + "/none/file", ENOENT},
-        {"too large", TempDir() + "/large", EFBIG},
+        {"a plain path", m_file, 0, "content"},
+        {"with doubled separators and a dot", TempDir() + "//named/./file", 0, "content"},
+        {"exactly as large as allowed", TempDir() + "/bound", 0, atBound},
+        {"a relative path", "named/file", EINVAL, ""},
+        {"a climb that comes back", m_folder + "/../named/file", EINVAL, ""},
+        {"a link", link, ELOOP, ""},
+        {"a folder on the way that is a link", m_linkedFolder + "/file", ELOOP, ""},
+        {"a folder", m_folder, EINVAL, ""},
+        {"a pipe", TempDir() + "/pipe", EINVAL, ""},
+        {"a file another user may change at will", foreign, EPERM, ""},
+        {"nothing", m_folder + "/none", ENOENT, ""},
+        {"nothing on the way", TempDir() + "/none/file", ENOENT, ""},
+        {"too large", TempDir() + "/large", EFBIG, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -73,13 +85,44 @@ TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
         errno = 0;
         EXPECT_EQ(NamedPath::Read(c.path, c_maxBytes, content, refusal), c.error == 0) << refusal;
         if (c.error == 0) {
-            EXPECT_EQ(content, "content");
+            EXPECT_EQ(content, c.content);
             continue;
         }
         EXPECT_EQ(errno, c.error) << refusal;
         EXPECT_EQ(content, "preset");
         EXPECT_EQ(refusal.find("content"), std::string::npos) << refusal;
     }
+}
+
+// What is not a regular file is known as such before anything opens it: a
+// pipe's waiting writer stays waiting, and a device is never opened, so it
+// acts on nothing (a watchdog arms, a tape rewinds, a terminal becomes the
+// controlling one).
+TEST_F(NamedPathTest, LooksAtWhatAPathNamesBeforeItOpensIt)
+{
+    std::string content = "preset";
+    std::string refusal;
+    WaitingFifoWriter writer(TempDir() + "/pipe");
+    ASSERT_TRUE(writer.WaitUntilWaiting());
+    errno = 0;
+    EXPECT_FALSE(NamedPath::Read(TempDir() + "/pipe", c_maxBytes, content, refusal));
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    EXPECT_NE(refusal.find("is not a regular file"), std::string::npos) << refusal;
+    EXPECT_TRUE(writer.StillWaiting());
+    EXPECT_TRUE(writer.ReleaseNow());
+
+    errno = 0;
+    EXPECT_FALSE(NamedPath::Read("/dev/null", c_maxBytes, content, refusal));
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    // A device of the test's own, so that only this read could open it.
+    const std::string device = TempDir() + "/null";
+    const WatchedDevice watched(device);
+    ASSERT_TRUE(watched.Ready());
+    errno = 0;
+    EXPECT_FALSE(NamedPath::Read(device, c_maxBytes, content, refusal));
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    EXPECT_FALSE(watched.Opened());
+    EXPECT_EQ(content, "preset");
 }
 
 TEST_F(NamedPathTest, WritesIntoAPlainlyNamedFolderNeverThroughALink)
@@ -105,6 +148,7 @@ TEST_F(NamedPathTest, WritesIntoAPlainlyNamedFolderNeverThroughALink)
         {"a relative folder", "named", "other.ora"},
         {"a name with a folder", m_folder, "sub/other.ora"},
         {"a climbing name", m_folder, ".."},
+        {"a name with a NUL inside", m_folder, std::string("other.ora\0x", 11)},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);

@@ -13,6 +13,8 @@
 
 #include "common/OwnerOnlyFile.h"
 #include "support/SimFixture.h"
+#include "support/WaitingFifoWriter.h"
+#include "support/WatchedDevice.h"
 
 namespace {
 
@@ -21,6 +23,13 @@ typedef OwnerOnlyFile F;
 // A user id that is not the test's own, for files of another owner.
 const uid_t c_otherUid = 12345;
 const uint64_t c_maxBytes = 64;
+// A folder every user writes in, such as the temporary directory.
+const mode_t c_stickySharedMode = 01777;
+// The usual umask, and one that would leave others nothing.
+const mode_t c_usualUmask = 022;
+const mode_t c_strictUmask = 077;
+const mode_t c_peerLockMode = 0626;
+const mode_t c_readableMode = 0644;
 
 std::string Content(const std::string& path)
 {
@@ -34,6 +43,34 @@ void Put(const std::string& path, const std::string& text, mode_t mode)
 {
     std::ofstream(path) << text;
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+// A folder with exactly `mode`, owned by `uid`.
+std::string Folder(const std::string& path, mode_t mode, uid_t uid = ::geteuid())
+{
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0) << path;
+    EXPECT_EQ(::chown(path.c_str(), uid, static_cast<gid_t>(-1)), 0) << path;
+    return path;
+}
+
+// The process's umask while it lives.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : m_saved(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(m_saved); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
 }
 
 class OwnerOnlyFileTest : public SimFixture {
@@ -170,9 +207,37 @@ TEST_F(OwnerOnlyFileTest, FolderRules)
              return d;
          },
          false},
+        // Every folder on the way counts, from the root: another user could
+        // otherwise choose which of this user's folders a write lands in, or
+        // swap the folder under it.
+        {"another user's link in a sticky shared folder, to a folder above a private one",
+         [this] {
+             const std::string shared = Folder(TempDir() + "/shared", c_stickySharedMode);
+             const std::string link = shared + "/link";
+             ::symlink(TempDir().c_str(), link.c_str());
+             EXPECT_EQ(::lchown(link.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             return link + "/private";
+         },
+         false},
+        {"a private folder inside another user's folder",
+         [this] { return Folder(Folder(TempDir() + "/theirs", 0755, c_otherUid) + "/mine", 0700); }, false},
+        {"a private folder inside a folder others may write",
+         [this] { return Folder(Folder(TempDir() + "/open", 0777) + "/mine", 0700); }, false},
+        {"another user's folder in a sticky shared folder",
+         [this] {
+             const std::string shared = Folder(TempDir() + "/shared", c_stickySharedMode);
+             return Folder(Folder(shared + "/theirs", 0755, c_otherUid) + "/mine", 0700);
+         },
+         false},
+        {"a private folder of ours in a sticky shared folder",
+         [this] { return Folder(Folder(TempDir() + "/shared", c_stickySharedMode) + "/mine", 0700); }, true},
+        {"a private folder below folders of ours that others may only enter",
+         [this] { return Folder(Folder(Folder(TempDir() + "/a", 0755) + "/b", 0755) + "/mine", 0700); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (const char* made : {"/shared", "/theirs", "/open", "/a"})
+            std::filesystem::remove_all(TempDir() + made);
         const std::string folder = c.make();
         const std::string path = folder + "/file";
         std::string refusal;
@@ -240,6 +305,46 @@ TEST_F(OwnerOnlyFileTest, CreateIsExclusiveAndRemoveTakesOnlyOwnFiles)
     EXPECT_FALSE(std::filesystem::exists(mark));
     EXPECT_FALSE(F::Remove(mark, F::eSharedFolder, refusal));
     EXPECT_EQ(errno, ENOENT);
+}
+
+// An existing file is judged before it is opened: a pipe's waiting writer is
+// not released and a device is not opened (here the start-up trace's way of
+// opening, writing and emptying, in a shared folder).
+TEST_F(OwnerOnlyFileTest, LooksAtAnExistingFileBeforeItOpensIt)
+{
+    std::string refusal;
+    WaitingFifoWriter writer(In("pipe"));
+    ASSERT_TRUE(writer.WaitUntilWaiting());
+    errno = 0;
+    EXPECT_FALSE(F::Open(In("pipe"), O_RDONLY, F::eSharedFolder, F::c_othersMayWrite, refusal).IsOpen());
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    EXPECT_TRUE(writer.StillWaiting());
+    EXPECT_TRUE(writer.ReleaseNow());
+
+    const std::string device = In("null");
+    const WatchedDevice watched(device);
+    ASSERT_TRUE(watched.Ready());
+    errno = 0;
+    EXPECT_FALSE(F::Open(device, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayWrite, refusal).IsOpen());
+    EXPECT_EQ(errno, EINVAL) << refusal;
+    EXPECT_FALSE(watched.Opened());
+}
+
+// A file gets the mode asked for whatever the process's umask: peers rely on
+// the lock's mode, and a copy's readers on its mode.
+TEST_F(OwnerOnlyFileTest, AFileGetsExactlyTheModeAskedFor)
+{
+    std::string refusal;
+    {
+        const UmaskGuard usual(c_usualUmask);
+        ASSERT_TRUE(F::Create(In("lock"), F::eSharedFolder, c_peerLockMode, refusal).IsOpen()) << refusal;
+        EXPECT_EQ(ModeOf(In("lock")), c_peerLockMode);
+    }
+    {
+        const UmaskGuard strict(c_strictUmask);
+        ASSERT_TRUE(F::Write(In("copy"), "x", F::ePrivateFolder, refusal, c_readableMode)) << refusal;
+        EXPECT_EQ(ModeOf(In("copy")), c_readableMode);
+    }
 }
 
 }  // namespace

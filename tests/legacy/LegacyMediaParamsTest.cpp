@@ -1,14 +1,22 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
 #include "common/DataPathOption.h"
+#include "support/WaitingFifoWriter.h"
 
 // The media-parameters file names the data path of a job that RMAN started;
 // the job manager's refusals of a data path are kept for the executable.
 namespace {
+
+// A user id that is not the test's own, for files of another owner.
+const uid_t c_otherUid = 65534;
 
 class LegacyMediaParamsTest : public LegacyFixture {
 protected:
@@ -65,6 +73,44 @@ TEST_F(LegacyMediaParamsTest, NoFileNoRecord)
     EXPECT_EQ(agent.ParseMediaParamsInputFile(&dataPath, TempDir() + "/missing"), -1);
     EXPECT_EQ(Fields(dataPath), "invalid sp=kept qh= lib= dp=");
     EXPECT_EQ(agent.ParseMediaParamsInputFile(nullptr, Write("[sp]\ngold\n")), -1);
+}
+
+// The path comes from the RMAN session's settings: only a regular file of
+// this user or of root that the path plainly names is read; anything else is
+// a file that cannot be opened.
+TEST_F(LegacyMediaParamsTest, OnlyAPlainlyNamedFileOfThisUserIsRead)
+{
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string& file)> name;
+    } cases[] = {
+        {"a link to the file",
+         [this](const std::string& file) {
+             const std::string link = TempDir() + "/link";
+             EXPECT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+             return link;
+         }},
+        {"another user's file",
+         [](const std::string& file) {
+             EXPECT_EQ(::chown(file.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             return file;
+         }},
+        {"a relative path", [](const std::string&) { return std::string("media.params"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink((TempDir() + "/link").c_str());
+        DataPathOption dataPath;
+        EXPECT_EQ(agent.ParseMediaParamsInputFile(&dataPath, c.name(Write("[sp]\ngold\n"))), -1);
+        EXPECT_EQ(Fields(dataPath), "invalid sp= qh= lib= dp=");
+    }
+
+    WaitingFifoWriter writer(TempDir() + "/pipe");
+    ASSERT_TRUE(writer.WaitUntilWaiting());
+    DataPathOption dataPath;
+    EXPECT_EQ(agent.ParseMediaParamsInputFile(&dataPath, TempDir() + "/pipe"), -1);
+    EXPECT_TRUE(writer.StillWaiting());
+    EXPECT_TRUE(writer.ReleaseNow());
 }
 
 TEST_F(LegacyMediaParamsTest, SubmitErrorsOfTheDataPath)

@@ -1,0 +1,119 @@
+#include "common/PathWalk.h"
+
+#include <cerrno>
+#include <climits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "common/Refusal.h"
+
+namespace {
+
+typedef OwnerOnlyFile::Descriptor Descriptor;
+
+const uid_t c_rootUid = 0;
+const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
+
+bool IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ::geteuid(); }
+
+// Whether a folder of eTrustedFolders may hold `entry`, the next folder on the way.
+bool MayHold(const struct stat& folder, const struct stat& entry, const std::string& folderName,
+             const std::string& entryName, std::string& refusal)
+{
+    if (!IsTrustedOwner(entry.st_uid))
+        return Refusal::Refuse(refusal, "the folder " + entryName + " is owned by another user", EPERM);
+    if (!(folder.st_mode & c_othersWrite))
+        return true;
+    if ((folder.st_mode & S_ISVTX) && entry.st_uid == ::geteuid())
+        return true;
+    return Refusal::Refuse(refusal, "the folder " + folderName + " is open to other users", EPERM);
+}
+
+}  // namespace
+
+bool PathWalk::IsConfined(const std::string& path, std::string& refusal)
+{
+    if (path.empty() || path[0] != '/')
+        return Refusal::Refuse(refusal, "[" + path + "] is not an absolute path", EINVAL);
+    if (path.find('\0') != std::string::npos || path.size() >= PATH_MAX)
+        return Refusal::Refuse(refusal, "the path is not one the system can name", EINVAL);
+    for (const std::string& part : Components(path))
+        if (part == "..")
+            return Refusal::Refuse(refusal, "[" + path + "] climbs out of a folder", EINVAL);
+    return true;
+}
+
+std::vector<std::string> PathWalk::Components(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        from = slash + 1;
+    }
+    return parts;
+}
+
+Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, Folders folders, std::string& refusal)
+{
+    const std::string root = "/";
+    Descriptor fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return Refusal::Refused(refusal, "cannot open the root folder", errno);
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of the root folder", errno);
+    if (folders == eTrustedFolders && !IsTrustedOwner(info.st_uid))
+        return Refusal::Refused(refusal, "the root folder is owned by another user", EPERM);
+    std::string name = root;
+    for (size_t i = 0; i < count && i < parts.size(); ++i) {
+        Descriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.IsOpen()) {
+            const int error = errno;
+            struct stat entry;
+            const bool link =
+                ::fstatat(fd.Get(), parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+            return Refusal::Refused(refusal, link ? parts[i] + " is a link" : "cannot open the folder " + parts[i],
+                                    link ? ELOOP : error);
+        }
+        struct stat entry;
+        if (::fstat(next.Get(), &entry) != 0)
+            return Refusal::Refused(refusal, "cannot read the status of " + parts[i], errno);
+        if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
+            return Descriptor();
+        fd = std::move(next);
+        info = entry;
+        name = parts[i];
+    }
+    return fd;
+}
+
+Descriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
+                            std::string& refusal)
+{
+    struct stat judged;
+    if (::fstatat(folderFd, name.c_str(), &judged, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refusal::Refused(refusal, "cannot open " + name, errno);
+    if (S_ISLNK(judged.st_mode))
+        return Refusal::Refused(refusal, name + " is a link", ELOOP);
+    if (!accept(judged, refusal))
+        return Descriptor();
+    Descriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        const int error = errno;
+        return Refusal::Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
+    }
+    struct stat opened;
+    if (::fstat(fd.Get(), &opened) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of " + name, errno);
+    // Another file renamed into its place between the look and the open.
+    if (opened.st_dev != judged.st_dev || opened.st_ino != judged.st_ino)
+        return Refusal::Refused(refusal, name + " was replaced while it was opened", EAGAIN);
+    return fd;
+}

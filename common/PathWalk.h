@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/OwnerOnlyFile.h"
+
+// Walks a path from the root one component at a time, each step relative to
+// the folder before it and never through a link, so that nothing renamed or
+// linked on the way changes where the calls on the folder reached land. The
+// last step opens a file only once it is known to be one that may be opened.
+// Failures leave errno set and a reason in `refusal`.
+class PathWalk {
+public:
+    // What the folders on the way must be besides directories that are no link.
+    enum Folders {
+        // Nothing more: the path is taken as it is plainly named.
+        eAnyFolders,
+        // Folders nobody else could change: each owned by root or by this
+        // user, and none that others may write, except a sticky one (such as
+        // the temporary directory) where the entry walked into is this user's,
+        // which nobody else may then rename or remove.
+        eTrustedFolders
+    };
+
+    // Absolute, without a ".." component or a NUL, and shorter than PATH_MAX.
+    static bool IsConfined(const std::string& path, std::string& refusal);
+
+    // The components of a path, without empty and "." ones.
+    static std::vector<std::string> Components(const std::string& path);
+
+    // The folder reached from the root through the first `count` of `parts`,
+    // open for calls relative to it.
+    static OwnerOnlyFile::Descriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
+                                          std::string& refusal);
+
+    // Judges what `name` in `folderFd` is, from its status and without opening it.
+    typedef std::function<bool(const struct stat& info, std::string& refusal)> Accept;
+
+    // Opens `name` in `folderFd` with `flags` once `accept` took its status,
+    // looked at without opening it: a pipe's waiting writer stays waiting and
+    // a device does nothing. It is opened without following a link, without
+    // becoming a controlling terminal and without waiting, and refused unless
+    // it is still the file that was judged.
+    static OwnerOnlyFile::Descriptor OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
+                                            std::string& refusal);
+};
