@@ -12,12 +12,12 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
+#include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Production.h"
 #include "jobmgr/EvRstTask.h"
 #include "registry/Registry.h"
 #include "tav/ASMMirrorInfo.h"
-#include "tav/TavDBAgentsCommonUtils.h"
 #include "util/CXqLibrary.h"
 
 namespace {
@@ -82,8 +82,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         return Unread(__LINE__, "clone OS user");
     if (clone.m_oraOSUser.empty()) {
         const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
-        std::string owner, group;
-        CXqError err = TavDBAgentsCommonUtils::GetFileOwner(m_event, serverExecutable, owner, group);
+        std::string owner;
+        const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, owner);
         if (err.IsError()) {
             ctxlog::Writer(-1, c_sig, __LINE__, "%s", err.AsString().c_str());
             return Failure(__LINE__, MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));

@@ -13,6 +13,7 @@
 #include "common/SecretText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
+#include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
 #include "orainfo/OraInfoBase.h"
@@ -178,8 +179,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             }
             prop.m_oracleHome = home;
             std::string owner;
-            std::string group;
-            const CXqError ownerError = TavDBAgentsCommonUtils::GetFileOwner(&Ev(), home, owner, group);
+            const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
             if (ownerError.IsError()) {
                 ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", ownerError.AsString().c_str());
                 result =
@@ -269,8 +269,7 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
         return -1;
     }
     std::string owner;
-    std::string group;
-    const CXqError ownerError = TavDBAgentsCommonUtils::GetFileOwner(&Ev(), path, owner, group);
+    const CXqError ownerError = OracleHomeOwner::Find(&Ev(), path, owner);
     if (ownerError.IsError()) {
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
                        path.c_str(), ownerError.AsString().c_str());

@@ -473,12 +473,36 @@ TEST_F(SnapCloneTest, OsUserFromTheServerExecutablesOwner)
     const std::string bin = TempDir() + "/home/bin";
     std::filesystem::create_directories(bin);
     std::ofstream(bin + "/oracle") << "";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(chown((bin + "/oracle").c_str(), nobody->pw_uid, static_cast<gid_t>(-1)), 0);
     RestoreContext& owned = Clone();
     ASSERT_FALSE(owned.LoadSnapCloneParameters().IsError());
-    const passwd* me = getpwuid(geteuid());
-    ASSERT_NE(me, nullptr);
-    EXPECT_EQ(owned.GetCloneSnapParameters().m_oraOSUser, me->pw_name);
+    EXPECT_EQ(owned.GetCloneSnapParameters().m_oraOSUser, nobody->pw_name);
     EXPECT_EQ(Sim().Count(sim::call::OracleInstance::getOracleUser), 0u);
+}
+
+// The task names the clone's home: a server executable of root's (or another
+// user's link to a file of root's) names no OS user, or the clone would run as root.
+TEST_F(SnapCloneTest, ServerExecutableOfRootNamesNoOsUser)
+{
+    const std::string rootsFile = TempDir() + "/roots-file";
+    std::ofstream(rootsFile) << "";
+    ASSERT_EQ(chown(rootsFile.c_str(), 0, static_cast<gid_t>(-1)), 0);
+    for (const bool link : {false, true}) {
+        CloneOptions();
+        Task().SetOption(c_jobId, c_optOsUser, "");
+        const std::string bin = TempDir() + "/home/bin";
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directories(bin);
+        if (link)
+            ASSERT_EQ(symlink(rootsFile.c_str(), (bin + "/oracle").c_str()), 0);
+        else
+            std::filesystem::copy_file(rootsFile, bin + "/oracle");
+        const TAVError err = Clone().LoadSnapCloneParameters();
+        ASSERT_TRUE(err.IsError()) << (link ? "link" : "file");
+        EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
+    }
 }
 
 TEST_F(SnapCloneTest, MissingServerExecutableIsAnInvalidHome)

@@ -46,7 +46,7 @@ protected:
         return SweepOutcome::Success(State(ctx));
     }
 
-    // An Oracle home under the test folder whose bin/oracle belongs to "nobody".
+    // An Oracle home under the test folder that belongs, as its bin/oracle does, to "nobody".
     std::string Home()
     {
         const passwd* nobody = Nobody();

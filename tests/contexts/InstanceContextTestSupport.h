@@ -188,7 +188,8 @@ lightOutScript = 1
 )";
     }
 
-    // An Oracle home under the test's folder whose bin/oracle belongs to `uid`.
+    // An Oracle home under the test's folder that belongs, as its bin/oracle
+    // does, to `uid`.
     std::string HomeWithServerExecutable(uid_t uid)
     {
         const std::string home = TempDir() + "/home";
@@ -196,6 +197,7 @@ lightOutScript = 1
         const std::string exe = home + "/bin/oracle";
         std::ofstream(exe) << "server";
         EXPECT_EQ(chown(exe.c_str(), uid, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(chown(home.c_str(), uid, static_cast<gid_t>(-1)), 0);
         return home;
     }
 

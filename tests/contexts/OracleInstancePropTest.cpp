@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <string>
@@ -319,6 +321,43 @@ TEST_F(InstancePropTest, OsUserNotFoundIsASoftError)
     }
 }
 
+// The home is the server's to name and a file in it may be another user's
+// link: root is never detected as the OS user, nor written back.
+TEST_F(InstancePropTest, OsUserDetectedAsRootIsRefused)
+{
+    const passwd* nobody = Nobody();
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        const char* name;
+        bool link;  // bin/oracle is another user's link to a file of root's
+    };
+    const Case cases[] = {{"root's server executable", false}, {"another user's link to root's file", true}};
+    for (const Case& c : cases) {
+        Sim().Reset();
+        Load(BaseScenario());
+        std::string home = HomeWithServerExecutable(0);
+        if (c.link) {
+            const std::string rootsFile = TempDir() + "/roots-file";
+            std::ofstream(rootsFile) << "root";
+            home = TempDir() + "/planted";
+            std::filesystem::create_directories(home + "/bin");
+            ASSERT_EQ(symlink(rootsFile.c_str(), (home + "/bin/oracle").c_str()), 0) << c.name;
+            ASSERT_EQ(lchown((home + "/bin/oracle").c_str(), nobody->pw_uid, nobody->pw_gid), 0) << c.name;
+        }
+        Record().props.erase("oracleUser");
+        Record().Set("oracleHome", home);
+        auto ctx = Backup();
+        ctx->GetOracleProp()->m_oracleHome = home;
+        EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), 0), -1) << c.name;
+        EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, "") << c.name;
+        EXPECT_TRUE(Sim().HasLog("Soft Error => Unable to find OSUser for oracle binary")) << c.name;
+        EXPECT_FALSE(ctx->LoadInstanceProp(0).IsError()) << c.name;
+        EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, "") << c.name;
+        EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u) << c.name;
+        EXPECT_EQ(Record().props.count("oracleUser"), 0u) << c.name;
+    }
+}
+
 TEST_F(InstancePropTest, OsUserWriteBackWaitsForTheMutexHeldByAnotherProcess)
 {
     const passwd* nobody = Nobody();
@@ -407,14 +446,22 @@ TEST_F(InstancePropTest, CloudDatabaseTakesHomeAndOsUserFromTheProxy)
 
 TEST_F(InstancePropTest, CloudProxyHomeWithoutOwnerFails)
 {
-    sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
-    client.cloudDatabase = true;
-    client.proxyOracleHome = TempDir() + "/missing";
-    auto ctx = Backup();
-    ctx->SetJobId(0);
-    TAVError err = ctx->LoadInstanceProp(0);
-    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
-    EXPECT_EQ(Reported().size(), 1u);
+    const std::string rootsHome = TempDir() + "/roots-proxyhome";
+    std::filesystem::create_directories(rootsHome);
+    ASSERT_EQ(chown(rootsHome.c_str(), 0, static_cast<gid_t>(-1)), 0);
+    // Root owns no Oracle home: the proxy's home names no OS user then.
+    for (const std::string& home : {TempDir() + "/missing", rootsHome}) {
+        Sim().Reset();
+        Load(BaseScenario());
+        sim::SimClient& client = *sim::AppMgr().FindClient(c_clientId);
+        client.cloudDatabase = true;
+        client.proxyOracleHome = home;
+        auto ctx = Backup();
+        ctx->SetJobId(0);
+        TAVError err = ctx->LoadInstanceProp(0);
+        EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.") << home;
+        EXPECT_EQ(Reported().size(), 1u) << home;
+    }
 }
 
 }  // namespace
