@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "common/DataPathOption.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
+#include "jobmgr/DataPathOption.h"
 
 namespace {
 

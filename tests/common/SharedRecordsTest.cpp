@@ -6,10 +6,10 @@
 
 #include "armgr/ArMgrRecords.h"
 #include "common/CloneSnapParameters.h"
-#include "common/DataPathOption.h"
 #include "common/DataPathOption_p.h"
 #include "common/OracleProp_t.h"
 #include "common/OracleRacInstanceInfo.h"
+#include "jobmgr/DataPathOption.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
-#include "common/DataPathOption.h"
+#include "jobmgr/DataPathOption.h"
 
 // The media-parameters file names the data path of a job that RMAN started;
 // the job manager's refusals of a data path are kept for the executable.
