@@ -15,14 +15,15 @@
 #include "appmgr/KYApplication.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
-#include "common/DataPathOption.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
+#include "jobmgr/DataPathOption.h"
 #include "jobmgr/KYBkpRequest.h"
 #include "oracle/OraHelpers.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 #include "util/KyEnvironment.h"
+#include "util/kycast.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 // agent's service: every channel must come to the same one.
                 if (Instance(instanceId).getInstanceName(registered) != 0)
                     return SetFirstErr(c_tag, true, "Query of the name of instance [%lld] failed",
-                                       static_cast<long long>(instanceId));
+                                       kycast::lld(instanceId));
                 name = registered;
             }
         }
@@ -279,7 +280,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         if (!job->allocateAdditionalStreams(1, (mode & C::eJmLogsPhase) ? c_streamKindLogs : c_streamKindData, true, 0,
                                             static_cast<int32_t>(racTokenId)))
             return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed",
-                               static_cast<long long>(request.getJobID()));
+                               kycast::lld(request.getJobID()));
     }
     return 0;
 }

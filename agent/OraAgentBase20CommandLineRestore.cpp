@@ -7,10 +7,10 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
-#include "common/DataPathOption.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
+#include "jobmgr/DataPathOption.h"
 #include "jobmgr/KYRstRequest.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 

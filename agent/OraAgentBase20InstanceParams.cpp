@@ -10,8 +10,8 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
-#include "common/OracleRacInstanceInfo.h"
 #include "event/EvEvent.h"
 #include "util/KyEnvironment.h"
 

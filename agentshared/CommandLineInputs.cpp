@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "common/DataPathOption.h"
 #include "context/OraBaseContext.h"
+#include "jobmgr/DataPathOption.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 #include "util/KyEnvironment.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/GetArchFileListForJobRetFD_t.h"
+#include "armgr/ArMgrRecords.h"
 
 // The archive files a job already wrote, as the archive manager lists them
 // for a restart. Both agent classes ask the same query and skip the same

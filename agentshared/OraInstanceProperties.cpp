@@ -4,7 +4,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 

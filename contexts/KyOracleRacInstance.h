@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OraExport.h"
-#include "common/OracleRacInstanceInfo.h"
 
 class CKyNetwork;
 

@@ -1,6 +1,6 @@
 #include "contexts/RacUtil.h"
 
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "event/EvEvent.h"
 

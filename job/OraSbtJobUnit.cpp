@@ -10,6 +10,7 @@
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"
+#include "util/kycast.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* s
             std::snprintf(m_serviceName, sizeof(m_serviceName), "%s", defaultServiceName);
         else
             std::snprintf(m_serviceName, sizeof(m_serviceName), "%s%s%lld", c_defaultServicePrefix,
-                          serviceInfix ? serviceInfix : "", static_cast<long long>(jobId));
+                          serviceInfix ? serviceInfix : "", kycast::lld(jobId));
     }
     return 0;
 }
@@ -372,7 +373,7 @@ void OraSbtJobUnit::DisconnectKysOASBT(CKyNetwork* session, bool disconnect)
     if (!session)
         return;
     if (m_sbtSide) {
-        Ev().Debug(__PRETTY_FUNCTION__, "[%lld] disconnecting from the peer", static_cast<long long>(m_jobId));
+        Ev().Debug(__PRETTY_FUNCTION__, "[%lld] disconnecting from the peer", kycast::lld(m_jobId.load()));
         KyMilliSleep(c_sbtDisconnectPauseMs);
         if (m_runStatus == eRunStatusCommandId)
             session->Disconnect(0);

@@ -14,6 +14,7 @@
 #include "net/KysOraMessages.h"
 #include "registry/Registry.h"
 #include "util/KyTime.h"
+#include "util/kycast.h"
 
 namespace {
 
@@ -281,8 +282,8 @@ void OraSbtJobUnit::WaitThread()
                 Ev().Debug(tag,
                            "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] "
                            "(must be=[%u])",
-                           static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId.load()),
-                           static_cast<long>(stop->ThreadId), ownThread);
+                           kycast::lld(stop->JobId), kycast::lld(m_jobId.load()), static_cast<long>(stop->ThreadId),
+                           ownThread);
             }
             break;
         }
@@ -295,7 +296,7 @@ void OraSbtJobUnit::WaitThread()
                 done = true;
             } else {
                 Ev().Debug(tag, "RecvMsg received ORA_MSG_STOP_JOB for jobId=[%lld] (must be [%lld])",
-                           static_cast<long long>(stop->JobId), static_cast<long long>(m_jobId.load()));
+                           kycast::lld(stop->JobId), kycast::lld(m_jobId.load()));
             }
             break;
         }
@@ -305,7 +306,7 @@ void OraSbtJobUnit::WaitThread()
         }
         freeReceivedMessage(msgType, buffer);
     }
-    Ev().Debug(tag, "[%lld] WaitThread complete.", static_cast<long long>(m_jobId.load()));
+    Ev().Debug(tag, "[%lld] WaitThread complete.", kycast::lld(m_jobId.load()));
     EndWaitThread();
 }
 

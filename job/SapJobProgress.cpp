@@ -20,6 +20,7 @@
 #include "info/KyPaths.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "util/KyTime.h"
+#include "util/kycast.h"
 
 namespace {
 
@@ -248,14 +249,14 @@ bool SapJobProgress::ReadShare(const std::string& path, double& share)
     if (!ReadNumberText(path, text)) {
         // Too long for a number is no share either.
         if (errno == EFBIG)
-            m_event->Error(c_tag, c_refusedShare, static_cast<long long>(m_jobId), path.c_str());
+            m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), path.c_str());
         return false;
     }
     if (!ParseShare(text, share))
         return false;
     if (std::isfinite(share) && share >= 0 && share <= c_wholeJob)
         return true;
-    m_event->Error(c_tag, c_refusedShare, static_cast<long long>(m_jobId), path.c_str());
+    m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), path.c_str());
     return false;
 }
 
@@ -281,7 +282,7 @@ bool SapJobProgress::WriteNumber(const std::string& path, uint64_t number)
     std::string refusal;
     if (OwnerOnlyFile::Write(path, std::to_string(number), OwnerOnlyFile::eSharedFolder, refusal))
         return true;
-    m_event->Error(c_tag, c_writeFailure, static_cast<long long>(m_jobId), path.c_str());
+    m_event->Error(c_tag, c_writeFailure, kycast::lld(m_jobId), path.c_str());
     return false;
 }
 
@@ -315,8 +316,7 @@ void SapJobProgress::Report(double percentage)
         // A restore reports through its restore job client only.
         KYRstJobClient* restoreClient = dynamic_cast<KYRstJobClient*>(m_jobClient);
         if (!restoreClient) {
-            m_event->Error(c_tag, "[%lld] restore progress needs a restore job client",
-                           static_cast<long long>(m_jobId));
+            m_event->Error(c_tag, "[%lld] restore progress needs a restore job client", kycast::lld(m_jobId));
             return;
         }
         if (restoreClient->setPercentage(value))
@@ -325,7 +325,7 @@ void SapJobProgress::Report(double percentage)
         m_jobClient->updateJobProgress(value);
     }
     if (sapJobProgressDebug)
-        m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] reported %d percent", static_cast<long long>(m_jobId), value);
+        m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] reported %d percent", kycast::lld(m_jobId), value);
 }
 
 void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
@@ -338,8 +338,7 @@ void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
         }
         if (sapJobProgressDebug)
             m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] starts, cumulative expected %llu",
-                              static_cast<long long>(m_jobId), phase.c_str(),
-                              static_cast<unsigned long long>(m_cumulative));
+                              kycast::lld(m_jobId), phase.c_str(), static_cast<unsigned long long>(m_cumulative));
         if (m_jobClient && !m_restore && m_PercentCompleted > 0)
             m_jobClient->updateJobProgress(static_cast<int32_t>(m_PercentCompleted));
     } catch (...) {
@@ -362,8 +361,8 @@ void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, in
         calculated = calculated / (c_wholeJob / max);
         if (sapJobProgressDebug)
             m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] count %llu calculated %f max %f",
-                              static_cast<long long>(m_jobId), phase.c_str(), static_cast<unsigned long long>(count),
-                              calculated, max);
+                              kycast::lld(m_jobId), phase.c_str(), static_cast<unsigned long long>(count), calculated,
+                              max);
         if (m_jobClient && timeToUpdateByTime() && m_PercentCompleted < calculated && calculated <= max &&
             calculated > 0 && calculated < c_wholeJob)
             Report(calculated);
@@ -390,7 +389,7 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     }
     std::string refusal;
     if (!OwnerOnlyFile::Write(path, text, OwnerOnlyFile::eSharedFolder, refusal))
-        m_event->Error(c_tag, c_completionWriteFailure, static_cast<long long>(m_jobId), path.c_str(), phase.c_str());
+        m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), path.c_str(), phase.c_str());
     if (m_jobClient && total > 0)
         Report(total);
 }

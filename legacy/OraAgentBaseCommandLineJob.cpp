@@ -20,13 +20,14 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/RacClientInstance.h"
 #include "appmgr/SAPInstance.h"
-#include "common/DataPathOption.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "job/OraJobObject.h"
+#include "jobmgr/DataPathOption.h"
 #include "jobmgr/KYBkpRequest.h"
 #include "jobmgr/KYRstRequest.h"
 #include "oracle/OraHelpers.h"
+#include "util/kycast.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     // A token cut short would not be the job's: none is taken instead.
     if (request.getJobToken().size() >= sizeof(m_jmToken))
         return SetFirstErr(c_tag, true, "The job-manager token of job %lld does not fit %zu characters",
-                           static_cast<long long>(request.getJobID()), sizeof(m_jmToken) - 1);
+                           kycast::lld(request.getJobID()), sizeof(m_jmToken) - 1);
     m_initArgs.jobId = request.getJobID();
     CopyField(m_jmToken, sizeof(m_jmToken), request.getJobToken());
     Ev().DebugLvl(c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s succeeded", m_appIdText);

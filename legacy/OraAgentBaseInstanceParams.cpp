@@ -9,7 +9,7 @@
 #include "agentshared/OraInstanceProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "event/EvEvent.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/DataPathOption.h"
 #include "common/NamedPath.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
+#include "jobmgr/DataPathOption.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #   stand-in's machinery (standin/), so it builds against any implementation;
 # - a declaration header includes no sim/ or standin/ header and names no type
 #   of the simulated server, so the declarations hold without the stand-ins;
+# - a declaration header includes no core header: the product's headers were
+#   built without ours, so a record its interface passes is declared with it;
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant.
 set -euo pipefail
@@ -88,6 +90,8 @@ if [ ${#declarations[@]} -gt 0 ]; then
     path=${hit##*:}
     if [[ $path == *..* ]] || is_machinery "$path"; then
       echo "declaration includes stand-in machinery: ${hit%:*}: $path"; status=1
+    elif is_core_path "$path"; then
+      echo "declaration includes a core header: ${hit%:*}: $path"; status=1
     fi
   done < <(quoted_includes "${declarations[@]}")
   # Code only: a comment may say what the stand-in does.

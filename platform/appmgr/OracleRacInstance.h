@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "appmgr/AdaptersBase.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 
 // The node instances of an Oracle RAC database.
 class OracleRacInstance : public AdaptersBase {

@@ -5,11 +5,28 @@
 #include <utility>
 #include <vector>
 
-#include "common/GetArchFileListByTimeArgs_t.h"
-#include "common/GetArchFileListForJobArgsFD_t.h"
-#include "common/GetArchFileListForJobRetFD_t.h"
+// Records of the archive manager's queries. What an archive file holds is
+// its data type: 1 data, 4 logs, 6 snapshot metadata (0 in a query by time:
+// any).
 
-// Records of the archive manager's queries.
+// The query for archive files by time. The data type is the caller's to set.
+struct GetArchFileListByTimeArgs_t {
+    int32_t m_value1 = 0;
+    int32_t m_appId = 0;
+    int32_t m_value3 = 0;
+    int32_t m_instanceId = 0;
+    int32_t m_appType = 0;
+    int32_t m_clientId = 0;
+    int32_t m_dataType;
+    int64_t m_beforeTime = 0;
+    int64_t m_fromTime = 0;
+    int32_t m_value10 = -1;
+    int32_t m_copyPrecedence = 0;
+    int32_t m_value12 = -1;
+    int32_t m_value13 = 0;
+    int32_t m_queryKind = 0;
+    int32_t m_value15 = 0;
+};
 
 // One archive file of a by-time answer.
 struct ArchFileListByTimeElement_t {
@@ -34,6 +51,25 @@ struct ArchFileListByTimeElement_t {
 
 struct GetArchFileListByTimeRet_t {
     std::vector<ArchFileListByTimeElement_t> m_files;
+};
+
+// The query for the archive files of one job.
+struct GetArchFileListForJobArgsFD_t {
+    int64_t m_fendralId = 0;
+    int64_t m_jobId = 0;
+    std::vector<int32_t> m_fileTypes;  // data types, but not 0
+    int64_t m_value4 = 0;
+};
+
+// One archive file of a job in the answer.
+struct GetArchFileListForJobRetFD_t {
+    int64_t m_leadingId = 0;
+    int64_t m_size = 0;
+    uint64_t m_archFileId = 0;
+    int64_t m_furtherId = 0;
+    uint64_t m_fileType = 0;  // a data type
+    bool m_isSnapData = false;
+    std::string m_name;  // empty or "Not Named" when the file has no name
 };
 
 // The instance's archive files after a given one.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/DataPathOption.h"
+#include "jobmgr/DataPathOption.h"
 #include "jobmgr/KYBkpRequestInfo.h"
 #include "jobmgr/KYJobReq.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "appmgr/KYAppType.h"
-#include "common/DataPathOption.h"
+#include "jobmgr/DataPathOption.h"
 #include "jobmgr/KYJobReq.h"
 
 // Name of the backup set that a restore of the default set names.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 
 // The application manager's records on the simulated Varnhub server: clients,
 // instances of every kind, subclients (with their application ids), RAC node

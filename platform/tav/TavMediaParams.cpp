@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "common/DataPathOption.h"
 #include "event/EvEvent.h"
+#include "jobmgr/DataPathOption.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 
 // The media-parameters and token files that a database's own tools hand to

@@ -3,7 +3,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "common/TaskOptionIds.h"
 #include "sim/SimJobManager.h"
 #include "support/FaultSweep.h"

@@ -367,7 +367,7 @@ TEST_F(ContextFactoryTest, UnsupportedTypeLeavesTheHolderAsItWas)
     EXPECT_TRUE(Sim().HasLog("AppType not supported"));
 }
 
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 
 namespace {
 

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "appmgr/OracleRacInstanceInfo.h"
+#include "armgr/ArMgrRecords.h"
 #include "common/CloneSnapParameters.h"
-#include "common/DataPathOption.h"
 #include "common/DataPathOption_p.h"
-#include "common/GetArchFileListByTimeArgs_t.h"
-#include "common/GetArchFileListForJobArgsFD_t.h"
 #include "common/OracleProp_t.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "jobmgr/DataPathOption.h"
 
 namespace {
 

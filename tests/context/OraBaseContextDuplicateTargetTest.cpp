@@ -6,7 +6,7 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "common/TaskOptionIds.h"
 #include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"

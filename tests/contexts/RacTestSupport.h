@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "contexts/RacUtil.h"
 #include "event/EvEvent.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "common/DataPathOption.h"
 #include "event/EvEvent.h"
+#include "jobmgr/DataPathOption.h"
 #include "legacy/OraAgentBase.h"
 
 namespace {

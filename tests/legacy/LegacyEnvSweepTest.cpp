@@ -6,7 +6,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"

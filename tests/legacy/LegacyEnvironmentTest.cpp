@@ -9,7 +9,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
-#include "common/OracleRacInstanceInfo.h"
+#include "appmgr/OracleRacInstanceInfo.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
 #include "tav/DecryptThePassword.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
-#include "common/DataPathOption.h"
+#include "jobmgr/DataPathOption.h"
 #include "support/WaitingFifoWriter.h"
 
 // The media-parameters file names the data path of a job that RMAN started;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// One node instance of a RAC database as the application manager lists it.
-// Header-only: the application-manager stand-in fills it too.
+// One node instance of a RAC database as the application manager lists it
+// (`OracleRacInstance::getRacInstanceList`).
 struct OracleRacInstanceInfo {
     OracleRacInstanceInfo() = default;
     OracleRacInstanceInfo(const OracleRacInstanceInfo& other) { CopyFrom(other); }
