@@ -10,6 +10,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextFailure.h"
+#include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -36,7 +37,7 @@ TAVError Unread(const char* operation, const char* signature, int line, const ch
 // that cannot be read counts as not set.
 bool SwitchedOn(const char* name, const std::string& section)
 {
-    char value[1024];
+    char value[tuningbuf::c_dctmSwitch];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(name, value, sizeof(value), nullptr, false, section.c_str()) != 0)
         return false;
