@@ -229,6 +229,9 @@ public:
     void SetDstClientId(long id) { m_dstClientId = id; }
     long GetDstInstanceId() const { return m_dstInstanceId; }
     OracleInstance* GetDstInstance() { return m_dstInstance.get(); }
+    // What the last CheckDctmRestoreInstances could not read (success when it
+    // read all it needed): the virtual answers nothing, so its callers look here.
+    const TAVError& GetDctmRestoreFailure() const { return m_dctmRestoreFailure; }
     int GetBkpLevel() const { return m_backupLevel; }
     void SetBkpLevel(int level) { m_backupLevel = level; }
     CKyNetwork* GetNwConn() { return m_nwConn; }
@@ -451,6 +454,9 @@ protected:
     // ---- Restore instances ----
     // Makes a restore to another instance a cross-instance restore where its options ask for one.
     TAVError ApplyCrossInstanceRule();
+    // Set by each CheckDctmRestoreInstances: a destination it could not read
+    // must fail the restore, not leave the one the task named in place.
+    TAVError m_dctmRestoreFailure;
 
     // ---- Cached OSC backup script ----
     // The Oracle properties, catalog and wallet flags from a cached script;

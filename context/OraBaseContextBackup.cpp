@@ -20,6 +20,7 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
+#include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -501,7 +502,7 @@ TAVError OraBaseContext::InitializeBkpRestart()
     if (mode & eJmOffline) {
         m_restartMode = false;
         if (!(mode & eJmLightOut)) {
-            char value[128];
+            char value[tuningbuf::c_resumeColdBackup];
             std::memset(value, 0, sizeof(value));
             if (GetRegistryItemValue(c_resumeColdBackupKey, value, sizeof(value), nullptr, false,
                                      m_regSectionName.c_str()) == 0 &&

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
 #include "jobmgr/EvRstTask.h"
@@ -114,7 +115,7 @@ int OraBaseContext::ReadClientHooks()
     if ((mode & eJmCommandLine) || !(mode & eJmIndexBrowse) || (mode & eJmLogsPhase) || (mode & eJmSnapshot))
         return 0;
 
-    char value[512];
+    char value[tuningbuf::c_skipBackupBrowse];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_skipBackupBrowseKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) ==
             0 &&

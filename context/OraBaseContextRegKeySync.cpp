@@ -1,7 +1,11 @@
 #include "context/OraBaseContext.h"
 
+#include <cstddef>
+#include <string>
+
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
+#include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "msg/CNMessageBase.h"
@@ -14,6 +18,16 @@ namespace {
 const char* const c_syncSwitchName = "sSyncOracleRegKeysFromVarnhub";
 const char* const c_syncSwitchSection = "Varnhub";
 const char* const c_syncSwitchDone = "N";
+
+// A refused entry is logged with its name and the reason, never its value.
+const char* const c_refusedName = "Refused registry key [%s] from Varnhub: not asked for";
+const char* const c_refusedControl = "Refused registry key [%s] from Varnhub: the value holds a control character";
+const char* const c_refusedLength = "Refused registry key [%s] from Varnhub: the value is longer than %zu characters";
+// A refused name is printed up to what a name slot holds.
+const size_t c_printedNameMax = 127;
+const char* const c_cutMark = "...";
+const unsigned char c_firstPrintable = 0x20;
+const unsigned char c_delete = 0x7F;
 
 // The tuning values administered on the Varnhub server, in request order.
 const char c_syncedRegKeys[][128] = {
@@ -45,6 +59,71 @@ const char c_syncedRegKeys[][128] = {
     "sORARUNBKPONDBROLE",
     "sUSE_BACKUPSET_TUNEPARAMS_FOR_INCR",
 };
+
+// The buffer a value's readers copy it into; the values this library does
+// not read are held to the smallest one.
+size_t ValueBuffer(const std::string& name)
+{
+    static const struct {
+        const char* name;
+        size_t buffer;
+    } c_readHere[] = {
+        {"sSKIPBACKUPBROWSE", tuningbuf::c_skipBackupBrowse},
+        {"sSNAPRESTORE", tuningbuf::c_snapRestore},
+        {"sINCREMENTALDCTMDBBACKUP", tuningbuf::c_dctmSwitch},
+        {"sORARESUMECOLDBACKUP", tuningbuf::c_resumeColdBackup},
+    };
+    for (const auto& reader : c_readHere)
+        if (name == reader.name)
+            return reader.buffer;
+    return tuningbuf::c_readElsewhere;
+}
+
+// The configuration section holds other values the agent acts on (the
+// environment it gives its children among them), so the server may set only
+// what was asked for. Names compare exactly: the registry tells names apart
+// by case, and a name that is not ours byte for byte is not ours.
+bool AskedFor(const std::string& name)
+{
+    for (const auto& asked : c_syncedRegKeys)
+        if (name == asked)
+            return true;
+    return false;
+}
+
+// The ASCII control characters, whatever the process's locale says.
+bool IsControl(unsigned char c) { return c < c_firstPrintable || c == c_delete; }
+
+bool HoldsControlCharacter(const std::string& text)
+{
+    for (const char c : text)
+        if (IsControl(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+// A name from the server as a log line may carry it: anything but printable
+// ASCII, and the backslash, as \xNN; and no more than a name slot holds.
+std::string Printable(const std::string& name)
+{
+    static const char c_hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (i == c_printedNameMax) {
+            out += c_cutMark;
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsControl(c) || c > c_delete || c == '\\') {
+            out += "\\x";
+            out += c_hex[c >> 4];
+            out += c_hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -94,6 +173,19 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
                 entry.getstring(Key::c_nameField, Key::c_nameTag, Key::c_classCheck, Key::c_nameCheck);
             const std::string value =
                 entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck, Key::c_valueCheck);
+            if (!AskedFor(name)) {
+                Ev().Error(tag, c_refusedName, Printable(name).c_str());
+                continue;
+            }
+            if (HoldsControlCharacter(value)) {
+                Ev().Error(tag, c_refusedControl, name.c_str());
+                continue;
+            }
+            const size_t longest = ValueBuffer(name) - 1;
+            if (value.size() > longest) {
+                Ev().Error(tag, c_refusedLength, name.c_str(), longest);
+                continue;
+            }
             Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", name.c_str(), value.c_str());
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
                 Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", name.c_str(), value.c_str());

@@ -78,8 +78,11 @@ TAVError OraBaseContext::FindRestoreInstances()
     }
 
     const KYAppType appType = GetAppType();
-    if ((mode & (eJmCtrlRestorePhase | eJmDataRestorePhase)) && appType == KY_APPTYPE_DOCUMENTUM)
+    if ((mode & (eJmCtrlRestorePhase | eJmDataRestorePhase)) && appType == KY_APPTYPE_DOCUMENTUM) {
         CheckDctmRestoreInstances(candidate);
+        if (m_dctmRestoreFailure.IsError())
+            return TAVError(m_dctmRestoreFailure, false);
+    }
 
     if (candidate != 0) {
         m_dstInstanceId = static_cast<long>(candidate);

@@ -19,6 +19,7 @@
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
+#include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "index/IndexingV2.h"
 #include "jobmgr/CJobClientHelper.h"
@@ -137,7 +138,7 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     }
     if (GetAppType() == KY_APPTYPE_SAP_HANA || GetAppType() == KY_APPTYPE_SAP_ORACLE)
         return TAVError::Success();
-    char value[1024];
+    char value[tuningbuf::c_snapRestore];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_snapRestoreKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) == 0 &&
         (value[0] == 'n' || value[0] == 'N')) {

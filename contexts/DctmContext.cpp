@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "appmgr/ApplProperties.h"
 #include "appmgr/DocInstance.h"
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"
@@ -10,6 +11,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextFailure.h"
+#include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -24,6 +26,11 @@ const char* const c_incrementalDbBackupKey = "sINCREMENTALDCTMDBBACKUP";
 const char* const c_lightOutParams = "2;1;10;3;10;1";
 
 const char* const c_subclientOption = "sub-client option";
+// What the failed reads of the restore destination name.
+const char* const c_client = "client";
+const char* const c_instanceProperty = "instance property";
+const char* const c_dctmInstance = "Documentum instance";
+const char* const c_instance = "instance";
 
 // A value the subclient does not hold keeps its preset; one whose query failed
 // would back up without the files the subclient asks for, or skip a phase.
@@ -32,11 +39,18 @@ TAVError Unread(const char* operation, const char* signature, int line, const ch
     return ctxfail::ReadFailedAt(c_unit, operation, signature, line, c_subclientOption, getter);
 }
 
+// A failed read of the restore destination: going on would keep the client
+// and instance the task names, which may be another host's.
+TAVError DestinationUnread(const char* operation, const char* signature, int line, const char* record, const char* what)
+{
+    return ctxfail::ReadFailedAt(c_unit, operation, signature, line, record, what);
+}
+
 // A configuration value of the section that begins with "Y" or "y"; a value
 // that cannot be read counts as not set.
 bool SwitchedOn(const char* name, const std::string& section)
 {
-    char value[1024];
+    char value[tuningbuf::c_dctmSwitch];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(name, value, sizeof(value), nullptr, false, section.c_str()) != 0)
         return false;
@@ -167,23 +181,31 @@ TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
 void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
 {
     static const char* const tag = "DctmContext::CheckDctmRestoreInstances";
+    static const char* const sig = "virtual void DctmContext::CheckDctmRestoreInstances(unsigned long&)";
+    static const char* const op = "CheckDctmRestoreInstances";
+    m_dctmRestoreFailure = TAVError::Success();
     DocumentumInstance repository(dstInstanceId != 0 ? static_cast<long long>(dstInstanceId) : GetInstanceId());
 
-    // The restore runs on this host: it becomes the destination client.
+    // The restore runs on this host: it becomes the destination client. Without
+    // its id the destination would stay the client the task names, another host.
     m_clientName = KYPI_Focus::getFocusClientName(true);
     UseLocalHostNames();
     m_dstClient.reset(new KYClient(m_clientName, false, 0));
     uint64_t clientId = 0;
-    if (m_dstClient->lookup() == 0)
-        m_dstClient->getClientId(clientId);
-    if (clientId != 0)
-        m_dstClientId = static_cast<long>(clientId);
+    if (m_dstClient->lookup() != 0 || m_dstClient->getClientId(clientId) != 0 || clientId == 0) {
+        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_client, m_clientName.c_str());
+        return;
+    }
+    m_dstClientId = static_cast<long>(clientId);
 
     if (dstInstanceId != 0)
         return;
 
     uint32_t dbClientId = 0;
-    repository.getDbClientId(dbClientId);
+    if (PropertyQueryFailed(repository.getDbClientId(dbClientId))) {
+        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_instanceProperty, "getDbClientId");
+        return;
+    }
     if (static_cast<long>(dbClientId) == m_dstClientId) {
         dstInstanceId = static_cast<unsigned long>(GetInstanceId());
         Ev().Debug(tag, "Documentum DB (different client) Restore. Use source Instance = %lu", dstInstanceId);
@@ -191,12 +213,18 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     }
 
     std::string dbName;
-    repository.getOracleSid(dbName);
+    if (PropertyQueryFailed(repository.getOracleSid(dbName))) {
+        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_instanceProperty, "getOracleSid");
+        return;
+    }
     uint64_t dctmClientId = 0;
     uint64_t dctmInstanceId = 0;
     DocInstance lookup;
-    lookup.getDocumentumInstanceId(static_cast<unsigned long long>(m_dstClientId), dbName, dctmClientId,
-                                   dctmInstanceId);
+    if (lookup.getDocumentumInstanceId(static_cast<unsigned long long>(m_dstClientId), dbName, dctmClientId,
+                                       dctmInstanceId) != 0) {
+        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_dctmInstance, dbName.c_str());
+        return;
+    }
     if (dctmInstanceId != 0) {
         dstInstanceId = static_cast<unsigned long>(dctmInstanceId);
         Ev().Debug(tag,
@@ -209,7 +237,13 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
                dbName.c_str());
     InstanceByName byName;
     int64_t oracleInstanceId = 0;
-    if (byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,
-                             oracleInstanceId) == 1)
+    const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,
+                                           oracleInstanceId);
+    if (found < 0) {
+        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_instance, dbName.c_str());
+        return;
+    }
+    // No instance of the database there: the restore-instance lookup goes on by name.
+    if (found == 1)
         dstInstanceId = static_cast<unsigned long>(oracleInstanceId);
 }

@@ -140,6 +140,8 @@ void SimAppManager::Reset()
     m_tuning.clear();
     m_tuningNoValue.clear();
     m_tuningAsked.clear();
+    m_tuningAnswer.clear();
+    m_tuningAnswerSet = false;
     m_phaseSkip.clear();
 }
 

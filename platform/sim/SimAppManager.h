@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appmgr/OracleRacInstanceInfo.h"
@@ -153,6 +154,17 @@ public:
     // The names of the last fetchRegKeys request, in request order.
     void SetTuningNamesAsked(std::vector<std::string> names) { m_tuningAsked = std::move(names); }
     const std::vector<std::string>& TuningNamesAsked() const { return m_tuningAsked; }
+    // An answer given as it stands, in its order, whatever was asked (names
+    // the request did not hold, repeated names, any value); it replaces the
+    // answer made from the tuning values until the next Reset.
+    typedef std::vector<std::pair<std::string, std::string>> TuningAnswer;
+    void SetTuningAnswer(TuningAnswer answer)
+    {
+        m_tuningAnswer = std::move(answer);
+        m_tuningAnswerSet = true;
+    }
+    bool TuningAnswerSet() const { return m_tuningAnswerSet; }
+    const TuningAnswer& GetTuningAnswer() const { return m_tuningAnswer; }
 
     // Skip answer of the phase check per phase (4 data, 5 logs); 0 by default.
     void SetPhaseSkip(int phase, int64_t skip) { m_phaseSkip[phase] = skip; }
@@ -172,6 +184,8 @@ private:
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
     std::vector<std::string> m_tuningAsked;
+    TuningAnswer m_tuningAnswer;
+    bool m_tuningAnswerSet = false;
     std::map<int, int64_t> m_phaseSkip;
 };
 

@@ -41,6 +41,17 @@ int TavBackup::fetchRegKeys(uint32_t appType, int64_t jobId, Tav::RegKeyList& ke
         }
     }
     sim::AppMgr().SetTuningNamesAsked(std::move(namesAsked));
+    if (sim::AppMgr().TuningAnswerSet()) {
+        answer.clear();
+        for (const auto& given : sim::AppMgr().GetTuningAnswer()) {
+            RegKey entry;
+            entry.setstring(RegKey::c_nameField, RegKey::c_nameTag, given.first, RegKey::c_classCheck,
+                            RegKey::c_nameCheck);
+            entry.setstring(RegKey::c_valueField, RegKey::c_valueTag, given.second, RegKey::c_classCheck,
+                            RegKey::c_valueCheck);
+            answer.push_back(entry);
+        }
+    }
     if (keys.setlistobject(RegKeyList::c_keysField, RegKeyList::c_keysTag, answer, RegKeyList::c_classCheck,
                            RegKeyList::c_keysCheck) != 0)
         return -1;

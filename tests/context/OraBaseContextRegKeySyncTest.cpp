@@ -1,5 +1,9 @@
+#include <cctype>
+#include <map>
+
 #include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
+#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -105,6 +109,85 @@ TEST_F(RegKeySyncTest, WritesTheAnsweredValuesAndSkipsEntriesWithoutValue)
     auto calls = Sim().CallsTo(call::TavBackup::fetchRegKeys);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"22", "1234"}));
+}
+
+// The server answers what it likes; only the names asked for are written, and
+// only values that fit their readers' buffers and hold no control character.
+TEST_F(RegKeySyncTest, WritesOnlyWhatWasAskedFor)
+{
+    const std::string customizedEnv = "NLS_LANG=AMERICAN_AMERICA.AL32UTF8";
+    RegistryStore::Write("OracleAgent", "CUSTOMIZED_ENV", customizedEnv);
+    RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
+    const struct {
+        const char* name;
+        std::string value;
+        const char* refusal;  // the reason logged, or null when written
+    } answer[] = {
+        {"CUSTOMIZED_ENV", "LD_PRELOAD=/tmp/x.so", "not asked for"},
+        {"sSKIPSINGLEJOBID", "Y", "not asked for"},
+        {"sRMANFILESPERSET", "4", nullptr},
+        {"sRMANOPTPERFFIX", "RATE 10M\nsSKIPSINGLEJOBID=Y", "the value holds a control character"},
+        {"sIGNORERMANWARNINGS", std::string("Y\0N", 3), "the value holds a control character"},
+        {"sORA_MERGE_INCREMENTAL_TAG_VALUE", "TAG\x7f", "the value holds a control character"},
+        {"sORARESUMECOLDBACKUP", std::string(128, 'Y'), "the value is longer than 127 characters"},
+        {"sORA_MERGE_INCREMENTAL_DEBUG", std::string(127, 'Y'), nullptr},
+        {"sSKIPBACKUPBROWSE", std::string(511, 'N'), nullptr},
+        {"sSNAPRESTORE", std::string(1024, 'N'), "the value is longer than 1023 characters"},
+        {"sINCREMENTALDCTMDBBACKUP", std::string(1023, 'Y'), nullptr},
+        {"srmanfilesperset", "8", "not asked for"},
+        {"nORATRACELEVEL ", "9", "not asked for"},
+        {"~OracleAgent", "x", "not asked for"},
+        {"", "x", "not asked for"},
+        {"sRMANFILESPERSET", "6", nullptr},  // asked for once, answered twice: the last stands
+        {"sRMANMAXOPENFILES", "", nullptr},
+        {"sNOSBTLIBNAME", "Y", nullptr},
+    };
+    sim::SimAppManager::TuningAnswer given;
+    std::map<std::string, std::string> expected = {{"CUSTOMIZED_ENV", customizedEnv}};
+    size_t written = 0;
+    for (const auto& entry : answer) {
+        given.emplace_back(entry.name, entry.value);
+        if (!entry.refusal) {
+            expected[entry.name] = entry.value;
+            ++written;
+        }
+    }
+    sim::AppMgr().SetTuningAnswer(given);
+
+    // The job goes on: the initialisation that runs the sync succeeds.
+    MakeContext(C::eJmBackup | C::eJmDataPhase);
+    TAVError err = ctx->Initialize(eContextInitFull);
+    EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_TRUE(ctx->IsInitialized());
+    EXPECT_EQ(Sim().Count(call::TavBackup::fetchRegKeys), 1u);
+    EXPECT_EQ(RegistryStore::ReadSection("OracleAgent"), expected);
+    EXPECT_EQ(Switch(), "N");
+    // Every accepted value, then the switch.
+    EXPECT_EQ(Sim().Count(call::KYPlatformInfo::setString), written + 1);
+    for (const auto& entry : answer) {
+        if (entry.refusal) {
+            EXPECT_TRUE(
+                Sim().HasLog(std::string("Refused registry key [") + entry.name + "] from Varnhub: " + entry.refusal))
+                << entry.name;
+        }
+    }
+    // A refused value is never echoed: no line carries a control character or the planted library.
+    for (const sim::LogLine& line : Sim().Logs()) {
+        for (const char c : line.text)
+            EXPECT_FALSE(std::iscntrl(static_cast<unsigned char>(c))) << line.text;
+        EXPECT_EQ(line.text.find("/tmp/x.so"), std::string::npos) << line.text;
+    }
+}
+
+TEST_F(RegKeySyncTest, RefusedNameIsLoggedPrintable)
+{
+    RegistryStore::Write("Varnhub", "sSyncOracleRegKeysFromVarnhub", "Y");
+    sim::AppMgr().SetTuningAnswer({{"bad\nname\x1b[2J", "v"}, {std::string(300, 'k'), "v"}});
+    EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
+    EXPECT_TRUE(RegistryStore::ReadSection("OracleAgent").empty());
+    EXPECT_TRUE(Sim().HasLog("Refused registry key [bad\\x0Aname\\x1B[2J] from Varnhub: not asked for"));
+    EXPECT_TRUE(Sim().HasLog("Refused registry key [" + std::string(127, 'k') + "...] from Varnhub: not asked for"));
+    EXPECT_EQ(Switch(), "N");
 }
 
 TEST_F(RegKeySyncTest, EmptyAnswerStillClearsTheSwitch)

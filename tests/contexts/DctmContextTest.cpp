@@ -6,8 +6,10 @@
 #include "common/OracleProp_t.h"
 #include "contexts/DctmContext.h"
 #include "contexts/InstanceContextTestSupport.h"
+#include "jobmgr/EvRstTask.h"
 #include "registry/Registry.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimJobManager.h"
 
 namespace {
 
@@ -228,34 +230,117 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"nothing found", 0, "2", false, false, 0}),
     CaseName());
 
-TEST_F(DctmContextTest, DestinationLookupFailures)
+// Every read that decides the destination, failed in turn on the way from the
+// restore-instance lookup: the restore fails there, naming the read, and
+// takes no destination; the restore task's own (another host's) never stands.
+struct DestinationReadCase {
+    const char* name;
+    const sim::CallName* failing;  // null for the rows without a fault
+    bool dctmOnDestination;        // a repository of the database on the destination client
+    const char* failure;           // the restore's failure text, or null
+    long destination;              // the destination instance id after the lookup
+};
+
+class DctmDestinationReadTest : public DctmContextTest, public ::testing::WithParamInterface<DestinationReadCase> {};
+
+TEST_P(DctmDestinationReadTest, FailedReadFailsTheRestore)
 {
-    struct Case {
-        sim::CallName failing;
-        bool dctmOnDestination;
-        unsigned long expected;
-    };
-    // A failed Documentum lookup falls back to the Oracle instance; a failed
-    // Oracle lookup leaves none.
-    const Case cases[] = {{call::DocInstance::getDocumentumInstanceId, true, 60},
-                          {call::InstanceByName::getInstanceId, false, 0}};
-    for (const Case& c : cases) {
-        Sim().Reset();
-        Load(BaseScenario());
-        Load(DctmScenario());
-        RegistryStore::Write("Base", "sClientName", "cl2");
-        sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
-        if (c.dctmOnDestination)
-            sim::AppMgr().AddInstance(50, 3, KY_APPTYPE_DOCUMENTUM, "REPO2").Set("oracleSid", "DCTMDB");
-        sim::AppMgr().AddInstance(60, 3, KY_APPTYPE_ORACLE, "DCTMDB");
-        auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmCtrlRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
-        ctx->SetInstanceId(c_repository);
-        Sim().Fail(c.failing, 1);
-        unsigned long id = 0;
-        ctx->CheckDctmRestoreInstances(id);
-        EXPECT_EQ(id, c.expected) << c.failing;
-        EXPECT_EQ(Sim().Count(c.failing), 1u);
+    const DestinationReadCase& c = GetParam();
+    // Restored onto this host, client 3 "cl2"; the database lives on client 2 and
+    // the task names instance 7 of client 2 as destination.
+    RegistryStore::Write("Base", "sClientName", "cl2");
+    sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
+    if (c.dctmOnDestination)
+        sim::AppMgr().AddInstance(50, 3, KY_APPTYPE_DOCUMENTUM, "REPO2").Set("oracleSid", "DCTMDB");
+    sim::AppMgr().AddInstance(60, 3, KY_APPTYPE_ORACLE, "DCTMDB");
+    sim::JobManager().SetId(c_jobId, "destClientId", 2).SetId(c_jobId, "destInstanceId", 0);
+    auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+    ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+    ctx->SetInstanceId(c_repository);
+    ctx->SetDstClientId(2);
+    if (c.failing)
+        Sim().Fail(*c.failing, 1);
+
+    TAVError err = ctx->FindRestoreInstances();
+    if (c.failing) {
+        EXPECT_GE(Sim().Count(*c.failing), 1u);
     }
+    EXPECT_EQ(err.IsError(), c.failure != nullptr);
+    if (c.failure) {
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        // Raised once where the read failed; the caller passes a copy on.
+        EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
+    } else {
+        EXPECT_TRUE(Reported().empty());
+    }
+    EXPECT_EQ(ctx->GetDstInstanceId(), c.destination);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DctmDestinationReadTest,
+    ::testing::Values(
+        DestinationReadCase{"no fault", nullptr, true, nullptr, 50},
+        DestinationReadCase{"no fault, Oracle instance", nullptr, false, nullptr, 60},
+        DestinationReadCase{"local client lookup", &call::KYClient::lookup, true, "Query of client [cl2] failed.", 0},
+        DestinationReadCase{"local client id", &call::KYClient::getClientId, true, "Query of client [cl2] failed.", 0},
+        DestinationReadCase{"database client", &call::DocumentumInstance::getDbClientId, true,
+                            "Query of instance property [getDbClientId] failed.", 0},
+        DestinationReadCase{"database SID", &call::OracleInstance::getOracleSid, true,
+                            "Query of instance property [getOracleSid] failed.", 0},
+        DestinationReadCase{"repository on the destination", &call::DocInstance::getDocumentumInstanceId, true,
+                            "Query of Documentum instance [DCTMDB] failed.", 0},
+        DestinationReadCase{"Oracle instance on the destination", &call::InstanceByName::getInstanceId, false,
+                            "Query of instance [DCTMDB] failed.", 0}),
+    CaseName());
+
+TEST_F(DctmContextTest, RestorePreparationFailsOnAnUnreadDestination)
+{
+    // A data-phase restore from repository 40 onto this host, client 3 "cl2",
+    // whose task names client 2's instance 7 as destination.
+    RegistryStore::Write("Base", "sClientName", "cl2");
+    RegistryStore::Write("Base", "sVarnhubHostName", "vh.example.com");
+    sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
+    sim::JobManager()
+        .SetId(c_jobId, "srcAppType", KY_APPTYPE_DOCUMENTUM)
+        .SetId(c_jobId, "srcClientId", 2)
+        .SetId(c_jobId, "srcInstanceId", c_repository)
+        .SetId(c_jobId, "destClientId", 2)
+        .SetId(c_jobId, "destInstanceId", c_instanceId)
+        .SetOption(c_jobId, taskopt::restore::c_optExtendedOptions, int64_t{0})
+        .SetOption(c_jobId, taskopt::restore::c_optNoCatalog, int64_t{1});
+    auto ctx = Initialized<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+    ASSERT_TRUE(ctx->IsInitialized());
+    // The lookup of this host's client, the first after initialisation's.
+    const size_t lookups = Sim().Count(call::KYClient::lookup);
+    Sim().Fail(call::KYClient::lookup, static_cast<int>(lookups) + 1);
+    TAVError err = ctx->PrepareContext();
+    EXPECT_EQ(Sim().Count(call::KYClient::lookup), lookups + 1);
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr(), "Query of client [cl2] failed.");
+    EXPECT_EQ(Reported(), std::vector<std::string>{"Query of client [cl2] failed."});
+    // Nothing of the task's destination was taken up or loaded.
+    EXPECT_EQ(ctx->GetDstInstanceId(), 0);
+    EXPECT_EQ(Sim().Count(call::OracleInstance::getOracleSid), 0u);
+}
+
+TEST_F(DctmContextTest, UnknownLocalClientFailsEvenWithAGivenDestination)
+{
+    // This host's client is not known to the server: the task's destination
+    // client (another host) must not stand in for it.
+    RegistryStore::Write("Base", "sClientName", "cl9");
+    auto ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM, c_dctmSubclient);
+    ctx->SetInstanceId(c_repository);
+    ctx->SetDstClientId(2);
+    unsigned long id = 77;
+    ctx->CheckDctmRestoreInstances(id);
+    EXPECT_EQ(id, 77u);
+    ASSERT_TRUE(ctx->GetDctmRestoreFailure().IsError());
+    EXPECT_EQ(ctx->GetDctmRestoreFailure().GetErrorStr(), "Query of client [cl9] failed.");
+
+    // A later call that reads everything clears it.
+    RegistryStore::Write("Base", "sClientName", "cl1");
+    ctx->CheckDctmRestoreInstances(id);
+    EXPECT_FALSE(ctx->GetDctmRestoreFailure().IsError());
 }
 
 }  // namespace

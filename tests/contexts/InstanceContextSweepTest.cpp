@@ -161,18 +161,19 @@ appType = 22
 name = DCTMDB
 )");
             ctx = Make<DctmContext>(C::eJmRestore | C::eJmDataRestorePhase, KY_APPTYPE_DOCUMENTUM);
+            ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
             ctx->SetInstanceId(40);
+            ctx->SetDstClientId(2);
         },
         [&] {
-            unsigned long id = 0;
-            ctx->CheckDctmRestoreInstances(id);
-            // No destination instance: the restore-instance lookup goes on by name.
-            if (id == 0)
-                return SweepOutcome::Failure("no destination instance");
-            return SweepOutcome::Success("id=" + std::to_string(id) + " client=" + ctx->GetClientName());
+            // Every failed read fails the restore where it is found, with a reason.
+            const TAVError err = ctx->FindRestoreInstances();
+            if (err.IsError())
+                return err.IsAlreadySent() ? SweepOutcome::Failure(err.GetErrorStr())
+                                           : SweepOutcome::SilentFailure(err.GetErrorStr());
+            return SweepOutcome::Success("id=" + std::to_string(ctx->GetDstInstanceId()) +
+                                         " client=" + ctx->GetClientName());
         });
-    sweep.Tolerate(call::DocInstance::getDocumentumInstanceId, "the Oracle instance of the database is looked up next")
-        .Tolerate(call::DocumentumInstance::getDbClientId, "an unread client id is no client: the lookup goes on");
     sweep.Run();
 }
 
