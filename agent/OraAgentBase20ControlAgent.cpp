@@ -130,13 +130,14 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     if (ctx.GetCtrlClientName().empty())
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(std::string(), nullptr));
 
+    std::string mediaRefusal;
+    if (!m_dataPath.m_mediaParamFile.empty() &&
+        !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, m_dataPath.m_mediaParamFile, true,
+                                           mediaRefusal))
+        return SetFirstErr(c_tag, true, "%s", mediaRefusal.c_str());
     const std::string mediaPart = m_dataPath.m_mediaParamFile.empty()
                                       ? std::string(" ")
                                       : " -kyorasbtparams " + ArgumentLine::Quoted(m_dataPath.m_mediaParamFile);
-    if (!m_dataPath.m_mediaParamFile.empty() && !ControlAgentLink::ArgumentValueOk(m_dataPath.m_mediaParamFile, true)) {
-        Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
-        return -1;
-    }
     char tempCheck[c_tempCheckSize] = {};
     if (GetTrelvanBaseTempPath(tempCheck, sizeof(tempCheck)) != 0) {
         Ev().Error(c_tag, "Failed to get the temporary directory");
@@ -205,11 +206,18 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         Ev().Error(c_startTag, "Control client could not be resolved");
         return false;
     }
+    // Every value is checked before the line is built; a refusal names it.
+    std::string refusal;
+    if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eCommandId, m_commandId, true, refusal) ||
+        !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eServerName, ctx.GetVHName(), false, refusal)) {
+        SetFirstErr(c_startTag, true, "%s", refusal.c_str());
+        return false;
+    }
     std::string tokenFile;
     std::string tokenPart;
     if (cmdline::ReadEnvValue(c_tokenFileVariable, tokenFile, c_tokenFileSize)) {
-        if (!ControlAgentLink::ArgumentValueOk(tokenFile, true)) {
-            Ev().Error(c_startTag, "%s is not fit for the control agent's command line", c_tokenFileVariable);
+        if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eTokenFile, tokenFile, true, refusal)) {
+            SetFirstErr(c_startTag, true, "%s", refusal.c_str());
             return false;
         }
         tokenPart = " -tf " + ArgumentLine::Quoted(tokenFile);
@@ -221,8 +229,8 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     const std::string user = userPart.compare(0, std::strlen(c_userOption), c_userOption) == 0
                                  ? userPart.substr(std::strlen(c_userOption))
                                  : userPart;
-    if (!userPart.empty() && !ControlAgentLink::ArgumentValueOk(user, false)) {
-        Ev().Error(c_startTag, "The OS user is not fit for the control agent's command line");
+    if (!userPart.empty() && !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eOsUser, user, false, refusal)) {
+        SetFirstErr(c_startTag, true, "%s", refusal.c_str());
         return false;
     }
 
@@ -254,29 +262,25 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         const std::string bkpSet = (appType == KY_APPTYPE_ORACLE_RAC || appType == KY_APPTYPE_MYSQL)
                                        ? std::string(backupSetName ? backupSetName : "")
                                        : c_defaultBackupSet;
-        if (!ControlAgentLink::ArgumentValueOk(ctx.GetVHName(), false) ||
-            !ControlAgentLink::ArgumentValueOk(srcClient, false) ||
-            !ControlAgentLink::ArgumentValueOk(dstClient, false) || !ControlAgentLink::ArgumentValueOk(iname, true) ||
-            !ControlAgentLink::ArgumentValueOk(bkpSet, false)) {
-            Ev().Error(c_startTag, "A value of the restore is not fit for the control agent's command line");
+        if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eSourceClient, srcClient, false, refusal) ||
+            !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eDestinationClient, dstClient, false, refusal) ||
+            !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eInstanceName, iname, true, refusal) ||
+            !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eBackupSetName, bkpSet, false, refusal)) {
+            SetFirstErr(c_startTag, true, "%s", refusal.c_str());
             return false;
         }
         // The template quotes the command id and the instance name itself.
-        length = std::snprintf(line, sizeof(line), c_restoreLine, ArgumentLine::Escaped(m_commandId).c_str(),
-                               ctx.GetVHName().c_str(), srcClient.c_str(), dstClient.c_str(),
-                               ArgumentLine::Escaped(iname).c_str(), bkpSet.c_str(), static_cast<int>(appType),
-                               static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
-                               tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
+        length =
+            std::snprintf(line, sizeof(line), c_restoreLine, m_commandId, ctx.GetVHName().c_str(), srcClient.c_str(),
+                          dstClient.c_str(), iname.c_str(), bkpSet.c_str(), static_cast<int>(appType),
+                          static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
+                          tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
     } else {
-        if (!ControlAgentLink::ArgumentValueOk(ctx.GetVHName(), false)) {
-            Ev().Error(c_startTag, "The Varnhub server name is not fit for the control agent's command line");
-            return false;
-        }
-        length = std::snprintf(line, sizeof(line), c_backupLine, ArgumentLine::Escaped(m_commandId).c_str(),
-                               static_cast<long>(ctx.GetFendralId()), ctx.GetVHName().c_str(),
-                               static_cast<long>(ctx.GetSubclientId()), static_cast<int>(ctx.GetAppType()),
-                               static_cast<long>(ctx.GetInstanceId()), tokenPart.c_str(), mediaPart.c_str(), mType,
-                               userPart.c_str(), (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
+        length = std::snprintf(line, sizeof(line), c_backupLine, m_commandId, static_cast<long>(ctx.GetFendralId()),
+                               ctx.GetVHName().c_str(), static_cast<long>(ctx.GetSubclientId()),
+                               static_cast<int>(ctx.GetAppType()), static_cast<long>(ctx.GetInstanceId()),
+                               tokenPart.c_str(), mediaPart.c_str(), mType, userPart.c_str(),
+                               (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
     }
     if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
         Ev().Error(c_startTag, "The control agent's command line does not fit %zu bytes", sizeof(line));

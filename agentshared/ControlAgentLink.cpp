@@ -1,6 +1,7 @@
 #include "agentshared/ControlAgentLink.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,24 +46,76 @@ const int c_disconnectTimeoutSec = 120;
 const int c_querySendTimeoutSec = 10;
 const int c_queryReplyTimeoutSec = 600;
 const int c_msPerSecond = 1000;
+const size_t c_refusalTextSize = 128;
 
 const char c_optionMark = '-';
 const char c_apostrophe = '\'';
-const unsigned char c_firstPrintable = 0x20;
-const unsigned char c_delete = 0x7f;
+const char c_blank = ' ';
+const char* const c_quoteAndBackslash = "\"\\";
+
+const char* const c_refusalFormat = "%s %s; no start request is sent";
+const char* const c_refusedEmpty = "is empty";
+const char* const c_refusedQuote = "holds a double quote or a backslash";
+const char* const c_refusedBlank = "holds a blank";
+const char* const c_refusedControl = "holds a control character";
+const char* const c_refusedApostrophe = "holds an apostrophe";
+const char* const c_refusedOption = "starts with \"-\"";
+
+const char* ArgumentNameText(ControlAgentLink::ArgumentName name)
+{
+    switch (name) {
+    case ControlAgentLink::eCommandId:
+        return "Command id";
+    case ControlAgentLink::eServerName:
+        return "Varnhub server name";
+    case ControlAgentLink::eSourceClient:
+        return "Source client name";
+    case ControlAgentLink::eDestinationClient:
+        return "Destination client name";
+    case ControlAgentLink::eInstanceName:
+        return "Instance name";
+    case ControlAgentLink::eBackupSetName:
+        return "Backup set name";
+    case ControlAgentLink::eTokenFile:
+        return "Token file path (KyVexcmdTokenFile)";
+    case ControlAgentLink::eMediaFile:
+        return "Media parameters file path";
+    case ControlAgentLink::eOsUser:
+        return "OS user name";
+    }
+    return "Value";
+}
+
+// Why the value may not stand in the line; null when it may.
+const char* Refusal(const std::string& value, bool quoted)
+{
+    if (!(quoted ? ArgumentLine::IsQuotable(value) : ArgumentLine::IsPlainWord(value))) {
+        if (value.empty())
+            return c_refusedEmpty;
+        if (value.find_first_of(c_quoteAndBackslash) != std::string::npos)
+            return c_refusedQuote;
+        if (!quoted && value.find(c_blank) != std::string::npos)
+            return c_refusedBlank;
+        return c_refusedControl;
+    }
+    if (value.find(c_apostrophe) != std::string::npos)
+        return c_refusedApostrophe;
+    if (!value.empty() && value[0] == c_optionMark)
+        return c_refusedOption;
+    return nullptr;
+}
 
 }  // namespace
 
-bool ControlAgentLink::ArgumentValueOk(const std::string& value, bool quoted)
+bool ControlAgentLink::ArgumentValueOk(ArgumentName name, const std::string& value, bool quoted, std::string& refusal)
 {
-    if (!quoted && !ArgumentLine::IsPlainWord(value))
-        return false;
-    if (!value.empty() && value[0] == c_optionMark)
-        return false;
-    for (const unsigned char c : value)
-        if (c == c_apostrophe || c < c_firstPrintable || c == c_delete)
-            return false;
-    return true;
+    const char* why = Refusal(value, quoted);
+    if (!why)
+        return true;
+    char text[c_refusalTextSize];
+    std::snprintf(text, sizeof(text), c_refusalFormat, ArgumentNameText(name), why);
+    refusal = text;
+    return false;
 }
 
 ControlAgentLink::Election ControlAgentLink::Elect(const std::string& lockFile, int& error, std::string& refusal)

@@ -15,14 +15,28 @@ struct OraControlAgentCreateJob_t;
 // agents differ only in the texts they put in.
 class ControlAgentLink {
 public:
-    // A value of the control agent's argument line, placed with
-    // ArgumentLine::Quoted (or between a template's quotes with
-    // ArgumentLine::Escaped) when `quoted`, else as it is. Quoted values may
-    // hold blanks, quotes and backslashes, which the quoting escapes; an
-    // unquoted value must be a plain word (ArgumentLine::IsPlainWord). No value
-    // may hold an apostrophe or a control character, or start with "-": the
-    // control agent would read it as an option.
-    static bool ArgumentValueOk(const std::string& value, bool quoted);
+    // The values of the control agent's argument line, as a refusal names them.
+    enum ArgumentName {
+        eCommandId,
+        eServerName,
+        eSourceClient,
+        eDestinationClient,
+        eInstanceName,
+        eBackupSetName,
+        eTokenFile,
+        eMediaFile,
+        eOsUser
+    };
+    // Checks a value of the control agent's argument line before the line is
+    // built: placed with ArgumentLine::Quoted (or between a template's own
+    // quotes) when `quoted`, else as it is. A quoted value must be
+    // ArgumentLine::IsQuotable and an unquoted one a plain word
+    // (ArgumentLine::IsPlainWord), so that the line means the same to any
+    // splitter that honours double quotes. No value may hold an apostrophe or
+    // start with "-": the control agent would read it as an option. When the
+    // value is refused, `refusal` is the failure text: it names the value and
+    // why, not the value itself.
+    static bool ArgumentValueOk(ArgumentName name, const std::string& value, bool quoted, std::string& refusal);
 
     enum Election {
         eStarter,      // this channel created the lock file: it starts the agent

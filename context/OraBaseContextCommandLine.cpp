@@ -77,12 +77,14 @@ TAVError OraBaseContext::FillCommandLineArgs()
     m_clientCmdLine[0] = '\0';
 
     // The token stands unquoted among the options: one that is no plain word
-    // would split into further options when the line is read back.
+    // would split into further options when the line is read back, or split
+    // otherwise under another splitter.
     const std::string token = GetJMToken();
     if (!token.empty() && !ArgumentLine::IsPlainWord(token))
         return ctxfail::Text(
             true, op, sig, __LINE__,
-            MakeString("Job-manager token holds a blank, a quote or a control character; no command line is built"));
+            MakeString("Job-manager token holds a blank, a quote, a backslash or a control character; no command line "
+                       "is built"));
 
     unsigned long long mode = GetJobMode();
     std::string line;

@@ -31,7 +31,10 @@ bool VMNameFits(const std::string& vmName, EvEvent& ev, const char* tag)
 {
     if (ArgumentLine::IsPlainWord(vmName))
         return true;
-    ev.Error(tag, "Virtual machine name [%s] is not one word; the option line stays as it is", vmName.c_str());
+    ev.Error(tag,
+             "Virtual machine name [%s] is empty or holds a blank, a quote, a backslash or a control character; the "
+             "option line stays as it is",
+             vmName.c_str());
     return false;
 }
 

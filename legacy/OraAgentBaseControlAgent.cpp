@@ -109,10 +109,9 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     std::string mediaPart;
     if (!mediaFile.empty()) {
         Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", mediaFile.c_str());
-        if (!ControlAgentLink::ArgumentValueOk(mediaFile, true)) {
-            Ev().Error(c_tag, "Media parameters file path is not fit for the control agent's command line");
-            return -1;
-        }
+        std::string refusal;
+        if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, mediaFile, true, refusal))
+            return SetFirstErr(c_tag, true, "%s", refusal.c_str());
         mediaPart = " -kyorasbtparams " + ArgumentLine::Quoted(mediaFile);
     }
 
@@ -180,8 +179,11 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         return false;
     }
     Ev().Debug(c_tag, "CKyNetwork Allocated ...");
-    if (!ControlAgentLink::ArgumentValueOk(m_initArgs.serverName, false)) {
-        Ev().Error(c_tag, "The Varnhub server name is not fit for the control agent's command line");
+    // Every value is checked before the line is built; a refusal names it.
+    // The command id was held to a file name's characters before the election.
+    std::string refusal;
+    if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eServerName, m_initArgs.serverName, false, refusal)) {
+        SetFirstErr(c_tag, true, "%s", refusal.c_str());
         return false;
     }
     char line[c_argumentLineSize];
@@ -233,10 +235,11 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
         const std::string dstClient = dstClientName ? dstClientName : "";
-        if (!ControlAgentLink::ArgumentValueOk(srcClient, false) ||
-            !ControlAgentLink::ArgumentValueOk(dstClient, false) || !ControlAgentLink::ArgumentValueOk(iname, true) ||
-            !ControlAgentLink::ArgumentValueOk(bkpSet, false)) {
-            Ev().Error(c_tag, "A value of the restore is not fit for the control agent's command line");
+        if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eSourceClient, srcClient, false, refusal) ||
+            !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eDestinationClient, dstClient, false, refusal) ||
+            !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eInstanceName, iname, true, refusal) ||
+            !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eBackupSetName, bkpSet, false, refusal)) {
+            SetFirstErr(c_tag, true, "%s", refusal.c_str());
             return false;
         }
         length = std::snprintf(line, sizeof(line), c_restoreLine, m_commandID, m_initArgs.serverName, srcClient.c_str(),

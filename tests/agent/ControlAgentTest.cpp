@@ -22,6 +22,7 @@
 #include "sim/SimRacClients.h"
 #include "support/ChildProcess.h"
 #include "support/ControlAgentSession.h"
+#include "util/KyUsers.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -251,40 +252,132 @@ TEST_F(ControlAgentTest, StartRequestLines)
     KyVirtualClock::Disable();
 }
 
+// A value that could change how the control agent splits its line is
+// refused before the line is built, with a text naming the value: quotes and
+// backslashes too, which a splitter may read as escapes or not.
 TEST_F(ControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
+    const std::string mediaText = "Media parameters file path holds a double quote or a backslash; no start request "
+                                  "is sent.";
+    const std::string instanceText = "Instance name holds a double quote or a backslash; no start request is sent.";
+    const std::string tokenText =
+        "Token file path (KyVexcmdTokenFile) holds a double quote or a backslash; no start request is sent.";
+    const std::string sourceText = "Source client name holds a double quote or a backslash; no start request is sent.";
     struct Case {
+        bool restore;
         const char* source;
+        const char* destination;
         const char* instance;
         const char* tokenFile;
+        const char* mediaFile;
+        const char* server;
+        KYAppType appType;
+        const char* backupSet;
+        std::string text;
     };
+    const char* const vh = "vh.example.com";
+    const KYAppType ora = KY_APPTYPE_ORACLE;
     // clang-format off
     const Case cases[] = {
-        {"src 1", "inst",   ""},      {"-src", "inst",   ""},    {"sr\"c", "inst", ""},  {"sr\nc", "inst", ""},
-        {"",      "inst",   ""},      {"src",  "-inst",  ""},    {"src",  "in'st", ""}, {"src",  "in\tst", ""},
-        {"src",   "inst",   "-tok"},  {"src",  "inst",   "/a'b"}, {"src",  "inst",  "/a\nb"},
+        {true,  "src",    "cl1",  "inst",      "",        "/m/p\" -x \"", vh,         ora, "set", mediaText},
+        {false, "src",    "cl1",  "inst",      "",        "/m/p\" -x \"", vh,         ora, "set", mediaText},
+        {false, "src",    "cl1",  "inst",      "",        "/m\\p",        vh,         ora, "set", mediaText},
+        {true,  "src",    "cl1",  "PRD\" -x \"", "",      "",             vh,         ora, "set", instanceText},
+        {true,  "src",    "cl1",  "ORCL\\",    "",        "",             vh,         ora, "set", instanceText},
+        {true,  "src",    "cl1",  "inst",      "/t/\"x",  "",             vh,         ora, "set", tokenText},
+        {false, "src",    "cl1",  "inst",      "c:\\t\\", "",             vh,         ora, "set", tokenText},
+        {true,  "sr\"c",  "cl1",  "inst",      "",        "",             vh,         ora, "set", sourceText},
+        {true,  "src\\1", "cl1",  "inst",      "",        "",             vh,         ora, "set", sourceText},
+        {true,  "src",    "c\\l", "inst",      "",        "",             vh,         ora, "set",
+         "Destination client name holds a double quote or a backslash; no start request is sent."},
+        {false, "src",    "cl1",  "inst",      "",        "",             "vh\\x",    ora, "set",
+         "Varnhub server name holds a double quote or a backslash; no start request is sent."},
+        {true,  "src",    "cl1",  "inst",      "",        "",             "v\"h",     ora, "set",
+         "Varnhub server name holds a double quote or a backslash; no start request is sent."},
+        {true,  "src",    "cl1",  "inst",      "",        "",             vh,         KY_APPTYPE_MYSQL, "s\\et",
+         "Backup set name holds a double quote or a backslash; no start request is sent."},
+        // Refused as before, now with a text naming the value.
+        {true,  "src 1",  "cl1",  "inst",      "",        "",             vh,         ora, "set",
+         "Source client name holds a blank; no start request is sent."},
+        {true,  "-src",   "cl1",  "inst",      "",        "",             vh,         ora, "set",
+         "Source client name starts with \"-\"; no start request is sent."},
+        {true,  "sr\nc",  "cl1",  "inst",      "",        "",             vh,         ora, "set",
+         "Source client name holds a control character; no start request is sent."},
+        {true,  "",       "cl1",  "inst",      "",        "",             vh,         ora, "set",
+         "Source client name is empty; no start request is sent."},
+        {true,  "src",    "cl1",  "-inst",     "",        "",             vh,         ora, "set",
+         "Instance name starts with \"-\"; no start request is sent."},
+        {true,  "src",    "cl1",  "in'st",     "",        "",             vh,         ora, "set",
+         "Instance name holds an apostrophe; no start request is sent."},
+        {true,  "src",    "cl1",  "in\tst",    "",        "",             vh,         ora, "set",
+         "Instance name holds a control character; no start request is sent."},
+        {true,  "src",    "cl1",  "inst",      "-tok",    "",             vh,         ora, "set",
+         "Token file path (KyVexcmdTokenFile) starts with \"-\"; no start request is sent."},
+        {true,  "src",    "cl1",  "inst",      "/a'b",    "",             vh,         ora, "set",
+         "Token file path (KyVexcmdTokenFile) holds an apostrophe; no start request is sent."},
+        {true,  "src",    "cl1",  "inst",      "/a\nb",   "",             vh,         ora, "set",
+         "Token file path (KyVexcmdTokenFile) holds a control character; no start request is sent."},
+        {false, "src",    "cl1",  "inst",      "",        "-x",           vh,         ora, "set",
+         "Media parameters file path starts with \"-\"; no start request is sent."},
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.tokenFile);
+        SCOPED_TRACE(c.text + " [" + c.source + "|" + c.destination + "|" + c.instance + "|" + c.tokenFile + "|" +
+                     c.mediaFile + "|" + c.server + "|" + c.backupSet + "]");
         unlink(LockFile().c_str());
+        const size_t started = Sim().Count(call::CKyNetwork::Attach_RemoteCommand);
         if (c.tokenFile[0])
             setenv("KyVexcmdTokenFile", c.tokenFile, 1);
         else
             unsetenv("KyVexcmdTokenFile");
         TestAgent agent;
-        Prepare(agent, C::eJmRestore);
-        char dst[257] = "cl1";
-        EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, c.source, dst, c.instance, "set", KY_APPTYPE_ORACLE), -1);
+        Prepare(agent, c.restore ? C::eJmRestore : C::eJmBackup | C::eJmDataPhase);
+        agent.m_context->SetVHName(c.server);
+        agent.m_dataPath.m_mediaParamFile = c.mediaFile;
+        char dst[257] = {};
+        std::strcpy(dst, c.destination);
+        if (c.restore)
+            EXPECT_EQ(agent.GetJobIdFromControlProc(c_commandId, c.source, dst, c.instance, c.backupSet, c.appType),
+                      -1);
+        else
+            EXPECT_EQ(agent.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(std::string(agent.m_firstErr), c.text);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), started);
+    }
+    KyVirtualClock::Disable();
+}
+
+// Values the agent reads from elsewhere than its arguments: a command id that
+// reads as an option, an OS user name with a backslash.
+TEST_F(ControlAgentTest, CommandIdAndUserThatWouldChangeTheLineAreRefused)
+{
+    KyVirtualClock::Enable();
+    {
+        // An id that can name a lock file all the same, behind its prefix.
+        TestAgent agent;
+        Prepare(agent, C::eJmBackup | C::eJmDataPhase, "-x", 37);
+        EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(std::string(agent.m_firstErr), "Command id starts with \"-\"; no start request is sent.");
+    }
+    // Only a privileged process takes any user the variable names.
+    if (KyIsPrivileged()) {
+        setenv("KyOraOSUser", "dom\\oracle", 1);
+        unlink(LockFile().c_str());
+        TestAgent agent;
+        Prepare(agent, C::eJmBackup | C::eJmDataPhase);
+        EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
+        unsetenv("KyOraOSUser");
+        EXPECT_EQ(std::string(agent.m_firstErr),
+                  "OS user name holds a double quote or a backslash; no start request is sent.");
     }
     EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
     KyVirtualClock::Disable();
 }
 
 // The control agent splits its argument line back into words: every value
-// comes back whole, whatever quotes, backslashes and blanks it holds, and
-// none of it reads as an option of its own.
+// comes back whole, whatever blanks and option-like text it holds, and none
+// of it reads as an option of its own.
 TEST_F(ControlAgentTest, EveryValueComesBackWholeFromTheLine)
 {
     KyVirtualClock::Enable();
@@ -297,10 +390,9 @@ TEST_F(ControlAgentTest, EveryValueComesBackWholeFromTheLine)
     };
     // clang-format off
     const Case cases[] = {
-        // An instance name whose backslash would eat its closing quote.
-        {"ORCL\\",         "/tmp/t -vh evil.example.com -appid 99", "/m"},
-        {"in\"st",          "/tmp/\"t\" -appid 99",                  "/m\\"},
-        {"a\\\\b \\\"",    "c:\\dir\\",                          "/m \"x\\\" -vh evil"},
+        {"ORCL",            "/tmp/t -vh evil.example.com -appid 99", "/m"},
+        {"in st -appid 99", "/tmp/t",                                "/m -x"},
+        {" two  blanks ",   "c:/dir/",                              "/m/p x -vh evil"},
         {"my inst",         "/t",                                    "/media params"},
     };
     // clang-format on

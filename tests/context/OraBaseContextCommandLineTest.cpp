@@ -295,7 +295,7 @@ TEST_F(CommandLineCasesTest, LongestRecordFitsTheBufferAndParsesBack)
 
 TEST_F(CommandLineCasesTest, TokenThatWouldSplitTheLineIsRefused)
 {
-    for (const char* token : {"abc -ins 99", "abc\t-ins", "ab\"c", "ab\nc", "ab\x7f"}) {
+    for (const char* token : {"abc -ins 99", "abc\t-ins", "ab\"c", "ab\\c", "ab\\", "ab\nc", "ab\x7f"}) {
         SCOPED_TRACE(token);
         MakeRecord(c_lines[1]);
         ASSERT_FALSE(ctx->FillCommandLineArgs().IsError());  // first a good line
@@ -304,7 +304,8 @@ TEST_F(CommandLineCasesTest, TokenThatWouldSplitTheLineIsRefused)
         TAVError err = ctx->FillCommandLineArgs();
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(),
-                  "Job-manager token holds a blank, a quote or a control character; no command line is built.");
+                  "Job-manager token holds a blank, a quote, a backslash or a control character; no command line is "
+                  "built.");
         EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
         EXPECT_STREQ(ctx->GetClientCommandLine(), "");
         EXPECT_FALSE(Sim().HasLog(token));

@@ -133,7 +133,7 @@ TEST_F(KyOracleUtilTest, VirtualMachineOption)
     EXPECT_EQ(util.AddVMName("-a -vm vm1", "vm2"), "-a -vm vm1 -vm vm2");
 
     // A name that would split into options of its own leaves the line alone.
-    for (const char* name : {"vm2 -j 99", "vm\"2", "vm\t2", ""}) {
+    for (const char* name : {"vm2 -j 99", "vm\"2", "vm\\2", "vm\t2", ""}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(util.ReplaceVMName("-a 2:3 -vm vm1", name), "-a 2:3 -vm vm1");
         EXPECT_EQ(util.AddVMName("-a 2:3", name), "-a 2:3");

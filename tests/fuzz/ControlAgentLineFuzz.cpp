@@ -1,5 +1,9 @@
-// Lines the library composes for another process come back, when split with
-// CommandLineToArgv, as exactly the values they were made from:
+// Lines the library composes for another process either are refused before
+// they are built or come back, when split with CommandLineToArgv, as exactly
+// the values they were made from; and they split the same under a splitter
+// that knows double quotes only (no escapes), so that they mean the same
+// under any splitter that honours double quotes. A value holding a double
+// quote or a backslash is always refused:
 // - the composer itself, on lines of quoted and plain values;
 // - the start requests of both agents to the control agent, backup and
 //   restore: either no start request goes out, or the control agent reads
@@ -10,6 +14,7 @@
 // server name, job-manager token.
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,7 +47,8 @@ const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 const char* const c_controlClient = "ctl";
 const char* const c_controlHost = "ctl.example.com";
 const uint64_t c_controlClientId = 2;
-const size_t c_fieldSize = 257;  // the destination client field of both agents
+const size_t c_fieldSize = 257;       // the destination client field of both agents
+const size_t c_tokenFileSize = 1024;  // a longer token file path is not read
 const long long c_fendralId = 2;
 const long long c_subclientId = 5;
 const long long c_instanceId = 7;
@@ -72,22 +78,67 @@ std::vector<std::string> Split(const std::string& line, const char* separators)
     return out;
 }
 
-// The composer alone: every value, quoted or (when it may be) plain, behind
-// an option word of its own.
+// The plainest splitter that honours double quotes: blanks and tabs end a
+// word, a double quote opens or closes a quoted part (and starts a word, so
+// "" is an empty word), and nothing is an escape.
+std::vector<std::string> SplitAtQuotesOnly(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                out.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        out.push_back(word);
+    return out;
+}
+
+bool HoldsQuoteOrBackslash(const std::string& value) { return value.find_first_of("\"\\") != std::string::npos; }
+
+bool AnyHoldsQuoteOrBackslash(std::initializer_list<std::string> values)
+{
+    for (const std::string& value : values)
+        if (HoldsQuoteOrBackslash(value))
+            return true;
+    return false;
+}
+
+// The composer alone: every value it accepts, quoted or (when it may be)
+// plain, behind an option word of its own.
 void CheckComposer(const std::vector<std::string>& values)
 {
     std::string line;
     std::vector<std::string> expected;
     for (size_t i = 0; i < values.size(); ++i) {
-        const std::string option = "-o" + std::to_string(i);
         const bool plain = ArgumentLine::IsPlainWord(values[i]);
+        const bool quotable = ArgumentLine::IsQuotable(values[i]);
+        if ((plain && !quotable) || (quotable && HoldsQuoteOrBackslash(values[i])))
+            std::abort();
+        if (!quotable)
+            continue;
+        const std::string option = "-o" + std::to_string(i);
         line += (i % 2 ? "  " : " ") + option + " " + (plain ? values[i] : ArgumentLine::Quoted(values[i]));
         expected.push_back(option);
         expected.push_back(values[i]);
-        if (Split(ArgumentLine::Quoted(values[i]), " \t") != std::vector<std::string>{values[i]})
+        const std::string quoted = ArgumentLine::Quoted(values[i]);
+        if (Split(quoted, " \t") != std::vector<std::string>{values[i]} ||
+            SplitAtQuotesOnly(quoted) != std::vector<std::string>{values[i]})
             std::abort();
     }
-    if (Split(line, " ") != expected || Split(line, " \t") != expected)
+    if (Split(line, " ") != expected || Split(line, " \t") != expected || SplitAtQuotesOnly(line) != expected)
         std::abort();
 }
 
@@ -106,6 +157,8 @@ bool StartLine(std::string& line)
 // option may stand twice.
 void CheckOptions(const std::string& line, const Options& expected)
 {
+    if (SplitAtQuotesOnly(line) != sim::ReadStartLineWords(line))
+        std::abort();
     const Options read = sim::ReadStartLineOptions(line);
     for (const auto& option : read)
         if (read.count(option.first) != 1)
@@ -129,6 +182,13 @@ void RemoveLockFiles()
     const std::string temp = fuzz::TempDir() + "/temp/";
     std::remove((temp + c_commandId).c_str());
     std::remove((temp + "KY_COMMANDID_" + c_commandId).c_str());
+}
+
+// Whether the agent must refuse the values: one of those its line would
+// carry holds a quote or a backslash.
+bool Refused(std::initializer_list<std::string> always, std::initializer_list<std::string> restoreOnly, bool restore)
+{
+    return AnyHoldsQuoteOrBackslash(always) || (restore && AnyHoldsQuoteOrBackslash(restoreOnly));
 }
 
 void CheckAgent(const std::vector<std::string>& v, bool restore)
@@ -158,11 +218,18 @@ void CheckAgent(const std::vector<std::string>& v, bool restore)
         agent.GetJobIdFromControlProc(v[eInstance].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
     RemoveLockFiles();
 
+    const std::string tokenFile = v[eTokenFile].size() < c_tokenFileSize ? v[eTokenFile] : std::string();
     std::string line;
-    if (!StartLine(line))
+    if (!StartLine(line)) {
+        if (Refused({v[eServer], tokenFile, v[eMediaFile]}, {v[eSource], destination, v[eInstance]}, restore) &&
+            !agent.m_firstErr[0])
+            std::abort();
         return;
+    }
+    if (Refused({v[eServer], tokenFile, v[eMediaFile]}, {v[eSource], destination, v[eInstance]}, restore))
+        std::abort();
     Options expected{{"-cmid", c_commandId}, {"-vh", v[eServer]}};
-    if (!v[eTokenFile].empty() && v[eTokenFile].size() < 1024)
+    if (!tokenFile.empty())
         expected.emplace("-tf", v[eTokenFile]);
     if (!v[eMediaFile].empty())
         expected.emplace("-kyorasbtparams", v[eMediaFile]);
@@ -202,8 +269,15 @@ void CheckLegacyAgent(const std::vector<std::string>& v, bool restore)
     agent.Finalize(false);
 
     std::string line;
-    if (!StartLine(line))
+    const bool refused =
+        Refused({agent.m_initArgs.serverName, v[eMediaFile]}, {v[eSource], destination, v[eInstance]}, restore);
+    if (!StartLine(line)) {
+        if (refused && !agent.m_firstErr[0])
+            std::abort();
         return;
+    }
+    if (refused)
+        std::abort();
     // The server name is cut to its field, as the agent holds it.
     Options expected{{"-cmid", c_commandId}, {"-vh", agent.m_initArgs.serverName}};
     if (!v[eMediaFile].empty())
@@ -225,12 +299,16 @@ bool ClientCommandLine(const std::string& token, std::vector<std::string>& words
     context.SetJobId(c_jobId);
     if (!context.SetJMToken(token) || context.FillCommandLineArgs().IsError())
         return false;
+    if (HoldsQuoteOrBackslash(token))
+        std::abort();
     int count = 0;
     char** split = context.CommandLineToArgv(count);
     if (!split)
         std::abort();
     words.assign(split, split + count);
     std::free(split);
+    if (SplitAtQuotesOnly(context.GetClientCommandLine()) != words)
+        std::abort();
     return true;
 }
 

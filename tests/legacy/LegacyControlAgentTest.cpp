@@ -272,8 +272,8 @@ TEST_F(LegacyControlAgentTest, StartRequestLines)
 }
 
 // The control agent splits its argument line back into words: every value
-// comes back whole, whatever quotes, backslashes and blanks it holds, and
-// none of it reads as an option of its own.
+// comes back whole, whatever blanks and option-like text it holds, and none
+// of it reads as an option of its own.
 TEST_F(LegacyControlAgentTest, EveryValueComesBackWholeFromTheLine)
 {
     KyVirtualClock::Enable();
@@ -285,10 +285,9 @@ TEST_F(LegacyControlAgentTest, EveryValueComesBackWholeFromTheLine)
     };
     // clang-format off
     const Case cases[] = {
-        // An instance name whose backslash would eat its closing quote.
-        {"ORCL\\",         "/tmp/t -vh evil.example.com -appid 99"},
-        {"in\"st",          "/tmp/\"t\" -appid 99\\"},
-        {"a\\\\b \\\"",    "/m \"x\\\" -vh evil"},
+        {"ORCL",            "/tmp/t -vh evil.example.com -appid 99"},
+        {"in st -appid 99", "/tmp/t -x"},
+        {" two  blanks ",   "/m/p x -vh evil"},
         {"my inst",         "/media params"},
     };
     // clang-format on
@@ -372,31 +371,91 @@ TEST_F(LegacyControlAgentTest, UnreadPseudoClientNameFailsTheStart)
     KyVirtualClock::Disable();
 }
 
+// A value that could change how the control agent splits its line is
+// refused before the line is built, with a text naming the value: quotes and
+// backslashes too, which a splitter may read as escapes or not.
 TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
+    const std::string mediaText = "Media parameters file path holds a double quote or a backslash; no start request "
+                                  "is sent.";
+    const std::string instanceText = "Instance name holds a double quote or a backslash; no start request is sent.";
+    const std::string sourceText = "Source client name holds a double quote or a backslash; no start request is sent.";
     struct Case {
+        uint32_t role;
         const char* source;
+        const char* destination;
         const char* instance;
         const char* mediaFile;
+        const char* server;
+        KYAppType appType;
+        const char* backupSet;
+        std::string text;
     };
+    const uint32_t restore = OraAgentBase::c_roleRestore;
+    const uint32_t backup = OraAgentBase::c_roleBackup;
+    const char* const vh = "vh.example.com";
+    const KYAppType ora = KY_APPTYPE_ORACLE;
+    // clang-format off
     const Case cases[] = {
-        {"src 1", "inst", ""},   {"-src", "inst", ""},  {"sr\"c", "inst", ""},    {"sr\nc", "inst", ""},
-        {"", "inst", ""},        {"src", "in'st", ""},  {"src", "-inst", ""},     {"src", "in\tst", ""},
-        {"src", "inst", "/a'b"}, {"src", "inst", "-x"}, {"src", "inst", "/a\nb"},
+        {restore, "src",    "cl1",  "inst",        "/m/p\" -x \"", vh,      ora, "set", mediaText},
+        {backup,  "src",    "cl1",  "inst",        "/m/p\" -x \"", vh,      ora, "set", mediaText},
+        {backup,  "src",    "cl1",  "inst",        "/m\\p",        vh,      ora, "set", mediaText},
+        {restore, "src",    "cl1",  "PRD\" -x \"", "",             vh,      ora, "set", instanceText},
+        {restore, "src",    "cl1",  "ORCL\\",      "",             vh,      ora, "set", instanceText},
+        {restore, "sr\"c",  "cl1",  "inst",        "",             vh,      ora, "set", sourceText},
+        {restore, "src\\1", "cl1",  "inst",        "",             vh,      ora, "set", sourceText},
+        {restore, "src",    "c\"l", "inst",        "",             vh,      ora, "set",
+         "Destination client name holds a double quote or a backslash; no start request is sent."},
+        {backup,  "src",    "cl1",  "inst",        "",             "vh\\x", ora, "set",
+         "Varnhub server name holds a double quote or a backslash; no start request is sent."},
+        {restore, "src",    "cl1",  "inst",        "",             vh,      KY_APPTYPE_ORACLE_RAC, "s\"et",
+         "Backup set name holds a double quote or a backslash; no start request is sent."},
+        // Refused as before, now with a text naming the value.
+        {restore, "src 1",  "cl1",  "inst",        "",             vh,      ora, "set",
+         "Source client name holds a blank; no start request is sent."},
+        {restore, "-src",   "cl1",  "inst",        "",             vh,      ora, "set",
+         "Source client name starts with \"-\"; no start request is sent."},
+        {restore, "sr\nc",  "cl1",  "inst",        "",             vh,      ora, "set",
+         "Source client name holds a control character; no start request is sent."},
+        {restore, "",       "cl1",  "inst",        "",             vh,      ora, "set",
+         "Source client name is empty; no start request is sent."},
+        {restore, "src",    "cl1",  "in'st",       "",             vh,      ora, "set",
+         "Instance name holds an apostrophe; no start request is sent."},
+        {restore, "src",    "cl1",  "-inst",       "",             vh,      ora, "set",
+         "Instance name starts with \"-\"; no start request is sent."},
+        {restore, "src",    "cl1",  "in\tst",      "",             vh,      ora, "set",
+         "Instance name holds a control character; no start request is sent."},
+        {restore, "src",    "cl1",  "inst",        "/a'b",         vh,      ora, "set",
+         "Media parameters file path holds an apostrophe; no start request is sent."},
+        {restore, "src",    "cl1",  "inst",        "-x",           vh,      ora, "set",
+         "Media parameters file path starts with \"-\"; no start request is sent."},
+        {restore, "src",    "cl1",  "inst",        "/a\nb",        vh,      ora, "set",
+         "Media parameters file path holds a control character; no start request is sent."},
+        {backup,  "src",    "cl1",  "inst",        "",             "v h",   ora, "set",
+         "Varnhub server name holds a blank; no start request is sent."},
     };
+    // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.source) + "|" + c.instance + "|" + c.mediaFile);
+        SCOPED_TRACE(c.text + " [" + c.source + "|" + c.destination + "|" + c.instance + "|" + c.mediaFile + "|" +
+                     c.server + "|" + c.backupSet + "]");
         unlink(LockFile().c_str());
-        TestLegacyAgent restore;
-        restore.SetEvent(&event);
-        Prepare(restore, OraAgentBase::c_roleRestore);
-        restore.m_dataPathOption.m_mediaParamFile = c.mediaFile;
-        char dst[257] = "cl1";
-        EXPECT_EQ(restore.GetJobIdFromControlProc(c_commandId, c.source, dst, c.instance, "set", KY_APPTYPE_ORACLE),
-                  -1);
+        const size_t started = Sim().Count(call::CKyNetwork::Attach_RemoteCommand);
+        TestLegacyAgent channel;
+        channel.SetEvent(&event);
+        Prepare(channel, c.role);
+        std::strcpy(channel.m_initArgs.serverName, c.server);
+        channel.m_dataPathOption.m_mediaParamFile = c.mediaFile;
+        char dst[257] = {};
+        std::strcpy(dst, c.destination);
+        if (c.role == restore)
+            EXPECT_EQ(channel.GetJobIdFromControlProc(c_commandId, c.source, dst, c.instance, c.backupSet, c.appType),
+                      -1);
+        else
+            EXPECT_EQ(channel.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(std::string(channel.m_firstErr), c.text);
+        EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), started);
     }
-    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
 
     // Ids that would leave the temporary directory name no lock file.
     for (const char* id : {"../x", "a/b", "", "-x", ".."}) {
@@ -404,6 +463,7 @@ TEST_F(LegacyControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
         std::strcpy(agent.m_commandID, id);
         EXPECT_EQ(agent.GetJobIdFromControlProc("orcl", nullptr, nullptr, nullptr, nullptr, 0), -1);
     }
+    EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
     EXPECT_EQ(Sim().Count(call::CKyNetwork::Attach_RemoteService), 0u);
     KyVirtualClock::Disable();
 }
