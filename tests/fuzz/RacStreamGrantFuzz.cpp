@@ -1,7 +1,7 @@
 // The job manager's stream grant of a RAC backup, as
 // RacResourceUtil::LoadReservation reads it from the Varnhub server. The
 // input's first line holds options ('l' the log phase, 'p' a preview, 'r'
-// the server refuses the query, 'x' the rest of the input is the server's
+// the server's procedure fails, 'x' the rest of the input is the server's
 // answer as it is, a digit the number of entries the caller holds already);
 // every further line is one grant of the job and phase: "instance client
 // streams" (decimal, any 64-bit value). Whatever the server grants, the
@@ -19,6 +19,8 @@
 #include "common/EvMessageContainer.h"
 #include "contexts/RacResourceUtil.h"
 #include "event/EvEvent.h"
+#include "msg/JobManager/GetOracleRACStreamInfoResp.h"
+#include "msg/JobManager/OracleRACStreamInfo.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
 #include "sim/Simulation.h"
@@ -29,6 +31,8 @@ const size_t c_maxInput = 16 * 1024;
 const size_t c_maxLines = 256;
 const int64_t c_jobId = 4321;
 const int c_refusal = 5;
+// The count of the phase the job is not in.
+const int64_t c_otherPhase = 7;
 const uint64_t c_callerIdBase = 900000;
 
 void Check(bool condition)
@@ -70,31 +74,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             callerEntries = static_cast<size_t>(c - '0');
     }
 
+    // The server's answer: the input as it is, or the grants as entries that
+    // carry the other phase's count too, which must not be read.
     std::vector<Grant> grants;
-    if (raw) {
-        sim::AppMgr().SetStoredProcedure(sim::SimRac::c_grantProcedure,
-                                         [&rest](const std::string&, std::string& answer) {
-                                             answer = rest;
-                                             return 0;
-                                         });
-    } else {
+    std::string answerText = rest;
+    if (!raw) {
+        typedef JobManager::GetOracleRACStreamInfoResp Resp;
+        typedef JobManager::OracleRACStreamInfo Info;
         const std::vector<std::string> lines =
             fuzz::Lines(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), c_maxLines);
+        CNMessageList entries;
         for (const std::string& line : lines) {
             const char* text = line.c_str();
             char* end = nullptr;
             const int64_t instanceId = std::strtoll(text, &end, 10);
             const int64_t clientId = std::strtoll(end, &end, 10);
             const int64_t count = std::strtoll(end, &end, 10);
-            sim::Rac().Grant(c_jobId, logPhase, instanceId, clientId, count);
             grants.push_back(Grant{instanceId, count});
+            Info entry;
+            entry.setint64(Info::c_jobField, Info::c_jobTag, c_jobId, Info::c_classCheck, Info::c_jobCheck);
+            entry.setint64(Info::c_instanceField, Info::c_instanceTag, instanceId, Info::c_classCheck,
+                           Info::c_instanceCheck);
+            entry.setint64(Info::c_clientField, Info::c_clientTag, clientId, Info::c_classCheck, Info::c_clientCheck);
+            entry.setint64(Info::c_dataGrantedField, Info::c_dataGrantedTag, logPhase ? c_otherPhase : count,
+                           Info::c_classCheck, Info::c_dataGrantedCheck);
+            entry.setint64(Info::c_logGrantedField, Info::c_logGrantedTag, logPhase ? count : c_otherPhase,
+                           Info::c_classCheck, Info::c_logGrantedCheck);
+            entries.push_back(entry);
         }
-        // Grants of the other phase and of another job are not this one's.
-        sim::Rac().Grant(c_jobId, !logPhase, 1, 1, 1);
-        sim::Rac().Grant(c_jobId + 1, logPhase, 2, 2, 1);
+        Resp reply;
+        reply.setlistobject(Resp::c_entriesField, Resp::c_entriesTag, entries, Resp::c_classCheck,
+                            Resp::c_entriesCheck);
+        Check(reply.serialize(answerText) == 0);
     }
-    if (refused)
-        sim::Rac().RefuseGrantQuery(c_refusal);
+    // A refusing server's answer is not taken, whatever it holds.
+    sim::AppMgr().SetStoredProcedure(sim::SimRac::c_grantProcedure,
+                                     [&answerText, refused](const std::string&, std::string& answer) {
+                                         answer = answerText;
+                                         return refused ? c_refusal : 0;
+                                     });
 
     EvEvent event;
     std::unique_ptr<RacResourceUtil> util(new RacResourceUtil(!logPhase, logPhase, false));
