@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,25 +46,27 @@ public:
     int Run() override { return 0; }
 };
 
+typedef std::map<std::string, std::string> Section;
+
 // What a reader of the configured value `name` answers: the value up to what
 // a buffer holds and up to a NUL, as a C text carries it.
-bool Configured(const std::string& name, std::string& value)
+bool Configured(const Section& values, const std::string& name, std::string& value)
 {
-    std::string stored;
-    if (name.find('\0') != std::string::npos || !RegistryStore::Read(c_defaultRegistrySection, name, stored))
+    const auto found = values.find(name);
+    if (name.find('\0') != std::string::npos || found == values.end())
         return false;
-    value = std::string(stored.substr(0, c_bufferSize - 1).c_str());
+    value = std::string(found->second.substr(0, c_bufferSize - 1).c_str());
     return true;
 }
 
-std::string ExpectedLang(const std::string& sid, NlsSettings::Source& source)
+std::string ExpectedLang(const Section& values, const std::string& sid, NlsSettings::Source& source)
 {
     std::string value;
-    if (!sid.empty() && Configured(sid + "_NLS_LANG", value)) {
+    if (!sid.empty() && Configured(values, sid + "_NLS_LANG", value)) {
         source = NlsSettings::eForSid;
         return value;
     }
-    if (Configured("NLS_LANG", value)) {
+    if (Configured(values, "NLS_LANG", value)) {
         source = NlsSettings::eGeneral;
         return value;
     }
@@ -102,12 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::WriteFile(temp, reinterpret_cast<const uint8_t*>(text.data()), text.size());
     Check(std::rename(temp.c_str(), section.c_str()) == 0);
 
+    const Section values = RegistryStore::ReadSection(c_defaultRegistrySection);
     NlsSettings::Source expectedSource = NlsSettings::eDefault;
-    const std::string expectedLang = ExpectedLang(sid, expectedSource);
+    const std::string expectedLang = ExpectedLang(values, sid, expectedSource);
     NlsSettings::Source source = expectedSource == NlsSettings::eDefault ? NlsSettings::eForSid : NlsSettings::eDefault;
     Check(NlsSettings::Lang(sid, source) == expectedLang && source == expectedSource);
     std::string expectedFormat;
-    const bool configured = Configured("NLS_DATE_FORMAT", expectedFormat);
+    const bool configured = Configured(values, "NLS_DATE_FORMAT", expectedFormat);
     if (!configured)
         expectedFormat = NlsSettings::c_defaultDateFormat;
     bool found = !configured;
@@ -133,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Buffer format;
         agent.GetNlsLang(lang.bytes.get(), cSid.c_str());
         agent.GetNlsDateFormat(format.bytes.get());
-        Check(lang.Holds(ExpectedLang(cSid, ignored)) && format.Holds(expectedFormat));
+        Check(lang.Holds(ExpectedLang(values, cSid, ignored)) && format.Holds(expectedFormat));
     }
     return 0;
 }
