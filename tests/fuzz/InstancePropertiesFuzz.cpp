@@ -126,13 +126,14 @@ Run ReadOnce(const Input& in, const std::string& storedPassword, bool passwordSe
     return run;
 }
 
-// Another password of the same length that shares no byte with `plain`.
+// Another password of the same length that shares no byte with `plain` but
+// its NULs, which no stored password deciphers to.
 std::string Other(const std::string& plain)
 {
     std::string other(plain.size(), 'a');
     for (size_t i = 0; i < plain.size(); ++i)
-        if (plain[i] == 'a')
-            other[i] = 'b';
+        if (plain[i] == 'a' || plain[i] == '\0')
+            other[i] = plain[i] == 'a' ? 'b' : '\0';
     return other;
 }
 
@@ -170,6 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string plain = in.Get("password");
     const std::string stored = in.Has("stored") ? in.Get("stored") : EncryptThePassword(plain);
     const Run run = ReadOnce(in, stored, passwordSet);
+    // The same read with another password of the same length logs and
+    // records the same texts, whether it succeeds or not: none of them
+    // carries the password.
+    if (!in.Has("stored") && !plain.empty())
+        Check(ReadOnce(in, EncryptThePassword(Other(plain)), passwordSet).trace == run.trace);
 
     // Without a fault the read fails only for a property it needs.
     const bool sidOrName = (in.Has("sid") && !in.Get("sid").empty()) || !in.Get("name").empty();
@@ -196,13 +202,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(run.connect == "/");
     else
         Check(run.connect == user + "/" + expectedPlain + (service.empty() ? "" : "@" + service));
-
-    // The same read with another password of the same length logs and
-    // records the same texts: none of them carries the password.
-    if (!in.Has("stored") && !plain.empty()) {
-        const std::string other = Other(plain);
-        const Run again = ReadOnce(in, EncryptThePassword(other), passwordSet);
-        Check(again.trace == run.trace);
-    }
     return 0;
 }
