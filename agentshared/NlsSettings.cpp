@@ -12,10 +12,13 @@ const char* const c_langValue = "NLS_LANG";
 const char* const c_sidLangSuffix = "_NLS_LANG";
 const char* const c_dateFormatValue = "NLS_DATE_FORMAT";
 
-bool Read(const char* name, std::string& value)
+bool Read(const std::string& name, std::string& value)
 {
+    // Cut at a NUL inside, the name would be that of another value.
+    if (name.find('\0') != std::string::npos)
+        return false;
     char buffer[c_valueSize] = {};
-    if (GetRegistryItemValue(name, buffer, sizeof buffer, nullptr, false, nullptr) != 0)
+    if (GetRegistryItemValue(name.c_str(), buffer, sizeof buffer, nullptr, false, nullptr) != 0)
         return false;
     value = buffer;
     return true;
@@ -27,7 +30,7 @@ std::string NlsSettings::Lang(const std::string& sid, Source& source)
 {
     std::string value;
     if (!sid.empty()) {
-        if (Read(SidLangName(sid).c_str(), value)) {
+        if (Read(SidLangName(sid), value)) {
             source = eForSid;
             return value;
         }

@@ -13,7 +13,7 @@ public:
     enum Source { eForSid, eGeneral, eDefault };
 
     // NLS_LANG: the SID's own value ("<sid>_NLS_LANG"), else "NLS_LANG", else
-    // the default. An empty SID has no value of its own.
+    // the default. An empty SID, or one holding a NUL, has no value of its own.
     static std::string Lang(const std::string& sid, Source& source);
     // The name of the SID's own NLS_LANG value.
     static std::string SidLangName(const std::string& sid);

@@ -36,8 +36,9 @@ bool OraConnectString::Decipher(const std::string& stored, SecretText& plain)
 
 bool OraConnectString::Decipher(const std::string& stored, SecretText& plain, const std::function<int(char*)>& inPlace)
 {
-    // A stored form cut to the buffer would decipher to another password.
-    if (stored.size() >= c_passwordSize) {
+    // A stored form cut to the buffer, or at a NUL inside it, would decipher
+    // to another password.
+    if (stored.size() >= c_passwordSize || stored.find('\0') != std::string::npos) {
         plain.clear();
         return false;
     }

@@ -20,7 +20,7 @@ public:
     static SecretText Build(std::string_view user, std::string_view password, std::string_view service, bool wallet,
                             bool& emptyPassword);
     // Deciphers a stored password into `plain`; false, with `plain` empty,
-    // when it cannot be or its stored form does not fit the buffer.
+    // when it cannot be or its stored form does not fit the buffer or holds a NUL.
     static bool Decipher(const std::string& stored, SecretText& plain);
     // The same through `inPlace`, which deciphers the c_passwordSize-byte
     // buffer it is given in place and answers 0 on success.

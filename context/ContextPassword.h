@@ -9,7 +9,7 @@
 // Deciphering a stored password the way the context does everywhere: the
 // stored form goes into a working buffer of a fixed size, the platform
 // deciphers it in place, and only a deciphered text comes out: a stored form
-// that does not decipher is never taken for the password.
+// that does not decipher whole is never taken for the password.
 namespace ctxpwd {
 
 enum Outcome {
@@ -25,6 +25,9 @@ inline Outcome Decipher(const std::string& stored, size_t capacity, SecretText& 
     const size_t length = std::strlen(stored.c_str());
     if (length >= capacity)
         return eTooLong;
+    // Cut at a NUL inside, the stored form would decipher to another password.
+    if (length != stored.size())
+        return eNotDeciphered;
     // The working buffer is `plain` itself, so no other copy of the
     // deciphered text is made and released.
     char* buffer = plain.Buffer(capacity);

@@ -65,7 +65,9 @@ public:
 
     // Allocates the job's phases and sends the streams per node.
     int DoReservation(const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message, const bool& preview);
-    // Appends the granted node instance ids and stream counts of the job's phase.
+    // Appends the granted node instance ids and stream counts of the job's
+    // phase; a grant whose counts add up to more than the job's 32-bit stream
+    // count holds is refused whole.
     int LoadReservation(std::vector<uint64_t>& instanceIds, std::vector<uint64_t>& streams, EvMessageContainer& message,
                         const bool& preview);
 

@@ -1,5 +1,7 @@
 #include "contexts/RacResourceUtil.h"
 
+#include <cstdint>
+
 #include "appmgr/App_ExecuteSP.h"
 #include "event/EvEvent.h"
 #include "msg/JobManager/AddOracleRACStreamInfoReq.h"
@@ -17,6 +19,8 @@ const unsigned int c_grantProcedure = 0x15E56630;
 const int64_t c_grantQueryKind = 2;
 const int64_t c_grantPhaseData = 1;
 const int64_t c_grantPhaseLog = 0;
+// The job's stream count is a signed 32-bit value.
+const int32_t c_maxTotalStreams = INT32_MAX;
 
 // Whether a failed procedure's answer carries the server's error object; the
 // object itself means nothing to the agent.
@@ -122,23 +126,34 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
         }
         const CNMessageList* granted = static_cast<const Resp&>(reply).getlistobject(
             Resp::c_entriesField, Resp::c_entriesTag, Resp::c_classCheck, Resp::c_entriesCheck);
-        if (granted) {
-            for (const CNMessageBase& entry : *granted) {
-                instanceIds.push_back(static_cast<uint64_t>(
-                    entry.getint64(Info::c_instanceTag, Info::c_classCheck, Info::c_instanceCheck)));
-                const int64_t count =
-                    dataPhase ? entry.getint64(Info::c_dataGrantedTag, Info::c_classCheck, Info::c_dataGrantedCheck)
-                              : entry.getint64(Info::c_logGrantedTag, Info::c_classCheck, Info::c_logGrantedCheck);
-                // The server's counts are signed 32-bit values: one below zero
-                // grants no stream, where widened to unsigned it would grant
-                // billions.
-                const int32_t granted = static_cast<int32_t>(count);
-                if (granted < 0)
-                    Ev().Debug(tag, "Negative stream count %d granted to instance %lu counts as none", granted,
-                               instanceIds.back());
-                streams.push_back(granted > 0 ? static_cast<uint64_t>(granted) : 0);
+        std::vector<uint64_t> grantedIds;
+        std::vector<uint64_t> grantedStreams;
+        uint64_t total = 0;
+        for (size_t i = 0; granted && i < granted->size(); ++i) {
+            const CNMessageBase& entry = (*granted)[i];
+            grantedIds.push_back(
+                static_cast<uint64_t>(entry.getint64(Info::c_instanceTag, Info::c_classCheck, Info::c_instanceCheck)));
+            const int64_t count =
+                dataPhase ? entry.getint64(Info::c_dataGrantedTag, Info::c_classCheck, Info::c_dataGrantedCheck)
+                          : entry.getint64(Info::c_logGrantedTag, Info::c_classCheck, Info::c_logGrantedCheck);
+            // The server's counts are signed 32-bit values: one below zero
+            // grants no stream, where widened to unsigned it would grant
+            // billions.
+            const int32_t count32 = static_cast<int32_t>(count);
+            if (count32 < 0)
+                Ev().Debug(tag, "Negative stream count %d granted to instance %lu counts as none", count32,
+                           grantedIds.back());
+            grantedStreams.push_back(count32 > 0 ? static_cast<uint64_t>(count32) : 0);
+            // The nodes' streams add up to the job's stream count.
+            total += grantedStreams.back();
+            if (total > static_cast<uint64_t>(c_maxTotalStreams)) {
+                Ev().Debug(tag, "The streams granted add up to more than %d", c_maxTotalStreams);
+                message.SetMessageID(c_msgNoGrant, true);
+                return -1;
             }
         }
+        instanceIds.insert(instanceIds.end(), grantedIds.begin(), grantedIds.end());
+        streams.insert(streams.end(), grantedStreams.begin(), grantedStreams.end());
     }
 
     bool anyStreams = false;

@@ -53,6 +53,16 @@ TEST_F(NlsSettingsTest, LangPrefersTheSidsOwnValue)
     }
 }
 
+TEST_F(NlsSettingsTest, ASidWithANulInsideHasNoValueOfItsOwn)
+{
+    // Cut at the NUL, the name would be that of another value.
+    Set("ORCL", "GERMAN_GERMANY.UTF8");
+    Set("NLS_LANG", "FRENCH_FRANCE.UTF8");
+    NlsSettings::Source source = NlsSettings::eForSid;
+    EXPECT_EQ(NlsSettings::Lang(std::string("ORCL\0", 5), source), "FRENCH_FRANCE.UTF8");
+    EXPECT_EQ(source, NlsSettings::eGeneral);
+}
+
 TEST_F(NlsSettingsTest, SidLangName)
 {
     EXPECT_EQ(NlsSettings::SidLangName("ORCL"), "ORCL_NLS_LANG");

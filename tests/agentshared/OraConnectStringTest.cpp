@@ -54,6 +54,7 @@ TEST(OraConnectString, Decipher)
         {"refused", "cipher", -1, true, false, ""},
         {"the longest stored text", longest, 0, true, true, std::string(longest.size(), 'P')},
         {"one byte more is refused whole", longest + "p", 0, false, false, ""},
+        {"a NUL inside is refused whole", std::string("ciph\0er", 7), 0, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

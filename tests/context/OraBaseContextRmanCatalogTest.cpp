@@ -90,6 +90,9 @@ TEST_F(RmanCatalogTest, BackupRefusesWhatItCouldNotRead)
         {"password refused by the platform", "1", stored, &sim::call::DecryptThePassword,
          "Catalog password decrypt failed."},
         {"password in no stored form", "1", c_notStored, nullptr, "Catalog password decrypt failed."},
+        // Cut at the NUL, the rest would decipher to a password.
+        {"stored form with a NUL inside", "1", stored + std::string(1, '\0') + "41", nullptr,
+         "Catalog password decrypt failed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

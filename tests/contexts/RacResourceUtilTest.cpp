@@ -520,6 +520,8 @@ TEST_F(RacReservationTest, GrantReadBack)
         std::vector<uint64_t> ids;
         std::vector<uint64_t> streams;
     };
+    // The most the job's signed 32-bit stream count holds.
+    const int64_t c_max = INT32_MAX;
     const std::vector<Case> cases = {
         {"data grant", false, false, {{101, 11, 2}, {303, 13, 1}}, 0, {}, 0, {101, 303}, {2, 1}},
         {"log grant", true, false, {{202, 12, 4}}, 0, {}, 0, {202}, {4}},
@@ -528,6 +530,8 @@ TEST_F(RacReservationTest, GrantReadBack)
         {"granted zero streams", false, false, {{101, 11, 0}, {303, 13, 0}}, 0, {}, -1, {101, 303}, {0, 0}},
         {"a negative grant is none", false, false, {{101, 11, -2}}, 0, {}, -1, {101}, {0}},
         {"a negative grant beside a grant", true, false, {{101, 11, -1}, {303, 13, 3}}, 0, {}, 0, {101, 303}, {0, 3}},
+        {"the largest total", false, false, {{101, 11, c_max - 1}, {303, 13, 1}}, 0, {}, 0, {101, 303}, {c_max - 1, 1}},
+        {"a total beyond the stream count", false, false, {{101, 11, c_max}, {303, 13, 1}}, 0, {}, -1, {}, {}},
         {"refused", false, false, {{101, 11, 2}}, 3, {}, -1, {}, {}},
         {"data preview asks nothing and fails", false, true, {{101, 11, 2}}, 0, {}, -1, {}, {}},
         {"log preview asks nothing and succeeds", true, true, {{101, 11, 2}}, 0, {}, 0, {}, {}},

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -71,6 +72,20 @@ void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::st
     }
     head = text.substr(0, newline);
     rest = text.substr(newline + 1);
+}
+
+std::vector<std::string> Lines(const uint8_t* data, size_t size, size_t maxLines)
+{
+    std::vector<std::string> lines;
+    const char* text = reinterpret_cast<const char*>(data);
+    size_t start = 0;
+    while (start < size && lines.size() < maxLines) {
+        const void* newline = std::memchr(text + start, '\n', size - start);
+        const size_t end = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) : size;
+        lines.emplace_back(text + start, end - start);
+        start = end + 1;
+    }
+    return lines;
 }
 
 void ResetSimulation()

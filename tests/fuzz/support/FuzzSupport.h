@@ -19,6 +19,10 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 // what follows; without a newline the head is empty and the rest is all.
 void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::string& rest);
 
+// The input's lines, split at '\n' (a last line without one counts too), at
+// most `maxLines` of them.
+std::vector<std::string> Lines(const uint8_t* data, size_t size, size_t maxLines);
+
 // An argument vector from an input: the program name, then one word per
 // line (cut at a NUL, as a real argument is), at most `maxWords` in all.
 class Words {
