@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ActAsUser.h"
 #include "common/PathWalk.h"
 #include "common/Refusal.h"
 
@@ -15,6 +16,7 @@ namespace {
 typedef OwnerOnlyFile::Descriptor Descriptor;
 
 const uid_t c_rootUid = 0;
+const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 
 Descriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
 {
@@ -32,11 +34,29 @@ Descriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::str
         [&name, owner](const struct stat& info, std::string& why) {
             if (!S_ISREG(info.st_mode))
                 return Refusal::Refuse(why, name + " is not a regular file", EINVAL);
-            if (owner == NamedPath::eRootOrProcessUser && info.st_uid != c_rootUid && info.st_uid != ::geteuid())
+            if (owner == NamedPath::eRootOrReader && info.st_uid != c_rootUid && info.st_uid != ActAsUser::FileUser())
                 return Refusal::Refuse(why, name + " is owned by another user", EPERM);
             return true;
         },
         refusal);
+}
+
+// The folder `path` names when nobody but root and the writing user could
+// change what it holds or where the path leads.
+Descriptor OpenClosedFolder(const std::string& path, std::string& refusal)
+{
+    if (!NamedPath::IsConfined(path, refusal))
+        return Descriptor();
+    const std::vector<std::string> parts = PathWalk::Components(path);
+    Descriptor fd = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+    if (!fd.IsOpen())
+        return fd;
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of " + path, errno);
+    if (info.st_mode & c_othersWrite)
+        return Refusal::Refused(refusal, "the folder " + path + " is open to other users", EPERM);
+    return fd;
 }
 
 }  // namespace
@@ -56,7 +76,7 @@ Descriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
 
 bool NamedPath::Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)
 {
-    const Descriptor fd = OpenRegular(path, eRootOrProcessUser, refusal);
+    const Descriptor fd = OpenRegular(path, eRootOrReader, refusal);
     return fd.IsOpen() && ChunkedRead::All(fd.Get(), path, maxBytes, content, refusal);
 }
 
@@ -75,6 +95,6 @@ bool NamedPath::WriteInto(const std::string& folder, const std::string& name, co
         return Refusal::Refuse(refusal, "the file name is not one the system can name", EINVAL);
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return Refusal::Refuse(refusal, "[" + name + "] is no file name", EINVAL);
-    const Descriptor target = OpenFolder(folder, refusal);
+    const Descriptor target = OpenClosedFolder(folder, refusal);
     return target.IsOpen() && OwnerOnlyFile::WriteAt(target.Get(), name, content, refusal, mode);
 }

@@ -15,14 +15,19 @@
 // pipe or a device named instead does nothing. Failures leave errno set
 // (ENOENT when nothing has the name) and a reason in `refusal`, which never
 // quotes a file's content.
+//
+// "The reading user" and "the writing user" below are the user whose rights
+// the calling thread's file calls carry: the process's own, or the one it
+// acts as (ActAsUser) for a path that user named.
 class NamedPath {
 public:
     // Whose file a read takes.
     enum Owner {
-        // Root's or the process's own user's: what the file says decides
-        // what the process does, so nobody else may have chosen it (such as
-        // another user who made it first in a shared folder).
-        eRootOrProcessUser,
+        // Root's or the reading user's: what the file says decides what the
+        // process does, so nobody else may have chosen it (such as another
+        // user who made it first in a shared folder). Whether the reading
+        // user may read it is the system's to say.
+        eRootOrReader,
         // Anybody's: for a file of which nothing but a count is used.
         eAnyOwner
     };
@@ -34,7 +39,7 @@ public:
     static OwnerOnlyFile::Descriptor OpenFolder(const std::string& path, std::string& refusal);
 
     // The content of the regular file `path` names, at most `maxBytes`, when
-    // it is root's or the process's own user's.
+    // it is root's or the reading user's.
     static bool Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal);
     // Hands the regular file `path` names to `take` piece by piece, at most
     // `maxBytes`, when `owner` takes its owner.
@@ -42,8 +47,12 @@ public:
                          std::string& refusal);
 
     // Puts `content` into the folder `folder` names as the file `name`, with
-    // `mode`, replacing whatever had the name, through a temporary file of an
-    // unpredictable name created exclusively.
+    // exactly `mode`, replacing whatever had the name, through a temporary
+    // file of an unpredictable name created exclusively. The folder must be
+    // the writing user's or root's, closed to the writes of others, and
+    // reached through folders nobody else could change
+    // (PathWalk::eTrustedFolders): else another user could replace the file
+    // or choose where it lands.
     static bool WriteInto(const std::string& folder, const std::string& name, const std::string& content, mode_t mode,
                           std::string& refusal);
 };

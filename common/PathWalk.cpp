@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/ActAsUser.h"
 #include "common/Refusal.h"
 
 namespace {
@@ -15,7 +16,9 @@ typedef OwnerOnlyFile::Descriptor Descriptor;
 const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 
-bool IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ::geteuid(); }
+// Root, or the user whose rights the thread's file calls carry: the
+// process's own, or the one it acts as for a path that user named.
+bool IsTrustedOwner(uid_t uid) { return uid == c_rootUid || uid == ActAsUser::FileUser(); }
 
 // Whether a folder of eTrustedFolders may hold `entry`, the next folder on the way.
 bool MayHold(const struct stat& folder, const struct stat& entry, const std::string& folderName,
@@ -25,7 +28,9 @@ bool MayHold(const struct stat& folder, const struct stat& entry, const std::str
         return Refusal::Refuse(refusal, "the folder " + entryName + " is owned by another user", EPERM);
     if (!(folder.st_mode & c_othersWrite))
         return true;
-    if ((folder.st_mode & S_ISVTX) && entry.st_uid == ::geteuid())
+    // A sticky folder lets only the owners of an entry and of the folder
+    // rename or remove it, and both are trusted by now.
+    if (folder.st_mode & S_ISVTX)
         return true;
     return Refusal::Refuse(refusal, "the folder " + folderName + " is open to other users", EPERM);
 }

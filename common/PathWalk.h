@@ -22,8 +22,9 @@ public:
         eAnyFolders,
         // Folders nobody else could change: each owned by root or by this
         // user, and none that others may write, except a sticky one (such as
-        // the temporary directory) where the entry walked into is this user's,
-        // which nobody else may then rename or remove.
+        // the temporary directory), where nobody else may rename or remove
+        // the entry walked into, root's or this user's. This user is the one
+        // whose rights the thread's file calls carry (ActAsUser).
         eTrustedFolders
     };
 

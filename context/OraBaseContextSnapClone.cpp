@@ -7,6 +7,7 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "appmgr/OracleInstance.h"
+#include "common/ActAsUser.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
 #include "common/TaskOptionIds.h"
@@ -46,6 +47,14 @@ TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true,
 TAVError Unread(int line, const char* option)
 {
     return ctxfail::ReadFailed(c_op, c_sig, line, "restore option", option);
+}
+
+// Reads the rebalance file `path` names with the clone's Oracle user's
+// rights, never root's.
+bool ReadAs(const std::string& user, const std::string& path, std::string& content, std::string& refusal)
+{
+    ActAsUser acting;
+    return acting.Take(user, refusal) && NamedPath::Read(path, c_maxRebalanceFile, content, refusal);
 }
 
 }  // namespace
@@ -178,11 +187,12 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (rebalancePath.size() >= c_rebalancePathBuffer)
             return Failure(__LINE__, MakeString("Rebalance input file path is longer than %d characters",
                                                 static_cast<int>(c_rebalancePathBuffer - 1)));
-        // The path comes from the restore operator: it may name only a
-        // regular file, plainly, and what the file holds is never logged.
+        // The path comes from the restore operator or the configuration: it
+        // may name only a regular file, plainly, that the clone's Oracle user
+        // may read, and what the file holds is never logged.
         std::string content;
         std::string refusal;
-        if (!NamedPath::Read(rebalancePath, c_maxRebalanceFile, content, refusal))
+        if (!ReadAs(clone.m_oraOSUser, rebalancePath, content, refusal))
             return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s", rebalancePath.c_str(),
                                                 refusal.c_str()));
         if (content.empty())

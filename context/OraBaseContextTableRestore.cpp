@@ -12,6 +12,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
+#include "common/ActAsUser.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
 #include "common/OracleProp_t.h"
@@ -19,6 +20,7 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
+#include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
@@ -41,11 +43,14 @@ const char* const c_auxSidFormat = "tsrst%lld";
 const long long c_auxSidModulus = 1000;
 const char* const c_auxPfileFormat = "%s/%sinit.ora";
 const char* const c_auxPfileLeaf = "init.ora";
-// The Oracle user who starts the auxiliary instance reads its parameter file;
-// only the writer may change it.
-const mode_t c_auxPfileMode = 0644;
+// The copy is the Oracle user's, who starts the auxiliary instance with it;
+// its group may read it, nobody else.
+const mode_t c_auxPfileMode = 0640;
 // A parameter file is a page of settings; anything far larger is none.
 const uint64_t c_maxPfileBytes = 1024 * 1024;
+const char* const c_serverExecutableLeaf = "/bin/oracle";
+const char* const c_noOracleUser = "no Oracle OS user is known for the instance";
+const char* const c_pfileCopyFailed = "Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s";
 const char* const c_osAuthenticationUser = "/";
 const char* const c_sysbackupSuffix = " as sysbackup";
 const int c_sysbackupRole = 2;
@@ -120,6 +125,62 @@ bool CopyBounded(char (&buffer)[N], const std::string& text)
         return false;
     std::memcpy(buffer, text.c_str(), text.size() + 1);
     return true;
+}
+
+// The Oracle OS user with whose rights the user's parameter file is copied:
+// the Oracle property record's once it is loaded. A table restore picks its
+// auxiliary instance before the record is loaded; then the one the job's
+// instance names, else, as the record's loading finds it, the owner of the
+// home's server executable (never root).
+bool CopyingUser(const OracleProp_t& record, OracleInstance& instance, EvEvent* event, std::string& user,
+                 std::string& refusal)
+{
+    user = record.m_oraOSUser;
+    if (!user.empty())
+        return true;
+    if (PropertyQueryFailed(instance.getOracleUser(user, nullptr))) {
+        refusal = "the instance's Oracle OS user could not be read";
+        return false;
+    }
+    if (!user.empty())
+        return true;
+    std::string home;
+    if (PropertyQueryFailed(instance.getOracleHome(home, nullptr))) {
+        refusal = "the instance's Oracle home could not be read";
+        return false;
+    }
+    if (home.empty() || home[0] != '/') {
+        refusal = c_noOracleUser;
+        return false;
+    }
+    const CXqError error = OracleHomeOwner::Find(event, home + c_serverExecutableLeaf, user);
+    if (error.IsError()) {
+        refusal = std::string(c_noOracleUser) + ": " + error.AsString();
+        return false;
+    }
+    return true;
+}
+
+// Reads the parameter file `path` names with `user`'s rights; `missing` tells
+// a file that is not there from one that was refused.
+bool ReadAs(const std::string& user, const std::string& path, std::string& content, bool& missing, std::string& refusal)
+{
+    ActAsUser acting;
+    if (!acting.Take(user, refusal))
+        return false;
+    if (NamedPath::Read(path, c_maxPfileBytes, content, refusal))
+        return true;
+    missing = errno == ENOENT;
+    return false;
+}
+
+// Writes the copy into the staging folder with `user`'s rights: it becomes
+// that user's file, in a folder that nobody else could change.
+bool WriteAs(const std::string& user, const std::string& folder, const std::string& name, const std::string& content,
+             std::string& refusal)
+{
+    ActAsUser acting;
+    return acting.Take(user, refusal) && NamedPath::WriteInto(folder, name, content, c_auxPfileMode, refusal);
 }
 
 }  // namespace
@@ -396,24 +457,26 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                                             options.m_stagingPath, sizeof(pfile) - 1));
         // Both paths come from the restore task: the copy reads only a regular
         // file the path plainly names and writes only into the staging folder
-        // it plainly names, never through a link.
+        // it plainly names, never through a link, and both with the Oracle
+        // user's rights, never root's. Nothing is logged while acting as that
+        // user: the log's files are the agent's.
         std::string content;
         std::string refusal;
+        std::string user;
+        bool missing = false;
         const bool named = !options.m_auxPfile.empty();
-        if (named && NamedPath::Read(options.m_auxPfile, c_maxPfileBytes, content, refusal)) {
+        if (named && CopyingUser(*m_oraProp, *source, &Ev(), user, refusal) &&
+            ReadAs(user, options.m_auxPfile, content, missing, refusal)) {
             Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
                        options.m_auxPfile.c_str(), pfile);
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
-            if (!NamedPath::WriteInto(options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, c_auxPfileMode,
-                                      refusal))
+            if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
                 return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                     MakeString("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
-                                                options.m_auxPfile.c_str(), pfile, refusal.c_str()));
-        } else if (named && errno != ENOENT) {
+                                     MakeString(c_pfileCopyFailed, options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+        } else if (named && !missing) {
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 MakeString("Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s",
-                                            options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+                                 MakeString(c_pfileCopyFailed, options.m_auxPfile.c_str(), pfile, refusal.c_str()));
         } else {
             Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
         }

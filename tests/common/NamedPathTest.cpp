@@ -140,10 +140,23 @@ TEST_F(NamedPathTest, WritesIntoAPlainlyNamedFolderNeverThroughALink)
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0022, 0u) << "only the writer may change it";
 
+    // Folders somebody else could change, so that the file is replaced or
+    // lands elsewhere than asked.
+    const std::string openFolder = TempDir() + "/open";
+    ASSERT_EQ(::mkdir(openFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(openFolder.c_str(), 0777), 0);
+    const std::string groupFolder = TempDir() + "/group";
+    ASSERT_EQ(::mkdir(groupFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(groupFolder.c_str(), 0770), 0);
+    const std::string inOpenFolder = openFolder + "/inner";
+    ASSERT_EQ(::mkdir(inOpenFolder.c_str(), 0700), 0);
     const struct {
         const char* what;
         std::string folder, name;
     } refused[] = {
+        {"a folder others may write", openFolder, "other.ora"},
+        {"a folder its group may write", groupFolder, "other.ora"},
+        {"a folder within one others may change", inOpenFolder, "other.ora"},
         {"a folder through a link", m_linkedFolder, "other.ora"},
         {"a relative folder", "named", "other.ora"},
         {"a name with a folder", m_folder, "sub/other.ora"},
@@ -154,7 +167,23 @@ TEST_F(NamedPathTest, WritesIntoAPlainlyNamedFolderNeverThroughALink)
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(NamedPath::WriteInto(c.folder, c.name, "x", c_readableMode, refusal));
         EXPECT_FALSE(std::filesystem::exists(m_folder + "/other.ora"));
+        EXPECT_FALSE(std::filesystem::exists(c.folder + "/other.ora"));
     }
+}
+
+// Another user could replace what lands in a folder of theirs.
+TEST_F(NamedPathTest, WritesIntoNoOtherUsersFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root: a folder of another user's";
+    const std::string foreign = TempDir() + "/foreign";
+    ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+    std::string refusal;
+    errno = 0;
+    EXPECT_FALSE(NamedPath::WriteInto(foreign, "other.ora", "x", c_readableMode, refusal));
+    EXPECT_EQ(errno, EPERM) << refusal;
+    EXPECT_FALSE(std::filesystem::exists(foreign + "/other.ora"));
 }
 
 }  // namespace

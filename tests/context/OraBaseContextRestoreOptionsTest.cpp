@@ -20,6 +20,7 @@
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
+#include "support/TestOracleUser.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/OracleDB2DatabasePaths.h"
@@ -419,16 +420,43 @@ TEST_F(RestoreOptionsTest, BackupCatalogFromTheInstance)
 
 class SnapCloneTest : public RestoreOptionsTest {
 protected:
-    // A clone with every required option; a case takes some away.
+    // A clone with every required option; a case takes some away. Its Oracle
+    // user may pass through the test's folder to what it may read there.
     void CloneOptions()
     {
+        ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
         Task().SetOption(c_jobId, c_optSid, "clone1");
         Task().SetOption(c_jobId, c_optReservePeriod, 2);
         Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
-        Task().SetOption(c_jobId, c_optOsUser, "oracle");
+        Task().SetOption(c_jobId, c_optOsUser, TestOracleUser::Name());
         Task().SetOption(c_jobId, c_optStagingPath, "/stage");
     }
     RestoreContext& Clone() { return MakeRestore(c_snapRestore | C::eJmSnapClone); }
+    // A rebalance description as the file holds it.
+    static std::string RebalanceXml()
+    {
+        Tav::ASMMirrorInfo mirror;
+        mirror.setstring(1, 1, "DATA");
+        std::string xml;
+        mirror.serialize(xml, true);
+        return xml;
+    }
+    // Loads a clone whose rebalance file `path` is named by the restore task
+    // or the configuration, with `osUser` as the clone's Oracle user.
+    TAVError LoadRebalance(const std::string& path, const std::string& osUser, bool byConfiguration)
+    {
+        CloneOptions();
+        Task().SetOption(c_jobId, c_optOsUser, osUser);
+        if (byConfiguration) {
+            RegistryStore::Write("OracleAgent", "sINSTANTCLONE_ASMREBALANCE_INPUTFILE_FOR_CLONE1", path);
+            Task().SetBoolOption(c_jobId, c_optRebalanceGiven, false);
+        } else {
+            RegistryStore::Delete("OracleAgent", "sINSTANTCLONE_ASMREBALANCE_INPUTFILE_FOR_CLONE1");
+            Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+            Task().SetOption(c_jobId, c_optRebalancePath, path);
+        }
+        return Clone().LoadSnapCloneParameters();
+    }
 };
 
 TEST_F(SnapCloneTest, NotACloneReadsNothing)
@@ -633,6 +661,60 @@ TEST_F(SnapCloneTest, RebalancePathReachesOnlyWhatItPlainlyNamesAndNeverLogsAFil
     }
     for (const sim::LogLine& line : Sim().Logs())
         EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+}
+
+// The restore operator or the configuration names the rebalance file: it is
+// read with the clone's Oracle OS user's rights only, never root's.
+TEST_F(SnapCloneTest, RebalanceFileIsReadWithTheClonesOracleUsersRightsOnly)
+{
+    const std::string own = TempDir() + "/own.xml";
+    std::ofstream(own) << RebalanceXml();
+    ASSERT_TRUE(TestOracleUser::Give(own, 0600));
+    // The test's own file that everybody may read: root's when the test runs as root.
+    const std::string readable = TempDir() + "/readable.xml";
+    std::ofstream(readable) << RebalanceXml();
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    const std::string name = TestOracleUser::Name();
+    const struct {
+        const char* what;
+        std::string path, osUser;
+        bool byConfiguration;
+        bool read;
+    } cases[] = {
+        {"the clone user's own file named by the task", own, name, false, true},
+        {"the clone user's own file named by the configuration", own, name, true, true},
+        {"a file the clone user may read", readable, name, false, true},
+        {"root as the clone's Oracle user", readable, "root", false, false},
+        {"root as the clone's Oracle user, by the configuration", readable, "root", true, false},
+        {"a clone user the host does not know", readable, "no-such-user-x", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TAVError err = LoadRebalance(c.path, c.osUser, c.byConfiguration);
+        if (c.read) {
+            EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+            continue;
+        }
+        EXPECT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [" + c.path + "] received error:", 0), 0u)
+            << err.GetErrorStr();
+    }
+}
+
+TEST_F(SnapCloneTest, RebalanceFileOnlyRootMayReadIsNotRead)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "needs root: a file of root's";
+    const std::string rootOnly = TempDir() + "/root.xml";
+    std::ofstream(rootOnly) << RebalanceXml();
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
+    for (const bool byConfiguration : {false, true}) {
+        SCOPED_TRACE(byConfiguration ? "by the configuration" : "by the task");
+        const TAVError err = LoadRebalance(rootOnly, TestOracleUser::Name(), byConfiguration);
+        EXPECT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [" + rootOnly + "] received error:", 0), 0u)
+            << err.GetErrorStr();
+    }
 }
 
 // ---- PDB clone ----

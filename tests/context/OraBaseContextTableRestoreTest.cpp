@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "sim/SimIndex.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
+#include "support/TestOracleUser.h"
 #include "util/CXqFile.h"
 
 using namespace taskopt::tablerestore;
@@ -23,6 +25,12 @@ const int64_t c_flagAuxNamed = 0x1;
 const int64_t c_flagDropTable = 0x2;
 const uint32_t c_statusShutdown = 91;
 const uint32_t c_statusReadWrite = 95;
+// The copy of the user's parameter file: its Oracle user's, readable by its group.
+const mode_t c_copyMode = 0640;
+const mode_t c_modeBits = 07777;
+// The owner of a file that is neither root's nor the Oracle user's; no user
+// of the host needs this id.
+const uid_t c_anotherUid = 65533;
 
 typedef TableRestoreOptions T;
 
@@ -38,12 +46,15 @@ protected:
         RestoreLoadFixture::Reseed();
         SeedTable();
     }
-    // The source instance's connection and a staging folder that exists.
+    // The source instance's connection and a staging folder of the Oracle
+    // user's that exists.
     void SeedTable()
     {
+        ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
         m_staging = TempDir() + "/staging";
         std::error_code ignored;
         std::filesystem::create_directories(m_staging, ignored);
+        ASSERT_TRUE(TestOracleUser::Give(m_staging, 0750));
         InstanceRecord()
             .Set("connectUser", "sys")
             .Set("connectPassword", "KYENC1:stored")
@@ -65,7 +76,62 @@ protected:
         ctx->GetOracleProp()->m_oracleHome = "/u01/prop";
         ctx->GetOracleProp()->m_oraOSUser = "oraprop";
     }
+    // The same, the Oracle property record naming the user who copies the
+    // parameter file.
+    void LoadedToCopy(const std::string& osUser = TestOracleUser::Name())
+    {
+        Loaded(0, 7);
+        ctx->GetOracleProp()->m_oraOSUser = osUser;
+    }
     T& Options() { return *ctx->GetTableRestoreOptions(); }
+
+    // A failed copy names the file that was not copied and leaves nothing in the staging folder.
+    void ExpectNoCopy(const TAVError& err, const std::string& pfile, const std::string& staging)
+    {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(
+            err.GetErrorStr().rfind("Failed to copy PFILE [" + pfile + "] specified in restore to aux pfile [", 0), 0u)
+            << err.GetErrorStr();
+        std::error_code ignored;
+        EXPECT_TRUE(std::filesystem::is_empty(staging, ignored)) << staging;
+    }
+
+    // Copies `pfile` into `staging` as the record's Oracle user `osUser`:
+    // when `copied`, as that user's file with exactly the copy's mode and the
+    // file's content, else a failure that names the file.
+    struct CopyCase {
+        const char* what;
+        std::string pfile, staging, osUser;
+        bool copied;
+        mode_t mask;  // the process's umask during the copy
+    };
+    void RunCopyCase(const CopyCase& c)
+    {
+        SCOPED_TRACE(c.what);
+        Reseed();
+        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStagingPath, c.staging);
+        LoadedToCopy(c.osUser);
+        const mode_t before = ::umask(c.mask);
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        ::umask(before);
+        const std::string generated = c.staging + "/tsrst7init.ora";
+        if (!c.copied) {
+            ExpectNoCopy(err, c.pfile, c.staging);
+            return;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        struct stat info {};
+        ASSERT_EQ(::lstat(generated.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_uid, TestOracleUser::Uid());
+        EXPECT_EQ(info.st_mode & c_modeBits, c_copyMode);
+        std::string copied;
+        ASSERT_FALSE(CXqFile::ReadAll(generated, copied).IsError());
+        std::string original;
+        ASSERT_FALSE(CXqFile::ReadAll(c.pfile, original).IsError());
+        EXPECT_EQ(copied, original);
+        std::filesystem::remove(generated);
+    }
 
     std::string m_staging;
 };
@@ -107,7 +173,7 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
         .SetOption(c_jobId, c_optAuxPfile, userPfile)
         .SetOption(c_jobId, c_optTableRestoreFlags, c_flagDropTable)
         .SetBoolOption(c_jobId, c_optCleanupAux, true);
-    Loaded(0, 7);
+    LoadedToCopy();
     ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
     const std::string generated = m_staging + "/tsrst7init.ora";
     EXPECT_EQ(Options().m_auxPfile, generated);
@@ -120,7 +186,7 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
     // A copy that fails is reported, not skipped.
     Reseed();
     Task().SetOption(c_jobId, c_optAuxPfile, userPfile).SetOption(c_jobId, c_optStagingPath, TempDir() + "/missing");
-    Loaded(0, 7);
+    LoadedToCopy();
     TAVError err = ctx->LoadAuxiliaryInstance();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(
@@ -143,7 +209,7 @@ TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
     ASSERT_EQ(::symlink(victim.c_str(), predictable.c_str()), 0);
     ASSERT_EQ(::symlink(victim.c_str(), generated.c_str()), 0);
     Task().SetOption(c_jobId, c_optAuxPfile, userPfile);
-    Loaded(0, 7);
+    LoadedToCopy();
     TAVError err = ctx->LoadAuxiliaryInstance();
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
     std::string text;
@@ -172,12 +238,123 @@ TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
         std::filesystem::remove(generated);
         Reseed();
         Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStagingPath, c.staging);
-        Loaded(0, 7);
+        LoadedToCopy();
         err = ctx->LoadAuxiliaryInstance();
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr().rfind("Failed to copy PFILE [" + c.pfile + "] specified in restore", 0), 0u)
             << err.GetErrorStr();
         EXPECT_FALSE(std::filesystem::exists(generated));
+    }
+}
+
+// The restore task names the parameter file and the staging folder: the copy
+// reads and writes with the Oracle OS user's rights only, never root's. The
+// copy is that user's with exactly its mode whatever the umask; a file that
+// user may not read, a staging folder others could change, or no Oracle user
+// but root gives no copy.
+TEST_F(TableRestoreTest, ParameterFileIsCopiedWithTheOracleUsersRightsOnly)
+{
+    const std::string own = TempDir() + "/own_init.ora";
+    std::ofstream(own) << "db_name=AUX\n";
+    ASSERT_TRUE(TestOracleUser::Give(own, 0600));
+    // The test's own file that everybody may read: root's when the test runs as root.
+    const std::string readable = TempDir() + "/readable_init.ora";
+    std::ofstream(readable) << "db_name=READABLE\n";
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    const std::string openStaging = TempDir() + "/open_staging";
+    ASSERT_TRUE(TestOracleUser::MakeFolder(openStaging, 0777));
+    const std::string groupStaging = TempDir() + "/group_staging";
+    ASSERT_TRUE(TestOracleUser::MakeFolder(groupStaging, 0770));
+    const std::string openParent = TempDir() + "/open_parent";
+    ASSERT_TRUE(TestOracleUser::MakeFolder(openParent, 0777));
+    ASSERT_TRUE(TestOracleUser::MakeFolder(openParent + "/staging", 0750));
+    const std::string name = TestOracleUser::Name();
+    const CopyCase cases[] = {
+        {"the Oracle user's own file", own, m_staging, name, true, 022},
+        {"a file the Oracle user may read", readable, m_staging, name, true, 022},
+        {"under a umask that would narrow the copy's mode", own, m_staging, name, true, 077},
+        {"under a umask that would widen it", own, m_staging, name, true, 0},
+        {"the agent's environment through a link", "/proc/self/environ", m_staging, name, false, 022},
+        {"a staging folder others may write", readable, openStaging, name, false, 022},
+        {"a staging folder its group may write", readable, groupStaging, name, false, 022},
+        {"a staging folder in a folder others may change", readable, openParent + "/staging", name, false, 022},
+        {"root as the Oracle user", readable, m_staging, "root", false, 022},
+        {"an Oracle user the host does not know", readable, m_staging, "no-such-user-x", false, 022},
+    };
+    for (const CopyCase& c : cases)
+        RunCopyCase(c);
+}
+
+// What only root may read or write, or another user's file, is never copied:
+// needs root to set up files and folders of root's and another user's.
+TEST_F(TableRestoreTest, ParameterFileCopyReachesNothingOnlyRootMayReach)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "needs root: files of root's and of another user's";
+    const std::string rootOnly = TempDir() + "/root_init.ora";
+    std::ofstream(rootOnly) << "db_name=ROOT\n";
+    ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
+    const std::string others = TempDir() + "/others_init.ora";
+    std::ofstream(others) << "db_name=OTHER\n";
+    ASSERT_EQ(::chmod(others.c_str(), 0600), 0);
+    ASSERT_EQ(::chown(others.c_str(), c_anotherUid, c_anotherUid), 0);
+    const std::string readable = TempDir() + "/readable_init.ora";
+    std::ofstream(readable) << "db_name=READABLE\n";
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    const std::string rootStaging = TempDir() + "/root_staging";
+    ASSERT_EQ(::mkdir(rootStaging.c_str(), 0700), 0);
+    const std::string name = TestOracleUser::Name();
+    const CopyCase cases[] = {
+        {"a file only root may read", rootOnly, m_staging, name, false, 022},
+        {"the agent's own environment", "/proc/" + std::to_string(::getpid()) + "/environ", m_staging, name, false,
+         022},
+        {"another user's file", others, m_staging, name, false, 022},
+        {"a staging folder only root may write", readable, rootStaging, name, false, 022},
+    };
+    for (const CopyCase& c : cases)
+        RunCopyCase(c);
+}
+
+// A table restore picks its auxiliary instance before the Oracle property
+// record is loaded: the copy then takes the Oracle user the job's instance
+// names, else the owner of its home's server executable, and without either
+// makes none.
+TEST_F(TableRestoreTest, ParameterFileCopyTakesTheInstancesOracleUserBeforeTheRecordIsLoaded)
+{
+    const std::string readable = TempDir() + "/readable_init.ora";
+    std::ofstream(readable) << "db_name=READABLE\n";
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    const std::string home = TempDir() + "/home";
+    ASSERT_TRUE(TestOracleUser::MakeFolder(home, 0755));
+    ASSERT_TRUE(TestOracleUser::MakeFolder(home + "/bin", 0755));
+    std::ofstream(home + "/bin/oracle") << "";
+    ASSERT_TRUE(TestOracleUser::Give(home + "/bin/oracle", 0755));
+    const struct {
+        const char* what;
+        std::string instanceUser, instanceHome;
+        bool copied;
+    } cases[] = {
+        {"the instance's Oracle user", TestOracleUser::Name(), "/u01/src", true},
+        {"the owner of the home's server executable", "", home, true},
+        {"no Oracle user anywhere", "", TempDir() + "/no-home", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reseed();
+        InstanceRecord().Set("oracleUser", c.instanceUser).Set("oracleHome", c.instanceHome);
+        Task().SetOption(c_jobId, c_optAuxPfile, readable);
+        LoadedToCopy("");
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        const std::string generated = m_staging + "/tsrst7init.ora";
+        if (!c.copied) {
+            ExpectNoCopy(err, readable, m_staging);
+            continue;
+        }
+        EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+        struct stat info {};
+        EXPECT_EQ(::lstat(generated.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, TestOracleUser::Uid());
+        std::filesystem::remove(generated);
     }
 }
 
@@ -596,7 +773,7 @@ TEST_F(TableRestoreTest, LoadingSweep)
                 MakeContext(c.mode);
                 ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
                 ctx->GetOracleProp()->m_oracleHome = "/u01/prop";
-                ctx->GetOracleProp()->m_oraOSUser = "oraprop";
+                ctx->GetOracleProp()->m_oraOSUser = TestOracleUser::Name();
             },
             [&] {
                 const TAVError err = c.pdbClone ? ctx->LoadAuxiliaryInstance() : ctx->LoadTableRestoreProperties();
