@@ -17,6 +17,7 @@
 #include "common/FXNamedMutex.h"
 #include "common/OracleProp_t.h"
 #include "common/OwnerOnlyFile.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "info/KYPlatformInfo.h"
@@ -54,6 +55,7 @@ const char* const c_sigRetrieve = "static int OraAgentBase20::RetrieveOSCLogBack
                                   "std::unique_ptr<Tav::OracleOSCBackupScriptCache>&)";
 const char* const c_sigDirty = "void OraAgentBase20::MakeTheOscScriptCacheDirty()";
 const char* const c_sigFetch = "static bool OraAgentBase20::FetchOscBackupXMLForCLI(...)";
+const char* const c_nameHoldsNul = "Not updating the registry [%s]: the name holds a NUL";
 
 std::string ValueName(const std::string& instanceName)
 {
@@ -148,6 +150,12 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     }
 
     const std::string name = ValueName(StoreInstanceName(ctx));
+    // Cut at a NUL inside, the name would be the value of the instance that
+    // the part before the NUL names: nothing is read, written or deleted.
+    if (!SystemName::IsWhole(name)) {
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, c_nameHoldsNul, SystemName::Shown(name).c_str());
+        return result;
+    }
     char current[c_valueBufferSize] = {};
     const bool found = GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, c_readSection) == 0;
     char wanted[c_valueBufferSize * 3];

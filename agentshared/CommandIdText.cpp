@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "common/SystemName.h"
+
 namespace {
 
 const char c_fieldSeparator = ',';
@@ -65,6 +67,10 @@ std::string CommandIdText::Compose(std::string prefix, std::string pid, bool& dr
 bool CommandIdText::IsSafe(const std::string& id, size_t maxLength)
 {
     if (id.empty() || id.size() > maxLength || id[0] == '-' || id.find("..") != std::string::npos || id == ".")
+        return false;
+    // strchr below finds a NUL too (the punctuation's terminator), and cut at
+    // it the id would be another session's.
+    if (!SystemName::IsWhole(id))
         return false;
     for (unsigned char c : id)
         if (!std::isalnum(c) && !std::strchr(c_idPunctuation, c))

@@ -31,7 +31,7 @@ public:
     static std::string Compose(std::string prefix, std::string pid, bool& dropped);
 
     // True when the id can name a file: not empty, at most `maxLength`
-    // characters of letters, digits and "_$#.-", not starting with "-" and
-    // never "." or "..".
+    // characters of letters, digits and "_$#.-" (no NUL), not starting with
+    // "-" and never "." or "..".
     static bool IsSafe(const std::string& id, size_t maxLength = c_maxId);
 };

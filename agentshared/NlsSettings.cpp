@@ -1,5 +1,6 @@
 #include "agentshared/NlsSettings.h"
 
+#include "common/SystemName.h"
 #include "registry/Registry.h"
 
 const char* const NlsSettings::c_defaultLang = "American_America.US7ASCII";
@@ -14,8 +15,7 @@ const char* const c_dateFormatValue = "NLS_DATE_FORMAT";
 
 bool Read(const std::string& name, std::string& value)
 {
-    // Cut at a NUL inside, the name would be that of another value.
-    if (name.find('\0') != std::string::npos)
+    if (!SystemName::IsWhole(name))
         return false;
     char buffer[c_valueSize] = {};
     if (GetRegistryItemValue(name.c_str(), buffer, sizeof buffer, nullptr, false, nullptr) != 0)

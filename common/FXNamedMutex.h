@@ -6,7 +6,8 @@
 #include "util/KyNamedMutex.h"
 
 // A mutex that processes on one host share by name. Destroying it while held
-// ends the hold.
+// ends the hold. A name that holds a NUL names no lock (SystemName): such a
+// mutex is never taken.
 class FXNamedMutex : public FXLockableResource {
 public:
     explicit FXNamedMutex(const std::string& name);
@@ -20,5 +21,6 @@ public:
     int32_t GetLockCount() const { return m_mutex.getLockCnt(); }
 
 private:
+    bool m_named;  // the name is whole
     KyNamedMutex m_mutex;
 };

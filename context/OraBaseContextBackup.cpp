@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -17,6 +18,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -42,6 +44,7 @@ const char* const c_resumeColdBackupKey = "sORARESUMECOLDBACKUP";
 const char* const c_objListBrowseOnly = "B O";
 
 const int32_t c_evLightOutLockFailed = 0x1200007d;
+const char* const c_lightOutNameHoldsNul = "Light-out lock name [%s] holds a NUL";
 
 // What the failed reads name.
 const char* const c_subclientOption = "sub-client option";
@@ -254,8 +257,9 @@ TAVError OraBaseContext::FetchBackupOptions()
             const std::string key = c_imageCopyXportKeyPrefix + dbName;
             char xport[36];
             std::memset(xport, 0, sizeof(xport));
-            if (GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) ==
-                0) {
+            // A name with a NUL inside has no value of its own.
+            if (SystemName::IsWhole(key) && GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false,
+                                                                 m_regSectionName.c_str()) == 0) {
                 ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", key.c_str(), xport);
                 if (xport[0] != '\0') {
                     // Decimal like atoi, but a number beyond the int range is
@@ -372,6 +376,14 @@ TAVError OraBaseContext::LockLightOutMutex()
     std::string instanceName;
     if (PropertyQueryFailed(m_instance->getInstanceName(instanceName)))
         return InstanceQueryFailed(op, sig, __LINE__, "getInstanceName");
+    // Cut at a NUL inside, the name would be the lock of the instance that
+    // the part before the NUL names.
+    if (!SystemName::IsWhole(m_clientName) || !SystemName::IsWhole(instanceName)) {
+        const std::string whole = m_clientName + "." + std::to_string(GetClientId()) + "." + instanceName + "." +
+                                  std::to_string(GetInstanceId());
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             MakeString(c_lightOutNameHoldsNul, SystemName::Shown(whole).c_str()));
+    }
     char name[1024];
     const int length = std::snprintf(name, sizeof(name), "%s.%u.%s.%ld", m_clientName.c_str(), GetClientId(),
                                      instanceName.c_str(), GetInstanceId());

@@ -10,6 +10,7 @@
 #include "common/ActAsUser.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -166,7 +167,9 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         // One byte more than the path buffer, so that a value too long for it shows.
         char value[c_rebalancePathBuffer + 1];
         std::memset(value, 0, sizeof(value));
-        GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
+        // A SID with a NUL inside has no value of its own.
+        if (SystemName::IsWhole(key))
+            GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
         if (value[0] != '\0') {
             ctxlog::Writer(0, c_sig, __LINE__, "keyname[%s] found value[%s]", key.c_str(), value);
             rebalancePath = value;

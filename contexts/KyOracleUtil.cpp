@@ -1,6 +1,7 @@
 #include "contexts/KyOracleUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "common/ArgumentLine.h"
 #include "context/ContextLog.h"
@@ -24,6 +25,8 @@ const struct {
 const char* const c_vmOption = " -vm ";
 // Streams given to the first node when the grant names none of the nodes.
 const int32_t c_defaultLocalStreams = 2;
+// A node's allocated streams are a signed 32-bit count.
+const uint64_t c_maxNodeStreams = INT32_MAX;
 
 // The name stands unquoted in the line: one that is no plain word would split
 // into further options when the node's agent reads the line.
@@ -94,6 +97,13 @@ int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& n
             if (node.GetOracleInstanceInfo(false).m_instanceId != instanceIds[i])
                 continue;
             found = true;
+            // A larger count would wrap in the cast: to a negative count, to
+            // none (and the node would be removed) or to a few.
+            if (granted > c_maxNodeStreams) {
+                ev.Debug(tag, "Stream count: %lu for instance: %lu is more than %d", granted, instanceIds[i],
+                         INT32_MAX);
+                return -1;
+            }
             ev.Debug(tag, "Setting allocated stream: %lu for instance: %lu", granted, instanceIds[i]);
             node.SetAllocatedStream(static_cast<int32_t>(granted));
         }

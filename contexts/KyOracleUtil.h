@@ -29,7 +29,9 @@ public:
     // position as its allocated streams, then removes the nodes left with no
     // allocated stream. An id that names no node fails unless ignoreMissing;
     // when no id named a node, the first node gets 2 streams. -1 also for an
-    // empty node vector with no id found.
+    // empty node vector with no id found, and for a count given to a node
+    // that is more than its signed 32-bit count holds (the nodes set before
+    // keep their counts and nothing is removed).
     int RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& nodes, const std::vector<uint64_t>& instanceIds,
                                    const std::vector<uint64_t>& streams, bool ignoreMissing);
     int RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& nodes, const std::vector<uint64_t>& instanceIds,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -31,11 +32,12 @@ struct PhaseStreams {
     std::vector<uint64_t> priorities;
 };
 
+// The most a node's signed 32-bit stream number holds.
+const uint64_t c_maxNodeStreams = INT32_MAX;
+const char* const c_streamCountTooLarge = "Sub-client %s stream count %lu of instance %lu is more than %d";
+
 // A number the server stores for position i, or 0 when its list is shorter.
-int32_t At(const std::vector<uint64_t>& values, size_t i)
-{
-    return i < values.size() ? static_cast<int32_t>(values[i]) : 0;
-}
+uint64_t At(const std::vector<uint64_t>& values, size_t i) { return i < values.size() ? values[i] : 0; }
 
 // An unsigned decimal number at `text`; false when there is none.
 bool ReadUnsigned(const char*& text, uint64_t& value)
@@ -163,15 +165,25 @@ TAVError RacContext::FillSubclientInstancesAndStreams()
                     if (info.m_instanceId == id)
                         m_racInstances.push_back(KyOracleRacInstance(info));
             }
+            const uint64_t streams = At(phase.streams, i);
+            // A priority only orders the nodes; it is taken as the server's
+            // signed 32-bit value.
+            const int32_t priority = static_cast<int32_t>(At(phase.priorities, i));
             for (KyOracleRacInstance& node : m_racInstances) {
                 if (node.GetOracleInstanceInfo(false).m_instanceId != id)
                     continue;
+                // A larger count would wrap in the cast: to a negative
+                // count, to none or to a few.
+                if (streams > c_maxNodeStreams)
+                    return ctxfail::TextAt(
+                        c_unit, true, op, sig, __LINE__,
+                        MakeString(c_streamCountTooLarge, logPhase ? "log" : "data", streams, id, INT32_MAX));
                 if (logPhase) {
-                    node.SetLogStreamNumber(At(phase.streams, i));
-                    node.SetLogPriority(At(phase.priorities, i));
+                    node.SetLogStreamNumber(static_cast<int32_t>(streams));
+                    node.SetLogPriority(priority);
                 } else {
-                    node.SetDataStreamNumber(At(phase.streams, i));
-                    node.SetDataPriority(At(phase.priorities, i));
+                    node.SetDataStreamNumber(static_cast<int32_t>(streams));
+                    node.SetDataPriority(priority);
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "contexts/RacContext.h"
 
+#include <cstdint>
+
 #include "appmgr/OracleBackpack.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
@@ -9,6 +11,8 @@
 namespace {
 
 const char* const c_unit = "RacContextPrepare";
+const char* const c_streamSumTooLarge =
+    "Allocated streams of the RAC nodes add up to %lld, which a stream count cannot hold";
 
 }  // namespace
 
@@ -110,8 +114,16 @@ TAVError RacContext::GetTotalAllocatedStreams(int& total)
         if (err.IsError())
             return TAVError(err, false);
     }
+    // Added up in 64 bits: each node's count fits the job's stream count,
+    // their sum need not.
+    int64_t sum = 0;
     for (const KyOracleRacInstance& node : m_racInstances)
-        total += node.GetAllocatedStream();
+        sum += node.GetAllocatedStream();
+    if (sum > INT32_MAX || sum < INT32_MIN)
+        return ctxfail::TextAt(c_unit, true, "GetTotalAllocatedStreams",
+                               "TAVError RacContext::GetTotalAllocatedStreams(int&)", __LINE__,
+                               MakeString(c_streamSumTooLarge, static_cast<long long>(sum)));
+    total = static_cast<int>(sum);
     SetStreams(total);
     return TAVError::Success();
 }

@@ -1,6 +1,7 @@
 #include "contexts/RacResourceUtil.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "appmgr/ApplicationId.h"
@@ -25,6 +26,8 @@ const int32_t c_eventDataPolicyChanged = 0x120000BB;
 const int32_t c_eventLogPolicyChanged = 0x120000BC;
 const int32_t c_currentGroupScope = 4;
 const int32_t c_currentGroupCopy = 1;
+const char* const c_streamSumTooLarge =
+    "Streams of the RAC nodes for the %s phase add up to %lld, which a stream count cannot hold";
 
 // What differs between the data and the log phase.
 struct Phase {
@@ -96,7 +99,9 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
     KyOracleUtil util(m_event);
 
     Ev().Debug(tag, "%s", phase.enterLine);
-    int32_t total = 0;
+    // Added up in 64 bits: each node's count is a signed 32-bit value, their
+    // sum need not be.
+    int64_t sum = 0;
     int result = 0;
     working = nodes;
     if (AllocateInstancesOnDbRole(logPhase, message) != 0)
@@ -145,7 +150,12 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 continue;
             }
         }
-        total += streams;
+        sum += streams;
+        if (sum > INT32_MAX || sum < INT32_MIN) {
+            message.SetMessageID(c_msgText, true);
+            message << MakeString(c_streamSumTooLarge, phase.name, static_cast<long long>(sum)).c_str();
+            return -1;
+        }
         ClientInstanceId key;
         key.instanceId = info.m_instanceId;
         key.clientId = info.m_clientId;
@@ -154,6 +164,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                    streams);
     }
 
+    const int32_t total = static_cast<int32_t>(sum);
     if (threshold > 0) {
         Ev().Debug(tag, phase.availableLine, total);
         if (!m_snapshot && total < threshold) {

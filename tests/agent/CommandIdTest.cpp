@@ -164,6 +164,19 @@ TEST_F(CommandIdTest, SwitchedOffByConfiguration)
     EXPECT_TRUE(agent.m_context->GetJobMode() & C::eJmCommandLine);
 }
 
+// The id names the job's service and its lock file: with a NUL inside, it
+// would name them cut at the NUL, as the id of another session's job.
+TEST_F(CommandIdTest, AProcessIdWithANulInsideNamesNoService)
+{
+    Environment env;
+    sim::OraInfo().Answer(c_processQuery, std::string("U,47\0"
+                                                      "11",
+                                                      7));
+    Give(agent, c_dataBackup);
+    EXPECT_EQ(agent.GetCommandId("orcl"), -1);
+    EXPECT_EQ(Id(), "");
+}
+
 TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 {
     Environment env;

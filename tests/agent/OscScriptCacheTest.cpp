@@ -111,6 +111,35 @@ TEST_F(OscScriptCacheTest, StoreOutsideTheDirectModeRemovesTheValue)
     EXPECT_EQ(Value(), "");
 }
 
+// The value is named after the instance, a text of the server: with a NUL
+// inside, the name would reach the configuration cut at the NUL, as the name
+// of the value of the instance that the part before it names. The store
+// neither reads, writes nor deletes a value under it, and says so.
+TEST_F(OscScriptCacheTest, AnInstanceNameWithANulInsideNamesNoValue)
+{
+    const struct {
+        const char* name;
+        unsigned long long mode;
+        sim::CallName refused;
+    } cases[] = {
+        {"the direct mode's write", c_direct, sim::call::Registry::SetRegString},
+        {"the other modes' delete", C::eJmOscDiskBackup | C::eJmLogsPhase, sim::call::Registry::DeleteRegistry},
+    };
+    const std::string stored = "77-88-22";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistryStore::Write("OracleAgent", c_valueName, stored);
+        auto context = Context(c.mode);
+        context->GetOracleProp()->m_dbName = std::string("orcl\0x", 6);
+        Sim().Reset();
+        EXPECT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
+        EXPECT_EQ(Sim().Count(c.refused), 0u);
+        EXPECT_EQ(Sim().Count(sim::call::KyNamedMutex::lock), 0u);
+        EXPECT_EQ(Value(), stored);
+        EXPECT_TRUE(Sim().HasLog("Not updating the registry [nLOGBACKUPTODISK_ORCL\\x00X]: the name holds a NUL"));
+    }
+}
+
 TEST_F(OscScriptCacheTest, AgeAndDirtyMarkDecideWhetherTheCacheIsUsed)
 {
     auto context = Context(c_direct);

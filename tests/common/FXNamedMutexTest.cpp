@@ -10,6 +10,7 @@
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 #include "util/FXString.h"
+#include "util/KyNamedMutex.h"
 
 namespace {
 
@@ -106,6 +107,40 @@ TEST_F(FXNamedMutexTest, FailedLocksRecordNoOwner)
     failing.Lock();
     EXPECT_EQ(failing.GetLockOwner(), 0);
     EXPECT_EQ(failing.GetLockCount(), 0);
+}
+
+// A name from an outside text with a NUL inside reaches the lock cut at the
+// NUL, as the name of another lock: it takes none.
+TEST_F(FXNamedMutexTest, ANameWithANulInsideTakesNoLock)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(FXNamedMutex&)> take;
+    };
+    const Case cases[] = {
+        {"Lock",
+         [](FXNamedMutex& m) {
+             m.Lock();
+             return m.GetLockCount() > 0;
+         }},
+        {"TryLock", [](FXNamedMutex& m) { return m.TryLock(); }},
+        {"TryLock with a wait", [](FXNamedMutex& m) { return m.TryLock(CTimeInterval::FromMilliseconds(50)); }},
+    };
+    const std::string cut = "nLOGBACKUPTODISK_ORCL";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        FXNamedMutex mutex(cut + std::string("\0X", 2));
+        EXPECT_FALSE(c.take(mutex));
+        EXPECT_EQ(mutex.GetLockCount(), 0);
+        EXPECT_EQ(mutex.GetLockOwner(), 0);
+        EXPECT_EQ(Sim().Count(call::KyNamedMutex::lock), 0u);
+        mutex.Unlock();
+        // The lock the part before the NUL names stays free.
+        KyNamedMutex named(cut.c_str());
+        EXPECT_TRUE(named.lock(0u));
+        named.unlock();
+    }
 }
 
 TEST_F(FXNamedMutexTest, DestroyingAHeldMutexEndsTheHold)

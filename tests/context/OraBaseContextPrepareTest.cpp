@@ -102,6 +102,38 @@ TEST_F(PrepareTest, OverlongLightOutLockNameIsAClearFailure)
     EXPECT_EQ(job->loadInstanceCalls, 0);
 }
 
+// Cut at a NUL, the name would be the lock of the instance that the part
+// before it names: a job would stop that instance's backup, or run beside it.
+TEST_F(PrepareTest, ALightOutLockNameWithANulInsideIsAFailure)
+{
+    const struct {
+        const char* name;
+        std::string client;
+        std::string instance;
+        const char* failure;
+    } cases[] = {
+        {"in the instance name", "cl1", std::string("orcl\0x", 6),
+         "Light-out lock name [cl1.2.orcl\\x00x.7] holds a NUL."},
+        {"in the client name", std::string("cl1\0x", 5), "orcl",
+         "Light-out lock name [cl1\\x00x.2.orcl.7] holds a NUL."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstanceRecord().name = c.instance;
+        std::unique_ptr<TestContext> job = LightOutContext();
+        job->SetClientName(c.client);
+        const TAVError err = job->PrepareContext();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        EXPECT_TRUE(err.IsAlreadySent());
+        EXPECT_FALSE(job->IsLightOutMutexHeld());
+        EXPECT_EQ(job->loadInstanceCalls, 0);
+        KyNamedMutex probe(LockName());
+        EXPECT_TRUE(probe.lock(0u)) << "the lock of instance orcl stays free";
+        probe.unlock();
+    }
+}
+
 TEST_F(PrepareTest, UninitialisedContextIsRefusedWithoutReport)
 {
     RegistryStore::Write("OracleAgent", "nDisableKYSessionServerMode", "0");

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ TEST_F(KyOracleUtilTest, StatusNamesAndTests)
 
 TEST_F(KyOracleUtilTest, GrantAppliedToNodes)
 {
+    const uint64_t c_most = INT32_MAX;
+    const uint64_t c_2to32 = uint64_t{1} << 32;
     struct Case {
         const char* name;
         std::vector<int32_t> allocatedBefore;  // nodes 11, 12, 13
@@ -70,6 +73,15 @@ TEST_F(KyOracleUtilTest, GrantAppliedToNodes)
         {"unknown id skipped", {0, 0, 0}, {99, 12}, {1, 3}, true, 0, {{12, 3}}},
         {"nothing matched defaults", {0, 0, 0}, {98, 99}, {1, 1}, true, 0, {{11, 2}}},
         {"short stream list grants nothing", {0, 0, 0}, {11, 12}, {5}, false, 0, {{11, 5}}},
+        // A node's allocated streams are a signed 32-bit count: a count it
+        // cannot hold fails rather than wrapping to a negative count, to none
+        // (which would remove the node) or to a small one.
+        {"the most a node holds", {0, 0, 0}, {11, 12}, {1, c_most}, false, 0, {{11, 1}, {12, INT32_MAX}}},
+        {"one more than a node holds", {0, 0, 0}, {11, 12}, {1, c_most + 1}, false, -1, {{11, 1}, {12, 0}, {13, 0}}},
+        {"2^32", {0, 0, 0}, {11, 12}, {1, c_2to32}, false, -1, {{11, 1}, {12, 0}, {13, 0}}},
+        {"2^32 + 1", {0, 0, 0}, {11, 12}, {1, c_2to32 + 1}, false, -1, {{11, 1}, {12, 0}, {13, 0}}},
+        {"the largest count", {0, 0, 0}, {11}, {UINT64_MAX}, false, -1, {{11, 0}, {12, 0}, {13, 0}}},
+        {"a count for no node is never applied", {0, 0, 0}, {99, 12}, {c_2to32, 3}, true, 0, {{12, 3}}},
     };
     KyOracleUtil util(&event);
     for (const Case& c : cases) {

@@ -104,6 +104,44 @@ TEST_F(RacContextNodesTest, SubclientEntriesWithoutANodeOrTwice)
     EXPECT_EQ(Priorities(*ctx), "101:9/0 102:1/0 103:3/0");
 }
 
+// A node's stream numbers are signed 32-bit counts: a subclient count that
+// they cannot hold fails the step rather than wrapping to a negative count,
+// to none or to a few.
+TEST_F(RacContextNodesTest, SubclientStreamCountsANodeCannotHold)
+{
+    const uint64_t c_most = INT32_MAX;
+    const uint64_t c_2to32 = uint64_t{1} << 32;
+    const struct {
+        const char* name;
+        bool logPhase;
+        uint64_t streams;
+        const char* failure;  // null: taken
+    } cases[] = {
+        {"the most a node holds", false, c_most, nullptr},
+        {"one more than a node holds", false, c_most + 1,
+         "Sub-client data stream count 2147483648 of instance 101 is more than 2147483647."},
+        {"2^32", false, c_2to32, "Sub-client data stream count 4294967296 of instance 101 is more than 2147483647."},
+        {"2^32 + 1 of the log phase", true, c_2to32 + 1,
+         "Sub-client log stream count 4294967297 of instance 101 is more than 2147483647."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        sim::Rac().AddSubclientStreams(c_racSubclientId, c.logPhase, 101, c.streams,
+                                       1);  // 101 again: the later counts win
+        auto ctx = Loaded(c_backup | (c.logPhase ? c_logsPhase : c_dataPhase));
+        const TAVError err = ctx->FillSubclientInstancesAndStreams();
+        ASSERT_EQ(err.IsError(), c.failure != nullptr) << err.GetErrorStr();
+        if (c.failure) {
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
+            EXPECT_FALSE(ctx->AreInstancesLoaded());
+            continue;
+        }
+        EXPECT_NE(Streams(*ctx).find("101:2147483647/"), std::string::npos) << Streams(*ctx);
+    }
+}
+
 TEST_F(RacContextNodesTest, SubclientListFailures)
 {
     const struct {
@@ -226,6 +264,12 @@ TEST_F(RacContextNodesTest, RestoreSelection)
         {"table restore ignores unknown nodes", c_restore | c_dataRestore | c_tableRestore, {"999 4"},                                false, "101:2",       "101:0/0",         false},
         // Nothing allocated; the two nodes of priority 0 come first, in either order.
         {"script restore keeps every node",     c_restore | c_dataRestore,                  {"101 1"},                                true,  nullptr,       nullptr,           false},
+        // A node's streams are a signed 32-bit count; a selection it cannot
+        // hold is no wrapped count (negative, none, or a few).
+        {"the most a node holds",               c_restore | c_dataRestore,                  {"101 2147483647"},                       false, "101:2147483647", "101:1/0",     false},
+        {"one more than a node holds",          c_restore | c_dataRestore,                  {"101 2147483648"},                       false, "",            "",                true},
+        {"2^32",                                c_restore | c_dataRestore,                  {"102 1", "101 4294967296"},              false, "",            "",                true},
+        {"2^32 + 1",                            c_restore | c_dataRestore,                  {"101 4294967297"},                       false, "",            "",                true},
         // clang-format on
     };
     for (const Case& c : cases) {

@@ -210,6 +210,44 @@ TEST_F(RacRestoreStepTest, RestorePhasesSetStreamsAndObjectTypes)
     }
 }
 
+// The nodes' allocated streams add up to the job's signed 32-bit stream
+// count: a sum it cannot hold fails the step rather than wrapping.
+TEST_F(RacRestoreStepTest, SelectionsAddUpToAStreamCount)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> paths;
+        int streams;          // when taken
+        const char* failure;  // null: taken
+    } cases[] = {
+        {"the most a stream count holds", {"101 2147483646", "102 1"}, INT32_MAX, nullptr},
+        {"one more",
+         {"101 2147483647", "102 1"},
+         0,
+         "Allocated streams of the RAC nodes add up to 2147483648, which a stream count cannot hold."},
+        {"two of the most",
+         {"101 2147483647", "102 2147483647"},
+         0,
+         "Allocated streams of the RAC nodes add up to 4294967294, which a stream count cannot hold."},
+    };
+    const int c_before = 9;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        auto ctx = Restore(c_restore | c_dataRestore, c.paths);
+        ctx->SetStreams(c_before);
+        const TAVError err = ctx->PrepareRacContextForRestore();
+        ASSERT_EQ(err.IsError(), c.failure != nullptr) << err.GetErrorStr();
+        if (!c.failure) {
+            EXPECT_EQ(ctx->GetStreams(), c.streams);
+            continue;
+        }
+        EXPECT_EQ(err.GetErrorStr(), c.failure);
+        EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
+        EXPECT_EQ(ctx->GetStreams(), c_before) << "the count stays";
+    }
+}
+
 TEST_F(RacRestoreStepTest, FailedScriptRestoreOptionRemovesNoNode)
 {
     // Read as unset, the option would drop the nodes an RMAN script names.

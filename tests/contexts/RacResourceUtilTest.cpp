@@ -173,6 +173,49 @@ TEST_F(RacResourceUtilTest, OneMapEntryPerInstance)
     EXPECT_EQ(entry.second.dataStreams, 5) << "the count of the last";
 }
 
+// A phase's streams add up to a signed 32-bit total: a sum that it cannot
+// hold fails the allocation rather than wrapping (to a total below the
+// threshold, or to a reservation the grant's total could not hold).
+TEST_F(RacResourceUtilTest, PhaseStreamsAddUpToAStreamCount)
+{
+    const struct {
+        const char* name;
+        bool logPhase;
+        int32_t threshold;
+        int32_t first;
+        int32_t second;
+        const char* failure;  // null: allocated
+    } cases[] = {
+        {"the most a total holds", false, 0, INT32_MAX - 1, 1, nullptr},
+        {"the most a total holds, with a threshold", false, INT32_MAX, INT32_MAX - 1, 1, nullptr},
+        {"one more", false, 0, INT32_MAX, 1,
+         "Streams of the RAC nodes for the data phase add up to 2147483648, which a stream count cannot hold."},
+        {"one more, with a threshold", false, 5, INT32_MAX, 1,
+         "Streams of the RAC nodes for the data phase add up to 2147483648, which a stream count cannot hold."},
+        {"two of the most in the log phase", true, 0, INT32_MAX, INT32_MAX,
+         "Streams of the RAC nodes for the log phase add up to 4294967294, which a stream count cannot hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto util = c.logPhase ? Make(false, true, false, 0, c.threshold) : Make(true, false, false, c.threshold, 0);
+        const int32_t data[] = {c.logPhase ? 0 : c.first, c.logPhase ? 0 : c.second};
+        const int32_t log[] = {c.logPhase ? c.first : 0, c.logPhase ? c.second : 0};
+        const auto nodes = Nodes({{1, 11, eRacInstReadWrite, "", data[0], 1, log[0], 1},
+                                  {2, 12, eRacInstReadWrite, "", data[1], 2, log[1], 2}});
+        EvMessageContainer message;
+        const int result =
+            c.logPhase ? util->AllocateLogInstances(nodes, message) : util->AllocateDataInstances(nodes, message);
+        EXPECT_EQ(result, c.failure ? -1 : 0);
+        if (!c.failure) {
+            EXPECT_EQ(message.GetMessageID(), 0);
+            EXPECT_EQ(Allocated(*util, c.logPhase), (Streams{{1, c.first}, {2, c.second}}));
+            continue;
+        }
+        EXPECT_EQ(message.GetMessageID(), RacResourceUtil::c_msgText);
+        EXPECT_EQ(Arguments(message), std::vector<std::string>{c.failure});
+    }
+}
+
 TEST_F(RacResourceUtilTest, PhaseThreshold)
 {
     const struct {

@@ -1,6 +1,7 @@
 // The Oracle information library's answer to the session query of a command
 // id, as any instance may give it: the fields are read without reading past
-// the answer, the composed id keeps its bounds, and only a safe id passes.
+// the answer, the composed id keeps its bounds, and only a safe id passes
+// (one without a NUL inside among them).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string id = CommandIdText::Compose("ORCL_DATA", parsed.pid, dropped);
     if (parsed.pid.size() <= CommandIdText::c_shortLimit && id.size() > CommandIdText::c_shortLimit + 1)
         std::abort();
-    if (CommandIdText::IsSafe(id) && (id.find('/') != std::string::npos || id.find("..") != std::string::npos))
+    if (CommandIdText::IsSafe(id) &&
+        (id.find('/') != std::string::npos || id.find("..") != std::string::npos || id.find('\0') != std::string::npos))
         std::abort();
     return 0;
 }
