@@ -22,6 +22,7 @@
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
 #include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
 #include "util/KyNamedMutex.h"
 
 using namespace std::chrono_literals;
@@ -187,6 +188,7 @@ struct UnreadCase {
     int nth;
     bool restore;  // a restore to instance 9, whose unique name and version fall back
     const char* getter;
+    const char* notSet;  // the value not set: null when the load goes on with its preset, else its failure
 };
 
 class UnreadPropertyTest : public InstancePropTest, public ::testing::WithParamInterface<UnreadCase> {};
@@ -211,29 +213,49 @@ TEST_P(UnreadPropertyTest, FailsNamingTheProperty)
     EXPECT_EQ(sim::AppMgr().FindInstance(c_instanceId)->props["oracleUser"], userBefore);
 }
 
+// Not set: the preset stands and the load goes on, or a check after the read
+// refuses what the preset leaves; never a query reported failed.
+TEST_P(UnreadPropertyTest, NotSetKeepsThePreset)
+{
+    const UnreadCase& c = GetParam();
+    if (c.restore) {
+        Load(DestinationScenario());
+        sim::AppMgr().FindInstance(9)->props.erase("oracleVersion");
+    }
+    std::unique_ptr<OpenOracleContext> ctx = c.restore ? RestoreContext<OpenOracleContext>() : Backup();
+    Sim().Fail(c.call, c.nth, readanswer::c_notSet);
+    const TAVError err = ctx->LoadInstanceProp(c.restore ? 9 : 0);
+    SimFixture::ExpectArmedFaultsFired();
+    if (c.notSet) {
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), c.notSet);
+    } else {
+        EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+    }
+}
+
 inline void PrintTo(const UnreadCase& c, std::ostream* os) { *os << c.name; }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Reads, UnreadPropertyTest,
     ::testing::Values(
-        UnreadCase{"OracleHome", call::OracleInstance::getOracleHome, 1, false, "getOracleHome"},
-        UnreadCase{"Sid", call::Instance::getInstanceName, 1, false, "getInstanceName"},
-        UnreadCase{"OsUser", call::OracleInstance::getOracleUser, 1, false, "getOracleUser"},
-        UnreadCase{"ArchiveLogMode", call::OracleInstance::getArchiveLogMode, 1, false, "getArchiveLogMode"},
-        UnreadCase{"Wallet", call::OracleInstance::getWalletAuthentication, 1, false, "getWalletAuthentication"},
-        UnreadCase{"TnsAdmin", call::OracleInstance::getTnsAdmin, 1, false, "getTnsAdmin"},
-        UnreadCase{"ConnectUser", call::OracleInstance::getConnectUser, 1, false, "getConnectUser"},
-        UnreadCase{"BackupRole", call::OracleInstance::getOracleBackupRole, 1, false, "getOracleBackupRole"},
-        UnreadCase{"ConnectService", call::OracleInstance::getConnectService, 1, false, "getConnectService"},
-        UnreadCase{"ConnectPassword", call::OracleInstance::getConnectPassword, 1, false, "getConnectPassword"},
-        UnreadCase{"Version", call::OracleInstance::getOracleVersion, 1, false, "getOracleVersion"},
-        UnreadCase{"UniqueName", call::OracleInstance::getDBUniqueName, 1, false, "getDBUniqueName"},
-        UnreadCase{"DatabaseNameOfABackup", call::OracleInstance::getDatabaseName, 1, false, "getDatabaseName"},
-        UnreadCase{"SbtLibrary", call::OracleInstance::getSbtLibName, 1, false, "getSbtLibName"},
-        UnreadCase{"SourceVersionOfARestore", call::OracleInstance::getOracleVersion, 2, true, "getOracleVersion"},
-        UnreadCase{"DatabaseNameForTheUniqueName", call::OracleInstance::getDatabaseName, 1, true,
-                   "getDatabaseName"}),
+        UnreadCase{"OracleHome", call::OracleInstance::getOracleHome, 1, false, "getOracleHome", nullptr},
+        UnreadCase{"Sid", call::Instance::getInstanceName, 1, false, "getInstanceName", nullptr},
+        UnreadCase{"OsUser", call::OracleInstance::getOracleUser, 1, false, "getOracleUser", nullptr},
+        UnreadCase{"ArchiveLogMode", call::OracleInstance::getArchiveLogMode, 1, false, "getArchiveLogMode", nullptr},
+        UnreadCase{"Wallet", call::OracleInstance::getWalletAuthentication, 1, false, "getWalletAuthentication", nullptr},
+        UnreadCase{"TnsAdmin", call::OracleInstance::getTnsAdmin, 1, false, "getTnsAdmin", nullptr},
+        UnreadCase{"ConnectUser", call::OracleInstance::getConnectUser, 1, false, "getConnectUser", nullptr},
+        UnreadCase{"BackupRole", call::OracleInstance::getOracleBackupRole, 1, false, "getOracleBackupRole", nullptr},
+        UnreadCase{"ConnectService", call::OracleInstance::getConnectService, 1, false, "getConnectService", "Oracle TNS service name is empty."},
+        UnreadCase{"ConnectPassword", call::OracleInstance::getConnectPassword, 1, false, "getConnectPassword", "sqlplus connect password is empty. wallet authentication Flag = [false]."},
+        UnreadCase{"Version", call::OracleInstance::getOracleVersion, 1, false, "getOracleVersion", nullptr},
+        UnreadCase{"UniqueName", call::OracleInstance::getDBUniqueName, 1, false, "getDBUniqueName", nullptr},
+        UnreadCase{"DatabaseNameOfABackup", call::OracleInstance::getDatabaseName, 1, false, "getDatabaseName", nullptr},
+        UnreadCase{"SbtLibrary", call::OracleInstance::getSbtLibName, 1, false, "getSbtLibName", nullptr},
+        UnreadCase{"SourceVersionOfARestore", call::OracleInstance::getOracleVersion, 2, true, "getOracleVersion", nullptr},
+        UnreadCase{"DatabaseNameForTheUniqueName", call::OracleInstance::getDatabaseName, 1, true, "getDatabaseName", nullptr}),
     CaseName());
 // clang-format on
 
@@ -244,30 +266,37 @@ TEST_F(InstancePropTest, RestoreFillsVersionAndUniqueNameFromTheSourceAndTheDest
     TAVError err = ctx->LoadInstanceProp(9);
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
     const OracleProp_t& prop = *ctx->GetOracleProp();
-    EXPECT_EQ(prop.m_oraVersion, "19.3");      // the source instance's
-    EXPECT_EQ(prop.m_uniqueDbName, "DESTDB");  // the destination's database name
-    EXPECT_EQ(prop.m_dbName, "");              // only a backup reads it
+    EXPECT_EQ(prop.m_oraVersion,
+              "19.3");  // the source instance's
+    EXPECT_EQ(prop.m_uniqueDbName,
+              "DESTDB");  // the destination's database name
+    EXPECT_EQ(prop.m_dbName,
+              "");  // only a backup reads it
 }
 
 TEST_F(InstancePropTest, InstanceObjectOfAnotherKindIsAClearFailure)
 {
-    // An SAP for Oracle job whose instance object is a plain Oracle instance,
-    // and an Oracle job whose instance object is an SAP HANA one.
+    // An SAP for Oracle job whose instance object is a
+    // plain Oracle instance, and an Oracle job whose
+    // instance object is an SAP HANA one.
     auto sap = Backup();
     sap->SetAppType(KY_APPTYPE_SAP_ORACLE);
     TAVError err = sap->LoadInstanceProp(0);
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error getting instance properties from Varnhub.");
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance properties from "
+                                 "Varnhub.");
 
     auto oracle = Backup();
     oracle->SetInstanceForTest(new SAPHANAInstance(c_instanceId));
     err = oracle->LoadInstanceProp(0);
     ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Error getting instance properties from Varnhub.");
+    EXPECT_EQ(err.GetErrorStr(), "Error getting instance properties from "
+                                 "Varnhub.");
     EXPECT_EQ(Reported().size(), 2u);
 }
 
-// The OS user: from the record, else the owner of <home>/bin/oracle.
+// The OS user: from the record, else the owner of
+// <home>/bin/oracle.
 TEST_F(InstancePropTest, OsUserDetectedFromTheServerExecutableAndWrittenBack)
 {
     const passwd* nobody = Nobody();
@@ -287,7 +316,8 @@ TEST_F(InstancePropTest, OsUserNotFoundIsASoftError)
     struct Case {
         const char* name;
         std::string home;
-        uid_t owner;  // of bin/oracle, when the home is the test's
+        uid_t owner;  // of bin/oracle, when the home is
+                      // the test's
         bool ownerCall;
     };
     const uid_t unknownUid = 3999999;
@@ -312,7 +342,9 @@ TEST_F(InstancePropTest, OsUserNotFoundIsASoftError)
         EXPECT_EQ(ctx->GetOracleProp()->m_oraOSUser, "") << c.name;
         EXPECT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), c.ownerCall ? 1u : 0u) << c.name;
         EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u) << c.name;
-        EXPECT_TRUE(Sim().HasLog("Soft Error => Unable to find OSUser for oracle binary")) << c.name;
+        EXPECT_TRUE(Sim().HasLog("Soft Error => Unable to find "
+                                 "OSUser for oracle binary"))
+            << c.name;
         // Preparation goes on without it.
         EXPECT_FALSE(ctx->LoadInstanceProp(0).IsError()) << c.name;
         EXPECT_TRUE(Reported().empty()) << c.name;
@@ -325,18 +357,21 @@ TEST_F(InstancePropTest, OsUserWriteBackWaitsForTheMutexHeldByAnotherProcess)
     ASSERT_NE(nobody, nullptr);
     auto ctx = BackupOfUnknownOsUser(nobody->pw_uid);
 
-    // Another agent writing the OS user of its own instance (id 0) back.
+    // Another agent writing the OS user of its own
+    // instance (id 0) back.
     std::unique_ptr<ChildProcess> holder = HoldOsUserMutexElsewhere();
 
     std::future<TAVError> load = std::async(std::launch::async, [&ctx] { return ctx->LoadInstanceProp(0); });
     for (int i = 0; i < 1000 && Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner) == 0; ++i)
         std::this_thread::sleep_for(1ms);
     ASSERT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), 1u);
-    // The owner is found, but the record is not written while the other holds the mutex.
+    // The owner is found, but the record is not written
+    // while the other holds the mutex.
     EXPECT_EQ(load.wait_for(300ms), std::future_status::timeout);
     EXPECT_EQ(Sim().Count(call::OracleInstance::setOracleUser), 0u);
 
-    holder->Kill(SIGTERM);  // the kernel releases a dead holder's lock
+    holder->Kill(SIGTERM);  // the kernel releases a
+                            // dead holder's lock
     holder->Wait();
     ASSERT_EQ(load.wait_for(10s), std::future_status::ready);
     EXPECT_FALSE(load.get().IsError());
@@ -349,7 +384,8 @@ TEST_F(InstancePropTest, OsUserMutexCarriesTheInstanceIdThatWasGiven)
     const passwd* nobody = Nobody();
     ASSERT_NE(nobody, nullptr);
     auto ctx = BackupOfUnknownOsUser(nobody->pw_uid);
-    // Held for instance 0 elsewhere: a load of instance 7 by id does not wait for it.
+    // Held for instance 0 elsewhere: a load of instance
+    // 7 by id does not wait for it.
     std::unique_ptr<ChildProcess> holder = HoldOsUserMutexElsewhere();
     ctx->GetOracleProp()->m_oracleHome = Record().props["oracleHome"];
     EXPECT_EQ(ctx->AutoSetOSUser(ctx->GetOracleInstance(), c_instanceId), 0);
@@ -378,7 +414,9 @@ TEST_F(InstancePropTest, CloudDatabaseTakesHomeAndOsUserFromTheProxy)
     const CloudCase cases[] = {
         {"cloud client, discovery run", 0, KY_APPTYPE_ORACLE, true, nullptr, true},
         {"no home on the proxy", 0, KY_APPTYPE_ORACLE, false,
-         "Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance ORCL.", true},
+         "Failed to retrieve ORACLE_HOME on Proxy to "
+         "connect to PaaS instance ORCL.",
+         true},
         {"a job with an id", c_jobId, KY_APPTYPE_ORACLE, true, nullptr, false},
         {"MySQL", 0, KY_APPTYPE_MYSQL, true, nullptr, false},
     };
@@ -413,7 +451,8 @@ TEST_F(InstancePropTest, CloudProxyHomeWithoutOwnerFails)
     auto ctx = Backup();
     ctx->SetJobId(0);
     TAVError err = ctx->LoadInstanceProp(0);
-    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.");
+    EXPECT_EQ(err.GetErrorStr(), "Invalid ORACLE_HOME:sqlplus executable "
+                                 "properties retrieval failed.");
     EXPECT_EQ(Reported().size(), 1u);
 }
 
