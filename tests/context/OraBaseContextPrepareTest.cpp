@@ -6,6 +6,7 @@
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
 #include "util/KyNamedMutex.h"
 
 namespace {
@@ -100,6 +101,29 @@ TEST_F(PrepareTest, OverlongLightOutLockNameIsAClearFailure)
     EXPECT_NE(err.GetErrorStr().find("Light-out lock name of"), std::string::npos) << err.GetErrorStr();
     EXPECT_FALSE(job->IsLightOutMutexHeld());
     EXPECT_EQ(job->loadInstanceCalls, 0);
+}
+
+// The lock is named after the instance: a name whose query failed is
+// reported and no lock taken; a name not set leaves an empty one in it.
+TEST_F(PrepareTest, LightOutLockNameReadFailedOrNotSet)
+{
+    for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
+        SCOPED_TRACE(answer);
+        std::unique_ptr<TestContext> job = LightOutContext();
+        Sim().Fail(sim::call::Instance::getInstanceName,
+                   static_cast<int>(Sim().Count(sim::call::Instance::getInstanceName)) + 1, answer);
+        const TAVError err = job->PrepareContext();
+        SimFixture::ExpectArmedFaultsFired();
+        if (answer == readanswer::c_failed) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), "Query of instance property [getInstanceName] failed.");
+            EXPECT_FALSE(job->IsLightOutMutexHeld());
+            EXPECT_EQ(job->loadInstanceCalls, 0);
+        } else {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            EXPECT_TRUE(job->IsLightOutMutexHeld());
+        }
+    }
 }
 
 TEST_F(PrepareTest, UninitialisedContextIsRefusedWithoutReport)
