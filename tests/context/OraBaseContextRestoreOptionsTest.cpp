@@ -20,6 +20,7 @@
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/OracleDB2DatabasePaths.h"
@@ -94,47 +95,83 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
 // from the default copy, or without the data files, as if chosen.
 TEST_F(RestoreOptionsTest, EachFailedReadIsRaisedByName)
 {
-    struct {
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    const unsigned long long data = C::eJmRestore | C::eJmDataRestorePhase;
+    const unsigned long long control = C::eJmRestore | C::eJmCtrlRestorePhase;
+    const unsigned long long tool = data | C::eJmCommandTool;
+    namespace Read = sim::call::EvRstTask;
+    struct Case {
         const char* name;
         unsigned long long mode;
         const sim::CallName& call;
         int nth;
-        const char* failure;
-    } cases[] = {
-        {"custom script", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 1,
-         "Query of restore option [custom script] failed."},
-        {"restore option", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getBoolOption, 1,
-         "Query of restore option [restore option] failed."},
-        {"command-line tool flag", C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandTool,
-         sim::call::EvRstTask::getBoolOptionByGroup, 1, "Query of restore option [command-line tool flag] failed."},
-        {"task script", C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandTool,
-         sim::call::EvRstTask::getStringOption, 1, "Query of restore option [task script] failed."},
-        {"datafiles", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getBoolOptionByGroup, 1,
-         "Query of restore option [restore the data files] failed."},
-        {"copy precedence", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 2,
-         "Query of restore option [copy precedence] failed."},
-        {"control-file text chosen", C::eJmRestore | C::eJmCtrlRestorePhase, sim::call::EvRstTask::getIntOption, 3,
-         "Query of restore option [control-file restore text chosen] failed."},
-        {"control-file text", C::eJmRestore | C::eJmCtrlRestorePhase, sim::call::EvRstTask::getStringOption, 1,
-         "Query of restore option [control-file restore text] failed."},
-        {"archive logs", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 3,
-         "Query of restore option [ORACLERSTOPTION_ARCHIVE_LOG] failed."},
-        {"archive log text", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getStringOption, 1,
-         "Query of restore option [archive log restore text] failed."},
+        long long answer;
+        const char* failure;  // null: loaded
+        const char* kept;     // then: what the loading chose with the preset
     };
-    for (const auto& c : cases) {
+    // clang-format off
+    const Case cases[] = {
+        {"custom script",                    data,    Read::getIntOption,         1, c_failed, "Query of restore option [custom script] failed.", nullptr},
+        {"custom script not set",            data,    Read::getIntOption,         1, c_notSet, nullptr, " custom=0 "},
+        {"restore option",                   data,    Read::getBoolOption,        1, c_failed, "Query of restore option [restore option] failed.", nullptr},
+        {"restore option not set",           data,    Read::getBoolOption,        1, c_notSet, nullptr, " option=1 "},
+        {"command-line tool flag",           tool,    Read::getBoolOptionByGroup, 1, c_failed, "Query of restore option [command-line tool flag] failed.", nullptr},
+        {"command-line tool flag not set",   tool,    Read::getBoolOptionByGroup, 1, c_notSet, nullptr, " tool=0 "},
+        {"task script",                      tool,    Read::getStringOption,      1, c_failed, "Query of restore option [task script] failed.", nullptr},
+        {"task script not set",              tool,    Read::getStringOption,      1, c_notSet, nullptr, " script= "},
+        {"datafiles",                        data,    Read::getBoolOptionByGroup, 1, c_failed, "Query of restore option [restore the data files] failed.", nullptr},
+        {"datafiles not set",                data,    Read::getBoolOptionByGroup, 1, c_notSet, nullptr, " datafiles=1 "},
+        {"copy precedence",                  data,    Read::getIntOption,         2, c_failed, "Query of restore option [copy precedence] failed.", nullptr},
+        {"copy precedence not set",          data,    Read::getIntOption,         2, c_notSet, nullptr, " copy=0 "},
+        {"control-file text chosen",         control, Read::getIntOption,         3, c_failed, "Query of restore option [control-file restore text chosen] failed.", nullptr},
+        {"control-file text chosen not set", control, Read::getIntOption,         3, c_notSet, nullptr, " light-out= "},
+        {"control-file text",                control, Read::getStringOption,      1, c_failed, "Query of restore option [control-file restore text] failed.", nullptr},
+        {"control-file text not set",        control, Read::getStringOption,      1, c_notSet, nullptr, " light-out= "},
+        {"archive logs",                     data,    Read::getIntOption,         3, c_failed, "Query of restore option [ORACLERSTOPTION_ARCHIVE_LOG] failed.", nullptr},
+        {"archive logs not set",             data,    Read::getIntOption,         3, c_notSet, nullptr, " archive text= "},
+        {"archive log text",                 data,    Read::getStringOption,      1, c_failed, "Query of restore option [archive log restore text] failed.", nullptr},
+        {"archive log text not set",         data,    Read::getStringOption,      1, c_notSet, nullptr, " archive text= "},
+    };
+    // clang-format on
+    const auto state = [](RestoreContext& rc) {
+        const OracleProp_t& prop = *rc.GetOracleProp();
+        return " custom=" + std::to_string(rc.IsCustomScript()) +
+               " option=" + std::to_string((rc.GetOptions() & c_optBitRestoreOption) != 0) +
+               " tool=" + std::to_string(rc.IsCmdToolFlagOption()) + " script=" + rc.GetTaskScriptText() +
+               " datafiles=" + std::to_string(rc.DatafileRestore()) + " copy=" + std::to_string(rc.CopyPrec()) +
+               " light-out=" + prop.m_lightOutParams + " archive text=" + prop.m_archLogRestoreText + " ";
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
+        Task().SetOption(c_jobId, c_optCustomScript, 1);
+        Task().SetBoolOption(c_jobId, c_optRestoreOption, true);
+        Task().SetGroupOption(c_jobId, 2, 57, true);
+        Task().SetOption(c_jobId, c_optTaskScript, "run{}");
+        Task().SetGroupOption(c_jobId, 2, 28, false);
         Task().SetOption(c_jobId, c_optCopyPrecedence, 2);
         Task().SetOption(c_jobId, c_optCtrlFileText, 1);
+        Task().SetOption(c_jobId, c_optCtrlFileScript, "restore controlfile");
         Task().SetOption(c_jobId, c_optArchiveLog, 1);
-        Sim().Fail(c.call, c.nth);
+        Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
+        RestoreContext& clean = MakeRestore(c.mode);
+        ASSERT_FALSE(clean.FetchRestoreOptions().IsError());
+        const std::string read = state(clean);
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + c.nth, c.answer);
         RestoreContext& rc = MakeRestore(c.mode);
         const TAVError err = rc.FetchRestoreOptions();
-        ASSERT_TRUE(err.IsError());
-        EXPECT_EQ(err.GetErrorStr(), c.failure);
-        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
         SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        const std::string loaded = state(rc);
+        EXPECT_NE(loaded, read);
+        EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;
     }
 }
 
