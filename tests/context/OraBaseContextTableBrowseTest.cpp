@@ -11,6 +11,7 @@
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -125,6 +126,53 @@ TEST_F(TableBrowseTest, RequestDetailsFollowTheTask)
         EXPECT_EQ(calls[0].args[4], c.moverSent) << c.name;
         EXPECT_EQ(Sim().Count(sim::call::EvRstTask::setSubclientId), 0u) << c.name;
         EXPECT_TRUE(Sim().HasLog("is less than [11.2]")) << c.name;
+    }
+}
+
+// The request's SID and data-mover reads, failed and not set. A failed read
+// ends the browse naming what it read; not set, the SID is empty in the
+// dependency paths and the request names no data mover.
+TEST_F(TableBrowseTest, RequestReadsFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    struct Case {
+        const char* name;
+        const sim::CallName& call;
+        long long answer;
+        const char* failure;  // null: the request goes out
+        const char* dependencies;
+        const char* mover;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"SID failed",         sim::call::OracleInstance::getOracleSid,   c_failed, "Query of instance property [getOracleSid] failed.", nullptr, nullptr},
+        {"SID not set",        sim::call::OracleInstance::getOracleSid,   c_notSet, nullptr, "/+TblSpaceDep+/", "9"},
+        {"data mover failed",  sim::call::EvRstTask::getStringOption,     c_failed, "Query of restore option [index data mover] failed.", nullptr, nullptr},
+        {"data mover not set", sim::call::EvRstTask::getStringOption,     c_notSet, nullptr, "/+TblSpaceDep+/ORCL", "0"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        SeedBase();
+        InstanceRecord().Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
+        sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
+        Server(2);
+        RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, c.answer);
+        const TAVError err = rc.GetBrowsePath();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Sim().Count(sim::call::IdxBrowseClient::Initialize), 0u);
+            continue;
+        }
+        const std::vector<sim::CallRecord> calls = Sim().CallsTo(sim::call::IdxBrowseClient::Initialize);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(Split(calls[0].args[6]).at(4), c.dependencies);
+        EXPECT_EQ(calls[0].args[4], c.mover);
     }
 }
 
