@@ -18,8 +18,8 @@ int Occurrence(const std::vector<sim::CallRecord>& calls, const sim::CallName& n
     return 0;
 }
 
-bool Arm(const std::vector<sim::CallRecord>& calls, const sim::CallName& name, const std::string& arg,
-         long long answer, int which)
+bool Arm(const std::vector<sim::CallRecord>& calls, const sim::CallName& name, const std::string& arg, long long answer,
+         int which)
 {
     const int nth = Occurrence(calls, name, arg, which);
     if (nth == 0)

@@ -22,7 +22,7 @@ int Occurrence(const std::vector<sim::CallRecord>& calls, const sim::CallName& n
 
 // Arms that occurrence, as a run like the one that made `calls` will reach it,
 // to answer `answer`; false when the clean run made no such call.
-bool Arm(const std::vector<sim::CallRecord>& calls, const sim::CallName& name, const std::string& arg,
-         long long answer, int which = 1);
+bool Arm(const std::vector<sim::CallRecord>& calls, const sim::CallName& name, const std::string& arg, long long answer,
+         int which = 1);
 
 }  // namespace readanswer
