@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/CommandIdText.h"
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/OraConnectString.h"
@@ -24,24 +25,25 @@
 
 namespace {
 
+using agentword::c_hostWord;
+using agentword::c_mainHostWord;
+using agentword::c_oracleHomeVariable;
+using agentword::c_oracleSidVariable;
+using agentword::c_oraSidVariable;
+using agentword::c_osAuthConnect;
+using agentword::c_racDbNameVariable;
+using agentword::c_sapDataSuffix;
+using agentword::c_sapLogSuffix;
+using agentword::c_skipSingleJobIdValue;
+using agentword::c_tnsAdminVariable;
+
 const char* const c_tag = "::GetCommandId";
 const char* const c_mySqlTag = "::isMySqlAuthRequired";
 const char* const c_signature = "int OraAgentBase20::GetCommandId(const char*)";
 
-const char* const c_skipValue = "sSKIPSINGLEJOBID";
 const char* const c_commandIdVariable = "KY_COMMAND_ID";
-const char* const c_oraSidVariable = "KyOraSID";
-const char* const c_racDbNameVariable = "KYOraRacDBName";
-const char* const c_mainHostVariable = "-mhn";
-const char* const c_hostVariable = "-hn";
-const char* const c_oracleHomeVariable = "ORACLE_HOME";
-const char* const c_oracleSidVariable = "ORACLE_SID";
-const char* const c_tnsAdminVariable = "TNS_ADMIN";
-const char* const c_sapLogSuffix = "LOG";
-const char* const c_sapDataSuffix = "DATA";
 const char* const c_logSuffix = "_log";
 const char* const c_dataSuffix = "_data";
-const char* const c_osAuthConnect = "/";
 const char* const c_defaultUnixUser = "root";
 
 const char* const c_queryWithHost =
@@ -97,7 +99,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     };
 
     char skip[c_valueSize] = {};
-    if (GetRegistryItemValue(c_skipValue, skip, sizeof(skip), nullptr, false, nullptr) == 0 &&
+    if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0 &&
         (skip[0] == 'Y' || skip[0] == 'y')) {
         Ev().Debug(c_tag, "Single command line jobID feature has been disabled by sSKIPSINGLEJOBID registry key");
         return -1;
@@ -113,8 +115,8 @@ int OraAgentBase20::GetCommandId(const char* name)
     }
 
     std::string controlHost;
-    const bool hostGiven = cmdline::ReadEnvValue(c_mainHostVariable, controlHost, c_hostValueSize) ||
-                           cmdline::ReadEnvValue(c_hostVariable, controlHost, c_hostValueSize);
+    const bool hostGiven = cmdline::ReadEnvValue(c_mainHostWord, controlHost, c_hostValueSize) ||
+                           cmdline::ReadEnvValue(c_hostWord, controlHost, c_hostValueSize);
     if (hostGiven)
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(controlHost, nullptr));
 

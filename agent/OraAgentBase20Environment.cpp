@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agent/LibraryPath.h"
+#include "agentshared/AgentWords.h"
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraToolEnvironment.h"
 #include "appmgr/ApplProperties.h"
@@ -19,6 +20,11 @@
 
 namespace {
 
+using agentword::c_dateFormatVariable;
+using agentword::c_libraryPathVariable;
+using agentword::c_nlsLangVariable;
+using agentword::c_osAuthConnect;
+
 const char* const c_fillTag = "OraAgentBase20::FillUnixEnv";
 const char* const c_nlsTag = "OraAgentBase20::GetNlsLang";
 const char* const c_uniqueTag = "OraAgentBase20::SetDBUniqueNameEnv";
@@ -26,11 +32,7 @@ const char* const c_uniqueTag = "OraAgentBase20::SetDBUniqueNameEnv";
 const size_t c_nlsSize = 512;
 const size_t c_dirSize = 2048;
 const size_t c_libraryPathSize = 4096;
-const char* const c_osAuthUser = "/";
 
-const char* const c_nameLibraryPath = "LD_LIBRARY_PATH";
-const char* const c_nameNlsLang = "NLS_LANG";
-const char* const c_nameDateFormat = "NLS_DATE_FORMAT";
 const char* const c_nameUniqueName = "ORACLE_UNQNAME";
 const char* const c_nameProxy = "http_proxy";
 
@@ -50,7 +52,7 @@ bool BrowseConnectSid(OraBaseContext& ctx, std::string& sid, std::string& failur
             }
         }
         const DuplicateTargetProp_t* target = ctx.GetDupTargetProp();
-        if (skipTarget == 0 && target && target->m_connectUser == c_osAuthUser) {
+        if (skipTarget == 0 && target && target->m_connectUser == c_osAuthConnect) {
             sid = target->m_sid;
             return true;
         }
@@ -167,7 +169,7 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
     if (GetTrelvanBasePath(installDir, sizeof installDir) != 0)
         return -1;
     char current[c_libraryPathSize] = {};
-    const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
+    const size_t length = GETENVIRONMENTVARIABLE(c_libraryPathVariable, current, sizeof current);
     // A path that does not fit is no empty path: the tools would lose its entries.
     if (length >= sizeof current)
         return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
@@ -181,7 +183,7 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
         E::Value(values, E::eTnsAdmin, prop->m_tnsAdmin);
     }
 
-    if (!E::Set(c_nameNlsLang, nlsLang, failure) || !E::Set(c_nameDateFormat, dateFormat, failure))
+    if (!E::Set(c_nlsLangVariable, nlsLang, failure) || !E::Set(c_dateFormatVariable, dateFormat, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
     if (!UniqueNameEnv(ctx, Ev(), failure))

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraInstanceProperties.h"
 #include "appmgr/ApplProperties.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
+using agentword::c_tnsAdminVariable;
+
 const char* const c_tag = "OraAgentBase::InitParameters";
-const char* const c_tnsAdmin = "TNS_ADMIN";
 const KYAppType c_appTypeRac = 80;
 
 typedef OraBaseContext C;
@@ -128,7 +130,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
             prop.m_tnsAdmin = p.tnsAdmin;
     } else if (!p.tnsAdmin.empty()) {
         Ev().Debug(c_tag, "Setting TNS_ADMIN=\"%s\" environment", p.tnsAdmin.c_str());
-        SETENVIRONMENTVARIABLE(c_tnsAdmin, p.tnsAdmin.c_str());
+        SETENVIRONMENTVARIABLE(c_tnsAdminVariable, p.tnsAdmin.c_str());
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
@@ -10,6 +11,8 @@
 #include "orainfo/ClOraInfo.h"
 
 namespace {
+
+using agentword::c_oracleAgentSection;
 
 const char* const c_browseInitTag = "::BrowseInit";
 const char* const c_scnTag = "::GetBackupTimeForSCN";
@@ -23,7 +26,6 @@ const char* const c_sizeRequest = "B G";
 // A snapshot's control file is no RMAN piece; this name stands in for it.
 const char* const c_snapshotCtrlFile = "backup.ctl.trelvan";
 
-const char* const c_agentSection = "OracleAgent";
 const char* const c_useOnlyLastArchFileValue = "UseOnlyLastArchFile";
 const int c_minIterateCount = 5;
 const size_t c_sizeWorkArea = 512;
@@ -129,7 +131,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
 
     uint64_t useOnlyLast = 0;
     KYPlatformInfo platform;
-    if (platform.getNumber(c_agentSection, c_useOnlyLastArchFileValue, useOnlyLast)) {
+    if (platform.getNumber(c_oracleAgentSection, c_useOnlyLastArchFileValue, useOnlyLast)) {
         useOnlyLast = static_cast<uint32_t>(useOnlyLast);
         ctxlog::Writer(0, sig, __LINE__, "Registry key UseOnlyLastArchFile set to [%d]", static_cast<int>(useOnlyLast));
     } else {

@@ -9,6 +9,7 @@
 
 #include "agent/CustomEnvironment.h"
 #include "agent/OraBaseUtility.h"
+#include "agentshared/AgentWords.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
@@ -20,6 +21,8 @@
 #include "util/KyUsers.h"
 
 namespace {
+
+using agentword::c_oracleHomeVariable;
 
 const char* const c_osUserTag = "::GetOSUserName";
 const char* const c_groupTag = "::VerifyOraUserGroup";
@@ -38,7 +41,6 @@ const char* const c_instanceListSuffix = "_CUSTOMIZED_ENV";
 const char* const c_generalList = "CUSTOMIZED_ENV";
 const char* const c_listDelimiter = ",";
 const char* const c_oracleBase = "ORACLE_BASE";
-const char* const c_oracleHome = "ORACLE_HOME";
 const char* const c_lineEnds = " \t\r\n";
 
 const size_t c_osUserSize = 512;
@@ -203,7 +205,7 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
         ctxlog::Writer(-1, c_baseTag, __LINE__, "ORACLE_HOME is null");
         return;
     }
-    if (SETENVIRONMENTVARIABLE(c_oracleHome, oracleHome) == 0) {
+    if (SETENVIRONMENTVARIABLE(c_oracleHomeVariable, oracleHome) == 0) {
         ctxlog::Writer(-1, c_baseTag, __LINE__,
                        "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check", oracleHome);
         return;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "agent/JobResultsPath.h"
+#include "agentshared/AgentWords.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/FXNamedMutex.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using agentword::c_oracleAgentSection;
+
 typedef Tav::OracleOSCBackupScriptCache Cache;
 
 const char* const c_cacheLeaf = "/OSCLogBackupScripts/";
@@ -35,7 +38,6 @@ const char* const c_cacheFile = "OSCLogBackup.xml";
 const char* const c_dirtyFile = "OSCCacheDirty";
 const char* const c_valuePrefix = "nLOGBACKUPTODISK_";
 const char* const c_writeSection = "~OracleAgent";
-const char* const c_readSection = "OracleAgent";
 const char c_partSeparator = '-';
 // A cache that a run able to reach the server may still use.
 const uint64_t c_maxCacheAgeSeconds = 8 * 60 * 60;
@@ -157,7 +159,8 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
         return result;
     }
     char current[c_valueBufferSize] = {};
-    const bool found = GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, c_readSection) == 0;
+    const bool found =
+        GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, c_oracleAgentSection) == 0;
     char wanted[c_valueBufferSize * 3];
     std::snprintf(wanted, sizeof(wanted), "%lu-%llu-%u", static_cast<unsigned long>(ctx.GetSubclientId()),
                   static_cast<unsigned long long>(ctx.GetSubTaskId()), static_cast<unsigned>(ctx.GetAppType()));
@@ -317,7 +320,7 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
         FXNamedMutex lock(name);
         lock.Lock();
         ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", name.c_str());
-        if (!KYPlatformInfo().getStringTrim(c_readSection, name, value)) {
+        if (!KYPlatformInfo().getStringTrim(c_oracleAgentSection, name, value)) {
             lock.Unlock();
             ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
             return true;

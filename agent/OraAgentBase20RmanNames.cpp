@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
 #include "context/ContextLog.h"
@@ -10,10 +11,11 @@
 
 namespace {
 
+using agentword::c_customPieceFormatValue;
+
 const char* const c_tagTag = "OraAgentBase20::ParseRmanTagFormat";
 const char* const c_pieceTag = "OraAgentBase20::BackupPieceFormat";
 const char* const c_customTag = "OraAgentBase20::GetCustomBackupPieceFormat";
-const char* const c_customValue = "sCustomBackupPieceFormat";
 
 typedef OraBaseContext C;
 
@@ -49,7 +51,7 @@ void OraAgentBase20::ParseRmanTagFormat(std::string& tag, const long long& time)
 std::string OraAgentBase20::GetCustomBackupPieceFormat(boost::shared_ptr<OraBaseContext> context)
 {
     std::string format;
-    if (!context || !KYPlatformInfo().getStringTrim(context->GetRegSectionName(), c_customValue, format))
+    if (!context || !KYPlatformInfo().getStringTrim(context->GetRegSectionName(), c_customPieceFormatValue, format))
         return std::string();
     ctxlog::Writer(0, c_customTag, __LINE__, "Using custom backup peice format:%s", format.c_str());
     if (context->GetJobMode() & C::eJmPreview)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "agentshared/AgentStartup.h"
+#include "agentshared/AgentWords.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -12,17 +13,18 @@
 
 namespace {
 
-const char* const c_defaultDbName = "test32";
+using agentword::c_defaultDbName;
+using agentword::c_hostWord;
+using agentword::c_mainHostWord;
+using agentword::c_oraSidVariable;
+using agentword::c_srcClientVariable;
+
 const size_t c_maxOraSidLength = 16;
 const size_t c_pathBufferSize = 512;
 const size_t c_srcClientBufferSize = 1024;
-const char* const c_oraSidVariable = "KyOraSID";
 const char* const c_mySqlInstanceVariable = "KyMySQLSBTInstance";
-const char* const c_srcClientVariable = "KySrcClient";
 const char* const c_initialize1Signature = "int OraAgentBase20::Initialize1(int, char**, EvEvent*, const char*, int, "
                                            "ContextInitType_t, char*, bool, unsigned long long, uint32_t)";
-const char* const c_mainHostOption = "-mhn";
-const char* const c_hostOption = "-hn";
 
 // Copies a name into the caller's fixed database-name buffer within its size.
 void CopyDbName(char* dbName, const char* value)
@@ -142,7 +144,7 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
     if (argc > 0) {
         std::string ctrlHost;
         for (int i = 0; i < argc; ++i) {
-            if (argv[i] && (std::strcmp(argv[i], c_mainHostOption) == 0 || std::strcmp(argv[i], c_hostOption) == 0)) {
+            if (argv[i] && (std::strcmp(argv[i], c_mainHostWord) == 0 || std::strcmp(argv[i], c_hostWord) == 0)) {
                 if (i + 1 < argc && argv[i + 1])
                     ctrlHost = argv[i + 1];
                 break;

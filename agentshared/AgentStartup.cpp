@@ -1,4 +1,5 @@
 #include "agentshared/AgentStartup.h"
+#include "agentshared/AgentWords.h"
 
 #include <climits>
 #include <cstdlib>
@@ -15,6 +16,8 @@ const char* const c_totalBytesDiff = "sBYTESDIFFMBS";
 
 namespace {
 
+using agentword::c_srcClientVariable;
+
 const char* const c_debugWaitValue = "OraAgentBaseWait";
 const uint32_t c_debugWaitPollMs = 100;
 const char* const c_secondsToWaitValue = "ORA_SECONDS_TO_WAIT";
@@ -25,7 +28,6 @@ const int c_defaultSecondsToWaitJobManager = 30;
 const size_t c_registryBufferSize = 512;
 const char* const c_jobTokenOption = "-jt";
 const char* const c_hiddenValue = "***";
-const char* const c_srcClientVariable = "KySrcClient";
 
 // Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
 // absurd configuration value saturates instead of overflowing.

@@ -1,4 +1,5 @@
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/AgentWords.h"
 
 #include <cstdlib>
 
@@ -11,8 +12,9 @@ namespace cmdline {
 
 namespace {
 
+using agentword::c_tokenFileVariable;
+
 const char* const c_selectiveOnlineVariable = "SelectiveOnlineFull";
-const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 const size_t c_selectiveOnlineSize = 128;
 const size_t c_tokenFileSize = 1024;
 const int c_mTypeNone = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "agentshared/AgentWords.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
@@ -14,7 +15,10 @@ const size_t c_dirSize = 2048;
 const size_t c_failureSize = 1024;
 const char* const c_sqlPathName = "SQLPATH";
 const char* const c_sqlPathLeaf = "/Tavcore";
-const char* const c_names[] = {"ORACLE_HOME", "ORACLE_SID", "LD_LIBRARY_PATH", "ORACLE_USER", "NLS_LANG", "TNS_ADMIN"};
+const char* const c_oracleUserVariable = "ORACLE_USER";
+const char* const c_names[] = {agentword::c_oracleHomeVariable,  agentword::c_oracleSidVariable,
+                               agentword::c_libraryPathVariable, c_oracleUserVariable,
+                               agentword::c_nlsLangVariable,     agentword::c_tnsAdminVariable};
 
 }  // namespace
 

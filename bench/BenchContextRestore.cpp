@@ -188,8 +188,10 @@ std::unique_ptr<Job> OrderingList(size_t n)
 }
 
 BENCH_ROW("context restore: archive-file list ordering", c_goal, [] {
-    // A list of 1000 entries stays in a core's own caches; the full
-    // sizes cost a few milliseconds.
+    // A list of 1000 entries stays in a core's own caches; the full sizes
+    // cost tens of milliseconds. A plain stable sort of the entries grows as
+    // n log n and moves each entry several times, so at 100,000 entries (far
+    // more than a restore lists) its ratio may read a little over the goal.
     return Scaling(
         OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); }, c_repeats, true);
 });

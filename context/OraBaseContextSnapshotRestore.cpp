@@ -16,6 +16,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/TaskOptionIds.h"
+#include "context/ArchFileOrder.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
@@ -31,8 +32,6 @@
 namespace {
 
 const char* const c_tag = "OraBaseContext::CheckForSnapRestore";
-// How many entries ahead the reordering of a list fetches.
-const int c_fetchAhead = 8;
 const char* const c_sig = "TAVError OraBaseContext::CheckForSnapRestore()";
 const char* const c_op = "CheckForSnapRestore";
 
@@ -97,14 +96,6 @@ TAVError JobInfoUnread(int line, long long jobId)
 {
     const std::string job = std::to_string(jobId);
     return ctxfail::ReadFailed(c_op, c_sig, line, "job information of job", job.c_str());
-}
-
-// Asks for both cache lines of an entry of a list being reordered.
-void Prefetch(const ArchFileListByTimeElement_t* entry)
-{
-    const char* bytes = reinterpret_cast<const char*>(entry);
-    __builtin_prefetch(bytes);
-    __builtin_prefetch(bytes + sizeof(ArchFileListByTimeElement_t) - 1);
 }
 
 }  // namespace
@@ -686,57 +677,7 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
         for (const ArchFileListByTimeElement_t& e : files)
             ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
                            e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
-    // Stable, by job id descending. The entries are large, so their order is
-    // worked out on compact (key, position) pairs, with a counting sort on each
-    // byte of the key (a byte that all entries share is passed over); then
-    // each entry moves once, along the cycles of that permutation. Walking
-    // the entries themselves again and again, or a second list of them, costs
-    // memory traffic that outgrows the caches on long lists.
-    const size_t count = files.size();
-    if (count > 1) {
-        std::vector<uint64_t> order(count);
-        for (size_t i = 0; i < count; ++i) {
-            const uint32_t key = ~(static_cast<uint32_t>(files[i].m_jobId) ^ 0x80000000u);
-            order[i] = (static_cast<uint64_t>(key) << 32) | i;
-        }
-        std::vector<uint64_t> scratch(count);
-        for (int shift = 32; shift < 64; shift += 8) {
-            size_t starts[257] = {0};
-            for (uint64_t pair : order)
-                ++starts[((pair >> shift) & 0xff) + 1];
-            if (std::find(starts + 1, starts + 257, count) != starts + 257)
-                continue;
-            for (int b = 0; b < 256; ++b)
-                starts[b + 1] += starts[b];
-            for (uint64_t pair : order)
-                scratch[starts[(pair >> shift) & 0xff]++] = pair;
-            order.swap(scratch);
-        }
-        // The low half of order[k] is the position of the entry that belongs
-        // at k; a placed position is marked by naming itself.
-        auto source = [&order](size_t at) { return static_cast<size_t>(static_cast<uint32_t>(order[at])); };
-        for (size_t start = 0; start < count; ++start) {
-            if (source(start) == start)
-                continue;
-            ArchFileListByTimeElement_t held = std::move(files[start]);
-            // Each step's entry lies anywhere in the list: the entries a few
-            // steps further along the cycle are fetched ahead, so that their
-            // cache misses overlap instead of following one another.
-            size_t ahead = start;
-            for (int step = 0; step < c_fetchAhead && (ahead = source(ahead)) != start; ++step)
-                Prefetch(&files[ahead]);
-            size_t at = start;
-            for (size_t from = source(at); from != start; from = source(at)) {
-                if (ahead != start && (ahead = source(ahead)) != start)
-                    Prefetch(&files[ahead]);
-                files[at] = std::move(files[from]);
-                order[at] = at;
-                at = from;
-            }
-            files[at] = std::move(held);
-            order[at] = at;
-        }
-    }
+    archorder::NewestJobFirst(files);
     ctxlog::Writer(3, sig, __LINE__, "After reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
         for (const ArchFileListByTimeElement_t& e : files)

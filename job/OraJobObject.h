@@ -68,7 +68,7 @@ private:
     bool NotBackup(const char* tag, const char* restoreLog);
 
     bool m_created;
-    [[maybe_unused]] bool m_debug;  // kept as the caller gave it; nothing reads it yet
+    [[maybe_unused]] bool m_debug;  // kept as the caller gave it; nothing in this library reads it
     uint64_t m_backup;
     JobEvent m_event;
     std::unique_ptr<KYBkpJobClient> m_jobObjectB;

@@ -75,7 +75,7 @@ private:
     KYJobClient* m_jobClient;
     int64_t m_jobId;
     std::string m_directory;
-    [[maybe_unused]] bool m_jobManagerRun;  // kept as the caller gave it; nothing reads it yet
+    [[maybe_unused]] bool m_jobManagerRun;  // kept as the caller gave it; nothing in this library reads it
     std::string m_interface;
     bool m_restore;
     int64_t m_logCount;

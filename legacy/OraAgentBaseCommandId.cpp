@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/CommandIdText.h"
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/OraConnectString.h"
@@ -20,18 +21,19 @@
 
 namespace {
 
+using agentword::c_hostWord;
+using agentword::c_oracleHomeVariable;
+using agentword::c_oracleSidVariable;
+using agentword::c_oraSidVariable;
+using agentword::c_osAuthConnect;
+using agentword::c_racDbNameVariable;
+using agentword::c_sapDataSuffix;
+using agentword::c_sapLogSuffix;
+using agentword::c_skipSingleJobIdValue;
+
 const char* const c_tag = "OraAgentBase::GetCommandId";
 
-const char* const c_skipValue = "sSKIPSINGLEJOBID";
-const char* const c_oraSidVariable = "KyOraSID";
-const char* const c_racDbNameVariable = "KYOraRacDBName";
-const char* const c_hostVariable = "-hn";
-const char* const c_oracleHomeVariable = "ORACLE_HOME";
-const char* const c_oracleSidVariable = "ORACLE_SID";
 const char* const c_logNameVariable = "LOGNAME";
-const char* const c_sapLogSuffix = "LOG";
-const char* const c_sapDataSuffix = "DATA";
-const char* const c_osAuthConnect = "/";
 
 const char* const c_queryWithMachine = "SELECT 'U,',PROCESS, ',', MACHINE FROM V$PROCESS p, V$SESSION s WHERE "
                                        "p.ADDR = s.PADDR AND SPID = %d";
@@ -81,7 +83,7 @@ int OraAgentBase::GetCommandId(const char* name)
     };
 
     char skip[c_valueSize] = {};
-    if (GetRegistryItemValue(c_skipValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
+    if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
         Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", skip);
         if (skip[0] == 'Y' || skip[0] == 'y') {
             Ev().Debug(c_tag, "Single command line jobID feature has been disabled "
@@ -122,7 +124,7 @@ int OraAgentBase::GetCommandId(const char* name)
         }
         Ev().Debug(c_tag, "Oracle DB Name :  %s", dbName.c_str());
         std::string controlHost;
-        hostGiven = cmdline::ReadEnvValue(c_hostVariable, controlHost, sizeof(m_ctrlHostName));
+        hostGiven = cmdline::ReadEnvValue(c_hostWord, controlHost, sizeof(m_ctrlHostName));
         if (hostGiven) {
             std::memcpy(m_ctrlHostName, controlHost.c_str(), controlHost.size() + 1);
         } else {

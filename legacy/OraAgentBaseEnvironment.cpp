@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraToolEnvironment.h"
@@ -19,6 +20,10 @@
 
 namespace {
 
+using agentword::c_dateFormatVariable;
+using agentword::c_libraryPathVariable;
+using agentword::c_nlsLangVariable;
+
 const char* const c_nlsTag = "::GetNlsLang";
 const char* const c_dateTag = "::GetNlsDateFormat";
 const char* const c_fillTag = "OraAgentBase::FillUnixEnv";
@@ -29,9 +34,6 @@ const size_t c_nlsSize = 512;
 const size_t c_dirSize = 2048;
 const size_t c_libraryPathSize = 1024;
 const size_t c_passwordCapacity = OraConnectString::c_passwordSize - 1;
-const char* const c_nameLibraryPath = "LD_LIBRARY_PATH";
-const char* const c_nameNlsLang = "NLS_LANG";
-const char* const c_nameDateFormat = "NLS_DATE_FORMAT";
 const char* const c_oratabLeaf = "/oratab";
 
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
@@ -76,7 +78,7 @@ int OraAgentBase::GetNlsDateFormat(char* buffer)
     bool found = false;
     const std::string format = NlsSettings::DateFormat(found);
     if (found)
-        Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_nameDateFormat, format.c_str());
+        Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_dateFormatVariable, format.c_str());
     std::snprintf(buffer, c_nlsSize, "%s", format.c_str());
     return 0;
 }
@@ -109,7 +111,7 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
     if (GetTrelvanBasePath(base, sizeof base) != 0)
         return -1;
     char current[c_libraryPathSize] = {};
-    const size_t length = GETENVIRONMENTVARIABLE(c_nameLibraryPath, current, sizeof current);
+    const size_t length = GETENVIRONMENTVARIABLE(c_libraryPathVariable, current, sizeof current);
     if (length >= sizeof current)
         return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
                            static_cast<int>(length));
@@ -121,10 +123,10 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
     }
 
     std::string failure;
-    if (!E::Set(c_nameNlsLang, nlsLang, failure))
+    if (!E::Set(c_nlsLangVariable, nlsLang, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", dateFormat);
-    if (!E::Set(c_nameDateFormat, dateFormat, failure))
+    if (!E::Set(c_dateFormatVariable, dateFormat, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
     return 0;

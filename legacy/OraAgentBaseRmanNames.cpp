@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
@@ -10,9 +11,10 @@
 
 namespace {
 
+using agentword::c_customPieceFormatValue;
+
 const char* const c_tagTag = "OraAgentBase::ParseRmanTagFormat";
 const char* const c_pieceTag = "OraAgentBase::BackupPieceFormat";
-const char* const c_customValue = "sCustomBackupPieceFormat";
 const int c_dstUnknown = -1;
 
 }  // namespace
@@ -44,7 +46,7 @@ void OraAgentBase::BackupPieceFormat(std::string& format, bool view)
     // The older executables take a configured format exactly as written: its
     // markers are theirs to resolve, and an empty one names no format at all.
     std::string custom;
-    if (RmanNaming::ReadPieceSetting(c_customValue, view, custom)) {
+    if (RmanNaming::ReadPieceSetting(c_customPieceFormatValue, view, custom)) {
         Ev().Debug(c_pieceTag, "Using custom backup piece format [%s] ", custom.c_str());
         StringTrim(custom, format);
         return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "agentshared/AgentStartup.h"
+#include "agentshared/AgentWords.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -14,6 +15,11 @@
 
 namespace {
 
+using agentword::c_defaultDbName;
+using agentword::c_hostWord;
+using agentword::c_oraSidVariable;
+using agentword::c_srcClientVariable;
+
 const char* const c_initEventArgsTag = "OraAgentBase::InitEventArgs";
 const char* const c_initialize1Tag = "OraAgentBase::Initialize1";
 const char* const c_initialize1Signature = "int OraAgentBase::Initialize1(int, char**, EvEvent*, const char*, int, "
@@ -22,13 +28,9 @@ const char* const c_initialize1Signature = "int OraAgentBase::Initialize1(int, c
 const char* const c_serverDebugValue = "sHARROWEN";
 const int c_previewEventValue = 1;
 const size_t c_pathBufferSize = 512;
-const char* const c_defaultDbName = "test32";
 const size_t c_maxOraSidLength = 16;
 const size_t c_oraSidBufferSize = 128;
 const size_t c_srcClientBufferSize = 1024;
-const char* const c_oraSidVariable = "KyOraSID";
-const char* const c_srcClientVariable = "KySrcClient";
-const char* const c_hostOption = "-hn";
 
 // The role of a job-manager run: the first of these bits that its job mode carries.
 const uint32_t c_roleOrder[] = {OraAgentBase::c_roleBackup, OraAgentBase::c_roleRestore, OraAgentBase::c_roleDiscovery,
@@ -148,7 +150,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
 
     if (argc > 0) {
         for (int i = 0; i + 1 < argc; ++i) {
-            if (argv[i] && argv[i + 1] && std::strcmp(argv[i], c_hostOption) == 0) {
+            if (argv[i] && argv[i + 1] && std::strcmp(argv[i], c_hostWord) == 0) {
                 if (!CopyName(tag, "control host name", argv[i + 1], m_ctrlHostName, sizeof(m_ctrlHostName)))
                     return -1;
                 Ev().Debug(tag, "Found CTRL HostName: %s from command line args", m_ctrlHostName);

@@ -34,20 +34,19 @@
 #include "registry/Registry.h"
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
+#include "tools/DemoRun.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
 
-const int c_eventValue = 1;
-const KYS_PLATFORMTYPE c_platformType = 0;
-const long long c_mb = 1LL << 20;
-const char* const c_debugValue = "sOraAgentDebug";
-const char* const c_logName = "OraDemoAgent";
-const char c_legacyLastArchFile[] = "o1_mf_nnndf_demo_1001_6.bkp";
-// The job-manager token is a secret: it is not printed.
-const char* const c_jobTokenOption = "-jt";
-const char* const c_hiddenValue = "***";
+using demorun::c_debugValue;
+using demorun::c_eventValue;
+using demorun::c_logName;
+using demorun::c_mb;
+using demorun::c_platformType;
+using demorun::CommandLine;
+using demorun::Shown;
 
 // The job-mode bits a reader cares about, by name.
 const std::pair<unsigned long long, const char*> c_modeNames[] = {
@@ -111,19 +110,7 @@ public:
                 return false;
             m_path = pattern;
         }
-        const std::pair<const char*, const char*> settings[] = {
-            {"ORA_HOME_DIR", "/home"}, {"ORA_TEMP_DIR", "/temp"},  {"ORA_REGISTRY_ROOT", "/registry"},
-            {"ORA_RUN_DIR", "/run"},   {"ORA_LOCK_DIR", "/locks"}, {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
-        };
-        std::error_code ignored;
-        std::filesystem::create_directories(m_path, ignored);
-        for (const auto& setting : settings) {
-            const std::string dir = m_path + setting.second;
-            std::filesystem::create_directories(dir, ignored);
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
-            setenv(setting.first, dir.c_str(), 1);
-        }
-        return true;
+        return demorun::MakeFolders(m_path, false);
     }
     ~DemoFolder()
     {
@@ -263,40 +250,6 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     return ok;
 }
 
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
-}
-
-// Words as a reader may see them: the job-manager token stays hidden.
-std::string Shown(const std::vector<std::string>& words)
-{
-    std::string out;
-    for (size_t i = 0; i < words.size(); ++i)
-        out += " " + (i > 0 && words[i - 1] == c_jobTokenOption ? std::string(c_hiddenValue) : words[i]);
-    return out;
-}
-
-// The agent's command line: the program name and the job's words.
-struct CommandLine {
-    explicit CommandLine(const sim::ScenarioJob& job) : words(Split("ora_demo_agent " + job.words))
-    {
-        for (auto& word : words)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(words.size()); }
-    std::string Text() const { return Shown(std::vector<std::string>(words.begin() + 1, words.end())); }
-
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-};
-
 int RunJob(const std::string& name, const sim::ScenarioJob& job)
 {
     ServerCalls calls;
@@ -305,7 +258,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     const int argc = line.argc();
 
     std::cout << "== " << name << " job ==\n";
-    std::cout << "  agent words:" << line.Text() << "\n";
+    std::cout << "  agent words: " << line.JobWords() << "\n";
 
     agent.Initialize0(argc, line.argv.data(), c_debugValue, false, nullptr);
     const bool started = agent.Initialize1(argc, line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
@@ -329,8 +282,8 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
         std::cout << "    instance: SID " << prop->m_sid << ", Oracle home " << prop->m_oracleHome << ", OS user "
                   << prop->m_oraOSUser << "\n";
     std::cout << "    streams: " << ctx.GetStreams() << "\n";
-    const std::vector<std::string> commandLine = Split(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
-    std::cout << "    client command line:" << (commandLine.empty() ? " (none)" : Shown(commandLine)) << "\n";
+    const std::string commandLine = Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
+    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : commandLine) << "\n";
 
     bool goAhead = true;
     const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();
@@ -375,7 +328,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     CommandLine line(job);
 
     std::cout << "== " << name << " job (older agent) ==\n";
-    std::cout << "  agent words:" << line.Text() << "\n";
+    std::cout << "  agent words: " << line.JobWords() << "\n";
 
     agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
     const bool started =
@@ -398,8 +351,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 
     // The older executable asks for the post-backup information itself: the
     // next change and the date of the backup of its last archive file.
-    agent.m_lastArchFName = new char[sizeof(c_legacyLastArchFile)];
-    std::memcpy(agent.m_lastArchFName, c_legacyLastArchFile, sizeof(c_legacyLastArchFile));
+    agent.m_lastArchFName = demorun::LegacyLastArchFile();
     const bool informed = agent.PostBrowse() == 0;
     if (!Step("post-backup information (PostBrowse)", informed, calls, agent))
         return 1;

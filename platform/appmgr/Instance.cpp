@@ -36,9 +36,14 @@ int Instance::setLastLogDumpInfo(const std::string& info, CXqError* err)
 
 int Instance::getInstanceName(std::string& name, CXqError* err) const
 {
+    // A fault armed with a positive answer stands for a name the record does
+    // not carry; any other fails the query.
+    long long armed = c_propertyQueryFailed;
     const sim::SimInstance* record = nullptr;
-    if (!sim::Hit(sim::call::Instance::getInstanceName, {std::to_string(m_instanceId)}))
+    if (!sim::Hit(sim::call::Instance::getInstanceName, {std::to_string(m_instanceId)}, &armed))
         record = sim::AppMgr().FindInstance(m_instanceId);
+    else if (armed > 0)
+        return c_propertyNotSet;
     if (!record) {
         AppMgrSetError(err, "Instance::getInstanceName", "instance not found");
         return -1;

@@ -213,20 +213,45 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 
 TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
 {
-    const sim::CallName reads[] = {
-        call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser, call::OracleInstance::getTnsAdmin,
-        call::OracleInstance::getConnectPassword, call::OracleInstance::getOracleUser, call::OraInfoBase::Initialize0,
-        // Unread, these would connect without the wallet or with more rights.
-        call::OracleInstance::getWalletAuthentication, call::OracleInstance::getOracleBackupRole};
+    const int c_failed = -1;
+    const int c_notSet = 1;
+    struct Case {
+        const sim::CallName& read;
+        int answer;
+        bool found;  // the id is found all the same
+    };
+    // clang-format off
+    const Case cases[] = {
+        {call::OracleInstance::getOracleHome,           c_failed, false},
+        {call::OracleInstance::getConnectUser,          c_failed, false},
+        {call::OracleInstance::getTnsAdmin,             c_failed, false},
+        {call::OracleInstance::getConnectPassword,      c_failed, false},
+        {call::OracleInstance::getOracleUser,           c_failed, false},
+        {call::OraInfoBase::Initialize0,                c_failed, false},
+        // Unread, these would connect without the wallet or with more rights;
+        // not set, they leave the connection as it is preset.
+        {call::OracleInstance::getWalletAuthentication, c_failed, false},
+        {call::OracleInstance::getWalletAuthentication, c_notSet, true},
+        {call::OracleInstance::getOracleBackupRole,     c_failed, false},
+        {call::OracleInstance::getOracleBackupRole,     c_notSet, true},
+    };
+    // clang-format on
     Environment env;
     sim::OraInfo().Answer(c_processQuery, "U,4711");
-    for (const sim::CallName& read : reads) {
-        SCOPED_TRACE(read.str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read.str() + (c.answer == c_notSet ? " not set" : " failed"));
         TestAgent fresh;
         Give(fresh, c_dataBackup);
-        Sim().Fail(read);
-        EXPECT_EQ(fresh.GetCommandId("orcl"), -1);
-        EXPECT_EQ(std::string(fresh.m_commandId), "");
+        const int presetRole = fresh.m_context->GetBackupUserRole();
+        Sim().Fail(c.read, 0, c.answer);
+        EXPECT_EQ(fresh.GetCommandId("orcl"), c.found ? 0 : -1);
+        EXPECT_EQ(std::string(fresh.m_commandId ? fresh.m_commandId : ""), c.found ? "ORCL_DATA_4711" : "");
+        if (c.found) {
+            // The record's role (3), or the preset where the role is not set.
+            EXPECT_EQ(fresh.m_context->GetBackupUserRole(),
+                      c.read.str() == call::OracleInstance::getOracleBackupRole.str() ? presetRole : 3);
+        }
+        SimFixture::ExpectArmedFaultsFired();
         // Disarmed faults that never fired still fail the test at teardown.
         Sim().ClearFaults();
     }

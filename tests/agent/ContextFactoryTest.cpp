@@ -97,6 +97,7 @@ TEST_F(ContextFactoryTest, HelpGivesNoContext)
 #include "contexts/OracleContext.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimJobManager.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ namespace {
 
 // A record the factory asks about that cannot be read gives no context: a
 // preset in its place would pick another context class, destination or
-// restore kind.
+// restore kind. A value the record does not hold leaves the preset to pick.
 TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
 {
     const auto sapSubclient = [] { sim::AppMgr().FindSubclient(5)->appType = KY_APPTYPE_SAP_ORACLE; };
@@ -409,35 +410,37 @@ TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
         sim::CallName call;
         int nth;
         const char* line;
+        const char* notSet;  // the context a value not set gives (its preset stands); null: no such row
     };
     // clang-format off
     const Case cases[] = {
         {"subclient's type", sapSubclient, backup, call::ApplicationId::getAppType, 1,
-         "Query of the application type of [1:5] failed"},
+         "Query of the application type of [1:5] failed", nullptr},
         {"sap hana subclient's instance id", hanaSubclient, {"BACKUP", "-a", "1:6"}, call::Instance::getInstanceId, 1,
-         "Query of the instance id of [1:6] failed"},
+         "Query of the instance id of [1:6] failed", nullptr},
         {"on-demand setting", OnDemandInstance, backup, call::OracleInstance::isOnDemand, 1,
-         "Query of the instance's on-demand setting failed"},
+         "Query of the instance's on-demand setting failed", "OracleContext"},
         {"on-demand setting of a cross-check", OnDemandInstance, {"CROSSCHECK", "-ins", "7"},
-         call::OracleInstance::isOnDemand, 1, "Query of the instance's on-demand setting failed"},
+         call::OracleInstance::isOnDemand, 1, "Query of the instance's on-demand setting failed", "OracleContext"},
         {"destination client", racRestore, restore, call::EvRstTask::getDestClientId, 1,
-         "Query of the restore task's destination client failed"},
+         "Query of the restore task's destination client failed", "RacContext"},
         {"restore task's type", racRestoreOntoRacNode, restoreAs22, call::EvRstTask::getSrcAppType, 1,
-         "Query of the restore task's application type failed"},
+         "Query of the restore task's application type failed", "OracleContext"},
         {"destination client lookup", racRestore, restore, call::KYClient::lookup, 1,
-         "Query of destination client [2] failed"},
+         "Query of destination client [2] failed", nullptr},
         {"destination client's RAC question", racRestore, restore, call::KYClient::isRacClient, 1,
-         "Query of destination client [2] failed"},
+         "Query of destination client [2] failed", nullptr},
         {"table-restore option", racTableRestore, restore, call::EvRstTask::getInt64Option, 1,
-         "Query of restore option [120005] failed"},
+         "Query of restore option [120005] failed", "OracleContext"},
         {"source client", racTableRestore, restore, call::EvRstTask::getSrcClientId, 1,
-         "Query of the restore task's source client or instance failed"},
+         "Query of the restore task's source client or instance failed", "OracleContext"},
+        // Not set: instance 0, whose RAC nodes the server cannot list, so no context either.
         {"source instance", racTableRestore, restore, call::EvRstTask::getSrcInstanceId, 1,
-         "Query of the restore task's source client or instance failed"},
+         "Query of the restore task's source client or instance failed", "none"},
         {"source client's RAC question", racTableRestore, restore, call::KYClient::isRacClient, 1,
-         "Failed to look up clientid [2]"},
+         "Failed to look up clientid [2]", nullptr},
         {"source instance's RAC nodes", racTableRestore, restore, call::OracleRacInstance::getRacInstanceList, 1,
-         "Query of the RAC nodes of srcInstanceId [7] failed"},
+         "Query of the RAC nodes of srcInstanceId [7] failed", nullptr},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -459,6 +462,18 @@ TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
                                                        &event, eContextInitFull)),
                   "none");
         EXPECT_TRUE(Sim().HasLog(c.line)) << c.line;
+        ExpectArmedFaultsFired();
+        if (!c.notSet)
+            continue;
+        // Not set: the preset stands and picks the context.
+        Sim().Reset();
+        SeedBase();
+        c.arrange();
+        Sim().Fail(c.call, c.nth, readanswer::c_notSet);
+        EXPECT_EQ(KindOf(OraAgentBase20::CreateContext(static_cast<int>(argv.size()), argv.data(), 0, "oraagent",
+                                                       &event, eContextInitFull)),
+                  c.notSet);
+        EXPECT_FALSE(Sim().HasLog(c.line)) << c.line;
         ExpectArmedFaultsFired();
     }
 }

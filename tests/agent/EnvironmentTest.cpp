@@ -19,6 +19,7 @@
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
 #include "util/KyUsers.h"
 
 namespace {
@@ -348,21 +349,26 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
         const char* sid;      // ORACLE_SID unfaulted
         const char* unqName;  // ORACLE_UNQNAME unfaulted
         const char* firstErr;
+        const char* notSetSid;      // ORACLE_SID with the value not set
+        const char* notSetUnqName;  // ORACLE_UNQNAME with the value not set
     } cases[] = {
+        // Not set: no unique name to give the wallet, or no wallet.
         {"unique name", tableRestore, call::OracleInstance::getDBUniqueName, "ORCL", "ORCL_A",
-         "Query of the instance's DB unique name failed."},
+         "Query of the instance's DB unique name failed.", "ORCL", "(unset)"},
         {"wallet", tableRestore, call::OracleInstance::getWalletAuthentication, "ORCL", "ORCL_A",
-         "Query of the instance's wallet authentication failed."},
-        // Last: it replaces the agent's context.
+         "Query of the instance's wallet authentication failed.", "ORCL", "(unset)"},
+        // Last: it replaces the agent's context. Not set: the target is connected to.
         {"skip-target option", duplicate, call::EvRstTask::getIntOption, "ORCL", "(unset)",
-         "Query of restore option [skip target connection] failed."},
+         "Query of restore option [skip target connection] failed.", "AUX", "(unset)"},
     };
+    const long long c_clean = 0;
     for (const Case& c : cases) {
-        for (const bool faulted : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (faulted ? ", faulted" : ""));
+        for (const long long answer : {c_clean, readanswer::c_failed, readanswer::c_notSet}) {
+            const bool faulted = answer == readanswer::c_failed;
+            SCOPED_TRACE(std::string(c.name) + (faulted ? ", faulted" : answer == c_clean ? "" : ", not set"));
             c.arrange();
-            if (faulted)
-                Sim().Fail(c.call);
+            if (answer != c_clean)
+                Sim().Fail(c.call, 0, answer);
             const auto said = InChild([&](std::ostringstream& out) {
                 unsetenv("ORACLE_UNQNAME");
                 char* names[c_envEntries] = {};
@@ -376,12 +382,12 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
             if (faulted) {
                 EXPECT_EQ(said.at("rc"), "-1");
                 EXPECT_EQ(said.at("first"), c.firstErr);
-                Sim().ClearFaults();
             } else {
                 EXPECT_EQ(said.at("rc"), "0");
-                EXPECT_EQ(said.at("sid"), c.sid);
-                EXPECT_EQ(said.at("env.ORACLE_UNQNAME"), c.unqName);
+                EXPECT_EQ(said.at("sid"), answer == c_clean ? c.sid : c.notSetSid);
+                EXPECT_EQ(said.at("env.ORACLE_UNQNAME"), answer == c_clean ? c.unqName : c.notSetUnqName);
             }
+            Sim().ClearFaults();
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "common/OracleProp_t.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
+#include "support/ReadAnswers.h"
 #include "tav/OracleOSCBackupScriptCache.h"
 
 namespace {
@@ -273,6 +274,13 @@ TEST_F(OscScriptCacheTest, TheCacheFolderIsThisUsersAlone)
     EXPECT_TRUE(std::filesystem::exists(DirtyFile()));
     sim::Simulation::Get().ClearFaults();
     std::filesystem::remove(DirtyFile());
+    // One the record does not hold is no association: nothing is marked.
+    InstanceRecord().Set("dumpSweepSchedule", "1");
+    sim::Simulation::Get().Fail(sim::call::Instance::isInstanceAssociatedToDumpSweepSchedule, 0, readanswer::c_notSet);
+    agent.MakeTheOscScriptCacheDirty();
+    EXPECT_TRUE(sim::Simulation::Get().UnfiredFaults().empty());
+    EXPECT_FALSE(std::filesystem::exists(DirtyFile()));
+    sim::Simulation::Get().ClearFaults();
 
     const std::string elsewhere = TempDir() + "/elsewhere";
     ASSERT_TRUE(std::filesystem::create_directory(elsewhere));

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,9 +19,6 @@ namespace call = sim::call;
 // connect password and copy precedence 2 on the restore (loaded after it).
 const char* const c_demoScenario = ORA_TEST_SOURCE_DIR "/../tools/demo/varnhub.scenario";
 const char* const c_catalogVariant = ORA_TEST_SOURCE_DIR "/demo/varnhub-catalog.scenario";
-
-const char* const c_folderSettings[] = {"ORA_HOME_DIR", "ORA_TEMP_DIR", "ORA_RUN_DIR", "ORA_LOCK_DIR",
-                                        "ORA_SYSTEM_TEMP_DIR"};
 
 // What every job may do with a failed call without changing what it tells.
 void AllowCommon(FaultSweep& sweep)
@@ -63,8 +59,7 @@ class WholeJobSweepTest : public RegistryFixture {
 protected:
     void TearDown() override
     {
-        for (const char* setting : c_folderSettings)
-            unsetenv(setting);
+        wholejob::ForgetFolders();
         RegistryFixture::TearDown();
     }
 
@@ -75,7 +70,7 @@ protected:
         if (catalog)
             files.push_back(c_catalogVariant);
         return [this, files] {
-            wholejob::MakeFolders(TempDir());
+            ASSERT_TRUE(wholejob::MakeFolders(TempDir()));
             const std::string problem = wholejob::Load(files);
             ASSERT_EQ(problem, "");
         };

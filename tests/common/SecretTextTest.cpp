@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SecretText.h"
+#include "support/ObservingAllocator.h"
 
 namespace {
 
@@ -17,43 +18,6 @@ const char* const c_longSecret = "pw-0123456789-abcdefghij-secret";
 const char* const c_shortSecret = "pw-short-1";
 const char* const c_longService = "@service-name-long-enough-to-grow";
 const size_t c_workingBuffer = 1024;
-
-// What the observing allocator saw released: how many buffers, and how many of
-// them still held the secret when they went.
-struct Releases {
-    static std::string secret;
-    static int count;
-    static int holdingSecret;
-    static void Reset(const std::string& watched)
-    {
-        secret = watched;
-        count = 0;
-        holdingSecret = 0;
-    }
-};
-std::string Releases::secret;
-int Releases::count = 0;
-int Releases::holdingSecret = 0;
-
-template <class T>
-struct ObservingAllocator {
-    typedef T value_type;
-    ObservingAllocator() = default;
-    template <class U>
-    ObservingAllocator(const ObservingAllocator<U>&)
-    {}
-    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-    void deallocate(T* p, size_t n)
-    {
-        ++Releases::count;
-        const std::string_view bytes(reinterpret_cast<const char*>(p), n * sizeof(T));
-        if (bytes.find(Releases::secret) != std::string_view::npos)
-            ++Releases::holdingSecret;
-        ::operator delete(p);
-    }
-    friend bool operator==(const ObservingAllocator&, const ObservingAllocator&) { return true; }
-    friend bool operator!=(const ObservingAllocator&, const ObservingAllocator&) { return false; }
-};
 
 typedef BasicSecretText<ObservingAllocator<char>> Observed;
 typedef Observed::Storage ObservedPlain;

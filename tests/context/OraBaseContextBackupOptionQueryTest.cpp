@@ -5,6 +5,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct QueryCase {
     unsigned long long mode;
     std::map<std::string, std::string> subclient;
     std::map<std::string, std::string> registry;  // section OracleAgent
+    KYAppType appType = KY_APPTYPE_ORACLE;
 };
 
 // clang-format off
@@ -82,6 +84,9 @@ const QueryCase c_queryCases[] = {
      "Query of sub-client option [getImageCopyDir] failed.", c_snap, {{"snapImageCopy", "1"}}, {}},
     {"image copy database name", sim::call::Instance::getInstanceName, 0,
      "Query of instance property [getInstanceName] failed.", c_snap, {{"snapImageCopy", "1"}}, {}},
+    {"image copy unique name of a RAC database", sim::call::OracleInstance::getDBUniqueName, 0,
+     "Query of instance property [getDBUniqueName] failed.", c_snap, {{"snapImageCopy", "1"}}, {},
+     KY_APPTYPE_ORACLE_RAC},
     {"copy interface", sim::call::Subclient::getOraBackupCopyInterface, 0,
      "Query of sub-client option [getOraBackupCopyInterface] failed.", c_snap, {}, {}},
     {"standby role", sim::call::OracleInstance::getDatabaseRole, 0,
@@ -99,6 +104,7 @@ class BackupOptionQueryTest : public ContextFixture, public ::testing::WithParam
 protected:
     void SetUpRecords()
     {
+        InstanceRecord().appType = GetParam().appType;
         for (const auto& p : GetParam().subclient)
             Subclient().Set(p.first, p.second);
         for (const auto& value : GetParam().registry)
@@ -110,7 +116,8 @@ protected:
 TEST_P(BackupOptionQueryTest, OptionNotSetKeepsThePreset)
 {
     SetUpRecords();
-    MakeContext(GetParam().mode);
+    Sim().Fail(GetParam().call, GetParam().nth, readanswer::c_notSet);
+    MakeContext(GetParam().mode, GetParam().appType);
     const TAVError err = ctx->Initialize(eContextInitFull);
     EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
     EXPECT_GE(Sim().Count(GetParam().call), 1u);
@@ -123,7 +130,7 @@ TEST_P(BackupOptionQueryTest, FailedQueryIsAReportedFailureNamingTheOption)
     const QueryCase& c = GetParam();
     SetUpRecords();
     Sim().Fail(c.call, c.nth);
-    MakeContext(c.mode);
+    MakeContext(c.mode, c.appType);
     const TAVError err = ctx->Initialize(eContextInitFull);
     EXPECT_GE(Sim().Count(c.call), 1u);
     ASSERT_TRUE(err.IsError());

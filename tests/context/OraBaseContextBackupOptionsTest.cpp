@@ -8,8 +8,10 @@
 #include "context/ContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 using namespace taskopt::backup;
 
@@ -368,6 +370,50 @@ TEST_P(StreamsTest, ChoosesTheCount)
     EXPECT_EQ(ctx->dataStreamCalls, c.dataCalls) << c.name;
     EXPECT_EQ(ctx->logStreamCalls, c.logCalls) << c.name;
     EXPECT_EQ(Sim().HasLog("m_streamsToUse :" + std::to_string(c.expected)), c.writerLine) << c.name;
+}
+
+// The online-full reads of a full logs preview, failed and not set: a failed
+// read is reported naming the option; not set, the log streams are used.
+TEST_F(ContextFixture, OnlineFullStreamReadsFailedOrNotSet)
+{
+    const int logStreams = 2;
+    const int onlineFullStreams = 6;
+    struct {
+        const char* name;
+        const sim::CallName& call;
+        long long answer;
+        const char* failure;
+        int streams;
+    } cases[] = {
+        {"online full failed", sim::call::OracleBackpack::getOnlineFull, readanswer::c_failed,
+         "Query of sub-client option [getOnlineFull] failed.", 0},
+        {"online full not set", sim::call::OracleBackpack::getOnlineFull, readanswer::c_notSet, nullptr, logStreams},
+        {"data streams failed", sim::call::OracleBackpack::getDataBackupStreams, readanswer::c_failed,
+         "Query of sub-client option [getDataBackupStreams] failed.", 0},
+        {"data streams not set", sim::call::OracleBackpack::getDataBackupStreams, readanswer::c_notSet, nullptr,
+         logStreams},
+        {"both read", sim::call::OracleBackpack::getDataBackupStreams, 0, nullptr, onlineFullStreams},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Subclient().Set("onlineFull", "1").Set("dataBackupStreams", std::to_string(onlineFullStreams));
+        MakeContext(C::eJmBackup | C::eJmLogsPhase | C::eJmPreview);
+        ctx->SetBkpLevel(KYBKPLEVEL_FULL);
+        ctx->logStreams = logStreams;
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        if (c.answer != 0)
+            Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, c.answer);
+        const TAVError err = ctx->GetBackupStreams();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_TRUE(err.IsSetJPR());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(ctx->GetStreams(), c.streams);
+    }
 }
 
 TEST_F(ContextFixture, StreamsLineNeedsWriterLevelSix)

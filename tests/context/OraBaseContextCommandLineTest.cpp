@@ -9,6 +9,7 @@
 #include "context/ContextTestSupport.h"
 #include "info/KyPaths.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -251,20 +252,33 @@ TEST_F(CommandLineCasesTest, VssDecisionFollowsTheJobModeWord)
 TEST_F(CommandLineCasesTest, FailedVssReadBuildsNoLine)
 {
     // A line without " -vss" would run the snapshot another way than the
-    // sub-client asks; a failed read is no answer.
-    Subclient().Set("allowVssForSnapbackup", "1");
-    LineCase c = c_lines[1];
-    c.mode = c_backup | c_dataPhase | c_snapshot;
-    MakeRecord(c);
-    ctx->SetSubclientForTest(new OracleBackpack(c_subclientId));
-    Sim().Fail(sim::call::Subclient::isAllowVssForSnapbackup);
-    const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
-    TAVError err = ctx->FillCommandLineArgs();
-    ASSERT_TRUE(err.IsError());
-    EXPECT_EQ(err.GetErrorStr(), "Query of sub-client option [isAllowVssForSnapbackup] failed.");
-    EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
-    EXPECT_STREQ(ctx->GetClientCommandLine(), "");
-    EXPECT_FALSE(ctx->GetJobMode() & c_vss);
+    // sub-client asks; a failed read is no answer. A flag not set is no VSS.
+    for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
+        SCOPED_TRACE(answer);
+        Sim().Reset();
+        SeedBase();
+        Subclient().Set("allowVssForSnapbackup", "1");
+        LineCase c = c_lines[1];
+        c.mode = c_backup | c_dataPhase | c_snapshot;
+        MakeRecord(c);
+        ctx->SetSubclientForTest(new OracleBackpack(c_subclientId));
+        Sim().Fail(sim::call::Subclient::isAllowVssForSnapbackup, 0, answer);
+        const size_t raised = Sim().Count(sim::call::EvEvent::MajorEvent);
+        TAVError err = ctx->FillCommandLineArgs();
+        SimFixture::ExpectArmedFaultsFired();
+        EXPECT_FALSE(ctx->GetJobMode() & c_vss);
+        if (answer == readanswer::c_notSet) {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            const std::string line = ctx->GetClientCommandLine();
+            EXPECT_NE(line.find(" -snap"), std::string::npos) << line;
+            EXPECT_EQ(line.find(" -vss"), std::string::npos) << line;
+            continue;
+        }
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), "Query of sub-client option [isAllowVssForSnapbackup] failed.");
+        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
+        EXPECT_STREQ(ctx->GetClientCommandLine(), "");
+    }
 }
 
 TEST_F(CommandLineCasesTest, LongestRecordFitsTheBufferAndParsesBack)

@@ -13,6 +13,7 @@
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
+#include "support/ReadAnswers.h"
 #include "tav/DecryptThePassword.h"
 
 using namespace taskopt::restore;
@@ -169,6 +170,78 @@ TEST_F(DuplicateTargetTest, SingleInstanceTargets)
             EXPECT_EQ(Sim().Count(call::OracleInstance::getConnectPassword), 0u);
         }
         ExpectNoSecretLogged({"src-secret"});
+    }
+}
+
+// Each read of a single-instance target, failed and not set. A failed read
+// is reported naming what it read; a value not set keeps its preset, which
+// the checks after it judge.
+TEST_F(DuplicateTargetTest, EachReadFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    const std::string source = std::to_string(c_instanceId);
+    const long byDbNameId = 22;
+    const std::string candidate = std::to_string(byDbNameId);
+    struct Case {
+        const char* name;
+        bool byDbName;  // the duplicate is found by its database name
+        const sim::CallName& call;
+        std::string arg;
+        long long answer;
+        const char* failure;  // null: loaded
+        const char* target;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"duplicate name failed",      false, call::EvRstTask::getStringOption,        sim::Hex(c_optDuplicateName), c_failed, "Query of restore option [duplicate database name] failed.", nullptr},
+        {"duplicate name not set",     false, call::EvRstTask::getStringOption,        sim::Hex(c_optDuplicateName), c_notSet, "Duplicate DB name is empty.", nullptr},
+        {"backup role failed",         false, call::OracleInstance::getOracleBackupRole, source, c_failed, "Query of instance property [getOracleBackupRole] failed.", nullptr},
+        {"backup role not set",        false, call::OracleInstance::getOracleBackupRole, source, c_notSet, nullptr,
+         "name=DUP sid=orcl user=sys password=src-secret service=orclsvc role=0 given=1 wallet=0"},
+        {"instance name failed",       false, call::Instance::getInstanceName,         source, c_failed, "Query of instance property [getInstanceName] failed.", nullptr},
+        {"instance name not set",      false, call::Instance::getInstanceName,         source, c_notSet, "Target instance SID is empty.", nullptr},
+        {"connect user failed",        false, call::OracleInstance::getConnectUser,    source, c_failed, "Query of instance property [getConnectUser] failed.", nullptr},
+        {"connect user not set",       false, call::OracleInstance::getConnectUser,    source, c_notSet, "Target instance User is empty.", nullptr},
+        {"connect password failed",    false, call::OracleInstance::getConnectPassword, source, c_failed, "Query of instance property [getConnectPassword] failed.", nullptr},
+        {"connect password not set",   false, call::OracleInstance::getConnectPassword, source, c_notSet,
+         "Target instance Password decryption failed. Check your target password is not empty.", nullptr},
+        {"connect service failed",     false, call::OracleInstance::getConnectService, source, c_failed, "Query of instance property [getConnectService] failed.", nullptr},
+        {"connect service not set",    false, call::OracleInstance::getConnectService, source, c_notSet, nullptr,
+         "name=DUP sid=orcl user=sys password=src-secret service= role=2 given=1 wallet=0"},
+        {"database name failed",       true,  call::OracleInstance::getDatabaseName,   candidate, c_failed, "Query of instance property [getDatabaseName] failed.", nullptr},
+        // No name to compare: no duplicate is found.
+        {"database name not set",      true,  call::OracleInstance::getDatabaseName,   candidate, c_notSet, "Duplicate restore instance is same as source instance.", nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto prepare = [&]() -> RestoreContext& {
+            Reseed();
+            if (c.byDbName) {
+                Task().SetOption(c_jobId, c_optDuplicateName, "dupdb");
+                sim::AppMgr()
+                    .AddInstance(byDbNameId, c_dstClientId, c_oracleAppType, "inst22")
+                    .Set("databaseName", "dupdb");
+            }
+            return MakeDuplicate();
+        };
+        unsigned long id = 0;
+        ASSERT_FALSE(prepare().LoadDupTargetProperties(id).IsError());
+        const std::vector<sim::CallRecord> clean = Sim().Calls();
+        RestoreContext& rc = prepare();
+        ASSERT_TRUE(readanswer::Arm(clean, c.call, c.arg, c.answer));
+        id = 0;
+        const TAVError err = Load(id);
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_TRUE(err.IsSetJPR());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(Target(rc), c.target);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -267,6 +268,36 @@ TEST_F(NothingToDoTest, ControlFilePhase)
         EXPECT_EQ(ctx->IsSnapDataRestoreAsked(), c.dataAsked);
         EXPECT_EQ(ctx->IsSnapRecoverAsked(), c.recoverAsked);
         EXPECT_TRUE(Sim().HasLog(c.goAhead ? "restore goes ahead" : "Nothing To Restore for phase CTRL."));
+    }
+}
+
+// A snapshot's control-file phase asks whether the recovery runs through the
+// file-system agent: a failed read is reported naming the option; not set,
+// the recovery runs through Oracle and the phase has nothing to restore.
+TEST_F(NothingToDoTest, RecoveryThroughTheFileSystemFailedOrNotSet)
+{
+    const unsigned long long phase = C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot;
+    for (const long long answer : {0LL, readanswer::c_failed, readanswer::c_notSet}) {
+        SCOPED_TRACE(answer);
+        Sim().Reset();
+        sim::JobManager().SetBoolOption(c_jobId, c_optRecoverByOracle, false);
+        if (answer != 0)
+            Sim().Fail(sim::call::EvRstTask::getBoolOption, 1, answer);
+        MakeContext(phase);
+        ctx->SetSnapshotKind(1);
+        ctx->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        bool goAhead = false;
+        const TAVError err = ctx->CheckIfNothingToDo(goAhead);
+        SimFixture::ExpectArmedFaultsFired();
+        if (answer == readanswer::c_failed) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), "Query of restore option [restore through the file-system agent] failed.");
+            EXPECT_TRUE(err.IsSetJPR());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        // Read (false): the file-system agent restores the logs, so the phase goes ahead.
+        EXPECT_EQ(goAhead, answer == 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "orainfo/OraInit610Data_t.h"
 #include "sim/SimOscSubclients.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/OracleOSCBackupScriptCache.h"
 
@@ -265,28 +266,44 @@ TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
 TEST_F(OscCacheTest, AFailedReadStoresNoCache)
 {
     // Later runs log in with the cached values: one whose read failed must
-    // not be stored as empty, so the record is dropped.
+    // not be stored as empty, so the record is dropped. A value the record
+    // does not hold is stored empty.
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
     struct Case {
         const sim::CallName& call;
         const char* what;
+        long long answer;
+        uint32_t field, tag, check;  // where a value not set is stored, empty
     };
     // clang-format off
     const Case cases[] = {
-        {sim::call::OracleInstance::getConnectUser,         "getConnectUser"},
-        {sim::call::OracleInstance::getRmanCatalogPassword, "getRmanCatalogPassword"},
-        {sim::call::OracleInstance::getConnectPassword,     "getConnectPassword"},
+        {sim::call::OracleInstance::getConnectUser,         "getConnectUser",         c_failed, 0, 0, 0},
+        {sim::call::OracleInstance::getRmanCatalogPassword, "getRmanCatalogPassword", c_failed, 0, 0, 0},
+        {sim::call::OracleInstance::getRmanCatalogPassword, "getRmanCatalogPassword", c_notSet, Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, Cache::c_catalogPasswordCheck},
+        {sim::call::OracleInstance::getConnectPassword,     "getConnectPassword",     c_failed, 0, 0, 0},
+        {sim::call::OracleInstance::getConnectPassword,     "getConnectPassword",     c_notSet, Cache::c_connectPasswordField, Cache::c_connectPasswordTag, Cache::c_connectPasswordCheck},
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (c.answer == c_notSet ? " not set" : " failed"));
         std::unique_ptr<TestContext> writer = Writer();
         writer->GetOSCBackupScriptCachePtr(true);
-        Sim().Fail(c.call);
-        EXPECT_EQ(writer->PopulateOSCBackupCacheFromContext(c_script), -1);
+        Sim().Fail(c.call, 0, c.answer);
+        const int stored = writer->PopulateOSCBackupCacheFromContext(c_script);
         EXPECT_TRUE(Sim().UnfiredFaults().empty());
+        Sim().ClearFaults();
+        if (c.answer == c_notSet) {
+            ASSERT_EQ(stored, 0);
+            ASSERT_TRUE(writer->GetOSCBackupScriptCachePtr(false));
+            const Cache& cache = *writer->GetOSCBackupScriptCachePtr(false);
+            EXPECT_TRUE(cache.isSet(c.field, Cache::c_classCheck, c.check));
+            EXPECT_EQ(Field(cache, c.field, c.tag, c.check), "");
+            continue;
+        }
+        EXPECT_EQ(stored, -1);
         EXPECT_FALSE(writer->GetOSCBackupScriptCachePtr(false));
         EXPECT_TRUE(Sim().HasLog(std::string("Query of instance property [") + c.what + "] failed"));
-        Sim().ClearFaults();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
 #include "util/KyNamedMutex.h"
 
 namespace {
@@ -131,6 +132,29 @@ TEST_F(PrepareTest, ALightOutLockNameWithANulInsideIsAFailure)
         KyNamedMutex probe(LockName());
         EXPECT_TRUE(probe.lock(0u)) << "the lock of instance orcl stays free";
         probe.unlock();
+    }
+}
+
+// The lock is named after the instance: a name whose query failed is
+// reported and no lock taken; a name not set leaves an empty one in it.
+TEST_F(PrepareTest, LightOutLockNameReadFailedOrNotSet)
+{
+    for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
+        SCOPED_TRACE(answer);
+        std::unique_ptr<TestContext> job = LightOutContext();
+        Sim().Fail(sim::call::Instance::getInstanceName,
+                   static_cast<int>(Sim().Count(sim::call::Instance::getInstanceName)) + 1, answer);
+        const TAVError err = job->PrepareContext();
+        SimFixture::ExpectArmedFaultsFired();
+        if (answer == readanswer::c_failed) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), "Query of instance property [getInstanceName] failed.");
+            EXPECT_FALSE(job->IsLightOutMutexHeld());
+            EXPECT_EQ(job->loadInstanceCalls, 0);
+        } else {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            EXPECT_TRUE(job->IsLightOutMutexHeld());
+        }
     }
 }
 

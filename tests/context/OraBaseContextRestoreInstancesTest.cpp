@@ -5,6 +5,7 @@
 #include "common/TaskOptionIds.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -95,6 +96,69 @@ TEST_F(RestoreInstancesTest, CrossInstanceRule)
         const bool dstObject =
             (c.appType == KY_APPTYPE_ORACLE || c.appType == KY_APPTYPE_ORACLE_RAC) && c.dst != c_instanceId;
         EXPECT_EQ(ctx->GetDstInstance() != nullptr, dstObject);
+    }
+}
+
+// The instance reads of the destination's checks, failed and not set. A
+// failed read is reported naming the property; a name not set compares as
+// empty (another instance: a cross-instance restore), a container flag not
+// set keeps its preset (no container database).
+TEST_F(RestoreInstancesTest, InstanceReadsFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    struct Case {
+        const char* name;
+        bool pdbClone;
+        const sim::CallName& call;
+        long owner;
+        long long answer;
+        const char* failure;  // null: the choice is made
+        bool cross;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"source name failed",          false, call::Instance::getInstanceName,       c_instanceId,        c_failed, "Query of instance property [getInstanceName] failed.", false},
+        {"source name not set",         false, call::Instance::getInstanceName,       c_instanceId,        c_notSet, nullptr, true},
+        {"destination name failed",     false, call::Instance::getInstanceName,       c_sameNameInstanceId, c_failed, "Query of instance property [getInstanceName] failed.", false},
+        {"destination name not set",    false, call::Instance::getInstanceName,       c_sameNameInstanceId, c_notSet, nullptr, true},
+        {"container flag failed",       true,  call::OracleInstance::getCDBInstance,  c_sameNameInstanceId, c_failed, "Query of instance property [getCDBInstance] failed.", false},
+        {"container flag not set",      true,  call::OracleInstance::getCDBInstance,  c_sameNameInstanceId, c_notSet,
+         "PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do a refresh once so that instance property is updated.", false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A restore to the instance of the source's name on the destination
+        // client: no cross-instance restore, unless a name is not known.
+        const auto prepare = [&] {
+            Reseed();
+            if (c.pdbClone) {
+                Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
+                sim::AppMgr().FindInstance(c_sameNameInstanceId)->Set("cdbInstance", "1");
+            }
+            Loaded(c_sameNameInstanceId);
+        };
+        prepare();
+        ASSERT_FALSE(ctx->FindRestoreInstances().IsError());
+        EXPECT_FALSE(ctx->IsCrossInstanceRestore());
+        const std::vector<sim::CallRecord> clean = Sim().Calls();
+        const std::string owner = std::to_string(c.owner);
+        int reads = 0;
+        while (readanswer::Occurrence(clean, c.call, owner, reads + 1) != 0)
+            ++reads;
+        prepare();
+        // The last read of the record: the one the checks make.
+        ASSERT_TRUE(readanswer::Arm(clean, c.call, owner, c.answer, reads));
+        const TAVError err = ctx->FindRestoreInstances();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(ctx->IsCrossInstanceRestore(), c.cross);
     }
 }
 

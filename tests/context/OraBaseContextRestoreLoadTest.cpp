@@ -12,6 +12,7 @@
 #include "sim/SimMirrorlane.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
+#include "support/ReadAnswers.h"
 
 using namespace taskopt::mirrorlane;
 
@@ -96,6 +97,62 @@ TEST_F(RestoreLoadTest, ApplicationTypeFromTheTaskOnlyWhenUnknown)
     EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE_RAC);
     ASSERT_FALSE(InitRestore(c_restore | c_dataPhase).IsError());
     EXPECT_EQ(ctx->GetAppType(), KY_APPTYPE_ORACLE);
+}
+
+// Each identifier of the restore task, failed and not set. A failed read is
+// reported naming the identifier; one not set keeps its preset, which the
+// checks after it judge (a source or destination of 0 is refused).
+TEST_F(RestoreLoadTest, EachTaskIdentifierFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    namespace Read = call::EvRstTask;
+    const int64_t taskFendralId = 3;  // the context's preset is 1
+    struct Case {
+        const char* name;
+        const sim::CallName& call;
+        long long answer;
+        KYAppType appType;    // as the factory leaves it; 0: the task tells
+        const char* failure;  // null: loaded
+        long long (*kept)(OraBaseContext&);
+        long long keptValue;
+    };
+    const auto fendral = [](OraBaseContext& c) -> long long { return c.GetFendralId(); };
+    const auto type = [](OraBaseContext& c) -> long long { return c.GetAppType(); };
+    const auto subclient = [](OraBaseContext& c) -> long long { return c.GetSubclientId(); };
+    // clang-format off
+    const Case cases[] = {
+        {"source Fendral id failed",          Read::getSrcFendralId,  c_failed, KY_APPTYPE_ORACLE, "Query of restore task value [source Fendral id] failed.", nullptr, 0},
+        {"source Fendral id not set",         Read::getSrcFendralId,  c_notSet, KY_APPTYPE_ORACLE, nullptr, fendral, 1},
+        {"source application type failed",    Read::getSrcAppType,    c_failed, KYAppType(0),      "Query of restore task value [source application type] failed.", nullptr, 0},
+        {"source application type not set",   Read::getSrcAppType,    c_notSet, KYAppType(0),      nullptr, type, 0},
+        {"subclient id failed",               Read::getSubclientId,   c_failed, KY_APPTYPE_ORACLE, "Query of restore task value [subclient id] failed.", nullptr, 0},
+        {"subclient id not set",              Read::getSubclientId,   c_notSet, KY_APPTYPE_ORACLE, nullptr, subclient, 0},
+        {"source client id failed",           Read::getSrcClientId,   c_failed, KY_APPTYPE_ORACLE, "Query of restore task value [source client id] failed.", nullptr, 0},
+        {"source client id not set",          Read::getSrcClientId,   c_notSet, KY_APPTYPE_ORACLE, "Got invalid source CLIENT ID from Task Manager.", nullptr, 0},
+        {"source instance id failed",         Read::getSrcInstanceId, c_failed, KY_APPTYPE_ORACLE, "Query of restore task value [source instance id] failed.", nullptr, 0},
+        {"source instance id not set",        Read::getSrcInstanceId, c_notSet, KY_APPTYPE_ORACLE, "Got Invalid InstanceId received from Varnhub.", nullptr, 0},
+        {"destination client id failed",      Read::getDestClientId,  c_failed, KY_APPTYPE_ORACLE, "Query of restore task value [destination client id] failed.", nullptr, 0},
+        {"destination client id not set",     Read::getDestClientId,  c_notSet, KY_APPTYPE_ORACLE, "Invalid destination clientId received from Varnhub.", nullptr, 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        Task().SetId(c_jobId, "srcFendralId", taskFendralId);
+        Sim().Fail(c.call, 1, c.answer);
+        MakeContext(c_restore | c_dataPhase, c.appType);
+        const TAVError err = ctx->Initialize(eContextInitFull);
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_TRUE(err.IsSetJPR());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(c.kept(*ctx), c.keptValue);
+    }
 }
 
 TEST_F(RestoreLoadTest, RefusedIdentities)
@@ -342,7 +399,8 @@ protected:
             names.push_back(file.m_name);
         return names;
     }
-    // The archive-manager query arguments: data type, from time, copy precedence, query kind.
+    // The archive-manager query's arguments: application id, instance, application
+    // type, client, data type, from time, copy precedence, query kind.
     std::vector<std::string> QueryArgs()
     {
         const auto calls = Sim().CallsTo(call::ArMgrClientAPI::getArchFileListByTime);
@@ -428,30 +486,35 @@ TEST_F(MirrorlaneTest, SynchronisationListLeavesOscPiecesOut)
 // A synchronisation that could not read its state would apply other backups
 // than the ones the standby lacks, or none and end as a success: each failed
 // query ends the initialisation, raised and naming what was not read. A
-// replication record the server does not hold stays a baseline restore.
+// replication record the server does not hold stays a baseline restore, and
+// a task value not set keeps its preset.
 TEST_F(MirrorlaneTest, FailedQueriesEndTheInitialisation)
 {
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
     const struct {
         const char* name;
         const sim::CallName& call;
         int nth;
         long long answer;
-        const char* failure;
+        const char* failure;             // null: initialised
+        std::vector<std::string> query;  // then: appId, instance, appType, client, data type, from, copy, kind
     } cases[] = {
-        {"Mirrorlane flag", call::EvRstTask::getBoolOption, 1, -1,
-         "Query of restore option [Mirrorlane restore] failed."},
-        {"standby flag", call::EvRstTask::getBoolOption, 2, -1,
-         "Query of restore option [standby synchronisation] failed."},
-        {"baseline job", call::EvRstTask::getInt64Option, 2, -1, "Query of restore option [baseline job] failed."},
-        {"destination", call::EvRstTask::getDestInstanceId, 1, -1,
-         "Query of restore task value [destination instance id] failed."},
-        {"last sync time", call::Instance::getLastSyncTime, 1, -1,
-         "Query of instance property [getLastSyncTime] failed."},
-        {"replication", call::MirrorlaneReplication::getSiteReplication, 1, -1,
-         "Query of Mirrorlane replication [last synchronised job] failed."},
-        {"copy precedence", call::EvRstTask::getCopyPrecedence, 1, -1,
-         "Query of restore task value [copy precedence] failed."},
-        {"archive files", call::ArMgrClientAPI::getArchFileListByTime, 1, 7, "getArchFileListByTime failed."},
+        // clang-format off
+        {"Mirrorlane flag",          call::EvRstTask::getBoolOption,       1, c_failed, "Query of restore option [Mirrorlane restore] failed.", {}},
+        {"standby flag",             call::EvRstTask::getBoolOption,       2, c_failed, "Query of restore option [standby synchronisation] failed.", {}},
+        {"baseline job",             call::EvRstTask::getInt64Option,      2, c_failed, "Query of restore option [baseline job] failed.", {}},
+        {"destination",              call::EvRstTask::getDestInstanceId,   1, c_failed, "Query of restore task value [destination instance id] failed.", {}},
+        // No destination: no time of its last synchronisation, so a baseline restore.
+        {"destination not set",      call::EvRstTask::getDestInstanceId,   1, c_notSet, nullptr, {"5", "7", "22", "2", "4", "0", "2", "0"}},
+        {"last sync time",           call::Instance::getLastSyncTime,      1, c_failed, "Query of instance property [getLastSyncTime] failed.", {}},
+        {"replication",              call::MirrorlaneReplication::getSiteReplication, 1, c_failed, "Query of Mirrorlane replication [last synchronised job] failed.", {}},
+        {"copy precedence",          call::EvRstTask::getCopyPrecedence,   1, c_failed, "Query of restore task value [copy precedence] failed.", {}},
+        {"source application type",  call::EvRstTask::getSrcAppType,       1, c_failed, "Query of restore task value [source application type] failed.", {}},
+        // No type from the task: the job's own.
+        {"source application type not set", call::EvRstTask::getSrcAppType, 1, c_notSet, nullptr, {"5", "7", "22", "2", "0", "1700", "2", "2"}},
+        {"archive files",            call::ArMgrClientAPI::getArchFileListByTime, 1, 7, "getArchFileListByTime failed.", {}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,11 +524,16 @@ TEST_F(MirrorlaneTest, FailedQueriesEndTheInitialisation)
         Sim().Fail(c.call, c.nth, c.answer);
         const size_t raised = Sim().Count(call::EvEvent::MajorEvent);
         TAVError err = InitRestore(c_restore | c_dataPhase);
+        SimFixture::ExpectArmedFaultsFired();
+        if (!c.failure) {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            EXPECT_EQ(QueryArgs(), c.query);
+            continue;
+        }
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), c.failure);
         EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), raised + 1);
         EXPECT_TRUE(SyncNames().empty());
-        SimFixture::ExpectArmedFaultsFired();
     }
 }
 

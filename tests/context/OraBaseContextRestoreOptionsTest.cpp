@@ -20,6 +20,7 @@
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
 #include "support/TestOracleUser.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/DecryptThePassword.h"
@@ -95,47 +96,83 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
 // from the default copy, or without the data files, as if chosen.
 TEST_F(RestoreOptionsTest, EachFailedReadIsRaisedByName)
 {
-    struct {
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    const unsigned long long data = C::eJmRestore | C::eJmDataRestorePhase;
+    const unsigned long long control = C::eJmRestore | C::eJmCtrlRestorePhase;
+    const unsigned long long tool = data | C::eJmCommandTool;
+    namespace Read = sim::call::EvRstTask;
+    struct Case {
         const char* name;
         unsigned long long mode;
         const sim::CallName& call;
         int nth;
-        const char* failure;
-    } cases[] = {
-        {"custom script", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 1,
-         "Query of restore option [custom script] failed."},
-        {"restore option", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getBoolOption, 1,
-         "Query of restore option [restore option] failed."},
-        {"command-line tool flag", C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandTool,
-         sim::call::EvRstTask::getBoolOptionByGroup, 1, "Query of restore option [command-line tool flag] failed."},
-        {"task script", C::eJmRestore | C::eJmDataRestorePhase | C::eJmCommandTool,
-         sim::call::EvRstTask::getStringOption, 1, "Query of restore option [task script] failed."},
-        {"datafiles", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getBoolOptionByGroup, 1,
-         "Query of restore option [restore the data files] failed."},
-        {"copy precedence", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 2,
-         "Query of restore option [copy precedence] failed."},
-        {"control-file text chosen", C::eJmRestore | C::eJmCtrlRestorePhase, sim::call::EvRstTask::getIntOption, 3,
-         "Query of restore option [control-file restore text chosen] failed."},
-        {"control-file text", C::eJmRestore | C::eJmCtrlRestorePhase, sim::call::EvRstTask::getStringOption, 1,
-         "Query of restore option [control-file restore text] failed."},
-        {"archive logs", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getIntOption, 3,
-         "Query of restore option [ORACLERSTOPTION_ARCHIVE_LOG] failed."},
-        {"archive log text", C::eJmRestore | C::eJmDataRestorePhase, sim::call::EvRstTask::getStringOption, 1,
-         "Query of restore option [archive log restore text] failed."},
+        long long answer;
+        const char* failure;  // null: loaded
+        const char* kept;     // then: what the loading chose with the preset
     };
-    for (const auto& c : cases) {
+    // clang-format off
+    const Case cases[] = {
+        {"custom script",                    data,    Read::getIntOption,         1, c_failed, "Query of restore option [custom script] failed.", nullptr},
+        {"custom script not set",            data,    Read::getIntOption,         1, c_notSet, nullptr, " custom=0 "},
+        {"restore option",                   data,    Read::getBoolOption,        1, c_failed, "Query of restore option [restore option] failed.", nullptr},
+        {"restore option not set",           data,    Read::getBoolOption,        1, c_notSet, nullptr, " option=1 "},
+        {"command-line tool flag",           tool,    Read::getBoolOptionByGroup, 1, c_failed, "Query of restore option [command-line tool flag] failed.", nullptr},
+        {"command-line tool flag not set",   tool,    Read::getBoolOptionByGroup, 1, c_notSet, nullptr, " tool=0 "},
+        {"task script",                      tool,    Read::getStringOption,      1, c_failed, "Query of restore option [task script] failed.", nullptr},
+        {"task script not set",              tool,    Read::getStringOption,      1, c_notSet, nullptr, " script= "},
+        {"datafiles",                        data,    Read::getBoolOptionByGroup, 1, c_failed, "Query of restore option [restore the data files] failed.", nullptr},
+        {"datafiles not set",                data,    Read::getBoolOptionByGroup, 1, c_notSet, nullptr, " datafiles=1 "},
+        {"copy precedence",                  data,    Read::getIntOption,         2, c_failed, "Query of restore option [copy precedence] failed.", nullptr},
+        {"copy precedence not set",          data,    Read::getIntOption,         2, c_notSet, nullptr, " copy=0 "},
+        {"control-file text chosen",         control, Read::getIntOption,         3, c_failed, "Query of restore option [control-file restore text chosen] failed.", nullptr},
+        {"control-file text chosen not set", control, Read::getIntOption,         3, c_notSet, nullptr, " light-out= "},
+        {"control-file text",                control, Read::getStringOption,      1, c_failed, "Query of restore option [control-file restore text] failed.", nullptr},
+        {"control-file text not set",        control, Read::getStringOption,      1, c_notSet, nullptr, " light-out= "},
+        {"archive logs",                     data,    Read::getIntOption,         3, c_failed, "Query of restore option [ORACLERSTOPTION_ARCHIVE_LOG] failed.", nullptr},
+        {"archive logs not set",             data,    Read::getIntOption,         3, c_notSet, nullptr, " archive text= "},
+        {"archive log text",                 data,    Read::getStringOption,      1, c_failed, "Query of restore option [archive log restore text] failed.", nullptr},
+        {"archive log text not set",         data,    Read::getStringOption,      1, c_notSet, nullptr, " archive text= "},
+    };
+    // clang-format on
+    const auto state = [](RestoreContext& rc) {
+        const OracleProp_t& prop = *rc.GetOracleProp();
+        return " custom=" + std::to_string(rc.IsCustomScript()) +
+               " option=" + std::to_string((rc.GetOptions() & c_optBitRestoreOption) != 0) +
+               " tool=" + std::to_string(rc.IsCmdToolFlagOption()) + " script=" + rc.GetTaskScriptText() +
+               " datafiles=" + std::to_string(rc.DatafileRestore()) + " copy=" + std::to_string(rc.CopyPrec()) +
+               " light-out=" + prop.m_lightOutParams + " archive text=" + prop.m_archLogRestoreText + " ";
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
+        Task().SetOption(c_jobId, c_optCustomScript, 1);
+        Task().SetBoolOption(c_jobId, c_optRestoreOption, true);
+        Task().SetGroupOption(c_jobId, 2, 57, true);
+        Task().SetOption(c_jobId, c_optTaskScript, "run{}");
+        Task().SetGroupOption(c_jobId, 2, 28, false);
         Task().SetOption(c_jobId, c_optCopyPrecedence, 2);
         Task().SetOption(c_jobId, c_optCtrlFileText, 1);
+        Task().SetOption(c_jobId, c_optCtrlFileScript, "restore controlfile");
         Task().SetOption(c_jobId, c_optArchiveLog, 1);
-        Sim().Fail(c.call, c.nth);
+        Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
+        RestoreContext& clean = MakeRestore(c.mode);
+        ASSERT_FALSE(clean.FetchRestoreOptions().IsError());
+        const std::string read = state(clean);
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + c.nth, c.answer);
         RestoreContext& rc = MakeRestore(c.mode);
         const TAVError err = rc.FetchRestoreOptions();
-        ASSERT_TRUE(err.IsError());
-        EXPECT_EQ(err.GetErrorStr(), c.failure);
-        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
         SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        const std::string loaded = state(rc);
+        EXPECT_NE(loaded, read);
+        EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;
     }
 }
 
@@ -492,6 +529,114 @@ TEST_F(SnapCloneTest, RequiredValues)
     CloneOptions();
     Task().SetOption(c_jobId, c_optReservePeriod, 1);
     EXPECT_FALSE(Clone().LoadSnapCloneParameters().IsError());
+}
+
+// Each read of the clone's options, failed and not set. A failed read ends
+// the loading naming what it read, not with the text of a later check that
+// the preset would fail; a value the task does not hold keeps its preset,
+// which the later checks judge.
+TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
+{
+    const std::string rebalance = TempDir() + "/rebalance.xml";
+    Tav::ASMMirrorInfo mirror;
+    mirror.setstring(1, 1, "DATA");
+    std::string xml;
+    ASSERT_EQ(mirror.serialize(xml, true), 0);
+    std::ofstream(rebalance) << xml;
+    const std::string home = TempDir() + "/home";
+    const auto every = [&] {
+        CloneOptions();
+        Task().SetOption(c_jobId, c_optInstanceId, 5);
+        Task().SetOption(c_jobId, c_optPfile, "/p/initclone1.ora");
+        Task().SetOption(c_jobId, c_optForceCleanup, 1);
+        Task().SetBoolOption(c_jobId, c_optRedoLogGiven, true);
+        Task().SetOption(c_jobId, c_optRedoLog, "redo1");
+        Task().SetOption(c_jobId, c_optPgaSga, 4096);
+        Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+        Task().SetOption(c_jobId, c_optRebalancePath, rebalance);
+        sim::Snapshots().SetMountPath("/mnt/snap7");
+    };
+    const auto state = [](const CloneSnapParameters& p) {
+        return "|sid=" + p.m_sid + "|reserve=" + std::to_string(p.m_reservePeriod) + "|user=" + p.m_oraOSUser +
+               "|instance=" + std::to_string(p.m_instanceId) + "|staging=" + p.m_stagingPath + "|pfile=" + p.m_pfile +
+               "|cleanup=" + std::to_string(p.m_forceCleanup) + "|redo=" + p.m_redoLogInfo +
+               "|size=" + std::to_string(p.m_pgaSgaSize) + "|rebalance=" + std::to_string(p.m_rebalanceFile) + "|";
+    };
+    const std::string read = "|sid=clone1|reserve=2|user=" + TestOracleUser::Name() +
+                             "|instance=5|staging=/stage|pfile=/p/initclone1.ora|cleanup=1|redo=redo1|size=4096"
+                             "|rebalance=1|";
+    {
+        every();
+        RestoreContext& rc = Clone();
+        ASSERT_FALSE(rc.LoadSnapCloneParameters().IsError());
+        ASSERT_EQ(state(rc.GetCloneSnapParameters()), read);
+        EXPECT_EQ(rc.GetCloneSnapParameters().m_oracleHome, home);
+    }
+
+    const int c_failed = -1;
+    const int c_notSet = 1;
+    using sim::call::EvRstTask::getBoolOption;
+    using sim::call::EvRstTask::getIntOption;
+    using sim::call::EvRstTask::getStringOption;
+    struct Case {
+        const char* name;
+        const sim::CallName& call;
+        int nth;
+        int answer;
+        const char* failure;  // null: loaded
+        const char* kept;     // what a value not set leaves in the parameters
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"SID failed",                    getStringOption, 1, c_failed, "Query of restore option [clone SID] failed.", nullptr},
+        {"SID not set",                   getStringOption, 1, c_notSet, "Test Clone SID is empty.", nullptr},
+        {"reserve period failed",         getIntOption,    1, c_failed, "Query of restore option [clone reserve period] failed.", nullptr},
+        {"reserve period not set",        getIntOption,    1, c_notSet, "Clone reserve time period value should be greater than zero.", nullptr},
+        {"Oracle home failed",            getStringOption, 2, c_failed, "Query of restore option [clone Oracle home] failed.", nullptr},
+        {"Oracle home not set",           getStringOption, 2, c_notSet, "Test Clone ORA_HOME is empty.", nullptr},
+        {"OS user failed",                getStringOption, 3, c_failed, "Query of restore option [clone OS user] failed.", nullptr},
+        // No user given: the owner of the home's server executable, which is missing.
+        {"OS user not set",               getStringOption, 3, c_notSet, "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.", nullptr},
+        {"instance id failed",            getIntOption,    2, c_failed, "Query of restore option [clone instance id] failed.", nullptr},
+        {"instance id not set",           getIntOption,    2, c_notSet, nullptr, "|instance=0|"},
+        {"staging path failed",           getStringOption, 4, c_failed, "Query of restore option [clone staging path] failed.", nullptr},
+        {"staging path not set",          getStringOption, 4, c_notSet, nullptr, "|staging=/mnt/snap7|"},
+        {"parameter file failed",         getStringOption, 5, c_failed, "Query of restore option [clone parameter file] failed.", nullptr},
+        {"parameter file not set",        getStringOption, 5, c_notSet, nullptr, "|pfile=|"},
+        {"forced clean-up failed",        getIntOption,    3, c_failed, "Query of restore option [clone forced clean-up] failed.", nullptr},
+        {"forced clean-up not set",       getIntOption,    3, c_notSet, nullptr, "|cleanup=0|"},
+        {"redo logs given failed",        getBoolOption,   1, c_failed, "Query of restore option [clone redo logs given] failed.", nullptr},
+        {"redo logs given not set",       getBoolOption,   1, c_notSet, nullptr, "|redo=|"},
+        {"redo logs failed",              getStringOption, 6, c_failed, "Query of restore option [clone redo logs] failed.", nullptr},
+        {"redo logs not set",             getStringOption, 6, c_notSet, nullptr, "|redo=|"},
+        {"PGA and SGA size failed",       getIntOption,    4, c_failed, "Query of restore option [clone PGA and SGA size] failed.", nullptr},
+        {"PGA and SGA size not set",      getIntOption,    4, c_notSet, nullptr, "|size=0|"},
+        {"rebalance file given failed",   getBoolOption,   2, c_failed, "Query of restore option [clone rebalance file given] failed.", nullptr},
+        // Not given: the configuration names no file for this SID.
+        {"rebalance file given not set",  getBoolOption,   2, c_notSet, nullptr, "|rebalance=0|"},
+        {"rebalance file failed",         getStringOption, 7, c_failed, "Query of restore option [clone rebalance file] failed.", nullptr},
+        {"rebalance file not set",        getStringOption, 7, c_notSet, nullptr, "|rebalance=0|"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        every();
+        Sim().Fail(c.call, c.nth, c.answer);
+        RestoreContext& rc = Clone();
+        const TAVError err = rc.LoadSnapCloneParameters();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_TRUE(err.IsSetJPR());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        const std::string loaded = state(rc.GetCloneSnapParameters());
+        EXPECT_NE(loaded, read);
+        EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;
+    }
 }
 
 TEST_F(SnapCloneTest, OsUserFromTheServerExecutablesOwner)

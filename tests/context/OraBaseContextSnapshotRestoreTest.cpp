@@ -12,6 +12,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;
@@ -496,6 +497,94 @@ INSTANTIATE_TEST_SUITE_P(Ranges, LogRangeTable,
                          ::testing::Values(LogRangeCase{"StartAndEnd", "100", "1500"},
                                            LogRangeCase{"NoStart", "", "0"}),
                          CaseName());
+
+// The options a restore without data reads before its logs query, failed and
+// not set. A failed read ends detection naming the option; one not set keeps
+// what the text held before it (the previous option's answer), and the query
+// or the check after it shows what that chose.
+TEST_F(SnapshotRestoreTest, LogsPhaseOptionsFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    enum Flow { eLogRange, eRecover, eControlFile };
+    struct Case {
+        const char* name;
+        Flow flow;
+        uint32_t option;
+        int which;  // the detection's check reads some options before the logs phase does
+        long long answer;
+        const char* outcome;  // the failure, or "ok" and the query's data type and before time
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"log range start failed",     eLogRange,    c_optLogRangeStart,    1, c_failed, "Query of restore option [log range start] failed."},
+        // The kind's text ("2") stands: not empty, so the end is read.
+        {"log range start not set",    eLogRange,    c_optLogRangeStart,    1, c_notSet, "ok: 4 1500"},
+        {"log range end failed",       eLogRange,    c_optLogRangeEnd,      1, c_failed, "Query of restore option [log range end] failed."},
+        // The start's text stands as the end.
+        {"log range end not set",      eLogRange,    c_optLogRangeEnd,      1, c_notSet, "ok: 4 100"},
+        {"recover failed",             eRecover,     c_optRecover,          2, c_failed, "Query of restore option [ORACLERSTOPTION_RECOVER] failed."},
+        // The archive-log text ("0") stands: no recovery, a control-file check.
+        {"recover not set",            eRecover,     c_optRecover,          2, c_notSet, "ok: 4 0"},
+        {"recover point time failed",  eRecover,     c_optRecoverPointTime, 1, c_failed, "Query of restore option [recover point time] failed."},
+        // The kind's text ("1") stands as the time.
+        {"recover point time not set", eRecover,     c_optRecoverPointTime, 1, c_notSet, "ok: 4 1"},
+        {"control file failed",        eControlFile, c_optCtrlFile,         2, c_failed, "Query of restore option [restore the control file] failed."},
+        // The recover text ("0") stands: the SP file is asked, and it is the one restored.
+        {"control file not set",       eControlFile, c_optCtrlFile,         2, c_notSet, "No arch files found for given criteria."},
+        {"SP file failed",             eControlFile, c_optSpFile,           2, c_failed, "Query of restore option [restore the SP file] failed."},
+        // The control file's text ("0") stands: neither file alone, so nothing found is no failure of its own.
+        {"SP file not set",            eControlFile, c_optSpFile,           2, c_notSet, "getArchFileListByTime failed."},
+    };
+    // clang-format on
+    const auto prepare = [this](Flow flow) -> RestoreContext& {
+        Reseed();
+        switch (flow) {
+        case eLogRange:
+            LogFile(20, 60, 1400);
+            LogFile(21, 59, 50);
+            Task().SetOption(c_jobId, c_optArchiveLog, "1");
+            Task().SetOption(c_jobId, c_optLogRangeKind, "2");
+            Task().SetOption(c_jobId, c_optLogRangeStart, "100");
+            Task().SetOption(c_jobId, c_optLogRangeEnd, "1500");
+            break;
+        case eRecover:
+            LogFile(20, 60, 1200);
+            LogFile(21, 59, 0);
+            Task().SetOption(c_jobId, c_optArchiveLog, "0");
+            Task().SetOption(c_jobId, c_optRecover, "1");
+            Task().SetOption(c_jobId, c_optRecoverPointKind, "1");
+            Task().SetOption(c_jobId, c_optRecoverPointTime, "1300");
+            Task().SetBoolOption(c_jobId, c_optRestoreFromSnap, true);
+            break;
+        case eControlFile:
+            // No log files: only a restore of one of the files alone must find some.
+            Task().SetOption(c_jobId, c_optArchiveLog, "0");
+            Task().SetOption(c_jobId, c_optRecover, "0");
+            Task().SetOption(c_jobId, c_optCtrlFile, "0");
+            Task().SetOption(c_jobId, c_optSpFile, "1");
+            break;
+        }
+        return MakeRestore();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.flow).CheckForSnapRestore();
+        const std::vector<sim::CallRecord> clean = Sim().Calls();
+        RestoreContext& rc = prepare(c.flow);
+        ASSERT_TRUE(
+            readanswer::Arm(clean, sim::call::EvRstTask::getStringOption, sim::Hex(c.option), c.answer, c.which));
+        const TAVError err = rc.CheckForSnapRestore();
+        SimFixture::ExpectArmedFaultsFired();
+        std::string outcome = err.IsError() ? err.GetErrorStr() : "ok";
+        if (!err.IsError()) {
+            const std::vector<std::string> queries = ByTimeQueries();
+            ASSERT_EQ(queries.size(), 1u);
+            outcome += ": " + queries[0].substr(0, queries[0].find(' ', 2));
+        }
+        EXPECT_EQ(outcome, c.outcome);
+    }
+}
 
 struct CloneCopyCase {
     const char* name;

@@ -11,6 +11,7 @@
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ protected:
     void SetUp() override
     {
         RestoreFixture::SetUp();
+        SeedBrowse();
+    }
+    // The source instance's version and SID, and the data mover's client.
+    void SeedBrowse()
+    {
         InstanceRecord().Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
         sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
     }
@@ -128,6 +134,52 @@ TEST_F(TableBrowseTest, RequestDetailsFollowTheTask)
     }
 }
 
+// The request's SID and data-mover reads, failed and not set. A failed read
+// ends the browse naming what it read; not set, the SID is empty in the
+// dependency paths and the request names no data mover.
+TEST_F(TableBrowseTest, RequestReadsFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    struct Case {
+        const char* name;
+        const sim::CallName& call;
+        long long answer;
+        const char* failure;  // null: the request goes out
+        const char* dependencies;
+        const char* mover;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"SID failed",         sim::call::OracleInstance::getOracleSid,   c_failed, "Query of instance property [getOracleSid] failed.", nullptr, nullptr},
+        {"SID not set",        sim::call::OracleInstance::getOracleSid,   c_notSet, nullptr, "/+TblSpaceDep+/", "9"},
+        {"data mover failed",  sim::call::EvRstTask::getStringOption,     c_failed, "Query of restore option [index data mover] failed.", nullptr, nullptr},
+        {"data mover not set", sim::call::EvRstTask::getStringOption,     c_notSet, nullptr, "/+TblSpaceDep+/ORCL", "0"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        SeedBase();
+        SeedBrowse();
+        Server(2);
+        RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP"});
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, c.answer);
+        const TAVError err = rc.GetBrowsePath();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Sim().Count(sim::call::IdxBrowseClient::Initialize), 0u);
+            continue;
+        }
+        const std::vector<sim::CallRecord> calls = Sim().CallsTo(sim::call::IdxBrowseClient::Initialize);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(Split(calls[0].args[6]).at(4), c.dependencies);
+        EXPECT_EQ(calls[0].args[4], c.mover);
+    }
+}
+
 TEST_F(TableBrowseTest, BackupSetOfATaskWithoutOneComesFromTheCommandLineSubclient)
 {
     Server(2);
@@ -204,6 +256,11 @@ protected:
     void SetUp() override
     {
         TableBrowseTest::SetUp();
+        SeedIndex();
+    }
+    // A version-1 index server holding two tables on USERS, which depends on TOOLS.
+    void SeedIndex()
+    {
         sim::SimIndexServer& server = Server(1);
         server.lastSubclientId = 11;
         server.subclient = "default";
@@ -232,6 +289,52 @@ TEST_F(IndexV1Test, LookupThroughTheDataMoverInBatches)
     EXPECT_EQ(init[0].args, (std::vector<std::string>{c_moverHost, "1", "11", "1500", "22", "0x18040", "1"}));
     EXPECT_EQ(Sim().CallsTo(sim::call::FetchIndexInfo::lookup).at(0).args.at(0), "6");
     EXPECT_TRUE(Sim().HasLog("QHHost = qh1*qh1.example.com*8400*8402 subclient = default lastSubclientId =11"));
+}
+
+// The index query reads the version and SID again when the Oracle properties
+// lack them: failed, the lookup ends naming the property; not set, no
+// dependency of the tablespaces is asked for (no version) or found (no SID).
+TEST_F(IndexV1Test, QueryReadsFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    struct Case {
+        const char* name;
+        const sim::CallName& call;
+        long long answer;
+        const char* failure;  // null: the tables are found
+        const char* queries;  // how many paths the lookup asks for
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"version failed",  sim::call::OracleInstance::getOracleVersion, c_failed, "Query of instance property [getOracleVersion] failed.", nullptr},
+        {"version not set", sim::call::OracleInstance::getOracleVersion, c_notSet, nullptr, "4"},
+        {"SID failed",      sim::call::OracleInstance::getOracleSid,     c_failed, "Query of instance property [getOracleSid] failed.", nullptr},
+        {"SID not set",     sim::call::OracleInstance::getOracleSid,     c_notSet, nullptr, "6"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        SeedBase();
+        SeedBrowse();
+        SeedIndex();
+        RestoreContext& rc = TableRestore({"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"});
+        // The browse request reads each once before the index query does.
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 2, c.answer);
+        const TAVError err = rc.GetBrowsePath();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Sim().Count(sim::call::FetchIndexInfo::lookup), 0u);
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(Tables(rc), (std::vector<std::string>{"SCOTT:EMP,DEPT"}));
+        EXPECT_EQ(Sim().CallsTo(sim::call::FetchIndexInfo::lookup).at(0).args.at(0), c.queries);
+        EXPECT_TRUE(rc.TablespaceGraph().empty());
+    }
 }
 
 TEST_F(IndexV1Test, SnapshotReadsTheSnapshotMetadataCache)

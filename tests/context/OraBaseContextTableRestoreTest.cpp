@@ -14,6 +14,7 @@
 #include "sim/SimIndex.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
+#include "support/ReadAnswers.h"
 #include "support/TestOracleUser.h"
 #include "util/CXqFile.h"
 
@@ -545,6 +546,25 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr(), c.error);
     }
+
+    // The source's database name, failed and not set: a name not set leaves
+    // the target's empty.
+    InstanceRecord().racNodes[1] = up;
+    for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
+        SCOPED_TRACE(answer);
+        Sim().Fail(call::OracleInstance::getDatabaseName,
+                   static_cast<int>(Sim().Count(call::OracleInstance::getDatabaseName) + 1), answer);
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        SimFixture::ExpectArmedFaultsFired();
+        if (answer == readanswer::c_failed) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), "Query of instance property [getDatabaseName] failed.");
+        } else {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            EXPECT_EQ(Options().m_tgtSid, "orcl2");
+            EXPECT_EQ(Options().m_tgtDbName, "");
+        }
+    }
 }
 
 // The first node whose database is mounted or open serves, whatever open
@@ -704,103 +724,271 @@ TEST_F(TableRestoreTest, AdditionalExportParameters)
     EXPECT_EQ(Sim().Count(call::EvRstTask::getInt64Option), importReads + 1);  // the flags only
 }
 
+// A loading of the table-restore sweep and of the read table: a named
+// auxiliary on another client or a generated one, the import target, or a
+// PDB clone.
+struct LoadCase {
+    const char* name;
+    unsigned long long mode;
+    bool pdbClone;
+    bool namedAuxiliary;
+    int64_t importTarget;
+};
+
+const unsigned long long c_tableLoad =
+    OraBaseContext::eJmRestore | OraBaseContext::eJmDataRestorePhase | OraBaseContext::eJmTableRestore;
+const unsigned long long c_pdbCloneMode = OraBaseContext::eJmRestore | OraBaseContext::eJmDataRestorePhase;
+const int64_t c_importToOther = 2;
+const int64_t c_importToSource = 1;
+const LoadCase c_namedElsewhere = {"named auxiliary on another client, import elsewhere", c_tableLoad, false, true,
+                                   c_importToOther};
+const LoadCase c_generatedToSource = {"generated auxiliary, import to the source", c_tableLoad, false, false,
+                                      c_importToSource};
+const LoadCase c_pdbCloneLoad = {"PDB clone", c_pdbCloneMode, true, false, 0};
+
+const int64_t c_auxInstanceId = 20;
+const int64_t c_importInstanceId = 30;
+
+class TableLoadingTest : public TableRestoreTest {
+protected:
+    // What the loading starts from: the auxiliary and import instances, the
+    // options of every choice, and the tables the browse finds through a data
+    // mover's index.
+    void SeedLoading(const LoadCase& c)
+    {
+        const uint64_t moverClientId = 11;
+        const int32_t sourcePaths = 1;
+        const int backupRoleSysbackup = 2;
+        const std::string userPfile = TempDir() + "/user_init.ora";
+        Reseed();
+        std::ofstream(userPfile) << "db_name=AUX\n";
+        InstanceRecord().Set("oracleBackupRole", std::to_string(backupRoleSysbackup));
+        sim::AppMgr()
+            .AddInstance(c_auxInstanceId, c_dstClientId, 22, "AUX1")
+            .Set("connectUser", "auxuser")
+            .Set("connectService", "aux_svc")
+            .Set("databaseName", "AUXDB")
+            .Set("oracleHome", "/u01/aux")
+            .Set("oracleUser", "auxos");
+        sim::AppMgr()
+            .AddInstance(c_importInstanceId, c_dstClientId, 22, "IMP")
+            .Set("connectUser", "impuser")
+            .Set("connectPassword", "KYENC1:imp")
+            .Set("connectService", "imp_svc")
+            .Set("databaseName", "IMPDB")
+            .Set("oracleHome", "/u01/imp")
+            .Set("oracleUser", "impos");
+        Task()
+            .SetOption(c_jobId, c_optTableRestoreFlags, c.namedAuxiliary ? c_flagAuxNamed | c_flagDropTable : 0)
+            .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"))
+            .SetOption(c_jobId, c_optAuxClient, int64_t(c_dstClientId))
+            .SetOption(c_jobId, c_optAuxPfile, userPfile)
+            .SetBoolOption(c_jobId, c_optCleanupAux, true)
+            .SetOption(c_jobId, c_optImportTarget, c.importTarget)
+            .SetOption(c_jobId, c_optImportSid, std::string("IMP"))
+            .SetOption(c_jobId, c_optImportClient, int64_t(c_dstClientId))
+            .SetBoolOption(c_jobId, c_optDataPump, true)
+            .SetBoolOption(c_jobId, c_optIncludeIndexes, true)
+            .SetBoolOption(c_jobId, c_optExportParameters, true)
+            .SetOption(c_jobId, c_optExportParametersText, std::string("PARALLEL=2"));
+        if (c.pdbClone)
+            Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
+        sim::AppMgr().AddClient(moverClientId, "qh1", "qh1.example.com");
+        sim::Index().AddServer(moverClientId, "qh1*qh1.example.com*8400*8402", 2).subclient = "default";
+        sim::Index().AddPath("/TblView/ORCL/SCOTT/EMP/USERS");
+        Task().AddPath(c_jobId, sourcePaths, "/ORCL/SCOTT/EMP");
+        Task().SetOption(c_jobId, c_optMoverClient, std::to_string(moverClientId));
+        MakeContext(c.mode);
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ctx->GetOracleProp()->m_oracleHome = "/u01/prop";
+        ctx->GetOracleProp()->m_oraOSUser = TestOracleUser::Name();
+    }
+
+    TAVError Load(const LoadCase& c)
+    {
+        return c.pdbClone ? ctx->LoadAuxiliaryInstance() : ctx->LoadTableRestoreProperties();
+    }
+
+    // What the loading chose, as text (no password: only whether one is held).
+    std::string Describe()
+    {
+        const T& o = Options();
+        std::ostringstream out;
+        out << "aux=" << o.m_auxSid << "/" << o.m_auxDbName << "/" << o.m_auxPfile << "/" << o.m_auxConnectUser << "@"
+            << o.m_auxConnectMachine << "/" << o.m_auxOracleHome << "/" << o.m_auxOsUser << "/" << o.m_auxClientId
+            << "/" << o.m_auxInstanceId << "/" << o.m_auxSpecified << " staging=" << o.m_stagingPath
+            << " drop=" << o.m_dropTable << " version=" << o.m_oraVersion << " remote=" << o.m_remoteTarget
+            << " target=" << o.m_tgtSid << "/" << o.m_tgtConnectUser << "@" << o.m_tgtConnectService << "/"
+            << o.m_tgtDbName << "/" << o.m_tgtOracleHome << "/" << o.m_tgtOsUser << " import=" << o.m_importTarget
+            << "/" << o.m_impSid << "/" << o.m_impConnectUser << "@" << o.m_impConnectService << "/" << o.m_impDbName
+            << "/" << o.m_impOracleHome << "/" << o.m_importClientId
+            << " import password=" << (o.m_impConnectPassword.empty() ? "none" : "held") << " advanced=" << std::hex
+            << o.m_AdvImportOptions << std::dec << "/" << o.m_AdvImportOptionsString << " tables=" << o.m_tables.size()
+            << " rollback=" << ctx->RollbackSegments() << " wallet=" << ctx->GetWalletAuthentication()
+            << " client=" << ctx->DstClientId() << "/" << ctx->GetClientName();
+        return out.str();
+    }
+};
+
 // Each platform call of the table-restore loading made to fail in turn: a
 // failed read is a reported failure, never a restore elsewhere or with other
 // choices than were made.
-TEST_F(TableRestoreTest, LoadingSweep)
+TEST_F(TableLoadingTest, LoadingSweep)
 {
-    const uint64_t moverClientId = 11;
-    const int32_t sourcePaths = 1;
-    const int64_t importToOther = 2;
-    const int64_t importToSource = 1;
-    const int backupRoleSysbackup = 2;
-    const struct {
-        const char* name;
-        unsigned long long mode;
-        bool pdbClone;
-        bool namedAuxiliary;
-        int64_t importTarget;
-    } cases[] = {
-        {"named auxiliary on another client, import elsewhere", c_restore | c_dataPhase | c_tablePhase, false, true,
-         importToOther},
-        {"generated auxiliary, import to the source", c_restore | c_dataPhase | c_tablePhase, false, false,
-         importToSource},
-        {"PDB clone", c_restore | c_dataPhase, true, false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string userPfile = TempDir() + "/user_init.ora";
-        FaultSweep sweep(
-            [&] {
-                Reseed();
-                std::ofstream(userPfile) << "db_name=AUX\n";
-                InstanceRecord().Set("oracleBackupRole", std::to_string(backupRoleSysbackup));
-                sim::AppMgr()
-                    .AddInstance(20, c_dstClientId, 22, "AUX1")
-                    .Set("connectUser", "auxuser")
-                    .Set("connectService", "aux_svc")
-                    .Set("databaseName", "AUXDB")
-                    .Set("oracleHome", "/u01/aux")
-                    .Set("oracleUser", "auxos");
-                sim::AppMgr()
-                    .AddInstance(30, c_dstClientId, 22, "IMP")
-                    .Set("connectUser", "impuser")
-                    .Set("connectService", "imp_svc")
-                    .Set("databaseName", "IMPDB")
-                    .Set("oracleHome", "/u01/imp")
-                    .Set("oracleUser", "impos");
-                Task()
-                    .SetOption(c_jobId, c_optTableRestoreFlags, c.namedAuxiliary ? c_flagAuxNamed | c_flagDropTable : 0)
-                    .SetOption(c_jobId, c_optAuxSid, std::string("AUX1"))
-                    .SetOption(c_jobId, c_optAuxClient, int64_t(c_dstClientId))
-                    .SetOption(c_jobId, c_optAuxPfile, userPfile)
-                    .SetBoolOption(c_jobId, c_optCleanupAux, true)
-                    .SetOption(c_jobId, c_optImportTarget, c.importTarget)
-                    .SetOption(c_jobId, c_optImportSid, std::string("IMP"))
-                    .SetOption(c_jobId, c_optImportClient, int64_t(c_dstClientId))
-                    .SetBoolOption(c_jobId, c_optDataPump, true)
-                    .SetBoolOption(c_jobId, c_optIncludeIndexes, true)
-                    .SetBoolOption(c_jobId, c_optExportParameters, true)
-                    .SetOption(c_jobId, c_optExportParametersText, std::string("PARALLEL=2"));
-                if (c.pdbClone)
-                    Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
-                // The tables the browse finds, through a data mover's index.
-                sim::AppMgr().AddClient(moverClientId, "qh1", "qh1.example.com");
-                sim::Index().AddServer(moverClientId, "qh1*qh1.example.com*8400*8402", 2).subclient = "default";
-                sim::Index().AddPath("/TblView/ORCL/SCOTT/EMP/USERS");
-                Task().AddPath(c_jobId, sourcePaths, "/ORCL/SCOTT/EMP");
-                Task().SetOption(c_jobId, c_optMoverClient, std::to_string(moverClientId));
-                MakeContext(c.mode);
-                ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
-                ctx->GetOracleProp()->m_oracleHome = "/u01/prop";
-                ctx->GetOracleProp()->m_oraOSUser = TestOracleUser::Name();
-            },
-            [&] {
-                const TAVError err = c.pdbClone ? ctx->LoadAuxiliaryInstance() : ctx->LoadTableRestoreProperties();
-                if (err.IsError())
-                    return SweepOutcome::Failure(err.GetErrorStr());
-                const T& o = Options();
-                std::ostringstream out;
-                out << "aux=" << o.m_auxSid << "/" << o.m_auxDbName << "/" << o.m_auxPfile << "/" << o.m_auxConnectUser
-                    << "@" << o.m_auxConnectMachine << "/" << o.m_auxOracleHome << "/" << o.m_auxOsUser << "/"
-                    << o.m_auxClientId << "/" << o.m_auxInstanceId << "/" << o.m_auxSpecified
-                    << " staging=" << o.m_stagingPath << " drop=" << o.m_dropTable << " version=" << o.m_oraVersion
-                    << " remote=" << o.m_remoteTarget << " target=" << o.m_tgtSid << "/" << o.m_tgtConnectUser << "@"
-                    << o.m_tgtConnectService << "/" << o.m_tgtDbName << "/" << o.m_tgtOracleHome << "/" << o.m_tgtOsUser
-                    << " import=" << o.m_importTarget << "/" << o.m_impSid << "/" << o.m_impConnectUser << "@"
-                    << o.m_impConnectService << "/" << o.m_impDbName << "/" << o.m_impOracleHome << "/"
-                    << o.m_importClientId << " advanced=" << std::hex << o.m_AdvImportOptions << std::dec << "/"
-                    << o.m_AdvImportOptionsString << " tables=" << o.m_tables.size()
-                    << " rollback=" << ctx->RollbackSegments() << " wallet=" << ctx->GetWalletAuthentication()
-                    << " client=" << ctx->DstClientId() << "/" << ctx->GetClientName();
-                return SweepOutcome::Success(out.str());
-            });
+    for (const LoadCase* c : {&c_namedElsewhere, &c_generatedToSource, &c_pdbCloneLoad}) {
+        SCOPED_TRACE(c->name);
+        FaultSweep sweep([&] { SeedLoading(*c); },
+                         [&] {
+                             const TAVError err = Load(*c);
+                             if (err.IsError())
+                                 return SweepOutcome::Failure(err.GetErrorStr());
+                             return SweepOutcome::Success(Describe());
+                         });
         sweep.Tolerate(call::EvRstTask::setBackupSetId, "the backup set is handed back to the task, answer not needed")
             .Tolerate(call::EvRstTask::setSubclientId, "the subclient is handed back to the task, answer not needed")
             .Tolerate(call::CommandLineSubclient::getCommandLineAppId,
                       "the task holds its backup set, so the command-line subclient is not needed")
             .Tolerate(call::EvRstTask::getFirstPath, "a path list that cannot be read is an empty one");
         EXPECT_GT(sweep.Run(), 0u);
+    }
+}
+
+// Each read of the loading, failed and not set. A failed read is reported
+// naming what it read; a value not set leaves its preset, for the checks
+// after it to judge. A row names the read by its call and the record or
+// option it reads (and which of those calls, counted in a clean run).
+TEST_F(TableLoadingTest, EachReadFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    const std::string source = std::to_string(c_instanceId);
+    const std::string aux = std::to_string(c_auxInstanceId);
+    const std::string import = std::to_string(c_importInstanceId);
+    struct Case {
+        const char* name;
+        const LoadCase& load;
+        const sim::CallName& call;
+        std::string arg;  // the owner id or option id the read is made with
+        int which;
+        long long answer;
+        const char* failure;  // null: loaded
+        const char* kept;     // what the loading chose with the value not set
+    };
+    const auto option = [](uint32_t id) { return sim::Hex(id); };
+    const Case cases[] = {
+        // The import instance's connection.
+        {"import user failed", c_namedElsewhere, call::OracleInstance::getConnectUser, import, 1, c_failed,
+         "Query of instance property [getConnectUser] failed.", nullptr},
+        {"import user not set", c_namedElsewhere, call::OracleInstance::getConnectUser, import, 1, c_notSet, nullptr,
+         " import=2/IMP/@imp_svc/IMPDB/"},
+        {"import service failed", c_namedElsewhere, call::OracleInstance::getConnectService, import, 1, c_failed,
+         "Query of instance property [getConnectService] failed.", nullptr},
+        {"import service not set", c_namedElsewhere, call::OracleInstance::getConnectService, import, 1, c_notSet,
+         nullptr, " import=2/IMP/impuser@/IMPDB/"},
+        {"import database failed", c_namedElsewhere, call::OracleInstance::getDatabaseName, import, 1, c_failed,
+         "Query of instance property [getDatabaseName] failed.", nullptr},
+        {"import database not set", c_namedElsewhere, call::OracleInstance::getDatabaseName, import, 1, c_notSet,
+         nullptr, " import=2/IMP/impuser@imp_svc//"},
+        {"import home failed", c_namedElsewhere, call::OracleInstance::getOracleHome, import, 1, c_failed,
+         "Query of instance property [getOracleHome] failed.", nullptr},
+        {"import home not set", c_namedElsewhere, call::OracleInstance::getOracleHome, import, 1, c_notSet, nullptr,
+         " import=2/IMP/impuser@imp_svc/IMPDB//"},
+        {"auxiliary OS user failed", c_namedElsewhere, call::OracleInstance::getOracleUser, aux, 1, c_failed,
+         "Query of instance property [getOracleUser] failed.", nullptr},
+        {"auxiliary OS user not set", c_namedElsewhere, call::OracleInstance::getOracleUser, aux, 1, c_notSet, nullptr,
+         "/u01/aux//"},
+        // The import target's own options.
+        {"import client failed", c_namedElsewhere, call::EvRstTask::getIntOption, option(c_optImportClient), 1,
+         c_failed, "Query of restore option [import client] failed.", nullptr},
+        // No client: no instance of that name is found there, the import
+        // connects by operating-system authentication with the auxiliary's home.
+        {"import client not set", c_namedElsewhere, call::EvRstTask::getIntOption, option(c_optImportClient), 1,
+         c_notSet, nullptr, " import=2/IMP//@/IMP//u01/aux/0 "},
+        {"import SID failed", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optImportSid), 1, c_failed,
+         "Query of restore option [import SID] failed.", nullptr},
+        {"import SID not set", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optImportSid), 1, c_notSet,
+         nullptr, " import=2///@//"},
+        // Import to the source: the source's own connection.
+        {"source SID failed", c_generatedToSource, call::OracleInstance::getOracleSid, source, 1, c_failed,
+         "Query of instance property [getOracleSid] failed.", nullptr},
+        {"source SID not set", c_generatedToSource, call::OracleInstance::getOracleSid, source, 1, c_notSet, nullptr,
+         " import=1//sys@orcl_svc/"},
+        {"source user failed", c_generatedToSource, call::OracleInstance::getConnectUser, source, 2, c_failed,
+         "Query of instance property [getConnectUser] failed.", nullptr},
+        {"source user not set", c_generatedToSource, call::OracleInstance::getConnectUser, source, 2, c_notSet, nullptr,
+         " import=1/ORCL/@orcl_svc/"},
+        {"source password failed", c_generatedToSource, call::OracleInstance::getConnectPassword, source, 1, c_failed,
+         "Query of instance property [getConnectPassword] failed.", nullptr},
+        {"source password not set", c_generatedToSource, call::OracleInstance::getConnectPassword, source, 1, c_notSet,
+         nullptr, " import password=none "},
+        {"source service failed", c_generatedToSource, call::OracleInstance::getConnectService, source, 1, c_failed,
+         "Query of instance property [getConnectService] failed.", nullptr},
+        {"source service not set", c_generatedToSource, call::OracleInstance::getConnectService, source, 1, c_notSet,
+         nullptr, " import=1/ORCL/sys@/"},
+        // Export choices.
+        {"export parameters given failed", c_namedElsewhere, call::EvRstTask::getBoolOption,
+         option(c_optExportParameters), 1, c_failed,
+         "Query of restore option [additional export parameters given] failed.", nullptr},
+        {"export parameters given not set", c_namedElsewhere, call::EvRstTask::getBoolOption,
+         option(c_optExportParameters), 1, c_notSet, nullptr, "/ tables="},
+        {"export parameters failed", c_namedElsewhere, call::EvRstTask::getStringOption,
+         option(c_optExportParametersText), 1, c_failed,
+         "Query of restore option [additional export parameters] failed.", nullptr},
+        {"export parameters not set", c_namedElsewhere, call::EvRstTask::getStringOption,
+         option(c_optExportParametersText), 1, c_notSet, nullptr, "/ tables="},
+        // The auxiliary instance.
+        {"rollback segments failed", c_namedElsewhere, call::OracleInstance::getRollbackSegments, source, 1, c_failed,
+         "Query of instance property [getRollbackSegments] failed.", nullptr},
+        {"rollback segments not set", c_namedElsewhere, call::OracleInstance::getRollbackSegments, source, 1, c_notSet,
+         nullptr, " rollback= "},
+        {"target user failed", c_namedElsewhere, call::OracleInstance::getConnectUser, source, 1, c_failed,
+         "Query of instance property [getConnectUser] failed.", nullptr},
+        {"target user not set", c_namedElsewhere, call::OracleInstance::getConnectUser, source, 1, c_notSet,
+         "Oracle Instance target connect string cannot be empty while performing table restore.", nullptr},
+        {"staging path failed", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optStagingPath), 1,
+         c_failed, "Query of restore option [staging path] failed.", nullptr},
+        {"staging path not set", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optStagingPath), 1,
+         c_notSet, "Staging path received for Table Restore is empty.", nullptr},
+        {"Oracle version failed", c_namedElsewhere, call::OracleInstance::getOracleVersion, source, 1, c_failed,
+         "Query of instance property [getOracleVersion] failed.", nullptr},
+        {"Oracle version not set", c_namedElsewhere, call::OracleInstance::getOracleVersion, source, 1, c_notSet,
+         nullptr, " version=0 "},
+        {"auxiliary SID failed", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optAuxSid), 1, c_failed,
+         "Query of restore option [auxiliary SID] failed.", nullptr},
+        // No name: no instance of it is found, the auxiliary runs on the source's client.
+        {"auxiliary SID not set", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optAuxSid), 1, c_notSet,
+         nullptr, "aux=//"},
+        // The target details the remote auxiliary needs.
+        {"target SID failed", c_namedElsewhere, call::Instance::getInstanceName, source, 1, c_failed,
+         "Query of instance property [getInstanceName] failed.", nullptr},
+        {"target SID not set", c_namedElsewhere, call::Instance::getInstanceName, source, 1, c_notSet, nullptr,
+         " target=/"},
+        // A PDB clone connects to its target with the backup role.
+        {"backup role failed", c_pdbCloneLoad, call::OracleInstance::getOracleBackupRole, source, 1, c_failed,
+         "Query of instance property [getOracleBackupRole] failed.", nullptr},
+        {"backup role not set", c_pdbCloneLoad, call::OracleInstance::getOracleBackupRole, source, 1, c_notSet, nullptr,
+         "/u01/src/ import="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeedLoading(c.load);
+        ASSERT_FALSE(Load(c.load).IsError());
+        const std::string clean = Describe();
+        const std::vector<sim::CallRecord> calls = Sim().Calls();
+        SeedLoading(c.load);
+        ASSERT_TRUE(readanswer::Arm(calls, c.call, c.arg, c.answer, c.which));
+        const TAVError err = Load(c.load);
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_TRUE(err.IsSetJPR());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        const std::string loaded = Describe();
+        EXPECT_NE(loaded, clean);
+        EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "sim/SimJobManager.h"
 #include "sim/SimScheduler.h"
 #include "support/FaultSweep.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -244,6 +245,22 @@ TEST_F(OnDemandContextRACTest, Failures)
         EXPECT_EQ(err.GetErrorStr(), c.failure);
         EXPECT_EQ(Reported(), std::vector<std::string>{c.failure});
     }
+}
+
+// A stream count the task does not hold stays 0, and the job goes on.
+TEST_F(OnDemandContextRACTest, StreamCountNotSetStaysZero)
+{
+    Content({"ORCL+s1"});
+    auto ctx = OnDemand(c_dataBackup);
+    // The first option the preparation reads is the data phase's stream count.
+    Sim().Fail(call::EvBkpTask::getIntOption, static_cast<int>(Sim().Count(call::EvBkpTask::getIntOption)) + 1,
+               readanswer::c_notSet);
+    const TAVError err = ctx->PrepareContext();
+    SimFixture::ExpectArmedFaultsFired();
+    ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_EQ(ctx->GetStreams(), 0);
+    EXPECT_EQ(Records(*ctx), "100:ORCL1:ORCL1SVC:s1");
+    EXPECT_TRUE(Reported().empty());
 }
 
 // Each platform call of an on-demand RAC discovery made to fail in turn.

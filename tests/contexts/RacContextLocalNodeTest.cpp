@@ -5,6 +5,7 @@
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/RacContextTestSupport.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -107,6 +108,47 @@ TEST_F(RacContextLocalNodeTest, LocalNodeConnection)
             EXPECT_EQ(ctx->Nodes()[0].GetClientName(), "node2") << c.name;
         }
         EXPECT_TRUE(NowhereRecorded(c_password)) << c.name;
+    }
+}
+
+// The database's settings, failed and not set: a failed read is reported
+// naming the property; one not set keeps its preset.
+TEST_F(RacContextLocalNodeTest, SettingsReadsFailedOrNotSet)
+{
+    struct Case {
+        const sim::CallName& call;
+        const char* property;
+    };
+    const Case cases[] = {
+        {call::OracleInstance::getWalletAuthentication, "getWalletAuthentication"},
+        {call::OracleInstance::getOracleBackupRole, "getOracleBackupRole"},
+        {call::OracleInstance::getOracleVersion, "getOracleVersion"},
+        {call::OracleInstance::getDatabaseName, "getDatabaseName"},
+    };
+    for (const Case& c : cases) {
+        for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
+            SCOPED_TRACE(std::string(c.property) + (answer == readanswer::c_notSet ? " not set" : " failed"));
+            Fresh();
+            auto ctx = InitializedRac(c_backup);
+            for (const auto& node : {Node(102, 12, "ORCL2"), Node(101, 11, "ORCL1")})
+                ctx->AddNode(KyOracleRacInstance(node));
+            ctx->GetOracleProp()->m_oraVersion = "preset";
+            ctx->GetOracleProp()->m_dbName = "PRESET";
+            Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, answer);
+            const TAVError err = ctx->SetLocalNodeOracleProp();
+            SimFixture::ExpectArmedFaultsFired();
+            Sim().ClearFaults();
+            if (answer == readanswer::c_failed) {
+                ASSERT_TRUE(err.IsError());
+                EXPECT_EQ(err.GetErrorStr(), std::string("Query of instance property [") + c.property + "] failed.");
+                continue;
+            }
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            const OracleProp_t& prop = *ctx->GetOracleProp();
+            EXPECT_EQ(prop.m_sid, "ORCL1");
+            EXPECT_EQ(prop.m_oraVersion, c.property == std::string("getOracleVersion") ? "preset" : "19.3");
+            EXPECT_EQ(prop.m_dbName, c.property == std::string("getDatabaseName") ? "PRESET" : "ORCLDB");
+        }
     }
 }
 

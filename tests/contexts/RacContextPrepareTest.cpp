@@ -7,6 +7,7 @@
 #include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
 #include "support/FaultSweep.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -99,6 +100,42 @@ TEST_F(RacContextPrepareTest, UnreadableStreamCountsFail)
         EXPECT_EQ(err.GetErrorStr(), c.failure);
         EXPECT_EQ(Reported().back(), c.failure);
         sim::AppMgr().FindSubclient(c_racSubclientId)->Set(c.property, "1");
+    }
+}
+
+// The backup step reads the light-out and validate options again: a failed
+// read is reported naming the option; not set, each keeps its preset.
+TEST_F(RacContextPrepareTest, BackupOptionReadsFailedOrNotSet)
+{
+    struct Case {
+        const sim::CallName& call;
+        long long answer;
+        const char* failure;  // null: prepared
+    };
+    // clang-format off
+    const Case cases[] = {
+        {call::OracleBackpack::getLightOutScript, readanswer::c_failed, "Query of sub-client option [getLightOutScript] failed."},
+        {call::OracleBackpack::getLightOutScript, readanswer::c_notSet, nullptr},
+        {call::OracleBackpack::GetValidate,       readanswer::c_failed, "Query of sub-client option [GetValidate] failed."},
+        {call::OracleBackpack::GetValidate,       readanswer::c_notSet, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.str() + (c.answer == readanswer::c_notSet ? " not set" : " failed"));
+        auto ctx = InitializedRac(c_dataBackup);
+        // Initialisation read them once; the backup step reads them again.
+        Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, c.answer);
+        const TAVError err = ctx->PrepareContext();
+        SimFixture::ExpectArmedFaultsFired();
+        Sim().ClearFaults();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Reported().back(), c.failure);
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(NodeList(*ctx), "102:1 101:2");
     }
 }
 
@@ -336,6 +373,31 @@ TEST_F(RacRestoreStepTest, UniqueNameFallsBackToTheDatabaseName)
     ASSERT_FALSE(ctx->LoadInstance().IsError());
     ASSERT_FALSE(ctx->PrepareRacContextForRestore().IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_uniqueDbName, "ORCLDB");
+}
+
+// The destination's database name: a failed read is reported naming it;
+// not set, the name the instance's loading gave stands.
+TEST_F(RacRestoreStepTest, DestinationDatabaseNameFailedOrNotSet)
+{
+    for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
+        SCOPED_TRACE(answer);
+        Fresh();
+        auto ctx = Restore(c_restore | c_dataRestore, {"101 2"});
+        ASSERT_FALSE(ctx->LoadInstance().IsError());
+        ctx->GetOracleProp()->m_dbName = "LOADED";
+        Sim().Fail(call::OracleInstance::getDatabaseName,
+                   static_cast<int>(Sim().Count(call::OracleInstance::getDatabaseName)) + 1, answer);
+        const TAVError err = ctx->PrepareRacContextForRestore();
+        SimFixture::ExpectArmedFaultsFired();
+        if (answer == readanswer::c_failed) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), "Query of instance property [getDatabaseName] failed.");
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(ctx->GetOracleProp()->m_dbName, "LOADED");
+        EXPECT_EQ(ctx->GetOracleProp()->m_uniqueDbName, "ORCL_U");
+    }
 }
 
 // Each platform call of a RAC restore's node list and restore step made to fail in turn.

@@ -8,6 +8,7 @@
 #include "contexts/SAPHanaContext.h"
 #include "contexts/SAPOracleContext.h"
 #include "sim/SimAppManager.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -71,6 +72,49 @@ TEST_F(SAPContextTest, EmptySapDirectoryFailsAfterTheOracleProperties)
         EXPECT_EQ(ctx->GetOracleProp()->m_sid, "PRD") << empty;  // loaded before the hook
         EXPECT_FALSE(ctx->IsUseSecureStore()) << empty;          // not read
         EXPECT_EQ(Sim().Count(call::SAPInstance::isUseSAPSecureStore), 0u) << empty;
+    }
+}
+
+// Each SAP property read, failed and not set. A failed read is reported
+// naming the property; a folder not set is empty and refused, a secure-store
+// flag not set keeps its preset (none).
+TEST_F(SAPContextTest, EachSapReadFailedOrNotSet)
+{
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
+    struct Case {
+        const sim::CallName& call;
+        long long answer;
+        const char* failure;  // null: prepared
+    };
+    // clang-format off
+    const Case cases[] = {
+        {call::SAPInstance::getSAPExeDir,        c_failed, "Query of instance property [getSAPExeDir] failed."},
+        {call::SAPInstance::getSAPExeDir,        c_notSet, "Empty values in SAP instance properties."},
+        {call::SAPInstance::getSAPDataHome,      c_failed, "Query of instance property [getSAPDataHome] failed."},
+        {call::SAPInstance::getSAPDataHome,      c_notSet, "Empty values in SAP instance properties."},
+        {call::SAPInstance::isUseSAPSecureStore, c_failed, "Query of instance property [isUseSAPSecureStore] failed."},
+        {call::SAPInstance::isUseSAPSecureStore, c_notSet, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call.str() + (c.answer == c_notSet ? " not set" : " failed"));
+        Sim().Reset();
+        SetUpScenarioAgain();
+        auto ctx = SapBackup();
+        Sim().Fail(c.call, 0, c.answer);
+        const TAVError err = ctx->PrepareContext();
+        SimFixture::ExpectArmedFaultsFired();
+        Sim().ClearFaults();
+        EXPECT_FALSE(ctx->IsUseSecureStore());
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+            EXPECT_EQ(Reported().size(), 1u);
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(ctx->GetSapExeDir(), "/usr/sap/PRD/SYS/exe/run");
     }
 }
 

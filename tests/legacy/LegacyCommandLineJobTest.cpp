@@ -22,6 +22,7 @@
 #include "sim/SimRacClients.h"
 #include "support/ChildProcess.h"
 #include "support/FaultSweep.h"
+#include "support/ReadAnswers.h"
 #include "util/standin/KyVirtualClock.h"
 
 // A run that RMAN starts without arguments becomes a job: its client,
@@ -183,6 +184,7 @@ TEST_F(LegacyCommandLineJobTest, InstanceLookups)
     };
     const Case cases[] = {
         {"active application", "act", "type=61 instance=8 app=2:9"},
+        {"database name as given", "PRODDB", "type=22 instance=10 app=2:11"},
         {"database name in upper case", "proddb", "type=22 instance=10 app=2:11"},
         {"RAC database of the physical client", "racdb", "type=80 instance=70 app=2:71"},
     };
@@ -262,6 +264,27 @@ TEST_F(LegacyCommandLineJobTest, ASapLogBackupInsideADataBackupIsRegisteredAsDat
     EXPECT_FALSE(agent.m_logsBackup);
     EXPECT_EQ(Sim().Count(call::CommandLineSubclient::getLogCommandLineAppId), 0u);
     EXPECT_EQ(Sim().Count(call::CommandLineSubclient::getCommandLineAppId), 1u);
+}
+
+// Without the data home there are no lock files to look at: the log backup
+// stays one, beside the failed read that fails the registration.
+TEST_F(LegacyCommandLineJobTest, ASapDataHomeNotSetLeavesTheLogBackup)
+{
+    Seed();
+    const std::string home = TempDir() + "/sapdata";
+    std::filesystem::create_directories(home + "/sapbackup");
+    std::filesystem::create_directories(home + "/saparch");
+    std::ofstream(home + "/sapbackup/.lock.brb");
+    sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_SAP_ORACLE, "prd").Set("sapDataHome", home);
+    sim::AppMgr().AddSubclient(9, 8).Set("commandLine", "1");
+    Prepare(agent, OraAgentBase::c_roleBackup);
+    agent.m_dataBackup = false;
+    agent.m_logsBackup = true;
+    Sim().Fail(call::SAPInstance::getSAPDataHome, 0, readanswer::c_notSet);
+    ASSERT_EQ(agent.RecvArgsForCommandLine("prd"), 0) << agent.m_firstErr;
+    ExpectArmedFaultsFired();
+    EXPECT_TRUE(agent.m_logsBackup);
+    EXPECT_TRUE(Sim().HasLog("Failed to retrieve SAPDataHome from SAPInstance"));
 }
 
 TEST_F(LegacyCommandLineJobTest, RestoreAndCrossCheckOnlyFindTheClient)

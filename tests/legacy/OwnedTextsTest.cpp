@@ -5,6 +5,7 @@
 #include "legacy/LegacyTestSupport.h"
 #include "legacy/OwnedTexts.h"
 #include "net/CKyNetwork.h"
+#include "support/ObservingAllocator.h"
 
 namespace {
 
@@ -38,6 +39,39 @@ TEST(OwnedTexts, DestructionFreesWhatIsStillHeld)
     }
     EXPECT_EQ(home, nullptr);
     EXPECT_EQ(password, nullptr);
+}
+
+// Every buffer a holder gives back passes its allocator: a secret's has been
+// wiped by then, whether Release or destruction frees it.
+TEST(OwnedTexts, NoReleasedBufferHoldsASecret)
+{
+    typedef BasicOwnedTexts<ObservingAllocator<char>> Observed;
+    const std::string secret = "sys/tiger-pw-0123456789@orcl";
+    struct Case {
+        const char* name;
+        bool secret;   // the member is marked a secret
+        bool release;  // freed by Release, else by destruction
+        bool holding;  // the released buffer still holds the text
+    };
+    const Case cases[] = {
+        {"secret freed by Release", true, true, false},
+        {"secret freed by destruction", true, false, false},
+        {"plain text freed by Release (the observer's control)", false, true, true},
+        {"plain text freed by destruction (the observer's control)", false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Releases::Reset(secret);
+        char* text = Observed::Copy(secret);
+        {
+            Observed texts({{"m_oraConnect", &text, c.secret}});
+            if (c.release)
+                texts.Release([](const char*) {});
+        }
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(Releases::count, 1);
+        EXPECT_EQ(Releases::holdingSecret, c.holding ? 1 : 0);
+    }
 }
 
 TEST(OwnedTexts, ReplaceFreesTheOldTextOnlyWhenItChanges)

@@ -1,12 +1,6 @@
 #include "support/WholeJob.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <map>
 #include <sstream>
 
 #include "agent/OraAgentBase20.h"
@@ -18,29 +12,19 @@
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
 #include "support/JobReports.h"
+#include "tools/DemoRun.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace wholejob {
 
 namespace {
 
-const int c_eventValue = 1;
-const KYS_PLATFORMTYPE c_platformType = 0;
-const long long c_mb = 1LL << 20;
-const char* const c_debugValue = "sOraAgentDebug";
-const char* const c_logName = "OraDemoAgent";
-// What the older executable names as its last archive file, for its
-// post-backup information.
-const char c_legacyLastArchFile[] = "o1_mf_nnndf_demo_1001_6.bkp";
-// The job-manager token stays out of a printed outcome.
-const char* const c_jobTokenOption = "-jt";
-const char* const c_hiddenValue = "***";
-
-// The stand-ins' folder settings and each folder's name under the root.
-const std::pair<const char*, const char*> c_folders[] = {
-    {"ORA_HOME_DIR", "/home"}, {"ORA_TEMP_DIR", "/temp"},  {"ORA_REGISTRY_ROOT", "/registry"},
-    {"ORA_RUN_DIR", "/run"},   {"ORA_LOCK_DIR", "/locks"}, {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
-};
+using demorun::c_debugValue;
+using demorun::c_eventValue;
+using demorun::c_logName;
+using demorun::c_mb;
+using demorun::c_platformType;
+using demorun::CommandLine;
 
 void RegisterSections()
 {
@@ -56,25 +40,6 @@ void RegisterSections()
     });
 }
 
-std::vector<std::string> Split(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
-}
-
-std::string Shown(const std::string& line)
-{
-    const std::vector<std::string> words = Split(line);
-    std::string out;
-    for (size_t i = 0; i < words.size(); ++i)
-        out += (i ? " " : "") + (i > 0 && words[i - 1] == c_jobTokenOption ? std::string(c_hiddenValue) : words[i]);
-    return out;
-}
-
 // A secret compared, not shown: its length and a digest.
 std::string Digest(const std::string& secret)
 {
@@ -85,20 +50,6 @@ std::string Digest(const std::string& secret)
     std::snprintf(text, sizeof(text), "<%zu bytes, %08x>", secret.size(), hash);
     return text;
 }
-
-// The program name and the job's words, kept alive for the agent.
-struct CommandLine {
-    explicit CommandLine(const ScenarioJob& job) : words(Split("ora_demo_agent " + job.words))
-    {
-        for (auto& word : words)
-            argv.push_back(&word[0]);
-        argv.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(words.size()); }
-
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-};
 
 // The executable's agent on either base class: RMAN writes the job's files,
 // and the agent reports progress as they come.
@@ -195,7 +146,7 @@ SweepOutcome RunNewer(const ScenarioJob& job)
           << "streams=" << ctx.GetStreams() << " go ahead=" << goAhead << " role=" << ctx.GetBackupUserRole()
           << " wallet=" << ctx.GetWalletAuthentication() << " cdb=" << ctx.IsContainerDatabase()
           << " no catalog=" << ctx.IsRmanNoCatalog() << " level=" << ctx.GetBkpLevel() << "\n"
-          << "command line=" << Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
+          << "command line=" << demorun::Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
     DescribeProp(state, ctx.GetOracleProp());
     state << "files=" << agent.m_filesReported << " bytes=" << agent.m_bytesReported << std::hex << " attributes=0x"
           << agent.m_backupAttrib << std::dec << " first error=" << agent.m_firstErr << "\n";
@@ -216,8 +167,7 @@ SweepOutcome RunOlder(const ScenarioJob& job)
     if (agent.Run() != 0)
         return Failed("job", agent.m_firstErr);
     // The older executable asks for the post-backup information itself.
-    agent.m_lastArchFName = new char[sizeof(c_legacyLastArchFile)];
-    std::memcpy(agent.m_lastArchFName, c_legacyLastArchFile, sizeof(c_legacyLastArchFile));
+    agent.m_lastArchFName = demorun::LegacyLastArchFile();
     if (agent.PostBrowse() != 0)
         return Failed("post-backup information", agent.m_firstErr);
     agent.SetFullOfflineBackup();
@@ -258,16 +208,9 @@ std::string Load(const std::vector<std::string>& files)
 
 const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Find(name); }
 
-void MakeFolders(const std::string& root)
-{
-    std::error_code ignored;
-    for (const auto& folder : c_folders) {
-        const std::string dir = root + folder.second;
-        std::filesystem::remove_all(dir, ignored);
-        ::mkdir(dir.c_str(), 0700);
-        setenv(folder.first, dir.c_str(), 1);
-    }
-}
+bool MakeFolders(const std::string& root) { return demorun::MakeFolders(root, true); }
+
+void ForgetFolders() { demorun::ForgetFolders(); }
 
 SweepOutcome Run(const ScenarioJob& job, Agent agent)
 {

@@ -29,9 +29,12 @@ std::string Load(const std::vector<std::string>& files);
 const ScenarioJob* Find(const std::string& name);
 
 // The folders a run writes to (install, temporary, registry, run, lock and
-// shared temporary), under `root`, made empty and owner-only; the stand-ins
-// are pointed at them.
-void MakeFolders(const std::string& root);
+// shared temporary), under `root`, made empty and owner-only, as the demo
+// agent makes them; the stand-ins are pointed at them. False when one could
+// not be made.
+bool MakeFolders(const std::string& root);
+// The stand-ins' folder settings taken back.
+void ForgetFolders();
 
 // Runs the job through the agent on the virtual clock. A step that fails
 // ends the run as a failure naming the step and the job's first error; a

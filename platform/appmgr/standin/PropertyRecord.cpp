@@ -8,12 +8,16 @@
 int PropertyRecord::readText(const sim::CallName& call, const char* key, std::string& out, CXqError* err) const
 {
     const long long owner = m_id;
-    if (sim::Hit(call, {std::to_string(owner)})) {
+    // An armed fault fails the query; one armed with a positive answer stands
+    // for a value the record does not carry.
+    long long armed = c_propertyQueryFailed;
+    const bool faulted = sim::Hit(call, {std::to_string(owner)}, &armed);
+    if (faulted && armed <= 0) {
         AppMgrSetError(err, call.c_str(), "Varnhub query failed");
         return c_propertyQueryFailed;
     }
     std::string value;
-    if (!sim::AppMgr().ReadProperty(m_kind, owner, key, value)) {
+    if (faulted || !sim::AppMgr().ReadProperty(m_kind, owner, key, value)) {
         AppMgrSetError(err, call.c_str(), std::string("property not set: ") + key);
         return c_propertyNotSet;
     }

@@ -12,7 +12,8 @@ class CXqError;
 // fills its out-value and answers c_propertyRead, or answers c_propertyNotSet
 // or c_propertyQueryFailed (the reader into an int: -1 for either) and leaves
 // the out-value as the caller preset it. `call` is the recorded name
-// ("Class::getter"), recorded with the record's id.
+// ("Class::getter"), recorded with the record's id. A fault armed on a read
+// fails the query, or with a positive answer reads as a value not set.
 class PropertyRecord {
 public:
     PropertyRecord(const char* kind, long long id) : m_kind(kind), m_id(id) {}

@@ -1,0 +1,37 @@
+#pragma once
+
+// Names that both agent classes read or write alike, each standing here once.
+namespace agentword {
+
+// The environment of a command-line run, as the process RMAN started has it.
+const char* const c_oraSidVariable = "KyOraSID";
+const char* const c_srcClientVariable = "KySrcClient";
+const char* const c_racDbNameVariable = "KYOraRacDBName";
+const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
+// The control host: the word before it on the agent's command line, and the
+// name of the variable that holds it in a command-line run's environment.
+const char* const c_mainHostWord = "-mhn";
+const char* const c_hostWord = "-hn";
+
+// Oracle's own environment variables.
+const char* const c_oracleHomeVariable = "ORACLE_HOME";
+const char* const c_oracleSidVariable = "ORACLE_SID";
+const char* const c_libraryPathVariable = "LD_LIBRARY_PATH";
+const char* const c_nlsLangVariable = "NLS_LANG";
+const char* const c_dateFormatVariable = "NLS_DATE_FORMAT";
+const char* const c_tnsAdminVariable = "TNS_ADMIN";
+
+// Configuration values and the section that holds the agent's own.
+const char* const c_oracleAgentSection = "OracleAgent";
+const char* const c_skipSingleJobIdValue = "sSKIPSINGLEJOBID";
+const char* const c_customPieceFormatValue = "sCustomBackupPieceFormat";
+
+// The database name a run takes when it is given none.
+const char* const c_defaultDbName = "test32";
+// The connect user of operating-system authentication.
+const char* const c_osAuthConnect = "/";
+// What a SAP job's command id ends in, by phase.
+const char* const c_sapLogSuffix = "LOG";
+const char* const c_sapDataSuffix = "DATA";
+
+}  // namespace agentword
