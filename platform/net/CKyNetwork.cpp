@@ -29,6 +29,7 @@
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
 
 #define NET_ERROR(errNo, ...) \
     FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__), (errNo), __VA_ARGS__)
@@ -69,7 +70,7 @@ int64_t RealMs()
 int WaitFd(int fd, short events, int64_t timeoutMs)
 {
     pollfd pfd{fd, events, 0};
-    return KyPoll(&pfd, 1, timeoutMs);
+    return KyVirtualClock::Poll(&pfd, 1, timeoutMs);
 }
 
 // A real-time wait for the rest of a frame: 1 ready, 0 time-out, -1 error.
@@ -679,7 +680,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
         int64_t wait = remaining > 0 ? remaining : 0;
         if (!m_pending.empty())
             wait = std::min<int64_t>(wait, c_waitSliceMs);
-        const int ready = KyPoll(fds.data(), fds.size(), wait);
+        const int ready = KyVirtualClock::Poll(fds.data(), fds.size(), wait);
         if (ready < 0)
             return NET_ERROR(errno, "accept wait failed");
         // Every pending connection that has something to say is heard, so
@@ -836,37 +837,6 @@ CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer
         kysxdr::ClearTexts(msgType, buffer);
     buffer.FreeTexts();
     return CXqError::Success();
-}
-
-CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
-{
-    if (m_remoteCommand && !m_remoteCommandAnswered)
-        return eWaitInput;
-    std::unique_lock<std::mutex> lock(m_recvMutex);
-    const int fd = m_post || m_remoteCommand ? -1 : m_fd.load();
-    if (fd >= 0 && (m_shut || m_inStart < m_inEnd))
-        return eWaitInput;
-    // The lock is held while the descriptor is waited on, so that nobody
-    // closes it meanwhile; an end of the session wakes the wait.
-    if (fd < 0)
-        lock.unlock();
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (fd >= 0)
-        fds[count++] = pollfd{fd, POLLIN, 0};
-    if (wakeFd >= 0)
-        fds[count++] = pollfd{wakeFd, POLLIN, 0};
-    if (count == 0) {
-        if (timeoutMs > 0)
-            KyMilliSleep(static_cast<uint32_t>(timeoutMs));
-        return eWaitNothing;
-    }
-    const int ready = KyPoll(fds, count, timeoutMs);
-    if (ready <= 0)
-        return ready == 0 ? eWaitTimeout : eWaitNothing;
-    if (wakeFd >= 0 && fds[count - 1].revents)
-        return eWaitWoken;
-    return eWaitInput;
 }
 
 bool CKyNetwork::IsConnected() const { return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut); }

@@ -87,13 +87,6 @@ public:
                                int timeoutSec);
     CXqError FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer);
 
-    // Waits until a receive would not wait (a frame or the end of the
-    // connection is there) or `wakeFd`, when not -1, turns readable; at most
-    // timeoutMs on the utility clock. Lets a caller pause between receives
-    // without missing what arrives meanwhile.
-    enum WaitResult { eWaitNothing = -1, eWaitTimeout = 0, eWaitInput = 1, eWaitWoken = 2 };
-    WaitResult WaitForInput(int64_t timeoutMs, int wakeFd);
-
     bool IsConnected() const;
     CXqError Disconnect(int timeoutSec);
     CXqError ReplyDisconnect(int timeoutSec);

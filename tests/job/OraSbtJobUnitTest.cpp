@@ -807,6 +807,44 @@ TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
 }
 
+// On a connected SBT side a message ends the wait thread's pause at once, as
+// does the end of its session; the pause never runs its time.
+TEST_F(OraSbtJobUnitTest, AMessageOrTheEndOfTheSessionEndsThePause)
+{
+    const int32_t longPauseSec = 600;
+    enum What { eStopMessage, eSessionEnd };
+    struct Case {
+        What what;
+        const char* said;
+    } cases[] = {
+        {eStopMessage, "RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process"},
+        {eSessionEnd, "RecvMsg failed: disconnect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        Sim().Reset();
+        KyVirtualClock::Disable();
+        ServiceEnd agentEnd(ChannelService(1));
+        auto sbt = SbtUnit(eRunStatusJobManager, longPauseSec);
+        ASSERT_EQ(sbt->ConnectWithBrenvik(1), 0);
+        ASSERT_EQ(sbt->AddThread(c_threadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+        CKyNetwork& agent = agentEnd.Session();
+        KyVirtualClock::Enable();
+        const int64_t before = KyGetTimeMs();
+        sbt->BeginWait();
+        std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
+        if (c.what == eStopMessage)
+            Send(agent, ORA_MSG_STOP_THREAD, OraStopThreadInfo{c_jobId, c_threadBase});
+        else
+            agent.Disconnect(0);
+        wait.join();
+        EXPECT_LT(KyGetTimeMs() - before, longPauseSec * 1000);
+        EXPECT_TRUE(Sim().HasLog(c.said));
+        EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
+        sbt.reset();
+    }
+}
+
 // With no wait seconds the wait thread takes message after message without
 // ever pausing.
 TEST_F(OraSbtJobUnitTest, WaitThreadWithoutWaitSecondsNeverPauses)

@@ -484,44 +484,6 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
     EXPECT_EQ(OpenDescriptors(), before - 1);
 }
 
-TEST_F(CKyNetworkTest, WaitForInputEndsWithAFrameAWakeOrItsTime)
-{
-    CKyNetwork listener, server, client;
-    Connect(listener, server, client);
-    int wake[2];
-    ASSERT_EQ(pipe(wake), 0);
-    KyVirtualClock::Enable();
-    int64_t before = KyGetTimeMs();
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitTimeout);
-    EXPECT_EQ(KyGetTimeMs() - before, 3000);
-
-    ASSERT_EQ(write(wake[1], "x", 1), 1);
-    before = KyGetTimeMs();
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitWoken);
-    EXPECT_EQ(KyGetTimeMs(), before);
-    char drained;
-    ASSERT_EQ(read(wake[0], &drained, 1), 1);
-
-    OraStopThreadInfo stop{1, 2};
-    kysDatabuf_v2 out;
-    out.setExternalBuffer(&stop, sizeof(stop));
-    ASSERT_FALSE(server.SendXDRMessage(ORA_MSG_STOP_THREAD, out, 0, 5).IsError());
-    EXPECT_EQ(client.WaitForInput(3000, -1), CKyNetwork::eWaitInput);
-    EXPECT_FALSE(ReceiveOne(client, 0).IsError());
-
-    // The end of the session is input too: the receive that follows fails.
-    server.Disconnect(0);
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitInput);
-    // Without a connection only the wake ends the wait.
-    CKyNetwork idle;
-    before = KyGetTimeMs();
-    EXPECT_EQ(idle.WaitForInput(2000, wake[0]), CKyNetwork::eWaitTimeout);
-    EXPECT_EQ(KyGetTimeMs() - before, 2000);
-    EXPECT_EQ(idle.WaitForInput(2000, -1), CKyNetwork::eWaitNothing);
-    close(wake[0]);
-    close(wake[1]);
-}
-
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
 {
     CKyNetwork vh;
