@@ -54,12 +54,13 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
             return -1;
         }
         kysHostProtocolHeader header;
-        const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec);
-        if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
+        bool timedOut = false;
+        const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
+        if (error.IsError() && !timedOut) {
             Ev().Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
             return -1;
         }
-        if (!error.IsError())
+        if (!error.IsError() && !timedOut)
             received = true;
         return 0;
     }
@@ -68,8 +69,9 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         if (!slot.session)
             continue;
         kysHostProtocolHeader header;
-        const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec);
-        if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
+        bool timedOut = false;
+        const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
+        if (error.IsError() && !timedOut) {
             Ev().Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
             // The slot itself goes: a channel whose thread is not yet known
             // carries thread id 0, which a lookup would find in the first free slot.
@@ -77,7 +79,7 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
             ClearSlot(slot);
             return -1;
         }
-        if (!error.IsError()) {
+        if (!error.IsError() && !timedOut) {
             m_lastSession = slot.session;
             received = true;
             return 0;

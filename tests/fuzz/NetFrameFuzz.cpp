@@ -17,6 +17,7 @@
 #include "net/CSessionPort.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/kysHostProtocolHeader.h"
+#include "net/standin/KyRunDirectory.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int AttachRaw()
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = CKyNetwork::ServicePath(c_service);
+    const std::string path = kynet::ServicePath(c_service);
     if (path.size() >= sizeof(address.sun_path))
         std::abort();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);

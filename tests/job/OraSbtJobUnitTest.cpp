@@ -15,6 +15,7 @@
 #include "net/CKyNetwork.h"
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/KyRunDirectory.h"
 #include "registry/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/NetTestSupport.h"
@@ -118,8 +119,9 @@ public:
         in.setExternalBuffer(record, sizeof(record));
         uint64_t type = 0;
         kysHostProtocolHeader header;
-        const CXqError error = m_session.ReceiveXDRMessage(type, in, header, 0, 5);
-        return error.IsError() && !CKyNetwork::IsTimeout(error);
+        bool timedOut = false;
+        const CXqError error = m_session.ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
+        return error.IsError() && !timedOut;
     }
     CKyNetwork& Session()
     {
@@ -447,7 +449,7 @@ TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
     EXPECT_FALSE(Sim().HasLog("for channel=3 with"));
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Listen), 3u);
     // Nothing is left listening.
-    EXPECT_EQ(access(CKyNetwork::ServicePath(ChannelService(4)).c_str(), F_OK), -1);
+    EXPECT_EQ(access(kynet::ServicePath(ChannelService(4)).c_str(), F_OK), -1);
 }
 
 // The attach loop tries every 1800 ms, at most 100 times or until 180 seconds
@@ -704,9 +706,10 @@ TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
                         in.setExternalBuffer(record, sizeof(record));
                         uint64_t type = 0;
                         kysHostProtocolHeader header;
-                        const CXqError error = peers[0]->ReceiveXDRMessage(type, in, header, 0, 5);
+                        bool timedOut = true;
+                        const CXqError error = peers[0]->ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
                         EXPECT_TRUE(error.IsError());
-                        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+                        EXPECT_FALSE(timedOut);
                     } else if (!ruleReleases) {
                         delete handed;
                     }
