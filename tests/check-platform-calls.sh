@@ -4,7 +4,7 @@
 # platform's implementation (those it imports and the implementation defines)
 # are exactly the lines of boundary/platform-calls.txt, and the call table of
 # platform/README.md names exactly the calls of that list (a name without its
-# arguments; a class's name stands for its virtual table or type information).
+# arguments; a class's name stands for its virtual table).
 set -euo pipefail
 lib=$1
 implementation=$2
@@ -18,13 +18,17 @@ readable() {
   c++filt | sed -E 's/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/std::string/g;
                     s/std::__cxx11::/std::/g; s/\[abi:cxx11\]//g'
 }
+# Type information is left out: which of it a build takes depends on the
+# compiler's checks (the undefined-behaviour sanitizer takes that of every
+# class it checks), and it is the class's, no call.
+no_type_information() { grep -vE '^typeinfo (name )?for ' || true; }
 # A call's name: the symbol without its arguments and qualifiers.
-names() { sed -E 's/^(vtable|typeinfo|typeinfo name|VTT) for //; s/\(.*$//' | sort -u; }
+names() { sed -E 's/^(vtable|VTT) for //; s/\(.*$//' | sort -u; }
 
 status=0
 imported=$(comm -12 <(nm -D --undefined-only "$lib" | awk '{print $2}' | sed 's/@.*//' | sort -u) \
                     <(nm -D --defined-only "$implementation" | awk '{print $3}' | sed 's/@.*//' | sort -u) |
-           readable | sort -u)
+           readable | no_type_information | sort -u)
 listed=$(grep -vE '^(#|$)' "$list" | sort -u)
 while IFS= read -r call; do
   [ -n "$call" ] && { echo "imported but not listed: $call"; status=1; }
