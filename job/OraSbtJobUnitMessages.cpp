@@ -98,11 +98,10 @@ int32_t OraSbtJobUnit::freeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buff
 {
     std::lock_guard<std::mutex> inUse(m_sessionUse);
     CKyNetwork* last = m_lastSession.load();
-    if (!last) {
-        // Nothing was received on a session; the buffer still drops its texts.
-        buffer.FreeTexts();
+    // Nothing was received on a session still held: the buffer keeps what it
+    // holds until it takes another record.
+    if (!last)
         return 0;
-    }
     const CXqError error = last->FreeReceivedMessage(msgType, buffer);
     return error.IsError() ? error.GetErrorCode() : 0;
 }

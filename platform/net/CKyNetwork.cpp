@@ -26,6 +26,7 @@
 #include "net/KysOraMessages.h"
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/KysXdr.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 #include "sim/SimControlAgent.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
@@ -814,7 +815,7 @@ CXqError CKyNetwork::Impl::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& b
 {
     if (m_remoteCommand && !m_remoteCommandAnswered) {
         m_remoteCommandAnswered = true;
-        buffer.FreeTexts();
+        kysDatabuf_v2::Impl::FreeTexts(buffer);
         msgType = sim::AnswerControlAgentStart(buffer);
         header = kysHostProtocolHeader();
         header.msgType = msgType;
@@ -961,9 +962,9 @@ CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer
 {
     // Text references in the record point into the buffer: clear them before
     // the texts go.
-    if (buffer.TextCount())
+    if (kysDatabuf_v2::Impl::TextCount(buffer))
         kysxdr::ClearTexts(msgType, buffer);
-    buffer.FreeTexts();
+    kysDatabuf_v2::Impl::FreeTexts(buffer);
     return CXqError::Success();
 }
 

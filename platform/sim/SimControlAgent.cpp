@@ -9,6 +9,7 @@
 #include "common/OraControlAgentJobInfo_t.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 #include "sim/Simulation.h"
 #include "util/CommandLineToArgv.h"
 
@@ -50,7 +51,7 @@ uint64_t AnswerControlAgentStart(kysDatabuf_v2& buffer)
         OraControlAgentCreateJob_t reply;
         reply.m_kind = answer.kind;
         reply.m_errorCode = answer.code;
-        reply.m_errorText = buffer.KeepText(answer.text.c_str(), answer.text.size());
+        reply.m_errorText = kysDatabuf_v2::Impl::KeepText(buffer, answer.text.c_str(), answer.text.size());
         std::memcpy(buffer.getData(), &reply, sizeof(reply));
     }
     return type;

@@ -18,6 +18,7 @@
 #include "net/kysDatabuf_v2.h"
 #include "net/kysHostProtocolHeader.h"
 #include "net/standin/KyRunDirectory.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ::shutdown(raw, SHUT_WR);
     kysDatabuf_v2 buffer;
-    buffer.allocate(c_recordBytes);
+    kysDatabuf_v2::Impl::Allocate(buffer, c_recordBytes);
     for (int i = 0; i < c_maxReceives; ++i) {
         uint64_t type = 0;
         kysHostProtocolHeader header{};

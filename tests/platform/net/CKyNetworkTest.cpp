@@ -21,7 +21,9 @@
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
+#include "net/standin/CKyNetworkServerImpl.h"
 #include "net/standin/KyRunDirectory.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
@@ -39,7 +41,7 @@ CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nul
     kysHostProtocolHeader header;
     const CXqError error = session.ReceiveXDRMessage(type, in, header, 0, timeoutSec, timedOut);
     if (textsKept)
-        *textsKept = in.TextCount();
+        *textsKept = kysDatabuf_v2::Impl::TextCount(in);
     return error;
 }
 
@@ -536,9 +538,9 @@ TEST_F(CKyNetworkTest, ServerLendsEachSessionOnce)
 {
     CKyNetworkServer server;
     CKyNetwork* session = new CKyNetwork();
-    ASSERT_TRUE(server.AddSession(5, session));
+    ASSERT_TRUE(CKyNetworkServer::Impl::Of(server).AddSession(5, session));
     CKyNetwork other;
-    EXPECT_FALSE(server.AddSession(5, &other));  // the id is taken; `other` stays ours
+    EXPECT_FALSE(CKyNetworkServer::Impl::Of(server).AddSession(5, &other));  // the id is taken; `other` stays ours
     EXPECT_EQ(server.AcquireSession(5), session);
     EXPECT_EQ(server.AcquireSession(5), nullptr);
     server.ReleaseSession(5);
@@ -560,7 +562,7 @@ TEST_F(CKyNetworkTest, BuffersFreeOnlyWhatTheyOwn)
     char caller[16] = "caller's";
     {
         kysDatabuf_v2 buffer;
-        buffer.allocate(64);
+        kysDatabuf_v2::Impl::Allocate(buffer, 64);
         EXPECT_EQ(buffer.getSize(), 64u);
         buffer.setExternalBuffer(caller, sizeof(caller));
         EXPECT_EQ(buffer.getData(), caller);
