@@ -1,11 +1,12 @@
 #include "appmgr/CommandLineSubclient.h"
 
 #include "appmgr/ApplicationId.h"
+#include "appmgr/standin/CommandLineSubclientImpl.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
-CommandLineSubclient::CommandLineSubclient() = default;
+CommandLineSubclient::CommandLineSubclient() : m_impl(new Impl) {}
 
 CommandLineSubclient::~CommandLineSubclient() = default;
 
@@ -23,6 +24,6 @@ ApplicationId* CommandLineSubclient::getCommandLineAppId(int64_t fendralId, uint
         setError(err, "the instance has no command-line subclient");
         return nullptr;
     }
-    m_appId.reset(new ApplicationId(fendralId, found->id));
-    return m_appId.get();
+    m_impl->m_appId.reset(new ApplicationId(fendralId, found->id));
+    return m_impl->m_appId.get();
 }

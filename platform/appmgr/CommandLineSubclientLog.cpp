@@ -1,5 +1,6 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
+#include "appmgr/standin/CommandLineSubclientImpl.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -17,6 +18,6 @@ ApplicationId* CommandLineSubclient::getLogCommandLineAppId(int64_t fendralId, u
         setError(err, "the instance has no log command-line subclient");
         return nullptr;
     }
-    m_appId.reset(new ApplicationId(fendralId, found->id));
-    return m_appId.get();
+    m_impl->m_appId.reset(new ApplicationId(fendralId, found->id));
+    return m_impl->m_appId.get();
 }
