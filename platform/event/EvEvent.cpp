@@ -13,6 +13,7 @@
 
 #include "event/CLogWriterInterface.h"
 #include "event/standin/DebugLevel.h"
+#include "event/standin/EvEventImpl.h"
 #include "event/standin/PendingArguments.h"
 #include "event/standin/SimLogWriter.h"
 #include "sim/Simulation.h"
@@ -128,13 +129,17 @@ void SetDebugLevel(int level)
 
 }  // namespace evstandin
 
-EvEvent::EvEvent() : m_jobId(g_processJobId.load()) {}
+EvEvent::EvEvent() : m_impl(new Impl{g_processJobId.load()}) {}
+
+EvEvent::~EvEvent() = default;
 
 void EvEvent::setJobId(uint64_t jobId)
 {
-    m_jobId = jobId;
+    m_impl->jobId = jobId;
     g_processJobId = jobId;
 }
+
+uint64_t EvEvent::getJobId() const { return m_impl->jobId; }
 
 std::string ArgumentValue::ToString() const { return kind == EV_ARG_INT32 ? std::to_string(number) : text; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "event/ArgumentInfo.h"
 #include "event/EvDebug.h"
@@ -13,12 +14,14 @@ public:
     // A new event object carries the process's job id: the one last set on
     // any event object of the process.
     EvEvent();
-    ~EvEvent() override = default;
+    ~EvEvent() override;
+    EvEvent(const EvEvent&) = delete;
+    EvEvent& operator=(const EvEvent&) = delete;
 
     // initValue, log id, flags, callback and a text; false on failure.
     bool initialize(int initValue, int logId, int flags, void* callback, const char* text);
     void setJobId(uint64_t jobId);
-    uint64_t getJobId() const { return m_jobId; }
+    uint64_t getJobId() const;
 
     void MajorEvent(int32_t eventId, uint64_t jobId, int flags);
     void InfoEvent(int32_t eventId, uint64_t jobId, int flags);
@@ -38,10 +41,13 @@ public:
         return *this;
     }
 
-    // The arguments collected for the next event.
-    const ArgumentInfo& PendingArguments() const { return m_arguments; }
+    // The implementation's own state.
+    struct Impl;
 
 protected:
+    // The arguments collected for the next event.
     ArgumentInfo m_arguments;
-    uint64_t m_jobId = 0;
+
+private:
+    std::unique_ptr<Impl> m_impl;
 };
