@@ -13,7 +13,6 @@
 
 #include "event/CLogWriterInterface.h"
 #include "event/standin/DebugLevel.h"
-#include "event/standin/EvEventImpl.h"
 #include "event/standin/PendingArguments.h"
 #include "event/standin/SimLogWriter.h"
 #include "sim/Simulation.h"
@@ -129,17 +128,13 @@ void SetDebugLevel(int level)
 
 }  // namespace evstandin
 
-EvEvent::EvEvent() : m_impl(new Impl{g_processJobId.load()}) {}
-
-EvEvent::~EvEvent() = default;
+EvEvent::EvEvent() : m_jobId(g_processJobId.load()) {}
 
 void EvEvent::setJobId(uint64_t jobId)
 {
-    m_impl->jobId = jobId;
+    m_jobId = jobId;
     g_processJobId = jobId;
 }
-
-uint64_t EvEvent::getJobId() const { return m_impl->jobId; }
 
 std::string ArgumentValue::ToString() const { return kind == EV_ARG_INT32 ? std::to_string(number) : text; }
 

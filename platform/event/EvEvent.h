@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "event/ArgumentInfo.h"
 #include "event/EvDebug.h"
@@ -14,14 +13,12 @@ public:
     // A new event object carries the process's job id: the one last set on
     // any event object of the process.
     EvEvent();
-    ~EvEvent() override;
-    EvEvent(const EvEvent&) = delete;
-    EvEvent& operator=(const EvEvent&) = delete;
+    ~EvEvent() override = default;
 
     // initValue, log id, flags, callback and a text; false on failure.
     bool initialize(int initValue, int logId, int flags, void* callback, const char* text);
     void setJobId(uint64_t jobId);
-    uint64_t getJobId() const;
+    uint64_t getJobId() const { return m_jobId; }
 
     void MajorEvent(int32_t eventId, uint64_t jobId, int flags);
     void InfoEvent(int32_t eventId, uint64_t jobId, int flags);
@@ -41,13 +38,10 @@ public:
         return *this;
     }
 
-    // The implementation's own state.
-    struct Impl;
+    // The arguments collected for the next event.
+    const ArgumentInfo& PendingArguments() const { return m_arguments; }
 
 protected:
-    // The arguments collected for the next event.
     ArgumentInfo m_arguments;
-
-private:
-    std::unique_ptr<Impl> m_impl;
+    uint64_t m_jobId = 0;
 };

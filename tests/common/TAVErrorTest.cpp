@@ -6,7 +6,6 @@
 #include "common/MakeString.h"
 #include "common/TAVError.h"
 #include "event/EvEvent.h"
-#include "event/standin/EvEventImpl.h"
 #include "jobmgr/KYJobClient.h"
 #include "support/SimFixture.h"
 #include "util/FXErrorUtil.h"
@@ -93,7 +92,7 @@ TEST_F(TAVErrorTest, TextFailureWithJobClientBecomesPendingReason)
     EXPECT_EQ(Sim().CallsTo(call::KYJobClient::setPendingCause)[0].args,
               (std::vector<std::string>{"0x48000097", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0",
                                         "0", "Instance not found."}));
-    EXPECT_EQ(EvEvent::Impl::PendingArguments(client).Count(), 0u);
+    EXPECT_EQ(client.PendingArguments().Count(), 0u);
 }
 
 TEST_F(TAVErrorTest, MessageFailureWithJobClientAppendsItsArguments)

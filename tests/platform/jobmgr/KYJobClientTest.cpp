@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "event/standin/EvEventImpl.h"
 #include "jobmgr/KYBkpRequest.h"
 #include "jobmgr/KYJobClient.h"
 #include "jobmgr/standin/KYJobClientImpl.h"
@@ -31,7 +30,7 @@ TEST_F(KYJobClientTest, PendingReasonsAreRecordedWithTheirArguments)
     Sim().Fail(call::KYJobClient::setPendingCauseAndEvent);
     client << "lost";
     EXPECT_FALSE(client.setPendingCauseAndEvent(0x12000092, 6, 0, false, 300, false, 0, 0, 0, 0));
-    EXPECT_EQ(EvEvent::Impl::PendingArguments(client).Count(), 0u);
+    EXPECT_EQ(client.PendingArguments().Count(), 0u);
 }
 
 TEST_F(KYJobClientTest, TokenIsBoundedAndNeverRecorded)
