@@ -16,9 +16,9 @@
 #include "appmgr/OracleRacInstance.h"
 #include "common/OwnerOnlyFile.h"
 #include "common/TaskOptionIds.h"
+#include "common/host/HostFolders.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
-#include "info/KyPaths.h"
 #include "jobmgr/EvRstTask.h"
 #include "msg/Tav/OraCrossCheckScript.h"
 #include "oracle/OraHelpers.h"
@@ -46,10 +46,7 @@ class StartupTrace {
 public:
     StartupTrace()
     {
-        char dir[4096];
-        if (GetSystemTempDir(dir, sizeof(dir)) != 0)
-            return;
-        const std::string path = std::string(dir) + "/" + c_traceFileName;
+        const std::string path = HostFolders::TempDir() + "/" + c_traceFileName;
         std::string refusal;
         m_file = OwnerOnlyFile::Open(path, O_WRONLY | O_TRUNC, OwnerOnlyFile::eSharedFolder,
                                      OwnerOnlyFile::c_othersMayWrite, refusal);

@@ -12,13 +12,13 @@
 #include "agentshared/AgentWords.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/host/HostUsers.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPlatformInfo.h"
 #include "registry/Registry.h"
 #include "util/KyEnvironment.h"
-#include "util/KyUsers.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ void OraAgentBase20::GetOSUserName(std::string& user)
     if (!given.empty()) {
         // The variable comes from whoever started the process: it may only
         // name the user the process runs as, unless the process may act as any.
-        KyUserInfo entry;
-        const bool effective = KyGetUserByName(given, entry) && entry.uid == static_cast<uint32_t>(::geteuid());
-        if (ValidUserName(given) && (KyIsPrivileged() || effective))
+        HostUser entry;
+        const bool effective = HostUsers::ByName(given, entry) && entry.uid == static_cast<uint32_t>(::geteuid());
+        if (ValidUserName(given) && (HostUsers::IsPrivileged() || effective))
             name = given;
         else
             Ev().Error(c_osUserTag, "%s does not name the user of this process; ignored", c_osUserVariable);
@@ -99,8 +99,8 @@ void OraAgentBase20::GetOSUserName(std::string& user)
     if (name.empty() && GetCurrentOSUser(name) != 0)
         Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", name.c_str());
     if (name.empty()) {
-        KyUserInfo entry;
-        if (KyGetUserById(static_cast<uint32_t>(::geteuid()), entry))
+        HostUser entry;
+        if (HostUsers::ById(static_cast<uint32_t>(::geteuid()), entry))
             name = entry.name;
     }
     if (name.empty()) {
@@ -126,11 +126,11 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
         return 0;
     }
     uint32_t gid = 0;
-    const bool groupExists = KyGetGroupId(installGroup, gid);
+    const bool groupExists = HostUsers::GroupId(installGroup, gid);
     bool member = false;
-    KyUserInfo user;
+    HostUser user;
     std::vector<uint32_t> groups;
-    if (groupExists && KyGetUserByName(osUser, user) && KyGetUserGroups(user, groups))
+    if (groupExists && HostUsers::ByName(osUser, user) && HostUsers::GroupsOf(user, groups))
         for (const uint32_t id : groups)
             member = member || id == gid;
     if (member) {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "util/KyProcess.h"
-#include "util/KyUsers.h"
+#include "common/host/HostProcess.h"
+#include "common/host/HostUsers.h"
 
 namespace {
 const char* const c_utilityLeaf = "/bin/orabase";
@@ -37,11 +37,11 @@ int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser
         return -1;
     }
     const std::vector<std::string> argv{path};
-    if (!KyIsPrivileged())
-        return KyProcess::system(argv, output, error);
+    if (!HostUsers::IsPrivileged())
+        return HostProcess::Run(argv, output, error);
     // A privileged agent hands the Oracle home's code no more than the Oracle user's rights.
-    KyUserInfo user;
-    if (osUser.empty() || osUser[0] == '-' || !KyGetUserByName(osUser, user)) {
+    HostUser user;
+    if (osUser.empty() || osUser[0] == '-' || !HostUsers::ByName(osUser, user)) {
         error = "the Oracle OS user is unknown";
         return -1;
     }
@@ -49,5 +49,5 @@ int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser
         error = "the Oracle OS user is root";
         return -1;
     }
-    return KyProcess::systemAsUser(argv, user, output, error);
+    return HostProcess::RunAsUser(argv, user, output, error);
 }

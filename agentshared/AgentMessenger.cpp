@@ -93,8 +93,8 @@ int AgentMessenger::RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDa
     }
     kysHostProtocolHeader header;
     uint64_t arrived = 0;
-    const CXqError error = connection->ReceiveXDRMessage(arrived, buffer, header, c_xdrValue, timeoutSec);
-    const bool timedOut = CKyNetwork::IsTimeout(error);
+    bool timedOut = false;
+    const CXqError error = connection->ReceiveXDRMessage(arrived, buffer, header, c_xdrValue, timeoutSec, &timedOut);
     if (error.IsError() && !timedOut)
         return m_fail(tag, ErrorText("ReceiveXDRMessage failed with error ", error));
     if (timedOut) {

@@ -174,8 +174,9 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
         for (;;) {
             uint64_t msgType = 0;
             kysHostProtocolHeader header;
-            error = connection->ReceiveXDRMessage(msgType, buffer, header, 0, c_startReplyTimeoutSec);
-            if (error.IsError() && CKyNetwork::IsTimeout(error))
+            bool timedOut = false;
+            error = connection->ReceiveXDRMessage(msgType, buffer, header, 0, c_startReplyTimeoutSec, &timedOut);
+            if (timedOut)
                 continue;
             if (error.IsError()) {
                 ev.Error(tag, "ReceivedXDRMessage from %s failed with error =%s\n", c_controlAgentName,
@@ -253,19 +254,20 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     replyBuffer.setExternalBuffer(&record, sizeof(record));
     uint64_t msgType = 0;
     kysHostProtocolHeader header;
-    error = session->ReceiveXDRMessage(msgType, replyBuffer, header, 0, c_queryReplyTimeoutSec);
+    bool timedOut = false;
+    error = session->ReceiveXDRMessage(msgType, replyBuffer, header, 0, c_queryReplyTimeoutSec, &timedOut);
     // Only the job-info record, whole, may be read as one: any other message
     // would leave its own values where the job id is read.
-    if (!error.IsError() && msgType == ORA_MSG_CONTROL_JOB_INFO && header.payloadLength != 0 &&
-        replyBuffer.getSize() == sizeof(record)) {
+    if (timedOut) {
+        ev.Error(tag, "Timed out while getting job id from Control Proc");
+    } else if (!error.IsError() && msgType == ORA_MSG_CONTROL_JOB_INFO && header.payloadLength != 0 &&
+               replyBuffer.getSize() == sizeof(record)) {
         info.answered = true;
         info.jobId = record.m_jobId;
         info.channelNumber = record.m_channelNumber;
         ev.Debug(tag, "Control agent answered job id %lld, channel %d", info.jobId, info.channelNumber);
     } else if (!error.IsError()) {
         ev.Error(tag, "Unexpected reply 0x%llx to the job-info query", static_cast<unsigned long long>(msgType));
-    } else if (CKyNetwork::IsTimeout(error)) {
-        ev.Error(tag, "Timed out while getting job id from Control Proc");
     } else {
         ev.Error(tag, "ReceiveXDRMessage failed with err %s", error.AsString().c_str());
     }

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/ActAsUser.h"
+#include "common/host/ActAsUser.h"
 #include "common/PathWalk.h"
 #include "common/Refusal.h"
 

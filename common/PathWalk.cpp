@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/ActAsUser.h"
+#include "common/host/ActAsUser.h"
 #include "common/Refusal.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "appmgr/OracleInstance.h"
-#include "common/ActAsUser.h"
+#include "common/host/ActAsUser.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
 #include "common/SystemName.h"

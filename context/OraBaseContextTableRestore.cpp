@@ -12,7 +12,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
-#include "common/ActAsUser.h"
+#include "common/host/ActAsUser.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
 #include "common/OracleProp_t.h"

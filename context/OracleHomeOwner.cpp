@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
+#include "common/host/HostUsers.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 #include "util/FXCodeLocation.h"
 #include "util/FXErrorUtil.h"
-#include "util/KyUsers.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::str
         owner.clear();
         return error;
     }
-    KyUserInfo user;
-    const bool known = KyGetUserByName(owner, user);
+    HostUser user;
+    const bool known = HostUsers::ByName(owner, user);
     if (known && user.uid != c_rootUid)
         return CXqError::Success();
     owner.clear();

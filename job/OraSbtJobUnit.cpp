@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"
@@ -58,8 +55,7 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
       m_clientName(clientName), m_threadNumber(0),
       m_monitor(sbtSide && (runStatus == eRunStatusJobManager || runStatus == eRunStatusCommandId)), m_unix(true),
       m_channelNumber(0), m_waitThreadId(0), m_waitThreadRunning(false), m_kysOASBT(nullptr), m_connected(false),
-      m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0),
-      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      m_stop(false), m_lastSession(nullptr), m_waitSeconds(0), m_ctorValue(0)
 {
     m_serviceName[0] = '\0';
     if (!jobControl) {
@@ -347,7 +343,7 @@ void OraSbtJobUnit::ReleaseSession(CKyNetwork* session)
     ForgetSession(session);
     // A pause of the wait thread on this session ends now; a receive on it
     // ends once its session is ended, which a disconnect does first.
-    Wake();
+    m_wake.Raise();
     std::lock_guard<std::mutex> inUse(m_sessionUse);
     auto own = std::find_if(m_ownSessions.begin(), m_ownSessions.end(),
                             [session](const std::unique_ptr<CKyNetwork>& s) { return s.get() == session; });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/OraExport.h"
+#include "common/host/WakeSignal.h"
 #include "dbcontext/RunStatus.h"
 #include "job/JobEvent.h"
 
@@ -143,10 +144,10 @@ private:
     void LetGoOfSlotSession(OraSbtThreadSlot& slot);
     void ReleaseMainSession();
     void ForgetSession(CKyNetwork* session);
-    // The wait thread's pause; it ends early for a message, a stop or a
-    // session let go.
-    void PauseBetweenPasses(int32_t seconds);
-    void Wake();
+    // The wait thread's pause between passes; it ends early for a stop, a
+    // session let go and, on the SBT side, a message, which it receives.
+    // 0, or -1 when that receive failed.
+    int32_t PauseBetweenPasses(int32_t seconds, uint64_t& msgType, kysDatabuf_v2& buffer, bool& received);
     void EndWaitThread();
 
     bool m_sbtSide;
@@ -182,6 +183,6 @@ private:
     // Held while a receive, a free or the wait thread's pause uses a lent
     // session, so that none is destroyed under it.
     std::mutex m_sessionUse;
-    // Readable when the wait thread's pause is to end early.
-    int m_wakeFd;
+    // Ends the wait thread's pause early.
+    WakeSignal m_wake;
 };

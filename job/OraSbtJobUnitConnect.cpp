@@ -143,8 +143,9 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         }
         ++tried;
         peer.reset(new CKyNetwork());
-        error = main->Accept(peer.get(), timeoutSec);
-        if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
+        bool timedOut = false;
+        error = main->Accept(peer.get(), timeoutSec, &timedOut);
+        if (error.IsError() && !timedOut) {
             Ev().Error(tag, "CKyNetwork::Accept() returned error %s for channel %d", error.AsString().c_str(),
                        static_cast<int>(channel));
             ReleaseMainSession();

@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "job/OraSbtJobUnit.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
@@ -23,6 +20,11 @@ const char* const c_channelNumberKey = "GetChannelNumber=";
 const char* const c_finishedWorkWaitValue = "JobControlfinishedWorkWithOutExitWait";
 const uint32_t c_finishedWorkPollMs = 100;
 const int32_t c_finishedWorkWaitMs = 120000;
+const int64_t c_msPerSecond = 1000;
+// The network library's session offers nothing to wait on: a pause that a
+// message may cut short looks for one (a receive that does not wait) and waits
+// on its wake-up in between, this long at a time.
+const int64_t c_messageLookMs = 2;
 
 }  // namespace
 
@@ -53,12 +55,13 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
             return -1;
         }
         kysHostProtocolHeader header;
-        const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec);
-        if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
+        bool timedOut = false;
+        const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
+        if (error.IsError() && !timedOut) {
             Ev().Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
             return -1;
         }
-        if (!error.IsError())
+        if (!error.IsError() && !timedOut)
             received = true;
         return 0;
     }
@@ -67,8 +70,9 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         if (!slot.session)
             continue;
         kysHostProtocolHeader header;
-        const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec);
-        if (error.IsError() && !CKyNetwork::IsTimeout(error)) {
+        bool timedOut = false;
+        const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
+        if (error.IsError() && !timedOut) {
             Ev().Error(tag, "ReceiveXDRMessage failed with error %s", error.AsString().c_str());
             // The slot itself goes: a channel whose thread is not yet known
             // carries thread id 0, which a lookup would find in the first free slot.
@@ -76,7 +80,7 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
             ClearSlot(slot);
             return -1;
         }
-        if (!error.IsError()) {
+        if (!error.IsError() && !timedOut) {
             m_lastSession = slot.session;
             received = true;
             return 0;
@@ -95,11 +99,10 @@ int32_t OraSbtJobUnit::freeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buff
 {
     std::lock_guard<std::mutex> inUse(m_sessionUse);
     CKyNetwork* last = m_lastSession.load();
-    if (!last) {
-        // Nothing was received on a session; the buffer still drops its texts.
-        buffer.FreeTexts();
+    // Nothing was received on a session still held: the buffer keeps what it
+    // holds until it takes another record.
+    if (!last)
         return 0;
-    }
     const CXqError error = last->FreeReceivedMessage(msgType, buffer);
     return error.IsError() ? error.GetErrorCode() : 0;
 }
@@ -183,39 +186,22 @@ void* OraSbtJobUnit::WaitThreadFunction(void* unit)
     return nullptr;
 }
 
-void OraSbtJobUnit::Wake()
+int32_t OraSbtJobUnit::PauseBetweenPasses(int32_t seconds, uint64_t& msgType, kysDatabuf_v2& buffer, bool& received)
 {
-    const uint64_t one = 1;
-    if (m_wakeFd >= 0 && ::write(m_wakeFd, &one, sizeof(one)) < 0) {
-        // The counter is already raised: the pause ends all the same.
+    if (seconds <= 0 || m_stop)
+        return 0;
+    const int64_t pauseMs = static_cast<int64_t>(seconds) * c_msPerSecond;
+    // Only the SBT side's main session is received on between passes.
+    if (!m_sbtSide || !m_connected || !m_kysOASBT.load()) {
+        m_wake.Wait(pauseMs);
+        return 0;
     }
-}
-
-void OraSbtJobUnit::PauseBetweenPasses(int32_t seconds)
-{
-    if (seconds <= 0)
-        return;
-    const int64_t pauseMs = static_cast<int64_t>(seconds) * 1000;
-    {
-        std::unique_lock<std::mutex> inUse(m_sessionUse);
-        if (m_stop)
-            return;
-        CKyNetwork* main = m_kysOASBT.load();
-        if (main) {
-            main->WaitForInput(pauseMs, m_wakeFd);
-        } else {
-            inUse.unlock();
-            pollfd wake{m_wakeFd, POLLIN, 0};
-            if (m_wakeFd >= 0)
-                KyPoll(&wake, 1, pauseMs);
-            else
-                KyMilliSleep(static_cast<uint32_t>(pauseMs));
-        }
-    }
-    uint64_t count = 0;
-    if (m_wakeFd >= 0 && ::read(m_wakeFd, &count, sizeof(count)) < 0) {
-        // Nothing woke the pause.
-    }
+    int32_t rc = 0;
+    m_wake.WaitOrFind(pauseMs, c_messageLookMs, [&] {
+        rc = RecvMsg(msgType, buffer, 0, received);
+        return rc != 0 || received;
+    });
+    return rc;
 }
 
 void OraSbtJobUnit::EndWaitThread()
@@ -235,16 +221,22 @@ void OraSbtJobUnit::WaitThread()
     const size_t keyLength = std::strlen(c_channelNumberKey);
     bool done = false;
     while (!done) {
-        PauseBetweenPasses(m_waitSeconds.load());
-        if (m_stop)
-            break;
-        if (!m_connected)
-            continue;
         std::memset(&record, 0, sizeof(record));
         buffer.setExternalBuffer(&record, sizeof(record));
         uint64_t msgType = 0;
         bool received = false;
-        if (RecvMsg(msgType, buffer, 0, received) != 0) {
+        int32_t rc = PauseBetweenPasses(m_waitSeconds.load(), msgType, buffer, received);
+        if (m_stop) {
+            if (received)
+                freeReceivedMessage(msgType, buffer);
+            break;
+        }
+        if (rc == 0 && !received) {
+            if (!m_connected)
+                continue;
+            rc = RecvMsg(msgType, buffer, 0, received);
+        }
+        if (rc != 0) {
             Ev().Error(tag, "RecvMsg failed: disconnect");
             if (KYJobCtrlClient* jobControl = m_jobControl.load())
                 jobControl->setQuitFlagManually();
@@ -313,7 +305,7 @@ void OraSbtJobUnit::WaitThread()
 OraSbtJobUnit::~OraSbtJobUnit()
 {
     m_stop = true;
-    Wake();
+    m_wake.Raise();
     {
         std::unique_lock<std::mutex> lock(m_runningMutex);
         m_runningEnded.wait(lock, [this] { return !m_waitThreadRunning; });
@@ -335,6 +327,4 @@ OraSbtJobUnit::~OraSbtJobUnit()
         m_oraThread.reset();
     }
     m_ownSessions.clear();
-    if (m_wakeFd >= 0)
-        ::close(m_wakeFd);
 }

@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "common/OwnerOnlyFile.h"
-#include "info/KyPaths.h"
+#include "common/host/HostFolders.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "util/KyTime.h"
 #include "util/kycast.h"
@@ -148,10 +148,7 @@ private:
 // nobody else can turn on the detailed lines.
 bool DebugSwitchIsSet()
 {
-    char directory[c_pathLimit];
-    if (GetSystemTempDir(directory, sizeof(directory)) != 0)
-        return false;
-    const std::string path = std::string(directory) + "/" + SapJobProgress::c_debugSwitchFileName;
+    const std::string path = HostFolders::TempDir() + "/" + SapJobProgress::c_debugSwitchFileName;
     std::string refusal;
     return OwnerOnlyFile::Open(path, O_RDONLY, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayWrite, refusal)
         .IsOpen();

@@ -12,11 +12,11 @@
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraToolEnvironment.h"
+#include "common/host/HostFolders.h"
+#include "common/host/HostUsers.h"
 #include "event/EvEvent.h"
-#include "info/KyPaths.h"
 #include "tav/KYPassword.h"
 #include "util/KyEnvironment.h"
-#include "util/KyUsers.h"
 
 namespace {
 
@@ -151,10 +151,7 @@ int GetOracleUserName(char* name, int limit, EvEvent* event)
 {
     EvEvent fallback;
     EvEvent& ev = event ? *event : fallback;
-    char dir[c_dirSize] = {};
-    if (GetSystemConfigDir(dir, sizeof dir) != 0)
-        return -1;
-    const std::string path = std::string(dir) + c_oratabLeaf;
+    const std::string path = HostFolders::ConfigDir() + c_oratabLeaf;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         ev.Debug(c_ownerTag, "Failed to open file %s", path.c_str());
@@ -162,10 +159,10 @@ int GetOracleUserName(char* name, int limit, EvEvent* event)
     }
     int result = -1;
     struct stat info;
-    KyUserInfo owner;
+    HostUser owner;
     if (::fstat(fd, &info) != 0) {
         ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", path.c_str());
-    } else if (!KyGetUserById(info.st_uid, owner)) {
+    } else if (!HostUsers::ById(info.st_uid, owner)) {
         ev.Debug(c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
     } else {
         if (name && limit > 0) {

@@ -13,9 +13,9 @@ void AppMgrSetError(CXqError* err, const char* signature, const std::string& tex
         *err = FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, signature, __LINE__), -1, "%s", text.c_str());
 }
 
-void AdaptersBase::setError(CXqError* err, const std::string& text)
+void AppMgrSetAdapterError(std::string& errorText, CXqError* err, const std::string& text)
 {
-    m_errorText = text;
+    errorText = text;
     AppMgrSetError(err, "AdaptersBase", text);
 }
 
@@ -23,7 +23,7 @@ int AdaptersBase::getActiveApplicationInfo(uint64_t clientId, const std::string&
                                            uint64_t& instanceId, CXqError* err)
 {
     if (sim::Hit(sim::call::AdaptersBase::getActiveApplicationInfo, {std::to_string(clientId), instanceName})) {
-        setError(err, "active application query failed");
+        AppMgrSetAdapterError(m_errorText, err, "active application query failed");
         return -1;
     }
     // The server's active application of a name: an instance record marked "active".

@@ -19,8 +19,5 @@ public:
                                  uint64_t& instanceId, CXqError* err = nullptr);
 
 protected:
-    // Keeps the text and, when the caller passed an error receiver, fills it.
-    void setError(CXqError* err, const std::string& text);
-
     std::string m_errorText;
 };

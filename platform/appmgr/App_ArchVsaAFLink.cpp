@@ -1,5 +1,6 @@
 #include "appmgr/App_ArchVsaAFLink.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
@@ -10,12 +11,12 @@ int App_ArchVsaAFLink::getParentIndexAfidForChildAFid(int64_t childArchFileId, i
 {
     if (sim::Hit(sim::call::App_ArchVsaAFLink::getParentIndexAfidForChildAFid,
                  {std::to_string(childArchFileId), std::to_string(copyId), std::to_string(fendralId)})) {
-        setError(err, "VSA link query failed");
+        AppMgrSetAdapterError(m_errorText, err, "VSA link query failed");
         return -1;
     }
     const sim::SimVsaLink* link = sim::Snapshots().FindVsaLink(childArchFileId);
     if (!link) {
-        setError(err, "not part of a VSA backup");
+        AppMgrSetAdapterError(m_errorText, err, "not part of a VSA backup");
         return 1;
     }
     parentIndexArchFileId = link->parentIndexArchFileId;

@@ -1,5 +1,6 @@
 #include "appmgr/App_ExecuteSP.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -8,16 +9,16 @@ int App_ExecuteSP::executeStoredProcedure(unsigned int requestId, const std::str
 {
     long long armed = -1;
     if (sim::Hit(sim::call::App_ExecuteSP::executeStoredProcedure, {sim::Hex(requestId), request}, &armed)) {
-        setError(err, "stored procedure failed");
+        AppMgrSetAdapterError(m_errorText, err, "stored procedure failed");
         return armed != 0 ? static_cast<int>(armed) : -1;
     }
     const sim::SimAppManager::StoredProcedure* procedure = sim::AppMgr().FindStoredProcedure(requestId);
     if (!procedure) {
-        setError(err, "no stored procedure " + sim::Hex(requestId));
+        AppMgrSetAdapterError(m_errorText, err, "no stored procedure " + sim::Hex(requestId));
         return -1;
     }
     const int result = (*procedure)(request, answer);
     if (result != 0)
-        setError(err, "stored procedure " + sim::Hex(requestId) + " failed");
+        AppMgrSetAdapterError(m_errorText, err, "stored procedure " + sim::Hex(requestId) + " failed");
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // Property types of the application manager's property lists.
@@ -10,13 +11,15 @@ const uint32_t KY_PROP_TYPE_ORACLE_RAC_DB = 117;
 // types carry values of their own (OracleRACDBProperty for type 117).
 class ApplProperty {
 public:
-    ApplProperty(uint32_t type, std::string name) : m_type(type), m_name(std::move(name)) {}
-    virtual ~ApplProperty() = default;
+    ApplProperty(uint32_t type, std::string name);
+    virtual ~ApplProperty();
+    ApplProperty(const ApplProperty&) = delete;
+    ApplProperty& operator=(const ApplProperty&) = delete;
 
-    uint32_t GetType() const { return m_type; }
-    const std::string& GetName() const { return m_name; }
+    uint32_t GetType() const;
+    const std::string& GetName() const;
 
 private:
-    uint32_t m_type;
-    std::string m_name;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

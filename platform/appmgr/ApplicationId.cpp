@@ -40,17 +40,27 @@ int AppTypeOf(const sim::SimSubclient& sc)
 
 }  // namespace
 
+struct ApplicationId::Impl {
+    long long m_fendralId;
+    long long m_subclientId;
+    std::unique_ptr<Instance> m_instance;
+    std::unique_ptr<KYClient> m_client;
+    std::unique_ptr<BackupSet> m_backupSet;
+};
+
 ApplicationId::ApplicationId(long long fendralId, long long subclientId)
-    : m_fendralId(fendralId), m_subclientId(subclientId)
+    : m_impl(new Impl{fendralId, subclientId, nullptr, nullptr, nullptr})
 {}
 
 ApplicationId::~ApplicationId() = default;
 
+long long ApplicationId::getAppId() const { return m_impl->m_subclientId; }
+
 int ApplicationId::getApplicationId(CXqError* err)
 {
     if (sim::Hit(sim::call::ApplicationId::getApplicationId,
-                 {std::to_string(m_fendralId), std::to_string(m_subclientId)}) ||
-        !Record(m_fendralId, m_subclientId)) {
+                 {std::to_string(m_impl->m_fendralId), std::to_string(m_impl->m_subclientId)}) ||
+        !Record(m_impl->m_fendralId, m_impl->m_subclientId)) {
         AppMgrSetError(err, "ApplicationId::getApplicationId", "application id not found");
         return -1;
     }
@@ -60,8 +70,8 @@ int ApplicationId::getApplicationId(CXqError* err)
 int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit(sim::call::ApplicationId::getAppType, {std::to_string(m_subclientId)}))
-        sc = Record(m_fendralId, m_subclientId);
+    if (!sim::Hit(sim::call::ApplicationId::getAppType, {std::to_string(m_impl->m_subclientId)}))
+        sc = Record(m_impl->m_fendralId, m_impl->m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getAppType", "application id not found");
         return -1;
@@ -73,8 +83,8 @@ int ApplicationId::getAppType(uint64_t& appType, CXqError* err) const
 Instance* ApplicationId::getInstance(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit(sim::call::ApplicationId::getInstance, {std::to_string(m_subclientId)}))
-        sc = Record(m_fendralId, m_subclientId);
+    if (!sim::Hit(sim::call::ApplicationId::getInstance, {std::to_string(m_impl->m_subclientId)}))
+        sc = Record(m_impl->m_fendralId, m_impl->m_subclientId);
     const sim::SimInstance* record = sc ? sim::AppMgr().FindInstance(sc->instanceId) : nullptr;
     if (!record) {
         AppMgrSetError(err, "ApplicationId::getInstance", "instance not found");
@@ -94,15 +104,15 @@ Instance* ApplicationId::getInstance(CXqError* err)
         made = new DB2Instance(record->id);
     else
         made = new OracleInstance(record->id);
-    m_instance.reset(made);
+    m_impl->m_instance.reset(made);
     return made;
 }
 
 KYClient* ApplicationId::getClient(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit(sim::call::ApplicationId::getClient, {std::to_string(m_subclientId)}))
-        sc = Record(m_fendralId, m_subclientId);
+    if (!sim::Hit(sim::call::ApplicationId::getClient, {std::to_string(m_impl->m_subclientId)}))
+        sc = Record(m_impl->m_fendralId, m_impl->m_subclientId);
     uint64_t clientId = 0;
     if (sc) {
         clientId = sc->clientId;
@@ -114,15 +124,15 @@ KYClient* ApplicationId::getClient(CXqError* err)
         AppMgrSetError(err, "ApplicationId::getClient", "client not found");
         return nullptr;
     }
-    m_client.reset(new KYClient(clientId));
-    return m_client.get();
+    m_impl->m_client.reset(new KYClient(clientId));
+    return m_impl->m_client.get();
 }
 
 Subclient* ApplicationId::getSubclient(CXqError* err) const
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit(sim::call::ApplicationId::getSubclient, {std::to_string(m_subclientId)}))
-        sc = Record(m_fendralId, m_subclientId);
+    if (!sim::Hit(sim::call::ApplicationId::getSubclient, {std::to_string(m_impl->m_subclientId)}))
+        sc = Record(m_impl->m_fendralId, m_impl->m_subclientId);
     if (!sc) {
         AppMgrSetError(err, "ApplicationId::getSubclient", "subclient not found");
         return nullptr;
@@ -144,10 +154,10 @@ int ApplicationId::getArchiveGroup(int32_t scope, int32_t copy, KYArchiveGroupTy
     const sim::CallName& call = sim::call::ApplicationId::getArchiveGroup;
     std::string text;
     unsigned long long value = 0;
-    if (sim::Hit(call,
-                 {std::to_string(m_subclientId), std::to_string(scope), std::to_string(copy), std::to_string(type)}) ||
-        !Record(m_fendralId, m_subclientId) ||
-        !sim::AppMgr().ReadProperty("subclient", m_subclientId, ArchiveGroupKey(type), text) ||
+    if (sim::Hit(call, {std::to_string(m_impl->m_subclientId), std::to_string(scope), std::to_string(copy),
+                        std::to_string(type)}) ||
+        !Record(m_impl->m_fendralId, m_impl->m_subclientId) ||
+        !sim::AppMgr().ReadProperty("subclient", m_impl->m_subclientId, ArchiveGroupKey(type), text) ||
         !sim::ParseUnsigned(text, value)) {
         AppMgrSetError(err, call.c_str(), "archive group not found");
         return -1;
@@ -160,9 +170,10 @@ int ApplicationId::setArchiveGroup(KYArchiveGroupType type, int32_t group, CXqEr
 {
     const sim::CallName& call = type == KY_INDEX_ARCHIVE_GROUP ? sim::call::ApplicationId::setIndexArchiveGroup
                                                                : sim::call::ApplicationId::setArchiveGroup;
-    if (sim::Hit(call, {std::to_string(m_subclientId), std::to_string(type), std::to_string(group)}) ||
-        !Record(m_fendralId, m_subclientId) ||
-        !sim::AppMgr().WriteProperty("subclient", m_subclientId, ArchiveGroupKey(type), std::to_string(group))) {
+    if (sim::Hit(call, {std::to_string(m_impl->m_subclientId), std::to_string(type), std::to_string(group)}) ||
+        !Record(m_impl->m_fendralId, m_impl->m_subclientId) ||
+        !sim::AppMgr().WriteProperty("subclient", m_impl->m_subclientId, ArchiveGroupKey(type),
+                                     std::to_string(group))) {
         AppMgrSetError(err, call.c_str(), "archive group not changed");
         return -1;
     }
@@ -177,14 +188,14 @@ int ApplicationId::setIndexArchiveGroup(int32_t group, CXqError* err)
 BackupSet* ApplicationId::getBackupSet(CXqError* err)
 {
     const sim::SimSubclient* sc = nullptr;
-    if (!sim::Hit(sim::call::ApplicationId::getBackupSet, {std::to_string(m_subclientId)}))
-        sc = Record(m_fendralId, m_subclientId);
+    if (!sim::Hit(sim::call::ApplicationId::getBackupSet, {std::to_string(m_impl->m_subclientId)}))
+        sc = Record(m_impl->m_fendralId, m_impl->m_subclientId);
     auto it = sc ? sc->props.find("backupSetId") : std::map<std::string, std::string>::const_iterator();
     long long id = 0;
     if (!sc || it == sc->props.end() || !sim::ParseNumber(it->second, id)) {
         AppMgrSetError(err, "ApplicationId::getBackupSet", "no backup set");
         return nullptr;
     }
-    m_backupSet.reset(new BackupSet(m_subclientId, id));
-    return m_backupSet.get();
+    m_impl->m_backupSet.reset(new BackupSet(m_impl->m_subclientId, id));
+    return m_impl->m_backupSet.get();
 }

@@ -22,7 +22,7 @@ public:
     ApplicationId& operator=(const ApplicationId&) = delete;
 
     // The subclient id of the application id.
-    long long getAppId() const { return m_subclientId; }
+    long long getAppId() const;
     // Looks the application id up on the Varnhub server; 0 when found.
     int getApplicationId(CXqError* err = nullptr);
     // The application type in the low 32 bits.
@@ -46,9 +46,6 @@ public:
     int setIndexArchiveGroup(int32_t group, CXqError* err = nullptr);
 
 private:
-    long long m_fendralId;
-    long long m_subclientId;
-    std::unique_ptr<Instance> m_instance;
-    std::unique_ptr<KYClient> m_client;
-    std::unique_ptr<BackupSet> m_backupSet;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -7,9 +7,15 @@
 #include "sim/SimRac.h"
 #include "sim/Simulation.h"
 
-ApplicationTypeOracle::ApplicationTypeOracle(uint64_t clientId, KYAppType appType)
-    : m_clientId(clientId), m_appType(appType)
+struct ApplicationTypeOracle::Impl {
+    uint64_t m_clientId;
+    KYAppType m_appType;
+};
+
+ApplicationTypeOracle::ApplicationTypeOracle(uint64_t clientId, KYAppType appType) : m_impl(new Impl{clientId, appType})
 {}
+
+ApplicationTypeOracle::~ApplicationTypeOracle() = default;
 
 namespace {
 
@@ -31,11 +37,12 @@ int ReadPolicy(const sim::CallName& call, uint64_t clientId, KYAppType appType, 
 
 int ApplicationTypeOracle::getDataStoragePolicy(int32_t& policy, CXqError* err) const
 {
-    return ReadPolicy(sim::call::ApplicationTypeOracle::getDataStoragePolicy, m_clientId, m_appType, false, policy,
-                      err);
+    return ReadPolicy(sim::call::ApplicationTypeOracle::getDataStoragePolicy, m_impl->m_clientId, m_impl->m_appType,
+                      false, policy, err);
 }
 
 int ApplicationTypeOracle::getLogStoragePolicy(int32_t& policy, CXqError* err) const
 {
-    return ReadPolicy(sim::call::ApplicationTypeOracle::getLogStoragePolicy, m_clientId, m_appType, true, policy, err);
+    return ReadPolicy(sim::call::ApplicationTypeOracle::getLogStoragePolicy, m_impl->m_clientId, m_impl->m_appType,
+                      true, policy, err);
 }

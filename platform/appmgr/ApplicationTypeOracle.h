@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "appmgr/KYAppType.h"
 
@@ -10,12 +11,12 @@ class CXqError;
 class ApplicationTypeOracle {
 public:
     ApplicationTypeOracle(uint64_t clientId, KYAppType appType);
-    virtual ~ApplicationTypeOracle() = default;
+    virtual ~ApplicationTypeOracle();
 
     int getDataStoragePolicy(int32_t& policy, CXqError* err = nullptr) const;
     int getLogStoragePolicy(int32_t& policy, CXqError* err = nullptr) const;
 
 private:
-    uint64_t m_clientId;
-    KYAppType m_appType;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,18 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CXqError;
 
 // The backup set of an application id.
 class BackupSet {
 public:
-    BackupSet(long long subclientId, int64_t backupSetId) : m_subclientId(subclientId), m_backupSetId(backupSetId) {}
-    virtual ~BackupSet() = default;
+    BackupSet(long long subclientId, int64_t backupSetId);
+    virtual ~BackupSet();
 
     int getBackupSetId(int64_t& id, CXqError* err = nullptr) const;
 
 private:
-    long long m_subclientId;
-    int64_t m_backupSetId;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,5 +1,6 @@
 #include "appmgr/ClientApplicationList.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
@@ -10,7 +11,7 @@ int ClientApplicationList::getInstanceList(std::vector<int64_t>& ids, std::vecto
 {
     if (sim::Hit(sim::call::ClientApplicationList::getInstanceList,
                  {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType)})) {
-        setError(err, "instance list query failed");
+        AppMgrSetAdapterError(m_errorText, err, "instance list query failed");
         return -1;
     }
     for (const sim::SimInstance* instance : sim::AppMgr().InstancesOf(clientId, appType)) {

@@ -1,11 +1,13 @@
 #include "appmgr/CommandLineSubclient.h"
 
 #include "appmgr/ApplicationId.h"
+#include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/CommandLineSubclientImpl.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
-CommandLineSubclient::CommandLineSubclient() = default;
+CommandLineSubclient::CommandLineSubclient() : m_impl(new Impl) {}
 
 CommandLineSubclient::~CommandLineSubclient() = default;
 
@@ -15,14 +17,14 @@ ApplicationId* CommandLineSubclient::getCommandLineAppId(int64_t fendralId, uint
     if (sim::Hit(sim::call::CommandLineSubclient::getCommandLineAppId,
                  {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType),
                   std::to_string(instanceId)})) {
-        setError(err, "command-line subclient query failed");
+        AppMgrSetAdapterError(m_errorText, err, "command-line subclient query failed");
         return nullptr;
     }
     const sim::SimSubclient* found = sim::AppMgr().FindCommandLineSubclient(instanceId);
     if (!found) {
-        setError(err, "the instance has no command-line subclient");
+        AppMgrSetAdapterError(m_errorText, err, "the instance has no command-line subclient");
         return nullptr;
     }
-    m_appId.reset(new ApplicationId(fendralId, found->id));
-    return m_appId.get();
+    m_impl->m_appId.reset(new ApplicationId(fendralId, found->id));
+    return m_impl->m_appId.get();
 }

@@ -23,5 +23,6 @@ public:
                                           int flags, CXqError* err = nullptr);
 
 private:
-    std::unique_ptr<ApplicationId> m_appId;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,5 +1,8 @@
 #include "appmgr/ApplicationId.h"
+
 #include "appmgr/CommandLineSubclient.h"
+#include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/CommandLineSubclientImpl.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -9,14 +12,14 @@ ApplicationId* CommandLineSubclient::getLogCommandLineAppId(int64_t fendralId, u
     if (sim::Hit(sim::call::CommandLineSubclient::getLogCommandLineAppId,
                  {std::to_string(fendralId), std::to_string(clientId), std::to_string(appType),
                   std::to_string(instanceId)})) {
-        setError(err, "log command-line subclient query failed");
+        AppMgrSetAdapterError(m_errorText, err, "log command-line subclient query failed");
         return nullptr;
     }
     const sim::SimSubclient* found = sim::AppMgr().FindCommandLineSubclient(instanceId);
     if (!found) {
-        setError(err, "the instance has no log command-line subclient");
+        AppMgrSetAdapterError(m_errorText, err, "the instance has no log command-line subclient");
         return nullptr;
     }
-    m_appId.reset(new ApplicationId(fendralId, found->id));
-    return m_appId.get();
+    m_impl->m_appId.reset(new ApplicationId(fendralId, found->id));
+    return m_impl->m_appId.get();
 }

@@ -1,5 +1,6 @@
 #include "appmgr/DocInstance.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
@@ -8,7 +9,7 @@ int DocInstance::getDocumentumInstanceId(unsigned long long clientId, const std:
                                          uint64_t& dctmInstanceId, CXqError* err)
 {
     if (sim::Hit(sim::call::DocInstance::getDocumentumInstanceId, {std::to_string(clientId), dbName})) {
-        setError(err, "Documentum instance lookup failed");
+        AppMgrSetAdapterError(m_errorText, err, "Documentum instance lookup failed");
         return -1;
     }
     if (const sim::SimInstance* found = sim::AppMgr().FindDocumentumInstanceByDb(clientId, dbName)) {

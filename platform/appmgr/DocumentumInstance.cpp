@@ -1,5 +1,6 @@
 #include "appmgr/DocumentumInstance.h"
 
+#include "appmgr/standin/InstanceImpl.h"
 #include "appmgr/standin/PropertyRecord.h"
 #include "sim/CallNames.h"
 
@@ -8,8 +9,8 @@ DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instance
 int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
 {
     uint64_t value = 0;
-    const int rc =
-        InstanceRecord(m_instanceId).readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", value, err);
+    const int rc = InstanceRecord(Instance::Impl::Id(*this))
+                       .readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", value, err);
     if (rc != 0)
         return rc;
     clientId = static_cast<uint32_t>(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "appmgr/ApplProperties.h"
@@ -12,7 +13,10 @@ class CXqError;
 class Instance : public virtual ApplProperties {
 public:
     explicit Instance(long long instanceId);
-    ~Instance() override = default;
+    ~Instance() override;
+
+    // The implementation's own state.
+    struct Impl;
 
     int getInstanceId(int64_t& id, CXqError* err = nullptr) const;
     int getInstanceName(std::string& name, CXqError* err = nullptr) const;
@@ -33,6 +37,6 @@ public:
     // "lastBackupSize", in bytes) on the Varnhub server.
     int setLastBackupSize(uint64_t size, CXqError* err = nullptr);
 
-protected:
-    long long m_instanceId;
+private:
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,5 +1,6 @@
 #include "appmgr/InstanceByName.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -8,7 +9,7 @@ int InstanceByName::getInstanceId(unsigned long long clientId, KYAppType appType
 {
     if (sim::Hit(sim::call::InstanceByName::getInstanceId,
                  {std::to_string(clientId), std::to_string(appType), instanceName})) {
-        setError(err, "instance lookup failed");
+        AppMgrSetAdapterError(m_errorText, err, "instance lookup failed");
         return -1;
     }
     const sim::SimInstance* found = sim::AppMgr().FindInstanceByName(clientId, appType, instanceName);

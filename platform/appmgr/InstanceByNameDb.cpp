@@ -1,4 +1,6 @@
 #include "appmgr/InstanceByName.h"
+
+#include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -7,7 +9,7 @@ int InstanceByName::getInstanceIdByDBName(unsigned long long clientId, KYAppType
 {
     if (sim::Hit(sim::call::InstanceByName::getInstanceIdByDBName,
                  {std::to_string(clientId), std::to_string(appType), dbName})) {
-        setError(err, "instance query failed");
+        AppMgrSetAdapterError(m_errorText, err, "instance query failed");
         return -1;
     }
     for (const sim::SimInstance* instance : sim::AppMgr().InstancesOf(clientId, appType)) {

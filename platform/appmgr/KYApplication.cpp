@@ -1,8 +1,13 @@
 #include "appmgr/KYApplication.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/KYApplicationImpl.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
+
+KYApplication::KYApplication() : m_impl(new Impl) {}
+
+KYApplication::~KYApplication() = default;
 
 bool KYApplication::init(const std::string& appIdText, CXqError* err)
 {
@@ -18,7 +23,7 @@ bool KYApplication::init(const std::string& appIdText, CXqError* err)
         AppMgrSetError(err, "KYApplication::init", "no such application");
         return false;
     }
-    m_fendralId = fendral;
-    m_subclientId = subclient;
+    m_impl->m_fendralId = fendral;
+    m_impl->m_subclientId = subclient;
     return true;
 }

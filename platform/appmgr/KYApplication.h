@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 class CXqError;
@@ -7,15 +8,14 @@ class CXqError;
 // An application (a subclient) known by its "<fendral id>:<subclient id>" text.
 class KYApplication {
 public:
-    KYApplication() = default;
-    virtual ~KYApplication() = default;
+    KYApplication();
+    virtual ~KYApplication();
 
-    // Finds the application; true when it exists.
     bool init(const std::string& appIdText, CXqError* err = nullptr);
-    long long FendralId() const { return m_fendralId; }
-    long long SubclientId() const { return m_subclientId; }
+
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    long long m_fendralId = 0;
-    long long m_subclientId = 0;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@ class KYClient {
 public:
     explicit KYClient(unsigned long long clientId);
     KYClient(const std::string& clientName, bool byHostName, int flags);
-    virtual ~KYClient() = default;
+    virtual ~KYClient();
 
     // Finds the record by the name (or the id) given at construction; 0 when found.
     int lookup(CXqError* err = nullptr);
@@ -38,7 +39,6 @@ public:
     int getReleaseId(int64_t& releaseId, CXqError* err = nullptr) const;
 
 private:
-    unsigned long long m_clientId;
-    std::string m_clientName;
-    bool m_byHostName;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

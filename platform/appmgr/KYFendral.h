@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CXqError;
 
@@ -8,12 +9,13 @@ class CXqError;
 class KYFendral {
 public:
     explicit KYFendral(long long fendralId);
-    virtual ~KYFendral() = default;
+    virtual ~KYFendral();
 
     // The number the Fendral is known by; 0 when found (the number is then
     // set), otherwise the number is left as the caller preset it.
     int getFendralNumber(uint64_t& number, CXqError* err = nullptr) const;
 
 private:
-    long long m_fendralId;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,5 +1,6 @@
 #include "appmgr/MirrorlaneReplication.h"
 
+#include "appmgr/standin/AppMgrSupport.h"
 #include "msg/App/MirrorlaneReplicationInfo.h"
 #include "msg/KyEntities/SubtaskEntity.h"
 #include "sim/SimMirrorlane.h"
@@ -17,12 +18,12 @@ int MirrorlaneReplication::getSiteReplication(const App::MirrorlaneReplicationIn
     long long armed = -1;
     if (sim::Hit(sim::call::MirrorlaneReplication::getSiteReplication, {std::to_string(taskId)}, &armed)) {
         errorText = "site replication query failed";
-        setError(err, errorText);
+        AppMgrSetAdapterError(m_errorText, err, errorText);
         return armed != 0 ? static_cast<int>(armed) : -1;
     }
     if (!subtask) {
         errorText = "no sub-task named";
-        setError(err, errorText);
+        AppMgrSetAdapterError(m_errorText, err, errorText);
         return -1;
     }
     replies.clear();

@@ -1,6 +1,7 @@
 #include "appmgr/MySqlInstance.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/InstanceImpl.h"
 #include "appmgr/standin/PropertyRecord.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
@@ -9,8 +10,8 @@ MySqlInstance::MySqlInstance(long long instanceId) : Instance(instanceId) {}
 
 int MySqlInstance::lookup(CXqError* err)
 {
-    if (sim::Hit(sim::call::MySqlInstance::lookup, {std::to_string(m_instanceId)}) ||
-        !sim::AppMgr().FindInstance(m_instanceId)) {
+    if (sim::Hit(sim::call::MySqlInstance::lookup, {std::to_string(Instance::Impl::Id(*this))}) ||
+        !sim::AppMgr().FindInstance(Instance::Impl::Id(*this))) {
         AppMgrSetError(err, "MySqlInstance::lookup", "instance not found");
         return -1;
     }
@@ -19,5 +20,6 @@ int MySqlInstance::lookup(CXqError* err)
 
 int MySqlInstance::getMySqlUnixUser(std::string& user, CXqError* err) const
 {
-    return InstanceRecord(m_instanceId).readText(sim::call::MySqlInstance::getMySqlUnixUser, "unixUser", user, err);
+    return InstanceRecord(Instance::Impl::Id(*this))
+        .readText(sim::call::MySqlInstance::getMySqlUnixUser, "unixUser", user, err);
 }

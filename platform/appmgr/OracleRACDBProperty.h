@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "appmgr/ApplProperty.h"
@@ -15,14 +16,13 @@ class OracleRACDBProperty : public ApplProperty {
 public:
     OracleRACDBProperty(std::string name, std::vector<uint64_t> instanceIds, std::vector<uint64_t> streams,
                         std::vector<uint64_t> priorities);
-    ~OracleRACDBProperty() override = default;
+    ~OracleRACDBProperty() override;
 
     // Fills the three lists, entry i of each belonging to the same node.
     void GetValue(std::vector<uint64_t>& instanceIds, std::vector<uint64_t>& streams,
                   std::vector<uint64_t>& priorities) const;
 
 private:
-    std::vector<uint64_t> m_instanceIds;
-    std::vector<uint64_t> m_streams;
-    std::vector<uint64_t> m_priorities;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

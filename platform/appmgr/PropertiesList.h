@@ -10,12 +10,18 @@ class PropertiesList {
 public:
     typedef std::vector<std::unique_ptr<ApplProperty>>::const_iterator const_iterator;
 
-    void Add(std::unique_ptr<ApplProperty> property) { m_entries.push_back(std::move(property)); }
-    void Clear() { m_entries.clear(); }
-    size_t Size() const { return m_entries.size(); }
-    const_iterator begin() const { return m_entries.begin(); }
-    const_iterator end() const { return m_entries.end(); }
+    PropertiesList();
+    ~PropertiesList();
+    PropertiesList(const PropertiesList&) = delete;
+    PropertiesList& operator=(const PropertiesList&) = delete;
+
+    void Clear();
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    std::vector<std::unique_ptr<ApplProperty>> m_entries;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "appmgr/ApplProperties.h"
@@ -13,7 +14,10 @@ class PropertiesList;
 class Subclient : public virtual ApplProperties {
 public:
     explicit Subclient(long long subclientId);
-    ~Subclient() override = default;
+    ~Subclient() override;
+
+    // The implementation's own state.
+    struct Impl;
 
     // The subclient's name (property "subclientName").
     int getSubclientName(std::string& name, CXqError* err = nullptr) const;
@@ -29,6 +33,6 @@ public:
     // machine's application-aware snapshot).
     int getSnapEngineType(uint64_t& value, CXqError* err = nullptr) const;
 
-protected:
-    long long m_subclientId;
+private:
+    std::unique_ptr<Impl> m_impl;
 };

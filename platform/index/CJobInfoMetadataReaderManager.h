@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "util/CXqError.h"
@@ -26,7 +27,6 @@ public:
     CXqError GetValueForKey(const std::string& container, const std::string& key, std::string& value, int readFlags);
 
 private:
-    std::string m_indexHost;
-    uint32_t m_jobId;
-    int m_option;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
@@ -25,7 +26,27 @@ bool IsPlainName(const std::string& name)
 
 }  // namespace
 
-DBLogBackupDataWriter::DBLogBackupDataWriter(const std::string& directory) : m_directory(directory) {}
+struct DataServerContext::Impl {
+    std::string fsParams;
+};
+
+DataServerContext::DataServerContext(const std::string& fsParams) : m_impl(new Impl{fsParams}) {}
+
+DataServerContext::~DataServerContext() = default;
+
+const std::string& DataServerContext::getFSParams() const { return m_impl->fsParams; }
+
+DBLogBackupDataWriter::DBLogBackupDataWriter(const std::string& directory) : m_impl(new Impl{directory}) {}
+
+DBLogBackupDataWriter::~DBLogBackupDataWriter() = default;
+
+struct DBLogBackupDataReader::Impl {
+    std::string directory;
+};
+
+DBLogBackupDataReader::DBLogBackupDataReader(const std::string& directory) : m_impl(new Impl{directory}) {}
+
+DBLogBackupDataReader::~DBLogBackupDataReader() = default;
 
 CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const std::string& fileName)
 {
@@ -34,9 +55,9 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
         return Failure(sig, EIO, "data server refused metadata file [" + fileName + "]");
     if (!IsPlainName(fileName))
         return Failure(sig, EINVAL, "invalid metadata file name [" + fileName + "]");
-    if (::mkdir(m_directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return Failure(sig, errno, "cannot create directory [" + m_directory + "]");
-    const std::string path = m_directory + "/" + fileName;
+    if (::mkdir(m_impl->directory.c_str(), 0700) != 0 && errno != EEXIST)
+        return Failure(sig, errno, "cannot create directory [" + m_impl->directory + "]");
+    const std::string path = m_impl->directory + "/" + fileName;
     // A fresh name of our own: a planted link at a guessable name is never followed.
     std::string temp = path + ".tmp.XXXXXX";
     const int fd = ::mkstemp(&temp[0]);

@@ -9,12 +9,15 @@
 // A data server (disk library mount) that log-backup data is written to.
 class DataServerContext {
 public:
-    explicit DataServerContext(const std::string& fsParams = "") : m_fsParams(fsParams) {}
-    virtual ~DataServerContext() = default;
-    const std::string& getFSParams() const { return m_fsParams; }
+    explicit DataServerContext(const std::string& fsParams = "");
+    virtual ~DataServerContext();
+    DataServerContext(const DataServerContext&) = delete;
+    DataServerContext& operator=(const DataServerContext&) = delete;
+    const std::string& getFSParams() const;
 
 private:
-    std::string m_fsParams;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 typedef std::list<std::shared_ptr<DataServerContext>> DataServerContextList;
@@ -33,22 +36,26 @@ protected:
 class DBLogBackupDataWriter : public DBLogBackupInterface {
 public:
     explicit DBLogBackupDataWriter(const std::string& directory);
+    ~DBLogBackupDataWriter() override;
     // Writes `content` as `fileName` (a plain name, no directories) atomically.
     CXqError writeMetadata(const std::string& content, const std::string& fileName);
-    const std::string& getDirectory() const { return m_directory; }
+
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    std::string m_directory;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // Reads back what a writer stored.
 class DBLogBackupDataReader : public DBLogBackupInterface {
 public:
-    explicit DBLogBackupDataReader(const std::string& directory) : m_directory(directory) {}
-    const std::string& getDirectory() const { return m_directory; }
+    explicit DBLogBackupDataReader(const std::string& directory);
+    ~DBLogBackupDataReader() override;
 
 private:
-    std::string m_directory;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 struct DataServerSearchFile {

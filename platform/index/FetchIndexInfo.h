@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 
 class FetchIndexInfoSendRes;
@@ -16,11 +17,9 @@ public:
     FetchIndexInfo(const FetchIndexInfo&) = delete;
     FetchIndexInfo& operator=(const FetchIndexInfo&) = delete;
 
-    void clearInitFlags(uint32_t mask) { m_initFlags &= ~mask; }
-    void setInitFlags(uint32_t mask) { m_initFlags |= mask; }
-    uint32_t getInitFlags() const { return m_initFlags; }
-    void setCacheType(uint32_t type) { m_cacheType = type; }
-    uint32_t getCacheType() const { return m_cacheType; }
+    void clearInitFlags(uint32_t mask);
+    void setInitFlags(uint32_t mask);
+    void setCacheType(uint32_t type);
 
     // 0 when the data mover's index was reached.
     int init(std::string& host, uint32_t fendralId, uint32_t lastSubclientId, uint32_t fromTime, uint32_t appType);
@@ -28,8 +27,6 @@ public:
     int lookup(const std::list<std::string>& queries, FetchIndexInfoSendRes* callback);
 
 private:
-    uint32_t m_initFlags;
-    uint32_t m_cacheType;
-    std::string m_host;
-    bool m_ready;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -52,13 +52,22 @@ std::string Joined(const std::vector<std::string>& texts)
 
 }  // namespace
 
-IdxBrowseClient::IdxBrowseClient() : m_initFailed(false), m_version(0) {}
+struct IdxBrowseClient::Impl {
+    databrowse::BrowseRequest m_request;
+    std::unique_ptr<CNMessageBase> m_v1Request;
+    bool m_initFailed = false;
+    int m_version = 0;
+};
+
+IdxBrowseClient::IdxBrowseClient() : m_impl(new Impl) {}
 
 IdxBrowseClient::~IdxBrowseClient() = default;
 
+bool IdxBrowseClient::isInitFailed() const { return m_impl->m_initFailed; }
+
 int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*, int value, const char*, void*)
 {
-    m_request = request;
+    m_impl->m_request = request;
     const int64_t mover = MoverClientId(request);
     long long armed = -1;
     const bool failed =
@@ -72,44 +81,46 @@ int IdxBrowseClient::Initialize(const databrowse::BrowseRequest& request, void*,
                  &armed);
     const sim::SimIndexServer* server = failed ? nullptr : sim::Index().FindServer(static_cast<uint64_t>(mover));
     if (!server) {
-        m_initFailed = true;
+        m_impl->m_initFailed = true;
         return failed && armed != 0 ? static_cast<int>(armed) : -1;
     }
-    m_version = server->version;
-    m_initFailed = sim::Hit(sim::call::IdxBrowseClient::isInitFailed);
-    if (m_version == 1) {
+    m_impl->m_version = server->version;
+    m_impl->m_initFailed = sim::Hit(sim::call::IdxBrowseClient::isInitFailed);
+    if (m_impl->m_version == 1) {
         typedef Indexing::BrowseRequestV1 V1;
-        m_v1Request.reset(new V1());
-        m_v1Request->setstring(V1::c_hostField, V1::c_hostTag, server->host, V1::c_classCheck, V1::c_hostCheck);
-        m_v1Request->setstring(V1::c_subclientField, V1::c_subclientTag, server->subclient, V1::c_classCheck,
-                               V1::c_subclientCheck);
-        m_v1Request->setint64(V1::c_lastSubclientField, V1::c_lastSubclientTag, server->lastSubclientId,
-                              V1::c_classCheck, V1::c_lastSubclientCheck);
+        m_impl->m_v1Request.reset(new V1());
+        m_impl->m_v1Request->setstring(V1::c_hostField, V1::c_hostTag, server->host, V1::c_classCheck, V1::c_hostCheck);
+        m_impl->m_v1Request->setstring(V1::c_subclientField, V1::c_subclientTag, server->subclient, V1::c_classCheck,
+                                       V1::c_subclientCheck);
+        m_impl->m_v1Request->setint64(V1::c_lastSubclientField, V1::c_lastSubclientTag, server->lastSubclientId,
+                                      V1::c_classCheck, V1::c_lastSubclientCheck);
         CNMessageList cycles(static_cast<size_t>(server->cycles > 0 ? server->cycles : 0), Indexing::BackupCycle());
-        m_v1Request->setlistobject(V1::c_cyclesField, V1::c_cyclesTag, cycles, V1::c_classCheck, V1::c_cyclesCheck);
+        m_impl->m_v1Request->setlistobject(V1::c_cyclesField, V1::c_cyclesTag, cycles, V1::c_classCheck,
+                                           V1::c_cyclesCheck);
     }
     return 0;
 }
 
-int IdxBrowseClient::isIndexingV2BrowseRequest() const { return m_version == 2 ? 1 : 0; }
+int IdxBrowseClient::isIndexingV2BrowseRequest() const { return m_impl->m_version == 2 ? 1 : 0; }
 
 std::string IdxBrowseClient::serializeRequest() const
 {
     std::string xml;
-    m_request.serialize(xml);
+    m_impl->m_request.serialize(xml);
     return xml;
 }
 
 int IdxBrowseClient::Browse(const databrowse::BrowseRequest* request, databrowse::BrowseResponseList& responses)
 {
     if (request)
-        m_request = *request;
-    const std::vector<std::string> patterns = RequestPaths(m_request);
+        m_impl->m_request = *request;
+    const std::vector<std::string> patterns = RequestPaths(m_impl->m_request);
     long long armed = -1;
     if (sim::Hit(sim::call::IdxBrowseClient::Browse, {std::to_string(patterns.size())}, &armed))
         return armed != 0 ? static_cast<int>(armed) : -1;
-    const sim::SimIndexServer* server = sim::Index().FindServer(static_cast<uint64_t>(MoverClientId(m_request)));
-    if (!server || m_version != 2)
+    const sim::SimIndexServer* server =
+        sim::Index().FindServer(static_cast<uint64_t>(MoverClientId(m_impl->m_request)));
+    if (!server || m_impl->m_version != 2)
         return -1;
 
     // Built in place: an answer may carry a hundred thousand items.
@@ -144,8 +155,8 @@ int IdxBrowseClient::Browse(const databrowse::BrowseRequest* request, databrowse
 
 CNMessageBase* IdxBrowseClient::getV1BrowseReq()
 {
-    if (sim::Hit(sim::call::IdxBrowseClient::getV1BrowseReq) || !m_v1Request ||
-        m_v1Request->getTagID() != Indexing::BrowseRequestV1::c_classCheck)
+    if (sim::Hit(sim::call::IdxBrowseClient::getV1BrowseReq) || !m_impl->m_v1Request ||
+        m_impl->m_v1Request->getTagID() != Indexing::BrowseRequestV1::c_classCheck)
         return nullptr;
-    return m_v1Request.get();
+    return m_impl->m_v1Request.get();
 }

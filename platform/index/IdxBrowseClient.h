@@ -23,7 +23,7 @@ public:
     // through to the index.
     int Initialize(const databrowse::BrowseRequest& request, void* responseHandler, int value, const char* text,
                    void* interruptHandler);
-    bool isInitFailed() const { return m_initFailed; }
+    bool isInitFailed() const;
     // Non-zero when indexing version 2 serves the request.
     int isIndexingV2BrowseRequest() const;
     std::string serializeRequest() const;
@@ -33,8 +33,6 @@ public:
     CNMessageBase* getV1BrowseReq();
 
 private:
-    databrowse::BrowseRequest m_request;
-    std::unique_ptr<CNMessageBase> m_v1Request;
-    bool m_initFailed;
-    int m_version;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -9,6 +9,13 @@ const char* const c_jobResultsValue = "sJobResultsDir";
 const char* const c_jobResultsLeaf = "/JobResults";
 }  // namespace
 
+KYPI_Dunmere::KYPI_Dunmere() = default;
+
+// The stand-in logs nothing.
+KYPI_Dunmere::KYPI_Dunmere(EvEvent*) {}
+
+KYPI_Dunmere::~KYPI_Dunmere() = default;
+
 std::string KYPI_Dunmere::getJobResultsDirectory(const std::string& clientName) const
 {
     std::string dir;

@@ -10,10 +10,6 @@ const char* const c_homeSetting = "ORA_HOME_DIR";
 const char* const c_tempSetting = "ORA_TEMP_DIR";
 const char* const c_defaultHome = "/opt/trelvan";
 const char* const c_defaultTempLeaf = "Temp";
-const char* const c_systemTempSetting = "ORA_SYSTEM_TEMP_DIR";
-const char* const c_defaultSystemTemp = "/tmp";
-const char* const c_systemConfigSetting = "ORA_SYSTEM_CONFIG_DIR";
-const char* const c_defaultSystemConfig = "/etc";
 
 std::string Setting(const char* name)
 {
@@ -55,25 +51,4 @@ int GetTrelvanBaseTempPath(char* buffer, size_t size)
     if (temp.back() != '/')
         temp += '/';
     return CopyOut(temp, buffer, size);
-}
-
-// A system directory: the setting's, else the default; no closing "/".
-static int SystemDir(const char* setting, const char* defaultDir, char* buffer, size_t size)
-{
-    std::string dir = Setting(setting);
-    if (dir.empty())
-        dir = defaultDir;
-    while (dir.size() > 1 && dir.back() == '/')
-        dir.pop_back();
-    return CopyOut(dir, buffer, size);
-}
-
-int GetSystemTempDir(char* buffer, size_t size)
-{
-    return SystemDir(c_systemTempSetting, c_defaultSystemTemp, buffer, size);
-}
-
-int GetSystemConfigDir(char* buffer, size_t size)
-{
-    return SystemDir(c_systemConfigSetting, c_defaultSystemConfig, buffer, size);
 }

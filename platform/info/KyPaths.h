@@ -13,13 +13,3 @@
 // buffer (when there is one) when the buffer is null or too small.
 int GetTrelvanHomeDir(char* buffer, size_t size);
 int GetTrelvanBaseTempPath(char* buffer, size_t size);
-
-// The host's shared temporary directory ("/tmp"), where start-up trace files
-// are looked for; the setting ORA_SYSTEM_TEMP_DIR names another one. No
-// closing "/". Same answers as above.
-int GetSystemTempDir(char* buffer, size_t size);
-
-// The host's system configuration directory ("/etc"), where the Oracle
-// instance table is looked for; the setting ORA_SYSTEM_CONFIG_DIR names
-// another one. No closing "/". Same answers as above.
-int GetSystemConfigDir(char* buffer, size_t size);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,9 @@ public:
     // A boolean read by option group and number, such as (5, 36).
     virtual int getBoolOptionByGroup(int32_t group, int32_t number, bool& value, void* reserved = nullptr);
 
-    uint64_t GetTaskId() const { return m_taskId; }
-    int32_t GetKind() const { return m_kind; }
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    uint64_t m_taskId;
-    int32_t m_kind;
+    std::unique_ptr<Impl> m_impl;
 };

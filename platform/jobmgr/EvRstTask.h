@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,9 @@ public:
     virtual const char* getFirstPath(int32_t pathKind);
     virtual const char* getNextPath();
 
-    uint64_t GetJobId() const { return m_jobId; }
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    uint64_t m_jobId;
-    std::vector<std::string> m_paths;
-    size_t m_nextPath;
+    std::unique_ptr<Impl> m_impl;
 };

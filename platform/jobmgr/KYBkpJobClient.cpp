@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "jobmgr/standin/KYJobClientImpl.h"
 #include "sim/SimJobClients.h"
 #include "sim/Simulation.h"
 
@@ -23,7 +24,7 @@ bool KYBkpJobClient::init(const char* serverName, int64_t jobId, int32_t count, 
                           bool flag, const char* token)
 {
     // The token authenticates the client; it is kept, never recorded.
-    if (!SetJobManagerToken(token))
+    if (!KYJobClient::Impl::SetJobManagerToken(*this, token))
         return false;
     setJobId(static_cast<uint64_t>(jobId));
     return Ok(sim::call::KYBkpJobClient::init,

@@ -1,6 +1,7 @@
 #include "jobmgr/KYBkpRequest.h"
 
 #include "appmgr/KYApplication.h"
+#include "appmgr/standin/KYApplicationImpl.h"
 #include "sim/Simulation.h"
 
 bool KYBkpRequestInfo::setBkpLevel(int32_t level)
@@ -22,8 +23,8 @@ bool KYBkpRequestInfo::addTargetCopy(int32_t copy)
 bool KYBkpRequest::init(const std::string& vhName, const KYApplication& application, int32_t value1,
                         int32_t initiatedFrom, int32_t value3, int32_t platformType)
 {
-    const std::string appIdText =
-        std::to_string(application.FendralId()) + ":" + std::to_string(application.SubclientId());
+    const std::string appIdText = std::to_string(KYApplication::Impl::Of(application).m_fendralId) + ":" +
+                                  std::to_string(KYApplication::Impl::Of(application).m_subclientId);
     if (sim::Hit(sim::call::KYBkpRequest::init,
                  {vhName, appIdText, std::to_string(initiatedFrom), std::to_string(platformType)}))
         return false;

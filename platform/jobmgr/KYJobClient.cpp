@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "event/standin/PendingArguments.h"
+#include "jobmgr/standin/KYJobClientImpl.h"
 #include "sim/Simulation.h"
 
 namespace {
@@ -18,30 +19,33 @@ bool RecordWithArguments(ArgumentInfo& pending, const sim::CallName& call, std::
 
 }  // namespace
 
-KYJobClient::KYJobClient() : m_tokenLength(0) { m_token[0] = '\0'; }
-
-KYJobClient::~KYJobClient()
+KYJobClient::Impl::~Impl()
 {
     // Leave no copy of the token behind in freed memory.
-    volatile char* token = m_token;
-    for (size_t i = 0; i < sizeof(m_token); ++i)
-        token[i] = '\0';
+    volatile char* kept = token;
+    for (size_t i = 0; i < sizeof(token); ++i)
+        kept[i] = '\0';
 }
 
-bool KYJobClient::SetJobManagerToken(const char* token)
+bool KYJobClient::Impl::SetJobManagerToken(KYJobClient& client, const char* token)
 {
-    m_token[0] = '\0';
-    m_tokenLength = 0;
+    Impl& impl = *client.m_impl;
+    impl.token[0] = '\0';
+    impl.tokenLength = 0;
     if (!token)
         return true;
     const size_t length = strnlen(token, kMaxTokenLength + 1);
     if (length > kMaxTokenLength)
         return false;
-    std::memcpy(m_token, token, length);
-    m_token[length] = '\0';
-    m_tokenLength = length;
+    std::memcpy(impl.token, token, length);
+    impl.token[length] = '\0';
+    impl.tokenLength = length;
     return true;
 }
+
+KYJobClient::KYJobClient() : m_impl(new Impl) {}
+
+KYJobClient::~KYJobClient() = default;
 
 bool KYJobClient::setPendingCause(int32_t eventId, const std::vector<int64_t>* values, bool flag1,
                                   EvMessageType messageType, int32_t value5, int32_t value6, int32_t value7, bool flag8,

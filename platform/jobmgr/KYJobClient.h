@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,6 @@ typedef int32_t JMPendingCauseFlags;
 // job-control clients derive from it.
 class KYJobClient : public EvEvent {
 public:
-    static constexpr size_t kMaxTokenLength = 1024;
-
     KYJobClient();
     ~KYJobClient() override;
 
@@ -33,14 +32,9 @@ public:
     virtual bool updateJobProgress(int32_t percentage);
     virtual bool setXmlBlob(const std::string& xml, int32_t kind);
 
-    // The job-manager token that authenticates this client. Copied with a bound
-    // (longer tokens are refused), never logged or recorded.
-    bool SetJobManagerToken(const char* token);
-    bool HasJobManagerToken() const { return m_tokenLength != 0; }
-    // For the job manager's transport only.
-    const char* JobManagerToken() const { return m_token; }
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    char m_token[kMaxTokenLength + 1];
-    size_t m_tokenLength;
+    std::unique_ptr<Impl> m_impl;
 };

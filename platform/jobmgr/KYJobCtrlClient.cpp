@@ -1,8 +1,15 @@
 #include "jobmgr/KYJobCtrlClient.h"
 
+#include <atomic>
+
 #include "sim/Simulation.h"
 
-KYJobCtrlClient::KYJobCtrlClient(int32_t verbosity) : m_quit(false), m_jobId(0) {}
+struct KYJobCtrlClient::Impl {
+    std::atomic<bool> m_quit{false};
+    int64_t m_jobId = 0;
+};
+
+KYJobCtrlClient::KYJobCtrlClient(int32_t verbosity) : m_impl(new Impl) {}
 
 KYJobCtrlClient::~KYJobCtrlClient() = default;
 
@@ -18,16 +25,16 @@ int32_t KYJobCtrlClient::Init(int64_t jobId, const char* serverName, int32_t con
                   std::to_string(platformType), name && name[0] ? "token" : "no token"},
                  &answer))
         return answer ? static_cast<int32_t>(answer) : -1;
-    m_jobId = jobId;
+    m_impl->m_jobId = jobId;
     return 0;
 }
 
-bool KYJobCtrlClient::checkQuitFlag() const { return m_quit.load(); }
+bool KYJobCtrlClient::checkQuitFlag() const { return m_impl->m_quit.load(); }
 
 void KYJobCtrlClient::setQuitFlagManually()
 {
-    sim::Hit(sim::call::KYJobCtrlClient::setQuitFlagManually, {std::to_string(m_jobId)});
-    m_quit.store(true);
+    sim::Hit(sim::call::KYJobCtrlClient::setQuitFlagManually, {std::to_string(m_impl->m_jobId)});
+    m_impl->m_quit.store(true);
 }
 
 bool KYJobCtrlClient::finishedWorkWithoutExit(int32_t waitMs)

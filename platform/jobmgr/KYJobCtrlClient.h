@@ -1,7 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "jobmgr/KYBkpJobClient.h"
 
@@ -28,6 +28,6 @@ public:
     bool finishedWorkWithoutExit(int32_t waitMs);
 
 private:
-    std::atomic<bool> m_quit;
-    int64_t m_jobId;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "jobmgr/standin/KYJobClientImpl.h"
 #include "sim/SimJobClients.h"
 #include "sim/Simulation.h"
 
@@ -19,7 +20,7 @@ KYRstJobClient::~KYRstJobClient() = default;
 bool KYRstJobClient::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE platformType, bool flag,
                           const char* token)
 {
-    if (!SetJobManagerToken(token))
+    if (!KYJobClient::Impl::SetJobManagerToken(*this, token))
         return false;
     setJobId(static_cast<uint64_t>(jobId));
     return !sim::Hit(sim::call::KYRstJobClient::init,

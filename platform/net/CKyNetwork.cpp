@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,41 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "common/OraControlAgentCreateJob_t.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/KyRunDirectory.h"
 #include "net/standin/KysXdr.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 #include "sim/SimControlAgent.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
+#include "util/standin/KyVirtualClock.h"
+
+// The stand-in of the network library.
+//
+// Services are local: each service name is a Unix-domain socket in the run
+// directory (net/standin/KyRunDirectory.h). Host names are accepted as the
+// callers give them; every service is served on this machine. Both ends refuse
+// a peer that runs as another user; the peer is checked once, when the
+// connection is made. An attach to a service that nobody listens on yet waits,
+// within its time-out, for the service to appear, so a peer may come before
+// its listener. A listener publishes its socket only once it accepts
+// connections, and one peer that connects without attaching holds up no other
+// peer's attach. Messages are framed with a fixed header; the payload of each
+// message type is encoded by its codec (standin/KysXdr.h), so pointers never
+// cross the wire. Waits follow the utility library's clock, so a virtual clock
+// makes them cost nothing.
+//
+// The descriptor is closed only by the calls that end a session and by the
+// destructor, never under a thread that is using it: a failed receive only
+// shuts the connection down.
+//
+// A post-message session goes to the simulated Varnhub server: its sends are
+// recorded in the simulation, its receives find nothing. A remote-command
+// session records the request, and its next receive answers as the simulated
+// remote-command service does (sim/SimControlAgent.h; a fault armed on the
+// call refuses it).
 
 #define NET_ERROR(errNo, ...) \
     FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, __PRETTY_FUNCTION__, __LINE__), (errNo), __VA_ARGS__)
@@ -69,7 +97,7 @@ int64_t RealMs()
 int WaitFd(int fd, short events, int64_t timeoutMs)
 {
     pollfd pfd{fd, events, 0};
-    return KyPoll(&pfd, 1, timeoutMs);
+    return KyVirtualClock::Poll(&pfd, 1, timeoutMs);
 }
 
 // A real-time wait for the rest of a frame: 1 ready, 0 time-out, -1 error.
@@ -129,23 +157,6 @@ bool PeerIsSameUser(int fd, pid_t& pid, uid_t& uid)
     pid = cred.pid;
     uid = cred.uid;
     return cred.uid == ::geteuid();
-}
-
-std::string SafeFileName(const std::string& service)
-{
-    static const char* hex = "0123456789abcdef";
-    std::string out = "svc-";
-    for (unsigned char c : service) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-            c == '.')
-            out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& address)
@@ -231,22 +242,88 @@ private:
 
 }  // namespace
 
-CKyNetwork::CKyNetwork()
+// The stand-in's session: a Unix-domain socket, or a session of the
+// simulated post-message or remote-command services.
+struct CKyNetwork::Impl {
+    // A connection to a listening session whose attach frame is not complete yet.
+    struct Pending {
+        int fd = -1;
+        int64_t sinceMs = 0;  // real time of its arrival
+        std::vector<unsigned char> bytes;
+    };
+
+    Impl();
+    ~Impl() { Reset(); }
+
+    void Reset();
+    CXqError Attach_RemoteService(const char* host, const char* service, int timeoutSec);
+    CXqError Attach_RemotePostMessage(const char* host, const char* service);
+    CXqError Attach_RemoteCommand(const char* host, const CNSession::kysExecuteRemoteCommandType& command);
+    CXqError Listen(const char* service);
+    CXqError Accept(CKyNetwork* peer, int timeoutSec);
+    CXqError ReplyAttach(int timeoutSec, kysDatabuf_v2* message);
+    CXqError SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int timeoutSec);
+    CXqError ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header, int timeoutSec);
+    bool IsConnected() const;
+    // Both ends end a session the same way.
+    CXqError EndSession(int timeoutSec);
+    CXqError AbortConnection(const KysAbortStatus& status, int timeoutSec);
+
+    CXqError SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size, int timeoutSec);
+    // 1 frame read, 0 time-out, -1 error (errno set). Caller holds m_recvMutex.
+    int ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs);
+    int ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs);
+    // Ends the connection under both locks, after waking any thread blocked on it.
+    void CloseConnection();
+    // What a failed receive does: the connection is over, the descriptor stays
+    // the owner's to close.
+    void ShutDown();
+    void StopListening();
+    void Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover, const std::string& service);
+    // 1 a pending connection completed its attach into `peer`, 0 not yet, -1 dropped.
+    int AdvancePending(Pending& pending, CKyNetwork* peer);
+
+    std::mutex m_sendMutex;  // one frame goes out at a time
+    std::mutex m_recvMutex;  // one frame comes in at a time; guards the read buffer
+    std::atomic<int> m_fd;
+    std::atomic<bool> m_shut;
+    pid_t m_peerPid;
+    uid_t m_peerUid;                  // checked once, when the connection was made
+    std::vector<unsigned char> m_in;  // bytes read ahead: [m_inStart, m_inEnd) are unread
+    size_t m_inStart;
+    size_t m_inEnd;
+    std::vector<unsigned char> m_payload;
+    std::vector<unsigned char> m_encoded;
+    std::vector<unsigned char> m_frame;
+
+    int m_listenFd;
+    std::string m_listenPath;
+    dev_t m_listenDev;
+    ino_t m_listenIno;
+    std::vector<Pending> m_pending;
+
+    std::string m_service;
+    std::atomic<bool> m_post;
+    std::atomic<bool> m_remoteCommand;
+    bool m_remoteCommandAnswered;
+    bool m_attachPending;
+    uint64_t m_sequence;
+};
+
+CKyNetwork::Impl::Impl()
     : m_fd(-1), m_shut(false), m_peerPid(0), m_peerUid(0), m_inStart(0), m_inEnd(0), m_listenFd(-1), m_listenDev(0),
       m_listenIno(0), m_post(false), m_remoteCommand(false), m_remoteCommandAnswered(false), m_attachPending(false),
       m_sequence(0)
 {}
 
-CKyNetwork::~CKyNetwork() { Reset(); }
-
-void CKyNetwork::ShutDown()
+void CKyNetwork::Impl::ShutDown()
 {
     const int fd = m_fd.load();
     if (fd >= 0 && !m_shut.exchange(true))
         ::shutdown(fd, SHUT_RDWR);
 }
 
-void CKyNetwork::CloseConnection()
+void CKyNetwork::Impl::CloseConnection()
 {
     // Wake a thread blocked on the connection first; it lets go of the locks
     // once its call fails.
@@ -265,7 +342,7 @@ void CKyNetwork::CloseConnection()
     m_attachPending = false;
 }
 
-void CKyNetwork::StopListening()
+void CKyNetwork::Impl::StopListening()
 {
     for (Pending& pending : m_pending)
         ::close(pending.fd);
@@ -286,7 +363,7 @@ void CKyNetwork::StopListening()
     m_listenPath.clear();
 }
 
-void CKyNetwork::Reset()
+void CKyNetwork::Impl::Reset()
 {
     CloseConnection();
     std::scoped_lock lock(m_sendMutex, m_recvMutex);
@@ -297,40 +374,9 @@ void CKyNetwork::Reset()
     m_remoteCommandAnswered = false;
 }
 
-bool CKyNetwork::IsTimeout(const CXqError& error)
-{
-    return error.IsError() && error.Detail() && error.Detail()->errNo == ETIMEDOUT;
-}
-
-std::string CKyNetwork::RunDirectory(std::string* why)
-{
-    const char* configured = std::getenv("ORA_RUN_DIR");
-    std::string dir = configured && *configured ? configured : "/tmp/kynet-" + std::to_string(::geteuid());
-    ::mkdir(dir.c_str(), 0700);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (why)
-            *why = "run directory " + dir + " is not a directory";
-        return "";
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        if (why)
-            *why = "run directory " + dir + " is not private to the current user";
-        return "";
-    }
-    return dir;
-}
-
-std::string CKyNetwork::ServicePath(const std::string& service)
-{
-    const std::string dir = RunDirectory();
-    if (dir.empty())
-        return "";
-    return dir + "/" + SafeFileName(service);
-}
-
 // The caller holds m_sendMutex.
-CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size, int timeoutSec)
+CXqError CKyNetwork::Impl::SendFrame(uint16_t kind, uint64_t msgType, const unsigned char* data, size_t size,
+                                     int timeoutSec)
 {
     const int fd = m_fd.load();
     if (fd < 0 || m_shut)
@@ -359,7 +405,7 @@ CXqError CKyNetwork::SendFrame(uint16_t kind, uint64_t msgType, const unsigned c
 // Reads exactly size bytes, the first within firstTimeoutMs on the utility
 // clock, the rest within c_frameRestMs of real time. 1 done, 0 time-out before
 // the first byte, -1 error (errno set). The caller holds m_recvMutex.
-int CKyNetwork::ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs)
+int CKyNetwork::Impl::ReadExact(unsigned char* data, size_t size, int64_t firstTimeoutMs)
 {
     size_t done = 0;
     while (done < size) {
@@ -412,7 +458,7 @@ int CKyNetwork::ReadExact(unsigned char* data, size_t size, int64_t firstTimeout
 }
 
 // The caller holds m_recvMutex. The payload lands in m_payload.
-int CKyNetwork::ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs)
+int CKyNetwork::Impl::ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs)
 {
     unsigned char header[c_headerSize];
     const int rc = ReadExact(header, c_headerSize, timeoutMs);
@@ -436,19 +482,18 @@ int CKyNetwork::ReadFrame(uint16_t& kind, uint64_t& msgType, int64_t timeoutMs)
     return 1;
 }
 
-CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service, const char* extra, int timeoutSec,
-                                          bool flag)
+CXqError CKyNetwork::Impl::Attach_RemoteService(const char* host, const char* service, int timeoutSec)
 {
     const std::string name = service ? service : "";
     if (sim::Hit(sim::call::CKyNetwork::Attach_RemoteService, {host ? host : "", name, std::to_string(timeoutSec)}))
         return NET_ERROR(ECONNREFUSED, "attach to [%s] refused", name.c_str());
     Reset();
     std::string why;
-    const std::string dir = RunDirectory(&why);
+    const std::string dir = kynet::RunDirectory(&why);
     if (dir.empty())
         return NET_ERROR(EACCES, "%s", why.c_str());
     sockaddr_un address;
-    if (name.empty() || !FillAddress(ServicePath(name), address))
+    if (name.empty() || !FillAddress(kynet::ServicePath(name), address))
         return NET_ERROR(ENAMETOOLONG, "service name [%s] cannot be served", name.c_str());
 
     const int64_t deadline = KyGetTimeMs() + Ms(timeoutSec);
@@ -517,7 +562,7 @@ CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service,
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::Attach_RemotePostMessage(const char* host, const char* service, int timeoutSec)
+CXqError CKyNetwork::Impl::Attach_RemotePostMessage(const char* host, const char* service)
 {
     Reset();
     if (sim::Hit(sim::call::CKyNetwork::Attach_RemotePostMessage, {host ? host : "", service ? service : ""}))
@@ -527,8 +572,7 @@ CXqError CKyNetwork::Attach_RemotePostMessage(const char* host, const char* serv
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kysExecuteRemoteCommandType& command,
-                                          const char* text1, const char* text2, int timeoutSec, bool flag)
+CXqError CKyNetwork::Impl::Attach_RemoteCommand(const char* host, const CNSession::kysExecuteRemoteCommandType& command)
 {
     Reset();
     const std::string executable = command.getstring(2, 2);
@@ -540,17 +584,17 @@ CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kys
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int value)
+CXqError CKyNetwork::Impl::Listen(const char* service)
 {
     const std::string name = service ? service : "";
     if (sim::Hit(sim::call::CKyNetwork::Listen, {name}))
         return NET_ERROR(EADDRINUSE, "listen on [%s] refused", name.c_str());
     Reset();
     std::string why;
-    const std::string dir = RunDirectory(&why);
+    const std::string dir = kynet::RunDirectory(&why);
     if (dir.empty())
         return NET_ERROR(EACCES, "%s", why.c_str());
-    const std::string path = ServicePath(name);
+    const std::string path = kynet::ServicePath(name);
     sockaddr_un address;
     if (name.empty() || !FillAddress(path, address))
         return NET_ERROR(ENAMETOOLONG, "service name [%s] cannot be served", name.c_str());
@@ -599,8 +643,8 @@ CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int v
     return CXqError::Success();
 }
 
-void CKyNetwork::Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover,
-                       const std::string& service)
+void CKyNetwork::Impl::Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigned char> leftover,
+                             const std::string& service)
 {
     Reset();
     std::scoped_lock lock(m_sendMutex, m_recvMutex);
@@ -616,7 +660,7 @@ void CKyNetwork::Adopt(int fd, pid_t peerPid, uid_t peerUid, std::vector<unsigne
     m_attachPending = true;
 }
 
-int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
+int CKyNetwork::Impl::AdvancePending(Pending& pending, CKyNetwork* peer)
 {
     unsigned char chunk[1024];
     for (;;) {
@@ -648,12 +692,12 @@ int CKyNetwork::AdvancePending(Pending& pending, CKyNetwork* peer)
     pid_t pid = 0;
     uid_t uid = 0;
     PeerIsSameUser(pending.fd, pid, uid);
-    peer->Adopt(pending.fd, pid, uid, std::move(leftover), m_service);
+    peer->m_impl->Adopt(pending.fd, pid, uid, std::move(leftover), m_service);
     pending.fd = -1;
     return 1;
 }
 
-CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
+CXqError CKyNetwork::Impl::Accept(CKyNetwork* peer, int timeoutSec)
 {
     if (sim::Hit(sim::call::CKyNetwork::Accept, {m_service, std::to_string(timeoutSec)}))
         return NET_ERROR(ECONNABORTED, "accept on [%s] failed", m_service.c_str());
@@ -679,7 +723,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
         int64_t wait = remaining > 0 ? remaining : 0;
         if (!m_pending.empty())
             wait = std::min<int64_t>(wait, c_waitSliceMs);
-        const int ready = KyPoll(fds.data(), fds.size(), wait);
+        const int ready = KyVirtualClock::Poll(fds.data(), fds.size(), wait);
         if (ready < 0)
             return NET_ERROR(errno, "accept wait failed");
         // Every pending connection that has something to say is heard, so
@@ -736,7 +780,7 @@ CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec)
     }
 }
 
-CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
+CXqError CKyNetwork::Impl::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
 {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     if (sim::Hit(sim::call::CKyNetwork::ReplyAttach, {m_service}))
@@ -753,7 +797,7 @@ CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
     return error;
 }
 
-CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int value, int timeoutSec)
+CXqError CKyNetwork::Impl::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int timeoutSec)
 {
     std::lock_guard<std::mutex> lock(m_sendMutex);
     if (sim::Hit(sim::call::CKyNetwork::SendXDRMessage, {sim::Hex(msgType), m_service}))
@@ -766,22 +810,13 @@ CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int
     return SendFrame(eMessage, msgType, m_encoded.data(), m_encoded.size(), timeoutSec);
 }
 
-CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header,
-                                       int value, int timeoutSec)
+CXqError CKyNetwork::Impl::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header,
+                                             int timeoutSec)
 {
     if (m_remoteCommand && !m_remoteCommandAnswered) {
         m_remoteCommandAnswered = true;
-        buffer.FreeTexts();
-        const sim::ControlAgentStartAnswer& answer = sim::GetControlAgentStartAnswer();
-        msgType = answer.type ? answer.type : static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS);
-        if (msgType == KELBRANT_CREAT_FAILED && buffer.getData() &&
-            buffer.getSize() >= sizeof(OraControlAgentCreateJob_t)) {
-            OraControlAgentCreateJob_t reply;
-            reply.m_kind = answer.kind;
-            reply.m_errorCode = answer.code;
-            reply.m_errorText = buffer.KeepText(answer.text.c_str(), answer.text.size());
-            std::memcpy(buffer.getData(), &reply, sizeof(reply));
-        }
+        kysDatabuf_v2::Impl::FreeTexts(buffer);
+        msgType = sim::AnswerControlAgentStart(buffer);
         header = kysHostProtocolHeader();
         header.msgType = msgType;
         return CXqError::Success();
@@ -828,52 +863,9 @@ CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer,
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer)
-{
-    // Text references in the record point into the buffer: clear them before
-    // the texts go.
-    if (buffer.TextCount())
-        kysxdr::ClearTexts(msgType, buffer);
-    buffer.FreeTexts();
-    return CXqError::Success();
-}
+bool CKyNetwork::Impl::IsConnected() const { return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut); }
 
-CKyNetwork::WaitResult CKyNetwork::WaitForInput(int64_t timeoutMs, int wakeFd)
-{
-    if (m_remoteCommand && !m_remoteCommandAnswered)
-        return eWaitInput;
-    std::unique_lock<std::mutex> lock(m_recvMutex);
-    const int fd = m_post || m_remoteCommand ? -1 : m_fd.load();
-    if (fd >= 0 && (m_shut || m_inStart < m_inEnd))
-        return eWaitInput;
-    // The lock is held while the descriptor is waited on, so that nobody
-    // closes it meanwhile; an end of the session wakes the wait.
-    if (fd < 0)
-        lock.unlock();
-    pollfd fds[2];
-    nfds_t count = 0;
-    if (fd >= 0)
-        fds[count++] = pollfd{fd, POLLIN, 0};
-    if (wakeFd >= 0)
-        fds[count++] = pollfd{wakeFd, POLLIN, 0};
-    if (count == 0) {
-        if (timeoutMs > 0)
-            KyMilliSleep(static_cast<uint32_t>(timeoutMs));
-        return eWaitNothing;
-    }
-    const int ready = KyPoll(fds, count, timeoutMs);
-    if (ready <= 0)
-        return ready == 0 ? eWaitTimeout : eWaitNothing;
-    if (wakeFd >= 0 && fds[count - 1].revents)
-        return eWaitWoken;
-    return eWaitInput;
-}
-
-bool CKyNetwork::IsConnected() const { return m_post || m_remoteCommand || (m_fd >= 0 && !m_shut); }
-
-// Both ends end a session the same way; each records the call under its own
-// name first.
-CXqError CKyNetwork::EndSession(int timeoutSec)
+CXqError CKyNetwork::Impl::EndSession(int timeoutSec)
 {
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
@@ -886,19 +878,7 @@ CXqError CKyNetwork::EndSession(int timeoutSec)
     return CXqError::Success();
 }
 
-CXqError CKyNetwork::Disconnect(int timeoutSec)
-{
-    sim::Hit(sim::call::CKyNetwork::Disconnect, {m_service});
-    return EndSession(timeoutSec);
-}
-
-CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
-{
-    sim::Hit(sim::call::CKyNetwork::ReplyDisconnect, {m_service});
-    return EndSession(timeoutSec);
-}
-
-CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSec)
+CXqError CKyNetwork::Impl::AbortConnection(const KysAbortStatus& status, int timeoutSec)
 {
     sim::Hit(sim::call::CKyNetwork::AbortConnection,
              {std::to_string(status.kind), std::to_string(status.code), std::to_string(status.value), status.text});
@@ -915,4 +895,96 @@ CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSe
     }
     CloseConnection();
     return CXqError::Success();
+}
+
+namespace {
+
+// The time-out flag of a wait: set when the error is the wait's time-out.
+CXqError Reported(const CXqError& error, bool* timedOut)
+{
+    if (timedOut)
+        *timedOut = error.IsError() && error.Detail() && error.Detail()->errNo == ETIMEDOUT;
+    return error;
+}
+
+}  // namespace
+
+CKyNetwork::CKyNetwork() : m_impl(new Impl) {}
+
+CKyNetwork::~CKyNetwork() = default;
+
+void CKyNetwork::Reset() { m_impl->Reset(); }
+
+CXqError CKyNetwork::Attach_RemoteService(const char* host, const char* service, const char* extra, int timeoutSec,
+                                          bool flag)
+{
+    return m_impl->Attach_RemoteService(host, service, timeoutSec);
+}
+
+CXqError CKyNetwork::Attach_RemotePostMessage(const char* host, const char* service, int timeoutSec)
+{
+    return m_impl->Attach_RemotePostMessage(host, service);
+}
+
+CXqError CKyNetwork::Attach_RemoteCommand(const char* host, const CNSession::kysExecuteRemoteCommandType& command,
+                                          const char* text1, const char* text2, int timeoutSec, bool flag)
+{
+    return m_impl->Attach_RemoteCommand(host, command);
+}
+
+CXqError CKyNetwork::Listen(const char* service, const CSessionPort& port, int value)
+{
+    return m_impl->Listen(service);
+}
+
+CXqError CKyNetwork::Accept(CKyNetwork* peer, int timeoutSec, bool* timedOut)
+{
+    return Reported(m_impl->Accept(peer, timeoutSec), timedOut);
+}
+
+CXqError CKyNetwork::ReplyAttach(int timeoutSec, kysDatabuf_v2* message)
+{
+    return m_impl->ReplyAttach(timeoutSec, message);
+}
+
+CXqError CKyNetwork::SendXDRMessage(uint64_t msgType, kysDatabuf_v2& buffer, int value, int timeoutSec)
+{
+    return m_impl->SendXDRMessage(msgType, buffer, timeoutSec);
+}
+
+CXqError CKyNetwork::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& buffer, kysHostProtocolHeader& header,
+                                       int value, int timeoutSec, bool* timedOut)
+{
+    return Reported(m_impl->ReceiveXDRMessage(msgType, buffer, header, timeoutSec), timedOut);
+}
+
+CXqError CKyNetwork::FreeReceivedMessage(uint64_t msgType, kysDatabuf_v2& buffer)
+{
+    // Text references in the record point into the buffer: clear them before
+    // the texts go.
+    if (kysDatabuf_v2::Impl::TextCount(buffer))
+        kysxdr::ClearTexts(msgType, buffer);
+    kysDatabuf_v2::Impl::FreeTexts(buffer);
+    return CXqError::Success();
+}
+
+bool CKyNetwork::IsConnected() const { return m_impl->IsConnected(); }
+
+// Both ends end a session the same way; each records the call under its own
+// name first.
+CXqError CKyNetwork::Disconnect(int timeoutSec)
+{
+    sim::Hit(sim::call::CKyNetwork::Disconnect, {m_impl->m_service});
+    return m_impl->EndSession(timeoutSec);
+}
+
+CXqError CKyNetwork::ReplyDisconnect(int timeoutSec)
+{
+    sim::Hit(sim::call::CKyNetwork::ReplyDisconnect, {m_impl->m_service});
+    return m_impl->EndSession(timeoutSec);
+}
+
+CXqError CKyNetwork::AbortConnection(const KysAbortStatus& status, int timeoutSec)
+{
+    return m_impl->AbortConnection(status, timeoutSec);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <mutex>
+#include <memory>
 
 class CKyNetwork;
 
@@ -12,18 +11,16 @@ class CKyNetworkServer {
 public:
     CKyNetworkServer();
     ~CKyNetworkServer();
+    CKyNetworkServer(const CKyNetworkServer&) = delete;
+    CKyNetworkServer& operator=(const CKyNetworkServer&) = delete;
 
-    // Takes ownership of a session under an id; false when the id is taken.
-    bool AddSession(int64_t sessionId, CKyNetwork* session);
     // The session of the id, or null when there is none or it is lent out.
     CKyNetwork* AcquireSession(int64_t sessionId);
     void ReleaseSession(int64_t sessionId);
 
+    // The implementation's own state.
+    struct Impl;
+
 private:
-    struct Entry {
-        CKyNetwork* session = nullptr;
-        bool lent = false;
-    };
-    std::mutex m_mutex;
-    std::map<int64_t, Entry> m_sessions;
+    std::unique_ptr<Impl> m_impl;
 };

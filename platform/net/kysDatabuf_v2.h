@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "net/CAutoMemory.h"
 
@@ -19,20 +18,13 @@ public:
 
     // Refers to the caller's memory, which the buffer never frees.
     void setExternalBuffer(void* data, uint64_t size);
-    // Owned, zeroed memory of the given size.
-    void allocate(uint64_t size);
+    void* getData() const;
+    uint64_t getSize() const;
 
-    void* getData() const { return m_external ? m_external : m_memory.Get(); }
-    uint64_t getSize() const { return m_external ? m_externalSize : m_memory.Count(); }
-
-    // Used by the network library while decoding a received record.
-    char* KeepText(const char* text, uint64_t length);
-    void FreeTexts() { m_texts.clear(); }
-    size_t TextCount() const { return m_texts.size(); }
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    CAutoMemory<char> m_memory;
-    void* m_external;
-    uint64_t m_externalSize;
-    std::vector<std::unique_ptr<char[]>> m_texts;
+    CAutoMemory<char> m_memory;  // owns the data when the buffer allocated it
+    std::unique_ptr<Impl> m_impl;
 };

@@ -51,6 +51,14 @@ int Request(const sim::CallName& call, int32_t connectMode, bool initialized, in
 
 }  // namespace
 
+struct OraInfoBase::Impl {
+    bool m_initialized = false;
+};
+
+OraInfoBase::OraInfoBase() : m_connectMode(0), m_oraErrCode(0), m_impl(new Impl) {}
+
+OraInfoBase::~OraInfoBase() = default;
+
 int OraInfoBase::Initialize0(const char* oracleHome, const char* connectString, const char* sid, const char* osUser,
                              char** names, char** values, bool flag1, EvEvent* event, bool flag2, bool flag3,
                              void* extra)
@@ -59,10 +67,10 @@ int OraInfoBase::Initialize0(const char* oracleHome, const char* connectString, 
     long long answer = -1;
     if (sim::Hit(sim::call::OraInfoBase::Initialize0,
                  {oracleHome ? oracleHome : "", sid ? sid : "", osUser ? osUser : ""}, &answer)) {
-        m_initialized = false;
+        m_impl->m_initialized = false;
         return answer != 0 ? static_cast<int>(answer) : -1;
     }
-    m_initialized = true;
+    m_impl->m_initialized = true;
     return 0;
 }
 
@@ -74,7 +82,7 @@ int OraInfoBase::RunSql(const std::string& statement, std::string& answer, char*
         PutError(errorText, "ORA-" + std::to_string(m_oraErrCode) + ": simulated failure");
         return -1;
     }
-    if (!m_initialized) {
+    if (!m_impl->m_initialized) {
         m_oraErrCode = c_notConnected;
         PutError(errorText, c_notConnectedText);
         return -1;
@@ -97,18 +105,18 @@ int OraInfoBase::RunSql(const std::string& statement, std::string& answer, char*
 
 int OraInfoBase::GetInfo(const std::string& request, std::string& answer, char*, void*, char* errorText, void*)
 {
-    return Request(sim::call::OraInfoBase::GetInfo, m_connectMode, m_initialized, m_oraErrCode, request, answer,
+    return Request(sim::call::OraInfoBase::GetInfo, m_connectMode, m_impl->m_initialized, m_oraErrCode, request, answer,
                    errorText);
 }
 
 int OraInfoBase::GetArchFileBkupDate(const std::string& request, std::string& answer, char* errorText)
 {
-    return Request(sim::call::OraInfoBase::GetArchFileBkupDate, m_connectMode, m_initialized, m_oraErrCode, request,
-                   answer, errorText);
+    return Request(sim::call::OraInfoBase::GetArchFileBkupDate, m_connectMode, m_impl->m_initialized, m_oraErrCode,
+                   request, answer, errorText);
 }
 
 int OraInfoBase::GetArchFileBkupLevel(const std::string& request, std::string& answer, char* errorText)
 {
-    return Request(sim::call::OraInfoBase::GetArchFileBkupLevel, m_connectMode, m_initialized, m_oraErrCode, request,
-                   answer, errorText);
+    return Request(sim::call::OraInfoBase::GetArchFileBkupLevel, m_connectMode, m_impl->m_initialized, m_oraErrCode,
+                   request, answer, errorText);
 }

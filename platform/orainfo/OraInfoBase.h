@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class EvEvent;
@@ -17,13 +18,14 @@ public:
     // Size of the error text a caller hands to the information requests.
     static const size_t c_infoErrorSize = 63000;
 
-    OraInfoBase() : m_connectMode(0), m_oraErrCode(0), m_initialized(false) {}
-    virtual ~OraInfoBase() {}
+    OraInfoBase();
+    virtual ~OraInfoBase();
+    OraInfoBase(const OraInfoBase&) = delete;
+    OraInfoBase& operator=(const OraInfoBase&) = delete;
 
     int64_t GetOraErrCode() const { return m_oraErrCode; }
     void connectAsSysBackup() { m_connectMode = eConnectAsSysBackup; }
     void connectAsNormalUser() { m_connectMode = eConnectAsNormalUser; }
-    int32_t GetConnectMode() const { return m_connectMode; }
 
     // Prepares the connection to the instance `sid` of `oracleHome` as the OS
     // user, with the environment lists (name and value arrays ending at the
@@ -55,5 +57,8 @@ public:
 protected:
     int32_t m_connectMode;
     int64_t m_oraErrCode;
-    bool m_initialized;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -1,12 +1,15 @@
 #include "sim/SimControlAgent.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraControlAgentJobInfo_t.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 #include "sim/Simulation.h"
 #include "util/CommandLineToArgv.h"
 
@@ -39,6 +42,20 @@ bool IsOption(const std::string& word) { return !word.empty() && word[0] == c_op
 void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer) { StartAnswer() = answer; }
 
 const ControlAgentStartAnswer& GetControlAgentStartAnswer() { return StartAnswer(); }
+
+uint64_t AnswerControlAgentStart(kysDatabuf_v2& buffer)
+{
+    const ControlAgentStartAnswer& answer = StartAnswer();
+    const uint64_t type = answer.type ? answer.type : static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS);
+    if (type == KELBRANT_CREAT_FAILED && buffer.getData() && buffer.getSize() >= sizeof(OraControlAgentCreateJob_t)) {
+        OraControlAgentCreateJob_t reply;
+        reply.m_kind = answer.kind;
+        reply.m_errorCode = answer.code;
+        reply.m_errorText = kysDatabuf_v2::Impl::KeepText(buffer, answer.text.c_str(), answer.text.size());
+        std::memcpy(buffer.getData(), &reply, sizeof(reply));
+    }
+    return type;
+}
 
 std::vector<std::string> ReadStartLineWords(const std::string& line)
 {

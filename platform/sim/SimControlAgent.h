@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class kysDatabuf_v2;
+
 // The control agent of command-line jobs as the channels meet it: a process
 // that listens on the control agent's service over the local network library
 // and answers each channel's job-info query with the job id and the next
@@ -40,6 +42,9 @@ struct ControlAgentStartAnswer {
 };
 void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer);
 const ControlAgentStartAnswer& GetControlAgentStartAnswer();
+// The answer as the start request's session receives it: its message type,
+// and for a failed create the record, written into `buffer` when it holds one.
+uint64_t AnswerControlAgentStart(kysDatabuf_v2& buffer);
 
 // How the control agent reads the argument line of its start request: the
 // words at blanks, as CommandLineToArgv splits them (quotes and their escapes

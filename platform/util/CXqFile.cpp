@@ -48,15 +48,26 @@ bool ModeFlags(const char* mode, int& flags)
 
 }  // namespace
 
-CXqFile::CXqFile() : m_file(nullptr) {}
+struct CXqFile::Impl {
+    FILE* file = nullptr;
+    std::string path;
+};
+
+CXqFile::CXqFile() : m_impl(new Impl) {}
+
+bool CXqFile::IsOpen() const { return m_impl->file != nullptr; }
+
+const std::string& CXqFile::GetPath() const { return m_impl->path; }
+
+FILE* CXqFile::GetHandle() const { return m_impl->file; }
 
 CXqFile::~CXqFile() { Close(); }
 
 CXqError CXqFile::Open(const std::string& path, const char* mode)
 {
     const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
-    if (m_file)
-        return FXErrorUtil::ErrorErrNo(here, EBUSY, "File [%s] is already open", m_path.c_str());
+    if (m_impl->file)
+        return FXErrorUtil::ErrorErrNo(here, EBUSY, "File [%s] is already open", m_impl->path.c_str());
     int flags = 0;
     if (path.empty() || !ModeFlags(mode, flags))
         return FXErrorUtil::ErrorErrNo(here, EINVAL, "Cannot open [%s] with mode [%s]", path.c_str(), mode ? mode : "");
@@ -67,13 +78,13 @@ CXqError CXqFile::Open(const std::string& path, const char* mode)
     }
     std::string fdMode(mode);
     fdMode.erase(std::remove(fdMode.begin(), fdMode.end(), 'x'), fdMode.end());
-    m_file = ::fdopen(fd, fdMode.c_str());
-    if (!m_file) {
+    m_impl->file = ::fdopen(fd, fdMode.c_str());
+    if (!m_impl->file) {
         const int err = errno;
         ::close(fd);
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot open [%s]: %s", path.c_str(), std::strerror(err));
     }
-    m_path = path;
+    m_impl->path = path;
     return CXqError::Success();
 }
 
@@ -81,18 +92,18 @@ CXqError CXqFile::Read(void* buffer, uint32_t size, uint32_t& bytesRead)
 {
     const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
     bytesRead = 0;
-    if (!m_file)
+    if (!m_impl->file)
         return FXErrorUtil::ErrorErrNo(here, EBADF, "Read from a file that is not open");
     if (size == 0)
         return CXqError::Success();
     if (!buffer)
         return FXErrorUtil::ErrorErrNo(here, EINVAL, "Read into no buffer");
-    const size_t got = std::fread(buffer, 1, size, m_file);
+    const size_t got = std::fread(buffer, 1, size, m_impl->file);
     bytesRead = static_cast<uint32_t>(got);
-    if (got < size && std::ferror(m_file)) {
+    if (got < size && std::ferror(m_impl->file)) {
         const int err = errno ? errno : EIO;
-        std::clearerr(m_file);
-        return FXErrorUtil::ErrorErrNo(here, err, "Cannot read [%s]: %s", m_path.c_str(), std::strerror(err));
+        std::clearerr(m_impl->file);
+        return FXErrorUtil::ErrorErrNo(here, err, "Cannot read [%s]: %s", m_impl->path.c_str(), std::strerror(err));
     }
     return CXqError::Success();
 }
@@ -100,16 +111,16 @@ CXqError CXqFile::Read(void* buffer, uint32_t size, uint32_t& bytesRead)
 CXqError CXqFile::Write(const void* data, uint32_t size)
 {
     const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
-    if (!m_file)
+    if (!m_impl->file)
         return FXErrorUtil::ErrorErrNo(here, EBADF, "Write to a file that is not open");
     if (size == 0)
         return CXqError::Success();
     if (!data)
         return FXErrorUtil::ErrorErrNo(here, EINVAL, "Write from no buffer");
-    if (std::fwrite(data, 1, size, m_file) != size) {
+    if (std::fwrite(data, 1, size, m_impl->file) != size) {
         const int err = errno ? errno : EIO;
-        std::clearerr(m_file);
-        return FXErrorUtil::ErrorErrNo(here, err, "Cannot write [%s]: %s", m_path.c_str(), std::strerror(err));
+        std::clearerr(m_impl->file);
+        return FXErrorUtil::ErrorErrNo(here, err, "Cannot write [%s]: %s", m_impl->path.c_str(), std::strerror(err));
     }
     return CXqError::Success();
 }
@@ -117,11 +128,11 @@ CXqError CXqFile::Write(const void* data, uint32_t size)
 CXqError CXqFile::Flush()
 {
     const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
-    if (!m_file)
+    if (!m_impl->file)
         return FXErrorUtil::ErrorErrNo(here, EBADF, "Flush of a file that is not open");
-    if (std::fflush(m_file) != 0) {
+    if (std::fflush(m_impl->file) != 0) {
         const int err = errno;
-        return FXErrorUtil::ErrorErrNo(here, err, "Cannot write [%s]: %s", m_path.c_str(), std::strerror(err));
+        return FXErrorUtil::ErrorErrNo(here, err, "Cannot write [%s]: %s", m_impl->path.c_str(), std::strerror(err));
     }
     return CXqError::Success();
 }
@@ -129,13 +140,13 @@ CXqError CXqFile::Flush()
 CXqError CXqFile::Close()
 {
     const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
-    if (!m_file)
+    if (!m_impl->file)
         return CXqError::Success();
-    const int rc = std::fclose(m_file);
+    const int rc = std::fclose(m_impl->file);
     const int err = errno;
-    m_file = nullptr;
-    const std::string path = m_path;
-    m_path.clear();
+    m_impl->file = nullptr;
+    const std::string path = m_impl->path;
+    m_impl->path.clear();
     if (rc != 0)
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot close [%s]: %s", path.c_str(), std::strerror(err));
     return CXqError::Success();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "util/CXqError.h"
@@ -25,10 +26,10 @@ public:
     CXqError Flush();
     CXqError Close();
 
-    bool IsOpen() const { return m_file != nullptr; }
-    const std::string& GetPath() const { return m_path; }
+    bool IsOpen() const;
+    const std::string& GetPath() const;
     // The open stream, or null; stays owned by this object.
-    FILE* GetHandle() const { return m_file; }
+    FILE* GetHandle() const;
 
     // Whole-file helpers.
     static bool Exists(const std::string& path);
@@ -40,6 +41,6 @@ public:
     static CXqError Delete(const std::string& path, bool reportMissing);
 
 private:
-    FILE* m_file;
-    std::string m_path;
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };

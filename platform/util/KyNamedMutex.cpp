@@ -1,34 +1,38 @@
 #include "util/KyNamedMutex.h"
 
+#include <string>
+
 #include "sim/Simulation.h"
-#include "util/standin/KyLockFile.h"
+#include "util/standin/KyNamedMutexImpl.h"
 
-KyNamedMutex::KyNamedMutex(const char* name)
-    : m_name(name ? name : ""), m_file(std::make_unique<KyLockFile>("mutex", m_name.c_str()))
-{}
+KyNamedMutex::Impl::Impl(const char* name) : name(name ? name : ""), file("mutex", this->name.c_str()) {}
 
-KyNamedMutex::~KyNamedMutex() {}
+KyNamedMutex::KyNamedMutex(const char* name) : m_impl(new Impl(name)), m_lockCnt(0) {}
+
+KyNamedMutex::~KyNamedMutex() = default;
 
 bool KyNamedMutex::lock()
 {
-    if (sim::Hit(sim::call::KyNamedMutex::lock, {m_name}))
+    if (sim::Hit(sim::call::KyNamedMutex::lock, {m_impl->name}))
         return false;
-    return m_file->Lock(true, 0);
+    const bool taken = m_impl->file.Lock(true, 0);
+    m_lockCnt = m_impl->file.Count();
+    return taken;
 }
 
 bool KyNamedMutex::lock(uint32_t waitMs)
 {
-    if (sim::Hit(sim::call::KyNamedMutex::lock, {m_name, std::to_string(waitMs)}))
+    if (sim::Hit(sim::call::KyNamedMutex::lock, {m_impl->name, std::to_string(waitMs)}))
         return false;
-    return m_file->Lock(false, waitMs);
+    const bool taken = m_impl->file.Lock(false, waitMs);
+    m_lockCnt = m_impl->file.Count();
+    return taken;
 }
 
 bool KyNamedMutex::unlock()
 {
-    sim::Hit(sim::call::KyNamedMutex::unlock, {m_name});
-    return m_file->Unlock();
+    sim::Hit(sim::call::KyNamedMutex::unlock, {m_impl->name});
+    const bool released = m_impl->file.Unlock();
+    m_lockCnt = m_impl->file.Count();
+    return released;
 }
-
-int32_t KyNamedMutex::getLockCnt() const { return m_file->Count(); }
-
-const std::string& KyNamedMutex::Path() const { return m_file->Path(); }

@@ -2,15 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
-class KyLockFile;  // the stand-in's lock machinery
-
-// A host-wide mutex shared by name between processes: an flock on a file in an
-// owner-only lock directory ($ORA_LOCK_DIR, default <tmp>/oralocks-<uid>). The
-// kernel releases it when the holder dies. Levels nest within one object; the
-// last unlock releases the lock, and destroying a held mutex releases it too.
-// One object serves one thread; two objects of one name exclude each other.
+// A host-wide mutex shared by name between processes. Levels nest within one
+// object; the last unlock releases the lock. One object serves one thread; two
+// objects of one name exclude each other.
 class KyNamedMutex {
 public:
     explicit KyNamedMutex(const char* name);
@@ -24,13 +19,13 @@ public:
     bool lock(uint32_t waitMs);
     // Releases one level; false when nothing was held.
     bool unlock();
-    int32_t getLockCnt() const;
+    // The number of levels the holder has locked.
+    int32_t getLockCnt() const { return m_lockCnt; }
 
-    const std::string& GetName() const { return m_name; }
-    // The lock file the name maps to (empty when the lock directory is unusable).
-    const std::string& Path() const;
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    std::string m_name;
-    std::unique_ptr<KyLockFile> m_file;
+    std::unique_ptr<Impl> m_impl;
+    int32_t m_lockCnt;
 };

@@ -1,36 +1,38 @@
 #include "util/KyNamedSemaphore.h"
 
+#include <string>
+
 #include "sim/Simulation.h"
 #include "util/standin/KySemaphoreLock.h"
 
-KyNamedSemaphore::KyNamedSemaphore(const char* name)
-    : m_name(name ? name : ""), m_lock(std::make_unique<KySemaphoreLock>(m_name.c_str()))
-{}
+struct KyNamedSemaphore::Impl {
+    explicit Impl(const char* name) : name(name ? name : ""), lock(this->name.c_str()) {}
+    std::string name;
+    KySemaphoreLock lock;
+};
 
-KyNamedSemaphore::~KyNamedSemaphore() {}
+KyNamedSemaphore::KyNamedSemaphore(const char* name) : m_impl(new Impl(name)) {}
+
+KyNamedSemaphore::~KyNamedSemaphore() = default;
 
 bool KyNamedSemaphore::lock()
 {
-    if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_name}))
+    if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_impl->name}))
         return false;
-    return m_lock->Lock(true, 0);
+    return m_impl->lock.Lock(true, 0);
 }
 
 bool KyNamedSemaphore::lock(uint32_t waitMs)
 {
-    if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_name, std::to_string(waitMs)}))
+    if (sim::Hit(sim::call::KyNamedSemaphore::lock, {m_impl->name, std::to_string(waitMs)}))
         return false;
-    return m_lock->Lock(false, waitMs);
+    return m_impl->lock.Lock(false, waitMs);
 }
 
 bool KyNamedSemaphore::unlock()
 {
     // Recorded once released: the next taker need not wait for the record.
-    const bool released = m_lock->Unlock();
-    sim::Hit(sim::call::KyNamedSemaphore::unlock, {m_name});
+    const bool released = m_impl->lock.Unlock();
+    sim::Hit(sim::call::KyNamedSemaphore::unlock, {m_impl->name});
     return released;
 }
-
-int32_t KyNamedSemaphore::getLockCnt() const { return m_lock->Count(); }
-
-const std::string& KyNamedSemaphore::Path() const { return m_lock->Path(); }

@@ -45,7 +45,7 @@ void KyMilliSleep(uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-int KyPoll(pollfd* fds, unsigned long count, int64_t timeoutMs)
+int KyVirtualClock::Poll(pollfd* fds, size_t count, int64_t timeoutMs)
 {
     // A real wait is cut into slices so that a clock switched meanwhile is noticed.
     const int64_t realSliceMs = 200;

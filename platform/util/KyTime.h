@@ -16,9 +16,3 @@ void KyMilliSleep(uint32_t milliseconds);
 // (a year beyond what the fields hold). Safe on any thread.
 struct tm* KY_gmtime(const int64_t* seconds, struct tm* result);
 struct tm* KY_localtime(const int64_t* seconds, struct tm* result);
-
-struct pollfd;
-// Waits, as poll() does, until one of `fds` is ready or timeoutMs has passed
-// on this clock: >0 ready, 0 time-out, -1 error (errno set). A caller pauses
-// with it where an event may end the pause early.
-int KyPoll(pollfd* fds, unsigned long count, int64_t timeoutMs);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
+#include "common/host/HostUsers.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
@@ -22,7 +23,6 @@
 #include "sim/SimRacClients.h"
 #include "support/ChildProcess.h"
 #include "support/ControlAgentSession.h"
-#include "util/KyUsers.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -361,7 +361,7 @@ TEST_F(ControlAgentTest, CommandIdAndUserThatWouldChangeTheLineAreRefused)
         EXPECT_EQ(std::string(agent.m_firstErr), "Command id starts with \"-\"; no start request is sent.");
     }
     // Only a privileged process takes any user the variable names.
-    if (KyIsPrivileged()) {
+    if (HostUsers::IsPrivileged()) {
         setenv("KyOraOSUser", "dom\\oracle", 1);
         unlink(LockFile().c_str());
         TestAgent agent;

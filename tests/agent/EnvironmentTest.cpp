@@ -15,12 +15,12 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
+#include "common/host/HostUsers.h"
 #include "context/DuplicateTargetProp_t.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "support/ReadAnswers.h"
-#include "util/KyUsers.h"
 
 namespace {
 
@@ -241,9 +241,9 @@ TEST_F(EnvironmentTest, OrabaseRuns)
         if (c.script)
             WriteOrabase(c.script);
         const auto said = InChild([&](std::ostringstream& out) {
-            KyUserInfo nobody;
+            HostUser nobody;
             if (c.dropPrivilege &&
-                (!KyGetUserByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0))
+                (!HostUsers::ByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0))
                 return;
             std::string base = "stale";
             agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c.user);

@@ -7,6 +7,7 @@
 #include "agent/AgentTestSupport.h"
 #include "appmgr/OracleInstance.h"
 #include "index/DBLogBackupData.h"
+#include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "support/FaultSweep.h"
 
@@ -58,7 +59,8 @@ protected:
         std::ostringstream state;
         for (const auto& c : sim::Simulation::Get().CallsTo(call::KYJobClient::setXmlBlob))
             state << "report=" << c.args.front() << "\n";
-        const std::string directory = Ctx(agent).GetDBLogBackupWriterPtr(0, false)->getDirectory();
+        const std::string directory =
+            DBLogBackupDataWriter::Impl::Directory(*Ctx(agent).GetDBLogBackupWriterPtr(0, false));
         std::ifstream file(directory + "/StreamMetadata_1700000000.xml");
         state << "file=" << file.rdbuf() << "\n";
         const auto& props = InstanceRecord().props;

@@ -12,6 +12,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "index/DBLogBackupData.h"
+#include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "msg/JobManager/BkpJobDetailsXml.h"
 #include "msg/JobManager/OracleTAVJob.h"
@@ -86,7 +87,7 @@ protected:
     }
     std::string MetadataFile(const std::string& name = c_metadataFile)
     {
-        std::ifstream in(Writer().getDirectory() + "/" + name, std::ios::binary);
+        std::ifstream in(DBLogBackupDataWriter::Impl::Directory(Writer()) + "/" + name, std::ios::binary);
         if (!in)
             return "(missing)";
         std::ostringstream text;
@@ -339,7 +340,7 @@ TEST_F(JobDetailsTest, StreamMetadataOptionalParts)
         std::string text = c.nextChange ? c.nextChange : "";
         EXPECT_EQ(one.PostOSCLogBackupAction(c.nextChange ? &text[0] : nullptr), 0);
 
-        std::ifstream in(writer.getDirectory() + "/" + c_metadataFile);
+        std::ifstream in(DBLogBackupDataWriter::Impl::Directory(writer) + "/" + c_metadataFile);
         std::ostringstream xml;
         xml << in.rdbuf();
         CNMessageBase metadata(22, 675);

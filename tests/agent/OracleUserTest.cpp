@@ -5,10 +5,10 @@
 
 #include "agent/AgentTestSupport.h"
 #include "common/OracleProp_t.h"
+#include "common/host/HostUsers.h"
 #include "info/HostNames.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
-#include "util/KyUsers.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ protected:
     // The name of the process's effective user.
     static std::string Me()
     {
-        KyUserInfo me;
-        return KyGetUserById(static_cast<uint32_t>(::geteuid()), me) ? me.name : std::string();
+        HostUser me;
+        return HostUsers::ById(static_cast<uint32_t>(::geteuid()), me) ? me.name : std::string();
     }
 
     TestAgent agent;
@@ -78,8 +78,8 @@ TEST_F(OracleUserTest, OsUserOfThePrivilegedProcess)
 TEST_F(OracleUserTest, UnprivilegedProcessNamesOnlyItself)
 {
     const ChildResult result = RunInChild([this](ChildChannel& out) {
-        KyUserInfo nobody;
-        if (!KyGetUserByName("nobody", nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0)
+        HostUser nobody;
+        if (!HostUsers::ByName("nobody", nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0)
             return 1;
         setenv(c_userVariable, "root", 1);
         out.Say(OsUser() + "|");
@@ -94,8 +94,8 @@ TEST_F(OracleUserTest, UnprivilegedProcessNamesOnlyItself)
 
 TEST_F(OracleUserTest, InstallGroupMembership)
 {
-    KyUserInfo me;
-    ASSERT_TRUE(KyGetUserById(static_cast<uint32_t>(::geteuid()), me));
+    HostUser me;
+    ASSERT_TRUE(HostUsers::ById(static_cast<uint32_t>(::geteuid()), me));
     struct Case {
         const char* name;
         const char* group;  // null: not configured

@@ -3,6 +3,8 @@
 
 #include "appmgr/KYAppType.h"
 #include "context/ContextTestSupport.h"
+#include "jobmgr/standin/EvBkpTaskImpl.h"
+#include "jobmgr/standin/EvRstTaskImpl.h"
 #include "sim/Simulation.h"
 #include "support/TimeZoneGuard.h"
 
@@ -99,8 +101,8 @@ TEST_F(ContextFixture, FullInitializeOfBackupLoadsServerObjects)
     EXPECT_NE(ctx->GetOracleBackpack(), nullptr);
     EXPECT_EQ(ctx->GetRegSectionName(), "OracleAgent");
     ASSERT_NE(ctx->GetBkpTask(), nullptr);
-    EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), static_cast<uint64_t>(c_jobId));
-    EXPECT_EQ(ctx->GetBkpTask()->GetKind(), 0);
+    EXPECT_EQ(EvBkpTask::Impl::TaskId(*ctx->GetBkpTask()), static_cast<uint64_t>(c_jobId));
+    EXPECT_EQ(EvBkpTask::Impl::Kind(*ctx->GetBkpTask()), 0);
     EXPECT_NE(ctx->GetOracleProp(), nullptr);
     EXPECT_EQ(event.getJobId(), static_cast<uint64_t>(c_jobId));
 }
@@ -186,8 +188,8 @@ TEST_F(ContextFixture, OscLogBackupOpensTaskOnSubTask)
         ctx->SetSubclientId(3);
         EXPECT_FALSE(ctx->InitTaskObj().IsError());
         ASSERT_NE(ctx->GetBkpTask(), nullptr);
-        EXPECT_EQ(ctx->GetBkpTask()->GetTaskId(), c.taskId);
-        EXPECT_EQ(ctx->GetBkpTask()->GetKind(), c.kind);
+        EXPECT_EQ(EvBkpTask::Impl::TaskId(*ctx->GetBkpTask()), c.taskId);
+        EXPECT_EQ(EvBkpTask::Impl::Kind(*ctx->GetBkpTask()), c.kind);
         EXPECT_EQ(ctx->GetRstTask(), nullptr);
         EXPECT_TRUE(Sim().HasLog(c.line));
     }
@@ -215,7 +217,7 @@ TEST_F(ContextFixture, TaskObjectsByJobKind)
         EXPECT_EQ(ctx->GetBkpTask() != nullptr, c.backupTask);
         ASSERT_EQ(ctx->GetRstTask() != nullptr, c.restoreTask);
         if (c.restoreTask) {
-            EXPECT_EQ(ctx->GetRstTask()->GetJobId(), static_cast<uint64_t>(c_jobId));
+            EXPECT_EQ(EvRstTask::Impl::JobId(*ctx->GetRstTask()), static_cast<uint64_t>(c_jobId));
         }
         EXPECT_TRUE(Sim().HasLog(c.line));
     }

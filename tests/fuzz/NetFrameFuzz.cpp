@@ -17,6 +17,8 @@
 #include "net/CSessionPort.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/kysHostProtocolHeader.h"
+#include "net/standin/KyRunDirectory.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ int AttachRaw()
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = CKyNetwork::ServicePath(c_service);
+    const std::string path = kynet::ServicePath(c_service);
     if (path.size() >= sizeof(address.sun_path))
         std::abort();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -93,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     ::shutdown(raw, SHUT_WR);
     kysDatabuf_v2 buffer;
-    buffer.allocate(c_recordBytes);
+    kysDatabuf_v2::Impl::Allocate(buffer, c_recordBytes);
     for (int i = 0; i < c_maxReceives; ++i) {
         uint64_t type = 0;
         kysHostProtocolHeader header{};

@@ -8,6 +8,7 @@
 
 #include "net/kysDatabuf_v2.h"
 #include "net/standin/KysXdr.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const kysxdr::Codec& codec = *Codecs()[data[0] % Codecs().size()];
     const size_t half = (size - 1) / 2;
     kysDatabuf_v2 buffer;
-    buffer.allocate(codec.recordSize);
+    kysDatabuf_v2::Impl::Allocate(buffer, codec.recordSize);
     std::string why;
     volatile size_t sink = 0;
     kysxdr::Decode(codec.msgType, data + 1, half, buffer, why);

@@ -15,6 +15,7 @@
 #include "net/CKyNetwork.h"
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/KyRunDirectory.h"
 #include "registry/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/NetTestSupport.h"
@@ -118,8 +119,9 @@ public:
         in.setExternalBuffer(record, sizeof(record));
         uint64_t type = 0;
         kysHostProtocolHeader header;
-        const CXqError error = m_session.ReceiveXDRMessage(type, in, header, 0, 5);
-        return error.IsError() && !CKyNetwork::IsTimeout(error);
+        bool timedOut = false;
+        const CXqError error = m_session.ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
+        return error.IsError() && !timedOut;
     }
     CKyNetwork& Session()
     {
@@ -447,7 +449,7 @@ TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
     EXPECT_FALSE(Sim().HasLog("for channel=3 with"));
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Listen), 3u);
     // Nothing is left listening.
-    EXPECT_EQ(access(CKyNetwork::ServicePath(ChannelService(4)).c_str(), F_OK), -1);
+    EXPECT_EQ(access(kynet::ServicePath(ChannelService(4)).c_str(), F_OK), -1);
 }
 
 // The attach loop tries every 1800 ms, at most 100 times or until 180 seconds
@@ -704,9 +706,10 @@ TEST_F(OraSbtJobUnitTest, AgentSideReleasesEachChannelSessionOnce)
                         in.setExternalBuffer(record, sizeof(record));
                         uint64_t type = 0;
                         kysHostProtocolHeader header;
-                        const CXqError error = peers[0]->ReceiveXDRMessage(type, in, header, 0, 5);
+                        bool timedOut = true;
+                        const CXqError error = peers[0]->ReceiveXDRMessage(type, in, header, 0, 5, &timedOut);
                         EXPECT_TRUE(error.IsError());
-                        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+                        EXPECT_FALSE(timedOut);
                     } else if (!ruleReleases) {
                         delete handed;
                     }
@@ -805,6 +808,44 @@ TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
     unit.reset();
     wait.join();
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
+}
+
+// On a connected SBT side a message ends the wait thread's pause at once, as
+// does the end of its session; the pause never runs its time.
+TEST_F(OraSbtJobUnitTest, AMessageOrTheEndOfTheSessionEndsThePause)
+{
+    const int32_t longPauseSec = 600;
+    enum What { eStopMessage, eSessionEnd };
+    struct Case {
+        What what;
+        const char* said;
+    } cases[] = {
+        {eStopMessage, "RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process"},
+        {eSessionEnd, "RecvMsg failed: disconnect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        Sim().Reset();
+        KyVirtualClock::Disable();
+        ServiceEnd agentEnd(ChannelService(1));
+        auto sbt = SbtUnit(eRunStatusJobManager, longPauseSec);
+        ASSERT_EQ(sbt->ConnectWithBrenvik(1), 0);
+        ASSERT_EQ(sbt->AddThread(c_threadBase, eThreadPhaseNone, eThreadStatusRunning, 1), 0);
+        CKyNetwork& agent = agentEnd.Session();
+        KyVirtualClock::Enable();
+        const int64_t before = KyGetTimeMs();
+        sbt->BeginWait();
+        std::thread wait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
+        if (c.what == eStopMessage)
+            Send(agent, ORA_MSG_STOP_THREAD, OraStopThreadInfo{c_jobId, c_threadBase});
+        else
+            agent.Disconnect(0);
+        wait.join();
+        EXPECT_LT(KyGetTimeMs() - before, longPauseSec * 1000);
+        EXPECT_TRUE(Sim().HasLog(c.said));
+        EXPECT_TRUE(sbt->JobControl()->checkQuitFlag());
+        sbt.reset();
+    }
 }
 
 // With no wait seconds the wait thread takes message after message without

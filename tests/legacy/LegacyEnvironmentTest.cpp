@@ -10,11 +10,11 @@
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleRacInstanceInfo.h"
+#include "common/host/HostUsers.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
 #include "tav/DecryptThePassword.h"
 #include "util/KyEnvironment.h"
-#include "util/KyUsers.h"
 
 namespace {
 
@@ -300,8 +300,8 @@ TEST_F(LegacyEnvironmentTest, PasswordNeedsTheConfiguredKey)
 TEST_F(LegacyEnvironmentTest, OracleUserIsTheOwnerOfTheInstanceTable)
 {
     setenv("ORA_SYSTEM_CONFIG_DIR", TempDir().c_str(), 1);
-    KyUserInfo me;
-    ASSERT_TRUE(KyGetUserById(::geteuid(), me));
+    HostUser me;
+    ASSERT_TRUE(HostUsers::ById(::geteuid(), me));
     char name[128] = "preset";
     EXPECT_EQ(GetOracleUserName(name, 127, &event), -1);
     EXPECT_TRUE(Sim().HasLog("Failed to open file " + TempDir() + "/oratab"));

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "net/CKyNetwork.h"
+#include "net/standin/KyRunDirectory.h"
 
 namespace {
 const char* const c_runDirSetting = "ORA_RUN_DIR";
@@ -83,7 +84,7 @@ std::vector<unsigned char> RawFrame(uint16_t kind, uint32_t msgType, const std::
 
 int RawConnect(const std::string& service)
 {
-    const sockaddr_un address = Address(CKyNetwork::ServicePath(service));
+    const sockaddr_un address = Address(kynet::ServicePath(service));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         ::close(fd);
@@ -99,7 +100,7 @@ bool RawSend(int fd, const std::vector<unsigned char>& bytes)
 
 RawService::RawService(const std::string& service) : m_service(service)
 {
-    const sockaddr_un address = Address(CKyNetwork::ServicePath(service));
+    const sockaddr_un address = Address(kynet::ServicePath(service));
     m_listen = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (::bind(m_listen, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
         ::listen(m_listen, 4) != 0) {
@@ -114,7 +115,7 @@ RawService::~RawService()
         ::close(m_peer);
     if (m_listen >= 0) {
         ::close(m_listen);
-        ::unlink(CKyNetwork::ServicePath(m_service).c_str());
+        ::unlink(kynet::ServicePath(m_service).c_str());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "agentshared/SapPhaseReport.h"
 #include "common/TAVError.h"
 #include "job/SapJobProgress.h"
+#include "support/StandinClockEnv.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -72,6 +73,7 @@ void SimFixture::RestoreEnvironment()
 
 void SimFixture::SetUp()
 {
+    HostEnv::Use(&StandinClockEnv::Get());
     ResetProcessState();
     sim::Simulation::Get().Reset();
     sim::Simulation::Get().SetLogLimit(sim::Simulation::c_defaultLogLimit);
@@ -99,6 +101,7 @@ void SimFixture::TearDown()
         std::filesystem::remove_all(m_tempDir, ignored);
     ResetProcessState();
     RestoreEnvironment();
+    HostEnv::Use(nullptr);
 }
 
 std::vector<std::string> SimFixture::CallNames(const std::string& prefix) const

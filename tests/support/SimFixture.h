@@ -11,9 +11,10 @@
 // Tests name calls as call::Owner::member.
 namespace call = sim::call;
 
-// Every test starts from a fresh simulation, a real clock, the process state
-// of ResetProcessState and RestoreEnvironment and its own temporary directory,
-// which is removed afterwards. A fault armed with Sim().Fail that never fired
+// Every test starts from a fresh simulation, a real clock that the core's own
+// waits follow too (StandinClockEnv), the process state of ResetProcessState
+// and RestoreEnvironment and its own temporary directory, which is removed
+// afterwards. A fault armed with Sim().Fail that never fired
 // fails the test at teardown: a test whose fault does not fire tests nothing.
 class SimFixture : public ::testing::Test {
 public:

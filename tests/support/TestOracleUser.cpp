@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "util/KyUsers.h"
+#include "common/host/HostUsers.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ const char* const c_unprivilegedUser = "nobody";
 // Others may enter, not list or change.
 const mode_t c_passThroughMode = 0711;
 
-KyUserInfo Lookup()
+HostUser Lookup()
 {
-    KyUserInfo user;
+    HostUser user;
     if (TestOracleUser::Privileged())
-        KyGetUserByName(c_unprivilegedUser, user);
+        HostUsers::ByName(c_unprivilegedUser, user);
     else
-        KyGetUserById(static_cast<uint32_t>(::geteuid()), user);
+        HostUsers::ById(static_cast<uint32_t>(::geteuid()), user);
     return user;
 }
 
@@ -34,7 +34,7 @@ gid_t TestOracleUser::Gid() { return static_cast<gid_t>(Lookup().gid); }
 
 bool TestOracleUser::Give(const std::string& path, mode_t mode)
 {
-    const KyUserInfo user = Lookup();
+    const HostUser user = Lookup();
     if (user.name.empty())
         return false;
     if (Privileged() && ::chown(path.c_str(), static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid)) != 0)

@@ -1,4 +1,5 @@
 #include "net/standin/KysXdr.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 
 #include <cstring>
 
@@ -267,9 +268,10 @@ bool Decode(uint64_t msgType, const unsigned char* data, size_t size, kysDatabuf
     // Accepted: the old texts go with the record that pointed at them. The
     // record refers to the buffer's copies; an absent text reads as empty so
     // that no reader meets a null where the sender left the text out.
-    buffer.FreeTexts();
+    kysDatabuf_v2::Impl::FreeTexts(buffer);
     for (const PendingText& pending : texts)
-        Put<char*>(scratch.data(), pending.offset, buffer.KeepText(pending.text.data(), pending.text.size()));
+        Put<char*>(scratch.data(), pending.offset,
+                   kysDatabuf_v2::Impl::KeepText(buffer, pending.text.data(), pending.text.size()));
     std::memcpy(buffer.getData(), scratch.data(), codec->recordSize);
     return true;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+struct pollfd;
 
 // The stand-in's switch from the real clock to a virtual one: KyGetTimeMs and
 // KyMilliSleep then read and advance a per-process counter, so a long wait
@@ -14,4 +17,9 @@ public:
     static void AdvanceMs(int64_t milliseconds);
     // Total milliseconds slept on the virtual clock since Enable.
     static int64_t SleptMs();
+    // Waits, as poll() does, until one of `fds` is ready or timeoutMs has
+    // passed on the utility clock, virtual or real: >0 ready, 0 time-out, -1
+    // error (errno set). The stand-ins' own waits and the tests' host
+    // environment use it.
+    static int Poll(pollfd* fds, size_t count, int64_t timeoutMs);
 };

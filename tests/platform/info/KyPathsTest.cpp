@@ -13,7 +13,6 @@ protected:
     {
         unsetenv("ORA_HOME_DIR");
         unsetenv("ORA_TEMP_DIR");
-        unsetenv("ORA_SYSTEM_TEMP_DIR");
         SimFixture::TearDown();
     }
 };
@@ -50,17 +49,6 @@ TEST_F(KyPathsTest, ABufferTooSmallGetsNothing)
     EXPECT_EQ(GetTrelvanBaseTempPath(small, sizeof(small)), -1);
     EXPECT_STREQ(small, "");
     EXPECT_EQ(GetTrelvanHomeDir(nullptr, 100), -1);
-}
-
-TEST_F(KyPathsTest, SystemTempDirIsTmpUnlessSet)
-{
-    char dir[256];
-    unsetenv("ORA_SYSTEM_TEMP_DIR");
-    ASSERT_EQ(GetSystemTempDir(dir, sizeof(dir)), 0);
-    EXPECT_STREQ(dir, "/tmp");
-    setenv("ORA_SYSTEM_TEMP_DIR", (TempDir() + "/").c_str(), 1);
-    ASSERT_EQ(GetSystemTempDir(dir, sizeof(dir)), 0);
-    EXPECT_EQ(std::string(dir), TempDir());
 }
 
 }  // namespace

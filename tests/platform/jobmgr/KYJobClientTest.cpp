@@ -5,6 +5,7 @@
 
 #include "jobmgr/KYBkpRequest.h"
 #include "jobmgr/KYJobClient.h"
+#include "jobmgr/standin/KYJobClientImpl.h"
 #include "support/SimFixture.h"
 
 namespace {
@@ -36,9 +37,9 @@ TEST_F(KYJobClientTest, TokenIsBoundedAndNeverRecorded)
 {
     KYJobClient client;
     const std::string token = "secret-token-value";
-    EXPECT_TRUE(client.SetJobManagerToken(token.c_str()));
-    EXPECT_TRUE(client.HasJobManagerToken());
-    EXPECT_EQ(std::string(client.JobManagerToken()), token);
+    EXPECT_TRUE(KYJobClient::Impl::SetJobManagerToken(client, token.c_str()));
+    EXPECT_TRUE(KYJobClient::Impl::HasJobManagerToken(client));
+    EXPECT_EQ(std::string(KYJobClient::Impl::JobManagerToken(client)), token);
 
     client << "arg";
     client.setPendingCause(0x48000097, nullptr, false, 300, 0, 0, 0, false, 0, 0, 0, 0);
@@ -48,14 +49,14 @@ TEST_F(KYJobClientTest, TokenIsBoundedAndNeverRecorded)
     for (const auto& line : Sim().Logs())
         EXPECT_EQ(line.text.find(token), std::string::npos) << line.text;
 
-    const std::string tooLong(KYJobClient::kMaxTokenLength + 1, 't');
-    EXPECT_FALSE(client.SetJobManagerToken(tooLong.c_str()));
-    EXPECT_FALSE(client.HasJobManagerToken());
-    const std::string longest(KYJobClient::kMaxTokenLength, 't');
-    EXPECT_TRUE(client.SetJobManagerToken(longest.c_str()));
-    EXPECT_EQ(std::string(client.JobManagerToken()).size(), KYJobClient::kMaxTokenLength);
-    EXPECT_TRUE(client.SetJobManagerToken(nullptr));
-    EXPECT_FALSE(client.HasJobManagerToken());
+    const std::string tooLong(KYJobClient::Impl::kMaxTokenLength + 1, 't');
+    EXPECT_FALSE(KYJobClient::Impl::SetJobManagerToken(client, tooLong.c_str()));
+    EXPECT_FALSE(KYJobClient::Impl::HasJobManagerToken(client));
+    const std::string longest(KYJobClient::Impl::kMaxTokenLength, 't');
+    EXPECT_TRUE(KYJobClient::Impl::SetJobManagerToken(client, longest.c_str()));
+    EXPECT_EQ(std::string(KYJobClient::Impl::JobManagerToken(client)).size(), KYJobClient::Impl::kMaxTokenLength);
+    EXPECT_TRUE(KYJobClient::Impl::SetJobManagerToken(client, nullptr));
+    EXPECT_FALSE(KYJobClient::Impl::HasJobManagerToken(client));
 }
 
 TEST_F(KYJobClientTest, BackupRequestStartsEmpty)

@@ -21,6 +21,9 @@
 #include "net/CKyNetworkServer.h"
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
+#include "net/standin/CKyNetworkServerImpl.h"
+#include "net/standin/KyRunDirectory.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 #include "support/NetTestSupport.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
@@ -28,17 +31,17 @@
 namespace {
 
 // One receive into a scratch record; `textsKept` tells how many texts the
-// buffer holds afterwards.
-CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nullptr)
+// buffer holds afterwards, `timedOut` whether the receive ran out of time.
+CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nullptr, bool* timedOut = nullptr)
 {
     unsigned char record[64] = {};
     kysDatabuf_v2 in;
     in.setExternalBuffer(record, sizeof(record));
     uint64_t type = 0;
     kysHostProtocolHeader header;
-    const CXqError error = session.ReceiveXDRMessage(type, in, header, 0, timeoutSec);
+    const CXqError error = session.ReceiveXDRMessage(type, in, header, 0, timeoutSec, timedOut);
     if (textsKept)
-        *textsKept = in.TextCount();
+        *textsKept = kysDatabuf_v2::Impl::TextCount(in);
     return error;
 }
 
@@ -78,10 +81,10 @@ protected:
 
 TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
 {
-    EXPECT_EQ(CKyNetwork::RunDirectory(), RunDir());
+    EXPECT_EQ(kynet::RunDirectory(), RunDir());
     chmod(RunDir().c_str(), 0755);
     std::string why;
-    EXPECT_EQ(CKyNetwork::RunDirectory(&why), "");
+    EXPECT_EQ(kynet::RunDirectory(&why), "");
     EXPECT_NE(why.find("not private"), std::string::npos);
     CKyNetwork session;
     EXPECT_TRUE(session.Listen("svc", CSessionPort(), 0).IsError());
@@ -90,12 +93,12 @@ TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
     const std::string link = TempDir() + "/link";
     ASSERT_EQ(symlink(TempDir().c_str(), link.c_str()), 0);
     setenv("ORA_RUN_DIR", link.c_str(), 1);
-    EXPECT_EQ(CKyNetwork::RunDirectory(), "");
+    EXPECT_EQ(kynet::RunDirectory(), "");
 
     // A missing directory is made, for the owner only.
     const std::string fresh = TempDir() + "/fresh";
     setenv("ORA_RUN_DIR", fresh.c_str(), 1);
-    EXPECT_EQ(CKyNetwork::RunDirectory(), fresh);
+    EXPECT_EQ(kynet::RunDirectory(), fresh);
     struct stat st {};
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -112,7 +115,7 @@ TEST_F(CKyNetworkTest, ServiceNamesMapToFilesInsideTheRunDirectory)
         {"a b*c", "svc-a%20b%2ac"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CKyNetwork::ServicePath(c.service), RunDir() + "/" + c.file);
+        EXPECT_EQ(kynet::ServicePath(c.service), RunDir() + "/" + c.file);
     // A name too long for a socket path is refused, not cut into another name.
     CKyNetwork session;
     EXPECT_TRUE(session.Listen(std::string(200, 'x').c_str(), CSessionPort(), 0).IsError());
@@ -215,9 +218,10 @@ TEST_F(CKyNetworkTest, MessagesAreCheckedForTypeAndSize)
     ASSERT_FALSE(client.ReceiveXDRMessage(type, smallIn, header, 0, 5).IsError());
     EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
     // The stop record does not fit into 8 bytes: refused, the memory untouched.
-    const CXqError refused = client.ReceiveXDRMessage(type, smallIn, header, 0, 5);
+    bool timedOut = true;
+    const CXqError refused = client.ReceiveXDRMessage(type, smallIn, header, 0, 5, &timedOut);
     EXPECT_TRUE(refused.IsError());
-    EXPECT_FALSE(CKyNetwork::IsTimeout(refused));
+    EXPECT_FALSE(timedOut);
     EXPECT_EQ(small[0], 0x5A);
     EXPECT_EQ(small[7], 0x5A);
     EXPECT_TRUE(client.IsConnected());  // a refused message does not end the session
@@ -246,9 +250,10 @@ TEST_F(CKyNetworkTest, MalformedFramesEndTheSessionWithoutReadingOn)
         ASSERT_FALSE(server.ReplyAttach(5).IsError());
         Send(fd, c.bytes);
         size_t texts = 1;
-        const CXqError error = ReceiveOne(server, 5, &texts);
+        bool timedOut = true;
+        const CXqError error = ReceiveOne(server, 5, &texts, &timedOut);
         EXPECT_TRUE(error.IsError());
-        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+        EXPECT_FALSE(timedOut);
         EXPECT_EQ(texts, 0u);
         close(fd);
     }
@@ -262,8 +267,10 @@ TEST_F(CKyNetworkTest, AcceptIgnoresPeersThatDoNotAttachProperlyAndTimesOut)
     const int fd = RawConnect("svc");
     Send(fd, RawFrame(nettest::eAttachFrame, 0, "other-service"));
     const int64_t before = KyGetTimeMs();
-    const CXqError error = listener.Accept(&server, 100);
-    EXPECT_TRUE(CKyNetwork::IsTimeout(error));
+    bool timedOut = false;
+    const CXqError error = listener.Accept(&server, 100, &timedOut);
+    EXPECT_TRUE(error.IsError());
+    EXPECT_TRUE(timedOut);
     EXPECT_GE(KyGetTimeMs() - before, 100000);
     EXPECT_FALSE(server.IsConnected());
     close(fd);
@@ -273,8 +280,11 @@ TEST_F(CKyNetworkTest, AcceptIgnoresPeersThatDoNotAttachProperlyAndTimesOut)
     KyVirtualClock::Disable();
     Connect(listener2, a, b, "svc2");
     KyVirtualClock::Enable();
-    EXPECT_TRUE(CKyNetwork::IsTimeout(ReceiveOne(b, 600)));
-    EXPECT_TRUE(CKyNetwork::IsTimeout(ReceiveOne(b, 0)));
+    for (const int timeoutSec : {600, 0}) {
+        timedOut = false;
+        EXPECT_TRUE(ReceiveOne(b, timeoutSec, nullptr, &timedOut).IsError());
+        EXPECT_TRUE(timedOut);
+    }
 }
 
 TEST_F(CKyNetworkTest, ServicesAreOwnedByOneListener)
@@ -283,10 +293,10 @@ TEST_F(CKyNetworkTest, ServicesAreOwnedByOneListener)
     ASSERT_FALSE(first.Listen("svc", CSessionPort(), 0).IsError());
     EXPECT_TRUE(second.Listen("svc", CSessionPort(), 0).IsError());
     first.Reset();
-    EXPECT_NE(access(CKyNetwork::ServicePath("svc").c_str(), F_OK), 0);
+    EXPECT_NE(access(kynet::ServicePath("svc").c_str(), F_OK), 0);
 
     // A socket file left by a listener that died is taken over.
-    const std::string path = CKyNetwork::ServicePath("stale");
+    const std::string path = kynet::ServicePath("stale");
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -296,7 +306,7 @@ TEST_F(CKyNetworkTest, ServicesAreOwnedByOneListener)
     EXPECT_FALSE(second.Listen("stale", CSessionPort(), 0).IsError());
     // A file that is no socket is never removed.
     second.Reset();
-    const std::string plain = CKyNetwork::ServicePath("plain");
+    const std::string plain = kynet::ServicePath("plain");
     ASSERT_EQ(close(creat(plain.c_str(), 0600)), 0);
     EXPECT_TRUE(second.Listen("plain", CSessionPort(), 0).IsError());
     EXPECT_EQ(access(plain.c_str(), F_OK), 0);
@@ -322,9 +332,10 @@ TEST_F(CKyNetworkTest, EndingASessionIsSeenByThePeer)
         Connect(listener, server, client, "end");
         c.end(server);
         EXPECT_FALSE(server.IsConnected());
-        const CXqError error = ReceiveOne(client, 5);
+        bool timedOut = true;
+        const CXqError error = ReceiveOne(client, 5, nullptr, &timedOut);
         EXPECT_TRUE(error.IsError());
-        EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+        EXPECT_FALSE(timedOut);
         EXPECT_FALSE(client.IsConnected());
     }
 }
@@ -406,7 +417,7 @@ TEST_F(CKyNetworkTest, SilentPeerDoesNotStallTheAcceptOfOthers)
 // died: exactly one wins each round, and nobody removes the winner's socket.
 TEST_F(CKyNetworkTest, OneOfRacingListenersWinsAndKeepsItsSocket)
 {
-    const std::string path = CKyNetwork::ServicePath("raced");
+    const std::string path = kynet::ServicePath("raced");
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         const int stale = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -464,10 +475,11 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
     server.AbortConnection(KysAbortStatus{2, -1, 2, ""}, 5);
     const size_t before = OpenDescriptors();
     CXqError error;
+    bool timedOut = true;
     do
-        error = ReceiveOne(client, 5);
+        error = ReceiveOne(client, 5, nullptr, &timedOut);
     while (!error.IsError());
-    EXPECT_FALSE(CKyNetwork::IsTimeout(error));
+    EXPECT_FALSE(timedOut);
     EXPECT_FALSE(client.IsConnected());
     // The failed receive shut the connection down; it did not free the number.
     const std::string probe = TempDir() + "/probe";
@@ -482,44 +494,6 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
     close(file);
     client.Reset();
     EXPECT_EQ(OpenDescriptors(), before - 1);
-}
-
-TEST_F(CKyNetworkTest, WaitForInputEndsWithAFrameAWakeOrItsTime)
-{
-    CKyNetwork listener, server, client;
-    Connect(listener, server, client);
-    int wake[2];
-    ASSERT_EQ(pipe(wake), 0);
-    KyVirtualClock::Enable();
-    int64_t before = KyGetTimeMs();
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitTimeout);
-    EXPECT_EQ(KyGetTimeMs() - before, 3000);
-
-    ASSERT_EQ(write(wake[1], "x", 1), 1);
-    before = KyGetTimeMs();
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitWoken);
-    EXPECT_EQ(KyGetTimeMs(), before);
-    char drained;
-    ASSERT_EQ(read(wake[0], &drained, 1), 1);
-
-    OraStopThreadInfo stop{1, 2};
-    kysDatabuf_v2 out;
-    out.setExternalBuffer(&stop, sizeof(stop));
-    ASSERT_FALSE(server.SendXDRMessage(ORA_MSG_STOP_THREAD, out, 0, 5).IsError());
-    EXPECT_EQ(client.WaitForInput(3000, -1), CKyNetwork::eWaitInput);
-    EXPECT_FALSE(ReceiveOne(client, 0).IsError());
-
-    // The end of the session is input too: the receive that follows fails.
-    server.Disconnect(0);
-    EXPECT_EQ(client.WaitForInput(3000, wake[0]), CKyNetwork::eWaitInput);
-    // Without a connection only the wake ends the wait.
-    CKyNetwork idle;
-    before = KyGetTimeMs();
-    EXPECT_EQ(idle.WaitForInput(2000, wake[0]), CKyNetwork::eWaitTimeout);
-    EXPECT_EQ(KyGetTimeMs() - before, 2000);
-    EXPECT_EQ(idle.WaitForInput(2000, -1), CKyNetwork::eWaitNothing);
-    close(wake[0]);
-    close(wake[1]);
 }
 
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
@@ -552,7 +526,9 @@ TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
     ASSERT_FALSE(session.ReceiveXDRMessage(type, in, header, 0, 120).IsError());
     EXPECT_EQ(type, static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS));
     KyVirtualClock::Enable();
-    EXPECT_TRUE(CKyNetwork::IsTimeout(session.ReceiveXDRMessage(type, in, header, 0, 120)));
+    bool timedOut = false;
+    EXPECT_TRUE(session.ReceiveXDRMessage(type, in, header, 0, 120, &timedOut).IsError());
+    EXPECT_TRUE(timedOut);
     Sim().Fail(sim::call::CKyNetwork::Attach_RemoteCommand);
     EXPECT_TRUE(session.Attach_RemoteCommand("ctl*host*1*2", command, nullptr, nullptr, 120).IsError());
     EXPECT_FALSE(session.IsConnected());
@@ -562,9 +538,9 @@ TEST_F(CKyNetworkTest, ServerLendsEachSessionOnce)
 {
     CKyNetworkServer server;
     CKyNetwork* session = new CKyNetwork();
-    ASSERT_TRUE(server.AddSession(5, session));
+    ASSERT_TRUE(CKyNetworkServer::Impl::Of(server).AddSession(5, session));
     CKyNetwork other;
-    EXPECT_FALSE(server.AddSession(5, &other));  // the id is taken; `other` stays ours
+    EXPECT_FALSE(CKyNetworkServer::Impl::Of(server).AddSession(5, &other));  // the id is taken; `other` stays ours
     EXPECT_EQ(server.AcquireSession(5), session);
     EXPECT_EQ(server.AcquireSession(5), nullptr);
     server.ReleaseSession(5);
@@ -586,7 +562,7 @@ TEST_F(CKyNetworkTest, BuffersFreeOnlyWhatTheyOwn)
     char caller[16] = "caller's";
     {
         kysDatabuf_v2 buffer;
-        buffer.allocate(64);
+        kysDatabuf_v2::Impl::Allocate(buffer, 64);
         EXPECT_EQ(buffer.getSize(), 64u);
         buffer.setExternalBuffer(caller, sizeof(caller));
         EXPECT_EQ(buffer.getData(), caller);

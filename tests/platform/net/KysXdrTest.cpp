@@ -12,6 +12,7 @@
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/standin/KysXdr.h"
+#include "net/standin/kysDatabuf_v2Impl.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(KysXdrTest, JobInfoTravelsWithItsTextNotItsReference)
     ASSERT_NE(reply.m_commandId, nullptr);
     EXPECT_NE(reply.m_commandId, request.m_commandId);
     EXPECT_EQ(std::string(reply.m_commandId), id);
-    EXPECT_EQ(buffer.TextCount(), 1u);
+    EXPECT_EQ(kysDatabuf_v2::Impl::TextCount(buffer), 1u);
     EXPECT_EQ(reply.m_subclientId, 12);
     EXPECT_EQ(reply.m_instanceId, 34);
     EXPECT_EQ(reply.m_jobId, 56);
@@ -127,7 +128,7 @@ TEST(KysXdrTest, MalformedPayloadsAreRefusedAndLeaveTheRecord)
         EXPECT_FALSE(why.empty());
         EXPECT_EQ(info.m_commandId, nullptr);
         EXPECT_EQ(info.m_jobId, -1);
-        EXPECT_EQ(buffer.TextCount(), 0u);
+        EXPECT_EQ(kysDatabuf_v2::Impl::TextCount(buffer), 0u);
     }
 }
 
@@ -161,14 +162,14 @@ TEST(KysXdrTest, RefusedPayloadKeepsTheTextsOfTheRecordAsItWas)
         std::string why;
         EXPECT_FALSE(kysxdr::Decode(ORA_MSG_CONTROL_JOB_INFO, c.bytes.data(), c.bytes.size(), buffer, why));
         EXPECT_EQ(info.m_commandId, kept);
-        EXPECT_EQ(buffer.TextCount(), 1u);
+        EXPECT_EQ(kysDatabuf_v2::Impl::TextCount(buffer), 1u);
         EXPECT_STREQ(info.m_commandId, "FIRST_COMMAND");
         EXPECT_EQ(info.m_jobId, 11);
 
         // The next good payload replaces the record and its texts.
         ASSERT_TRUE(DecodeRecord(ORA_MSG_CONTROL_JOB_INFO, other, info, buffer));
         EXPECT_STREQ(info.m_commandId, "SECOND");
-        EXPECT_EQ(buffer.TextCount(), 1u);
+        EXPECT_EQ(kysDatabuf_v2::Impl::TextCount(buffer), 1u);
     }
 }
 
@@ -191,7 +192,7 @@ void CheckTextBound(uint32_t msgType, const char* Record::*text, size_t textAt, 
     kysDatabuf_v2 refusedBuffer;
     EXPECT_FALSE(DecodeRecord(msgType, WithText(cut, textAt, std::string(bound + 1, 'e')), refused, refusedBuffer));
     EXPECT_EQ(refused.*text, nullptr);
-    EXPECT_EQ(refusedBuffer.TextCount(), 0u);
+    EXPECT_EQ(kysDatabuf_v2::Impl::TextCount(refusedBuffer), 0u);
 }
 
 TEST(KysXdrTest, TextsAreBoundPerField)

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ streams = 2
 
     PropertiesList properties;
     ASSERT_EQ(Subclient(5).getProperties(properties), 0);
-    ASSERT_EQ(properties.Size(), 2u);
+    ASSERT_EQ(std::distance(properties.begin(), properties.end()), 2);
     std::vector<std::string> names;
     for (const auto& p : properties) {
         ASSERT_EQ(p->GetType(), KY_PROP_TYPE_ORACLE_RAC_DB);

@@ -12,6 +12,7 @@
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
 #include "util/standin/KyLockFile.h"
+#include "util/standin/KyNamedMutexImpl.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(KyNamedMutexTest, NamesMapToFilesInsideAnOwnerOnlyDirectory)
 
     KyNamedMutex mutex("../escape");
     ASSERT_TRUE(mutex.lock());
-    EXPECT_EQ(mutex.Path().rfind(m_lockDir + "/", 0), 0u);
+    EXPECT_EQ(KyNamedMutex::Impl::Path(mutex).rfind(m_lockDir + "/", 0), 0u);
     struct stat st;
     ASSERT_EQ(stat(m_lockDir.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -147,7 +148,7 @@ TEST_F(KyNamedMutexTest, ForeignOrLinkedLockDirectoryIsRefused)
     ASSERT_EQ(symlink(target.c_str(), m_lockDir.c_str()), 0);
     KyNamedMutex mutex("linked");
     EXPECT_FALSE(mutex.lock(0));
-    EXPECT_TRUE(mutex.Path().empty());
+    EXPECT_TRUE(KyNamedMutex::Impl::Path(mutex).empty());
 }
 
 TEST_F(KyNamedMutexTest, ArmedFaultFailsTheLock)

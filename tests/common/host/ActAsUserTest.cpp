@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ActAsUser.h"
+#include "common/host/ActAsUser.h"
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 #include "support/TestOracleUser.h"

@@ -1,9 +1,8 @@
-#include "util/KyProcess.h"
+#include "common/host/HostProcess.h"
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -11,14 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "util/CommandLineToArgv.h"
-#include "util/KyUsers.h"
+#include "common/host/HostUsers.h"
 
 namespace {
 
 const int c_cannotStart = 127;
+const int c_signalBase = 128;
+const int64_t c_msPerSecond = 1000;
 
-// Real time on purpose: a child process does not run on the virtual test clock.
+// Real time on purpose: a child process does not run on a test's virtual clock.
 int64_t NowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -42,9 +42,6 @@ bool BecomeUser(const Credentials& as)
     return as.uid == 0 || (::setuid(0) != 0 && ::geteuid() == as.uid && ::getegid() == as.gid);
 }
 
-int Run(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
-        bool mergeErrorIntoOutput, const Credentials* as);
-
 // In the child, between fork and exec: `fd` becomes `target` and stays open
 // across exec. dup2 onto itself keeps the close-on-exec flag, so that case
 // clears it instead.
@@ -65,41 +62,8 @@ void CloseBoth(int fds[2])
         }
 }
 
-}  // namespace
-
-int KyProcess::system(const std::string& command, std::string& output, std::string& error, int timeoutSeconds,
-                      bool mergeErrorIntoOutput)
-{
-    int count = 0;
-    char** words = CommandLineToArgv(command.c_str(), &count, " \t");
-    std::vector<std::string> argv;
-    for (int i = 0; words && i < count; ++i)
-        argv.push_back(words[i]);
-    std::free(words);
-    return system(argv, output, error, timeoutSeconds, mergeErrorIntoOutput);
-}
-
-int KyProcess::system(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
-                      bool mergeErrorIntoOutput)
-{
-    return Run(argv, output, error, timeoutSeconds, mergeErrorIntoOutput, nullptr);
-}
-
-int KyProcess::systemAsUser(const std::vector<std::string>& argv, const KyUserInfo& user, std::string& output,
-                            std::string& error, int timeoutSeconds)
-{
-    std::vector<uint32_t> groups;
-    if (!KyGetUserGroups(user, groups))
-        return -1;
-    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}};
-    as.groups.assign(groups.begin(), groups.end());
-    return Run(argv, output, error, timeoutSeconds, false, &as);
-}
-
-namespace {
-
-int Run(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
-        bool mergeErrorIntoOutput, const Credentials* as)
+int Start(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
+          bool mergeErrorIntoOutput, const Credentials* as)
 {
     if (argv.empty() || argv[0].empty())
         return -1;
@@ -146,7 +110,7 @@ int Run(const std::vector<std::string>& argv, std::string& output, std::string& 
     int open = 2;
     bool timedOut = false;
     bool pollFailed = false;
-    const int64_t deadline = timeoutSeconds > 0 ? NowMs() + int64_t(timeoutSeconds) * 1000 : 0;
+    const int64_t deadline = timeoutSeconds > 0 ? NowMs() + int64_t(timeoutSeconds) * c_msPerSecond : 0;
     char chunk[4096];
     while (open > 0) {
         int waitMs = -1;
@@ -196,8 +160,25 @@ int Run(const std::vector<std::string>& argv, std::string& output, std::string& 
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+        return c_signalBase + WTERMSIG(status);
     return -1;
 }
 
 }  // namespace
+
+int HostProcess::Run(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
+                     bool mergeErrorIntoOutput)
+{
+    return Start(argv, output, error, timeoutSeconds, mergeErrorIntoOutput, nullptr);
+}
+
+int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser& user, std::string& output,
+                           std::string& error, int timeoutSeconds)
+{
+    std::vector<uint32_t> groups;
+    if (!HostUsers::GroupsOf(user, groups))
+        return -1;
+    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}};
+    as.groups.assign(groups.begin(), groups.end());
+    return Start(argv, output, error, timeoutSeconds, false, &as);
+}

@@ -1,4 +1,4 @@
-#include "util/KyUsers.h"
+#include "common/host/HostUsers.h"
 
 #include <cerrno>
 #include <grp.h>
@@ -8,6 +8,8 @@
 namespace {
 
 const size_t c_defaultScratch = 16384;
+const size_t c_largestScratch = 1u << 24;
+const int c_firstGroupCount = 64;
 const int c_maxGroups = 65536;
 
 size_t ScratchSize(int which)
@@ -16,7 +18,7 @@ size_t ScratchSize(int which)
     return size > 0 ? static_cast<size_t>(size) : c_defaultScratch;
 }
 
-void Fill(const passwd& entry, KyUserInfo& user)
+void Fill(const passwd& entry, HostUser& user)
 {
     user.name = entry.pw_name ? entry.pw_name : "";
     user.uid = entry.pw_uid;
@@ -25,7 +27,7 @@ void Fill(const passwd& entry, KyUserInfo& user)
 
 }  // namespace
 
-bool KyGetUserByName(const std::string& name, KyUserInfo& user)
+bool HostUsers::ByName(const std::string& name, HostUser& user)
 {
     if (name.empty())
         return false;
@@ -38,7 +40,7 @@ bool KyGetUserByName(const std::string& name, KyUserInfo& user)
     return true;
 }
 
-bool KyGetUserById(uint32_t uid, KyUserInfo& user)
+bool HostUsers::ById(uint32_t uid, HostUser& user)
 {
     std::vector<char> scratch(ScratchSize(_SC_GETPW_R_SIZE_MAX));
     passwd entry;
@@ -49,7 +51,7 @@ bool KyGetUserById(uint32_t uid, KyUserInfo& user)
     return true;
 }
 
-bool KyGetGroupId(const std::string& name, uint32_t& gid)
+bool HostUsers::GroupId(const std::string& name, uint32_t& gid)
 {
     if (name.empty())
         return false;
@@ -59,7 +61,7 @@ bool KyGetGroupId(const std::string& name, uint32_t& gid)
     // A group with many members needs a larger buffer than the system suggests.
     int rc = 0;
     while ((rc = ::getgrnam_r(name.c_str(), &entry, scratch.data(), scratch.size(), &found)) == ERANGE &&
-           scratch.size() < (1u << 24))
+           scratch.size() < c_largestScratch)
         scratch.resize(scratch.size() * 2);
     if (rc != 0 || !found)
         return false;
@@ -67,11 +69,11 @@ bool KyGetGroupId(const std::string& name, uint32_t& gid)
     return true;
 }
 
-bool KyGetUserGroups(const KyUserInfo& user, std::vector<uint32_t>& groups)
+bool HostUsers::GroupsOf(const HostUser& user, std::vector<uint32_t>& groups)
 {
     if (user.name.empty())
         return false;
-    int count = 64;
+    int count = c_firstGroupCount;
     std::vector<gid_t> ids;
     for (;;) {
         ids.resize(static_cast<size_t>(count));
@@ -89,4 +91,4 @@ bool KyGetUserGroups(const KyUserInfo& user, std::vector<uint32_t>& groups)
     return true;
 }
 
-bool KyIsPrivileged() { return ::geteuid() == 0; }
+bool HostUsers::IsPrivileged() { return ::geteuid() == 0; }

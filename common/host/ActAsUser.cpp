@@ -1,4 +1,4 @@
-#include "common/ActAsUser.h"
+#include "common/host/ActAsUser.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "common/Refusal.h"
-#include "util/KyUsers.h"
+#include "common/host/HostUsers.h"
 
 // The identity is changed with the raw system calls, which act on the calling
 // thread alone: the C library's set*id and setgroups wrappers hand the change
@@ -45,12 +45,12 @@ bool ActAsUser::Take(const std::string& name, std::string& refusal)
         return Refusal::Refuse(refusal, "the thread acts as another user already", EBUSY);
     if (name.empty())
         return Refusal::Refuse(refusal, "no user is named to act as", EINVAL);
-    KyUserInfo user;
-    if (!KyGetUserByName(name, user))
+    HostUser user;
+    if (!HostUsers::ByName(name, user))
         return Refusal::Refuse(refusal, "[" + name + "] is no user of this host", ENOENT);
     if (user.uid == c_rootUid)
         return Refusal::Refuse(refusal, "[" + name + "] is root, whose rights are lent to no named path", EPERM);
-    if (!KyIsPrivileged()) {
+    if (!HostUsers::IsPrivileged()) {
         // Such a process has its own user's rights only, and no other's to take.
         if (user.uid != ::geteuid())
             return Refusal::Refuse(refusal, "the process runs as another user than [" + name + "]", EPERM);
@@ -59,7 +59,7 @@ bool ActAsUser::Take(const std::string& name, std::string& refusal)
 
     std::vector<uint32_t> groups;
     errno = 0;
-    if (!KyGetUserGroups(user, groups))
+    if (!HostUsers::GroupsOf(user, groups))
         return Refusal::Refuse(refusal, "cannot read the groups of [" + name + "]", errno ? errno : EIO);
     const std::vector<gid_t> theirs(groups.begin(), groups.end());
     const long count = ::syscall(SYS_getgroups, 0, nullptr);

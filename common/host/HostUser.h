@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A user of the host's user database.
+struct HostUser {
+    std::string name;
+    uint32_t uid = 0;
+    uint32_t gid = 0;  // the primary group
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/host/HostUser.h"
+
+// The host's user and group databases.
+class HostUsers {
+public:
+    // The user of that name or id; false when the database has no such entry.
+    static bool ByName(const std::string& name, HostUser& user);
+    static bool ById(uint32_t uid, HostUser& user);
+    // The id of the group of that name; false when there is no such group.
+    static bool GroupId(const std::string& name, uint32_t& gid);
+    // Every group the user belongs to, the primary group first; false when
+    // the list cannot be read.
+    static bool GroupsOf(const HostUser& user, std::vector<uint32_t>& groups);
+    // True when this process may act as another user (its effective user is root).
+    static bool IsPrivileged();
+};

@@ -1,0 +1,67 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/host/HostUsers.h"
+#include "support/SimFixture.h"
+
+namespace {
+
+class HostUsersTest : public SimFixture {};
+
+const uint32_t c_rootId = 0;
+// An id no user or group of a test machine carries.
+const uint32_t c_unusedId = 3999999999u;
+
+TEST_F(HostUsersTest, UsersAndGroupsByNameAndId)
+{
+    HostUser user;
+    ASSERT_TRUE(HostUsers::ByName("root", user));
+    EXPECT_EQ(user.name, "root");
+    EXPECT_EQ(user.uid, c_rootId);
+    EXPECT_EQ(user.gid, c_rootId);
+    HostUser byId;
+    ASSERT_TRUE(HostUsers::ById(c_rootId, byId));
+    EXPECT_EQ(byId.name, "root");
+
+    HostUser untouched;
+    untouched.name = "kept";
+    EXPECT_FALSE(HostUsers::ByName("", untouched));
+    EXPECT_FALSE(HostUsers::ByName("no-such-user-x", untouched));
+    EXPECT_FALSE(HostUsers::ById(c_unusedId, untouched));
+    EXPECT_EQ(untouched.name, "kept");
+
+    uint32_t gid = c_unusedId;
+    ASSERT_TRUE(HostUsers::GroupId("root", gid));
+    EXPECT_EQ(gid, c_rootId);
+    EXPECT_FALSE(HostUsers::GroupId("", gid));
+    EXPECT_FALSE(HostUsers::GroupId("no-such-group-x", gid));
+
+    EXPECT_EQ(HostUsers::IsPrivileged(), ::geteuid() == 0);
+}
+
+// The primary group comes first, also when the group database does not list
+// the user as a member of it; a user without a name has no groups.
+TEST_F(HostUsersTest, GroupsOfAUserStartWithItsPrimaryGroup)
+{
+    HostUser me;
+    ASSERT_TRUE(HostUsers::ById(static_cast<uint32_t>(::geteuid()), me));
+    std::vector<uint32_t> groups;
+    ASSERT_TRUE(HostUsers::GroupsOf(me, groups));
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups.front(), me.gid);
+
+    HostUser other = me;
+    other.gid = c_unusedId;
+    ASSERT_TRUE(HostUsers::GroupsOf(other, groups));
+    EXPECT_EQ(groups.front(), c_unusedId);
+    EXPECT_EQ(std::count(groups.begin(), groups.end(), c_unusedId), 1);
+
+    HostUser nameless;
+    EXPECT_FALSE(HostUsers::GroupsOf(nameless, groups));
+}
+
+}  // namespace
