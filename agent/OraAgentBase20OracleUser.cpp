@@ -12,6 +12,7 @@
 #include "agentshared/AgentWords.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "common/host/HostUsers.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -174,8 +175,9 @@ void OraAgentBase20::SetCustomizedEnvironment()
         KYPlatformInfo info;
         std::string valueName;
         bool found = false;
-        if (!instance.empty()) {
-            // Built whole: a name cut to a buffer would read another instance's list.
+        // Built whole: a name cut to a buffer, or at a NUL, would read another
+        // instance's list.
+        if (!instance.empty() && SystemName::IsWhole(instance)) {
             valueName = instance + c_instanceListSuffix;
             found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
         }

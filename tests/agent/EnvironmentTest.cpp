@@ -432,4 +432,30 @@ TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
     EXPECT_EQ(said.at("env.LONGNAME"), "own");
 }
 
+// With a NUL inside, the name of the instance's own list would reach the
+// configuration as the name of the value the part before the NUL names: the
+// instance has no list of its own then, and the general one applies.
+TEST_F(EnvironmentTest, InstanceNameWithANulInsideHasNoListOfItsOwn)
+{
+    const std::string sid("ORCL\0X", 6);
+    Ctx(agent).GetOracleProp()->m_sid = sid;
+    Set("ORCL", "CUT=taken");
+    RegistryStore::Write(c_section, sid + "_CUSTOMIZED_ENV", "OWN=taken");
+    Set("CUSTOMIZED_ENV", "GENERAL=yes");
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto said = InChild([&](std::ostringstream& out) {
+        char* names[c_envEntries] = {};
+        char* values[c_envEntries] = {};
+        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        SayEnv(out, "CUT");
+        SayEnv(out, "OWN");
+        SayEnv(out, "GENERAL");
+        FreeEnv(names, values);
+    });
+    EXPECT_EQ(said.at("rc"), "0");
+    EXPECT_EQ(said.at("env.GENERAL"), "yes");
+    EXPECT_EQ(said.at("env.CUT"), "(unset)");
+    EXPECT_EQ(said.at("env.OWN"), "(unset)");
+}
+
 }  // namespace
