@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/host/ActAsUser.h"
 #include "common/PathWalk.h"
 #include "common/Refusal.h"
+#include "common/host/ActAsUser.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/host/ActAsUser.h"
 #include "common/Refusal.h"
+#include "common/host/ActAsUser.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "appmgr/OracleInstance.h"
-#include "common/host/ActAsUser.h"
 #include "common/MakeString.h"
 #include "common/NamedPath.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
+#include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/OracleHomeOwner.h"
