@@ -19,9 +19,9 @@ const int32_t c_logType = 4;
 
 class LegacyChannelsTest : public BothAgentsFixture<OlderAgent> {
 protected:
-    void SetUp() override
+    // The job's ids are the older agent's own members, set before it starts.
+    LegacyChannelsTest()
     {
-        BothAgentsFixture::SetUp();
         agent.m_initArgs.jobId = c_jobId;
         agent.m_initArgs.fdId = c_fendralId;
     }
