@@ -1,3 +1,5 @@
+// The newer agent's environment for the Oracle tools, read from its context.
+// What both agents share of it is in agentshared/EnvironmentTest.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/LibraryPath.h"
+#include "agentshared/EnvEntries.h"
 #include "agentshared/NlsSettings.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
@@ -31,7 +34,6 @@ typedef OraBaseContext C;
 const char* const c_section = "OracleAgent";
 const char* const c_oracleUser = "nobody";
 const char* const c_orabaseOutput = "/u01/app/base";
-const int c_envEntries = 10;
 
 TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
 {
@@ -104,18 +106,9 @@ protected:
         }
         return values;
     }
-    static void FreeEnv(char** names, char** values)
-    {
-        for (int i = 0; i < c_envEntries; ++i) {
-            std::free(names[i]);
-            std::free(values[i]);
-            names[i] = values[i] = nullptr;
-        }
-    }
     static void SayEnv(std::ostringstream& said, const char* name)
     {
-        const char* value = std::getenv(name);
-        said << "env." << name << '=' << (value ? value : "(unset)") << '\n';
+        said << "env." << name << '=' << EnvOrUnset(name) << '\n';
     }
 
     TestAgent agent;
@@ -169,17 +162,15 @@ TEST_F(EnvironmentTest, FillUnixEnvForInstances)
         Ctx(agent).GetOracleProp()->m_tnsAdmin = c.tnsAdmin;
         const auto said = InChild([&](std::ostringstream& out) {
             setenv("http_proxy", "http://proxy:8080", 1);
-            char* names[c_envEntries] = {};
-            char* values[c_envEntries] = {};
-            out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
-            for (int i = 0; i < c_envEntries && names[i]; ++i)
-                out << names[i] << '=' << (values[i] ? values[i] : "(null)") << '\n';
-            out << "entry5=" << (names[5] ? std::string(names[5]) + "=" + values[5] : "(none)") << '\n';
+            EnvEntries env;
+            out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+            for (int i = 0; i < EnvEntries::c_size && env.names[i]; ++i)
+                out << env.names[i] << '=' << (env.values[i] ? env.values[i] : "(null)") << '\n';
+            out << "entry5=" << (env.names[5] ? std::string(env.names[5]) + "=" + env.values[5] : "(none)") << '\n';
             out << "orabase run=" << (Sim().HasLog("Setting ORACLE_BASE") ? "yes" : "no") << '\n';
             for (const char* name : {"NLS_LANG", "NLS_DATE_FORMAT", "ORACLE_BASE", "FOO", "oracle_base", "A", "B",
                                      "http_proxy", "SQLPATH"})
                 SayEnv(out, name);
-            FreeEnv(names, values);
         });
         EXPECT_EQ(said.at("rc"), "0");
         EXPECT_EQ(said.at("ORACLE_HOME"), m_oracleHome);
@@ -196,13 +187,11 @@ TEST_F(EnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
 {
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto said = InChild([&](std::ostringstream& out) {
-        char* names[c_envEntries] = {};
-        char* values[c_envEntries] = {};
-        agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr);
-        FreeEnv(names, values);
+        EnvEntries env;
+        agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr);
+        env.Free();
         WriteOrabase("#!/bin/sh\necho /changed\n");
-        agent.FillUnixEnv(names, values, "ORCL", m_oracleHome.c_str(), c_oracleUser);
-        FreeEnv(names, values);
+        agent.FillUnixEnv(env.names, env.values, "ORCL", m_oracleHome.c_str(), c_oracleUser);
         SayEnv(out, "ORACLE_BASE");
         out << "context=" << Ctx(agent).GetOraBaseEnv() << '\n';
     });
@@ -371,13 +360,11 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
                 Sim().Fail(c.call, 0, answer);
             const auto said = InChild([&](std::ostringstream& out) {
                 unsetenv("ORACLE_UNQNAME");
-                char* names[c_envEntries] = {};
-                char* values[c_envEntries] = {};
-                out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
-                out << "sid=" << (values[1] ? values[1] : "(null)") << '\n';
+                EnvEntries env;
+                out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+                out << "sid=" << (env.values[1] ? env.values[1] : "(null)") << '\n';
                 out << "first=" << agent.m_firstErr << '\n';
                 SayEnv(out, "ORACLE_UNQNAME");
-                FreeEnv(names, values);
             });
             if (faulted) {
                 EXPECT_EQ(said.at("rc"), "-1");
@@ -392,22 +379,6 @@ TEST_F(EnvironmentTest, FailedReadsFailTheEnvironment)
     }
 }
 
-TEST_F(EnvironmentTest, LibraryPathThatDoesNotFitFails)
-{
-    // Read as empty, the tools' library path would lose the process's entries.
-    const std::string longPath(5000, 'p');
-    const auto said = InChild([&](std::ostringstream& out) {
-        setenv("LD_LIBRARY_PATH", longPath.c_str(), 1);
-        char* names[c_envEntries] = {};
-        char* values[c_envEntries] = {};
-        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
-        out << "first=" << agent.m_firstErr << '\n';
-        FreeEnv(names, values);
-    });
-    EXPECT_EQ(said.at("rc"), "-1");
-    EXPECT_EQ(said.at("first"), "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=5001.");
-}
-
 // Value names are made from the instance name: a long name must read its own
 // values, not those of the name cut short.
 TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
@@ -420,12 +391,10 @@ TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     EXPECT_EQ(NlsSettings::SidLangName(sid), sid + "_NLS_LANG");
     const auto said = InChild([&](std::ostringstream& out) {
-        char* names[c_envEntries] = {};
-        char* values[c_envEntries] = {};
-        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        EnvEntries env;
+        out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
         SayEnv(out, "NLS_LANG");
         SayEnv(out, "LONGNAME");
-        FreeEnv(names, values);
     });
     EXPECT_EQ(said.at("rc"), "0");
     EXPECT_EQ(said.at("env.NLS_LANG"), "GERMAN_GERMANY.UTF8");
@@ -444,13 +413,11 @@ TEST_F(EnvironmentTest, InstanceNameWithANulInsideHasNoListOfItsOwn)
     Set("CUSTOMIZED_ENV", "GENERAL=yes");
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto said = InChild([&](std::ostringstream& out) {
-        char* names[c_envEntries] = {};
-        char* values[c_envEntries] = {};
-        out << "rc=" << agent.FillUnixEnv(names, values, nullptr, nullptr, nullptr) << '\n';
+        EnvEntries env;
+        out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
         SayEnv(out, "CUT");
         SayEnv(out, "OWN");
         SayEnv(out, "GENERAL");
-        FreeEnv(names, values);
     });
     EXPECT_EQ(said.at("rc"), "0");
     EXPECT_EQ(said.at("env.GENERAL"), "yes");

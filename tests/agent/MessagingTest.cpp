@@ -1,3 +1,6 @@
+// The newer agent's session with the requesting agent, which only it ends
+// itself (DisconnectFromRequester). What both agents share of messaging is in
+// agentshared/MessagingTest.
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -150,46 +153,6 @@ TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), 1u);
 }
 
-TEST_F(MessagingTest, AbsentConnectionsSendAndReceiveNothing)
-{
-    OraRmanLog_t log;
-    kysDatabuf_v2 buffer;
-    buffer.setExternalBuffer(&log, sizeof(log));
-    uint64_t type = 0;
-    bool received = true;
-    EXPECT_EQ(agent.SendMsgToOA(ORA_MSG_RMAN_LOG_1), 0);
-    EXPECT_EQ(agent.SendMsgToVH(c_typeWithoutRecord), 0);
-    EXPECT_EQ(agent.SendMsgToOA(ORA_MSG_RMAN_LOG_1, buffer), 0);
-    EXPECT_EQ(agent.RecvMsgFromVH(type, buffer, 1, received), 0);
-    EXPECT_FALSE(received);
-    EXPECT_EQ(agent.freeReceivedMessageVH(type, buffer), 0);
-    EXPECT_EQ(agent.SendBrowseErrToOA(1, "x"), 0);
-    EXPECT_EQ(agent.DisconnectFromRequester(), 0);
-    EXPECT_STREQ(agent.m_firstErr, "");
-    EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::SendXDRMessage), 0u);
-}
-
-TEST_F(MessagingTest, VarnhubConnection)
-{
-    ASSERT_EQ(agent.ConnectToVarnhub(0), 0);
-    const auto attach = Sim().CallsTo(sim::call::CKyNetwork::Attach_RemotePostMessage);
-    ASSERT_EQ(attach.size(), 1u);
-    EXPECT_EQ(attach[0].args[0], "vh.example.com");
-    EXPECT_EQ(agent.SendMsgToVH(c_typeWithoutRecord), 0);
-    EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0), "0x12000030");
-    EXPECT_TRUE(Sim().HasLog("varnhubAttach-> VarnhubName=vh.example.com"));
-}
-
-TEST_F(MessagingTest, FailedAttachKeepsTheConnectionWhoseSendsFail)
-{
-    Sim().Fail(sim::call::CKyNetwork::Attach_RemotePostMessage);
-    EXPECT_EQ(agent.ConnectToVarnhub(0), -1);
-    EXPECT_NE(agent.m_kysVH, nullptr);
-    EXPECT_EQ(std::string(agent.m_firstErr).rfind("attach to VH failed with error ", 0), 0u) << agent.m_firstErr;
-    EXPECT_EQ(agent.SendMsgToVH(c_typeWithoutRecord), -1);
-    EXPECT_TRUE(Sim().HasLog("SendXDRMessage failed with error "));
-}
-
 TEST_F(MessagingTest, FailedSendsAreFirstErrors)
 {
     ChildProcess peer(RequestingAgent);
@@ -213,6 +176,7 @@ TEST_F(MessagingTest, FailedSendsAreFirstErrors)
 
 TEST_F(MessagingTest, RequesterThatIsNotConnectedStays)
 {
+    EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     agent.m_kysOA = new CKyNetwork();
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     EXPECT_NE(agent.m_kysOA, nullptr);

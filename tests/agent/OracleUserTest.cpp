@@ -3,12 +3,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
+#include "agentshared/BothAgents.h"
 #include "common/OracleProp_t.h"
 #include "common/host/HostUsers.h"
 #include "info/HostNames.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
+#include "support/VariablesUnsetAtEnd.h"
 
 namespace {
 
@@ -21,19 +22,13 @@ const int c_levelIncr = 2;
 const int32_t c_notInGroupEvent = 0x12000025;
 const size_t c_groupSize = 512;
 
-class OracleUserTest : public AgentFixture {
+class OracleUserTest : public BothAgentsFixture<NewerAgent> {
 protected:
     void SetUp() override
     {
-        AgentFixture::SetUp();
+        BothAgentsFixture::SetUp();
         GiveContext(agent, C::eJmBackup);
         Ctx(agent).AllocateOracleProp();
-    }
-    void TearDown() override
-    {
-        unsetenv(c_userVariable);
-        unsetenv(c_mySqlVariable);
-        AgentFixture::TearDown();
     }
     std::string OsUser(const char* given = "")
     {
@@ -48,7 +43,7 @@ protected:
         return HostUsers::ById(static_cast<uint32_t>(::geteuid()), me) ? me.name : std::string();
     }
 
-    TestAgent agent;
+    VariablesUnsetAtEnd m_variables{c_userVariable, c_mySqlVariable};
 };
 
 TEST_F(OracleUserTest, OsUserOfThePrivilegedProcess)

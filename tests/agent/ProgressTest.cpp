@@ -1,3 +1,6 @@
+// What the newer agent's completion reads from its context and subclient. The
+// progress pace, failed phases and refusals both agents share are in
+// agentshared/ProgressTest.
 #include <string>
 #include <vector>
 
@@ -53,93 +56,9 @@ protected:
     {
         return NextCallsAre(c_jobClient, expected);
     }
-    long long Now() const { return c_startMs / 1000 + m_elapsed; }
-    void At(long long seconds)
-    {
-        KyVirtualClock::AdvanceMs((seconds - m_elapsed) * 1000);
-        m_elapsed = seconds;
-    }
 
     ProgressAgent agent;
-    long long m_elapsed = 0;
 };
-
-struct Step {
-    long long at;  // seconds since the job started
-    long long files;
-    long long bytes;
-    std::vector<sim::ExpectedCall> calls;
-};
-
-TEST_F(ProgressTest, RestoreProgressIsThrottled)
-{
-    Start(C::eJmRestore);
-    // clang-format off
-    const Step steps[] = {
-        {0,  0, 0,               {}},
-        {10, 2, 5,               {{Rst::setNumSuccessful2Add, 2}, {Rst::setUncompBytes2Add, 5}, {Rst::updateInfo, false}}},
-        {12, 3, 5,               {{Rst::setNumSuccessful2Add, 1}, {Rst::updateInfo, false}}},
-        {13, 3, 5 + c_mb,        {}},
-        {14, 3, 5 + c_mb + 1,    {{Rst::setUncompBytes2Add, c_mb + 1}}},
-        // The interval ran out: it restarts, though nothing is due.
-        {43, 3, 5 + c_mb + 1,    {}},
-        {60, 3, 6 + 3 * c_mb,    {{Rst::setUncompBytes2Add, 2 * c_mb}}},
-        // Exactly the interval after its start is not yet past it.
-        {73, 3, 7 + 5 * c_mb,    {{Rst::setUncompBytes2Add, 2 * c_mb + 1}}},
-        {74, 3, 8 + 7 * c_mb,    {{Rst::setUncompBytes2Add, 2 * c_mb + 1}, {Rst::updateInfo, false}}},
-    };
-    // clang-format on
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.at);
-        At(step.at);
-        agent.m_filesDone = step.files;
-        agent.m_bytesDone = step.bytes;
-        ASSERT_EQ(agent.NotifyVarnhubJobContinue(), 0);
-        EXPECT_TRUE(NextJobCallsAre(step.calls));
-    }
-    EXPECT_EQ(agent.m_filesReported, 3);
-    EXPECT_EQ(agent.m_bytesReported, 8 + 7 * c_mb);
-}
-
-TEST_F(ProgressTest, BackupHandsOverFilesOnly)
-{
-    Start(C::eJmBackup | C::eJmDataPhase);
-    // clang-format off
-    const Step steps[] = {
-        {0,   0, 10 * c_mb, {}},
-        {100, 0, 20 * c_mb, {}},
-        {101, 1, 30 * c_mb, {{Bkp::addFilesXferred, 1}, {Bkp::updateInfo, false}}},
-        {102, 4, 40 * c_mb, {{Bkp::addFilesXferred, 3}, {Bkp::updateInfo, false}}},
-    };
-    // clang-format on
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.at);
-        At(step.at);
-        agent.m_filesDone = step.files;
-        agent.m_bytesDone = step.bytes;
-        ASSERT_EQ(agent.NotifyVarnhubJobContinue(), 0);
-        EXPECT_TRUE(NextJobCallsAre(step.calls));
-    }
-    EXPECT_EQ(agent.m_bytesReported, 0);
-}
-
-TEST_F(ProgressTest, RefusedUpdateIsTheFirstError)
-{
-    Start(C::eJmBackup);
-    Sim().Fail(sim::call::KYBkpJobClient::updateInfo);
-    agent.m_filesDone = 1;
-    EXPECT_EQ(agent.NotifyVarnhubJobContinue(), -1);
-    EXPECT_STREQ(agent.m_firstErr, "m_jobObject->updateInfo() failed.");
-}
-
-TEST_F(ProgressTest, NoJobObjectNoProgress)
-{
-    GiveContext(agent, C::eJmBackup);
-    agent.m_filesDone = 5;
-    EXPECT_EQ(agent.NotifyVarnhubJobContinue(), 0);
-    EXPECT_EQ(agent.m_filesReported, 0);
-    EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
-}
 
 TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
 {
@@ -332,65 +251,18 @@ TEST_F(ProgressTest, PreviewCompletesWithoutReport)
     EXPECT_EQ(agent.postBrowseCalls, 0);
 }
 
-TEST_F(ProgressTest, FailedPhaseFailsTheJobWhenNotToBeRetried)
+// Unlike the older agent, the newer one retries a failed restore phase even
+// where backups are not to be retried.
+TEST_F(ProgressTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
 {
     RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
-    struct Case {
-        unsigned long long jobMode;
-        sim::ExpectedCall complete;
-    } cases[] = {
-        {C::eJmBackup | C::eJmLogsPhase, {Bkp::complete, 2, 2, 0, 0}},
-        {C::eJmDiscover, {Bkp::complete, 2, 2, 0, 0}},
-        {C::eJmRestore, {Rst::complete, 2, 0, false, 1, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        Sim().Reset();
-        ProgressAgent one;
-        GiveContext(one, c.jobMode);
-        Ctx(one).SetVHName("vh.example.com");
-        ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        SkipCalls();
-        ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE, 0), 0);
-        EXPECT_TRUE(NextJobCallsAre({c.complete}));
-    }
-}
-
-TEST_F(ProgressTest, RefusalsEndTheCompletion)
-{
-    struct Case {
-        sim::CallName fault;
-        unsigned long long jobMode;
-        const char* firstErr;
-        bool completed;
-    } cases[] = {
-        {sim::call::KYBkpJobClient::setReferenceTime, C::eJmBackup | C::eJmDataPhase,
-         "m_jobObject->setReferenceTime(1700000000)) failed.", false},
-        {sim::call::KYBkpJobClient::concatPhaseParams, C::eJmBackup | C::eJmDataPhase | C::eJmTableBrowse,
-         "m_jobObject->concatPhaseParams( -r 1700000000 )) failed.", false},
-        {sim::call::KYBkpJobClient::updateInfo, C::eJmBackup | C::eJmDataPhase, "m_jobObject->updateInfo() failed.",
-         false},
-        {sim::call::KYBkpJobClient::complete, C::eJmBackup | C::eJmDataPhase,
-         "jobObject.complete(JMSUCCESS,JOB) failed.", true},
-        {sim::call::KYRstJobClient::complete, C::eJmRestore, "jobObject.complete(JMSUCCESS) failed.", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault.str());
-        Sim().Reset();
-        KyVirtualClock::Enable(c_startMs);
-        ProgressAgent one;
-        GiveContext(one, c.jobMode);
-        Ctx(one).SetVHName("vh.example.com");
-        ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        // The job object's own set-up may use the call once before.
-        const size_t before = Sim().Count(c.fault);
-        Sim().Fail(c.fault, static_cast<int>(before) + 1);
-        EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
-        EXPECT_EQ(Sim().Count(c.fault), before + 1);
-        EXPECT_STREQ(one.m_firstErr, c.firstErr);
-        const bool completed =
-            Sim().Count(sim::call::KYBkpJobClient::complete) + Sim().Count(sim::call::KYRstJobClient::complete) > 0;
-        EXPECT_EQ(completed, c.completed);
-    }
+    ProgressAgent one;
+    GiveContext(one, C::eJmRestore);
+    Ctx(one).SetVHName("vh.example.com");
+    ASSERT_EQ(one.JobObjectInitialize(0), 0);
+    SkipCalls();
+    ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE, 0), 0);
+    EXPECT_TRUE(NextJobCallsAre({{Rst::complete, 2, 0, false, 1, 0, 0}}));
 }
 
 TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)

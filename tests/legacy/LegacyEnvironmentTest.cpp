@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/EnvEntries.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/host/HostUsers.h"
@@ -24,11 +25,11 @@ const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
 const uint32_t c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
 const long c_racInstanceId = 8;
 const unsigned c_otherClientId = 3;
-const int c_envEntries = 10;
 const char* const c_processVariables[] = {"NLS_LANG", "NLS_DATE_FORMAT", "SQLPATH", "LD_LIBRARY_PATH"};
 
 // The older agent beside the newer agent's small Varnhub server, with the
-// product's directories in the test's folder.
+// product's directories in the test's folder. What both agents share of the
+// tools' environment is in agentshared/EnvironmentTest.
 class LegacyEnvironmentTest : public AgentFixture {
 protected:
     void SetUp() override
@@ -91,19 +92,6 @@ protected:
         char* owned = new char[std::strlen(text) + 1];
         std::strcpy(owned, text);
         return owned;
-    }
-    static void Free(char** names, char** values)
-    {
-        for (int i = 0; i < c_envEntries; ++i) {
-            std::free(names[i]);
-            std::free(values[i]);
-            names[i] = values[i] = nullptr;
-        }
-    }
-    static std::string Env(const char* name)
-    {
-        const char* value = std::getenv(name);
-        return value ? value : "(unset)";
     }
     std::string Base() const { return m_home; }
 
@@ -209,9 +197,8 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvLists)
             setenv("LD_LIBRARY_PATH", c.libraryPath, 1);
         else
             unsetenv("LD_LIBRARY_PATH");
-        char* names[c_envEntries] = {};
-        char* values[c_envEntries] = {};
-        ASSERT_EQ(legacy.FillUnixEnv(names, values, c.sid, c.home, c.user), 0);
+        EnvEntries env;
+        ASSERT_EQ(legacy.FillUnixEnv(env.names, env.values, c.sid, c.home, c.user), 0);
         const std::string home = c.expectedHome;
         const std::string prefix = c.libraryPath ? std::string(c.libraryPath) + ":" : "";
         const char* expectedNames[] = {"ORACLE_HOME", "ORACLE_SID", "LD_LIBRARY_PATH", "ORACLE_USER", "NLS_LANG"};
@@ -220,17 +207,16 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvLists)
                                               c.expectedUser, "American_America.US7ASCII"};
         for (int i = 0; i < 5; ++i) {
             SCOPED_TRACE(i);
-            EXPECT_STREQ(names[i], expectedNames[i]);
-            EXPECT_EQ(Text(values[i]), expectedValues[i]);
+            EXPECT_STREQ(env.names[i], expectedNames[i]);
+            EXPECT_EQ(Text(env.values[i]), expectedValues[i]);
         }
-        EXPECT_EQ(names[5] ? Text(names[5]) + "=" + Text(values[5]) : "(null)", c.expectedEntry5);
-        EXPECT_EQ(names[6], nullptr);
+        EXPECT_EQ(env.names[5] ? Text(env.names[5]) + "=" + Text(env.values[5]) : "(null)", c.expectedEntry5);
+        EXPECT_EQ(env.names[6], nullptr);
         // The process's own library path is left alone.
-        EXPECT_EQ(Env("LD_LIBRARY_PATH"), c.libraryPath ? c.libraryPath : "(unset)");
-        EXPECT_EQ(Env("NLS_LANG"), "American_America.US7ASCII");
-        EXPECT_EQ(Env("NLS_DATE_FORMAT"), "Mon DD YYYY HH24:MI:SS");
-        EXPECT_EQ(Env("SQLPATH"), m_home + "/Tavcore");
-        Free(names, values);
+        EXPECT_EQ(EnvOrUnset("LD_LIBRARY_PATH"), c.libraryPath ? c.libraryPath : "(unset)");
+        EXPECT_EQ(EnvOrUnset("NLS_LANG"), "American_America.US7ASCII");
+        EXPECT_EQ(EnvOrUnset("NLS_DATE_FORMAT"), "Mon DD YYYY HH24:MI:SS");
+        EXPECT_EQ(EnvOrUnset("SQLPATH"), m_home + "/Tavcore");
     }
 }
 
@@ -239,27 +225,10 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvWithTheAgentsOwnTexts)
     legacy.m_oraSID = Owned("ORCL");
     legacy.m_oraHome = Owned("/u01/db");
     legacy.m_oraUser = Owned("oracle");
-    char* names[c_envEntries] = {};
-    char* values[c_envEntries] = {};
-    ASSERT_EQ(legacy.FillUnixEnv(names, values, legacy.m_oraSID, legacy.m_oraHome, legacy.m_oraUser), 0);
-    EXPECT_STREQ(values[1], "ORCL");
+    EnvEntries env;
+    ASSERT_EQ(legacy.FillUnixEnv(env.names, env.values, legacy.m_oraSID, legacy.m_oraHome, legacy.m_oraUser), 0);
+    EXPECT_STREQ(env.values[1], "ORCL");
     EXPECT_STREQ(legacy.m_oraSID, "ORCL");
-    Free(names, values);
-}
-
-TEST_F(LegacyEnvironmentTest, OverLongLibraryPathFailsBeforeNlsIsSet)
-{
-    unsetenv("NLS_LANG");
-    setenv("LD_LIBRARY_PATH", std::string(1024, 'x').c_str(), 1);
-    char* names[c_envEntries] = {};
-    char* values[c_envEntries] = {};
-    EXPECT_EQ(legacy.FillUnixEnv(names, values, "ORCL", "/u01/db", "oracle"), -1);
-    EXPECT_STREQ(legacy.m_firstErr, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=1025.");
-    EXPECT_EQ(Env("NLS_LANG"), "(unset)");
-    // What was filled before the failure stays the caller's.
-    EXPECT_STREQ(values[0], "/u01/db");
-    EXPECT_EQ(values[2], nullptr);
-    Free(names, values);
 }
 
 TEST_F(LegacyEnvironmentTest, DecryptThePassword)

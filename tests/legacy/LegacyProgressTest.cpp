@@ -8,8 +8,9 @@
 #include "registry/standin/RegistryStore.h"
 #include "util/standin/KyVirtualClock.h"
 
-// The older agent's job object, first error, progress and completion: the
-// newer agent's reports, driven by the older agent's own members.
+// The older agent's job object, first error and completion, driven by its own
+// members. The progress pace, failed phases and refusals both agents share
+// are in agentshared/ProgressTest.
 namespace {
 
 const uint32_t c_roleBackup = OraAgentBase::c_roleBackup;
@@ -129,72 +130,6 @@ TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
     Start(one, c_roleBackup);
     one.SetFirstErr("t", true, "no log area");
     EXPECT_EQ(PendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
-}
-
-TEST_F(LegacyProgressTest, ProgressOfARestoreAndABackup)
-{
-    struct Step {
-        long long at;
-        long long files;
-        long long bytes;
-        std::vector<sim::ExpectedCall> calls;
-    };
-    struct Case {
-        uint32_t role;
-        std::vector<Step> steps;
-    } cases[] = {
-        // clang-format off
-        {c_roleRestore,
-         {{0,   0, 0,             {}},
-          {10,  2, 5,             {{Rst::setNumSuccessful2Add, 2}, {Rst::setUncompBytes2Add, 5}, {Rst::updateInfo, false}}},
-          {13,  2, 5 + c_mb,      {}},
-          {14,  2, 6 + c_mb,      {{Rst::setUncompBytes2Add, c_mb + 1}}},
-          {50,  2, 6 + c_mb,      {}},
-          {60,  2, 7 + 3 * c_mb,  {{Rst::setUncompBytes2Add, 2 * c_mb + 1}}},
-          // Exactly the interval after its start (at 50) is not yet past it.
-          {80,  2, 8 + 5 * c_mb,  {{Rst::setUncompBytes2Add, 2 * c_mb + 1}}},
-          {81,  2, 9 + 7 * c_mb,  {{Rst::setUncompBytes2Add, 2 * c_mb + 1}, {Rst::updateInfo, false}}}}},
-        // A backup hands files over, never bytes; nor does a discovery.
-        {c_roleBackup,
-         {{0,   0, 10 * c_mb,     {}},
-          {100, 0, 20 * c_mb,     {}},
-          {101, 1, 30 * c_mb,     {{Bkp::addFilesXferred, 1}, {Bkp::updateInfo, false}}}}},
-        {c_roleDiscovery,
-         {{0,   0, 10 * c_mb,     {}},
-          {100, 0, 20 * c_mb,     {}}}},
-        // clang-format on
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.role);
-        Sim().Reset();
-        TestLegacyAgent one;
-        Start(one, c.role);
-        long long elapsed = 0;
-        for (const auto& step : c.steps) {
-            SCOPED_TRACE(step.at);
-            KyVirtualClock::AdvanceMs((step.at - elapsed) * 1000);
-            elapsed = step.at;
-            one.m_filesDone = step.files;
-            one.m_bytesDone = step.bytes;
-            ASSERT_EQ(one.NotifyVarnhubJobContinue(), 0);
-            EXPECT_TRUE(NextJobCallsAre(step.calls));
-        }
-    }
-}
-
-TEST_F(LegacyProgressTest, RefusedUpdateIsTheFirstError)
-{
-    TestLegacyAgent one;
-    Start(one, c_roleBackup);
-    Sim().Fail(sim::call::KYBkpJobClient::updateInfo);
-    one.m_filesDone = 1;
-    EXPECT_EQ(one.NotifyVarnhubJobContinue(), -1);
-    EXPECT_STREQ(one.m_firstErr, "m_jobObject->updateInfo() failed.");
-
-    TestLegacyAgent none;
-    none.m_filesDone = 3;
-    EXPECT_EQ(none.NotifyVarnhubJobContinue(), 0);
-    EXPECT_EQ(none.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB), 0);
 }
 
 // The level that counts is the "-bal" one; the "-t" level does not make a full.
@@ -336,67 +271,15 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
     }
 }
 
-TEST_F(LegacyProgressTest, FailedPhaseOfEveryRunFailsTheJobWhenNotToBeRetried)
+// Unlike the newer agent, the older one fails the whole job for a failed
+// restore phase where backups are not to be retried.
+TEST_F(LegacyProgressTest, FailedRestorePhaseFailsTheJobWhenNotToBeRetried)
 {
-    struct Case {
-        uint32_t role;
-        sim::ExpectedCall complete;
-    } cases[] = {
-        {c_roleBackup, {Bkp::complete, 2, 2, 0, 0}},
-        {c_roleDiscovery, {Bkp::complete, 2, 2, 0, 0}},
-        {c_roleRestore, {Rst::complete, 2, 0, false, 2, 0, 0}},
-    };
-    for (bool doNotRetry : {false, true}) {
-        if (doNotRetry)
-            RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.role);
-            Sim().Reset();
-            TestLegacyAgent one;
-            Start(one, c.role);
-            ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE), 0);
-            sim::ExpectedCall expected = c.complete;
-            if (!doNotRetry)
-                expected = c.role == c_roleRestore ? sim::ExpectedCall(Rst::complete, 2, 0, false, 1, 0, 0)
-                                                   : sim::ExpectedCall(Bkp::complete, 2, 1, 0, 0);
-            EXPECT_TRUE(NextJobCallsAre({expected}));
-        }
-    }
-}
-
-TEST_F(LegacyProgressTest, RefusalsEndTheCompletion)
-{
-    struct Case {
-        sim::CallName fault;
-        std::function<void(TestLegacyAgent&)> set;
-        const char* firstErr;
-        bool completed;
-    } cases[] = {
-        {sim::call::KYBkpJobClient::setReferenceTime, [](TestLegacyAgent& a) { a.m_dataBackup = true; },
-         "m_jobObject->setReferenceTime(1700000000)) failed.", false},
-        {sim::call::KYBkpJobClient::concatPhaseParams,
-         [](TestLegacyAgent& a) {
-             a.m_dataBackup = true;
-             a.m_tableBrowse = true;
-         },
-         "m_jobObject->concatPhaseParams( -r 1700000000 )) failed.", false},
-        {sim::call::KYBkpJobClient::updateInfo, [](TestLegacyAgent& a) { a.m_dataBackup = true; },
-         "m_jobObject->updateInfo() failed.", false},
-        {sim::call::KYBkpJobClient::complete, [](TestLegacyAgent&) {}, "jobObject.complete(JMSUCCESS,JOB) failed.",
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault.str());
-        Sim().Reset();
-        TestLegacyAgent one;
-        c.set(one);
-        Start(one, c_roleBackup);
-        const size_t before = Sim().Count(c.fault);
-        Sim().Fail(c.fault, static_cast<int>(before) + 1);
-        EXPECT_EQ(one.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB), -1);
-        EXPECT_STREQ(one.m_firstErr, c.firstErr);
-        EXPECT_EQ(Sim().Count(sim::call::KYBkpJobClient::complete) == 1, c.completed);
-    }
+    RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
+    TestLegacyAgent one;
+    Start(one, c_roleRestore);
+    ASSERT_EQ(one.NotifyVarnhubJobComplete(JMFAILURE, JMSTATUS_FOR_PHASE), 0);
+    EXPECT_TRUE(NextJobCallsAre({{Rst::complete, 2, 0, false, 2, 0, 0}}));
 }
 
 }  // namespace
