@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -27,17 +25,6 @@ const int c_envEntries = 10;
 // channel flows both agents share are swept over both.
 class LegacyEnvSweepTest : public AgentFixture {
 protected:
-    void SetUp() override
-    {
-        AgentFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-        ::mkdir((TempDir() + "/temp").c_str(), 0700);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        AgentFixture::TearDown();
-    }
     void Records()
     {
         SeedBase();
@@ -60,8 +47,6 @@ protected:
             node.m_connectPassword = stored;
             sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
         }
-        sim::AppMgr().SetFendralNumber(c_fendralId, 0xAB);
-        Subclient().Set("subclientName", "nightly");
     }
     static void Start(TestLegacyAgent& agent, EvEvent& event, uint32_t appType)
     {
