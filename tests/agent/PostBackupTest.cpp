@@ -6,8 +6,10 @@
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
 
-// After a backup the agent asks Oracle for the next change, the backup date
-// and the control-file piece, and hands the job manager what it learnt.
+// After a backup the newer agent asks Oracle for the next change, the backup
+// date and the control-file piece, and hands the job manager what it learnt.
+// The requests, the cut date and the reports differ from the older agent's;
+// what both do alike is tested over both.
 namespace {
 
 typedef OraBaseContext C;
@@ -157,17 +159,6 @@ TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
     EXPECT_EQ(Sim().Count(call::Instance::setLastBackupSize), 0u);
 }
 
-TEST_F(PostBackupTest, LogBackupWithoutNextChangeReportsNothing)
-{
-    StartBackup(c_logBackup);
-    ScriptAnswers("");
-    ASSERT_EQ(agent.PostBrowse(), 0);
-    EXPECT_TRUE(Sim().HasLog("Next SCN is empty"));
-    EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"N O", "B H"}));
-    EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), "");
-    EXPECT_TRUE(Parameters().empty());
-}
-
 TEST_F(PostBackupTest, LongParametersAreCutAt1023)
 {
     StartBackup(c_dataBackup);
@@ -201,38 +192,6 @@ TEST_F(PostBackupTest, OscSubTaskItselfSendsNoParameters)
     }
 }
 
-TEST_F(PostBackupTest, RefusedUpdateFailsTheStep)
-{
-    StartBackup(c_dataBackup);
-    ScriptAnswers();
-    Sim().Fail(call::KYBkpJobClient::updateInfo);
-    EXPECT_EQ(agent.DoPostBackupBrowse(), -1);
-    EXPECT_TRUE(Sim().HasLog("m_jobObject->updateInfo() failed"));
-}
-
-TEST_F(PostBackupTest, FailedRequestsFailTheStepWithTheirOwnError)
-{
-    struct Case {
-        const char* failing;
-        const char* firstErr;
-    };
-    for (const Case& c : {Case{"P O", "GetInfo() failed:"}, Case{"R ", "GetArchFileBkupDate() failed"}}) {
-        SCOPED_TRACE(c.failing);
-        TestAgent fresh;
-        GiveContext(fresh, c_dataBackup);
-        Ctx(fresh).SetVHName("vh.example.com");
-        Ctx(fresh).SetLastArchFileName("last");
-        Ctx(fresh).AllocateOracleProp();
-        Ctx(fresh).GetOracleProp()->m_oraOSUser = "oracle";
-        ASSERT_EQ(fresh.JobObjectInitialize(0), 0);
-        sim::OraInfo().Reset();
-        ScriptAnswers();
-        sim::OraInfo().AnswerRequestError(c.failing, 1013, "ORA-01013: user requested cancel");
-        EXPECT_EQ(fresh.DoPostBackupBrowse(), -1);
-        EXPECT_NE(std::string(fresh.m_firstErr).find(c.firstErr), std::string::npos);
-    }
-}
-
 // The piece goes into the job-details report and the stream metadata: without
 // it the job would report a backup without its control file.
 TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
@@ -251,18 +210,6 @@ TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
 }
 
 // ---- Loading what the step needs ---------------------------------------------------------
-
-TEST_F(PostBackupTest, LoadsTheInstanceParametersWhenUnknown)
-{
-    GiveContext(agent, c_dataBackup);
-    Ctx(agent).SetInstanceId(c_instanceId);
-    Ctx(agent).SetLastArchFileName("last");
-    ScriptAnswers();
-    EXPECT_EQ(agent.PostBrowse(), 0);
-    const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
-    ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "ORCL", "oracle"}));
-}
 
 TEST_F(PostBackupTest, UnreadInstanceParametersFailTheStep)
 {

@@ -1,17 +1,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "sim/CallNames.h"
-#include "support/ChildProcess.h"
-#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -19,9 +15,11 @@ typedef OraBaseContext C;
 
 const KYAppType c_appTypeOracle = KY_APPTYPE_ORACLE;
 const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
-const KYAppType c_appTypeSapForOracleSapDb = 79;
 const long c_sapInstanceId = 9;
 
+// How the newer agent tells a BR*Tools job from an Oracle job, by the SAP
+// instance's lock files and the backup piece's name: the older agent has no
+// such test. The phase reports both agents write are tested over both.
 class SapTest : public AgentFixture {
 protected:
     void SetUp() override
@@ -138,119 +136,6 @@ TEST_F(SapTest, InlineLogsBackupByPieceName)
         }
     }
     EXPECT_EQ(agent.IsSAPInlineLogsBackup(nullptr), 0);
-}
-
-TEST_F(SapTest, CountLines)
-{
-    struct Case {
-        const char* content;
-        long long expected;
-    } cases[] = {{"", 0}, {"\n", 1}, {"a\nb\n", 2}, {"a\nb", 2}};
-    const std::string path = TempDir() + "/lines";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.content);
-        std::ofstream(path, std::ios::trunc) << c.content;
-        EXPECT_EQ(agent.SapCountLines(path.c_str()), c.expected);
-    }
-    EXPECT_EQ(agent.SapCountLines((TempDir() + "/missing").c_str()), 0);
-}
-
-class SapPhaseTest : public SapTest {
-protected:
-    void SetUp() override
-    {
-        SapTest::SetUp();
-        m_results = TempDir() + "/results";
-        RegistryStore::Write("Base", "sJobResultsDir", m_results);
-        m_list = TempDir() + "/files";
-        std::ofstream(m_list) << "f1\nf2\nf3\n";
-    }
-    // Runs one phase's start and end in a child (the directory and the
-    // tracker are made once per process) and answers what it left.
-    std::string Phase(KYAppType appType, eRunStatus status, bool restore, unsigned long long jobMode)
-    {
-        GiveContext(agent, jobMode, appType);
-        Ctx(agent).SetRunStatus(status);
-        const ChildResult result = RunInChild([&](ChildChannel& out) {
-            KyVirtualClock::Enable(0);
-            agent.SapStartPhase(m_list.c_str(), restore);
-            agent.SapUpdatePhase(restore);
-            agent.SapCompletePhase(restore);
-            out.Say(agent.SapCreateJobResultsDir());
-            return 0;
-        });
-        EXPECT_TRUE(result.Succeeded());
-        EXPECT_EQ(result.output, m_results + "/KY_JobResults/1/0/1234/");
-        std::string expected;
-        std::ifstream(result.output + "cumulative_expected_phase_end") >> expected;
-        std::string phases;
-        for (const char* phase : {"data", "log", "config"})
-            if (::access((result.output + phase + ".percent").c_str(), F_OK) == 0)
-                phases += phase;
-        return expected + ":" + phases;
-    }
-
-    std::string m_results;
-    std::string m_list;
-};
-
-TEST_F(SapPhaseTest, WhichRunsReportWhichPhase)
-{
-    struct Case {
-        const char* name;
-        KYAppType appType;
-        eRunStatus status;
-        bool restore;
-        unsigned long long jobMode;
-        const char* expected;  // expected count : completed phases
-    } cases[] = {
-        // clang-format off
-        {"command-id data backup",               c_appTypeSapForOracle,      eRunStatusCommandId,   false, C::eJmBackup | C::eJmDataPhase,                   "3:data"},
-        {"both phase bits report log",           c_appTypeSapForOracleSapDb, eRunStatusCommandId,   false, C::eJmBackup | C::eJmDataPhase | C::eJmLogsPhase, "3:log"},
-        {"neither reports config",               c_appTypeSapForOracle,      eRunStatusCommandId,   false, C::eJmBackup,                                     "3:config"},
-        {"job-manager restore",                  c_appTypeSapForOracle,      eRunStatusJobManager,  true,  C::eJmRestore,                                    "3:config"},
-        {"job-manager backup",                   c_appTypeSapForOracle,      eRunStatusJobManager,  false, C::eJmBackup | C::eJmDataPhase,                   ":"},
-        {"command-id restore",                   c_appTypeSapForOracle,      eRunStatusCommandId,   true,  C::eJmRestore,                                    ":"},
-        {"command-line run",                     c_appTypeSapForOracle,      eRunStatusCommandLine, false, C::eJmBackup,                                     ":"},
-        {"oracle job still makes the directory", c_appTypeOracle,            eRunStatusCommandId,   false, C::eJmBackup,                                     ":"},
-        // clang-format on
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string dir = m_results + "/KY_JobResults/1/0/1234/";
-        for (const char* file : {"cumulative_expected_phase_end", "data.percent", "log.percent", "config.percent",
-                                 "progress_count_per_file"})
-            ::unlink((dir + file).c_str());
-        EXPECT_EQ(Phase(c.appType, c.status, c.restore, c.jobMode), c.expected);
-        struct stat info;
-        EXPECT_EQ(::stat(dir.c_str(), &info), 0);
-    }
-}
-
-// A results directory so long that the job's directory does not fit the
-// 1024-byte text: no directory is made under a cut name, no phase is reported.
-TEST_F(SapPhaseTest, AResultsPathThatDoesNotFitIsNotUsed)
-{
-    const size_t pathText = 1024;
-    const std::string tail = "/KY_JobResults/1/0/1234/";
-    std::string results = TempDir() + "/long";
-    while (results.size() + tail.size() < pathText + 8)
-        results += "/" + std::string(std::min<size_t>(100, pathText + 8 - tail.size() - results.size()), 'r');
-    RegistryStore::Write("Base", "sJobResultsDir", results);
-    GiveContext(agent, C::eJmBackup | C::eJmDataPhase, c_appTypeSapForOracle);
-    Ctx(agent).SetRunStatus(eRunStatusCommandId);
-    const ChildResult result = RunInChild([&](ChildChannel& out) {
-        KyVirtualClock::Enable(0);
-        agent.SapStartPhase(m_list.c_str(), false);
-        agent.SapCompletePhase(false);
-        out.Say("[" + agent.SapCreateJobResultsDir() + "] " +
-                std::to_string(Sim().Count(call::KYJobClient::updateJobProgress)));
-        return 0;
-    });
-    EXPECT_TRUE(result.Succeeded());
-    EXPECT_EQ(result.output, "[] 0");
-    // Not even the results directory's parents are made.
-    EXPECT_NE(::access((TempDir() + "/long").c_str(), F_OK), 0);
 }
 
 }  // namespace

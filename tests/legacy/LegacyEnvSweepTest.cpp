@@ -1,6 +1,3 @@
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -9,7 +6,6 @@
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
-#include "sim/SimArchiveManager.h"
 #include "support/FaultSweep.h"
 #include "tav/DecryptThePassword.h"
 
@@ -23,21 +19,12 @@ const uint32_t c_fendralId = 1;
 const uint32_t c_appId = 5;
 const int c_envEntries = 10;
 
-// Each platform call of the older agent's environment, instance-parameter,
-// naming, restart and channel flows made to fail in turn.
+// Each platform call of the older agent's environment and instance-parameter
+// flow made to fail in turn: the older agent reads them into its own members,
+// where the newer one leaves them to its contexts. The naming, restart and
+// channel flows both agents share are swept over both.
 class LegacyEnvSweepTest : public AgentFixture {
 protected:
-    void SetUp() override
-    {
-        AgentFixture::SetUp();
-        setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
-        ::mkdir((TempDir() + "/temp").c_str(), 0700);
-    }
-    void TearDown() override
-    {
-        unsetenv("ORA_LOCK_DIR");
-        AgentFixture::TearDown();
-    }
     void Records()
     {
         SeedBase();
@@ -60,8 +47,6 @@ protected:
             node.m_connectPassword = stored;
             sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
         }
-        sim::AppMgr().SetFendralNumber(c_fendralId, 0xAB);
-        Subclient().Set("subclientName", "nightly");
     }
     static void Start(TestLegacyAgent& agent, EvEvent& event, uint32_t appType)
     {
@@ -101,35 +86,6 @@ TEST_F(LegacyEnvSweepTest, InstanceParametersAndEnvironment)
                          });
         sweep.Run();
     }
-}
-
-TEST_F(LegacyEnvSweepTest, NamingRestartAndChannels)
-{
-    FaultSweep sweep(
-        [&] {
-            Records();
-            sim::ArchiveManager().AddFile(11, c_jobId, 1, "piece_a");
-            std::remove((TempDir() + "/temp/ky_channel_info1234").c_str());
-        },
-        [&] {
-            TestLegacyAgent agent;
-            Start(agent, event, c_appTypeOracle);
-            std::string tag = "%FD%_%SC%_%JOB%_%PHASE%_long_enough_to_be_cut_here";
-            agent.ParseRmanTagFormat(tag, 0);
-            if (agent.GetLastArchFileNameOfJob() != 0)
-                return SweepOutcome::Failure(agent.m_firstErr);
-            const int first = agent.GetIncrementalChannelNumber();
-            const int second = agent.GetIncrementalChannelNumber();
-            return SweepOutcome::Success(tag + " " + Text(agent.m_lastArchFName) + " " + std::to_string(first) + " " +
-                                         std::to_string(second));
-        });
-    sweep.TolerateLoss(call::KYFendral::getFendralNumber, "an unknown Fendral stands as 0 in the tag");
-    sweep.TolerateLoss(call::ApplicationId::getSubclient, "without a subclient its token stays in the tag");
-    sweep.TolerateLoss(call::Subclient::getSubclientName, "a name that cannot be read stands empty");
-    sweep.Tolerate(call::EvEvent::MajorEvent, "the over-long tag is cut whether or not its event goes out");
-    sweep.TolerateLoss(call::KyNamedSemaphore::lock, "a channel that cannot take the lock runs as channel 1");
-    sweep.Tolerate(call::KyNamedSemaphore::unlock, "the lock goes with the semaphore object whatever unlock says");
-    sweep.Run();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 // The post-backup information an older executable asks for after its backup:
 // the next change, the backup date, the backup parameters handed to the job
 // manager and the level of a third-party job, all on the agent's own members.
+// The requests, the whole date and the reports differ from the newer agent's;
+// what both do alike is tested over both.
 namespace {
 
 namespace call = sim::call;
@@ -200,19 +202,6 @@ TEST_F(LegacyPostBackupTest, LogBackupKeepsTheScnsWholeDate)
     EXPECT_EQ(Parameters().size(), 1u);
 }
 
-TEST_F(LegacyPostBackupTest, LogBackupWithoutNextChangeReportsNothing)
-{
-    agent.m_logsBackup = true;
-    KnownInstance();
-    WithJobObject();
-    ScriptAnswers("");
-    ASSERT_EQ(agent.PostBrowse(), 0);
-    EXPECT_TRUE(Sim().HasLog("Next SCN is empty"));
-    EXPECT_EQ(InfoRequests(), std::vector<std::string>{"N O"});
-    EXPECT_EQ(Date(), "(none)");
-    EXPECT_TRUE(Parameters().empty());
-}
-
 TEST_F(LegacyPostBackupTest, LongParametersAreCutAt127)
 {
     KnownInstance();
@@ -309,66 +298,15 @@ TEST_F(LegacyPostBackupTest, FailedDateRequestOfABrowseTellsTheRequester)
     EXPECT_EQ(LogCount(told), 1u);
 }
 
-// ---- Failures of the step ---------------------------------------------------------------------
-
-TEST_F(LegacyPostBackupTest, FailedRequestsFailTheStep)
-{
-    struct Case {
-        const char* failing;
-        bool logs;
-        const char* firstErr;
-        std::vector<std::string> pendingCodes;  // pending reasons set from Oracle's code, in hex
-    };
-    const Case cases[] = {
-        {"P O", false, "GetInfo() failed:", {"0x3f5"}},
-        {"R ", false, "GetArchFileBkupDate() failed", {}},
-        {"V ", true, "GetInfo() failed inf.GetOraErrCode()=1013", {"0x3f5"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.failing);
-        TestLegacyAgent one;
-        one.SetEvent(&event);
-        one.m_backup = OraAgentBase::c_roleBackup;
-        one.m_initArgs.jobId = 1234;
-        one.m_initArgs.appType = c_oracle;
-        std::strcpy(one.m_initArgs.serverName, "vh.example.com");
-        one.m_logsBackup = c.logs;
-        Replace(one.m_lastArchFName, "last");
-        Replace(one.m_oraUser, "oracle");
-        ASSERT_EQ(one.JobObjectInitialize(0), 0);
-        sim::OraInfo().Reset();
-        ScriptAnswers();
-        sim::OraInfo().AnswerRequestError(c.failing, 1013, "ORA-01013: user requested cancel");
-        const size_t before = Sim().Count(call::KYJobClient::setPendingCauseAndEvent);
-        EXPECT_EQ(one.PostBrowse(), -1);
-        EXPECT_NE(std::string(one.m_firstErr).find(c.firstErr), std::string::npos) << one.m_firstErr;
-        std::vector<std::string> codes;
-        const auto calls = Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent);
-        for (size_t i = before; i < calls.size(); ++i)
-            codes.push_back(calls[i].args.front());
-        EXPECT_EQ(codes, c.pendingCodes);
-    }
-}
-
-TEST_F(LegacyPostBackupTest, RefusedUpdateFailsTheStep)
-{
-    KnownInstance();
-    WithJobObject();
-    ScriptAnswers();
-    Sim().Fail(call::KYBkpJobClient::updateInfo);
-    EXPECT_EQ(agent.PostBrowse(), -1);
-    EXPECT_TRUE(Sim().HasLog("m_jobObject->updateInfo() failed"));
-}
-
 // ---- Set-up of the information library ----------------------------------------------------------
 
-TEST_F(LegacyPostBackupTest, LoadsTheInstanceParametersOnlyWhenTheUserIsUnknown)
+// The older agent keeps the instance's properties in its own members: read
+// once, with the connect string, they stay the agent's own for later steps.
+TEST_F(LegacyPostBackupTest, TheInstanceParametersReadStayTheAgentsOwn)
 {
     ScriptAnswers();
     ASSERT_EQ(agent.PostBrowse(), 0);
-    const auto init = Sim().CallsTo(call::OraInfoBase::Initialize0);
-    ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "ORCL", "oracle"}));
+    ASSERT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 1u);
     EXPECT_STREQ(agent.m_oraConnect, "/");
     EXPECT_TRUE(Sim().HasLog("Initialize0(oraUser[oracle] oraHome=[/u01/home] oraSID=[ORCL])\n"));
 
