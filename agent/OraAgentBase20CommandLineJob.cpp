@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
@@ -29,7 +30,7 @@ namespace {
 
 const char* const c_tag = "::RecvArgsForCommandLine";
 const char* const c_signature = "int OraAgentBase20::RecvArgsForCommandLine(const char*)";
-const char* const c_racDbNameVariable = "KYOraRacDBName";
+using agentword::c_racDbNameVariable;
 const size_t c_valueSize = 128;
 const size_t c_jobTokenSize = 64;
 const long c_defaultFendralId = 2;

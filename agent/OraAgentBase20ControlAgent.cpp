@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/CommandIdText.h"
 #include "agentshared/CommandLineInputs.h"
 #include "agentshared/ControlAgentLink.h"
@@ -34,13 +35,8 @@ const char* const c_queryTag = "::QueryJobIdFromControlProc";
 const char* const c_onDemandCommandId = "On Demand Instance";
 const char* const c_onDemandService = "ONDEMANDINSTANCE";
 const char* const c_cmdPrefix = "KYCMD_";
-const char* const c_commandIdPrefix = "KY_COMMANDID_";
 const KYAppType c_appTypePlainService = 3;
 const KYAppType c_appTypesCmdPrefix[] = {37, 62, 103};
-
-const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
-const char* const c_defaultBackupSet = "default";
-const char* const c_userOption = " -u ";
 
 const char* const c_backupLine =
     "-backup -cmid \"%s\"  -fdid %ld -vh %s -appid %ld  -appType %d -instid %ld %s %s -mType %d %s %s";
@@ -93,7 +89,7 @@ std::string OraAgentBase20::GetControlProcServiceName()
         return ::strcasecmp(id.c_str(), c_onDemandCommandId) == 0 ? c_onDemandService : id;
     if (IsCmdPrefixType(type))
         return c_cmdPrefix + id;
-    return c_commandIdPrefix + id;
+    return ControlAgentLink::c_servicePrefix + id;
 }
 
 std::string OraAgentBase20::GetControlProcServiceLockFile()
@@ -135,9 +131,10 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, m_dataPath.m_mediaParamFile, true,
                                            mediaRefusal))
         return SetFirstErr(c_tag, true, "%s", mediaRefusal.c_str());
-    const std::string mediaPart = m_dataPath.m_mediaParamFile.empty()
-                                      ? std::string(" ")
-                                      : " -kyorasbtparams " + ArgumentLine::Quoted(m_dataPath.m_mediaParamFile);
+    const std::string mediaPart =
+        m_dataPath.m_mediaParamFile.empty()
+            ? std::string(" ")
+            : ControlAgentLink::c_mediaParamsWord + ArgumentLine::Quoted(m_dataPath.m_mediaParamFile);
     char tempCheck[c_tempCheckSize] = {};
     if (GetTrelvanBaseTempPath(tempCheck, sizeof(tempCheck)) != 0) {
         Ev().Error(c_tag, "Failed to get the temporary directory");
@@ -215,7 +212,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     }
     std::string tokenFile;
     std::string tokenPart;
-    if (cmdline::ReadEnvValue(c_tokenFileVariable, tokenFile, c_tokenFileSize)) {
+    if (cmdline::ReadEnvValue(agentword::c_tokenFileVariable, tokenFile, c_tokenFileSize)) {
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eTokenFile, tokenFile, true, refusal)) {
             SetFirstErr(c_startTag, true, "%s", refusal.c_str());
             return false;
@@ -226,9 +223,10 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     std::string userPart;
     if (!restore || tokenPart.empty())
         GetOSUserName(userPart);
-    const std::string user = userPart.compare(0, std::strlen(c_userOption), c_userOption) == 0
-                                 ? userPart.substr(std::strlen(c_userOption))
-                                 : userPart;
+    const std::string user =
+        userPart.compare(0, std::strlen(ControlAgentLink::c_userWord), ControlAgentLink::c_userWord) == 0
+            ? userPart.substr(std::strlen(ControlAgentLink::c_userWord))
+            : userPart;
     if (!userPart.empty() && !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eOsUser, user, false, refusal)) {
         SetFirstErr(c_startTag, true, "%s", refusal.c_str());
         return false;
@@ -261,7 +259,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         const std::string iname = srcInstanceName && srcInstanceName[0] ? srcInstanceName : m_commandId;
         const std::string bkpSet = (appType == KY_APPTYPE_ORACLE_RAC || appType == KY_APPTYPE_MYSQL)
                                        ? std::string(backupSetName ? backupSetName : "")
-                                       : c_defaultBackupSet;
+                                       : ControlAgentLink::c_defaultBackupSet;
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eSourceClient, srcClient, false, refusal) ||
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eDestinationClient, dstClient, false, refusal) ||
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eInstanceName, iname, true, refusal) ||

@@ -1,5 +1,6 @@
 #include "agent/OraAgentBase20JobWords.h"
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/JobWords.h"
 
 #include <cstring>
@@ -113,12 +114,12 @@ public:
     {
         JobWordValues& v = m_values;
         const char* value = nullptr;
-        if (Is(word, "BACKUP")) {
+        if (Is(word, agentword::c_backupWord)) {
             if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse)
                 ctxlog::Writer(0, m_signature, __LINE__, "Not setting OraBackupMode");
             else
                 v.jobMode = c_modeBackup;
-        } else if (Is(word, "RESTORE")) {
+        } else if (Is(word, agentword::c_restoreWord)) {
             v.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
@@ -133,7 +134,7 @@ public:
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", v.jobId);
                 m_event.setJobId(static_cast<uint64_t>(v.jobId));
             }
-        } else if (Is(word, "SAPRESTORE")) {
+        } else if (Is(word, agentword::c_sapRestoreWord)) {
             v.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
@@ -141,21 +142,21 @@ public:
             if (!(value = words.Next()))
                 return false;
             v.jobId = WordNumber64(value);
-        } else if (Is(word, "BROWSE")) {
+        } else if (Is(word, agentword::c_browseWord)) {
             v.jobMode = c_modeBrowse;
         } else if (Is(word, "RACBrowse")) {
             v.jobMode |= OraBaseContext::eJmRacNonCtrlBrowse;
-        } else if (Is(word, "DBSTATUS") || Is(word, "RAC_DBSTATUS")) {
+        } else if (Is(word, agentword::c_dbStatusWord) || Is(word, agentword::c_racDbStatusWord)) {
             v.jobMode = c_modeDbStatus;
-        } else if (Is(word, "CROSSCHECK")) {
+        } else if (Is(word, agentword::c_crossCheckWord)) {
             v.jobMode = c_modeCrossCheck;
-        } else if (Is(word, "QUERY_LEVEL")) {
+        } else if (Is(word, agentword::c_queryLevelWord)) {
             v.jobMode = c_modeQueryLevel;
-        } else if (Is(word, "DISCOVER")) {
+        } else if (Is(word, agentword::c_discoverWord)) {
             v.jobMode = c_modeDiscover;
         } else if (Is(word, "-checkDBAgentReadiness")) {
             v.jobMode = OraBaseContext::eJmAgentReadiness;
-        } else if (Is(word, "-jm")) {
+        } else if (Is(word, agentword::c_jobModeWord)) {
             if (!(value = words.Next()))
                 return false;
             v.jobMode |= static_cast<unsigned long long>(WordNumber64(value));
@@ -165,7 +166,7 @@ public:
                 v.jobMode |= OraBaseContext::eJmListing;
             }
             m_event.Debug(c_tag, "JobMode=[0x%llX]", v.jobMode);
-        } else if (Is(word, "-vm")) {
+        } else if (Is(word, agentword::c_vmWord)) {
             if (!(value = words.Next()))
                 return false;
             v.vmName = value;
@@ -173,15 +174,15 @@ public:
             v.cdmBackup = true;
         } else if (std::strstr(word, "snapClone")) {
             v.jobMode |= c_modeSnapClone;
-        } else if (Is(word, "-snaptape")) {
+        } else if (Is(word, agentword::c_snapTapeWord)) {
             v.jobMode |= OraBaseContext::eJmSnapToTape;
             v.jobMode |= c_modeSnapToTape;
-        } else if (Is(word, "-chg")) {
+        } else if (Is(word, agentword::c_changeWord)) {
             if (!(value = words.Next()))
                 return false;
             // Only the number before a ":" counts.
             v.racInstanceNumber = WordNumber32(value);
-        } else if (FXString::CompareNoCase(word, "-taskId") == 0) {
+        } else if (FXString::CompareNoCase(word, agentword::c_taskIdWord) == 0) {
             if (!(value = words.Next()))
                 return false;
             v.jobId = WordNumber64(value);
@@ -198,16 +199,16 @@ public:
             v.jobMode |= OraBaseContext::eJmCloneCleanup;
         } else if (Is(word, "-volRst")) {
             v.volumeRestore = true;
-        } else if (Is(word, "-subTaskId")) {
+        } else if (Is(word, agentword::c_subTaskIdWord)) {
             if (!(value = words.Next())) {
                 ctxlog::Writer(-1, m_signature, __LINE__, "Failed to get subTaskId but -at is passed");
                 return false;
             }
             v.subTaskId = WordNumber64(value);
-        } else if (FXString::CompareNoCase(word, "-vhOffline") == 0) {
+        } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
             ctxlog::Writer(0, m_signature, __LINE__, "VH is offline");
             v.vhOffline = true;
-        } else if (Is(word, "-startTime")) {
+        } else if (Is(word, agentword::c_startTimeWord)) {
             if (!(value = words.Next())) {
                 ctxlog::Writer(-1, m_signature, __LINE__, "Failed to get startTime");
                 return false;
@@ -215,7 +216,7 @@ public:
             v.startTime = WordNumber64(value);
         } else if (Is(word, "-dctm")) {
             v.appType = c_appTypeDocumentum;
-        } else if (Is(word, "-forceDiskBackup")) {
+        } else if (Is(word, agentword::c_forceDiskBackupWord)) {
             v.forceDiskBackup = true;
         }
         return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agentshared/AgentNames.h"
+#include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "common/OracleProp_t.h"
@@ -140,21 +141,21 @@ public:
     {
         OraBaseContext& ctx = m_ctx;
         const char* value = nullptr;
-        if (Is(word, "-vm")) {
+        if (Is(word, agentword::c_vmWord)) {
             if (!(value = words.Next()))
                 return false;
             if (!m_vmNameTaken) {
                 ctx.SetVMName(value);
                 m_vmNameTaken = true;
             }
-        } else if (FXString::CompareNoCase(word, "-vhOffline") == 0) {
+        } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
             ctxlog::Writer(0, m_signature, __LINE__, "VH is offline");
             ctx.SetVHOffline(true);
-        } else if (Is(word, "-sid")) {
+        } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
                 return false;
             ctx.SetInstanceId(oraagent::WordNumber32(value));
-        } else if (Is(word, "-racins")) {
+        } else if (Is(word, agentword::c_racInstanceWord)) {
             if (!(value = words.Next()))
                 return false;
             if (!ctx.AllocateOracleProp() || !ctx.GetOracleProp()) {
@@ -162,7 +163,7 @@ public:
                 return false;
             }
             ctx.GetOracleProp()->m_sid = value;
-        } else if (Is(word, "-sequence")) {
+        } else if (Is(word, agentword::c_sequenceWord)) {
             if (!(value = words.Next()))
                 return false;
             ctx.SetGUISeqNum(WordNumber64(value));
@@ -176,16 +177,16 @@ public:
                 return false;
             ctx.AllocateContextPrivate();
             ctx.SetBkpIndexMangledQH(value);
-        } else if (Is(word, "-subTaskId")) {
+        } else if (Is(word, agentword::c_subTaskIdWord)) {
             if (!(value = words.Next()))
                 return false;
             if (!ctx.IsRacNonCtrlBrowse())
                 ctx.SetSubTaskId(static_cast<unsigned long long>(WordNumber64(value)), false);
-        } else if (Is(word, "-startTime")) {
+        } else if (Is(word, agentword::c_startTimeWord)) {
             if (!(value = words.Next()))
                 return false;
             ctx.SetBackupStartTime(WordNumber64(value));
-        } else if (Is(word, "-forceDiskBackup")) {
+        } else if (Is(word, agentword::c_forceDiskBackupWord)) {
             if (!ctx.IsRacNonCtrlBrowse())
                 ctx.SetForceDiskDump(true);
         } else if (Is(word, "-oscAppId")) {

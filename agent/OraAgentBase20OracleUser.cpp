@@ -10,6 +10,7 @@
 #include "agent/CustomEnvironment.h"
 #include "agent/OraBaseUtility.h"
 #include "agentshared/AgentWords.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/SystemName.h"
@@ -35,7 +36,6 @@ const char* const c_mySqlTag = "OraAgentBase20::UpdateBackupLvlForMySqlIncr";
 const char* const c_osUserVariable = "KyOraOSUser";
 const char* const c_mySqlLevelVariable = "KyMySQLBkpLvl";
 const char* const c_mySqlIncrValue = "1";
-const char* const c_userOption = " -u ";
 const char* const c_groupValue = "sTrelvanGroup";
 const char* const c_groupSection = "Base";
 const char* const c_instanceListSuffix = "_CUSTOMIZED_ENV";
@@ -110,7 +110,7 @@ void OraAgentBase20::GetOSUserName(std::string& user)
         return;
     }
     Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", name.c_str());
-    user = c_userOption + name;
+    user = ControlAgentLink::c_userWord + name;
 }
 
 int OraAgentBase20::VerifyOraUserGroup(char* group)

@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "agentshared/AgentWords.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/SAPInstance.h"
 #include "event/EvEvent.h"
@@ -11,8 +12,8 @@ namespace {
 
 const char* const c_thirdPartyTag = "::isSAPOracleThirdPartyJob";
 const char* const c_inlineTag = "IsSAPInlineLogsBackup";
-const char* const c_backupLock = "/sapbackup/.lock.brb";
-const char* const c_logLock = "/saparch/.lock.bra";
+using agentword::c_sapBackupLock;
+using agentword::c_sapLogLock;
 const char* const c_inlinePieceMark = "_b";
 const KYAppType c_appTypeSapForOracle = 61;
 
@@ -44,8 +45,8 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
                    "Failed to retrieve SAPDataHome from SAPInstance. Marking it as third-party Oracle backup");
         return 0;
     }
-    const std::string backupLock = home + c_backupLock;
-    const std::string logLock = home + c_logLock;
+    const std::string backupLock = home + c_sapBackupLock;
+    const std::string logLock = home + c_sapLogLock;
     Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", backupLock.c_str(), logLock.c_str());
 
     const unsigned long long jobMode = m_context->GetJobMode();
@@ -81,8 +82,8 @@ int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
         Ev().Debug(c_inlineTag, "Failed to retrieve SAPDataHome from SAPInstance");
         return 0;
     }
-    const std::string backupLock = home + c_backupLock;
-    const std::string logLock = home + c_logLock;
+    const std::string backupLock = home + c_sapBackupLock;
+    const std::string logLock = home + c_sapLogLock;
     Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", logLock.c_str(), backupLock.c_str());
     Ev().Debug(c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.", sap_backup_filename);
     const std::string prefix = std::string(dbName) + c_inlinePieceMark;

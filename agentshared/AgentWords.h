@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OracleProp_t.h"
+
 // Names that both agent classes read or write alike, each standing here once.
 namespace agentword {
 
@@ -29,9 +31,36 @@ const char* const c_customPieceFormatValue = "sCustomBackupPieceFormat";
 // The database name a run takes when it is given none.
 const char* const c_defaultDbName = "test32";
 // The connect user of operating-system authentication.
-const char* const c_osAuthConnect = "/";
+const char* const c_osAuthConnect = OracleProp_t::c_osAuthUser;
 // What a SAP job's command id ends in, by phase.
 const char* const c_sapLogSuffix = "LOG";
 const char* const c_sapDataSuffix = "DATA";
+// The lock files BR*Tools holds under the SAP data home while a backup of the
+// data or of the logs runs.
+const char* const c_sapBackupLock = "/sapbackup/.lock.brb";
+const char* const c_sapLogLock = "/saparch/.lock.bra";
+
+// Words of the agents' command lines that each agent reads its own way.
+const char* const c_backupWord = "BACKUP";
+const char* const c_restoreWord = "RESTORE";
+const char* const c_sapRestoreWord = "SAPRESTORE";
+const char* const c_browseWord = "BROWSE";
+const char* const c_discoverWord = "DISCOVER";
+const char* const c_crossCheckWord = "CROSSCHECK";
+const char* const c_dbStatusWord = "DBSTATUS";
+const char* const c_racDbStatusWord = "RAC_DBSTATUS";
+const char* const c_queryLevelWord = "QUERY_LEVEL";
+const char* const c_jobModeWord = "-jm";
+const char* const c_snapTapeWord = "-snaptape";
+const char* const c_changeWord = "-chg";
+const char* const c_taskIdWord = "-taskId";
+const char* const c_subTaskIdWord = "-subTaskId";
+const char* const c_startTimeWord = "-startTime";
+const char* const c_forceDiskBackupWord = "-forceDiskBackup";
+const char* const c_serverOfflineWord = "-vhOffline";
+const char* const c_vmWord = "-vm";
+const char* const c_sidWord = "-sid";
+const char* const c_racInstanceWord = "-racins";
+const char* const c_sequenceWord = "-sequence";
 
 }  // namespace agentword

@@ -18,6 +18,11 @@
 #include "net/kysHostProtocolHeader.h"
 #include "util/KyTime.h"
 
+const char* const ControlAgentLink::c_servicePrefix = "KY_COMMANDID_";
+const char* const ControlAgentLink::c_defaultBackupSet = "default";
+const char* const ControlAgentLink::c_mediaParamsWord = " -kyorasbtparams ";
+const char* const ControlAgentLink::c_userWord = " -u ";
+
 namespace {
 
 const char* const c_controlAgentName = "Kelbrant";

@@ -15,6 +15,13 @@ struct OraControlAgentCreateJob_t;
 // agents differ only in the texts they put in.
 class ControlAgentLink {
 public:
+    // Words of the control agent's argument line and service, the same from
+    // both agents.
+    static const char* const c_servicePrefix;     // "KY_COMMANDID_", then the command id: service and lock file
+    static const char* const c_defaultBackupSet;  // "default": the backup set of a restore that is not RAC
+    static const char* const c_mediaParamsWord;   // " -kyorasbtparams ", then the media-parameter file
+    static const char* const c_userWord;          // " -u ", then the Oracle user
+
     // The values of the control agent's argument line, as a refusal names them.
     enum ArgumentName {
         eCommandId,

@@ -14,6 +14,9 @@ struct OracleProp_t {
     OracleProp_t& operator=(const OracleProp_t& other) = default;
     ~OracleProp_t() = default;
 
+    // The connect user of operating-system authentication.
+    static constexpr const char* c_osAuthUser = "/";
+
     // Empties every text, puts "UNKNOWN" back as open mode and clears the archive-log flag.
     void Reset()
     {

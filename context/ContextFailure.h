@@ -29,6 +29,14 @@ inline TAVError Text(bool report, const char* operation, const char* signature, 
     return TextAt(c_sourceUnit, report, operation, signature, line, text);
 }
 
+// The records a failed read names ("Query of <record> [<what>] failed").
+const char* const c_instanceProperty = "instance property";
+const char* const c_subclientOption = "sub-client option";
+const char* const c_clientProperty = "client property";
+const char* const c_backupOption = "backup option";
+const char* const c_restoreOption = "restore option";
+const char* const c_restoreTaskValue = "restore task value";
+
 // A platform read that failed, as distinct from a value that is not set: the
 // job must not go on with the preset standing in for what it asked for, so
 // the failure is reported, naming the record and what could not be read.

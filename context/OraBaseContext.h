@@ -106,6 +106,11 @@ public:
     static constexpr int c_bkpMode3 = 3;
     // The subclient's backup copy interface that makes a snapshot backup block-level.
     static constexpr int c_copyInterfaceBlockLevel = 2;
+    // The object list of a browse-only backup.
+    static constexpr const char* c_objListBrowseOnly = "B O";
+    // The client command line's words before the job id and the job token.
+    static constexpr const char* c_jobIdWord = " -j ";
+    static constexpr const char* c_jobTokenWord = " -jt ";
     // Point-in-time partial-restore flags; no operation of the library sets one.
     enum PITRestore { ePITNone = 0 };
 

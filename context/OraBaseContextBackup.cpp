@@ -40,16 +40,14 @@ using namespace taskopt::backup;
 
 const char* const c_imageCopyXportKeyPrefix = "sIMAGECOPY_WITH_XPORT_FOR_";
 const char* const c_disableBlockTrackingKey = "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING";
-const char* const c_resumeColdBackupKey = "sORARESUMECOLDBACKUP";
-const char* const c_objListBrowseOnly = "B O";
 
 const int32_t c_evLightOutLockFailed = 0x1200007d;
 const char* const c_lightOutNameHoldsNul = "Light-out lock name [%s] holds a NUL";
 
 // What the failed reads name.
-const char* const c_subclientOption = "sub-client option";
-const char* const c_instanceProperty = "instance property";
-const char* const c_backupOption = "backup option";
+using ctxfail::c_backupOption;
+using ctxfail::c_instanceProperty;
+using ctxfail::c_subclientOption;
 
 bool BeginsWithY(const char* value) { return value[0] == 'y' || value[0] == 'Y'; }
 
@@ -516,7 +514,7 @@ TAVError OraBaseContext::InitializeBkpRestart()
         if (!(mode & eJmLightOut)) {
             char value[tuningbuf::c_resumeColdBackup];
             std::memset(value, 0, sizeof(value));
-            if (GetRegistryItemValue(c_resumeColdBackupKey, value, sizeof(value), nullptr, false,
+            if (GetRegistryItemValue(tuningkey::c_resumeColdBackup, value, sizeof(value), nullptr, false,
                                      m_regSectionName.c_str()) == 0 &&
                 BeginsWithY(value))
                 m_restartMode = true;

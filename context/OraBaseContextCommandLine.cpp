@@ -22,8 +22,6 @@ const char* const c_wordAppId = " -a ";
 const char* const c_wordClient = " -cl ";
 const char* const c_wordInstance = " -ins ";
 const char* const c_wordAppType = " -at ";
-const char* const c_wordJob = " -j ";
-const char* const c_wordToken = " -jt ";
 const char* const c_wordBackupMode = " -bal ";
 const char* const c_wordLevel = " -t ";
 const char* const c_wordCopyPrec = " -rcp ";
@@ -95,10 +93,10 @@ TAVError OraBaseContext::FillCommandLineArgs()
     line += c_wordClient + Unsigned("%llu", GetClientId());
     line += c_wordInstance + Number("%lld", GetInstanceId());
     line += c_wordAppType + Number("%lld", static_cast<int>(GetAppType()));
-    line += c_wordJob + Number("%lld", GetJobId());
+    line += c_jobIdWord + Number("%lld", GetJobId());
     size_t tokenAt = std::string::npos;
     if (!token.empty()) {
-        line += c_wordToken;
+        line += c_jobTokenWord;
         tokenAt = line.size();
         line += token;
     }
@@ -134,7 +132,7 @@ TAVError OraBaseContext::FillCommandLineArgs()
             // would silently send a line without it.
             OracleBackpack* subclient = GetOracleBackpack();
             if (subclient && PropertyQueryFailed(subclient->isAllowVssForSnapbackup(allowVss, nullptr)))
-                return ctxfail::ReadFailed(op, sig, __LINE__, "sub-client option", "isAllowVssForSnapbackup");
+                return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_subclientOption, "isAllowVssForSnapbackup");
             if (allowVss) {
                 Ev().Debug(tag, "Doing VSS backup");
                 AddJobMode(eJmVss);

@@ -11,6 +11,7 @@
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/MakeString.h"
+#include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
@@ -34,7 +35,6 @@ using namespace taskopt::restore;
 const KYAppType c_oracleAppType = 22;
 const int c_instanceListFlags = 1;
 const int c_sysbackupRole = 2;
-const char* const c_osAuthenticationUser = "/";
 
 // The working buffer a stored target password is deciphered in.
 const size_t c_passwordBuffer = 1024;
@@ -62,8 +62,8 @@ TAVError Unread(int line, const char* record, const char* what)
     return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
 }
 
-const char* const c_instanceProperty = "instance property";
-const char* const c_restoreOption = "restore option";
+using ctxfail::c_instanceProperty;
+using ctxfail::c_restoreOption;
 
 TAVError TooLong(int line, const std::string& whose)
 {
@@ -95,7 +95,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 
     uint64_t taskId = dstInstanceId;
     if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(taskId)))
-        return Unread(__LINE__, "restore task value", "destination instance id");
+        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
     dstInstanceId = static_cast<unsigned long>(taskId);
     if (dstInstanceId == 0) {
         int64_t found = 0;
@@ -141,7 +141,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient) != 0)
-        return Unread(__LINE__, "client property", "isRacClient");
+        return Unread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
     const bool rac = m_client && racClient;
     if (rac) {
         std::vector<OracleRacInstanceInfo> nodes;
@@ -192,7 +192,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         if (!wallet && user.empty())
             return Fail(__LINE__, MakeString("Target instance User is empty"));
         SecretText password;
-        if (!user.empty() && user != c_osAuthenticationUser) {
+        if (!user.empty() && user != OracleProp_t::c_osAuthUser) {
             std::string stored;
             if (instance && PropertyQueryFailed(instance->getConnectPassword(stored)))
                 return Unread(__LINE__, c_instanceProperty, "getConnectPassword");

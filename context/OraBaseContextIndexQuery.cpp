@@ -176,10 +176,10 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     // index about another time, type or instance, or leave the dependencies out.
     int64_t fromTime = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBrowseFromTime(fromTime)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "browse from-time");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "browse from-time");
     int64_t appType = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "source application type");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "source application type");
 
     std::list<std::string> queries;
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
@@ -193,9 +193,9 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     OracleProp_t& prop = *m_oraProp;
     OracleInstance* instance = GetOracleInstance();
     if (prop.m_oraVersion.empty() && instance && PropertyQueryFailed(instance->getOracleVersion(prop.m_oraVersion)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "instance property", "getOracleVersion");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleVersion");
     if (prop.m_sid.empty() && instance && PropertyQueryFailed(instance->getOracleSid(prop.m_sid)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "instance property", "getOracleSid");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleSid");
     if (idxpath::HasDependencies(prop.m_oraVersion)) {
         const std::string pattern = idxpath::c_dependencyRoot + prop.m_sid + "/**/*";
         Ev().DebugLvl(c_tag, 2, "tablespace_pattern = [%s]", pattern.c_str());

@@ -14,8 +14,6 @@ namespace {
 
 const char* const c_objListDataBackup = "B F A F";
 const char* const c_objListLogsBackup = "A F";
-const char* const c_objListBrowseOnly = "B O";
-const char* const c_skipBackupBrowseKey = "sSKIPBACKUPBROWSE";
 
 }  // namespace
 
@@ -117,8 +115,8 @@ int OraBaseContext::ReadClientHooks()
 
     char value[tuningbuf::c_skipBackupBrowse];
     std::memset(value, 0, sizeof(value));
-    if (GetRegistryItemValue(c_skipBackupBrowseKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) ==
-            0 &&
+    if (GetRegistryItemValue(tuningkey::c_skipBackupBrowse, value, sizeof(value), nullptr, false,
+                             m_regSectionName.c_str()) == 0 &&
         (value[0] == 'y' || value[0] == 'Y')) {
         m_oraObjNameList = c_objListBrowseOnly;
         RemoveJobMode(eJmIndexBrowse);

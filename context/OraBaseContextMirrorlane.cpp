@@ -51,29 +51,29 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
         return TAVError::Success();
     bool mirrorlane = false;
     if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr)))
-        return Unread(__LINE__, "restore option", "Mirrorlane restore");
+        return Unread(__LINE__, ctxfail::c_restoreOption, "Mirrorlane restore");
     if (!mirrorlane)
         return TAVError::Success();
     SetMirrorlaneFlag(true);
     bool standbySync = false;
     if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr)))
-        return Unread(__LINE__, "restore option", "standby synchronisation");
+        return Unread(__LINE__, ctxfail::c_restoreOption, "standby synchronisation");
     SetIsStandBySync(standbySync);
     uint64_t baselineJob = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr)))
-        return Unread(__LINE__, "restore option", "baseline job");
+        return Unread(__LINE__, ctxfail::c_restoreOption, "baseline job");
     SetBaseLineJobIDForSync(static_cast<long long>(baselineJob));
     m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
     SetOpenReadOnlyFlag(true);
 
     uint64_t dstInstanceId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dstInstanceId, nullptr)))
-        return Unread(__LINE__, "restore task value", "destination instance id");
+        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
     uint64_t lastSyncTime = 0;
     if (dstInstanceId != 0) {
         OracleInstance destination(static_cast<long long>(dstInstanceId));
         if (PropertyQueryFailed(destination.getLastSyncTime(lastSyncTime, nullptr)))
-            return Unread(__LINE__, "instance property", "getLastSyncTime");
+            return Unread(__LINE__, ctxfail::c_instanceProperty, "getLastSyncTime");
     }
     // No record makes a baseline restore; a query that failed makes nothing.
     long long syncedJobId = 0;
@@ -90,10 +90,10 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     const int64_t now = KyGetTime();
     uint64_t copyPrec = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrec, nullptr)))
-        return Unread(__LINE__, "restore task value", "copy precedence");
+        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "copy precedence");
     int64_t taskAppType = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(taskAppType, nullptr)))
-        return Unread(__LINE__, "restore task value", "source application type");
+        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "source application type");
     ctxlog::Writer(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
     m_copyPrec = static_cast<int>(copyPrec & 0xffffffffULL);
 

@@ -23,7 +23,7 @@ using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 
 const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
-const char* const c_restoreOption = "restore option";
+using ctxfail::c_restoreOption;
 
 // The job's archive files of one type. A failed query answers no files, so
 // that the phase goes ahead; the caller logs the failure. Only a skip can

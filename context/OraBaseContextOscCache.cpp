@@ -30,13 +30,11 @@ typedef Tav::OracleInstanceSpecificConnectParameters Node;
 typedef KyEntities::UserEntity User;
 
 const unsigned int c_spLogOnlyAndDefaultSubclient = 0x16f7e9b7;
-const char* const c_osAuthenticationUser = "/";
 // The words rewritten in a cached line and script: the option and its number.
 const char* const c_startTimeWord = "-startTime ";
 const char* const c_startTimeFormat = "-startTime %lld";
-const char* const c_jobIdWord = "-j ";
+const char* const c_cachedJobIdWord = "-j ";
 const char* const c_jobIdFormat = "-j %llu";
-const char* const c_tokenWord = " -jt ";
 const size_t c_passwordBufferSize = 1024;
 
 const char* const c_sigSubclient = "virtual int OraBaseContext::PopulateOSCSubclient()";
@@ -64,8 +62,9 @@ bool HasWords(const std::string& line, const std::string& word)
 std::string WithoutToken(const std::string& line)
 {
     std::string out = line;
-    for (size_t at = out.find(c_tokenWord); at != std::string::npos; at = out.find(c_tokenWord, at)) {
-        const size_t valueAt = at + std::strlen(c_tokenWord);
+    for (size_t at = out.find(OraBaseContext::c_jobTokenWord); at != std::string::npos;
+         at = out.find(OraBaseContext::c_jobTokenWord, at)) {
+        const size_t valueAt = at + std::strlen(OraBaseContext::c_jobTokenWord);
         const size_t end = out.find(' ', valueAt);
         out.erase(at, (end == std::string::npos ? out.size() : end) - at);
     }
@@ -201,8 +200,8 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
 
             std::snprintf(formatted, sizeof(formatted), c_jobIdFormat, GetSubTaskId());
             if (!HasWords(commandLine, formatted)) {
-                commandLine = ReplaceNumberedWord(commandLine, c_jobIdWord, formatted);
-                script = ReplaceNumberedWord(script, c_jobIdWord, formatted);
+                commandLine = ReplaceNumberedWord(commandLine, c_cachedJobIdWord, formatted);
+                script = ReplaceNumberedWord(script, c_cachedJobIdWord, formatted);
             }
             cache.setstring(Cache::c_commandLineField, Cache::c_commandLineTag, commandLine, Cache::c_classCheck,
                             Cache::c_commandLineCheck);
@@ -257,7 +256,7 @@ bool OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache&
                                                   User::c_userNameCheck)
                                 : std::string();
         prop.m_sid = first.getstring(Node::c_sidField, Node::c_sidTag, Node::c_classCheck, Node::c_sidCheck);
-        if (prop.m_connectUser != c_osAuthenticationUser) {
+        if (prop.m_connectUser != OracleProp_t::c_osAuthUser) {
             // A stored form that does not decipher is no password: the run
             // loads its properties from the Varnhub server instead.
             SecretText password;
@@ -320,7 +319,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
             unread = "getConnectUser";
         else if (withCatalog && PropertyQueryFailed(instance->getRmanCatalogPassword(storedCatalogPassword, nullptr)))
             unread = "getRmanCatalogPassword";
-        else if (GetAppType() == KY_APPTYPE_ORACLE && connectUser != c_osAuthenticationUser &&
+        else if (GetAppType() == KY_APPTYPE_ORACLE && connectUser != OracleProp_t::c_osAuthUser &&
                  PropertyQueryFailed(instance->getConnectPassword(storedPassword, nullptr)))
             unread = "getConnectPassword";
     }
@@ -361,7 +360,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
         node.setObjectAccessor(&osUser, Node::c_osUserField, Node::c_osUserTag, Node::c_classCheck,
                                Node::c_osUserCheck);
         node.setstring(Node::c_sidField, Node::c_sidTag, prop.m_sid, Node::c_classCheck, Node::c_sidCheck);
-        if (connectUser != c_osAuthenticationUser) {
+        if (connectUser != OracleProp_t::c_osAuthUser) {
             cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, storedPassword,
                             Cache::c_classCheck, Cache::c_connectPasswordCheck);
         }

@@ -86,7 +86,7 @@ TAVError OraBaseContext::PrepareBaseContext()
     if (OracleInstance* oracle = GetOracleInstance()) {
         bool cdb = m_isCdb;
         if (PropertyQueryFailed(oracle->getCDBInstance(cdb, nullptr)))
-            return ctxfail::ReadFailed(op, sig, __LINE__, "instance property", "getCDBInstance");
+            return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_instanceProperty, "getCDBInstance");
         m_isCdb = cdb;
     }
     if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {

@@ -30,26 +30,26 @@ const unsigned char c_firstPrintable = 0x20;
 const unsigned char c_delete = 0x7F;
 
 // The tuning values administered on the Varnhub server, in request order.
-const char c_syncedRegKeys[][128] = {
+const char* const c_syncedRegKeys[] = {
     "sRMANOPTPERFFIX",
-    "sSKIPBACKUPBROWSE",
+    tuningkey::c_skipBackupBrowse,
     "sUSERMANSENDCMD",
     "nORABLOCKSIZE",
     "sNOSBTLIBNAME",
     "sIGNORE_RMAN_WARNINGLIST",
     "sRacInstanceHostCheckEnable",
-    "sSNAPRESTORE",
+    tuningkey::c_snapRestore,
     "sRMANMAXOPENFILES",
     "sDISABLE_ORA_USE_NEWBROWSE",
     "nORATRACELEVEL",
     "sRMANFILESPERSET",
     "sOFFLINEINCREMENTALDCTMDBBACKUP",
-    "sINCREMENTALDCTMDBBACKUP",
+    tuningkey::c_dctmIncrementalDb,
     "sIGNOREBKPDELETE",
     "sSKIPLOGPAHSECFBACKUP",
     "sORA_MERGE_INCREMENTAL_BACKUP_FORMAT",
     "sORA_CHECK_DATAFILESTATUS",
-    "sORARESUMECOLDBACKUP",
+    tuningkey::c_resumeColdBackup,
     "sORADISABLE_SWITCH_DATAFILE",
     "IGNORE_IMPERSONATION",
     "sIGNORERMANWARNINGS",
@@ -68,10 +68,10 @@ size_t ValueBuffer(const std::string& name)
         const char* name;
         size_t buffer;
     } c_readHere[] = {
-        {"sSKIPBACKUPBROWSE", tuningbuf::c_skipBackupBrowse},
-        {"sSNAPRESTORE", tuningbuf::c_snapRestore},
-        {"sINCREMENTALDCTMDBBACKUP", tuningbuf::c_dctmSwitch},
-        {"sORARESUMECOLDBACKUP", tuningbuf::c_resumeColdBackup},
+        {tuningkey::c_skipBackupBrowse, tuningbuf::c_skipBackupBrowse},
+        {tuningkey::c_snapRestore, tuningbuf::c_snapRestore},
+        {tuningkey::c_dctmIncrementalDb, tuningbuf::c_dctmSwitch},
+        {tuningkey::c_resumeColdBackup, tuningbuf::c_resumeColdBackup},
     };
     for (const auto& reader : c_readHere)
         if (name == reader.name)

@@ -23,8 +23,8 @@ using namespace taskopt::restore;
 
 const char* const c_nidOption =
     "Failed to get the option ORACLECROSSMACHINERSTOPTIONS_DO_NID_FOR_CROSS_MACHINE_RESTORE";
-const char* const c_restoreOption = "restore option";
-const char* const c_instanceProperty = "instance property";
+using ctxfail::c_instanceProperty;
+using ctxfail::c_restoreOption;
 
 // An option of the cross-instance rule; -1 when the task does not hold it.
 // A query that failed is a reported failure with the same text: skipping the
@@ -71,7 +71,7 @@ TAVError OraBaseContext::FindRestoreInstances()
     } else if (mode & (eJmCtrlRestorePhase | eJmDataRestorePhase)) {
         uint64_t dst = 0;
         if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dst, nullptr)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "destination instance id");
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
         candidate = static_cast<unsigned long>(dst);
     } else {
         candidate = static_cast<unsigned long>(GetInstanceId());
@@ -89,7 +89,7 @@ TAVError OraBaseContext::FindRestoreInstances()
     } else {
         uint64_t dst = static_cast<uint64_t>(m_dstInstanceId);
         if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dst, nullptr)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "destination instance id");
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
         m_dstInstanceId = static_cast<long>(dst);
     }
     if (m_dstInstanceId == 0) {

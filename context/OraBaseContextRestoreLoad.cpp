@@ -24,15 +24,15 @@ const char* const c_op = "InitAppMgrForRestore";
 using namespace taskopt::restore;
 const char* const c_openReadOnlyKey = "sOpenReadOnly";
 
-const char* const c_taskValue = "restore task value";
-const char* const c_restoreOption = "restore option";
+using ctxfail::c_restoreOption;
+using ctxfail::c_restoreTaskValue;
 
 TAVError Refuse(int line, const char* text) { return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text)); }
 
 // An identifier the task does not hold keeps its preset and the checks below
 // judge it; one whose query failed would restore the wrong thing (a subclient
 // id of 0 goes on as "-a 1:0").
-TAVError Unread(int line, const char* what) { return ctxfail::ReadFailed(c_op, c_sig, line, c_taskValue, what); }
+TAVError Unread(int line, const char* what) { return ctxfail::ReadFailed(c_op, c_sig, line, c_restoreTaskValue, what); }
 
 // The leading decimal number of a text, as the option texts are read: none gives 0.
 long LeadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }

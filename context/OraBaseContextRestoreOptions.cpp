@@ -22,7 +22,7 @@ const int32_t c_optCmdToolFlag = 57;
 const int32_t c_optGroupDatafile = 2;
 const int32_t c_optDatafileRestore = 28;
 
-const char* const c_restoreOption = "restore option";
+using ctxfail::c_restoreOption;
 
 // An option the task does not hold keeps its preset; one whose query failed
 // must not, or the restore runs without what was chosen (another copy, the
@@ -79,7 +79,7 @@ TAVError OraBaseContext::FetchRestoreOptions()
 
     bool restoreOption = false;
     if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreOption, restoreOption)))
-        return Unread(op, sig, __LINE__, "restore option");
+        return Unread(op, sig, __LINE__, ctxfail::c_restoreOption);
     if (!restoreOption)
         m_options |= eOptRestoreOption;
     if ((m_options & eOptRestoreOption) && IsMirrorlaneRestore())

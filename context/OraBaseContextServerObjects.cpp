@@ -65,7 +65,7 @@ TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
     else if (m_client->getVHHostName(m_vhHostName, nullptr) != 0)
         unread = "getVHHostName";
     if (unread)
-        return ctxfail::ReadFailed(op, sig, __LINE__, "client property", unread);
+        return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_clientProperty, unread);
     return TAVError::Success();
 }
 

@@ -47,7 +47,7 @@ TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true,
 // or parameter file) than was chosen.
 TAVError Unread(int line, const char* option)
 {
-    return ctxfail::ReadFailed(c_op, c_sig, line, "restore option", option);
+    return ctxfail::ReadFailed(c_op, c_sig, line, ctxfail::c_restoreOption, option);
 }
 
 // Reads the rebalance file `path` names with the clone's Oracle user's
@@ -106,7 +106,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (clone.m_oraOSUser.empty() && clone.m_instanceId >= 1) {
         OracleInstance instance(clone.m_instanceId);
         if (PropertyQueryFailed(instance.getOracleUser(clone.m_oraOSUser)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "instance property", "getOracleUser");
+            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleUser");
     }
     if (clone.m_oraOSUser.empty())
         return Failure(__LINE__, MakeString("Test Clone ORA_USER is empty"));

@@ -50,7 +50,6 @@ const int32_t c_allSubclients = -1;
 const int32_t c_blockLevelCopy = 0x200;
 const uint64_t c_appAwareSnapEngine = 48;
 
-const char* const c_snapRestoreKey = "sSNAPRESTORE";
 const char* const c_copyPrecCloneRecoveryKey = "sUSE_COPYPREC_CLONE_RECOVERY";
 const char* const c_notNamed = "Not named";
 
@@ -89,7 +88,7 @@ TAVError Failure(bool report, int line, const char* text)
 // reported, and initialisation ends on them.
 TAVError Unread(int line, const char* option)
 {
-    return ctxfail::ReadFailed(c_op, c_sig, line, "restore option", option);
+    return ctxfail::ReadFailed(c_op, c_sig, line, ctxfail::c_restoreOption, option);
 }
 
 TAVError JobInfoUnread(int line, long long jobId)
@@ -131,7 +130,8 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
         return TAVError::Success();
     char value[tuningbuf::c_snapRestore];
     std::memset(value, 0, sizeof(value));
-    if (GetRegistryItemValue(c_snapRestoreKey, value, sizeof(value), nullptr, false, m_regSectionName.c_str()) == 0 &&
+    if (GetRegistryItemValue(tuningkey::c_snapRestore, value, sizeof(value), nullptr, false,
+                             m_regSectionName.c_str()) == 0 &&
         (value[0] == 'n' || value[0] == 'N')) {
         Ev().Debug(tag, "Key sSNAPRESTORE set to N. Disabling snap restores");
         return TAVError::Success();
@@ -234,10 +234,10 @@ TAVError OraBaseContext::CheckForSnapRestore()
     GetArchFileListByTimeRet_t list;
     int64_t srcAppType = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(srcAppType)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "source application type");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "source application type");
     uint64_t copyPrecedence = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "restore task value", "copy precedence");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "copy precedence");
     m_copyPrec = static_cast<int32_t>(copyPrecedence & 0xffffffffULL);
     query.m_appId = static_cast<int32_t>(GetSubclientId());
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
@@ -407,7 +407,7 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
     Priv().m_useIndexingV2 = false;
     uint64_t snapEngine = 0;
     if (PropertyQueryFailed(subclient->getSnapEngineType(snapEngine)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, "sub-client option", "getSnapEngineType");
+        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_subclientOption, "getSnapEngineType");
     const int v2Answer = shouldUseIndexingV2(files[0].m_fendralId, files[0].m_appId, Priv().m_useIndexingV2);
     if (v2Answer != 0)
         return Failure(true, __LINE__, "Varnhub Query to determine whether IndexingV2 is enabled failed");
@@ -694,7 +694,7 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
         return TAVError::Success();
     bool fromSnap = false;
     if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap)))
-        return ctxfail::ReadFailed(op, sig, __LINE__, "restore option", "restore from a snapshot");
+        return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_restoreOption, "restore from a snapshot");
     const bool clone = (GetJobMode() & eJmSnapClone) != 0;
     if (!clone && !fromSnap)
         return TAVError::Success();

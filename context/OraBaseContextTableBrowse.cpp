@@ -71,7 +71,7 @@ TAVError Unread(int line, const char* record, const char* what)
     return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
 }
 
-const char* const c_taskValue = "restore task value";
+using ctxfail::c_restoreTaskValue;
 
 std::string Unescaped(const std::string& names)
 {
@@ -111,7 +111,7 @@ TAVError OraBaseContext::GetBrowsePath()
     typedef Req::Entity E;
     int64_t appType = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
-        return Unread(__LINE__, c_taskValue, "source application type");
+        return Unread(__LINE__, c_restoreTaskValue, "source application type");
     entity->setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
     entity->setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
     entity->setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
@@ -119,12 +119,12 @@ TAVError OraBaseContext::GetBrowsePath()
 
     int64_t backupSetId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
-        return Unread(__LINE__, c_taskValue, "backup set id");
+        return Unread(__LINE__, c_restoreTaskValue, "backup set id");
     entity->setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck, E::c_backupSetCheck);
 
     int64_t taskSubclientId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(taskSubclientId)))
-        return Unread(__LINE__, c_taskValue, "subclient id");
+        return Unread(__LINE__, c_restoreTaskValue, "subclient id");
     if (taskSubclientId == 0) {
         entity->setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
         m_rstTask->setSubclientId(c_noSubclient);
@@ -137,7 +137,7 @@ TAVError OraBaseContext::GetBrowsePath()
 
     backupSetId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
-        return Unread(__LINE__, c_taskValue, "backup set id");
+        return Unread(__LINE__, c_restoreTaskValue, "backup set id");
     if (backupSetId == 0) {
         Ev().DebugLvl(c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
                       GetClientId(), static_cast<long>(appType), static_cast<unsigned long>(GetInstanceId()));
@@ -174,11 +174,11 @@ TAVError OraBaseContext::GetBrowsePath()
     OracleInstance* instance = GetOracleInstance();
     const int versionAnswer = instance ? instance->getOracleVersion(version) : c_propertyNotSet;
     if (PropertyQueryFailed(versionAnswer))
-        return Unread(__LINE__, "instance property", "getOracleVersion");
+        return Unread(__LINE__, ctxfail::c_instanceProperty, "getOracleVersion");
     if (versionAnswer == 0 && idxpath::HasDependencies(version)) {
         std::string sid;
         if (PropertyQueryFailed(instance->getOracleSid(sid)))
-            return Unread(__LINE__, "instance property", "getOracleSid");
+            return Unread(__LINE__, ctxfail::c_instanceProperty, "getOracleSid");
         const std::string dependencies = idxpath::c_dependencyRoot + sid;
         const std::string backward = idxpath::Backslashed(dependencies);
         const std::string everything = backward + "\\**\\*";
@@ -203,11 +203,11 @@ TAVError OraBaseContext::GetBrowsePath()
                                              Req::c_timeRangeCheck, true, T::c_class, T::c_number);
     int64_t toTime = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBrowseToTime(toTime)))
-        return Unread(__LINE__, c_taskValue, "browse to-time");
+        return Unread(__LINE__, c_restoreTaskValue, "browse to-time");
     range->setint64(T::c_toField, T::c_toTag, toTime, T::c_classCheck, T::c_toCheck);
     int64_t fromTime = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBrowseFromTime(fromTime)))
-        return Unread(__LINE__, c_taskValue, "browse from-time");
+        return Unread(__LINE__, c_restoreTaskValue, "browse from-time");
     range->setint64(T::c_fromField, T::c_fromTag, fromTime, T::c_classCheck, T::c_fromCheck);
 
     request.setObjectAccessor(nullptr, Req::c_field8, Req::c_tag8, Req::c_classCheck, Req::c_check8);
@@ -226,7 +226,7 @@ TAVError OraBaseContext::GetBrowsePath()
 
     uint64_t copyPrecedence = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
-        return Unread(__LINE__, c_taskValue, "copy precedence");
+        return Unread(__LINE__, c_restoreTaskValue, "copy precedence");
     request
         .getObject(Req::c_copyField, Req::c_copyTag, Req::c_classCheck, Req::c_copyCheck, true, Req::Copy::c_class,
                    Req::Copy::c_number)
@@ -241,7 +241,7 @@ TAVError OraBaseContext::GetBrowsePath()
 
     std::string mover;
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optMoverClient, mover)))
-        return Unread(__LINE__, "restore option", "index data mover");
+        return Unread(__LINE__, ctxfail::c_restoreOption, "index data mover");
     const long long moverClientId = mover.empty() ? 0 : ctxnum::LeadingNumber(mover, LLONG_MIN, LLONG_MAX);
     request
         .getObject(Req::c_moverField, Req::c_moverTag, Req::c_classCheck, Req::c_moverCheck, true, Req::Mover::c_class,

@@ -51,7 +51,6 @@ const uint64_t c_maxPfileBytes = 1024 * 1024;
 const char* const c_serverExecutableLeaf = "/bin/oracle";
 const char* const c_noOracleUser = "no Oracle OS user is known for the instance";
 const char* const c_pfileCopyFailed = "Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s";
-const char* const c_osAuthenticationUser = "/";
 const char* const c_sysbackupSuffix = " as sysbackup";
 const int c_sysbackupRole = 2;
 
@@ -71,8 +70,8 @@ const char* RestoreKind(unsigned long long mode)
     return (mode & OraBaseContext::eJmTableRestore) ? "Table Restore" : "PDB Clone";
 }
 
-const char* const c_restoreOption = "restore option";
-const char* const c_instanceProperty = "instance property";
+using ctxfail::c_instanceProperty;
+using ctxfail::c_restoreOption;
 
 // The connection of an instance as the application manager holds it (the
 // password in its stored form).
@@ -225,7 +224,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
                        options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
                        options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
         } else {
-            options.m_impConnectUser = c_osAuthenticationUser;
+            options.m_impConnectUser = OracleProp_t::c_osAuthUser;
             options.m_impConnectPassword.clear();
             options.m_impConnectService.clear();
             options.m_impDbName = options.m_impSid;
@@ -345,7 +344,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
 
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient, nullptr) != 0)
-        return AuxUnread(__LINE__, "client property", "isRacClient");
+        return AuxUnread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
     if (!racClient) {
         // The check below needs the catalog's answer: a load that failed would
         // leave the preset "no catalog" standing in for it.
@@ -428,15 +427,15 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                 Ev().Debug(c_tagAux, "Different auxiliary client");
                 m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
                 if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
-                    return AuxUnread(__LINE__, "client property", "getClientName");
+                    return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getClientName");
                 if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
-                    return AuxUnread(__LINE__, "client property", "getNetworkHostnameMangled");
+                    return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getNetworkHostnameMangled");
                 options.m_auxInstanceId = static_cast<unsigned long long>(found);
                 options.m_srcClientId = GetClientId();
             }
         } else {
             Ev().Debug(c_tagAux, "Auxiliary on source");
-            options.m_auxConnectUser = c_osAuthenticationUser;
+            options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
             options.m_auxConnectPassword.clear();
             options.m_auxConnectMachine.clear();
             options.m_auxDbName = options.m_auxSid;
@@ -484,7 +483,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         options.m_auxClientId = GetClientId();
         Ev().Debug(c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid, pfile,
                    m_oraProp->m_oracleHome.c_str());
-        options.m_auxConnectUser = c_osAuthenticationUser;
+        options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
         options.m_auxConnectPassword.clear();
         options.m_auxConnectMachine.clear();
         options.m_auxOracleHome = m_oraProp->m_oracleHome;

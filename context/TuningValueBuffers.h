@@ -16,3 +16,13 @@ const size_t c_dctmSwitch = 1024;       // the Documentum context's switches, "s
 const size_t c_readElsewhere = 128;
 
 }  // namespace tuningbuf
+
+// The names of the synchronised tuning values that this library reads.
+namespace tuningkey {
+
+const char* const c_skipBackupBrowse = "sSKIPBACKUPBROWSE";
+const char* const c_snapRestore = "sSNAPRESTORE";
+const char* const c_resumeColdBackup = "sORARESUMECOLDBACKUP";
+const char* const c_dctmIncrementalDb = "sINCREMENTALDCTMDBBACKUP";
+
+}  // namespace tuningkey

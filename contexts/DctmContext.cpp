@@ -21,14 +21,13 @@ namespace {
 
 const char* const c_unit = "DctmContext";
 const char* const c_noLightOutMsgKey = "sDCTMBACKUPNOLIGHTOUTMSG";
-const char* const c_incrementalDbBackupKey = "sINCREMENTALDCTMDBBACKUP";
 // The light-out arguments of an Oracle subclient, fixed for Documentum.
 const char* const c_lightOutParams = "2;1;10;3;10;1";
 
-const char* const c_subclientOption = "sub-client option";
+using ctxfail::c_subclientOption;
 // What the failed reads of the restore destination name.
 const char* const c_client = "client";
-const char* const c_instanceProperty = "instance property";
+using ctxfail::c_instanceProperty;
 const char* const c_dctmInstance = "Documentum instance";
 const char* const c_instance = "instance";
 
@@ -95,7 +94,7 @@ TAVError DctmContext::FetchBackupOptions()
     if (DocumentumInstance* instance = GetDctmInstance()) {
         uint64_t backupSetting = 0;
         if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "getBackupSetting");
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getBackupSetting");
         m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
     }
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
@@ -172,7 +171,7 @@ TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
     if (mode & eJmDataPhase) {
         if (GetBkpLevel() == KYBKPLEVEL_FULL || m_oraBkpMode == c_bkpModeOfflineLightOut)
             goAhead = true;
-        if (SwitchedOn(c_incrementalDbBackupKey, GetRegSectionName()))
+        if (SwitchedOn(tuningkey::c_dctmIncrementalDb, GetRegSectionName()))
             goAhead = true;
     }
     return TAVError::Success();

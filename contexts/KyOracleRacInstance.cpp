@@ -1,11 +1,11 @@
 #include "contexts/KyOracleRacInstance.h"
 
 #include "appmgr/KYClient.h"
+#include "context/OraBaseContext.h"
 #include "contexts/RacUtil.h"
 
 namespace {
 
-const char* const c_jobIdOption = " -j ";
 const char* const c_racOption = " -rac ";
 
 }  // namespace
@@ -72,7 +72,7 @@ std::string KyOracleRacInstance::GetClientCommandLineArgs(bool removeJobId)
     LoadClientInfo();
     const std::string& line = m_clientCommandLineArgs;
     racutil::OptionValue jobId;
-    if (!removeJobId || !racutil::FindOptionValue(line, c_jobIdOption, jobId))
+    if (!removeJobId || !racutil::FindOptionValue(line, OraBaseContext::c_jobIdWord, jobId))
         return line;
     return line.substr(0, jobId.optionPos) + line.substr(jobId.valueEnd);
 }

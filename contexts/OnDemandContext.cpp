@@ -117,7 +117,7 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             // loaded and backed up as a regular one.
             bool onDemand = false;
             if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
-                return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "isOnDemand");
+                return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "isOnDemand");
             if (onDemand) {
                 Ev().Debug(tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
                 continue;

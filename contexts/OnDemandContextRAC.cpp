@@ -124,7 +124,7 @@ TAVError OnDemandContextRAC::LoadInstance()
     const bool dataPhase = (GetJobMode() & eJmDataPhase) != 0;
     if (m_bkpTask &&
         ctxfail::TaskReadFailed(m_bkpTask->getIntOption(dataPhase ? c_optStreamsData : c_optStreamsLogs, streams)))
-        return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, "backup option",
+        return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, ctxfail::c_backupOption,
                                      dataPhase ? "data streams" : "log streams");
     SetStreams(streams);
     Ev().Debug(tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
@@ -147,7 +147,8 @@ TAVError OnDemandContextRAC::LoadInstance()
             // loaded and backed up as a regular one.
             bool onDemand = false;
             if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
-                return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, "instance property", "isOnDemand");
+                return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, ctxfail::c_instanceProperty,
+                                             "isOnDemand");
             if (onDemand) {
                 Ev().Debug(tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
                 continue;

@@ -10,7 +10,6 @@
 namespace {
 
 const char* const c_unit = "OracleContext";
-const char* const c_objListBrowseOnly = "B O";
 using namespace taskopt::restore;
 
 }  // namespace
@@ -46,7 +45,7 @@ TAVError OracleContext::GetRestoreStreams()
     int32_t streams = 0;
     if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreStreams, streams)))
         return ctxfail::ReadFailedAt(c_unit, "GetRestoreStreams", "virtual TAVError OracleContext::GetRestoreStreams()",
-                                     __LINE__, "restore option", "restore streams");
+                                     __LINE__, ctxfail::c_restoreOption, "restore streams");
     if (streams <= 0)
         streams = 1;
     SetStreams(streams);

@@ -27,10 +27,9 @@ const char* const c_loadTag = "OracleContext::LoadInstanceProp";
 const char* const c_loadSig = "TAVError OracleContext::LoadInstanceProp(unsigned long long)";
 const char* const c_loadOp = "LoadInstanceProp";
 const char* const c_osUserSig = "int OracleContext::AutoSetOSUser(OracleInstance*, unsigned long long)";
-const char* const c_osAuthUser = "/";
 const char* const c_osUserMutexFormat = "OraUserName_%ld";
 const size_t c_decipherSlack = 10;
-const char* const c_instanceProperty = "instance property";
+using ctxfail::c_instanceProperty;
 
 // A property the record does not carry keeps its preset; one whose query
 // failed must not: the job would connect or run with something it was not given.
@@ -108,7 +107,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
     prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
 
     do {
-        if (prop.m_connectUser != c_osAuthUser) {
+        if (prop.m_connectUser != OracleProp_t::c_osAuthUser) {
             text.clear();
             if (PropertyQueryFailed(instance->getConnectService(text))) {
                 result = Unread(__LINE__, "getConnectService");

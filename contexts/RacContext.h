@@ -25,7 +25,7 @@ public:
     // Object types of a RAC job, and the single-instance ones that a
     // control-file restore phase and a RAC One Node data restore take.
     static constexpr const char* c_racObjectTypes = "B I";
-    static constexpr const char* c_instanceObjectTypes = "B O";
+    static constexpr const char* c_instanceObjectTypes = c_objListBrowseOnly;
 
     RacContext();
     ~RacContext() override;

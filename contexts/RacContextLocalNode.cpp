@@ -19,13 +19,12 @@
 namespace {
 
 const char* const c_unit = "RacContextLocalNode";
-const char* const c_osAuthUser = "/";
 const char* const c_scanConnectKey = "sRACUSESCANCONNECT";
 const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
 const int32_t c_eventConnectStringChange = 0x120000AA;
-const char* const c_instanceProperty = "instance property";
+using ctxfail::c_instanceProperty;
 // The working buffer a node's stored password is deciphered in.
 const size_t c_passwordBuffer = 1024;
 
@@ -94,7 +93,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
         prop.m_connectUser = info.m_connectUser;
         prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
         prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
-        if (prop.m_connectUser == c_osAuthUser) {
+        if (prop.m_connectUser == OracleProp_t::c_osAuthUser) {
             Ev().Debug(tag, "Ignoring connect password and service name inputs, as username=/");
         } else {
             prop.m_connectService = info.m_connectService;
@@ -143,7 +142,7 @@ bool RacContext::SendConnectStringChangeEvent()
         if (PropertyQueryFailed(own->getStorageType(storage)))
             return false;
     // Operating-system authentication reaches only the local node's instance.
-    if (m_oraProp && m_oraProp->m_connectUser == c_osAuthUser && !m_racOneNode &&
+    if (m_oraProp && m_oraProp->m_connectUser == OracleProp_t::c_osAuthUser && !m_racOneNode &&
         !(storage & c_storageNoConnectEvent) && (mode & eJmBackup) && !(mode & eJmSnapshot) &&
         m_racInstances.size() > 1) {
         Ev() << m_oraProp->m_dbName.c_str();

@@ -329,7 +329,8 @@ TAVError RacContext::FilterUnSelectedInstances()
         // A failed read would remove the nodes an RMAN script restore names.
         if ((mode & eJmRestore) && GetRstTask() &&
             ctxfail::TaskReadFailed(GetRstTask()->getBoolOption(c_optScriptRestoreKeepsNodes, scriptNamesNodes)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "restore option", "script restore keeps nodes");
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_restoreOption,
+                                         "script restore keeps nodes");
         const bool ignoreMissing = (mode & eJmTableRestore) || IsPDBClone();
         if (!scriptNamesNodes && util.RemoveUnAllocatedInstances(m_racInstances, ids, streams, ignoreMissing) != 0)
             return ctxfail::TextAt(

@@ -42,11 +42,11 @@ TAVError RacContext::PrepareRacContextForBackup()
     if ((mode & eJmBackup) && subclient) {
         bool lightOut = m_lightOutBackup;
         if (PropertyQueryFailed(subclient->getLightOutScript(lightOut)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "sub-client option", "getLightOutScript");
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_subclientOption, "getLightOutScript");
         m_lightOutBackup = lightOut;
         int validate = 0;
         if (PropertyQueryFailed(subclient->GetValidate(validate)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "sub-client option", "GetValidate");
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_subclientOption, "GetValidate");
         if (validate != 0)
             m_validate = true;
     }
@@ -86,9 +86,9 @@ TAVError RacContext::PrepareRacContextForRestore()
     AllocateOracleProp();
     if (m_dstInstance) {
         if (PropertyQueryFailed(m_dstInstance->getDatabaseName(m_oraProp->m_dbName)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "getDatabaseName");
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getDatabaseName");
         if (PropertyQueryFailed(m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "instance property", "getDBUniqueName");
+            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getDBUniqueName");
         if (m_oraProp->m_uniqueDbName.empty())
             m_oraProp->m_uniqueDbName = m_oraProp->m_dbName;
     }

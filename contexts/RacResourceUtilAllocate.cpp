@@ -9,6 +9,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
@@ -189,7 +190,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
     std::string setting;
     if (m_oracleInstance) {
         if (PropertyQueryFailed(m_oracleInstance->getDataGuardBackupSetting(setting, nullptr)))
-            return Unread(message, "instance property", "getDataGuardBackupSetting");
+            return Unread(message, ctxfail::c_instanceProperty, "getDataGuardBackupSetting");
     } else
         Ev().Debug(tag, "No Oracle instance given: its Data Guard settings are neither read nor updated");
     bool mixedRoles = !setting.empty();
@@ -219,7 +220,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
             if (!runOnPrimary) {
                 std::string dbRole;
                 if (PropertyQueryFailed(m_oracleInstance->getDatabaseRole(dbRole, nullptr)))
-                    return Unread(message, "instance property", "getDatabaseRole");
+                    return Unread(message, ctxfail::c_instanceProperty, "getDatabaseRole");
                 if (dbRole.find(c_standbyMarker) == std::string::npos)
                     m_oracleInstance->setDatabaseRole(c_standbyRole, nullptr);
             }

@@ -47,18 +47,21 @@ TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* i
     // store the instance uses.
     std::string dir;
     if (PropertyQueryFailed(sap->getSAPExeDir(dir)))
-        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, "instance property", "getSAPExeDir");
+        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,
+                                     "getSAPExeDir");
     m_sapExeDir = dir;
     dir.clear();
     if (PropertyQueryFailed(sap->getSAPDataHome(dir)))
-        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, "instance property", "getSAPDataHome");
+        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,
+                                     "getSAPDataHome");
     m_sapDataHome = dir;
     if (m_sapExeDir.empty() || m_sapDataHome.empty())
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                MakeString("Empty values in SAP instance properties"));
     bool secureStore = m_useSecureStore;
     if (PropertyQueryFailed(sap->isUseSAPSecureStore(secureStore)))
-        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, "instance property", "isUseSAPSecureStore");
+        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,
+                                     "isUseSAPSecureStore");
     m_useSecureStore = secureStore;
     return TAVError::Success();
 }

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
 #include "appmgr/AdaptersBase.h"
 #include "appmgr/ApplProperties.h"
@@ -33,7 +34,7 @@ namespace {
 
 const char* const c_tag = "OraAgentBase::RecvArgsForCommandLine";
 const char* const c_restoreTag = "OraAgentBase::InitializeCLRestore";
-const char* const c_racDbNameVariable = "KYOraRacDBName";
+using agentword::c_racDbNameVariable;
 const size_t c_valueSize = 128;
 const int c_progressLevel = 2;
 
@@ -218,7 +219,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                 return SetFirstErr(c_tag, true, "Query of SAPDataHome of instance[%s] failed", name.c_str());
             if (homeAnswer != c_propertyRead || dataHome.empty()) {
                 Ev().Debug(c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
-            } else if (FileExists(dataHome + "/sapbackup/.lock.brb") && !FileExists(dataHome + "/saparch/.lock.bra")) {
+            } else if (FileExists(dataHome + agentword::c_sapBackupLock) &&
+                       !FileExists(dataHome + agentword::c_sapLogLock)) {
                 Ev().Debug(c_tag, "log backup during the Data Backup ... setting logBackup=false.");
                 m_logsBackup = false;
             }

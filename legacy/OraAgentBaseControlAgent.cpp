@@ -23,8 +23,6 @@ namespace {
 const char* const c_tag = "OraAgentBase::GetJobIdFromControlProc";
 const char* const c_queryTag = "OraAgentBase::QueryJobIdFromControlProc";
 
-const char* const c_servicePrefix = "KY_COMMANDID_";
-const char* const c_defaultBackupSet = "default";
 const char* const c_backupLine = "-backup -cmid %s  -fdid %d -vh %s -appid %d  -appType %d -instid %u %s";
 const char* const c_restoreLine =
     "-restore  -cmid %s -vh %s  -scname %s -dcname %s -iname %s -bkpsetname %s -appType %d -appid %d -instid %u %s";
@@ -61,7 +59,7 @@ long long OraAgentBase::QueryJobIdFromControlProc()
         Ev().Error(c_queryTag, "No command id");
         return -1;
     }
-    const std::string service = c_servicePrefix + std::string(m_commandID);
+    const std::string service = ControlAgentLink::c_servicePrefix + std::string(m_commandID);
     if (service.size() >= c_serviceFieldSize) {
         Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", service.c_str(),
                    c_serviceFieldSize - 1);
@@ -112,7 +110,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         std::string refusal;
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, mediaFile, true, refusal))
             return SetFirstErr(c_tag, true, "%s", refusal.c_str());
-        mediaPart = " -kyorasbtparams " + ArgumentLine::Quoted(mediaFile);
+        mediaPart = ControlAgentLink::c_mediaParamsWord + ArgumentLine::Quoted(mediaFile);
     }
 
     Ev().Debug(c_tag, "getting GetTrelvanBaseTempPath");
@@ -122,7 +120,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         return -1;
     }
     Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", temp);
-    const std::string lockFile = std::string(temp) + c_servicePrefix + commandId;
+    const std::string lockFile = std::string(temp) + ControlAgentLink::c_servicePrefix + commandId;
     if (lockFile.size() >= c_pathSize) {
         Ev().Error(c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
         return -1;
@@ -189,8 +187,8 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
     char line[c_argumentLineSize];
     int length = 0;
     if (m_backup == c_roleRestore) {
-        const std::string bkpSet =
-            appType == KY_APPTYPE_ORACLE_RAC ? std::string(backupSetName ? backupSetName : "") : c_defaultBackupSet;
+        const std::string bkpSet = appType == KY_APPTYPE_ORACLE_RAC ? std::string(backupSetName ? backupSetName : "")
+                                                                    : ControlAgentLink::c_defaultBackupSet;
         if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
             Ev().Debug(c_tag, "Finding RAC psuedo client for physical client[%d] instanceName[%s]",
                        static_cast<int>(m_initArgs.clientId), m_commandID);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "context/OraBaseContext.h"
@@ -191,11 +192,11 @@ public:
     {
         OraAgentBase& a = m_agent;
         const char* value = nullptr;
-        if (Is(word, "BACKUP")) {
+        if (Is(word, agentword::c_backupWord)) {
             a.m_initArgs.jobMode = c_modeBackup;
             a.m_startedByJobManager = true;
-        } else if (Is(word, "RESTORE") || Is(word, "SAPRESTORE")) {
-            const bool sap = Is(word, "SAPRESTORE");
+        } else if (Is(word, agentword::c_restoreWord) || Is(word, agentword::c_sapRestoreWord)) {
+            const bool sap = Is(word, agentword::c_sapRestoreWord);
             a.m_initArgs.jobMode = c_modeRestore;
             if (!(value = words.Next()))
                 return false;
@@ -217,24 +218,24 @@ public:
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;
             }
-        } else if (Is(word, "BROWSE")) {
+        } else if (Is(word, agentword::c_browseWord)) {
             a.m_initArgs.jobMode = c_modeBrowse;
             a.m_startedByJobManager = true;
-        } else if (Is(word, "DBSTATUS") || Is(word, "RAC_DBSTATUS")) {
-            a.m_initArgs.jobMode = Is(word, "DBSTATUS") ? c_modeDbStatus : c_modeRacDbStatus;
+        } else if (Is(word, agentword::c_dbStatusWord) || Is(word, agentword::c_racDbStatusWord)) {
+            a.m_initArgs.jobMode = Is(word, agentword::c_dbStatusWord) ? c_modeDbStatus : c_modeRacDbStatus;
             a.m_initArgs.version = true;
             a.m_startedByJobManager = true;
-        } else if (Is(word, "CROSSCHECK")) {
+        } else if (Is(word, agentword::c_crossCheckWord)) {
             a.m_initArgs.jobMode = c_modeCrossCheck;
-        } else if (Is(word, "QUERY_LEVEL")) {
+        } else if (Is(word, agentword::c_queryLevelWord)) {
             a.m_initArgs.jobMode = c_modeQueryLevel;
-        } else if (Is(word, "DISCOVER")) {
+        } else if (Is(word, agentword::c_discoverWord)) {
             a.m_initArgs.jobMode = c_modeDiscover;
             a.m_startedByJobManager = true;
-        } else if (Is(word, "-vm")) {
+        } else if (Is(word, agentword::c_vmWord)) {
             if (!(value = words.Next()) || !m_copy(word, value, a.m_initArgs.vmName, sizeof(a.m_initArgs.vmName)))
                 return false;
-        } else if (Is(word, "-jm")) {
+        } else if (Is(word, agentword::c_jobModeWord)) {
             if (!(value = words.Next()))
                 return false;
             a.m_initArgs.jobMode = SignWidened(WordNumber32(value));
@@ -242,11 +243,11 @@ public:
             if (!(value = words.Next()))
                 return false;
             a.m_initArgs.mav = WordNumber32(value);
-        } else if (Is(word, "-sid")) {
+        } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
                 return false;
             a.m_srcInstanceId = WordNumber32(value);
-        } else if (Is(word, "-racins")) {
+        } else if (Is(word, agentword::c_racInstanceWord)) {
             if (!(value = words.Next()))
                 return false;
             if (!a.m_oraSID) {
@@ -266,20 +267,20 @@ public:
             a.m_initArgs.restoreArgs.rap = WordNumber32(value) != 0;
         } else if (Is(word, "-snapClone")) {
             a.m_snapClone = true;
-        } else if (Is(word, "-snaptape")) {
+        } else if (Is(word, agentword::c_snapTapeWord)) {
             a.m_snapToTape = true;
             a.m_initArgs.jobMode = c_modeSnapToTape;
-        } else if (Is(word, "-chg")) {
+        } else if (Is(word, agentword::c_changeWord)) {
             if (!(value = words.Next()))
                 return false;
             a.m_racInstanceId = WordNumber32(value);
             if (const char* colon = std::strchr(value, ':'))
                 a.m_racInstStreams = WordNumber32(colon + 1);
-        } else if (FXString::CompareNoCase(word, "-taskId") == 0) {
+        } else if (FXString::CompareNoCase(word, agentword::c_taskIdWord) == 0) {
             if (!(value = words.Next()))
                 return false;
             a.m_taskId = WordNumber64(value);
-        } else if (Is(word, "-sequence")) {
+        } else if (Is(word, agentword::c_sequenceWord)) {
             if (!(value = words.Next()))
                 return false;
             char* end = nullptr;

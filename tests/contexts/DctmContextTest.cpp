@@ -10,6 +10,7 @@
 #include "registry/Registry.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
+#include "support/ReadAnswers.h"
 
 namespace {
 
@@ -190,6 +191,75 @@ INSTANTIATE_TEST_SUITE_P(
         NothingCase{"data, incremental, switch n", c_data, 2, "0", "0", "1", C::c_bkpModeDefault, "n", false, false}),
     CaseName());
 
+// Each read of the Documentum records that a failed query stops (the fault
+// sweep's rows), answered as not set instead: the preset stands and the
+// backup goes on. The subclient asks for an offline light-out backup with
+// archive logs, the control file and the database.
+struct BackupNotSetCase {
+    const char* name;
+    const sim::CallName* read;
+    int nth;                       // the occurrence of the read answered not set
+    unsigned long long bitsAdded;  // offline, light-out and mode-3 bits after preparation
+    bool controlFiles;             // the context's control-file flag
+    int instanceValue;             // the instance's backup value
+};
+
+class DctmBackupNotSetTest : public DctmContextTest, public ::testing::WithParamInterface<BackupNotSetCase> {};
+
+TEST_P(DctmBackupNotSetTest, PresetStandsAndTheBackupGoesOn)
+{
+    const BackupNotSetCase& c = GetParam();
+    DctmSubclient()
+        .Set("backupMode", std::to_string(C::c_bkpModeOfflineLightOut))
+        .Set("backupArchiveLog", "1")
+        .Set("controlFileBackup", "1")
+        .Set("backupDB", "1");
+    sim::AppMgr().FindInstance(c_repository)->Set("backupSetting", "7");
+    Sim().Fail(*c.read, c.nth, readanswer::c_notSet);
+    auto ctx = Backup();
+    ASSERT_TRUE(ctx->IsInitialized());
+    TAVError err = ctx->PrepareContext();
+    EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+    bool goAhead = false;
+    err = ctx->CheckIfNothingToDo(goAhead);
+    EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+    EXPECT_GE(Sim().Count(*c.read), static_cast<size_t>(c.nth));
+    EXPECT_TRUE(Reported().empty());
+    // A full data phase goes ahead whatever the flags say.
+    EXPECT_TRUE(goAhead);
+    EXPECT_EQ(ctx->GetJobMode() & (c_offline | c_lightOut | c_backupMode3), c.bitsAdded);
+    EXPECT_EQ(ctx->IsBackupCtrlFiles(), c.controlFiles);
+    EXPECT_EQ(ctx->GetInstanceBackupValue(), c.instanceValue);
+}
+
+const unsigned long long c_offlineLightOut = C::eJmOffline | C::eJmLightOut;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DctmBackupNotSetTest,
+    ::testing::Values(BackupNotSetCase{"instance backup setting", &call::OracleInstance::getBackupSetting, 1,
+                                       c_offlineLightOut, true, 0},
+                      BackupNotSetCase{"control-file flag of the options",
+                                       &call::DocumentumSubclient::getControlFileBackup, 1, c_offlineLightOut, false,
+                                       7},
+                      BackupNotSetCase{"SP-file flag of the options", &call::DocumentumSubclient::getSpFileBackup, 1,
+                                       c_offlineLightOut, true, 7},
+                      BackupNotSetCase{"backup mode of the options", &call::DocumentumSubclient::getBackupMode, 1,
+                                       c_offlineLightOut, true, 7},
+                      // The mode the options read stands: still offline with light out.
+                      BackupNotSetCase{"backup mode of the offline default", &call::DocumentumSubclient::getBackupMode,
+                                       2, c_offlineLightOut, true, 7},
+                      BackupNotSetCase{"archive-log flag of the nothing-to-do check",
+                                       &call::DocumentumSubclient::getBackupArchiveLog, 1, c_offlineLightOut, true, 7},
+                      BackupNotSetCase{"control-file flag of the nothing-to-do check",
+                                       &call::DocumentumSubclient::getControlFileBackup, 2, c_offlineLightOut, true, 7},
+                      BackupNotSetCase{"SP-file flag of the nothing-to-do check",
+                                       &call::DocumentumSubclient::getSpFileBackup, 2, c_offlineLightOut, true, 7},
+                      BackupNotSetCase{"database flag of the nothing-to-do check",
+                                       &call::DocumentumSubclient::getBackupDB, 1, c_offlineLightOut, true, 7},
+                      BackupNotSetCase{"backup mode of the nothing-to-do check",
+                                       &call::DocumentumSubclient::getBackupMode, 3, c_offlineLightOut, true, 7}),
+    CaseName());
+
 struct DestinationCase {
     const char* name;
     unsigned long given;
@@ -235,10 +305,11 @@ INSTANTIATE_TEST_SUITE_P(
 // takes no destination; the restore task's own (another host's) never stands.
 struct DestinationReadCase {
     const char* name;
-    const sim::CallName* failing;  // null for the rows without a fault
-    bool dctmOnDestination;        // a repository of the database on the destination client
-    const char* failure;           // the restore's failure text, or null
-    long destination;              // the destination instance id after the lookup
+    const sim::CallName* failing;             // null for the rows without a fault
+    bool dctmOnDestination;                   // a repository of the database on the destination client
+    const char* failure;                      // the restore's failure text, or null
+    long destination;                         // the destination instance id after the lookup
+    long long answer = readanswer::c_failed;  // what the read answers
 };
 
 class DctmDestinationReadTest : public DctmContextTest, public ::testing::WithParamInterface<DestinationReadCase> {};
@@ -259,13 +330,13 @@ TEST_P(DctmDestinationReadTest, FailedReadFailsTheRestore)
     ctx->SetInstanceId(c_repository);
     ctx->SetDstClientId(2);
     if (c.failing)
-        Sim().Fail(*c.failing, 1);
+        Sim().Fail(*c.failing, 1, c.answer);
 
     TAVError err = ctx->FindRestoreInstances();
     if (c.failing) {
         EXPECT_GE(Sim().Count(*c.failing), 1u);
     }
-    EXPECT_EQ(err.IsError(), c.failure != nullptr);
+    EXPECT_EQ(err.IsError(), c.failure != nullptr) << err.GetErrorStr();
     if (c.failure) {
         EXPECT_EQ(err.GetErrorStr(), c.failure);
         // Raised once where the read failed; the caller passes a copy on.
@@ -287,6 +358,13 @@ INSTANTIATE_TEST_SUITE_P(
                             "Query of instance property [getDbClientId] failed.", 0},
         DestinationReadCase{"database SID", &call::OracleInstance::getOracleSid, true,
                             "Query of instance property [getOracleSid] failed.", 0},
+        // Not set: the preset (client 0, no SID) stands and the lookup goes on.
+        DestinationReadCase{"database client not set", &call::DocumentumInstance::getDbClientId, true, nullptr, 50,
+                            readanswer::c_notSet},
+        // No SID: nothing on the destination bears an empty name, so the task's
+        // own destination is looked up, which names no instance.
+        DestinationReadCase{"database SID not set", &call::OracleInstance::getOracleSid, true,
+                            "Error getting instance name from Varnhub.", 0, readanswer::c_notSet},
         DestinationReadCase{"repository on the destination", &call::DocInstance::getDocumentumInstanceId, true,
                             "Query of Documentum instance [DCTMDB] failed.", 0},
         DestinationReadCase{"Oracle instance on the destination", &call::InstanceByName::getInstanceId, false,
