@@ -2,13 +2,19 @@
 
 #include "appmgr/KYApplication.h"
 #include "appmgr/standin/KYApplicationImpl.h"
+#include "jobmgr/standin/KYBkpRequestInfoImpl.h"
+#include "jobmgr/standin/KYJobReqImpl.h"
 #include "sim/Simulation.h"
+
+KYBkpRequestInfo::KYBkpRequestInfo() : m_impl(new Impl) {}
+
+KYBkpRequestInfo::~KYBkpRequestInfo() = default;
 
 bool KYBkpRequestInfo::setBkpLevel(int32_t level)
 {
     if (sim::Hit(sim::call::KYBkpRequestInfo::setBkpLevel, {std::to_string(level)}))
         return false;
-    m_bkpLevel = level;
+    m_impl->bkpLevel = level;
     return true;
 }
 
@@ -16,7 +22,7 @@ bool KYBkpRequestInfo::addTargetCopy(int32_t copy)
 {
     if (sim::Hit(sim::call::KYBkpRequestInfo::addTargetCopy, {std::to_string(copy)}))
         return false;
-    m_targetCopy = copy;
+    m_impl->targetCopy = copy;
     return true;
 }
 
@@ -28,13 +34,13 @@ bool KYBkpRequest::init(const std::string& vhName, const KYApplication& applicat
     if (sim::Hit(sim::call::KYBkpRequest::init,
                  {vhName, appIdText, std::to_string(initiatedFrom), std::to_string(platformType)}))
         return false;
-    m_vhName = vhName;
-    m_appIdText = appIdText;
+    // The level and message type are read when the request is submitted.
+    Impl& impl = Impl::Of(*this);
+    impl.describe = [this, &impl, appIdText] {
+        return "backup " + appIdText + " level " + std::to_string(KYBkpRequestInfo::Impl::BkpLevel(m_info)) +
+               " mType " + std::to_string(KYBkpRequestInfo::Impl::MType(m_info)) + impl.DataPathText();
+    };
     return true;
 }
 
-std::string KYBkpRequest::Describe() const
-{
-    return "backup " + m_appIdText + " level " + std::to_string(m_info.BkpLevel()) + " mType " +
-           std::to_string(m_info.getMType()) + (m_dataPath.m_valid ? " datapath " + m_dataPath.m_storagePolicy : "");
-}
+void KYBkpRequest::setDataPathOption(const DataPathOption& dataPath) { Impl::Of(*this).dataPath = dataPath; }

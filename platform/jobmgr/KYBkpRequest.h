@@ -21,16 +21,9 @@ public:
     // when the request can be submitted.
     bool init(const std::string& vhName, const KYApplication& application, int32_t value1, int32_t initiatedFrom,
               int32_t value3, int32_t platformType);
-    void setDataPathOption(const DataPathOption& dataPath) { m_dataPath = dataPath; }
+    void setDataPathOption(const DataPathOption& dataPath);
 
 protected:
-    std::string Describe() const override;
-
     KYBkpRequestInfo m_info;
     int64_t m_value;
-
-private:
-    std::string m_vhName;
-    std::string m_appIdText;
-    DataPathOption m_dataPath;
 };

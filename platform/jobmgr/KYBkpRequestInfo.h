@@ -1,23 +1,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "jobmgr/KYRequestInfo.h"
 
 // Information of a backup job request.
 class KYBkpRequestInfo : public KYRequestInfo {
 public:
-    KYBkpRequestInfo() : m_bkpLevel(0), m_targetCopy(0) {}
-    ~KYBkpRequestInfo() override {}
+    KYBkpRequestInfo();
+    ~KYBkpRequestInfo() override;
+    KYBkpRequestInfo(const KYBkpRequestInfo&) = delete;
+    KYBkpRequestInfo& operator=(const KYBkpRequestInfo&) = delete;
 
     // The backup level (1 full, 2 incremental); true when it was taken.
     bool setBkpLevel(int32_t level);
     // The storage policy copy the job writes to; true when it was taken.
     bool addTargetCopy(int32_t copy);
-    int32_t BkpLevel() const { return m_bkpLevel; }
-    int32_t TargetCopy() const { return m_targetCopy; }
+
+    // The implementation's own state.
+    struct Impl;
 
 private:
-    int32_t m_bkpLevel;
-    int32_t m_targetCopy;
+    std::unique_ptr<Impl> m_impl;
 };

@@ -9,7 +9,6 @@ public:
     virtual ~KYRequestInfo() {}
 
     void setMType(int32_t mType) { m_mType = mType; }
-    int32_t getMType() const { return m_mType; }
 
 protected:
     int32_t m_mType;

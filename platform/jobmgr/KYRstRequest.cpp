@@ -1,11 +1,16 @@
 #include "jobmgr/KYRstRequest.h"
 
+#include "jobmgr/standin/KYJobReqImpl.h"
 #include "sim/Simulation.h"
 
 const char* const DefaultBackupSetName = "defaultBackupSet";
 const char* const DefaultDummyBackupSetName = "DummyBackupSet";
 const char* const DefaultSAPInstanceName = "DefaultSAPInstance";
 const char* const DefaultOracleInstanceName = "DefaultInstanceName";
+
+KYRstRequest::KYRstRequest() {}
+
+KYRstRequest::~KYRstRequest() {}
 
 bool KYRstRequest::initThirdParty2(const std::string& vhName, const std::string& srcClient,
                                    const std::string& dstClient, const std::string& instance,
@@ -14,17 +19,11 @@ bool KYRstRequest::initThirdParty2(const std::string& vhName, const std::string&
     if (sim::Hit(sim::call::KYRstRequest::initThirdParty2,
                  {vhName, srcClient, dstClient, instance, backupSet, std::to_string(appType)}))
         return false;
-    m_vhName = vhName;
-    m_srcClient = srcClient;
-    m_dstClient = dstClient;
-    m_instance = instance;
-    m_backupSet = backupSet;
-    m_appType = appType;
+    Impl& impl = Impl::Of(*this);
+    const std::string subject =
+        "restore " + srcClient + " -> " + dstClient + " " + instance + " " + backupSet + " " + std::to_string(appType);
+    impl.describe = [&impl, subject] { return subject + impl.DataPathText(); };
     return true;
 }
 
-std::string KYRstRequest::Describe() const
-{
-    return "restore " + m_srcClient + " -> " + m_dstClient + " " + m_instance + " " + m_backupSet + " " +
-           std::to_string(m_appType) + (m_dataPath.m_valid ? " datapath " + m_dataPath.m_storagePolicy : "");
-}
+void KYRstRequest::setDataPathOption(const DataPathOption& dataPath) { Impl::Of(*this).dataPath = dataPath; }

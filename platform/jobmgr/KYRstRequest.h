@@ -17,24 +17,12 @@ extern const char* const DefaultOracleInstanceName;
 // A restore request that a database's own tools start (a third-party restore).
 class KYRstRequest : public KYJobReq {
 public:
-    KYRstRequest() : m_appType(0) {}
-    ~KYRstRequest() override {}
+    KYRstRequest();
+    ~KYRstRequest() override;
 
     // Prepares the restore of `instance` of `srcClient`'s backup set onto
     // `dstClient` through the Varnhub server; false when it cannot be made.
     bool initThirdParty2(const std::string& vhName, const std::string& srcClient, const std::string& dstClient,
                          const std::string& instance, const std::string& backupSet, KYAppType appType, bool flag);
-    void setDataPathOption(const DataPathOption& dataPath) { m_dataPath = dataPath; }
-
-protected:
-    std::string Describe() const override;
-
-private:
-    std::string m_vhName;
-    std::string m_srcClient;
-    std::string m_dstClient;
-    std::string m_instance;
-    std::string m_backupSet;
-    KYAppType m_appType;
-    DataPathOption m_dataPath;
+    void setDataPathOption(const DataPathOption& dataPath);
 };

@@ -146,20 +146,23 @@ bool CNMessageBase::isSet(uint32_t field, uint32_t classCheck, uint32_t fieldChe
     return false;
 }
 
-int CNMessageBase::unset(uint32_t field, uint32_t tag, uint32_t classCheck, uint32_t fieldCheck)
+namespace {
+
+// Removes a field (any kind); 0 also when it was not set.
+int Unset(CNMessageBase::Impl& impl, uint32_t tag, uint32_t classCheck, uint32_t fieldCheck)
 {
-    if (!ClassCheckFits(*m_impl, classCheck))
+    if (!ClassCheckFits(impl, classCheck))
         return -1;
-    const auto found = m_impl->fields.find(tag);
-    if (found == m_impl->fields.end())
+    const auto found = impl.fields.find(tag);
+    if (found == impl.fields.end())
         return 0;
     if (fieldCheck != 0 && found->second.check != 0 && found->second.check != fieldCheck)
         return -1;
-    m_impl->fields.erase(found);
+    impl.fields.erase(found);
     return 0;
 }
 
-void CNMessageBase::clear() { m_impl->fields.clear(); }
+}  // namespace
 
 int CNMessageBase::setint64(uint32_t field, uint32_t tag, int64_t value, uint32_t classCheck, uint32_t fieldCheck)
 {
@@ -216,7 +219,7 @@ int CNMessageBase::setObjectAccessor(const CNMessageBase* object, uint32_t field
                                      uint32_t fieldCheck)
 {
     if (!object)
-        return unset(field, tag, classCheck, fieldCheck);
+        return Unset(*m_impl, tag, classCheck, fieldCheck);
     if (object == this)
         return -1;  // a message cannot hold itself
     CNMessageBase copy(*object);
@@ -306,16 +309,6 @@ int CNMessageBase::setstringlist(uint32_t field, uint32_t tag, const std::vector
     if (!slot)
         return -1;
     slot->texts = values;
-    return 0;
-}
-
-int CNMessageBase::getstringlist(uint32_t field, uint32_t tag, std::vector<std::string>& values, uint32_t classCheck,
-                                 uint32_t fieldCheck) const
-{
-    const CNField* f = Find(*m_impl, tag, classCheck, fieldCheck, CNField::eStringList);
-    if (!f)
-        return -1;
-    values = f->texts;
     return 0;
 }
 

@@ -53,10 +53,6 @@ public:
 
     // True when the field with this field number holds a value.
     bool isSet(uint32_t field, uint32_t classCheck = 0, uint32_t fieldCheck = 0) const;
-    // Removes a field (any kind); 0 also when it was not set.
-    int unset(uint32_t field, uint32_t tag, uint32_t classCheck = 0, uint32_t fieldCheck = 0);
-    // Removes every field.
-    void clear();
 
     // 64-bit integers. getint64 answers 0 for an absent field; getint64ByRef
     // answers 0 when found and leaves `value` alone otherwise (answer -1).
@@ -91,16 +87,14 @@ public:
     const CNMessageList* getlistobject(uint32_t field, uint32_t tag, uint32_t classCheck = 0,
                                        uint32_t fieldCheck = 0) const;
 
-    // Lists of 64-bit integers and of texts. The getters answer 0 when found and
-    // leave `values` alone otherwise (answer -1).
+    // Lists of 64-bit integers and of texts. The getter answers 0 when found and
+    // leaves `values` alone otherwise (answer -1).
     int setint64list(uint32_t field, uint32_t tag, const std::vector<int64_t>& values, uint32_t classCheck = 0,
                      uint32_t fieldCheck = 0);
     int getint64list(uint32_t field, uint32_t tag, std::vector<int64_t>& values, uint32_t classCheck = 0,
                      uint32_t fieldCheck = 0) const;
     int setstringlist(uint32_t field, uint32_t tag, const std::vector<std::string>& values, uint32_t classCheck = 0,
                       uint32_t fieldCheck = 0);
-    int getstringlist(uint32_t field, uint32_t tag, std::vector<std::string>& values, uint32_t classCheck = 0,
-                      uint32_t fieldCheck = 0) const;
 
     // The whole message as XML text (UTF-8). `pretty` adds line breaks and
     // indentation. Answers 0, or non-zero when the text cannot be made.

@@ -7,13 +7,11 @@
 #include "sim/SimScheduler.h"
 #include "sim/Simulation.h"
 
-SchedularInterfaceNet::SchedularInterfaceNet() : m_errorCode(0) {}
+SchedularInterfaceNet::SchedularInterfaceNet() {}
 
 int SchedularInterfaceNet::getBackupFilesList(std::list<std::string>& contents, int64_t jobId)
 {
     if (sim::Hit(sim::call::SchedularInterfaceNet::getBackupFilesList, {std::to_string(jobId)})) {
-        m_errorCode = -1;
-        m_errorText = "content list query failed";
         return -1;
     }
     for (const std::string& line : sim::Scheduler().ContentLines(jobId))
@@ -27,8 +25,6 @@ int SchedularInterfaceNet::GetTaskOptionString(int64_t jobId, int option, char* 
     if (sim::Hit(sim::call::SchedularInterfaceNet::GetTaskOptionString,
                  {std::to_string(jobId), std::to_string(option)}) ||
         !buffer || size == 0 || !sim::Scheduler().TaskOption(jobId, option, value)) {
-        m_errorCode = -1;
-        m_errorText = "task option not available";
         return -1;
     }
     const size_t length = std::min(value.size(), size - 1);

@@ -18,11 +18,4 @@ public:
     // characters, terminated); non-zero when it could not be read, with the
     // buffer untouched.
     int GetTaskOptionString(int64_t jobId, int option, char* buffer, size_t size);
-
-    int32_t GetErrorCode() const { return m_errorCode; }
-    const std::string& GetErrorText() const { return m_errorText; }
-
-private:
-    int32_t m_errorCode;
-    std::string m_errorText;
 };

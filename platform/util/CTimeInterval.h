@@ -8,7 +8,6 @@ public:
     explicit CTimeInterval(int64_t ticks = 0) : m_ticks(ticks) {}
     static CTimeInterval FromMilliseconds(int64_t ms) { return CTimeInterval(ms * 10000); }
 
-    int64_t Ticks() const { return m_ticks; }
     // Truncated toward zero.
     int64_t AsMilliseconds() const { return m_ticks / 10000; }
 

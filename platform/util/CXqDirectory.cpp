@@ -40,9 +40,3 @@ CXqError CXqDirectory::Create(const std::string& path, bool withParents)
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot create directory [%s]", path.c_str());
     return CXqError::Success();
 }
-
-bool CXqDirectory::Exists(const std::string& path)
-{
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}

@@ -11,5 +11,4 @@ public:
     // `withParents` is set. An existing directory is no error; an existing file of
     // that name is.
     static CXqError Create(const std::string& path, bool withParents);
-    static bool Exists(const std::string& path);
 };

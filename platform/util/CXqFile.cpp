@@ -57,8 +57,6 @@ CXqFile::CXqFile() : m_impl(new Impl) {}
 
 bool CXqFile::IsOpen() const { return m_impl->file != nullptr; }
 
-const std::string& CXqFile::GetPath() const { return m_impl->path; }
-
 FILE* CXqFile::GetHandle() const { return m_impl->file; }
 
 CXqFile::~CXqFile() { Close(); }
@@ -120,18 +118,6 @@ CXqError CXqFile::Write(const void* data, uint32_t size)
     if (std::fwrite(data, 1, size, m_impl->file) != size) {
         const int err = errno ? errno : EIO;
         std::clearerr(m_impl->file);
-        return FXErrorUtil::ErrorErrNo(here, err, "Cannot write [%s]: %s", m_impl->path.c_str(), std::strerror(err));
-    }
-    return CXqError::Success();
-}
-
-CXqError CXqFile::Flush()
-{
-    const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
-    if (!m_impl->file)
-        return FXErrorUtil::ErrorErrNo(here, EBADF, "Flush of a file that is not open");
-    if (std::fflush(m_impl->file) != 0) {
-        const int err = errno;
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot write [%s]: %s", m_impl->path.c_str(), std::strerror(err));
     }
     return CXqError::Success();

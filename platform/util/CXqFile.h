@@ -23,11 +23,9 @@ public:
     CXqError Read(void* buffer, uint32_t size, uint32_t& bytesRead);
     // Writes all `size` bytes.
     CXqError Write(const void* data, uint32_t size);
-    CXqError Flush();
     CXqError Close();
 
     bool IsOpen() const;
-    const std::string& GetPath() const;
     // The open stream, or null; stays owned by this object.
     FILE* GetHandle() const;
 

@@ -5,7 +5,9 @@
 
 #include "jobmgr/KYBkpRequest.h"
 #include "jobmgr/KYJobClient.h"
+#include "jobmgr/standin/KYBkpRequestInfoImpl.h"
 #include "jobmgr/standin/KYJobClientImpl.h"
+#include "jobmgr/standin/KYJobReqImpl.h"
 #include "support/SimFixture.h"
 
 namespace {
@@ -63,11 +65,11 @@ TEST_F(KYJobClientTest, BackupRequestStartsEmpty)
 {
     KYBkpRequest request;
     EXPECT_EQ(request.getLastError(), 0);
-    EXPECT_FALSE(request.HasUserToken());
+    EXPECT_FALSE(KYJobReq::Impl::HasUserToken(request));
     request.setUserToken("user-token");
-    EXPECT_TRUE(request.HasUserToken());
+    EXPECT_TRUE(KYJobReq::Impl::HasUserToken(request));
     request.RequestInfo().setMType(17);
-    EXPECT_EQ(request.RequestInfo().getMType(), 17);
+    EXPECT_EQ(KYBkpRequestInfo::Impl::MType(request.RequestInfo()), 17);
 }
 
 }  // namespace

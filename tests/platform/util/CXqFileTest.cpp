@@ -9,6 +9,12 @@ namespace {
 
 class CXqFileTest : public SimFixture {};
 
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 TEST_F(CXqFileTest, WriteReadAndOwnerOnlyMode)
 {
     const std::string path = TempDir() + "/file.txt";
@@ -100,7 +106,7 @@ TEST_F(CXqFileTest, DirectoriesWithAndWithoutParents)
     const std::string deep = TempDir() + "/a/b/c";
     EXPECT_TRUE(CXqDirectory::Create(deep, false).IsError());
     EXPECT_FALSE(CXqDirectory::Create(deep, true).IsError());
-    EXPECT_TRUE(CXqDirectory::Exists(deep));
+    EXPECT_TRUE(IsDirectory(deep));
     EXPECT_FALSE(CXqDirectory::Create(deep, true).IsError());  // existing is fine
 
     const std::string filePath = TempDir() + "/plain";
@@ -109,7 +115,7 @@ TEST_F(CXqFileTest, DirectoriesWithAndWithoutParents)
     file.Close();
     EXPECT_TRUE(CXqDirectory::Create(filePath, true).IsError());
     EXPECT_TRUE(CXqDirectory::Create(filePath + "/sub", true).IsError());
-    EXPECT_FALSE(CXqDirectory::Exists(filePath));
+    EXPECT_FALSE(IsDirectory(filePath));
 }
 
 }  // namespace
