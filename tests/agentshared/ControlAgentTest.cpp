@@ -491,86 +491,60 @@ TYPED_TEST(ControlAgentTest, UnreadPseudoClientNameFailsTheStart)
 TYPED_TEST(ControlAgentTest, ValuesThatWouldChangeTheLineAreRefused)
 {
     using Of = ControlAgentOf<TypeParam>;
-    const std::string mediaText = "Media parameters file path holds a double quote or a backslash; no start request "
-                                  "is sent.";
-    const std::string instanceText = "Instance name holds a double quote or a backslash; no start request is sent.";
-    const std::string sourceText = "Source client name holds a double quote or a backslash; no start request is sent.";
-    const std::string serverText = "Varnhub server name holds a double quote or a backslash; no start request is sent.";
-    const std::string setText = "Backup set name holds a double quote or a backslash; no start request is sent.";
-    struct Case {
+    // The value a case puts in place of the channel's own.
+    enum Field { eSource, eDestination, eInstance, eMediaFile, eServer, eBackupSet };
+    const struct {
         bool restore;
-        const char* source;
-        const char* destination;
-        const char* instance;
-        const char* mediaFile;
-        const char* server;
-        KYAppType appType;
-        const char* backupSet;
-        std::string text;
+        Field field;
+        const char* value;
+        const char* text;  // before "; no start request is sent."
+    } cases[] = {
+        {true, eMediaFile, "/m/p\" -x \"", "Media parameters file path holds a double quote or a backslash"},
+        {false, eMediaFile, "/m/p\" -x \"", "Media parameters file path holds a double quote or a backslash"},
+        {false, eMediaFile, "/m\\p", "Media parameters file path holds a double quote or a backslash"},
+        {true, eMediaFile, "/a'b", "Media parameters file path holds an apostrophe"},
+        {true, eMediaFile, "-x", "Media parameters file path starts with \"-\""},
+        {false, eMediaFile, "-x", "Media parameters file path starts with \"-\""},
+        {true, eMediaFile, "/a\nb", "Media parameters file path holds a control character"},
+        {true, eInstance, "PRD\" -x \"", "Instance name holds a double quote or a backslash"},
+        {true, eInstance, "ORCL\\", "Instance name holds a double quote or a backslash"},
+        {true, eInstance, "-inst", "Instance name starts with \"-\""},
+        {true, eInstance, "in'st", "Instance name holds an apostrophe"},
+        {true, eInstance, "in\tst", "Instance name holds a control character"},
+        {true, eSource, "sr\"c", "Source client name holds a double quote or a backslash"},
+        {true, eSource, "src\\1", "Source client name holds a double quote or a backslash"},
+        {true, eSource, "src 1", "Source client name holds a blank"},
+        {true, eSource, "-src", "Source client name starts with \"-\""},
+        {true, eSource, "sr\nc", "Source client name holds a control character"},
+        {true, eSource, "", "Source client name is empty"},
+        {true, eDestination, "c\\l", "Destination client name holds a double quote or a backslash"},
+        {true, eDestination, "c\"l", "Destination client name holds a double quote or a backslash"},
+        {false, eServer, "vh\\x", "Varnhub server name holds a double quote or a backslash"},
+        {true, eServer, "v\"h", "Varnhub server name holds a double quote or a backslash"},
+        {false, eServer, "v h", "Varnhub server name holds a blank"},
+        // A RAC restore sends its own backup set.
+        {true, eBackupSet, "s\"et", "Backup set name holds a double quote or a backslash"},
     };
-    const char* const vh = "vh.example.com";
-    const KYAppType ora = KY_APPTYPE_ORACLE;
-    // clang-format off
-    const Case cases[] = {
-        {true,  "src",    "cl1",  "inst",        "/m/p\" -x \"", vh,      ora, "set", mediaText},
-        {false, "src",    "cl1",  "inst",        "/m/p\" -x \"", vh,      ora, "set", mediaText},
-        {false, "src",    "cl1",  "inst",        "/m\\p",        vh,      ora, "set", mediaText},
-        {true,  "src",    "cl1",  "PRD\" -x \"", "",             vh,      ora, "set", instanceText},
-        {true,  "src",    "cl1",  "ORCL\\",      "",             vh,      ora, "set", instanceText},
-        {true,  "sr\"c",  "cl1",  "inst",        "",             vh,      ora, "set", sourceText},
-        {true,  "src\\1", "cl1",  "inst",        "",             vh,      ora, "set", sourceText},
-        {true,  "src",    "c\\l", "inst",        "",             vh,      ora, "set",
-         "Destination client name holds a double quote or a backslash; no start request is sent."},
-        {true,  "src",    "c\"l", "inst",        "",             vh,      ora, "set",
-         "Destination client name holds a double quote or a backslash; no start request is sent."},
-        {false, "src",    "cl1",  "inst",        "",             "vh\\x", ora, "set", serverText},
-        {true,  "src",    "cl1",  "inst",        "",             "v\"h",  ora, "set", serverText},
-        {true,  "src",    "cl1",  "inst",        "",             vh,      KY_APPTYPE_ORACLE_RAC, "s\"et", setText},
-        // Refused as before, now with a text naming the value.
-        {true,  "src 1",  "cl1",  "inst",        "",             vh,      ora, "set",
-         "Source client name holds a blank; no start request is sent."},
-        {true,  "-src",   "cl1",  "inst",        "",             vh,      ora, "set",
-         "Source client name starts with \"-\"; no start request is sent."},
-        {true,  "sr\nc",  "cl1",  "inst",        "",             vh,      ora, "set",
-         "Source client name holds a control character; no start request is sent."},
-        {true,  "",       "cl1",  "inst",        "",             vh,      ora, "set",
-         "Source client name is empty; no start request is sent."},
-        {true,  "src",    "cl1",  "-inst",       "",             vh,      ora, "set",
-         "Instance name starts with \"-\"; no start request is sent."},
-        {true,  "src",    "cl1",  "in'st",       "",             vh,      ora, "set",
-         "Instance name holds an apostrophe; no start request is sent."},
-        {true,  "src",    "cl1",  "in\tst",      "",             vh,      ora, "set",
-         "Instance name holds a control character; no start request is sent."},
-        {true,  "src",    "cl1",  "inst",        "/a'b",         vh,      ora, "set",
-         "Media parameters file path holds an apostrophe; no start request is sent."},
-        {true,  "src",    "cl1",  "inst",        "-x",           vh,      ora, "set",
-         "Media parameters file path starts with \"-\"; no start request is sent."},
-        {false, "src",    "cl1",  "inst",        "-x",           vh,      ora, "set",
-         "Media parameters file path starts with \"-\"; no start request is sent."},
-        {true,  "src",    "cl1",  "inst",        "/a\nb",        vh,      ora, "set",
-         "Media parameters file path holds a control character; no start request is sent."},
-        {false, "src",    "cl1",  "inst",        "",             "v h",   ora, "set",
-         "Varnhub server name holds a blank; no start request is sent."},
-    };
-    // clang-format on
     KyVirtualClock::Enable();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text + " [" + c.source + "|" + c.destination + "|" + c.instance + "|" + c.mediaFile + "|" +
-                     c.server + "|" + c.backupSet + "]");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " [" + c.value + "]");
         unlink(this->LockFile().c_str());
         typename TypeParam::Agent channel;
         Of::Prepare(channel, this->event, c.restore);
-        Of::SetServer(channel, c.server);
-        Of::SetMediaFile(channel, c.mediaFile);
+        Of::SetServer(channel, c.field == eServer ? c.value : "vh.example.com");
+        Of::SetMediaFile(channel, c.field == eMediaFile ? c.value : "");
+        const char* instance = c.field == eInstance ? c.value : "inst";
         char dst[257] = {};
-        std::strcpy(dst, c.destination);
+        std::strcpy(dst, c.field == eDestination ? c.value : "cl1");
         if (c.restore)
             EXPECT_EQ(
-                channel.GetJobIdFromControlProc(Of::c_commandId, c.source, dst, c.instance, c.backupSet, c.appType),
+                channel.GetJobIdFromControlProc(Of::c_commandId, c.field == eSource ? c.value : "src", dst, instance,
+                                                c.field == eBackupSet ? c.value : "set",
+                                                c.field == eBackupSet ? KY_APPTYPE_ORACLE_RAC : KY_APPTYPE_ORACLE),
                 -1);
         else
-            EXPECT_EQ(channel.GetJobIdFromControlProc(c.instance, nullptr, nullptr, nullptr, nullptr, 0), -1);
-        EXPECT_EQ(std::string(channel.m_firstErr), c.text);
+            EXPECT_EQ(channel.GetJobIdFromControlProc(instance, nullptr, nullptr, nullptr, nullptr, 0), -1);
+        EXPECT_EQ(std::string(channel.m_firstErr), std::string(c.text) + "; no start request is sent.");
         EXPECT_EQ(this->Sim().Count(call::CKyNetwork::Attach_RemoteCommand), 0u);
     }
 
