@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
+#include "agentshared/CommandIdEnvironment.h"
 #include "agentshared/CommandIdText.h"
 #include "appmgr/KYAppType.h"
 #include "info/HostNames.h"
@@ -22,33 +23,11 @@ typedef OraBaseContext C;
 
 const char* const c_processQuery = "SELECT 'U,' || PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,' || PROCESS ||',' || MACHINE FROM V$PROCESS";
-const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID",    "KYOraRacDBName", "-mhn",
-                                   "-hn",           "ORACLE_HOME", "ORACLE_SID",     "TNS_ADMIN"};
 const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const KYAppType c_mySql = KY_APPTYPE_MYSQL;
 
-typedef std::vector<std::pair<const char*, const char*>> Vars;
-
-// Sets environment variables for one test and removes every variable the
-// command id reads afterwards.
-class Environment {
-public:
-    Environment() { Clear(); }
-    explicit Environment(const Vars& values)
-    {
-        Clear();
-        for (const auto& value : values)
-            setenv(value.first, value.second, 1);
-    }
-    ~Environment() { Clear(); }
-
-private:
-    static void Clear()
-    {
-        for (const char* name : c_variables)
-            unsetenv(name);
-    }
-};
+typedef CommandIdEnvironment::Vars Vars;
+typedef CommandIdEnvironment Environment;
 
 class CommandIdTest : public AgentFixture {
 protected:

@@ -31,28 +31,20 @@ protected:
 // configuration says otherwise; the shared values run over both agents.
 TEST_F(StartupTest, ExecutableRunWaitsLongerByDefault)
 {
-    struct Case {
-        const char* bytesDiff;  // null: absent
-        const char* seconds;
-        long long expectedBytes;
-        int expectedSeconds;
-    } cases[] = {
-        {nullptr, nullptr, 524288000, 120},
-        {"0", "0", 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytesDiff ? c.bytesDiff : "(absent)");
-        c.bytesDiff ? RegistryStore::Write(c_section, "sBYTESDIFFMBS", c.bytesDiff)
-                    : RegistryStore::Delete(c_section, "sBYTESDIFFMBS");
-        c.seconds ? RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", c.seconds)
-                  : RegistryStore::Delete(c_section, "ORA_SECONDS_TO_WAIT");
-        TestAgent agent;
-        GiveContext(agent, C::eJmBackup);
-        Words commandLine{"agent"};
-        ASSERT_EQ(Start(agent, commandLine, C::eJmExecutableMode), 0);
-        EXPECT_EQ(agent.m_totalBytesDiff, c.expectedBytes);
-        EXPECT_EQ(agent.m_secondsToWait, c.expectedSeconds);
-    }
+    Words commandLine{"agent"};
+    TestAgent byDefault;
+    GiveContext(byDefault, C::eJmBackup);
+    ASSERT_EQ(Start(byDefault, commandLine, C::eJmExecutableMode), 0);
+    EXPECT_EQ(byDefault.m_totalBytesDiff, 524288000);
+    EXPECT_EQ(byDefault.m_secondsToWait, 120);
+
+    RegistryStore::Write(c_section, "sBYTESDIFFMBS", "0");
+    RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", "0");
+    TestAgent configured;
+    GiveContext(configured, C::eJmBackup);
+    ASSERT_EQ(Start(configured, commandLine, C::eJmExecutableMode), 0);
+    EXPECT_EQ(configured.m_totalBytesDiff, 0);
+    EXPECT_EQ(configured.m_secondsToWait, 0);
 }
 
 TEST_F(StartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)

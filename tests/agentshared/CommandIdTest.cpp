@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "agentshared/BothAgents.h"
+#include "agentshared/CommandIdEnvironment.h"
 #include "agentshared/CommandIdText.h"
 #include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
@@ -22,30 +23,8 @@
 namespace {
 
 typedef OraBaseContext C;
-typedef std::vector<std::pair<const char*, const char*>> Vars;
-
-const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID",   "KYOraRacDBName", "-mhn",   "-hn",
-                                   "ORACLE_HOME",   "ORACLE_SID", "TNS_ADMIN",      "LOGNAME"};
-
-// Sets environment variables for one case and removes every variable the
-// command id reads afterwards.
-class Environment {
-public:
-    explicit Environment(const Vars& values = Vars())
-    {
-        Clear();
-        for (const auto& value : values)
-            setenv(value.first, value.second, 1);
-    }
-    ~Environment() { Clear(); }
-
-private:
-    static void Clear()
-    {
-        for (const char* name : c_variables)
-            unsetenv(name);
-    }
-};
+typedef CommandIdEnvironment::Vars Vars;
+typedef CommandIdEnvironment Environment;
 
 enum class Role { Backup, LogBackup, Restore };
 

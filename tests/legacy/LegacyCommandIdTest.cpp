@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
+#include "agentshared/CommandIdEnvironment.h"
 #include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
@@ -20,30 +21,10 @@ namespace {
 
 const char* const c_processQuery = "SELECT 'U,',PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,',PROCESS, ',', MACHINE FROM V$PROCESS";
-const char* const c_variables[] = {"KyOraSID", "KYOraRacDBName", "-hn", "ORACLE_HOME", "ORACLE_SID", "LOGNAME"};
 const uint32_t c_instanceId = 7;
 
-typedef std::vector<std::pair<const char*, const char*>> Vars;
-
-// Sets environment variables for one case and removes every variable the
-// command id reads afterwards.
-class Environment {
-public:
-    explicit Environment(const Vars& values = Vars())
-    {
-        Clear();
-        for (const auto& value : values)
-            setenv(value.first, value.second, 1);
-    }
-    ~Environment() { Clear(); }
-
-private:
-    static void Clear()
-    {
-        for (const char* name : c_variables)
-            unsetenv(name);
-    }
-};
+typedef CommandIdEnvironment::Vars Vars;
+typedef CommandIdEnvironment Environment;
 
 class LegacyCommandIdTest : public LegacyFixture {
 protected:
