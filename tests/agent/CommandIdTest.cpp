@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
+#include "agentshared/CommandIdEnvironment.h"
 #include "agentshared/CommandIdText.h"
 #include "appmgr/KYAppType.h"
 #include "info/HostNames.h"
@@ -22,34 +23,11 @@ typedef OraBaseContext C;
 
 const char* const c_processQuery = "SELECT 'U,' || PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,' || PROCESS ||',' || MACHINE FROM V$PROCESS";
-const char* const c_variables[] = {"KY_COMMAND_ID", "KyOraSID",    "KYOraRacDBName", "-mhn",
-                                   "-hn",           "ORACLE_HOME", "ORACLE_SID",     "TNS_ADMIN"};
-const KYAppType c_sapOracle = KY_APPTYPE_SAP_ORACLE;
 const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const KYAppType c_mySql = KY_APPTYPE_MYSQL;
 
-typedef std::vector<std::pair<const char*, const char*>> Vars;
-
-// Sets environment variables for one test and removes every variable the
-// command id reads afterwards.
-class Environment {
-public:
-    Environment() { Clear(); }
-    explicit Environment(const Vars& values)
-    {
-        Clear();
-        for (const auto& value : values)
-            setenv(value.first, value.second, 1);
-    }
-    ~Environment() { Clear(); }
-
-private:
-    static void Clear()
-    {
-        for (const char* name : c_variables)
-            unsetenv(name);
-    }
-};
+typedef CommandIdEnvironment::Vars Vars;
+typedef CommandIdEnvironment Environment;
 
 class CommandIdTest : public AgentFixture {
 protected:
@@ -89,6 +67,9 @@ struct FormCase {
 
 class CommandIdFormTest : public CommandIdTest, public ::testing::WithParamInterface<FormCase> {};
 
+// The newer agent's own forms: a backup's id names its phase and is cut to
+// thirty characters, a failed query still gives an id without a process,
+// and KY_COMMAND_ID names the id outright.
 TEST_P(CommandIdFormTest, FormsTheIdOfTheSession)
 {
     const FormCase& c = GetParam();
@@ -130,30 +111,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "ORCL_DATA_"},
         FormCase{"query_fails", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, nullptr, 0, "ORCL_DATA"},
         FormCase{"empty_answer", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, "", 0, "ORCL_DATA"},
-        FormCase{"answer_without_pid", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, "U", -1, ""},
         FormCase{"empty_name", KY_APPTYPE_ORACLE, c_dataBackup, "", {}, "U,12345", -1, ""},
-        FormCase{"sap_logs", c_sapOracle, c_logBackup, "prd", {}, nullptr, 0, "PRD_LOG"},
-        FormCase{"sap_restore_uses_restore_form", c_sapOracle, C::eJmRestore, "prd", {}, nullptr, 0, "PRD"},
         FormCase{
             "explicit_id", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "abc_1"}}, nullptr, 0, "ABC_1"},
-        FormCase{"restore_sid_from_env",
-                 KY_APPTYPE_ORACLE,
-                 C::eJmRestore,
-                 "orcl",
-                 {{"KyOraSID", "sid9"}},
-                 nullptr,
-                 0,
-                 "SID9"},
-        FormCase{"restore_without_sid", KY_APPTYPE_ORACLE, C::eJmRestore, "", {}, nullptr, -1, ""},
-        FormCase{"rac_restore", c_rac, C::eJmRestore, "x", {{"KYOraRacDBName", "racdb"}}, nullptr, 0, "RACDB"},
         FormCase{"refused_parent", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", ".."}}, nullptr, -1, ""},
         FormCase{"refused_slash", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a/b"}}, nullptr, -1, ""},
         FormCase{"refused_option", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "-x"}}, nullptr, -1, ""},
-        FormCase{"refused_blank", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a b"}}, nullptr, -1, ""},
-        FormCase{"refused_name", KY_APPTYPE_ORACLE, c_dataBackup, "or;cl", {}, "U,1", -1, ""}),
+        FormCase{
+            "refused_blank", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {{"KY_COMMAND_ID", "a b"}}, nullptr, -1, ""}),
     CaseName());
 
-TEST_F(CommandIdTest, SwitchedOffByConfiguration)
+// The switch wins over an explicit id, which only the newer agent reads.
+TEST_F(CommandIdTest, SwitchedOffByConfigurationEvenWithAnExplicitId)
 {
     Environment env(Vars{{"KY_COMMAND_ID", "abc_1"}});
     RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "yes");
@@ -211,6 +180,8 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
         EXPECT_EQ(record.ToString().find("s3cret"), std::string::npos) << record.ToString();
 }
 
+// The reads only the newer agent makes for its connection (the shared reads
+// fail alike in both agents).
 TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
 {
     const int c_failed = -1;
@@ -222,12 +193,7 @@ TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
     };
     // clang-format off
     const Case cases[] = {
-        {call::OracleInstance::getOracleHome,           c_failed, false},
-        {call::OracleInstance::getConnectUser,          c_failed, false},
         {call::OracleInstance::getTnsAdmin,             c_failed, false},
-        {call::OracleInstance::getConnectPassword,      c_failed, false},
-        {call::OracleInstance::getOracleUser,           c_failed, false},
-        {call::OraInfoBase::Initialize0,                c_failed, false},
         // Unread, these would connect without the wallet or with more rights;
         // not set, they leave the connection as it is preset.
         {call::OracleInstance::getWalletAuthentication, c_failed, false},

@@ -1,20 +1,17 @@
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "agent/AgentTestSupport.h"
 #include "util/KyTime.h"
-#include "util/standin/KyVirtualClock.h"
 
+// What only the newer agent does at start-up; the shared start-up runs over
+// both agents in tests/agentshared/StartupTest.cpp.
 namespace {
 
 typedef OraBaseContext C;
 
-const char* const c_debugValue = "sOraDebug";
 const char* const c_section = "OracleAgent";
-const char* const c_clientHost = "cl1.example.com";
 const char* const c_configuredVH = "vh.example.com";
 
 class StartupTest : public AgentFixture {
@@ -30,111 +27,24 @@ protected:
     }
 };
 
-TEST_F(StartupTest, DebugSwitchFromTheNamedValue)
+// A run the newer agent starts as an executable waits longer unless the
+// configuration says otherwise; the shared values run over both agents.
+TEST_F(StartupTest, ExecutableRunWaitsLongerByDefault)
 {
-    struct Case {
-        const char* value;  // null: absent
-        bool defaultSwitch;
-        bool expected;
-    } cases[] = {
-        {"Y", false, true}, {"y", false, true}, {"yes", false, true},  {"N", true, false},
-        {"x", true, false}, {"", true, false},  {nullptr, true, true}, {nullptr, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(absent)");
-        if (c.value)
-            RegistryStore::Write(c_section, c_debugValue, c.value);
-        else
-            RegistryStore::Delete(c_section, c_debugValue);
-        TestAgent agent;
-        EXPECT_EQ(agent.Initialize0(0, nullptr, c_debugValue, c.defaultSwitch, c_section), 0);
-        EXPECT_EQ(agent.m_debug, c.expected);
-    }
-}
+    Words commandLine{"agent"};
+    TestAgent byDefault;
+    GiveContext(byDefault, C::eJmBackup);
+    ASSERT_EQ(Start(byDefault, commandLine, C::eJmExecutableMode), 0);
+    EXPECT_EQ(byDefault.m_totalBytesDiff, 524288000);
+    EXPECT_EQ(byDefault.m_secondsToWait, 120);
 
-TEST_F(StartupTest, DebugWaitOnlyWithTheSwitchOn)
-{
-    KyVirtualClock::Enable();
-    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
-    TestAgent agent;
-    agent.DebugWait(0);
-    agent.DebugWait(5000);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
-
-    agent.m_debug = true;
-    agent.DebugWait(2500);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 2500);
-}
-
-TEST_F(StartupTest, DebugWaitPollsUntilTheWaitValueIsGone)
-{
-    KyVirtualClock::Enable();
-    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
-    TestAgent agent;
-    agent.m_debug = true;
-    std::atomic<bool> done{false};
-    std::thread remover([&done] {
-        while (KyVirtualClock::SleptMs() < 700 && !done)
-            std::this_thread::yield();
-        RegistryStore::Delete(c_section, "OraAgentBaseWait");
-    });
-    agent.DebugWait(0);
-    done = true;
-    remover.join();
-    EXPECT_GE(KyVirtualClock::SleptMs(), 700);
-    EXPECT_EQ(KyVirtualClock::SleptMs() % 100, 0);
-}
-
-TEST_F(StartupTest, JobManagerRunIsReadyForTheJob)
-{
-    TestAgent agent;
-    GiveContext(agent, C::eJmBackup | C::eJmDataPhase);
-    Ctx(agent).SetClientName("cl1");
-    Words words{"agent", "BACKUP", "-vh", "vh.given", "-cn", "cl1"};
-    ASSERT_EQ(Start(agent, words), 0);
-    EXPECT_EQ(Ctx(agent).GetRunStatus(), eRunStatusJobManager);
-    EXPECT_EQ(Ctx(agent).GetClientHostName(), c_clientHost);
-    // The configured host name replaces the one the options gave.
-    EXPECT_EQ(Ctx(agent).GetVHName(), c_configuredVH);
-    EXPECT_EQ(agent.m_event->getJobId(), static_cast<uint64_t>(c_jobId));
-    EXPECT_EQ(agent.m_secondsToWait, 30);
-    EXPECT_EQ(agent.m_totalBytesDiff, 524288000);
-    EXPECT_EQ(agent.m_argc, words.argc());
-    EXPECT_STREQ(agent.m_firstErr, "");
-}
-
-TEST_F(StartupTest, ThrottlingValuesFromConfiguration)
-{
-    struct Case {
-        const char* bytesDiff;  // null: absent
-        const char* seconds;
-        bool commandLine;
-        long long expectedBytes;
-        int expectedSeconds;
-    } cases[] = {
-        {"2", "45", false, 2097152, 45},
-        {nullptr, nullptr, false, 524288000, 30},
-        {nullptr, nullptr, true, 524288000, 120},
-        {"0", "0", true, 0, 0},
-        {"99999999999999999999", nullptr, false, (9223372036854775807LL >> 20) << 20, 30},
-        // A negative count of megabytes is as many bytes below zero.
-        {"-2", nullptr, false, -2097152, 30},
-        {"-99999999999999999999", nullptr, false, -((9223372036854775807LL >> 20) << 20), 30},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytesDiff ? c.bytesDiff : "(absent)");
-        c.bytesDiff ? RegistryStore::Write(c_section, "sBYTESDIFFMBS", c.bytesDiff)
-                    : RegistryStore::Delete(c_section, "sBYTESDIFFMBS");
-        c.seconds ? RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", c.seconds)
-                  : RegistryStore::Delete(c_section, "ORA_SECONDS_TO_WAIT");
-        TestAgent agent;
-        GiveContext(agent, C::eJmBackup);
-        Words jobManager{"agent", "BACKUP"};
-        Words commandLine{"agent"};
-        ASSERT_EQ(Start(agent, c.commandLine ? commandLine : jobManager, C::eJmExecutableMode), 0);
-        EXPECT_EQ(agent.m_totalBytesDiff, c.expectedBytes);
-        EXPECT_EQ(agent.m_secondsToWait, c.expectedSeconds);
-    }
+    RegistryStore::Write(c_section, "sBYTESDIFFMBS", "0");
+    RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", "0");
+    TestAgent configured;
+    GiveContext(configured, C::eJmBackup);
+    ASSERT_EQ(Start(configured, commandLine, C::eJmExecutableMode), 0);
+    EXPECT_EQ(configured.m_totalBytesDiff, 0);
+    EXPECT_EQ(configured.m_secondsToWait, 0);
 }
 
 TEST_F(StartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)
@@ -225,38 +135,8 @@ TEST_F(StartupTest, ArgumentLessRunKeepsTheSapBackupFileName)
     EXPECT_EQ(Ctx(agent).GetClientName(), "cl1");
 }
 
-// A client the server cannot be asked about fails start-up with its first
-// error; one it knows without a host name is recorded and start-up goes on.
-TEST_F(StartupTest, ClientHostNameOfTheRun)
-{
-    sim::AppMgr().AddClient(4, "cl4", "");
-    struct Case {
-        const char* name;
-        const char* client;
-        const sim::CallName* call;
-        int result;
-        const char* firstErr;
-    } cases[] = {
-        {"unknown client", "nosuch", nullptr, -1, "client = [nosuch] lookup failed."},
-        {"host name not read", "cl4", &sim::call::KYClient::getNetworkHostname, -1,
-         "Hostname for the client=[cl4] cannot be retrieved."},
-        {"client without a host name", "cl4", nullptr, 0, "Hostname for the client=[cl4] cannot be retrieved."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestAgent agent;
-        GiveContext(agent, C::eJmBackup);
-        if (c.call)
-            Sim().Fail(*c.call, static_cast<int>(Sim().Count(*c.call)) + 1);
-        Words words{"agent", "BACKUP", "-cn", c.client};
-        EXPECT_EQ(Start(agent, words), c.result);
-        EXPECT_STREQ(agent.m_firstErr, c.firstErr);
-        EXPECT_EQ(Ctx(agent).GetClientHostName(), "");
-        ExpectArmedFaultsFired();
-        Sim().ClearFaults();
-    }
-}
-
+// The newer agent takes the control host from "-mhn" as well, as a mangled
+// name; the older one keeps the word after "-hn" as it is.
 TEST_F(StartupTest, ControlHostFromTheWordAfterMhnOrHn)
 {
     struct Case {
@@ -277,23 +157,8 @@ TEST_F(StartupTest, ControlHostFromTheWordAfterMhnOrHn)
     }
 }
 
-TEST_F(StartupTest, DebugRunLogsEveryArgumentButTheToken)
-{
-    TestAgent agent;
-    agent.m_debug = true;
-    GiveContext(agent, C::eJmBackup);
-    Words words{"agent", "BACKUP", "-jt", "s3cr3t-t0ken", "-cn", "cl1"};
-    ASSERT_EQ(Start(agent, words), 0);
-    EXPECT_TRUE(Sim().HasLog("argv[1]=<BACKUP> "));
-    EXPECT_TRUE(Sim().HasLog("argv[3]=<***> "));
-    EXPECT_TRUE(Sim().HasLog("argv[5]=<cl1>\n"));
-    for (const auto& line : Sim().Logs())
-        EXPECT_EQ(line.text.find("s3cr3t"), std::string::npos) << line.text;
-    for (const auto& call : Sim().Calls())
-        EXPECT_EQ(call.ToString().find("s3cr3t"), std::string::npos) << call.ToString();
-    EXPECT_EQ(Ctx(agent).GetJMToken(), "s3cr3t-t0ken");
-}
-
+// The newer agent fails the event set-up without a first error; the older
+// one names it.
 TEST_F(StartupTest, DebugRunNeedsTheInstallDirectory)
 {
     setenv("ORA_HOME_DIR", ("/" + std::string(600, 'h')).c_str(), 1);
@@ -316,6 +181,8 @@ TEST_F(StartupTest, CallersEventObjectIsUsedAsItIs)
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 0u);
 }
 
+// Failures only the newer agent has: its event object is its own to
+// initialise, and its derived agent's words are read apart.
 TEST_F(StartupTest, StartUpFailures)
 {
     struct FailingAgent : TestAgent {
@@ -334,13 +201,6 @@ TEST_F(StartupTest, StartUpFailures)
          {"agent", "BACKUP"},
          -1,
          "failed to initialize events.",
-         nullptr},
-        {"option without value", [] {}, {"agent", "BACKUP", "-vh"}, -1, "ParseArgs failed.", "InitEventArgs failed."},
-        {"no configured server",
-         [] { RegistryStore::Delete("Base", "sVarnhubHostName"); },
-         {"agent", "BACKUP"},
-         -1,
-         "GetServerName() failed.",
          nullptr},
         {"agent's own words only logged",
          [] {},

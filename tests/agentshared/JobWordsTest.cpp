@@ -1,15 +1,16 @@
 // The words both agents share, read by each agent: the same words give the same
-// settings, fail alike and log alike.
+// settings, fail alike and log alike. One table runs over both agent classes;
+// each kind's adapter reads a line as that agent does and says what a
+// setting became.
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
 #include "agent/OraAgentBase20JobWords.h"
+#include "agentshared/BothAgents.h"
 #include "agentshared/JobWords.h"
 #include "contexts/RacContext.h"
-#include "legacy/LegacyTestSupport.h"
 
 namespace {
 
@@ -49,19 +50,20 @@ std::string Flag(bool value) { return value ? "1" : "0"; }
 std::string Number(long long value) { return std::to_string(value); }
 std::string Pair(long long first, long long second) { return Number(first) + ":" + Number(second); }
 
-// What one agent made of a command line.
-class Reading {
-public:
-    virtual ~Reading() = default;
-    virtual bool Ok() const = 0;
-    virtual std::string Seen(JobSetting setting) = 0;
-};
+// What an agent of the kind made of a command line: whether the line was
+// read, and what each setting became.
+template <class Kind>
+class JobWordsOf;
 
 // The newer agent: the context factory's scan, then, as start-up does when
 // the factory made a context, option parsing into that context.
-class NewerReading : public Reading {
+template <>
+class JobWordsOf<NewerAgent> {
 public:
-    NewerReading(const std::vector<const char*>& words, EvEvent& event)
+    // A word the factory's scan reads fails the line before any option runs.
+    static constexpr bool c_keepsWhatCameBefore = false;
+
+    JobWordsOf(const std::vector<const char*>& words, EvEvent& event)
     {
         Line line(words);
         m_ok = oraagent::ScanJobWords(line.argc(), line.argv(), event, c_sig, m_values);
@@ -77,8 +79,8 @@ public:
         if (m_ok)
             m_ok = m_agent.ParseArgs(line.argc(), line.argv()) == 0;
     }
-    bool Ok() const override { return m_ok; }
-    std::string Seen(JobSetting setting) override
+    bool Ok() const { return m_ok; }
+    std::string Seen(JobSetting setting)
     {
         const SeenRacContext& c = *m_rac;
         const oraagent::JobWordValues& v = m_values;
@@ -164,16 +166,20 @@ private:
 };
 
 // The older agent: one parse into its own members.
-class LegacyReading : public Reading {
+template <>
+class JobWordsOf<OlderAgent> {
 public:
-    LegacyReading(const std::vector<const char*>& words, EvEvent& event)
+    // It stops at the failing word; what came before stays.
+    static constexpr bool c_keepsWhatCameBefore = true;
+
+    JobWordsOf(const std::vector<const char*>& words, EvEvent& event)
     {
         Line line(words);
         m_agent.SetEvent(&event);
         m_ok = m_agent.ParseArgs(line.argc(), line.argv()) == 0;
     }
-    bool Ok() const override { return m_ok; }
-    std::string Seen(JobSetting setting) override
+    bool Ok() const { return m_ok; }
+    std::string Seen(JobSetting setting)
     {
         TestLegacyAgent& a = m_agent;
         switch (setting) {
@@ -253,20 +259,19 @@ private:
     bool m_ok = false;
 };
 
-class SharedJobWordsTest : public AgentFixture {
+template <class Kind>
+class JobWordsTest : public BothAgentsFixture<Kind> {
 protected:
-    // Each agent's reading of the words that follow the program name, the
-    // newer agent's first.
-    std::vector<std::unique_ptr<Reading>> Read(const std::vector<const char*>& words)
+    using Reading = JobWordsOf<Kind>;
+
+    // The agent's reading of the words that follow the program name.
+    std::unique_ptr<Reading> Read(const std::vector<const char*>& words)
     {
-        std::vector<std::unique_ptr<Reading>> readings;
-        readings.emplace_back(new NewerReading(words, event));
-        readings.emplace_back(new LegacyReading(words, event));
-        return readings;
+        return std::make_unique<Reading>(words, this->event);
     }
 };
 
-const char* const c_agentNames[] = {"newer agent", "older agent"};
+TYPED_TEST_SUITE(JobWordsTest, BothAgents, AgentKindName);
 
 struct SettingCase {
     const char* name;
@@ -275,7 +280,7 @@ struct SettingCase {
     const char* expected;
 };
 
-TEST_F(SharedJobWordsTest, EachSharedWordSetsTheSameInBothAgents)
+TYPED_TEST(JobWordsTest, EachSharedWordSetsItsSetting)
 {
     typedef JobSetting S;
     const std::string maxUnsigned = std::to_string(~0UL);
@@ -348,24 +353,22 @@ TEST_F(SharedJobWordsTest, EachSharedWordSetsTheSameInBothAgents)
     };
     // clang-format on
     for (const auto& c : cases) {
-        auto readings = Read(c.words);
-        for (size_t agent = 0; agent < readings.size(); ++agent) {
-            SCOPED_TRACE(std::string(c.name) + ", " + c_agentNames[agent]);
-            ASSERT_TRUE(readings[agent]->Ok());
-            EXPECT_EQ(readings[agent]->Seen(c.setting), c.expected);
-        }
+        SCOPED_TRACE(c.name);
+        auto reading = this->Read(c.words);
+        ASSERT_TRUE(reading->Ok());
+        EXPECT_EQ(reading->Seen(c.setting), c.expected);
     }
 }
 
 // A word listed twice would hide its second row.
-TEST_F(SharedJobWordsTest, TableNamesEachWordOnce)
+TEST(SharedJobWordsTable, NamesEachWordOnce)
 {
     std::set<std::string> words;
     for (size_t i = 0; i < oraagent::g_sharedJobWordCount; ++i)
         EXPECT_TRUE(words.insert(oraagent::g_sharedJobWords[i].word).second) << oraagent::g_sharedJobWords[i].word;
 }
 
-TEST_F(SharedJobWordsTest, FailuresAreAlike)
+TYPED_TEST(JobWordsTest, FailuresAreAlike)
 {
     const std::string longToken(DbContext::kJMTokenSize, 't');
     // clang-format off
@@ -391,33 +394,28 @@ TEST_F(SharedJobWordsTest, FailuresAreAlike)
     };
     // clang-format on
     for (const auto& c : cases) {
-        auto readings = Read(c.words);
-        for (size_t agent = 0; agent < readings.size(); ++agent) {
-            SCOPED_TRACE(std::string(c.name) + ", " + c_agentNames[agent]);
-            EXPECT_FALSE(readings[agent]->Ok());
-        }
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(this->Read(c.words)->Ok());
     }
 }
 
-// A shared word that takes a value fails the line when it is the last word;
-// what came before stays.
-TEST_F(SharedJobWordsTest, MissingValueFailsInBothAgents)
+// A shared word that takes a value fails the line when it is the last word.
+TYPED_TEST(JobWordsTest, MissingValueFails)
 {
     for (size_t i = 0; i < oraagent::g_sharedJobWordCount; ++i) {
         const oraagent::SharedJobWord& shared = oraagent::g_sharedJobWords[i];
         if (shared.value == WordValue::None)
             continue;
-        auto readings = Read({"-cn", "early", shared.word});
-        for (size_t agent = 0; agent < readings.size(); ++agent) {
-            SCOPED_TRACE(std::string(shared.word) + ", " + c_agentNames[agent]);
-            EXPECT_FALSE(readings[agent]->Ok());
+        SCOPED_TRACE(shared.word);
+        auto reading = this->Read({"-cn", "early", shared.word});
+        EXPECT_FALSE(reading->Ok());
+        if (TestFixture::Reading::c_keepsWhatCameBefore) {
+            EXPECT_EQ(reading->Seen(JobSetting::ClientName), "early");
         }
-        // The older agent stops at once; the newer one's options never ran.
-        EXPECT_EQ(readings[1]->Seen(JobSetting::ClientName), "early");
     }
 }
 
-TEST_F(SharedJobWordsTest, SharedLinesAreWrittenByBothAgents)
+TYPED_TEST(JobWordsTest, SharedLinesAreWritten)
 {
     const std::string onlineFull = Number(KYBKPLEVEL_SEL_ONLINE_FULL);
     const struct {
@@ -429,16 +427,11 @@ TEST_F(SharedJobWordsTest, SharedLinesAreWrittenByBothAgents)
         {{"-selonline", "3:-1"}, "-selonline value=[3:-1] is wrong."},
     };
     for (const auto& c : cases) {
-        for (size_t agent = 0; agent < 2; ++agent) {
-            SCOPED_TRACE(std::string(c.line) + ", " + c_agentNames[agent]);
-            Sim().Reset();
-            std::unique_ptr<Reading> reading;
-            if (agent == 0)
-                reading.reset(new NewerReading(c.words, event));
-            else
-                reading.reset(new LegacyReading(c.words, event));
-            EXPECT_TRUE(Sim().HasLog(c.line));
-        }
+        SCOPED_TRACE(c.line);
+        this->Sim().Reset();
+        ctxtest::AddServerRecords();
+        auto reading = this->Read(c.words);
+        EXPECT_TRUE(this->Sim().HasLog(c.line));
     }
 }
 

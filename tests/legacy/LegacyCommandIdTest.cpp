@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
+#include "agentshared/CommandIdEnvironment.h"
 #include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
@@ -20,30 +21,10 @@ namespace {
 
 const char* const c_processQuery = "SELECT 'U,',PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,',PROCESS, ',', MACHINE FROM V$PROCESS";
-const char* const c_variables[] = {"KyOraSID", "KYOraRacDBName", "-hn", "ORACLE_HOME", "ORACLE_SID", "LOGNAME"};
 const uint32_t c_instanceId = 7;
 
-typedef std::vector<std::pair<const char*, const char*>> Vars;
-
-// Sets environment variables for one case and removes every variable the
-// command id reads afterwards.
-class Environment {
-public:
-    explicit Environment(const Vars& values = Vars())
-    {
-        Clear();
-        for (const auto& value : values)
-            setenv(value.first, value.second, 1);
-    }
-    ~Environment() { Clear(); }
-
-private:
-    static void Clear()
-    {
-        for (const char* name : c_variables)
-            unsetenv(name);
-    }
-};
+typedef CommandIdEnvironment::Vars Vars;
+typedef CommandIdEnvironment Environment;
 
 class LegacyCommandIdTest : public LegacyFixture {
 protected:
@@ -86,6 +67,9 @@ struct FormCase {
 
 class LegacyCommandIdFormTest : public LegacyCommandIdTest, public ::testing::WithParamInterface<FormCase> {};
 
+// The older agent's own forms: a backup's id is the name and the process
+// alone, whatever follows the process's digits, and a failed or empty query
+// gives no id.
 TEST_P(LegacyCommandIdFormTest, FormsTheIdOfTheSession)
 {
     const FormCase& c = GetParam();
@@ -107,26 +91,14 @@ TEST_P(LegacyCommandIdFormTest, FormsTheIdOfTheSession)
     EXPECT_EQ(agent.m_cmdLineJob, 1);
 }
 
-const std::string c_longName(600, 'n');
-const std::string c_longestName(512, 'n');
-const std::string c_longestId(512, 'N');
-
 INSTANTIATE_TEST_SUITE_P(
     Table, LegacyCommandIdFormTest,
     ::testing::Values(
         FormCase{"backup", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "U, \t471 trailing", 0, "ORCL_471"},
         FormCase{"pid_without_digits", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "U,abc", 0, "ORCL_"},
-        FormCase{"no_comma", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "U", -1, ""},
         FormCase{"empty_answer", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, "", -1, ""},
         FormCase{"query_fails", 1, KY_APPTYPE_ORACLE, false, "orcl", {}, nullptr, -1, ""},
-        FormCase{"sap_logs", 1, 61, true, "prd", {}, nullptr, 0, "PRD_LOG"},
         FormCase{"sap_data", 1, 61, false, "prd", {}, nullptr, 0, "PRD_DATA"},
-        FormCase{"sap_restore_uses_restore_form", 2, 61, false, "prd", {}, nullptr, 0, "PRD"},
-        FormCase{
-            "restore_sid_from_env", 2, KY_APPTYPE_ORACLE, false, "other", {{"KyOraSID", "orcl"}}, nullptr, 0, "ORCL"},
-        FormCase{"restore_without_sid", 2, KY_APPTYPE_ORACLE, false, nullptr, {}, nullptr, -1, ""},
-        FormCase{"rac_restore", 2, 80, false, "x", {{"KYOraRacDBName", "racdb"}}, nullptr, 0, "RACDB"},
-        FormCase{"rac_without_name", 2, 80, false, nullptr, {}, nullptr, -1, ""},
         FormCase{"rac_backup",
                  1,
                  80,
@@ -136,46 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "U,99",
                  0,
                  "RACDB_99"},
-        FormCase{"rac_backup_without_home", 1, 80, false, "racdb", {{"LOGNAME", "oracle"}}, "U,99", -1, ""},
-        // Ids that cannot name a file are no ids: the job is registered
-        // otherwise.
-        FormCase{"refused_parent", 2, KY_APPTYPE_ORACLE, false, "orcl", {{"KyOraSID", ".."}}, nullptr, -1, ""},
-        FormCase{"refused_slash", 2, KY_APPTYPE_ORACLE, false, "orcl", {{"KyOraSID", "a/b"}}, nullptr, -1, ""},
-        FormCase{"refused_rac_name", 2, 80, false, "x", {{"KYOraRacDBName", "../etc"}}, nullptr, -1, ""},
-        FormCase{"refused_option", 2, KY_APPTYPE_ORACLE, false, "-x", {}, nullptr, -1, ""},
-        FormCase{"refused_blank", 1, 61, false, "p d", {}, nullptr, -1, ""},
-        FormCase{"longest", 2, KY_APPTYPE_ORACLE, false, c_longestName.c_str(), {}, nullptr, 0, c_longestId.c_str()},
-        FormCase{"too_long", 2, KY_APPTYPE_ORACLE, false, c_longName.c_str(), {}, nullptr, -1, ""}),
+        FormCase{"rac_backup_without_home", 1, 80, false, "racdb", {{"LOGNAME", "oracle"}}, "U,99", -1, ""}),
     CaseName());
 
-TEST_F(LegacyCommandIdTest, SwitchedOffByConfiguration)
-{
-    Environment env(Vars{{"KyOraSID", "orcl"}});
-    agent.m_backup = 2;
-    RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "yes");
-    EXPECT_EQ(agent.GetCommandId("orcl"), -1);
-    EXPECT_EQ(Id(), "");
-    RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "no");
-    EXPECT_EQ(agent.GetCommandId("orcl"), 0);
-    EXPECT_EQ(Id(), "ORCL");
-}
-
-TEST_F(LegacyCommandIdTest, QueriesTheSessionOfThisProcess)
-{
-    Environment env;
-    agent.m_backup = 1;
-    agent.m_initArgs.appType = KY_APPTYPE_ORACLE;
-    sim::OraInfo().Answer(c_processQuery, "U,4711");
-    ASSERT_EQ(agent.GetCommandId("orcl"), 0);
-    EXPECT_EQ(Id(), "ORCL_4711");
-    const auto runs = Sim().CallsTo(call::OraInfoBase::RunSql);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].args[0], std::string(c_processQuery) +
-                                   " p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = " + std::to_string(getpid()));
-    EXPECT_EQ(Sim().CallsTo(call::OraInfoBase::Initialize0).at(0).args,
-              (std::vector<std::string>{"/u01/home", "orcl", "oracle"}));
-}
-
+// The older agent keeps the control host by its host name and keeps its own
+// where the session names no known client.
 TEST_F(LegacyCommandIdTest, ARacBackupTakesTheControlHostFromTheSession)
 {
     sim::AppMgr().AddClient(3, "node2", "node2.example.com");
@@ -195,23 +132,6 @@ TEST_F(LegacyCommandIdTest, ARacBackupTakesTheControlHostFromTheSession)
         EXPECT_EQ(Id(), "RACDB_123");
         EXPECT_STREQ(agent.m_ctrlHostName, c.ctrlHost);
     }
-}
-
-TEST_F(LegacyCommandIdTest, InstanceReadFailuresEndWithoutId)
-{
-    const sim::CallName reads[] = {call::OracleInstance::getOracleHome, call::OracleInstance::getConnectUser,
-                                   call::OracleInstance::getConnectPassword, call::OracleInstance::getOracleUser,
-                                   call::OraInfoBase::Initialize0};
-    Environment env;
-    agent.m_backup = 1;
-    sim::OraInfo().Answer(c_processQuery, "U,4711");
-    for (const sim::CallName& read : reads) {
-        SCOPED_TRACE(read.str());
-        Sim().Fail(read);
-        EXPECT_EQ(agent.GetCommandId("orcl"), -1);
-        Sim().ClearFaults();
-    }
-    EXPECT_EQ(agent.GetCommandId("orcl"), 0);
 }
 
 // Only a user other than "/" with a password that deciphers to something

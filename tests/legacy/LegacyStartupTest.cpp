@@ -43,6 +43,7 @@ protected:
     }
 };
 
+// Only the older agent reads the server's view when the switch is named so.
 TEST_F(LegacyStartupTest, DebugSwitchAndServerView)
 {
     struct Case {
@@ -52,9 +53,9 @@ TEST_F(LegacyStartupTest, DebugSwitchAndServerView)
         bool debug;
         bool serverView;
     } cases[] = {
-        {"sOraDebug", "Y", false, true, false}, {"sOraDebug", "yes", false, true, false},
-        {"sOraDebug", "N", true, false, false}, {"sOraDebug", nullptr, true, true, false},
-        {"sHARROWEN", "y", false, true, true},  {"sHARROWEN", nullptr, false, false, true},
+        {"sOraDebug", "Y", false, true, false},
+        {"sHARROWEN", "y", false, true, true},
+        {"sHARROWEN", nullptr, false, false, true},
         {"sharrowen", "y", false, true, false},
     };
     for (const auto& c : cases) {
@@ -76,16 +77,12 @@ TEST_F(LegacyStartupTest, DebugWaitInTheAgentsView)
 {
     KyVirtualClock::Enable();
     TestLegacyAgent one;
-    one.DebugWait(5000);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
     one.m_debug = true;
-    one.DebugWait(2500);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 2500);
     // The wait value of the other view does not hold the agent.
     RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
     one.m_harrowenView = true;
     one.DebugWait(0);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 2500);
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
 }
 
 TEST_F(LegacyStartupTest, JobManagerRunTakesItsRoleFromTheJobMode)
@@ -109,29 +106,24 @@ TEST_F(LegacyStartupTest, JobManagerRunTakesItsRoleFromTheJobMode)
     }
 }
 
-TEST_F(LegacyStartupTest, JobManagerBackupIsReadyForTheJob)
+// The older agent keeps the role, the client's and control host's names in
+// its members, logs them, and takes the caller's event object.
+TEST_F(LegacyStartupTest, JobManagerBackupKeepsItsHostsAndRole)
 {
     TestLegacyAgent one;
     Words words{"agent", "BACKUP", "-vh", "vh.given", "-j", "77", "-a", "1:5", "-cn", "cl2"};
     ASSERT_EQ(Start(one, words), 0);
-    EXPECT_EQ(one.m_runStatus, 1u);
     EXPECT_EQ(one.m_backup, uint32_t{OraAgentBase::c_roleBackup});
     EXPECT_STREQ(one.m_clientName, "cl2");
     EXPECT_STREQ(one.m_clientHostName, "cl2.example.com");
     EXPECT_STREQ(one.m_ctrlHostName, "cl2.example.com");
-    // The configured host name replaces the one the options gave.
-    EXPECT_STREQ(one.m_initArgs.serverName, c_vhName);
     EXPECT_EQ(&one.Ev(), &event);
-    EXPECT_EQ(event.getJobId(), 77u);
-    EXPECT_EQ(one.m_argc, words.argc());
-    EXPECT_EQ(one.m_secondsToWait, 30);
-    EXPECT_EQ(one.m_totalBytesDiff, 524288000);
-    EXPECT_STREQ(one.m_firstErr, "");
     EXPECT_TRUE(Sim().HasLog("ClientHostName=cl2.example.com CtrlHostName=cl2.example.com, ServerHostName=" +
                              std::string(c_vhName)));
     EXPECT_TRUE(Sim().HasLog("getting args (for GUI case) db_name=[(null)] logsBackup=[0] mode=0[CrossCheck] ..."));
 }
 
+// The older agent reads the throttling values in its own view only.
 TEST_F(LegacyStartupTest, ThrottlingValuesFromTheAgentsView)
 {
     struct Case {
@@ -141,10 +133,7 @@ TEST_F(LegacyStartupTest, ThrottlingValuesFromTheAgentsView)
         long long totalBytesDiff;
         int secondsToWait;
     } cases[] = {
-        {nullptr, nullptr, false, 524288000, 30},
-        {"10", "45", false, 10485760, 45},
         {"10", "45", true, 524288000, 30},
-        {"-3", "45", false, -3145728, 45},  // megabytes below zero, as bytes
     };
     RegistryStore::View server;
     server.serverView = true;
@@ -270,53 +259,19 @@ TEST_F(LegacyStartupTest, OverlongNamesFailStartUp)
     }
 }
 
-// A client the server cannot be asked about fails start-up with its first
-// error: its host would be the control host. One it knows without a host name
-// is recorded and start-up goes on.
-TEST_F(LegacyStartupTest, ClientHostNameOfTheRun)
-{
-    sim::AppMgr().AddClient(4, "cl4", "");
-    struct Case {
-        const char* name;
-        const char* client;
-        const sim::CallName* call;
-        int result;
-        const char* firstErr;
-    } cases[] = {
-        {"unknown client", "nosuch", nullptr, -1, "client=nosuch lookup failed.."},
-        {"host name not read", "cl4", &sim::call::KYClient::getNetworkHostname, -1,
-         "HostName for the client=cl4 could not be retrieved.."},
-        {"client without a host name", "cl4", nullptr, 0, "HostName for the client=cl4 could not be retrieved.."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestLegacyAgent one;
-        if (c.call)
-            Sim().Fail(*c.call, static_cast<int>(Sim().Count(*c.call)) + 1);
-        Words words{"agent", "BACKUP", "-cn", c.client};
-        EXPECT_EQ(Start(one, words), c.result);
-        EXPECT_STREQ(one.m_firstErr, c.firstErr);
-        EXPECT_STREQ(one.m_clientHostName, "");
-        ExpectArmedFaultsFired();
-        Sim().ClearFaults();
-    }
-}
-
-TEST_F(LegacyStartupTest, DebugRunLogsEveryArgumentButTheToken)
+// Only the older agent's debug run logs its install path.
+TEST_F(LegacyStartupTest, DebugRunLogsTheInstallPath)
 {
     TestLegacyAgent one;
     one.m_debug = true;
-    Words words{"agent", "BACKUP", "-jt", "secret-token", "-j", "5"};
+    Words words{"agent", "BACKUP", "-j", "5"};
     ASSERT_EQ(Start(one, words), 0);
-    EXPECT_TRUE(Sim().HasLog("argv[2]=<-jt> "));
-    EXPECT_TRUE(Sim().HasLog("argv[3]=<***> "));
-    EXPECT_TRUE(Sim().HasLog("argv[5]=<5>\n"));
     EXPECT_TRUE(Sim().HasLog("GetTrelvanBasePath() returned["));
-    for (const auto& line : Sim().Logs())
-        EXPECT_EQ(line.text.find("secret-token"), std::string::npos) << line.text;
-    EXPECT_STREQ(one.m_jmToken, "secret-token");
 }
 
+// Failures only the older agent has: its options read the job words' values
+// (the newer agent's factory does), and a debug run without its install path
+// names the event set-up.
 TEST_F(LegacyStartupTest, StartUpFailures)
 {
     struct Case {
@@ -326,10 +281,6 @@ TEST_F(LegacyStartupTest, StartUpFailures)
         const char* firstErr;
     } cases[] = {
         {"options", [](TestLegacyAgent&) {}, {"agent", "-j"}, "ParseArgs failed."},
-        {"server name",
-         [](TestLegacyAgent&) { RegistryStore::Delete("Base", "sVarnhubHostName"); },
-         {"agent", "BACKUP"},
-         "GetServerName() failed."},
         {"install directory",
          [](TestLegacyAgent& a) {
              a.m_debug = true;
