@@ -24,5 +24,3 @@ int DecryptThePassword(char* password, wchar_t* widePassword, size_t wideSize)
     std::fill(plain.begin(), plain.end(), '\0');
     return 0;
 }
-
-std::string EncryptThePassword(const std::string& plain) { return PasswordCodec::Encipher(plain); }

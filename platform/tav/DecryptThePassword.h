@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 // Stored passwords of the application manager's records are held enciphered.
 // The key is a configuration value ("sPasswordKey" of section "Base"); there is
@@ -12,7 +11,3 @@
 // password); otherwise the buffer is left unchanged. `widePassword`, when given,
 // receives the plain text too (at most wideSize-1 characters).
 int DecryptThePassword(char* password, wchar_t* widePassword = nullptr, size_t wideSize = 0);
-
-// The stored form of `plain` under the configured key, for the simulated
-// Varnhub server's records; empty when no key is configured.
-std::string EncryptThePassword(const std::string& plain);

@@ -14,7 +14,7 @@
 #include "orainfo/OraInfoBase.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 #include "util/KyEnvironment.h"
 
 namespace {
@@ -152,7 +152,7 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
     RegistryStore::Write("Base", "sPasswordKey", "test-key");
     InstanceRecord()
         .Set("connectUser", "rman")
-        .Set("connectPassword", EncryptThePassword("s3cret"))
+        .Set("connectPassword", PasswordCodec::Encipher("s3cret"))
         .Set("connectService", "orclsvc")
         .Set("oracleBackupRole", "2")
         .Set("tnsAdmin", TempDir().c_str());

@@ -9,7 +9,7 @@
 #include "common/OracleProp_t.h"
 #include "sim/CallNames.h"
 #include "support/FaultSweep.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ protected:
                                                     {"tnsAdmin", "/u01/tns"},
                                                     {"oracleBackupRole", "2"},
                                                     {"walletAuthentication", "0"},
-                                                    {"connectPassword", EncryptThePassword(c_secret)}};
+                                                    {"connectPassword", PasswordCodec::Encipher(c_secret)}};
         for (const auto& change : changes)
             props[change.first] = change.second;
         for (const auto& prop : props)
@@ -58,8 +58,8 @@ protected:
 
 TEST_F(InstanceParamsTest, ConnectStrings)
 {
-    const std::string stored = EncryptThePassword(c_secret);
-    const std::string empty = EncryptThePassword("");
+    const std::string stored = PasswordCodec::Encipher(c_secret);
+    const std::string empty = PasswordCodec::Encipher("");
     struct Case {
         const char* name;
         std::map<std::string, std::string> changes;
@@ -153,7 +153,7 @@ protected:
         node.m_oracleHome = home;
         node.m_oraOSUser = "oracle";
         node.m_connectUser = "sys";
-        node.m_connectPassword = EncryptThePassword(c_secret);
+        node.m_connectPassword = PasswordCodec::Encipher(c_secret);
         node.m_connectService = "racsvc";
         node.m_tnsAdmin = "/rac/tns";
         sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);

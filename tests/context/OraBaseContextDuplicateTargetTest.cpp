@@ -14,7 +14,7 @@
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
 #include "support/ReadAnswers.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 using namespace taskopt::restore;
 
@@ -51,7 +51,7 @@ protected:
         sim::AppMgr()
             .FindInstance(c_instanceId)
             ->Set("connectUser", "sys")
-            .Set("connectPassword", EncryptThePassword("src-secret"))
+            .Set("connectPassword", PasswordCodec::Encipher("src-secret"))
             .Set("connectService", "orclsvc")
             .Set("oracleBackupRole", std::to_string(c_sysbackupRole));
         sim::AppMgr().AddClient(c_dstClientId, "cl3", "cl3.example.com");
@@ -82,7 +82,7 @@ protected:
         node.m_instanceName = name;
         node.m_status = status;
         node.m_connectUser = user;
-        node.m_connectPassword = password.empty() ? "" : EncryptThePassword(password);
+        node.m_connectPassword = password.empty() ? "" : PasswordCodec::Encipher(password);
         node.m_connectService = name + "svc";
         return node;
     }

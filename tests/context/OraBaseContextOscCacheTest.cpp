@@ -10,8 +10,8 @@
 #include "sim/SimOscSubclients.h"
 #include "sim/Simulation.h"
 #include "support/ReadAnswers.h"
-#include "tav/DecryptThePassword.h"
 #include "tav/OracleOSCBackupScriptCache.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ protected:
         RegistryStore::Write("Base", "sPasswordKey", "k3y-for-tests");
         InstanceRecord()
             .Set("connectUser", "sys")
-            .Set("connectPassword", EncryptThePassword("s3cret"))
-            .Set("rmanCatalogPassword", EncryptThePassword("cat-pw"));
+            .Set("connectPassword", PasswordCodec::Encipher("s3cret"))
+            .Set("rmanCatalogPassword", PasswordCodec::Encipher("cat-pw"));
     }
 
     // A prepared logs backup of instance 7 with its Oracle properties loaded.
@@ -312,7 +312,7 @@ TEST_F(OscCacheTest, CacheWithoutEntriesKeepsTheNodeValues)
     Cache cache = Minimal(" -j 5", c_script);
     cache.setstring(Cache::c_connectUserField, Cache::c_connectUserTag, "sys", Cache::c_classCheck,
                     Cache::c_connectUserCheck);
-    cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, EncryptThePassword("pw"),
+    cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, PasswordCodec::Encipher("pw"),
                     Cache::c_classCheck, Cache::c_connectPasswordCheck);
     std::unique_ptr<TestContext> reader = Reader(cache, 5, 170);
     OracleProp_t& prop = *reader->GetOracleProp();
@@ -329,8 +329,8 @@ TEST_F(OscCacheTest, CacheWithoutEntriesKeepsTheNodeValues)
 
 TEST_F(OscCacheTest, APasswordThatDoesNotDecipherRefusesTheCache)
 {
-    const std::string storedConnect = EncryptThePassword("conn-pw");
-    const std::string storedCatalog = EncryptThePassword("cat-pw");
+    const std::string storedConnect = PasswordCodec::Encipher("conn-pw");
+    const std::string storedCatalog = PasswordCodec::Encipher("cat-pw");
     struct {
         const char* name;
         std::string connectPassword;  // as the cache holds it
@@ -386,7 +386,7 @@ TEST_F(OscCacheTest, DecryptPasswordStr)
     EXPECT_EQ(empty, "");
     EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), 0u);
 
-    std::string stored = EncryptThePassword("pw-1");
+    std::string stored = PasswordCodec::Encipher("pw-1");
     EXPECT_EQ(OraBaseContext::DecryptPasswordStr(stored), 0);
     EXPECT_EQ(stored, "pw-1");
 
@@ -395,7 +395,7 @@ TEST_F(OscCacheTest, DecryptPasswordStr)
     EXPECT_EQ(bad, "not a stored form");
 
     // A stored form the 1024-byte buffer cannot hold is refused, not cut.
-    std::string longStored = EncryptThePassword(std::string(600, 'p'));
+    std::string longStored = PasswordCodec::Encipher(std::string(600, 'p'));
     ASSERT_GE(longStored.size(), 1024u);
     const std::string before = longStored;
     const size_t calls = Sim().Count(sim::call::DecryptThePassword);

@@ -23,8 +23,8 @@
 #include "support/ReadAnswers.h"
 #include "support/TestOracleUser.h"
 #include "tav/ASMMirrorInfo.h"
-#include "tav/DecryptThePassword.h"
 #include "tav/OracleDB2DatabasePaths.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -352,7 +352,7 @@ TEST_F(RestoreOptionsTest, RestoreWithoutCatalog)
 TEST_F(RestoreOptionsTest, RestoreCatalogFromTheTask)
 {
     Task().SetOption(c_jobId, c_optCatalogUser, "rman");
-    Task().SetOption(c_jobId, c_optCatalogPassword, EncryptThePassword("s3cret"));
+    Task().SetOption(c_jobId, c_optCatalogPassword, PasswordCodec::Encipher("s3cret"));
     Task().SetOption(c_jobId, c_optCatalogService, "rcat");
     RestoreContext& rc = MakeRestore();
     ASSERT_FALSE(rc.LoadRmanCatalogProp().IsError());
@@ -366,7 +366,7 @@ TEST_F(RestoreOptionsTest, RestoreCatalogFromTheTask)
 
 TEST_F(RestoreOptionsTest, RestoreCatalogPasswordFallsBackToTheInstances)
 {
-    Source().Set("rmanCatalogPassword", EncryptThePassword("fromInstance"));
+    Source().Set("rmanCatalogPassword", PasswordCodec::Encipher("fromInstance"));
     Task().SetOption(c_jobId, c_optCatalogUser, "rman");
     Task().SetOption(c_jobId, c_optCatalogPassword, "KYENC1:");  // deciphers to nothing
     Task().SetOption(c_jobId, c_optCatalogService, "rcat");
@@ -394,7 +394,7 @@ TEST_F(RestoreOptionsTest, RestoreCatalogFailures)
     };
     for (const auto& c : cases) {
         Task().SetOption(c_jobId, c_optCatalogUser, c.user);
-        Task().SetOption(c_jobId, c_optCatalogPassword, c.password ? c.password : EncryptThePassword("pw"));
+        Task().SetOption(c_jobId, c_optCatalogPassword, c.password ? c.password : PasswordCodec::Encipher("pw"));
         Task().SetOption(c_jobId, c_optCatalogService, c.service);
         RestoreContext& rc = MakeRestore();
         rc.SetWalletAuthentication(c.wallet);
@@ -437,7 +437,7 @@ TEST_F(RestoreOptionsTest, BackupCatalogFromTheInstance)
         const char* name;
         std::string stored;
         const char* password;
-    } cases[] = {{"password", EncryptThePassword("bkp"), "bkp"}, {"empty password", "", ""}};
+    } cases[] = {{"password", PasswordCodec::Encipher("bkp"), "bkp"}, {"empty password", "", ""}};
     for (const auto& c : cases) {
         Source().Set("useRmanCatalog", "1").Set("rmanCatalogUser", "rman").Set("rmanCatalogService", "rcat");
         Source().Set("rmanCatalogPassword", c.stored);

@@ -17,7 +17,7 @@
 #include "sim/SimRedirectPaths.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;
@@ -120,7 +120,7 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
             Task().SetOption(c_jobId, c_optArchiveLog, 1);
             Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
             Task().SetOption(c_jobId, c_optCatalogUser, "rman");
-            Task().SetOption(c_jobId, c_optCatalogPassword, EncryptThePassword("cat-secret"));
+            Task().SetOption(c_jobId, c_optCatalogPassword, PasswordCodec::Encipher("cat-secret"));
             Task().SetOption(c_jobId, c_optCatalogService, "rcat");
         },
         [&] {

@@ -7,7 +7,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ protected:
 // password or service not set is empty, which a restore refuses by name.
 TEST_F(RmanCatalogTest, BackupReadsFailedOrNotSet)
 {
-    const std::string stored = EncryptThePassword(c_instancePassword);
+    const std::string stored = PasswordCodec::Encipher(c_instancePassword);
     struct {
         const char* name;
         const char* useCatalog;  // as the instance holds it
@@ -149,7 +149,7 @@ TEST_F(RmanCatalogTest, BackupReadsFailedOrNotSet)
 
 TEST_F(RmanCatalogTest, RestoreReadsFailedOrNotSet)
 {
-    const std::string stored = EncryptThePassword(c_taskPassword);
+    const std::string stored = PasswordCodec::Encipher(c_taskPassword);
     struct {
         const char* name;
         std::string taskPassword;
@@ -180,12 +180,12 @@ TEST_F(RmanCatalogTest, RestoreReadsFailedOrNotSet)
          "Catalog password decrypt failed.", nullptr},
         {"task's password in no stored form", c_notStored, "", nullptr, 0, 0, "Catalog password decrypt failed.",
          nullptr},
-        {"instance's password read in its place", "KYENC1:", EncryptThePassword(c_instancePassword),
+        {"instance's password read in its place", "KYENC1:", PasswordCodec::Encipher(c_instancePassword),
          &sim::call::OracleInstance::getRmanCatalogPassword, 1, c_failed,
          "Query of instance property [getRmanCatalogPassword] failed.", nullptr},
-        {"instance's password not set in its place", "KYENC1:", EncryptThePassword(c_instancePassword),
+        {"instance's password not set in its place", "KYENC1:", PasswordCodec::Encipher(c_instancePassword),
          &sim::call::OracleInstance::getRmanCatalogPassword, 1, c_notSet, nullptr, ""},
-        {"instance's password refused by the platform", "KYENC1:", EncryptThePassword(c_instancePassword),
+        {"instance's password refused by the platform", "KYENC1:", PasswordCodec::Encipher(c_instancePassword),
          &sim::call::DecryptThePassword, 2, c_failed, "Catalog password decrypt failed.", nullptr},
         {"instance's password in no stored form", "KYENC1:", c_notStored, nullptr, 0, 0,
          "Catalog password decrypt failed.", nullptr},
@@ -217,13 +217,13 @@ TEST_F(RmanCatalogTest, ADecipheredPasswordReachesOnlyTheRecord)
     Source()
         .Set("useRmanCatalog", "1")
         .Set("rmanCatalogUser", "rman")
-        .Set("rmanCatalogPassword", EncryptThePassword(c_instancePassword))
+        .Set("rmanCatalogPassword", PasswordCodec::Encipher(c_instancePassword))
         .Set("rmanCatalogService", "rcat");
     TestContext& backup = Backup();
     ASSERT_FALSE(backup.LoadRmanCatalogProp().IsError());
     EXPECT_EQ(backup.GetOracleProp()->m_catalogPassword, c_instancePassword);
 
-    for (const std::string& taskPassword : {EncryptThePassword(c_taskPassword), std::string("KYENC1:")}) {
+    for (const std::string& taskPassword : {PasswordCodec::Encipher(c_taskPassword), std::string("KYENC1:")}) {
         Task().SetOption(c_jobId, c_optCatalogUser, "rman");
         Task().SetOption(c_jobId, c_optCatalogPassword, taskPassword);
         Task().SetOption(c_jobId, c_optCatalogService, "rcat");

@@ -20,7 +20,7 @@
 #include "sim/Simulation.h"
 #include "support/CaseName.h"
 #include "support/RegistryFixture.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 // Tables name job-mode bits through it: C::eJmBackup.
 typedef OraBaseContext C;
@@ -225,7 +225,7 @@ lightOutScript = 1
             const size_t end = expanded.find('}', at);
             ASSERT_NE(end, std::string::npos);
             const std::string plain = expanded.substr(at + open.size(), end - at - open.size());
-            const std::string stored = EncryptThePassword(plain);
+            const std::string stored = PasswordCodec::Encipher(plain);
             expanded.replace(at, end + 1 - at, stored);
             at += stored.size();
         }

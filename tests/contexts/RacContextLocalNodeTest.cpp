@@ -6,6 +6,7 @@
 #include "common/OracleProp_t.h"
 #include "contexts/RacContextTestSupport.h"
 #include "support/ReadAnswers.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
         info.m_oracleHome = "/home/" + name;
         info.m_oraOSUser = "os" + name;
         info.m_connectUser = "sys";
-        info.m_connectPassword = EncryptThePassword(c_password);
+        info.m_connectPassword = PasswordCodec::Encipher(c_password);
         info.m_connectService = name + "SVC";
         info.m_tnsAdmin = "/tns/" + name;
         return info;

@@ -9,6 +9,7 @@
 #include "msg/KyEntities/UserEntity.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
 #include "tav/OracleOSCBackupScriptCache.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
                         Cache::c_rmanScriptCheck);
         cache.setstring(Cache::c_connectUserField, Cache::c_connectUserTag, "sys", Cache::c_classCheck,
                         Cache::c_connectUserCheck);
-        cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, EncryptThePassword(c_password),
+        cache.setstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, PasswordCodec::Encipher(c_password),
                         Cache::c_classCheck, Cache::c_connectPasswordCheck);
         CNMessageList entries;
         for (const auto& node : nodes)
@@ -109,7 +110,7 @@ TEST_F(RacContextOscCacheTest, SaveWritesOneEntryPerNode)
               "sys");
     EXPECT_EQ(cache.getstring(Cache::c_connectPasswordField, Cache::c_connectPasswordTag, Cache::c_classCheck,
                               Cache::c_connectPasswordCheck),
-              EncryptThePassword(c_password))
+              PasswordCodec::Encipher(c_password))
         << "the first node's stored form";
     const CNMessageList* entries = cache.getlistobject(Cache::c_instancesField, Cache::c_instancesTag,
                                                        Cache::c_classCheck, Cache::c_instancesCheck);
@@ -214,7 +215,7 @@ TEST_F(RacContextOscCacheTest, LoadedNodesCarryTheCachedConnection)
     EXPECT_EQ(info.m_oraOSUser, "oracle2");
     EXPECT_EQ(info.m_clientId, 12u);
     EXPECT_EQ(info.m_connectUser, "sys");
-    EXPECT_EQ(info.m_connectPassword, EncryptThePassword(c_password)) << "kept in its stored form";
+    EXPECT_EQ(info.m_connectPassword, PasswordCodec::Encipher(c_password)) << "kept in its stored form";
     EXPECT_EQ(first.GetClientName(), "node2");
 
     // Fewer entries than nodes: the surplus goes.

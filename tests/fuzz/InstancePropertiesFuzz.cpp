@@ -169,13 +169,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool passwordSet = in.Has("password") || in.Has("stored");
     const std::string plain = in.Get("password");
-    const std::string stored = in.Has("stored") ? in.Get("stored") : EncryptThePassword(plain);
+    const std::string stored = in.Has("stored") ? in.Get("stored") : PasswordCodec::Encipher(plain);
     const Run run = ReadOnce(in, stored, passwordSet);
     // The same read with another password of the same length logs and
     // records the same texts, whether it succeeds or not: none of them
     // carries the password.
     if (!in.Has("stored") && !plain.empty())
-        Check(ReadOnce(in, EncryptThePassword(Other(plain)), passwordSet).trace == run.trace);
+        Check(ReadOnce(in, PasswordCodec::Encipher(Other(plain)), passwordSet).trace == run.trace);
 
     // Without a fault the read fails only for a property it needs.
     const bool sidOrName = (in.Has("sid") && !in.Get("sid").empty()) || !in.Get("name").empty();

@@ -13,7 +13,7 @@
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
 #include "support/CaseName.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 // Every channel of one RMAN session computes the same command id: the
 // database or SID name and the process id of the RMAN client.
@@ -139,7 +139,7 @@ TEST_F(LegacyCommandIdTest, ARacBackupTakesTheControlHostFromTheSession)
 TEST_F(LegacyCommandIdTest, ConnectTextOfTheInstance)
 {
     RegistryStore::Write("Base", "sPasswordKey", "command-id-test-key");
-    const std::string enciphered = EncryptThePassword("s3cr3t");
+    const std::string enciphered = PasswordCodec::Encipher("s3cr3t");
     struct Case {
         const char* name;
         const char* user;

@@ -7,7 +7,7 @@
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
 #include "support/FaultSweep.h"
-#include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
     {
         SeedBase();
         RegistryStore::Write("Base", "sPasswordKey", "sweep-key");
-        const std::string stored = EncryptThePassword("pw");
+        const std::string stored = PasswordCodec::Encipher("pw");
         sim::SimInstance& instance = InstanceRecord();
         instance.Set("oracleUser", "oracle");
         instance.Set("oracleSid", "ORCL");

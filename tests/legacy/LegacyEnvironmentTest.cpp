@@ -15,6 +15,7 @@
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
 #include "tav/DecryptThePassword.h"
+#include "tav/standin/PasswordCodec.h"
 #include "util/KyEnvironment.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
             {"oracleUser", "oracle"},      {"oracleSid", "ORCL"},
             {"oracleHome", "/u01/db"},     {"connectUser", "sys"},
             {"connectService", "svc"},     {"tnsAdmin", "/u01/tns"},
-            {"walletAuthentication", "1"}, {"connectPassword", EncryptThePassword(c_secret)}};
+            {"walletAuthentication", "1"}, {"connectPassword", PasswordCodec::Encipher(c_secret)}};
         for (const auto& change : changes)
             props[change.first] = change.second;
         for (const auto& prop : props)
@@ -80,7 +81,7 @@ protected:
         node.m_oracleHome = "/u01/" + name;
         node.m_oraOSUser = "oracle";
         node.m_connectUser = "sys";
-        node.m_connectPassword = EncryptThePassword(c_secret);
+        node.m_connectPassword = PasswordCodec::Encipher(c_secret);
         node.m_connectService = "racsvc";
         node.m_tnsAdmin = "/rac/tns";
         sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
@@ -233,7 +234,7 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvWithTheAgentsOwnTexts)
 
 TEST_F(LegacyEnvironmentTest, DecryptThePassword)
 {
-    const std::string stored = EncryptThePassword(c_secret);
+    const std::string stored = PasswordCodec::Encipher(c_secret);
     char buffer[257] = {};
     std::snprintf(buffer, sizeof buffer, "%s", stored.c_str());
     EXPECT_EQ(legacy.DecryptThePassword(buffer, nullptr), 0);
@@ -254,7 +255,7 @@ TEST_F(LegacyEnvironmentTest, DecryptThePassword)
 
 TEST_F(LegacyEnvironmentTest, PasswordNeedsTheConfiguredKey)
 {
-    const std::string stored = EncryptThePassword(c_secret);
+    const std::string stored = PasswordCodec::Encipher(c_secret);
     RegistryStore::Write("Base", "sPasswordKey", "another-key");
     char buffer[257] = {};
     std::snprintf(buffer, sizeof buffer, "%s", stored.c_str());
@@ -286,7 +287,7 @@ TEST_F(LegacyEnvironmentTest, OracleUserIsTheOwnerOfTheInstanceTable)
 
 TEST_F(LegacyEnvironmentTest, InitParametersForInstances)
 {
-    const std::string empty = EncryptThePassword("");
+    const std::string empty = PasswordCodec::Encipher("");
     struct Case {
         const char* name;
         std::map<std::string, std::string> changes;

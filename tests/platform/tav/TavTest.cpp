@@ -13,6 +13,7 @@
 #include "tav/RegKey.h"
 #include "tav/RegKeyList.h"
 #include "tav/TavBackup.h"
+#include "tav/standin/PasswordCodec.h"
 
 using Tav::OraBkpPhaseCheck;
 using Tav::RegKey;
@@ -113,13 +114,13 @@ TEST_F(TavTest, PhaseCheckFillsTheReplyPerPhase)
 // stored text stays what the caller holds.
 TEST_F(TavTest, PasswordsDecipherOnlyWithTheConfiguredKey)
 {
-    EXPECT_EQ(EncryptThePassword("secret"), "");  // no key yet
+    EXPECT_EQ(PasswordCodec::Encipher("secret"), "");  // no key yet
     char stored[257] = "KYENC1:0011";
     EXPECT_NE(DecryptThePassword(stored), 0);
     EXPECT_STREQ(stored, "KYENC1:0011");
 
     ASSERT_TRUE(RegistryStore::Write("Base", "sPasswordKey", "k3y-from-setting"));
-    const std::string enc = EncryptThePassword("s3cr3t!");
+    const std::string enc = PasswordCodec::Encipher("s3cr3t!");
     ASSERT_FALSE(enc.empty());
     EXPECT_EQ(enc.find("s3cr3t"), std::string::npos);
     char buffer[257] = {0};
