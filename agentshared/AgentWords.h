@@ -42,7 +42,7 @@ const char* const c_sapBackupLock = "/sapbackup/.lock.brb";
 const char* const c_sapLogLock = "/saparch/.lock.bra";
 
 // Words of the agents' command lines that each agent reads its own way.
-const char* const c_backupWord = "BACKUP";
+const char* const c_backupWord = systemword::c_backupWord;
 const char* const c_restoreWord = "RESTORE";
 const char* const c_sapRestoreWord = "SAPRESTORE";
 const char* const c_browseWord = "BROWSE";

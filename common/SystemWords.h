@@ -8,6 +8,8 @@ namespace systemword {
 // in the token's place wherever a line that carries it is logged.
 const char* const c_jobTokenWord = "-jt";
 const char* const c_hiddenToken = "***";
+// The first word of a backup's command line.
+const char* const c_backupWord = "BACKUP";
 // The word before the control host on a command line.
 const char* const c_mainHostWord = "-mhn";
 // The configuration section of the agent's own values.

@@ -17,7 +17,7 @@
 namespace {
 
 // The option words, as the agent's option parsing reads them back.
-const char* const c_wordBackup = "BACKUP";
+const char* const c_wordBackup = systemword::c_backupWord;
 const char* const c_wordJobMode = " -jm ";
 const char* const c_wordAppId = " -a ";
 const char* const c_wordClient = " -cl ";
