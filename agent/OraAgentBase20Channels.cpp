@@ -52,7 +52,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
     const int32_t fileType = dataPhase ? archtype::c_data : archtype::c_logs;
     bool first = true;
     for (const GetArchFileListForJobRetFD_t& file : files) {
-        if (!JobArchiveFiles::IsNamed(file.m_name))
+        if (!archtype::IsNamed(file.m_name))
             continue;
         ArchiveFileId_t id;
         id.m_part1 = Low32(file.m_archFileId);

@@ -274,11 +274,11 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                           static_cast<long>(ctx.GetSubclientId()), static_cast<long>(ctx.GetInstanceId()),
                           tokenPart.c_str(), userPart.c_str(), mediaPart.c_str());
     } else {
-        length = std::snprintf(line, sizeof(line), c_backupLine, m_commandId, static_cast<long>(ctx.GetFendralId()),
-                               ctx.GetVHName().c_str(), static_cast<long>(ctx.GetSubclientId()),
-                               static_cast<int>(ctx.GetAppType()), static_cast<long>(ctx.GetInstanceId()),
-                               tokenPart.c_str(), mediaPart.c_str(), mType, userPart.c_str(),
-                               (ctx.GetJobMode() & C::eJmLogsPhase) ? "-logs" : "-data");
+        length = std::snprintf(
+            line, sizeof(line), c_backupLine, m_commandId, static_cast<long>(ctx.GetFendralId()),
+            ctx.GetVHName().c_str(), static_cast<long>(ctx.GetSubclientId()), static_cast<int>(ctx.GetAppType()),
+            static_cast<long>(ctx.GetInstanceId()), tokenPart.c_str(), mediaPart.c_str(), mType, userPart.c_str(),
+            (ctx.GetJobMode() & C::eJmLogsPhase) ? agentword::c_logsPhaseWord : agentword::c_dataPhaseWord);
     }
     if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
         Ev().Error(c_startTag, "The control agent's command line does not fit %zu bytes", sizeof(line));

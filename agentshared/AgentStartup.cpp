@@ -26,8 +26,6 @@ const long long c_bytesPerMegabyte = 1LL << 20;
 const int c_defaultSecondsToWaitCommandLine = 120;
 const int c_defaultSecondsToWaitJobManager = 30;
 const size_t c_registryBufferSize = 512;
-const char* const c_jobTokenOption = "-jt";
-const char* const c_hiddenValue = "***";
 
 // Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
 // absurd configuration value saturates instead of overflowing.
@@ -58,8 +56,8 @@ void AgentStartup::DebugWait(uint32_t milliseconds, bool serverView)
 void AgentStartup::LogArguments(EvEvent& log, const char* tag, int argc, char** argv)
 {
     for (int i = 0; i < argc; ++i) {
-        const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], c_jobTokenOption) == 0;
-        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? c_hiddenValue : (argv[i] ? argv[i] : ""),
+        const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], agentword::c_jobTokenWord) == 0;
+        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : (argv[i] ? argv[i] : ""),
                   i + 1 < argc ? ' ' : '\n');
     }
 }

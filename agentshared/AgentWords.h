@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/OracleProp_t.h"
+#include "common/SystemWords.h"
 
 // Names that both agent classes read or write alike, each standing here once.
 namespace agentword {
@@ -12,19 +13,19 @@ const char* const c_racDbNameVariable = "KYOraRacDBName";
 const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 // The control host: the word before it on the agent's command line, and the
 // name of the variable that holds it in a command-line run's environment.
-const char* const c_mainHostWord = "-mhn";
+const char* const c_mainHostWord = systemword::c_mainHostWord;
 const char* const c_hostWord = "-hn";
 
 // Oracle's own environment variables.
 const char* const c_oracleHomeVariable = "ORACLE_HOME";
 const char* const c_oracleSidVariable = "ORACLE_SID";
 const char* const c_libraryPathVariable = "LD_LIBRARY_PATH";
-const char* const c_nlsLangVariable = "NLS_LANG";
-const char* const c_dateFormatVariable = "NLS_DATE_FORMAT";
+const char* const c_nlsLangVariable = systemword::c_nlsLangVariable;
+const char* const c_dateFormatVariable = systemword::c_dateFormatVariable;
 const char* const c_tnsAdminVariable = "TNS_ADMIN";
 
 // Configuration values and the section that holds the agent's own.
-const char* const c_oracleAgentSection = "OracleAgent";
+const char* const c_oracleAgentSection = systemword::c_oracleAgentSection;
 const char* const c_skipSingleJobIdValue = "sSKIPSINGLEJOBID";
 const char* const c_customPieceFormatValue = "sCustomBackupPieceFormat";
 
@@ -41,7 +42,7 @@ const char* const c_sapBackupLock = "/sapbackup/.lock.brb";
 const char* const c_sapLogLock = "/saparch/.lock.bra";
 
 // Words of the agents' command lines that each agent reads its own way.
-const char* const c_backupWord = "BACKUP";
+const char* const c_backupWord = systemword::c_backupWord;
 const char* const c_restoreWord = "RESTORE";
 const char* const c_sapRestoreWord = "SAPRESTORE";
 const char* const c_browseWord = "BROWSE";
@@ -62,5 +63,11 @@ const char* const c_vmWord = "-vm";
 const char* const c_sidWord = "-sid";
 const char* const c_racInstanceWord = "-racins";
 const char* const c_sequenceWord = "-sequence";
+// The phase a SAP job's client runs: data or logs.
+const char* const c_dataPhaseWord = "-data";
+const char* const c_logsPhaseWord = "-logs";
+// The job-manager token, a secret: the word before it, and what logs show instead.
+const char* const c_jobTokenWord = systemword::c_jobTokenWord;
+const char* const c_hiddenToken = systemword::c_hiddenToken;
 
 }  // namespace agentword

@@ -1,13 +1,7 @@
 #include "agentshared/JobArchiveFiles.h"
 
-#include <strings.h>
-
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
-
-namespace {
-const char* const c_unnamedFile = "Not Named";
-}  // namespace
 
 int JobArchiveFiles::List(long long fendralId, long long jobId, bool dataPhase,
                           std::vector<GetArchFileListForJobRetFD_t>& files)
@@ -18,9 +12,4 @@ int JobArchiveFiles::List(long long fendralId, long long jobId, bool dataPhase,
     query.m_fileTypes.push_back(dataPhase ? archtype::c_data : archtype::c_logs);
     ArMgrClientAPI archiveManager;
     return archiveManager.getArchFileListForJob(&query, &files);
-}
-
-bool JobArchiveFiles::IsNamed(const std::string& name)
-{
-    return !name.empty() && strcasecmp(name.c_str(), c_unnamedFile) != 0;
 }

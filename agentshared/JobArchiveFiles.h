@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "armgr/ArMgrRecords.h"
@@ -16,6 +15,4 @@ public:
     // `files`; answers the archive manager's answer (0 listed, c_noFiles, other: failure).
     static int List(long long fendralId, long long jobId, bool dataPhase,
                     std::vector<GetArchFileListForJobRetFD_t>& files);
-    // Whether the entry names a piece: not empty and not "Not Named" in any letter case.
-    static bool IsNamed(const std::string& name);
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agentshared/AgentNames.h"
+#include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -98,7 +99,7 @@ const SharedJobWord g_sharedJobWords[] = {
     {"-help",         V::None,            S::Help},
     {"-vh",           V::Text,            S::ServerName},
     {"-cn",           V::Text,            S::ClientName},
-    {"-jt",           V::Text,            S::JobManagerToken},
+    {agentword::c_jobTokenWord, V::Text, S::JobManagerToken},
     {"-ms",           V::Number64,        S::Streams},
     {"-numstreams",   V::Number64,        S::Streams},
     {"-cl",           V::Number32,        S::ClientId},
@@ -111,8 +112,8 @@ const SharedJobWord g_sharedJobWords[] = {
     {"-rcp",          V::Number32,        S::CopyPrecedence},
     {"-p",            V::Phase,           S::RestorePhase},
     {"-t",            V::Level,           S::BackupLevel},
-    {"-data",         V::None,            S::DataPhase},
-    {"-logs",         V::None,            S::LogsPhase},
+    {agentword::c_dataPhaseWord, V::None, S::DataPhase},
+    {agentword::c_logsPhaseWord, V::None, S::LogsPhase},
     {"-version",      V::None,            S::VersionQuery},
     {"-restart",      V::None,            S::Restart},
     {"-rac",          V::Number32,        S::RacToken},

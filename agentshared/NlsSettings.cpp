@@ -1,5 +1,6 @@
 #include "agentshared/NlsSettings.h"
 
+#include "agentshared/AgentWords.h"
 #include "common/SystemName.h"
 #include "registry/Registry.h"
 
@@ -9,9 +10,6 @@ const char* const NlsSettings::c_defaultDateFormat = "Mon DD YYYY HH24:MI:SS";
 namespace {
 
 const size_t c_valueSize = 512;
-const char* const c_langValue = "NLS_LANG";
-const char* const c_sidLangSuffix = "_NLS_LANG";
-const char* const c_dateFormatValue = "NLS_DATE_FORMAT";
 
 bool Read(const std::string& name, std::string& value)
 {
@@ -35,7 +33,7 @@ std::string NlsSettings::Lang(const std::string& sid, Source& source)
             return value;
         }
     }
-    if (Read(c_langValue, value)) {
+    if (Read(agentword::c_nlsLangVariable, value)) {
         source = eGeneral;
         return value;
     }
@@ -46,12 +44,12 @@ std::string NlsSettings::Lang(const std::string& sid, Source& source)
 std::string NlsSettings::SidLangName(const std::string& sid)
 {
     // Built whole: a name cut to a buffer would read another instance's setting.
-    return sid + c_sidLangSuffix;
+    return sid + '_' + agentword::c_nlsLangVariable;
 }
 
 std::string NlsSettings::DateFormat(bool& found)
 {
     std::string value;
-    found = Read(c_dateFormatValue, value);
+    found = Read(agentword::c_dateFormatVariable, value);
     return found ? value : std::string(c_defaultDateFormat);
 }

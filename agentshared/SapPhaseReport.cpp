@@ -12,10 +12,8 @@
 
 namespace {
 
-const char* const c_brInterface = "rman_util";
-const char* const c_phaseData = "data";
-const char* const c_phaseLog = "log";
-const char* const c_phaseConfig = "config";
+// The BR*Tools interface the agents serve.
+const char* const c_brInterface = SapJobProgress::c_interfaceRmanUtil;
 const unsigned long c_appTypeSapForOracle = 61;
 const unsigned long c_appTypeSapForOracleSapDb = 79;
 const size_t c_dirSize = 1024;
@@ -111,16 +109,16 @@ const char* SapPhaseReport::Phase(Counts& counts) const
     if (m_job.dataPhase && !m_job.logsPhase) {
         m_event.Debug(m_tag, "Data File(s) Backup");
         counts.data = 1;
-        return c_phaseData;
+        return SapJobProgress::c_phaseData;
     }
     if (m_job.logsPhase) {
         m_event.Debug(m_tag, "Log File(s) Backup");
         counts.log = 1;
-        return c_phaseLog;
+        return SapJobProgress::c_phaseLog;
     }
     m_event.Debug(m_tag, "Configuration or control File(s) Backup");
     counts.config = 1;
-    return c_phaseConfig;
+    return SapJobProgress::c_phaseConfig;
 }
 
 SapJobProgress* SapPhaseReport::Tracker(const std::string& dir, bool restore, KYJobClient* client,

@@ -8,6 +8,7 @@
 #include "common/ArgumentLine.h"
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
+#include "common/SystemWords.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -16,7 +17,7 @@
 namespace {
 
 // The option words, as the agent's option parsing reads them back.
-const char* const c_wordBackup = "BACKUP";
+const char* const c_wordBackup = systemword::c_backupWord;
 const char* const c_wordJobMode = " -jm ";
 const char* const c_wordAppId = " -a ";
 const char* const c_wordClient = " -cl ";
@@ -44,7 +45,6 @@ const char* const c_formatOscAppId = " -oscAppId %lu";
 const char* const c_formatSubTaskId = " -subTaskId %llu ";
 const char* const c_wordSessionServer = "  -useKyNwSrv";
 const char* const c_wordVhOffline = " -vhOffLine";
-const char* const c_tokenMask = "***";
 
 const char* const c_channelFileFormat = "/ora_channel_%lld";
 const int32_t c_evTempDirFailed = 0x48000012;
@@ -170,7 +170,7 @@ TAVError OraBaseContext::FillCommandLineArgs()
 
     std::string logged = line;
     if (tokenAt != std::string::npos)
-        logged.replace(tokenAt, token.size(), c_tokenMask);
+        logged.replace(tokenAt, token.size(), systemword::c_hiddenToken);
     Ev().Debug(tag, "m_clientCommandLine = [%s]", logged.c_str());
     return TAVError::Success();
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/SystemWords.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "snap/KYSnapClientAPI.h"
@@ -14,7 +15,6 @@ const char* const c_tagProbe = "OraBaseContext::UpdateCopyPrecIfNFSObjStore";
 const char* const c_tagCheck = "OraBaseContext::CheckIfObjStoreSnapJob";
 const char* const c_tagSetCopy = "OraBaseContext::SetCopyForNFSObjStoreEngine";
 
-const char* const c_probeSection = "OracleAgent";
 const char* const c_probeSwitch = "nORACLE_NFSOBJSTORE_SNAP_RESTORE";
 const char* const c_copyIdSection = "Quayhost";
 const char* const c_copyIdFormat = "OBJSTORE_RESTORE_COPYID_%lld";
@@ -31,7 +31,7 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
     // The registry answers a failed read as a missing one; either leaves the
     // probe off and the chosen copy precedence as the user set it.
     uint64_t enabled = 0;
-    KYPlatformInfo().getNumber(c_probeSection, c_probeSwitch, enabled);
+    KYPlatformInfo().getNumber(systemword::c_oracleAgentSection, c_probeSwitch, enabled);
     if (enabled == 0)
         return;
 

@@ -1,7 +1,5 @@
 #include "context/OraBaseContext.h"
 
-#include <strings.h>
-
 #include <vector>
 
 #include "armgr/ArMgrClientAPI.h"
@@ -13,10 +11,6 @@
 namespace {
 
 const int64_t c_instanceQueryFlag = 1;
-const char* const c_unnamedFile = "Not Named";
-
-bool IsNamed(const std::string& name) { return !name.empty() && strcasecmp(name.c_str(), c_unnamedFile) != 0; }
-
 }  // namespace
 
 TAVError OraBaseContext::GetLastArchFileNameOfJob()
@@ -57,7 +51,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     // The oldest named file is where the interrupted run stopped writing.
     const GetArchFileListForJobRetFD_t* chosen = nullptr;
     for (const GetArchFileListForJobRetFD_t& file : files)
-        if (IsNamed(file.m_name) && (!chosen || file.m_archFileId < chosen->m_archFileId))
+        if (archtype::IsNamed(file.m_name) && (!chosen || file.m_archFileId < chosen->m_archFileId))
             chosen = &file;
     if (!chosen) {
         m_restartMode = false;

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/algorithm/string/predicate.hpp>
-
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Subclient.h"
 #include "armgr/ArMgrClientAPI.h"
@@ -51,7 +49,6 @@ const int32_t c_blockLevelCopy = 0x200;
 const uint64_t c_appAwareSnapEngine = 48;
 
 const char* const c_copyPrecCloneRecoveryKey = "sUSE_COPYPREC_CLONE_RECOVERY";
-const char* const c_notNamed = "Not named";
 
 const char* const c_noArchFiles = "No arch files found for given criteria";
 const char* const c_queryFailed = "getArchFileListByTime failed";
@@ -74,9 +71,6 @@ bool HasCopyMarker(const ArchFileListByTimeElement_t& entry)
 {
     return entry.m_snapCopy != 0 || entry.m_sourceSnapJob != 0;
 }
-
-// A name of its own: neither empty nor "Not named" in any case.
-bool IsNamed(const std::string& name) { return !name.empty() && !boost::algorithm::iequals(name, c_notNamed); }
 
 TAVError Failure(bool report, int line, const char* text)
 {
@@ -322,7 +316,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                           entry.m_sourceSnapJob, entry.m_copyId);
 
         const ArchFileListByTimeElement_t first = files[0];
-        const bool named = !m_revert && IsNamed(first.m_name);
+        const bool named = !m_revert && archtype::IsNamed(first.m_name);
         const bool candidate = !named && (HasSnapMarker(first) || m_revert);
         bool skip = false;  // the next pass looks before this job's start
         long long skipStart = 0;
@@ -605,7 +599,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             if (entry.m_jobId == previousJobId && entry.m_jobId != 0)
                 continue;
             previousJobId = entry.m_jobId;
-            if (IsNamed(entry.m_name)) {
+            if (archtype::IsNamed(entry.m_name)) {
                 namedSnapLog = true;
                 continue;
             }

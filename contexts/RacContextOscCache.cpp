@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/OracleProp_t.h"
+#include "common/SystemWords.h"
 #include "context/ContextLog.h"
 #include "info/KYPI_Focus.h"
 #include "msg/KyEntities/ClientEntity.h"
@@ -21,8 +22,7 @@ typedef KyEntities::ClientEntity Client;
 typedef KyEntities::UserEntity User;
 
 const char* const c_sigFromCache = "virtual int RacContext::PopulateContextFromOSCBackupCache()";
-const char* const c_hostOption = "-mhn";
-const char* const c_hostReplacement = " -mhn ";
+const char* const c_hostOption = systemword::c_mainHostWord;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -62,7 +62,9 @@ std::string ReplaceHostOption(const std::string& text, const std::string& host)
             while (valueEnd < text.size() && !IsBlank(text[valueEnd]) && text[valueEnd] != '"')
                 ++valueEnd;
             if (value > end + optionLength && valueEnd > value) {
-                out += c_hostReplacement;
+                out += ' ';
+                out += c_hostOption;
+                out += ' ';
                 out += host;
                 i = valueEnd;
                 continue;

@@ -29,7 +29,8 @@ const char* const c_cumulativeFile = "cumulative_expected_phase_end";
 const char* const c_progressCountFile = "progress_count_per_file";
 // Held by whichever process of the job reads and rewrites the files.
 const char* const c_lockFile = "progress.lock";
-const char* const c_phases[] = {"data", "control", "log", "config"};
+const char* const c_phases[] = {SapJobProgress::c_phaseData, SapJobProgress::c_phaseControl, SapJobProgress::c_phaseLog,
+                                SapJobProgress::c_phaseConfig};
 const uint32_t c_phaseEndPauseMs = 3000;
 const double c_wholeJob = 100;
 // Each phase's share of the whole job.
@@ -51,7 +52,8 @@ std::unique_ptr<SapJobProgress> g_instance;
 
 bool KnownInterface(const std::string& name)
 {
-    return name == "util_file" || name == "util_vol" || name == "rman_util";
+    return name == SapJobProgress::c_interfaceUtilFile || name == SapJobProgress::c_interfaceUtilVol ||
+           name == SapJobProgress::c_interfaceRmanUtil;
 }
 
 // A small file of this user in the progress directory; false when it is
@@ -223,19 +225,19 @@ double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase
         return 0;
     }
     if (!m_restore) {
-        if (phase == "data" || phase == "log")
+        if (phase == c_phaseData || phase == c_phaseLog)
             return c_backupBulkShare;
-        if (phase == "control" || phase == "config")
+        if (phase == c_phaseControl || phase == c_phaseConfig)
             return c_backupSmallShare;
         return 0;
     }
-    if (phase == "data")
+    if (phase == c_phaseData)
         return c_restoreDataShare;
-    if (phase == "control")
+    if (phase == c_phaseControl)
         return m_controlCount != 0 && controlCount != 0 ? c_restorePhaseShare : 0;
-    if (phase == "config")
+    if (phase == c_phaseConfig)
         return m_configCount != 0 && configCount != 0 ? c_restorePhaseShare : 0;
-    if (phase == "log")
+    if (phase == c_phaseLog)
         return m_logCount != 0 && logCount != 0 ? c_restorePhaseShare : 0;
     return 0;
 }

@@ -26,6 +26,15 @@ class ORA_EXPORT SapJobProgress {
 public:
     // The debug switch file, in the host's temporary directory.
     static const char* const c_debugSwitchFileName;  // "SapJobProgress.debug"
+    // The phases, as BR*Tools and the agents name them.
+    static constexpr const char* c_phaseData = "data";
+    static constexpr const char* c_phaseControl = "control";
+    static constexpr const char* c_phaseLog = "log";
+    static constexpr const char* c_phaseConfig = "config";
+    // The backup interfaces whose phases have shares, the agents' own among them.
+    static constexpr const char* c_interfaceUtilFile = "util_file";
+    static constexpr const char* c_interfaceUtilVol = "util_vol";
+    static constexpr const char* c_interfaceRmanUtil = "rman_util";
 
     // The process's tracker; the first call's values make it, later calls
     // get the same tracker whatever they pass.

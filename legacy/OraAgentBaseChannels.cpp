@@ -6,6 +6,7 @@
 
 #include "agentshared/ChannelCounter.h"
 #include "agentshared/JobArchiveFiles.h"
+#include "common/ArchDataTypes.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -38,7 +39,7 @@ int OraAgentBase::GetLastArchFileNameOfJob()
     // The restart point is the named file the job wrote first.
     const GetArchFileListForJobRetFD_t* earliest = nullptr;
     for (const GetArchFileListForJobRetFD_t& file : files) {
-        if (!JobArchiveFiles::IsNamed(file.m_name))
+        if (!archtype::IsNamed(file.m_name))
             continue;
         if (!earliest || static_cast<uint64_t>(file.m_leadingId) < static_cast<uint64_t>(earliest->m_leadingId))
             earliest = &file;

@@ -337,7 +337,7 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     CopyField(m_jmToken, sizeof(m_jmToken), request.getJobToken());
     Ev().DebugLvl(c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s succeeded", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "request.info.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
-    Ev().DebugLvl(c_tag, c_progressLevel, "request.getJobToken() returned jmToken =[%s]", "***");
+    Ev().DebugLvl(c_tag, c_progressLevel, "request.getJobToken() returned jmToken =[%s]", agentword::c_hiddenToken);
 
     if (m_backup != 0)
         return 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/SystemWords.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/SimScenarioJobs.h"
 
@@ -28,9 +29,6 @@ const KYS_PLATFORMTYPE c_platformType = 0;
 // post-backup information.
 const char c_legacyLastArchFile[] = "o1_mf_nnndf_demo_1001_6.bkp";
 const long long c_mb = 1LL << 20;
-// The job-manager token is a secret: shown words hide it.
-const char* const c_jobTokenOption = "-jt";
-const char* const c_hiddenValue = "***";
 
 // The stand-ins' folder settings and each folder's name under the root.
 const std::pair<const char*, const char*> c_folders[] = {
@@ -85,7 +83,9 @@ inline std::string Shown(const std::vector<std::string>& words)
 {
     std::string out;
     for (size_t i = 0; i < words.size(); ++i)
-        out += (i ? " " : "") + (i > 0 && words[i - 1] == c_jobTokenOption ? std::string(c_hiddenValue) : words[i]);
+        out +=
+            (i ? " " : "") +
+            (i > 0 && words[i - 1] == systemword::c_jobTokenWord ? std::string(systemword::c_hiddenToken) : words[i]);
     return out;
 }
 

@@ -502,14 +502,22 @@ TEST_F(MirrorlaneTest, FailedQueriesEndTheInitialisation)
     } cases[] = {
         // clang-format off
         {"Mirrorlane flag",          call::EvRstTask::getBoolOption,       1, c_failed, "Query of restore option [Mirrorlane restore] failed.", {}},
+        // Not set: no Mirrorlane restore, and no query of its files.
+        {"Mirrorlane flag not set",  call::EvRstTask::getBoolOption,       1, c_notSet, nullptr, {}},
         {"standby flag",             call::EvRstTask::getBoolOption,       2, c_failed, "Query of restore option [standby synchronisation] failed.", {}},
+        {"standby flag not set",     call::EvRstTask::getBoolOption,       2, c_notSet, nullptr, {"5", "7", "22", "2", "0", "1700", "2", "2"}},
         {"baseline job",             call::EvRstTask::getInt64Option,      2, c_failed, "Query of restore option [baseline job] failed.", {}},
+        {"baseline job not set",     call::EvRstTask::getInt64Option,      2, c_notSet, nullptr, {"5", "7", "22", "2", "0", "1700", "2", "2"}},
         {"destination",              call::EvRstTask::getDestInstanceId,   1, c_failed, "Query of restore task value [destination instance id] failed.", {}},
         // No destination: no time of its last synchronisation, so a baseline restore.
         {"destination not set",      call::EvRstTask::getDestInstanceId,   1, c_notSet, nullptr, {"5", "7", "22", "2", "4", "0", "2", "0"}},
         {"last sync time",           call::Instance::getLastSyncTime,      1, c_failed, "Query of instance property [getLastSyncTime] failed.", {}},
+        // A synchronised job but no time: the time stays 0, so a baseline restore.
+        {"last sync time not set",   call::Instance::getLastSyncTime,      1, c_notSet, nullptr, {"5", "7", "22", "2", "4", "0", "2", "0"}},
+        // A replication lookup finds a record or fails; no record is tested on its own.
         {"replication",              call::MirrorlaneReplication::getSiteReplication, 1, c_failed, "Query of Mirrorlane replication [last synchronised job] failed.", {}},
         {"copy precedence",          call::EvRstTask::getCopyPrecedence,   1, c_failed, "Query of restore task value [copy precedence] failed.", {}},
+        {"copy precedence not set",  call::EvRstTask::getCopyPrecedence,   1, c_notSet, nullptr, {"5", "7", "22", "2", "0", "1700", "0", "2"}},
         {"source application type",  call::EvRstTask::getSrcAppType,       1, c_failed, "Query of restore task value [source application type] failed.", {}},
         // No type from the task: the job's own.
         {"source application type not set", call::EvRstTask::getSrcAppType, 1, c_notSet, nullptr, {"5", "7", "22", "2", "0", "1700", "2", "2"}},
@@ -527,7 +535,12 @@ TEST_F(MirrorlaneTest, FailedQueriesEndTheInitialisation)
         SimFixture::ExpectArmedFaultsFired();
         if (!c.failure) {
             ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
-            EXPECT_EQ(QueryArgs(), c.query);
+            if (c.query.empty()) {
+                EXPECT_FALSE(ctx->IsMirrorlaneRestore());
+                EXPECT_TRUE(Sim().CallsTo(call::ArMgrClientAPI::getArchFileListByTime).empty());
+            } else {
+                EXPECT_EQ(QueryArgs(), c.query);
+            }
             continue;
         }
         ASSERT_TRUE(err.IsError());

@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 1; i < lines.size(); ++i) {
         const sim::SimArchiveFile& file = sim::ArchiveManager().AddFile(FileOf(lines[i]));
         const bool ours = file.jobId == c_jobId && file.fendralId == c_fendralId && file.dataType == type;
-        if (ours && JobArchiveFiles::IsNamed(file.name))
+        if (ours && archtype::IsNamed(file.name))
             named.push_back(file);
         else
             othersOnly.insert(file.name);
