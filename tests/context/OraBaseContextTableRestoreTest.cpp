@@ -357,6 +357,44 @@ TEST_F(TableRestoreTest, ParameterFileCopyTakesTheInstancesOracleUserBeforeTheRe
         EXPECT_EQ(info.st_uid, TestOracleUser::Uid());
         std::filesystem::remove(generated);
     }
+
+    // The instance's Oracle user and home, failed and not set: a user not set
+    // goes on to the home's owner, a failed read makes no copy and says so.
+    const struct {
+        const char* what;
+        const sim::CallName& read;
+        long long answer;
+        const char* refusal;  // null: copied as the home's owner
+    } reads[] = {
+        {"user failed", call::OracleInstance::getOracleUser, readanswer::c_failed,
+         "the instance's Oracle OS user could not be read"},
+        {"user not set", call::OracleInstance::getOracleUser, readanswer::c_notSet, nullptr},
+        {"home failed", call::OracleInstance::getOracleHome, readanswer::c_failed,
+         "the instance's Oracle home could not be read"},
+        {"home not set", call::OracleInstance::getOracleHome, readanswer::c_notSet,
+         "no Oracle OS user is known for the instance"},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.what);
+        Reseed();
+        InstanceRecord().Set("oracleUser", "").Set("oracleHome", home);
+        Task().SetOption(c_jobId, c_optAuxPfile, readable);
+        LoadedToCopy("");
+        Sim().Fail(r.read, static_cast<int>(Sim().Count(r.read) + 1), r.answer);
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        SimFixture::ExpectArmedFaultsFired();
+        const std::string generated = m_staging + "/tsrst7init.ora";
+        if (r.refusal) {
+            ExpectNoCopy(err, readable, m_staging);
+            EXPECT_NE(err.GetErrorStr().find(r.refusal), std::string::npos) << err.GetErrorStr();
+            continue;
+        }
+        EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+        struct stat info {};
+        EXPECT_EQ(::lstat(generated.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, TestOracleUser::Uid());
+        std::filesystem::remove(generated);
+    }
 }
 
 TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
