@@ -8,8 +8,10 @@
 #include "contexts/InstanceContextTestSupport.h"
 #include "contexts/OracleContext.h"
 #include "jobmgr/EvRstTask.h"
+#include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
+#include "support/ReadAnswers.h"
 
 using taskopt::restore::c_optRestoreStreams;
 
@@ -152,6 +154,45 @@ TEST_F(OracleContextTest, LoadInstanceTakesTheDestinationInARestoreAndTheOwnInst
     ASSERT_FALSE(backup->LoadInstance().IsError());
     EXPECT_EQ(backup->GetOracleProp()->m_sid, "ORCL");
     EXPECT_EQ(Sim().CallsTo(call::OracleInstance::getOracleHome).at(0).args.at(0), "7");
+}
+
+// The instance's name, TNS folder and service, failed and not set: a value
+// not set leaves the property empty and the load goes on, save the service,
+// without which no connection can be made.
+TEST_F(OracleContextTest, InstanceReadsFailedOrNotSet)
+{
+    const struct {
+        const char* what;
+        const sim::CallName& read;
+        long long answer;
+        const char* failure;  // null: loads
+    } cases[] = {
+        {"name failed", call::Instance::getInstanceName, readanswer::c_failed,
+         "Query of instance property [getInstanceName] failed."},
+        {"name not set", call::Instance::getInstanceName, readanswer::c_notSet, nullptr},
+        {"TNS folder failed", call::OracleInstance::getTnsAdmin, readanswer::c_failed,
+         "Query of instance property [getTnsAdmin] failed."},
+        {"TNS folder not set", call::OracleInstance::getTnsAdmin, readanswer::c_notSet, nullptr},
+        {"service failed", call::OracleInstance::getConnectService, readanswer::c_failed,
+         "Query of instance property [getConnectService] failed."},
+        {"service not set", call::OracleInstance::getConnectService, readanswer::c_notSet,
+         "Oracle TNS service name is empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim().Reset();
+        Load(BaseScenario());
+        auto ctx = Initialized<OpenOracleContext>(c_dataBackup);
+        Sim().Fail(c.read, static_cast<int>(Sim().Count(c.read) + 1), c.answer);
+        const TAVError err = ctx->LoadInstance();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+        } else {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        }
+    }
 }
 
 }  // namespace
