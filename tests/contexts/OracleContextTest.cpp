@@ -156,9 +156,56 @@ TEST_F(OracleContextTest, LoadInstanceTakesTheDestinationInARestoreAndTheOwnInst
     EXPECT_EQ(Sim().CallsTo(call::OracleInstance::getOracleHome).at(0).args.at(0), "7");
 }
 
-// The instance's name, TNS folder and service, failed and not set: a value
-// not set leaves the property empty and the load goes on, save the service,
-// without which no connection can be made.
+// A restore whose destination holds no version nor unique name takes the
+// source's version and the destination's database name; either read failed
+// stops the load, either not set leaves the value empty and the load goes on.
+TEST_F(OracleContextTest, RestoreFallbackReadsFailedOrNotSet)
+{
+    const struct {
+        const char* what;
+        const sim::CallName* read;  // null: clean run
+        int occurrence;             // the destination's version read comes first
+        long long answer;
+        const char* failure;  // null: loads
+        const char* version;
+        const char* uniqueName;
+    } cases[] = {
+        {"clean", nullptr, 0, 0, nullptr, "19.3", "DESTDB"},
+        {"source version failed", &call::OracleInstance::getOracleVersion, 2, readanswer::c_failed,
+         "Query of instance property [getOracleVersion] failed.", nullptr, nullptr},
+        {"source version not set", &call::OracleInstance::getOracleVersion, 2, readanswer::c_notSet, nullptr, "",
+         "DESTDB"},
+        {"database name failed", &call::OracleInstance::getDatabaseName, 1, readanswer::c_failed,
+         "Query of instance property [getDatabaseName] failed.", nullptr, nullptr},
+        {"database name not set", &call::OracleInstance::getDatabaseName, 1, readanswer::c_notSet, nullptr, "19.3", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim().Reset();
+        sim::JobManager().Reset();
+        Load(BaseScenario());
+        Load(DestinationScenario());
+        auto ctx = RestoreContext<OpenOracleContext>();
+        ctx->SetDstInstanceIdForTest(9);
+        if (c.read)
+            Sim().Fail(*c.read, static_cast<int>(Sim().Count(*c.read)) + c.occurrence, c.answer);
+        const TAVError err = ctx->LoadInstance();
+        SimFixture::ExpectArmedFaultsFired();
+        if (c.failure) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr(), c.failure);
+        } else {
+            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+            EXPECT_EQ(ctx->GetOracleProp()->m_oraVersion, c.version);
+            EXPECT_EQ(ctx->GetOracleProp()->m_uniqueDbName, c.uniqueName);
+        }
+    }
+}
+
+// The instance's name, TNS folder, connect user, service and password, failed
+// and not set: a value not set leaves the property empty and the load goes
+// on, save the service and the password, without which no connection can be
+// made.
 TEST_F(OracleContextTest, InstanceReadsFailedOrNotSet)
 {
     const struct {
@@ -173,10 +220,17 @@ TEST_F(OracleContextTest, InstanceReadsFailedOrNotSet)
         {"TNS folder failed", call::OracleInstance::getTnsAdmin, readanswer::c_failed,
          "Query of instance property [getTnsAdmin] failed."},
         {"TNS folder not set", call::OracleInstance::getTnsAdmin, readanswer::c_notSet, nullptr},
+        {"connect user failed", call::OracleInstance::getConnectUser, readanswer::c_failed,
+         "Query of instance property [getConnectUser] failed."},
+        {"connect user not set", call::OracleInstance::getConnectUser, readanswer::c_notSet, nullptr},
         {"service failed", call::OracleInstance::getConnectService, readanswer::c_failed,
          "Query of instance property [getConnectService] failed."},
         {"service not set", call::OracleInstance::getConnectService, readanswer::c_notSet,
          "Oracle TNS service name is empty."},
+        {"password failed", call::OracleInstance::getConnectPassword, readanswer::c_failed,
+         "Query of instance property [getConnectPassword] failed."},
+        {"password not set", call::OracleInstance::getConnectPassword, readanswer::c_notSet,
+         "sqlplus connect password is empty. wallet authentication Flag = [false]."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
