@@ -32,11 +32,7 @@ const mode_t c_peerLockMode = 0626;
 
 enum Kind { eNothing, eFile, eFolder, eLinkToFile, eLinkToNothing, eFifo, eSecondName, eKinds };
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
 struct Paths {
     std::string folder;

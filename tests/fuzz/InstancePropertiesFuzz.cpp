@@ -51,11 +51,7 @@ const sim::CallName* const c_failures[] = {
 };
 const size_t c_failureCount = sizeof(c_failures) / sizeof(c_failures[0]);
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
 struct Input {
     bool withService = false;

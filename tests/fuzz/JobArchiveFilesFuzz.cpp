@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzAgents.h"
 #include "FuzzContext.h"
 #include "FuzzSupport.h"
 #include "agent/OraAgentBase20.h"
@@ -34,21 +35,10 @@ const int32_t c_snapshotMetadata = 6;
 
 typedef OraBaseContext C;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
-class Agent : public OraAgentBase20 {
-public:
-    int Run() override { return 0; }
-};
-
-class LegacyAgent : public OraAgentBase {
-public:
-    int Run() override { return 0; }
-};
+using fuzz::Agent;
+using fuzz::LegacyAgent;
 
 uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value & 0xffffffffULL); }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "FuzzAgents.h"
 #include "FuzzContext.h"
 #include "FuzzSupport.h"
 #include "agent/OraAgentBase20.h"
@@ -30,21 +31,10 @@ const size_t c_maxInput = 16 * 1024;
 // The agents' buffers for a setting, and so the longest value they take.
 const size_t c_bufferSize = 512;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
-class Agent : public OraAgentBase20 {
-public:
-    int Run() override { return 0; }
-};
-
-class LegacyAgent : public OraAgentBase {
-public:
-    int Run() override { return 0; }
-};
+using fuzz::Agent;
+using fuzz::LegacyAgent;
 
 typedef std::map<std::string, std::string> Section;
 

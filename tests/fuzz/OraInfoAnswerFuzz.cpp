@@ -10,11 +10,7 @@
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
 // Quotes in a piece-list request stand only around names: after "R ", each
 // name is quote, text without quotes, quote, then a comma, newline or the end.

@@ -35,11 +35,7 @@ const int c_refusal = 5;
 const int64_t c_otherPhase = 7;
 const uint64_t c_callerIdBase = 900000;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
 struct Grant {
     int64_t instanceId;

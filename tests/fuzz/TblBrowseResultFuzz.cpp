@@ -32,11 +32,7 @@ typedef databrowse::BrowseResponseList L;
 typedef databrowse::BrowseResponse R;
 typedef databrowse::BrowseData D;
 
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using fuzz::Check;
 
 class BrowseContext : public fuzz::FuzzContext {
 public:

@@ -2,11 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 // Helpers the fuzz targets share.
 namespace fuzz {
+
+// A property every input must keep: broken, the run stops here as a finding.
+inline void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
 
 // A private temporary directory for this process, made on first use and
 // removed at exit.
