@@ -14,8 +14,8 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
-#include "common/OwnerOnlyFile.h"
 #include "common/TaskOptionIds.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -63,7 +63,7 @@ public:
     void Close() { m_file.Reset(); }
 
 private:
-    OwnerOnlyFile::Descriptor m_file;
+    FileDescriptor m_file;
 };
 
 // An instance object that can be had: the record behind the id exists.

@@ -17,7 +17,7 @@
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"

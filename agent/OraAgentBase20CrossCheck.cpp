@@ -7,7 +7,7 @@
 #include <string>
 
 #include "agent/JobResultsPath.h"
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/Tav/OraCrossCheckScript.h"
 #include "util/CXqDirectory.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/KyNamedSemaphore.h"

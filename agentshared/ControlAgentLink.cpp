@@ -9,7 +9,7 @@
 #include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraControlAgentJobInfo_t.h"
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/CKyNetwork.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/NamedPath.h"
+#include "common/files/NamedPath.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Dunmere.h"

@@ -8,9 +8,9 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
-#include "common/NamedPath.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
+#include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"

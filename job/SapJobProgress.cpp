@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "util/KyTime.h"
@@ -143,7 +143,7 @@ public:
     }
 
 private:
-    OwnerOnlyFile::Descriptor m_file;
+    FileDescriptor m_file;
 };
 
 // The debug switch counts only as a regular file of the agent's own user, so

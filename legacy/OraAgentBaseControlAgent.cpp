@@ -12,7 +12,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "net/CKyNetwork.h"

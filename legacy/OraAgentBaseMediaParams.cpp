@@ -4,8 +4,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "common/NamedPath.h"
 #include "common/StringTrim.h"
+#include "common/files/NamedPath.h"
 #include "event/EvEvent.h"
 #include "jobmgr/DataPathOption.h"
 

@@ -3,6 +3,8 @@
 # - each core folder includes only its own headers and those of the layers
 #   below it: legacy/ and agent/ (the two agent classes) above agentshared/
 #   (what both share), above contexts/, above context/ and job/, above common/;
+#   within common/, the host services (common/host/) include no other of its
+#   helpers, so the file helpers (common/files/) stand above them;
 # - the core includes only its own headers and the platform's declaration
 #   headers (platform/<lib>/*.h), never the simulated server (sim/) nor a
 #   stand-in's machinery (standin/), so it builds against any implementation;
@@ -79,6 +81,15 @@ for dir in "${existing[@]}"; do
     echo "$dir/ includes a layer above or beside it: ${hit%:*}: $path"; status=1
   done < <(quoted_includes $(find "$dir" -name '*.cpp' -o -name '*.h'))
 done
+
+# The host services stand below the file helpers built on them: common/host/
+# includes nothing else of common/.
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  path=${hit##*:}
+  [[ $path == common/* && $path != common/host/* ]] || continue
+  echo "common/host/ includes a helper above it: ${hit%:*}: $path"; status=1
+done < <(quoted_includes $(find common/host -name '*.cpp' -o -name '*.h'))
 
 declarations=()
 while IFS= read -r header; do

@@ -7,8 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "common/Refusal.h"
 #include "common/host/HostUsers.h"
+#include "common/host/Refusal.h"
 
 // The identity is changed with the raw system calls, which act on the calling
 // thread alone: the C library's set*id and setgroups wrappers hand the change

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/OwnerOnlyFile.h"
+#include "common/host/FileDescriptor.h"
 
 // Walks a path from the root one component at a time, each step relative to
 // the folder before it and never through a link, so that nothing renamed or
@@ -36,8 +36,8 @@ public:
 
     // The folder reached from the root through the first `count` of `parts`,
     // open for calls relative to it.
-    static OwnerOnlyFile::Descriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
-                                          std::string& refusal);
+    static FileDescriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
+                               std::string& refusal);
 
     // Judges what `name` in `folderFd` is, from its status and without opening it.
     typedef std::function<bool(const struct stat& info, std::string& refusal)> Accept;
@@ -47,6 +47,6 @@ public:
     // a device does nothing. It is opened without following a link, without
     // becoming a controlling terminal and without waiting, and refused unless
     // it is still the file that was judged.
-    static OwnerOnlyFile::Descriptor OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
-                                            std::string& refusal);
+    static FileDescriptor OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
+                                 std::string& refusal);
 };

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ChunkedRead.h"
-#include "common/OwnerOnlyFile.h"
+#include "common/files/ChunkedRead.h"
+#include "common/host/FileDescriptor.h"
 
 // Paths that the server or a job names (a rebalance input file, a parameter
 // file to copy, a staging folder). Such a path reaches only what it plainly
@@ -36,7 +36,7 @@ public:
     static bool IsConfined(const std::string& path, std::string& refusal);
 
     // The folder `path` names, open for calls relative to it.
-    static OwnerOnlyFile::Descriptor OpenFolder(const std::string& path, std::string& refusal);
+    static FileDescriptor OpenFolder(const std::string& path, std::string& refusal);
 
     // The content of the regular file `path` names, at most `maxBytes`, when
     // it is root's or the reading user's.

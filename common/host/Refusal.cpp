@@ -1,4 +1,4 @@
-#include "common/Refusal.h"
+#include "common/host/Refusal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,8 +10,8 @@ bool Refusal::Refuse(std::string& refusal, const std::string& why, int error)
     return false;
 }
 
-OwnerOnlyFile::Descriptor Refusal::Refused(std::string& refusal, const std::string& why, int error)
+FileDescriptor Refusal::Refused(std::string& refusal, const std::string& why, int error)
 {
     Refuse(refusal, why, error);
-    return OwnerOnlyFile::Descriptor();
+    return FileDescriptor();
 }

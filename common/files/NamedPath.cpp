@@ -1,4 +1,4 @@
-#include "common/NamedPath.h"
+#include "common/files/NamedPath.h"
 
 #include <cerrno>
 #include <vector>
@@ -7,27 +7,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/PathWalk.h"
-#include "common/Refusal.h"
+#include "common/files/OwnerOnlyFile.h"
+#include "common/files/PathWalk.h"
 #include "common/host/ActAsUser.h"
+#include "common/host/Refusal.h"
 
 namespace {
-
-typedef OwnerOnlyFile::Descriptor Descriptor;
 
 const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 
-Descriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
+FileDescriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
 {
     if (!NamedPath::IsConfined(path, refusal))
-        return Descriptor();
+        return FileDescriptor();
     const std::vector<std::string> parts = PathWalk::Components(path);
     if (parts.empty())
         return Refusal::Refused(refusal, "[" + path + "] names no file", EISDIR);
-    const Descriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
+    const FileDescriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
     if (!folder.IsOpen())
-        return Descriptor();
+        return FileDescriptor();
     const std::string& name = parts.back();
     return PathWalk::OpenAt(
         folder.Get(), name, O_RDONLY,
@@ -43,12 +42,12 @@ Descriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::str
 
 // The folder `path` names when nobody but root and the writing user could
 // change what it holds or where the path leads.
-Descriptor OpenClosedFolder(const std::string& path, std::string& refusal)
+FileDescriptor OpenClosedFolder(const std::string& path, std::string& refusal)
 {
     if (!NamedPath::IsConfined(path, refusal))
-        return Descriptor();
+        return FileDescriptor();
     const std::vector<std::string> parts = PathWalk::Components(path);
-    Descriptor fd = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+    FileDescriptor fd = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
     if (!fd.IsOpen())
         return fd;
     struct stat info;
@@ -66,24 +65,24 @@ bool NamedPath::IsConfined(const std::string& path, std::string& refusal)
     return PathWalk::IsConfined(path, refusal);
 }
 
-Descriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
+FileDescriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
 {
     if (!IsConfined(path, refusal))
-        return Descriptor();
+        return FileDescriptor();
     const std::vector<std::string> parts = PathWalk::Components(path);
     return PathWalk::Walk(parts, parts.size(), PathWalk::eAnyFolders, refusal);
 }
 
 bool NamedPath::Read(const std::string& path, uint64_t maxBytes, std::string& content, std::string& refusal)
 {
-    const Descriptor fd = OpenRegular(path, eRootOrReader, refusal);
+    const FileDescriptor fd = OpenRegular(path, eRootOrReader, refusal);
     return fd.IsOpen() && ChunkedRead::All(fd.Get(), path, maxBytes, content, refusal);
 }
 
 bool NamedPath::ReadEach(const std::string& path, uint64_t maxBytes, Owner owner, const ChunkedRead::Take& take,
                          std::string& refusal)
 {
-    const Descriptor fd = OpenRegular(path, owner, refusal);
+    const FileDescriptor fd = OpenRegular(path, owner, refusal);
     return fd.IsOpen() && ChunkedRead::Each(fd.Get(), path, maxBytes, take, refusal);
 }
 
@@ -95,6 +94,6 @@ bool NamedPath::WriteInto(const std::string& folder, const std::string& name, co
         return Refusal::Refuse(refusal, "the file name is not one the system can name", EINVAL);
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return Refusal::Refuse(refusal, "[" + name + "] is no file name", EINVAL);
-    const Descriptor target = OpenClosedFolder(folder, refusal);
+    const FileDescriptor target = OpenClosedFolder(folder, refusal);
     return target.IsOpen() && OwnerOnlyFile::WriteAt(target.Get(), name, content, refusal, mode);
 }

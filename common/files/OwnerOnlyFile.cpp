@@ -1,4 +1,4 @@
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,13 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/ChunkedRead.h"
-#include "common/PathWalk.h"
-#include "common/Refusal.h"
+#include "common/files/ChunkedRead.h"
+#include "common/files/PathWalk.h"
+#include "common/host/Refusal.h"
 
 namespace {
-
-typedef OwnerOnlyFile::Descriptor Descriptor;
 
 const mode_t c_folderOthersBits = 077;
 // Random bytes in a temporary file's name, and the names tried before giving up.
@@ -43,10 +41,10 @@ bool Split(const std::string& path, std::string& folder, std::string& name)
 
 // The folder that the first `count` of `parts` name, when it is private:
 // this user's, and nobody else may enter it or change any folder on the way.
-Descriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, const std::string& folder,
-                       std::string& refusal)
+FileDescriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, const std::string& folder,
+                           std::string& refusal)
 {
-    Descriptor fd = PathWalk::Walk(parts, count, PathWalk::eTrustedFolders, refusal);
+    FileDescriptor fd = PathWalk::Walk(parts, count, PathWalk::eTrustedFolders, refusal);
     if (!fd.IsOpen())
         return fd;
     struct stat info;
@@ -61,19 +59,19 @@ Descriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, cons
 
 // The folder of a file, open for the calls relative to it, so that nothing
 // renamed on the way to it afterwards changes where they land.
-Descriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, std::string& name, std::string& refusal)
+FileDescriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, std::string& name, std::string& refusal)
 {
     std::string folder;
     if (!Split(path, folder, name))
         return Refusal::Refused(refusal, "no file name in [" + path + "]", EINVAL);
     if (kind == OwnerOnlyFile::eSharedFolder) {
-        Descriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!fd.IsOpen())
             return Refusal::Refused(refusal, "cannot open the folder " + folder, errno);
         return fd;
     }
     if (!PathWalk::IsConfined(folder, refusal))
-        return Descriptor();
+        return FileDescriptor();
     const std::vector<std::string> parts = PathWalk::Components(folder);
     return OpenPrivate(parts, parts.size(), folder, refusal);
 }
@@ -92,7 +90,7 @@ bool IsOwn(const struct stat& info, mode_t refusedBits, const std::string& name,
     return true;
 }
 
-Descriptor OpenOwnAt(int folderFd, const std::string& name, int flags, mode_t refusedBits, std::string& refusal)
+FileDescriptor OpenOwnAt(int folderFd, const std::string& name, int flags, mode_t refusedBits, std::string& refusal)
 {
     return PathWalk::OpenAt(
         folderFd, name, flags,
@@ -140,35 +138,11 @@ bool WriteAll(int fd, const std::string& content)
 
 }  // namespace
 
-Descriptor& OwnerOnlyFile::Descriptor::operator=(Descriptor&& other) noexcept
-{
-    if (this != &other)
-        Reset(other.Release());
-    return *this;
-}
-
-int OwnerOnlyFile::Descriptor::Release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void OwnerOnlyFile::Descriptor::Reset(int fd)
-{
-    if (m_fd >= 0) {
-        const int saved = errno;
-        ::close(m_fd);
-        errno = saved;
-    }
-    m_fd = fd;
-}
-
 bool OwnerOnlyFile::Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
                           mode_t mode, const std::string& tempStem)
 {
     std::string name;
-    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    const FileDescriptor folderFd = OpenFolder(path, folder, name, refusal);
     if (!folderFd.IsOpen())
         return false;
     return WriteAt(folderFd.Get(), name, content, refusal, mode, tempStem);
@@ -179,7 +153,7 @@ bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::st
 {
     const std::string stem = tempStem.empty() ? name : tempStem;
     std::string temp;
-    Descriptor fd;
+    FileDescriptor fd;
     for (int attempt = 0; attempt < c_tempAttempts && !fd.IsOpen(); ++attempt) {
         temp = TempName(stem);
         fd.Reset(::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
@@ -207,35 +181,36 @@ bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::st
 bool OwnerOnlyFile::Read(const std::string& path, uint64_t maxBytes, Folder folder, mode_t refusedBits,
                          std::string& content, std::string& refusal)
 {
-    const Descriptor fd = Open(path, O_RDONLY, folder, refusedBits, refusal);
+    const FileDescriptor fd = Open(path, O_RDONLY, folder, refusedBits, refusal);
     if (!fd.IsOpen())
         return false;
     return ChunkedRead::All(fd.Get(), path, maxBytes, content, refusal);
 }
 
-Descriptor OwnerOnlyFile::Open(const std::string& path, int flags, Folder folder, mode_t refusedBits,
-                               std::string& refusal)
+FileDescriptor OwnerOnlyFile::Open(const std::string& path, int flags, Folder folder, mode_t refusedBits,
+                                   std::string& refusal)
 {
     if (flags & (O_CREAT | O_EXCL))
         return Refusal::Refused(refusal, "an existing file is opened without creating one", EINVAL);
     std::string name;
-    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    const FileDescriptor folderFd = OpenFolder(path, folder, name, refusal);
     if (!folderFd.IsOpen())
-        return Descriptor();
+        return FileDescriptor();
     // Emptied only once it proved to be ours.
-    Descriptor fd = OpenOwnAt(folderFd.Get(), name, flags & ~O_TRUNC, refusedBits, refusal);
+    FileDescriptor fd = OpenOwnAt(folderFd.Get(), name, flags & ~O_TRUNC, refusedBits, refusal);
     if (fd.IsOpen() && (flags & O_TRUNC) && ::ftruncate(fd.Get(), 0) != 0)
         return Refusal::Refused(refusal, "cannot empty " + name, errno);
     return fd;
 }
 
-Descriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal)
+FileDescriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal)
 {
     std::string name;
-    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    const FileDescriptor folderFd = OpenFolder(path, folder, name, refusal);
     if (!folderFd.IsOpen())
-        return Descriptor();
-    Descriptor fd(::openat(folderFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        return FileDescriptor();
+    FileDescriptor fd(
+        ::openat(folderFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd.IsOpen())
         return Refusal::Refused(refusal, "cannot create " + name, errno);
     // The umask would take off bits that peers rely on (a lock's mode is theirs too).
@@ -251,7 +226,7 @@ Descriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mode_t 
 bool OwnerOnlyFile::Remove(const std::string& path, Folder folder, std::string& refusal)
 {
     std::string name;
-    const Descriptor folderFd = OpenFolder(path, folder, name, refusal);
+    const FileDescriptor folderFd = OpenFolder(path, folder, name, refusal);
     if (!folderFd.IsOpen())
         return false;
     struct stat info;

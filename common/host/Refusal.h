@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/OwnerOnlyFile.h"
+#include "common/host/FileDescriptor.h"
 
-// How the file helpers say no: a reason for the log in the caller's text and
+// How the host and file helpers say no: a reason for the log in the caller's text and
 // errno for the caller to branch on, both from one place so that they agree.
 class Refusal {
 public:
@@ -12,5 +12,5 @@ public:
     // `error` and answers false.
     static bool Refuse(std::string& refusal, const std::string& why, int error);
     // The same for a call that answers a descriptor: one that holds nothing.
-    static OwnerOnlyFile::Descriptor Refused(std::string& refusal, const std::string& why, int error);
+    static FileDescriptor Refused(std::string& refusal, const std::string& why, int error);
 };

@@ -1,4 +1,4 @@
-#include "common/PathWalk.h"
+#include "common/files/PathWalk.h"
 
 #include <cerrno>
 #include <climits>
@@ -6,12 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "common/Refusal.h"
 #include "common/host/ActAsUser.h"
+#include "common/host/Refusal.h"
 
 namespace {
-
-typedef OwnerOnlyFile::Descriptor Descriptor;
 
 const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
@@ -65,10 +63,11 @@ std::vector<std::string> PathWalk::Components(const std::string& path)
     return parts;
 }
 
-Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, Folders folders, std::string& refusal)
+FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
+                              std::string& refusal)
 {
     const std::string root = "/";
-    Descriptor fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.IsOpen())
         return Refusal::Refused(refusal, "cannot open the root folder", errno);
     struct stat info;
@@ -78,7 +77,7 @@ Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, F
         return Refusal::Refused(refusal, "the root folder is owned by another user", EPERM);
     std::string name = root;
     for (size_t i = 0; i < count && i < parts.size(); ++i) {
-        Descriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor next(::openat(fd.Get(), parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.IsOpen()) {
             const int error = errno;
             struct stat entry;
@@ -91,7 +90,7 @@ Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, F
         if (::fstat(next.Get(), &entry) != 0)
             return Refusal::Refused(refusal, "cannot read the status of " + parts[i], errno);
         if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
-            return Descriptor();
+            return FileDescriptor();
         fd = std::move(next);
         info = entry;
         name = parts[i];
@@ -99,8 +98,8 @@ Descriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t count, F
     return fd;
 }
 
-Descriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
-                            std::string& refusal)
+FileDescriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
+                                std::string& refusal)
 {
     struct stat judged;
     if (::fstatat(folderFd, name.c_str(), &judged, AT_SYMLINK_NOFOLLOW) != 0)
@@ -108,8 +107,8 @@ Descriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags, co
     if (S_ISLNK(judged.st_mode))
         return Refusal::Refused(refusal, name + " is a link", ELOOP);
     if (!accept(judged, refusal))
-        return Descriptor();
-    Descriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        return FileDescriptor();
+    FileDescriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen()) {
         const int error = errno;
         return Refusal::Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);

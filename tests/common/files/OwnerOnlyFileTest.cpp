@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/OwnerOnlyFile.h"
+#include "common/files/OwnerOnlyFile.h"
 #include "support/SimFixture.h"
 #include "support/WaitingFifoWriter.h"
 #include "support/WatchedDevice.h"
@@ -167,7 +167,7 @@ TEST_F(OwnerOnlyFileTest, OpenEmptiesOnlyAFileItTakes)
 
     const std::string own = In("own");
     Put(own, "old", 0600);
-    F::Descriptor fd = F::Open(own, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayRead, refusal);
+    FileDescriptor fd = F::Open(own, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayRead, refusal);
     ASSERT_TRUE(fd.IsOpen()) << refusal;
     EXPECT_EQ(Content(own), "");
     EXPECT_FALSE(F::Open(own, O_WRONLY | O_CREAT, F::eSharedFolder, F::c_othersMayRead, refusal).IsOpen());

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/ChunkedRead.h"
+#include "common/files/ChunkedRead.h"
 #include "support/SimFixture.h"
 
 namespace {

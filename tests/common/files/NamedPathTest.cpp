@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/NamedPath.h"
+#include "common/files/NamedPath.h"
 #include "support/SimFixture.h"
 #include "support/WaitingFifoWriter.h"
 #include "support/WatchedDevice.h"

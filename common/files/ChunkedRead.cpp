@@ -1,11 +1,11 @@
-#include "common/ChunkedRead.h"
+#include "common/files/ChunkedRead.h"
 
 #include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/Refusal.h"
+#include "common/host/Refusal.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/host/FileDescriptor.h"
+
 // The files that the library writes, or reads back and then trusts, in
 // places that other users of the host may reach: a file is taken only when it
 // is a regular file of this user, reached without a link, with no second name
@@ -31,27 +33,6 @@ public:
     static constexpr mode_t c_othersMayWrite = 0;      // a mark whose mode peers rely on: only its owner counts
     static constexpr mode_t c_ownerOnlyMode = 0600;
 
-    // An open descriptor, closed with the object.
-    class Descriptor {
-    public:
-        Descriptor() = default;
-        explicit Descriptor(int fd) : m_fd(fd) {}
-        Descriptor(Descriptor&& other) noexcept : m_fd(other.Release()) {}
-        Descriptor& operator=(Descriptor&& other) noexcept;
-        ~Descriptor() { Reset(); }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-
-        int Get() const { return m_fd; }
-        bool IsOpen() const { return m_fd >= 0; }
-        int Release();
-        // Closes what it holds (errno is kept) and holds `fd`.
-        void Reset(int fd = -1);
-
-    private:
-        int m_fd = -1;
-    };
-
     // Replaces `path` whole with `content`: a temporary file whose name
     // begins with `tempStem` (the file's own name when empty) and ends in
     // random characters is created exclusively with exactly `mode` (whatever
@@ -71,12 +52,13 @@ public:
     // mode and O_APPEND or O_TRUNC; never O_CREAT): it is checked before it
     // is opened (a pipe or a device under the name does nothing) and before
     // anything changes it.
-    static Descriptor Open(const std::string& path, int flags, Folder folder, mode_t refusedBits, std::string& refusal);
+    static FileDescriptor Open(const std::string& path, int flags, Folder folder, mode_t refusedBits,
+                               std::string& refusal);
 
     // Creates `path` exclusively with exactly `mode`, whatever the process's
     // umask, open for writing; errno is EEXIST when anything has the name
     // already, a link included.
-    static Descriptor Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal);
+    static FileDescriptor Create(const std::string& path, Folder folder, mode_t mode, std::string& refusal);
 
     // Removes `path` when it is a file of this user; errno is ENOENT when
     // there is none, and a link or another user's file is refused and stays.
