@@ -14,13 +14,8 @@ int OracleBackpack::getBackupControlFiles(bool& value, CXqError* err) const
 
 int OracleBackpack::GetBackupSPFile(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc = SubclientRecord(Subclient::Impl::Id(*this))
-                       .readInt(sim::call::OracleBackpack::GetBackupSPFile, "backupSPFile", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(Subclient::Impl::Id(*this))
+        .readInt(sim::call::OracleBackpack::GetBackupSPFile, "backupSPFile", value, err);
 }
 
 int OracleBackpack::getProtectBkupRecoveryArea(bool& value, CXqError* err) const
@@ -31,35 +26,20 @@ int OracleBackpack::getProtectBkupRecoveryArea(bool& value, CXqError* err) const
 
 int OracleBackpack::getDisableSwitch(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc = SubclientRecord(Subclient::Impl::Id(*this))
-                       .readInt(sim::call::OracleBackpack::getDisableSwitch, "disableSwitch", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(Subclient::Impl::Id(*this))
+        .readInt(sim::call::OracleBackpack::getDisableSwitch, "disableSwitch", value, err);
 }
 
 int OracleBackpack::GetValidate(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc =
-        SubclientRecord(Subclient::Impl::Id(*this)).readInt(sim::call::OracleBackpack::GetValidate, "validate", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(Subclient::Impl::Id(*this))
+        .readInt(sim::call::OracleBackpack::GetValidate, "validate", value, err);
 }
 
 int OracleBackpack::getBackupMode(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc = SubclientRecord(Subclient::Impl::Id(*this))
-                       .readInt(sim::call::OracleBackpack::getBackupMode, "backupMode", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(Subclient::Impl::Id(*this))
+        .readInt(sim::call::OracleBackpack::getBackupMode, "backupMode", value, err);
 }
 
 int OracleBackpack::getUseBackupArchiveLogDests(bool& value, CXqError* err) const
@@ -142,13 +122,8 @@ int OracleBackpack::getImageCopyDir(std::string& value, CXqError* err) const
 
 int OracleBackpack::getSkipReadOnly(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc = SubclientRecord(Subclient::Impl::Id(*this))
-                       .readInt(sim::call::OracleBackpack::getSkipReadOnly, "skipReadOnly", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(Subclient::Impl::Id(*this))
+        .readInt(sim::call::OracleBackpack::getSkipReadOnly, "skipReadOnly", value, err);
 }
 
 int OracleBackpack::getMergeIncrementalsImageCopy(bool& value, CXqError* err) const
@@ -165,13 +140,8 @@ int OracleBackpack::getOnlineFull(bool& value, CXqError* err) const
 
 int OracleBackpack::getDataBackupStreams(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc = SubclientRecord(Subclient::Impl::Id(*this))
-                       .readInt(sim::call::OracleBackpack::getDataBackupStreams, "dataBackupStreams", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(Subclient::Impl::Id(*this))
+        .readInt(sim::call::OracleBackpack::getDataBackupStreams, "dataBackupStreams", value, err);
 }
 
 int OracleBackpack::getLogBackupStreams(int& value, CXqError* err) const

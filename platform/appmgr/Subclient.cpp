@@ -23,13 +23,8 @@ int Subclient::getSubclientName(std::string& name, CXqError* err) const
 
 int Subclient::getOraBackupCopyInterface(int& value, CXqError* err) const
 {
-    int64_t v = 0;
-    const int rc = SubclientRecord(m_impl->m_subclientId)
-                       .readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", v, err);
-    if (rc != 0)
-        return rc;
-    value = static_cast<int>(v);
-    return 0;
+    return SubclientRecord(m_impl->m_subclientId)
+        .readInt(sim::call::Subclient::getOraBackupCopyInterface, "oraBackupCopyInterface", value, err);
 }
 
 int Subclient::isAllowVssForSnapbackup(bool& allow, CXqError* err) const

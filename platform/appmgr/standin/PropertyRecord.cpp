@@ -1,5 +1,7 @@
 #include "appmgr/standin/PropertyRecord.h"
 
+#include <climits>
+
 #include "appmgr/ApplProperties.h"
 #include "appmgr/standin/AppMgrSupport.h"
 #include "sim/SimAppManager.h"
@@ -46,6 +48,11 @@ int PropertyRecord::readInt(const sim::CallName& call, const char* key, int& out
     const int rc = readInt(call, key, value, err);
     if (rc != 0)
         return rc;
+    // A value the int does not hold would come out as another number.
+    if (value < INT_MIN || value > INT_MAX) {
+        AppMgrSetError(err, call.c_str(), std::string("property is out of range: ") + key);
+        return c_propertyQueryFailed;
+    }
     out = static_cast<int>(value);
     return c_propertyRead;
 }
@@ -56,6 +63,10 @@ int PropertyRecord::readUInt(const sim::CallName& call, const char* key, uint64_
     const int rc = readInt(call, key, value, err);
     if (rc != 0)
         return rc;
+    if (value < 0) {
+        AppMgrSetError(err, call.c_str(), std::string("property is out of range: ") + key);
+        return c_propertyQueryFailed;
+    }
     out = static_cast<uint64_t>(value);
     return c_propertyRead;
 }

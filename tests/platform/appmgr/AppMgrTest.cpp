@@ -1,3 +1,4 @@
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,31 @@ TEST_F(AppMgrTest, GettersFillOrKeepThePreset)
     EXPECT_EQ(bp.getBackupMode(mode), c_propertyQueryFailed);
     EXPECT_EQ(mode, 9);
     EXPECT_EQ(Sim().CallsTo(call::OracleBackpack::getBackupMode).back().args, std::vector<std::string>{"5"});
+}
+
+// A number the getter's value does not hold is a failed read, not another
+// number: 2^32 + 1 streams would come out as 1, -1 bytes as 2^64 - 1.
+TEST_F(AppMgrTest, ANumberOutsideTheValuesRangeIsAFailedRead)
+{
+    am().FindSubclient(5)->Set("logBackupStreams", "4294967297").Set("backupLOSDelayMin", "-1");
+    am().FindInstance(7)->Set("lastBackupSize", "-1").Set("oracleBackupRole", "-2147483649");
+    OracleBackpack bp(5);
+    int streams = 3;
+    EXPECT_EQ(bp.getLogBackupStreams(streams), c_propertyQueryFailed);
+    EXPECT_EQ(streams, 3);
+    uint64_t delay = 4;
+    EXPECT_EQ(bp.GetBackupLOSDelayMin(delay), c_propertyQueryFailed);
+    EXPECT_EQ(delay, 4u);
+    uint64_t size = 5;
+    EXPECT_EQ(OracleInstance(7).getLastBackupSize(size), c_propertyQueryFailed);
+    EXPECT_EQ(size, 5u);
+    int role = 6;
+    EXPECT_EQ(OracleInstance(7).getOracleBackupRole(role), c_propertyQueryFailed);
+    EXPECT_EQ(role, 6);
+
+    am().FindSubclient(5)->Set("logBackupStreams", "2147483647");
+    EXPECT_EQ(bp.getLogBackupStreams(streams), 0);
+    EXPECT_EQ(streams, INT_MAX);
 }
 
 TEST_F(AppMgrTest, InstanceGettersReadTheirRecord)
