@@ -12,6 +12,7 @@
 
 #include "common/SystemWords.h"
 #include "jobmgr/KYBkpJobClient.h"
+#include "sim/Section.h"
 #include "sim/SimScenarioJobs.h"
 
 // How the demo agent runs a scenario's job, shared with the tests that run
@@ -65,6 +66,21 @@ inline void ForgetFolders()
 {
     for (const auto& folder : c_folders)
         unsetenv(folder.first);
+}
+
+// The local client's configuration of a scenario ([localconfig]): each key
+// names a registry value as "Section/name"; `write` stores it. A key of
+// another form is refused.
+template <typename Write>
+void LoadLocalConfig(const sim::Section& v, Write write)
+{
+    v.ForEach([&](const std::string& key, const std::string& value) {
+        const size_t slash = key.find('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size())
+            v.Refuse(key, "unknown key (a registry value is named Section/name)");
+        else
+            write(key.substr(0, slash), key.substr(slash + 1), value);
+    });
 }
 
 inline std::vector<std::string> Words(const std::string& text)

@@ -80,17 +80,12 @@ void RegisterDemoSections()
     sim::ScenarioJobs::Reset();
     sim::Simulation& s = sim::Simulation::Get();
     s.RegisterSection("localconfig", [](const sim::Section& v) {
-        for (const auto& entry : v) {
-            const size_t slash = entry.first.find('/');
-            if (slash == std::string::npos)
-                continue;
-            const std::string section = entry.first.substr(0, slash);
-            const std::string name = entry.first.substr(slash + 1);
+        demorun::LoadLocalConfig(v, [](const std::string& section, const std::string& name, const std::string& value) {
             char current[512] = {0};
             if (GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, section.c_str()) != 0 ||
-                entry.second != current)
-                SetRegString(section, name, entry.second);
-        }
+                value != current)
+                SetRegString(section, name, value);
+        });
     });
 }
 
@@ -405,7 +400,7 @@ int main(int argc, char** argv)
     RegisterDemoSections();
     const std::string problem = sim::Simulation::Get().LoadScenario(positional[0]);
     if (!problem.empty()) {
-        std::cerr << "scenario " << positional[0] << ": " << problem << "\n";
+        std::cerr << problem << "\n";
         return 1;
     }
     const sim::ScenarioJob* job = sim::ScenarioJobs::Find(positional[1]);

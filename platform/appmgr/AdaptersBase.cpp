@@ -29,7 +29,8 @@ int AdaptersBase::getActiveApplicationInfo(uint64_t clientId, const std::string&
     // The server's active application of a name: an instance record marked "active".
     for (int type : {22, 61, 80, 104}) {
         const sim::SimInstance* found = sim::AppMgr().FindInstanceByName(clientId, type, instanceName);
-        if (found && found->props.count("active") && found->props.at("active") == "1") {
+        bool active = false;
+        if (found && found->props.count("active") && sim::ParseBool(found->props.at("active"), active) && active) {
             appType = static_cast<uint64_t>(found->appType);
             instanceId = static_cast<uint64_t>(found->id);
             return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 
 #include "sim/Simulation.h"
 
@@ -15,40 +16,56 @@ std::string Lower(std::string text)
     return text;
 }
 
-long long Number(const Section& section, const std::string& key, long long fallback = 0)
+// Application types are positive 32-bit numbers.
+int AppType(const Section& v, int fallback = 0)
 {
-    auto it = section.find(key);
-    if (it == section.end() || it->second.empty())
-        return fallback;
-    long long value = 0;  // a value that is not a number loads as 0
-    ParseNumber(it->second, value);
-    return value;
+    return static_cast<int>(v.Number("appType", 0, INT32_MAX, fallback));
 }
 
-std::string Text(const Section& section, const std::string& key)
+// The keys of an [instance] or [subclient] section beyond the record's own
+// fields: each must be a property of the record, with a value of its type.
+void LoadProperties(const Section& v, const std::string& kind, const std::vector<std::string>& fields,
+                    std::map<std::string, std::string>& props)
 {
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
+    const std::map<std::string, PropertyType>& types = *SimAppManager::PropertyTypes(kind);
+    v.ForEach([&](const std::string& key, const std::string& value) {
+        if (std::find(fields.begin(), fields.end(), key) != fields.end())
+            return;
+        const auto type = types.find(key);
+        if (type == types.end()) {
+            v.Refuse(key, "unknown key");
+            return;
+        }
+        long long number = 0;
+        bool flag = false;
+        bool valid = true;
+        switch (type->second) {
+        case PropertyType::Text:
+            break;
+        case PropertyType::Flag:
+            valid = ParseBool(value, flag);
+            break;
+        case PropertyType::Int32:
+            valid = ParseNumber(value, number, INT32_MIN, INT32_MAX);
+            break;
+        case PropertyType::Int64:
+            valid = ParseNumber(value, number);
+            break;
+        case PropertyType::Unsigned:
+            valid = ParseNumber(value, number, 0, LLONG_MAX);
+            break;
+        }
+        if (valid)
+            props[key] = value;
+        else
+            v.Refuse(key, "\"" + value + "\" is not a value of this property");
+    });
 }
 
 // Scenario sections must be known before the first scenario is loaded.
 const bool g_registered = (SimAppManager::Get(), true);
 
 }  // namespace
-
-bool ParseBool(const std::string& text, bool& value)
-{
-    const std::string t = Lower(text);
-    if (t == "1" || t == "true" || t == "y" || t == "yes") {
-        value = true;
-        return true;
-    }
-    if (t == "0" || t == "false" || t == "n" || t == "no") {
-        value = false;
-        return true;
-    }
-    return false;
-}
 
 SimAppManager& SimAppManager::Get()
 {
@@ -61,71 +78,57 @@ SimAppManager::SimAppManager()
     Simulation& s = Simulation::Get();
     s.RegisterReset([this] { Reset(); });
     s.RegisterSection("client", [this](const Section& v) {
-        SimClient& c = AddClient(Number(v, "id"), Text(v, "name"), Text(v, "host"));
-        c.vhHostName = Text(v, "vhHost");
-        bool rac = false;
-        if (ParseBool(Text(v, "rac"), rac))
-            c.rac = rac;
-        bool cloud = false;
-        if (ParseBool(Text(v, "cloud"), cloud))
-            c.cloudDatabase = cloud;
-        c.proxyOracleHome = Text(v, "proxyHome");
-        c.releaseId = Number(v, "release", c.releaseId);
+        SimClient& c = AddClient(v.Unsigned("id"), v.Text("name"), v.Text("host"));
+        c.vhHostName = v.Text("vhHost");
+        c.rac = v.Flag("rac", c.rac);
+        c.cloudDatabase = v.Flag("cloud", c.cloudDatabase);
+        c.proxyOracleHome = v.Text("proxyHome");
+        c.releaseId = v.Int64("release", c.releaseId);
     });
     s.RegisterSection("instance", [this](const Section& v) {
-        SimInstance& i = AddInstance(Number(v, "id"), Number(v, "client"), static_cast<int>(Number(v, "appType")),
-                                     Text(v, "name"), Text(v, "kind"));
-        for (const auto& kv : v)
-            if (kv.first != "id" && kv.first != "client" && kv.first != "appType" && kv.first != "name" &&
-                kv.first != "kind")
-                i.props[kv.first] = kv.second;
+        SimInstance& i = AddInstance(v.Id("id"), v.Unsigned("client"), AppType(v), v.Text("name"),
+                                     v.Word("kind", {"oracle", "sap", "saphana", "documentum", "mysql", "db2"}, ""));
+        LoadProperties(v, "instance", {"id", "client", "appType", "name", "kind"}, i.props);
     });
     s.RegisterSection("subclient", [this](const Section& v) {
-        SimSubclient& sc = AddSubclient(Number(v, "id"), Number(v, "instance"));
-        if (v.count("client"))
-            sc.clientId = Number(v, "client");
-        if (v.count("appType"))
-            sc.appType = static_cast<int>(Number(v, "appType"));
-        sc.fendralId = Number(v, "fendral");
-        bool v2 = false;
-        if (ParseBool(Text(v, "indexingV2"), v2))
-            sc.indexingV2 = v2;
-        for (const auto& kv : v)
-            if (kv.first != "id" && kv.first != "instance" && kv.first != "client" && kv.first != "appType" &&
-                kv.first != "fendral" && kv.first != "indexingV2")
-                sc.props[kv.first] = kv.second;
+        SimSubclient& sc = AddSubclient(v.Id("id"), v.Id("instance"));
+        sc.clientId = v.Unsigned("client", ULLONG_MAX, sc.clientId);
+        sc.appType = AppType(v, sc.appType);
+        sc.fendralId = v.Id("fendral");
+        sc.indexingV2 = v.Flag("indexingV2", sc.indexingV2);
+        LoadProperties(v, "subclient", {"id", "instance", "client", "appType", "fendral", "indexingV2"}, sc.props);
     });
     s.RegisterSection("racnode", [this](const Section& v) {
-        SimInstance* rac = FindInstance(Number(v, "instance"));
+        const int64_t instanceId = v.Id("instance");
+        SimInstance* rac = FindInstance(instanceId);
         if (!rac)  // a node list given before its database: the database is a RAC one
-            rac = &AddInstance(Number(v, "instance"), 0, 80, "");
+            rac = &AddInstance(instanceId, 0, 80, "");
         OracleRacInstanceInfo node;
-        node.m_instanceId = Number(v, "id");
-        node.m_clientId = Number(v, "client");
-        node.m_status = Number(v, "status", 90);
-        node.m_instanceName = Text(v, "name");
-        node.m_oracleHome = Text(v, "home");
-        node.m_oraOSUser = Text(v, "osUser");
-        node.m_connectUser = Text(v, "user");
-        node.m_connectPassword = Text(v, "password");
-        node.m_connectService = Text(v, "service");
-        node.m_tnsAdmin = Text(v, "tnsAdmin");
+        node.m_instanceId = v.Unsigned("id");
+        node.m_clientId = v.Unsigned("client");
+        node.m_status = v.Unsigned("status", ULLONG_MAX, 90);
+        node.m_instanceName = v.Text("name");
+        node.m_oracleHome = v.Text("home");
+        node.m_oraOSUser = v.Text("osUser");
+        node.m_connectUser = v.Text("user");
+        node.m_connectPassword = v.Text("password");
+        node.m_connectService = v.Text("service");
+        node.m_tnsAdmin = v.Text("tnsAdmin");
         rac->racNodes.push_back(node);
     });
-    s.RegisterSection("fendral", [this](const Section& v) { SetFendralNumber(Number(v, "id"), Number(v, "number")); });
+    s.RegisterSection("fendral", [this](const Section& v) { SetFendralNumber(v.Id("id"), v.Unsigned("number")); });
+    // Global parameters and tuning values are names of the server's choosing.
     s.RegisterSection("globalparam", [this](const Section& v) {
-        for (const auto& kv : v)
-            m_globalParams[kv.first] = kv.second;
+        v.ForEach([this](const std::string& name, const std::string& value) { m_globalParams[name] = value; });
     });
     s.RegisterSection("tuning", [this](const Section& v) {
-        for (const auto& kv : v)
-            m_tuning[kv.first] = kv.second;
+        v.ForEach([this](const std::string& name, const std::string& value) { m_tuning[name] = value; });
     });
     s.RegisterSection("phasecheck", [this](const Section& v) {
-        if (v.count("data"))
-            m_phaseSkip[4] = Number(v, "data");
-        if (v.count("logs"))
-            m_phaseSkip[5] = Number(v, "logs");
+        if (v.Has("data"))
+            m_phaseSkip[4] = v.Int64("data");
+        if (v.Has("logs"))
+            m_phaseSkip[5] = v.Int64("logs");
     });
 }
 
@@ -282,11 +285,117 @@ std::map<std::string, std::string>* SimAppManager::Properties(const std::string&
     return nullptr;
 }
 
+const std::map<std::string, PropertyType>* SimAppManager::PropertyTypes(const std::string& kind)
+{
+    using T = PropertyType;
+    static const std::map<std::string, PropertyType> instance = {
+        {"active", T::Flag},
+        {"archiveLogMode", T::Flag},
+        {"backupSetting", T::Unsigned},
+        {"cdbInstance", T::Flag},
+        {"connectPassword", T::Text},
+        {"connectService", T::Text},
+        {"connectUser", T::Text},
+        {"dataGuardBackupSetting", T::Text},
+        {"databaseName", T::Text},
+        {"databaseRole", T::Text},
+        {"dbClientId", T::Unsigned},
+        {"dbUniqueName", T::Text},
+        {"dumpSweepSchedule", T::Int32},
+        {"lastBackupSize", T::Unsigned},
+        {"lastLogDumpInfo", T::Text},
+        {"lastSyncTime", T::Unsigned},
+        {"onDemand", T::Flag},
+        {"oracleBackupRole", T::Int32},
+        {"oracleHome", T::Text},
+        {"oracleSid", T::Text},
+        {"oracleUser", T::Text},
+        {"oracleVersion", T::Text},
+        {"rmanCatalogPassword", T::Text},
+        {"rmanCatalogService", T::Text},
+        {"rmanCatalogUser", T::Text},
+        {"rollbackSegments", T::Text},
+        {"sapDataHome", T::Text},
+        {"sapExeDir", T::Text},
+        {"sbtLibName", T::Text},
+        {"storageType", T::Unsigned},
+        {"tnsAdmin", T::Text},
+        {"unixUser", T::Text},
+        {"useRmanCatalog", T::Flag},
+        {"useSAPSecureStore", T::Flag},
+        {"walletAuthentication", T::Flag},
+    };
+    static const std::map<std::string, PropertyType> subclient = {
+        {"allowVssForSnapbackup", T::Flag},
+        {"backupArchiveLog", T::Flag},
+        {"backupControlFiles", T::Flag},
+        {"backupDB", T::Flag},
+        {"backupDevice", T::Int32},
+        {"backupFTI", T::Flag},
+        {"backupLOSDelayMin", T::Unsigned},
+        {"backupLOSMaxTriesMin", T::Unsigned},
+        {"backupLOSMaxTriesSec", T::Unsigned},
+        {"backupLOSSleepTimeMin", T::Unsigned},
+        {"backupLOSSleepTimeSec", T::Unsigned},
+        {"backupLOSWarning", T::Unsigned},
+        {"backupMode", T::Int32},
+        {"backupSA", T::Flag},
+        {"backupSPFile", T::Int32},
+        {"backupSetId", T::Int64},
+        {"commandLine", T::Flag},
+        {"controlFileBackup", T::Flag},
+        {"dataArchiveGroup", T::Unsigned},
+        {"dataBackupStreams", T::Int32},
+        {"dataBkpStream", T::Int32},
+        {"disableSwitch", T::Int32},
+        {"enableTableBrowse", T::Flag},
+        {"imageCopyDir", T::Text},
+        {"indexArchiveGroup", T::Unsigned},
+        {"lightOutScript", T::Flag},
+        {"logBackupStreams", T::Int32},
+        {"logBkpStream", T::Int32},
+        {"mergeIncrementalsImageCopy", T::Flag},
+        {"onlineFull", T::Flag},
+        {"oraBackupCopyInterface", T::Int32},
+        {"protectBkupRecoveryArea", T::Flag},
+        {"skipReadOnly", T::Int32},
+        {"snapBackupEnabled", T::Flag},
+        {"snapEngineType", T::Unsigned},
+        {"snapImageCopy", T::Flag},
+        {"spFileBackup", T::Flag},
+        {"sqlIntegrityCheck", T::Flag},
+        {"startupPFilePath", T::Text},
+        {"subclientName", T::Text},
+        {"useBackupArchiveLogDests", T::Flag},
+        {"useSQLConnect", T::Flag},
+        {"validate", T::Int32},
+    };
+    if (kind == "instance")
+        return &instance;
+    if (kind == "subclient")
+        return &subclient;
+    return nullptr;
+}
+
+namespace {
+
+// A stand-in that names a property its record does not carry has a typo: say so.
+bool Carried(const std::string& kind, const std::string& key)
+{
+    const std::map<std::string, PropertyType>* types = SimAppManager::PropertyTypes(kind);
+    if (types && types->count(key))
+        return true;
+    Simulation::Get().Log({"Error", -1, "SimAppManager", "no " + kind + " property is named " + key});
+    return false;
+}
+
+}  // namespace
+
 bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key,
                                   const std::string& value)
 {
     std::map<std::string, std::string>* props = Properties(kind, ownerId);
-    if (!props)
+    if (!props || !Carried(kind, key))
         return false;
     (*props)[key] = value;
     return true;
@@ -295,7 +404,7 @@ bool SimAppManager::WriteProperty(const std::string& kind, int64_t ownerId, cons
 bool SimAppManager::ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key, std::string& value)
 {
     const std::map<std::string, std::string>* props = Properties(kind, ownerId);
-    if (!props)
+    if (!props || !Carried(kind, key))
         return false;
     auto it = props->find(key);
     if (it == props->end())

@@ -26,13 +26,19 @@
 // read "1/0", "true/false", "y/n", "yes/no" (any case).
 //
 // Scenario sections: [client] id, name, host, vhHost, rac, cloud, proxyHome, release; [instance] id, client,
-// appType, name, kind and any property; [subclient] id, instance, client,
-// appType, fendral, indexingV2 and any property; [racnode] instance (the RAC
+// appType, name, kind and the properties of an instance (PropertyTypes);
+// [subclient] id, instance, client, appType, fendral, indexingV2 and the
+// properties of a subclient; [racnode] instance (the RAC
 // database's instance id), id, client, status, name, home, osUser, user,
 // password (stored form), service, tnsAdmin; [globalparam] name = value lines;
 // [tuning] name = value lines (answered by fetchRegKeys); [phasecheck] data,
 // logs (the skip answer per phase); [fendral] id, number.
 namespace sim {
+
+// The kinds of value a record's property holds, as the application
+// manager's getters read them: a text, a flag (see ParseBool), a 32-bit or
+// 64-bit number, or an unsigned one (at most the largest signed 64-bit number).
+enum class PropertyType { Text, Flag, Int32, Int64, Unsigned };
 
 struct SimClient {
     uint64_t id = 0;
@@ -123,7 +129,11 @@ public:
     std::vector<const SimInstance*> InstancesOf(uint64_t clientId, int appType) const;
     // The kind of an instance record ("oracle" ...), explicit or by application type.
     static std::string KindOf(const SimInstance& instance);
-    // Looks a property up: "instance" or "subclient" records.
+    // The properties an "instance" or "subclient" record carries, by name:
+    // those its getters read or write. Null for another kind.
+    static const std::map<std::string, PropertyType>* PropertyTypes(const std::string& kind);
+    // Looks a property up: "instance" or "subclient" records. A name the
+    // record does not carry is logged as an error and answers false.
     bool ReadProperty(const std::string& kind, int64_t ownerId, const std::string& key, std::string& value);
     // Sets a property of an existing record; false when there is no such record.
     bool WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key, const std::string& value);
@@ -190,8 +200,5 @@ private:
 };
 
 inline SimAppManager& AppMgr() { return SimAppManager::Get(); }
-
-// Parses a boolean property text; false when it is not one.
-bool ParseBool(const std::string& text, bool& value);
 
 }  // namespace sim

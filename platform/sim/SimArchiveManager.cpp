@@ -6,105 +6,41 @@ namespace sim {
 
 namespace {
 
-// Reads the numeric keys of a section into the fields they name. A value that
-// is not a number leaves the section unloaded and says so in the log.
-template <typename Apply>
-bool ReadNumbers(const Section& section, const char* where, Apply apply)
-{
-    for (const auto& entry : section) {
-        if (entry.first == "name")
-            continue;
-        long long value = 0;
-        if (!ParseNumber(entry.second, value)) {
-            Simulation::Get().Log(
-                {"Error", -1, where, "scenario value " + entry.first + " is not a number: [" + entry.second + "]"});
-            return false;
-        }
-        if (!apply(entry.first, value)) {
-            Simulation::Get().Log({"Error", -1, where, "unknown scenario key " + entry.first});
-            return false;
-        }
-    }
-    return true;
-}
-
-void LoadArchiveFile(const Section& section)
+// A section with a value that is not what its key holds is not loaded.
+void LoadArchiveFile(const Section& v)
 {
     SimArchiveFile f;
-    auto it = section.find("name");
-    if (it != section.end())
-        f.name = it->second;
-    const bool ok = ReadNumbers(section, "[archivefile]", [&f](const std::string& key, long long v) {
-        const int32_t v32 = static_cast<int32_t>(v);
-        if (key == "id")
-            f.id = v;
-        else if (key == "job")
-            f.jobId = v;
-        else if (key == "fendral")
-            f.fendralId = v;
-        else if (key == "instance")
-            f.instanceId = v;
-        else if (key == "app")
-            f.appId = v;
-        else if (key == "client")
-            f.clientId = v;
-        else if (key == "apptype")
-            f.appType = v32;
-        else if (key == "type")
-            f.dataType = v32;
-        else if (key == "time")
-            f.createTime = v;
-        else if (key == "storagepolicy")
-            f.storagePolicyId = v32;
-        else if (key == "copy")
-            f.copyId = v32;
-        else if (key == "copyprecedence")
-            f.copyPrecedence = v32;
-        else if (key == "size")
-            f.size = v;
-        else if (key == "selection")
-            f.selection = v32;
-        else if (key == "snapdata")
-            f.snapData = v32;
-        else if (key == "snapcopy")
-            f.snapCopy = v32;
-        else if (key == "sourcesnapjob")
-            f.sourceSnapJob = v32;
-        else if (key == "flags")
-            f.flags = v32;
-        else if (key == "leadingid")
-            f.leadingId = v;
-        else if (key == "furtherid")
-            f.furtherId = v;
-        else
-            return false;
-        return true;
-    });
-    if (ok)
+    f.name = v.Text("name");
+    f.id = v.Id("id");
+    f.jobId = v.Id("job");
+    f.fendralId = v.Id("fendral");
+    f.instanceId = v.Id("instance");
+    f.appId = v.Id("app");
+    f.clientId = v.Id("client");
+    f.appType = v.Int32("apptype", f.appType);
+    f.dataType = v.Int32("type", f.dataType);
+    f.createTime = v.Id("time");
+    f.storagePolicyId = v.Int32("storagepolicy", f.storagePolicyId);
+    f.copyId = v.Int32("copy", f.copyId);
+    f.copyPrecedence = v.Int32("copyprecedence", f.copyPrecedence);
+    f.size = v.Id("size");
+    f.selection = v.Int32("selection", f.selection);
+    f.snapData = v.Int32("snapdata", f.snapData);
+    f.snapCopy = v.Int32("snapcopy", f.snapCopy);
+    f.sourceSnapJob = v.Int32("sourcesnapjob", f.sourceSnapJob);
+    f.flags = v.Int32("flags", f.flags);
+    f.leadingId = v.Id("leadingid");
+    f.furtherId = v.Id("furtherid");
+    if (v.Complete())
         SimArchiveManager::Get().AddFile(f);
 }
 
-void LoadCopyPrecedence(const Section& section)
+void LoadCopyPrecedence(const Section& v)
 {
-    long long policy = 0;
-    long long copy = 0;
-    long long precedence = 0;
-    bool seenPolicy = false, seenCopy = false, seenPrecedence = false;
-    const bool ok = ReadNumbers(section, "[copyprecedence]", [&](const std::string& key, long long v) {
-        if (key == "storagepolicy") {
-            policy = v;
-            seenPolicy = true;
-        } else if (key == "copy") {
-            copy = v;
-            seenCopy = true;
-        } else if (key == "precedence") {
-            precedence = v;
-            seenPrecedence = true;
-        } else
-            return false;
-        return true;
-    });
-    if (ok && seenPolicy && seenCopy && seenPrecedence)
+    const int64_t policy = v.Int64("storagepolicy");
+    const int64_t copy = v.Int64("copy");
+    const int64_t precedence = v.Int64("precedence");
+    if (v.Complete({"storagepolicy", "copy", "precedence"}))
         SimArchiveManager::Get().SetCopyPrecedence(policy, copy, precedence);
 }
 

@@ -9,22 +9,6 @@ namespace sim {
 
 namespace {
 
-long long Number(const Section& section, const std::string& key, long long fallback = 0)
-{
-    auto it = section.find(key);
-    long long value = fallback;
-    if (it != section.end() && !ParseNumber(it->second, value))
-        Simulation::Get().Log(
-            {"Error", -1, "[index]", "scenario value " + key + " is not a number: [" + it->second + "]"});
-    return value;
-}
-
-std::string Text(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -43,37 +27,32 @@ SimIndex& SimIndex::Get()
 
 SimIndex::SimIndex()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"indexserver",
-                                       [this](const Section& v) {
-                                           SimIndexServer& s = AddServer(Number(v, "client"), Text(v, "host"),
-                                                                         static_cast<int>(Number(v, "version", 2)));
-                                           s.lastSubclientId = static_cast<uint32_t>(Number(v, "lastSubclient"));
-                                           s.subclient = Text(v, "subclient");
-                                           s.cycles = static_cast<int>(Number(v, "cycles"));
-                                           s.responseType = Number(v, "responseType");
-                                           s.SetBatch(static_cast<size_t>(Number(v, "batch", 1000)));
-                                       }},
-                                      {"indexpath",
-                                       [this](const Section& v) {
-                                           bool valid = true;
-                                           if (v.count("valid"))
-                                               ParseBool(Text(v, "valid"), valid);
-                                           AddPath(Text(v, "path"), valid, Text(v, "deps"));
-                                       }},
-                                      {"oscpiece", [this](const Section& v) {
-                                           SimOscPiece p;
-                                           p.subclientId = Number(v, "subclient");
-                                           p.name = Text(v, "name");
-                                           p.archFileId = Number(v, "afid");
-                                           p.storagePolicyId = Number(v, "storagepolicy");
-                                           p.fendralId = Number(v, "fendral");
-                                           p.createTime = Number(v, "time");
-                                           p.appId = Number(v, "app");
-                                           p.jobId = Number(v, "job");
-                                           p.value1 = Number(v, "value1");
-                                           AddOscPiece(p);
-                                       }}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); },
+        {{"indexserver",
+          [this](const Section& v) {
+              SimIndexServer& s =
+                  AddServer(v.Unsigned("client"), v.Text("host"), static_cast<int>(v.Number("version", 1, 2, 2)));
+              s.lastSubclientId = static_cast<uint32_t>(v.Unsigned("lastSubclient", UINT32_MAX));
+              s.subclient = v.Text("subclient");
+              s.cycles = static_cast<int>(v.Number("cycles", 0, SimIndexServer::c_maxCycles));
+              s.responseType = v.Int64("responseType");
+              s.SetBatch(static_cast<size_t>(v.Number("batch", 0, SimIndexServer::c_maxBatch, 1000)));
+          }},
+         {"indexpath", [this](const Section& v) { AddPath(v.Text("path"), v.Flag("valid", true), v.Text("deps")); }},
+         {"oscpiece", [this](const Section& v) {
+              SimOscPiece p;
+              p.subclientId = v.Id("subclient");
+              p.name = v.Text("name");
+              p.archFileId = v.Id("afid");
+              p.storagePolicyId = v.Id("storagepolicy");
+              p.fendralId = v.Id("fendral");
+              p.createTime = v.Id("time");
+              p.appId = v.Id("app");
+              p.jobId = v.Id("job");
+              p.value1 = v.Int64("value1");
+              AddOscPiece(p);
+          }}});
 }
 
 void SimIndex::Reset()

@@ -26,6 +26,10 @@
 namespace sim {
 
 struct SimIndexServer {
+    // Bounds of a scenario's values: each cycle is an object of the answer.
+    static constexpr long long c_maxCycles = 10000;
+    static constexpr long long c_maxBatch = 1LL << 20;
+
     uint64_t clientId = 0;
     std::string host;  // mangled host name
     int version = 2;

@@ -12,16 +12,9 @@ SimJobClients& SimJobClients::Get()
 
 SimJobClients::SimJobClients() : m_grantedStreams(0), m_restartString("0_0")
 {
-    auto load = [this](const Section& section) {
-        auto streams = section.find("grantedStreams");
-        if (streams != section.end()) {
-            long long value = 0;  // a value that is not a count grants none
-            ParseNumber(streams->second, value, INT32_MIN, INT32_MAX);
-            m_grantedStreams = static_cast<int32_t>(value);
-        }
-        auto restart = section.find("restartString");
-        if (restart != section.end())
-            m_restartString = restart->second;
+    auto load = [this](const Section& v) {
+        m_grantedStreams = v.Int32("grantedStreams", m_grantedStreams);
+        m_restartString = v.Text("restartString", m_restartString);
     };
     Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobclients", load}});
 }

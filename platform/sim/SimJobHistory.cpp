@@ -10,22 +10,15 @@ namespace {
 
 const bool g_registered = (SimJobHistory::Get(), true);
 
-void LoadJobInfo(const Section& section)
+// A section with a value that is not what its key holds is not loaded.
+void LoadJobInfo(const Section& v)
 {
-    long long job = 0, start = 0, end = 0, flags = 0;
-    for (const auto& entry : section) {
-        long long* target = entry.first == "job"     ? &job
-                            : entry.first == "start" ? &start
-                            : entry.first == "end"   ? &end
-                            : entry.first == "flags" ? &flags
-                                                     : nullptr;
-        if (!target || !ParseNumber(entry.second, *target)) {
-            Simulation::Get().Log(
-                {"Error", -1, "[jobinfo]", "bad scenario entry " + entry.first + " = " + entry.second});
-            return;
-        }
-    }
-    SimJobHistory::Get().AddJob(job, start, flags).endTime = end;
+    const int64_t job = v.Id("job");
+    const int64_t start = v.Id("start");
+    const int64_t end = v.Id("end");
+    const int64_t flags = v.Int64("flags");
+    if (v.Complete())
+        SimJobHistory::Get().AddJob(job, start, flags).endTime = end;
 }
 
 }  // namespace

@@ -6,27 +6,6 @@ namespace sim {
 
 namespace {
 
-std::string Value(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
-// A scenario value that is not a number leaves the section unloaded and says so
-// in the log, so that a mistyped scenario shows instead of loading half.
-bool Number(const Section& section, const std::string& key, long long& value, const char* where)
-{
-    const std::string text = Value(section, key);
-    // Job ids use the whole unsigned range; they travel here as long long.
-    unsigned long long parsed = 0;
-    if (ParseUnsigned(text, parsed)) {
-        value = static_cast<long long>(parsed);
-        return true;
-    }
-    Simulation::Get().Log({"Error", -1, where, "scenario value " + key + " is not a number: [" + text + "]"});
-    return false;
-}
-
 std::vector<std::string> SplitList(const std::string& text)
 {
     std::vector<std::string> items;
@@ -47,57 +26,53 @@ const char* const kIdKeys[] = {"srcFendralId",   "srcAppType",   "subclientId", 
                                "srcInstanceId",  "destClientId", "destInstanceId", "copyPrecedence",
                                "browseFromTime", "browseToTime", "backupSetId",    "taskId"};
 
-void LoadTask(const Section& section)
+// Job ids use the whole unsigned range.
+void LoadTask(const Section& v)
 {
-    long long job = 0;
-    if (!Number(section, "job", job, "[task]"))
-        return;
+    const uint64_t job = v.Unsigned("job");
+    // Whether the task backs up or restores shows in its options; the kind only says so to a reader.
+    v.Word("kind", {"backup", "restore"}, "backup");
     std::map<std::string, int64_t> ids;
-    for (const char* key : kIdKeys) {
-        long long value = 0;
-        if (section.count(key)) {
-            if (!Number(section, key, value, "[task]"))
-                return;
-            ids[key] = value;
-        }
-    }
-    SimTask& task = SimJobManager::Get().Task(static_cast<uint64_t>(job));
+    for (const char* key : kIdKeys)
+        if (v.Has(key))
+            ids[key] = v.Int64(key);
+    if (!v.Complete({"job"}))
+        return;
+    SimTask& task = SimJobManager::Get().Task(job);
     for (const auto& id : ids)
         task.ids[id.first] = id.second;
 }
 
-void LoadTaskOption(const Section& section)
+void LoadTaskOption(const Section& v)
 {
-    long long job = 0;
-    if (!Number(section, "job", job, "[taskoption]"))
-        return;
+    const uint64_t job = v.Unsigned("job");
     SimJobManager& jm = SimJobManager::Get();
-    if (section.count("group")) {
-        long long group = 0;
-        long long number = 0;
-        if (!Number(section, "group", group, "[taskoption]") || !Number(section, "number", number, "[taskoption]"))
-            return;
-        const std::string value = Value(section, "value");
-        jm.SetGroupOption(static_cast<uint64_t>(job), static_cast<int32_t>(group), static_cast<int32_t>(number),
-                          value == "true" || value == "1");
+    if (v.Has("group")) {
+        const int32_t group = v.Int32("group");
+        const int32_t number = v.Int32("number");
+        const bool value = v.Flag("value", false);
+        if (v.Complete({"job", "number"}))
+            jm.SetGroupOption(job, group, number, value);
         return;
     }
-    long long id = 0;
-    if (!Number(section, "id", id, "[taskoption]"))
+    const auto id = static_cast<uint32_t>(v.Unsigned("id", UINT32_MAX));
+    const bool list = v.Flag("list", false);
+    const std::string value = v.Text("value");
+    if (!v.Complete({"job", "id"}))
         return;
-    if (Value(section, "list") == "true")
-        jm.SetListOption(static_cast<uint64_t>(job), static_cast<uint32_t>(id), SplitList(Value(section, "value")));
+    if (list)
+        jm.SetListOption(job, id, SplitList(value));
     else
-        jm.SetOption(static_cast<uint64_t>(job), static_cast<uint32_t>(id), Value(section, "value"));
+        jm.SetOption(job, id, value);
 }
 
-void LoadTaskPath(const Section& section)
+void LoadTaskPath(const Section& v)
 {
-    long long job = 0;
-    long long kind = 0;
-    if (!Number(section, "job", job, "[taskpath]") || !Number(section, "kind", kind, "[taskpath]"))
-        return;
-    SimJobManager::Get().AddPath(static_cast<uint64_t>(job), static_cast<int32_t>(kind), Value(section, "path"));
+    const uint64_t job = v.Unsigned("job");
+    const int32_t kind = v.Int32("kind");
+    const std::string path = v.Text("path");
+    if (v.Complete({"job", "kind"}))
+        SimJobManager::Get().AddPath(job, kind, path);
 }
 
 }  // namespace

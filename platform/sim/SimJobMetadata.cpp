@@ -1,6 +1,5 @@
 #include "sim/SimJobMetadata.h"
 
-#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -8,13 +7,12 @@ namespace sim {
 namespace {
 
 // Read flags of the job's own metadata, unless the section names others.
-const int64_t c_defaultReadFlags = 2;
+const int32_t c_defaultReadFlags = 2;
 
 void LoadValue(const Section& v)
 {
-    SimJobMetadata::Get().SetValue(SectionNumber(v, "job"), SectionText(v, "container"),
-                                   static_cast<int>(SectionNumber(v, "flags", c_defaultReadFlags)),
-                                   SectionText(v, "key"), SectionText(v, "value"));
+    SimJobMetadata::Get().SetValue(v.Id("job"), v.Text("container"), v.Int32("flags", c_defaultReadFlags),
+                                   v.Text("key"), v.Text("value"));
 }
 
 }  // namespace

@@ -22,13 +22,8 @@ SimJobRequests& SimJobRequests::Get()
 SimJobRequests::SimJobRequests() : m_nextJobId(c_firstJobId), m_jobToken(c_defaultJobToken)
 {
     Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobrequests", [this](const Section& v) {
-                                                                auto id = v.find("nextJobId");
-                                                                long long value = 0;
-                                                                if (id != v.end() && ParseNumber(id->second, value))
-                                                                    SetNextJobId(value);
-                                                                auto token = v.find("jobToken");
-                                                                if (token != v.end())
-                                                                    SetJobToken(token->second);
+                                                                SetNextJobId(v.Id("nextJobId", m_nextJobId));
+                                                                SetJobToken(v.Text("jobToken", m_jobToken));
                                                             }}});
 }
 

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -12,10 +11,10 @@ namespace {
 void LoadReplication(const Section& v)
 {
     SimReplication r;
-    r.replicationId = SectionNumber(v, "replication");
-    r.lastRestoreTime = SectionNumber(v, "restoreTime");
-    r.lastSyncedJobId = SectionNumber(v, "syncedJob");
-    SimMirrorlane::Get().AddReplication(SectionNumber(v, "task"), r);
+    r.replicationId = v.Id("replication");
+    r.lastRestoreTime = v.Id("restoreTime");
+    r.lastSyncedJobId = v.Id("syncedJob");
+    SimMirrorlane::Get().AddReplication(v.Id("task"), r);
 }
 
 }  // namespace

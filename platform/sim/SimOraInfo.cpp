@@ -6,12 +6,6 @@ namespace sim {
 
 namespace {
 
-std::string Text(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
 // Rows of a scenario answer: "\n" stands for a line break.
 std::string Rows(const std::string& text)
 {
@@ -72,23 +66,28 @@ SimOraInfo& SimOraInfo::Get()
 
 SimOraInfo::SimOraInfo()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"orasql",
-                                       [this](const Section& v) {
-                                           long long code = 0;
-                                           ParseNumber(Text(v, "oraError"), code);
-                                           if (code != 0)
-                                               AnswerError(Text(v, "sql"), code, Text(v, "errorText"));
-                                           else
-                                               Answer(Text(v, "sql"), Rows(Text(v, "answer")));
-                                       }},
-                                      {"orainfo", [this](const Section& v) {
-                                           long long code = 0;
-                                           if (v.count("oraError") && ParseNumber(Text(v, "oraError"), code))
-                                               AnswerRequestError(Text(v, "request"), code, Text(v, "errorText"));
-                                           else
-                                               AnswerRequest(Text(v, "request"), Text(v, "answer"));
-                                       }}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"orasql",
+                                                            [this](const Section& v) {
+                                                                const std::string sql = v.Text("sql");
+                                                                const int64_t code = v.Int64("oraError");
+                                                                const std::string errorText = v.Text("errorText");
+                                                                const std::string answer = v.Text("answer");
+                                                                if (code != 0)
+                                                                    AnswerError(sql, code, errorText);
+                                                                else
+                                                                    Answer(sql, Rows(answer));
+                                                            }},
+                                                           {"orainfo", [this](const Section& v) {
+                                                                const std::string request = v.Text("request");
+                                                                const bool failed = v.Has("oraError");
+                                                                const int64_t code = v.Int64("oraError");
+                                                                const std::string errorText = v.Text("errorText");
+                                                                const std::string answer = v.Text("answer");
+                                                                if (failed)
+                                                                    AnswerRequestError(request, code, errorText);
+                                                                else
+                                                                    AnswerRequest(request, answer);
+                                                            }}});
 }
 
 SimOraInfo& SimOraInfo::Answer(const std::string& prefix, const std::string& rows)

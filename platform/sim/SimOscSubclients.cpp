@@ -1,11 +1,11 @@
 #include "sim/SimOscSubclients.h"
 
+#include <climits>
 #include <string>
 
 #include "msg/KyEntities/InstanceEntity.h"
 #include "msg/KyEntities/SubclientEntity.h"
 #include "sim/SimAppManager.h"
-#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 #include "tav/GetLogOnlyAndDefaultSubclientReq.h"
 #include "tav/GetLogOnlyAndDefaultSubclientResp.h"
@@ -17,10 +17,9 @@ namespace {
 void LoadEntry(const Section& v)
 {
     SimOscSubclientEntry entry;
-    entry.logOnlySubclientId = SectionNumber(v, "logOnly");
-    entry.defaultSubclientId = SectionNumber(v, "default");
-    SimOscSubclients::Get().AddEntry(SectionNumber(v, "client"), SectionNumber(v, "appType"),
-                                     SectionNumber(v, "instance"), entry);
+    entry.logOnlySubclientId = v.Id("logOnly");
+    entry.defaultSubclientId = v.Id("default");
+    SimOscSubclients::Get().AddEntry(v.Id("client"), v.Number("appType", 0, INT32_MAX), v.Id("instance"), entry);
 }
 
 KyEntities::SubclientEntity Subclient(int64_t id)

@@ -14,86 +14,56 @@ namespace {
 
 typedef JobManager::OracleRACStreamInfo Info;
 
-std::string Value(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
-// A scenario value that is not what it should be leaves the section unloaded
-// and says so in the log, so that a mistyped scenario shows.
-void Complain(const char* where, const std::string& key, const std::string& text)
-{
-    Simulation::Get().Log({"Error", -1, where, "scenario value " + key + " is not valid: [" + text + "]"});
-}
-
-bool Number(const Section& section, const std::string& key, long long& value, const char* where)
-{
-    const std::string text = Value(section, key);
-    unsigned long long parsed = 0;
-    if (ParseUnsigned(text, parsed)) {
-        value = static_cast<long long>(parsed);
-        return true;
-    }
-    Complain(where, key, text);
-    return false;
-}
-
-bool Phase(const Section& section, bool& logPhase, const char* where)
-{
-    const std::string text = Value(section, "phase");
-    if (text != "data" && text != "log") {
-        Complain(where, "phase", text);
-        return false;
-    }
-    logPhase = text == "log";
-    return true;
-}
+bool Phase(const Section& v) { return v.Word("phase", {"data", "log"}, "data") == "log"; }
 
 void LoadStreams(const Section& v)
 {
-    const char* where = "[racstreams]";
-    long long subclient = 0, instance = 0, streams = 0, priority = 0;
-    bool logPhase = false;
-    if (Number(v, "subclient", subclient, where) && Phase(v, logPhase, where) &&
-        Number(v, "instance", instance, where) && Number(v, "streams", streams, where) &&
-        Number(v, "priority", priority, where))
+    const int64_t subclient = v.Id("subclient");
+    const bool logPhase = Phase(v);
+    const uint64_t instance = v.Unsigned("instance");
+    const uint64_t streams = v.Unsigned("streams");
+    const uint64_t priority = v.Unsigned("priority");
+    if (v.Complete({"subclient", "phase", "instance", "streams", "priority"}))
         SimRac::Get().AddSubclientStreams(subclient, logPhase, instance, streams, priority);
 }
 
 void LoadRole(const Section& v)
 {
-    long long instance = 0;
-    if (Number(v, "instance", instance, "[racrole]"))
-        SimRac::Get().SetNodeRole(instance, Value(v, "role"));
+    const uint64_t instance = v.Unsigned("instance");
+    const std::string role = v.Text("role");
+    if (v.Complete({"instance"}))
+        SimRac::Get().SetNodeRole(instance, role);
 }
 
 void LoadPlatform(const Section& v)
 {
-    long long client = 0, types = 0;
-    if (Number(v, "client", client, "[clientplatform]") && Number(v, "types", types, "[clientplatform]"))
+    const uint64_t client = v.Unsigned("client");
+    const uint64_t types = v.Unsigned("types");
+    if (v.Complete({"client", "types"}))
         SimRac::Get().SetPlatformTypes(client, types);
 }
 
 void LoadStoragePolicy(const Section& v)
 {
-    const char* where = "[storagepolicy]";
-    long long client = 0, policy = 0;
-    if (!Number(v, "client", client, where))
+    const uint64_t client = v.Unsigned("client");
+    const bool data = v.Has("data"), log = v.Has("log");
+    const int32_t dataPolicy = v.Int32("data"), logPolicy = v.Int32("log");
+    if (!v.Complete({"client"}))
         return;
-    if (v.count("data") && Number(v, "data", policy, where))
-        SimRac::Get().SetStoragePolicy(client, false, static_cast<int32_t>(policy));
-    if (v.count("log") && Number(v, "log", policy, where))
-        SimRac::Get().SetStoragePolicy(client, true, static_cast<int32_t>(policy));
+    if (data)
+        SimRac::Get().SetStoragePolicy(client, false, dataPolicy);
+    if (log)
+        SimRac::Get().SetStoragePolicy(client, true, logPolicy);
 }
 
 void LoadGrant(const Section& v)
 {
-    const char* where = "[racgrant]";
-    long long job = 0, instance = 0, client = 0, streams = 0;
-    bool logPhase = false;
-    if (Number(v, "job", job, where) && Phase(v, logPhase, where) && Number(v, "instance", instance, where) &&
-        Number(v, "client", client, where) && Number(v, "streams", streams, where))
+    const bool logPhase = Phase(v);
+    const auto job = static_cast<int64_t>(v.Unsigned("job"));
+    const auto instance = static_cast<int64_t>(v.Unsigned("instance"));
+    const auto client = static_cast<int64_t>(v.Unsigned("client"));
+    const int64_t streams = v.Id("streams");
+    if (v.Complete({"job", "phase", "instance", "client", "streams"}))
         SimRac::Get().Grant(job, logPhase, instance, client, streams);
 }
 

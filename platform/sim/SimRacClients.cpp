@@ -8,19 +8,6 @@ namespace sim {
 
 namespace {
 
-std::string Text(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
-
-unsigned long long Unsigned(const Section& section, const std::string& key)
-{
-    unsigned long long value = 0;  // a value that is not a number loads as 0
-    ParseUnsigned(Text(section, key), value);
-    return value;
-}
-
 // Scenario sections must be known before the first scenario is loaded.
 const bool g_registered = (SimRacClients::Get(), true);
 
@@ -34,13 +21,11 @@ SimRacClients& SimRacClients::Get()
 
 SimRacClients::SimRacClients()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"racclient", [this](const Section& v) {
-                                           long long token = 0;
-                                           ParseNumber(Text(v, "token"), token);
-                                           Add(Unsigned(v, "client"), Text(v, "name"), Unsigned(v, "pseudoClient"),
-                                               Unsigned(v, "instance"), token, Unsigned(v, "dbId"));
-                                       }}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"racclient", [this](const Section& v) {
+                                                                Add(v.Unsigned("client"), v.Text("name"),
+                                                                    v.Unsigned("pseudoClient"), v.Unsigned("instance"),
+                                                                    v.Int64("token"), v.Unsigned("dbId"));
+                                                            }}});
 }
 
 SimRacClients& SimRacClients::Add(uint64_t clientId, const std::string& name, uint64_t pseudoClientId,

@@ -8,18 +8,6 @@ namespace {
 
 const bool g_registered = (SimRedirectPaths::Get(), true);
 
-bool Number(const Section& section, const std::string& key, long long& value)
-{
-    auto it = section.find(key);
-    if (it == section.end())
-        return false;
-    if (ParseNumber(it->second, value))
-        return true;
-    Simulation::Get().Log(
-        {"Error", -1, "[redirect]", "scenario value " + key + " is not a number: [" + it->second + "]"});
-    return false;
-}
-
 }  // namespace
 
 SimRedirectPaths& SimRedirectPaths::Get()
@@ -30,26 +18,17 @@ SimRedirectPaths& SimRedirectPaths::Get()
 
 SimRedirectPaths::SimRedirectPaths()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"redirectpath",
-                                                            [this](const Section& v) {
-                                                                long long job = 0, flags = 0;
-                                                                Number(v, "job", job);
-                                                                Number(v, "flags", flags);
-                                                                auto it = v.find("path");
-                                                                AddPath(job, it == v.end() ? std::string() : it->second,
-                                                                        flags);
-                                                            }},
-                                                           {"redirectanswer", [this](const Section& v) {
-                                                                long long job = 0, value = 0;
-                                                                Number(v, "job", job);
-                                                                SimRedirectJob& j = Job(job);
-                                                                if (Number(v, "error", value)) {
-                                                                    j.hasError = true;
-                                                                    j.error = value;
-                                                                }
-                                                                if (Number(v, "nolist", value))
-                                                                    j.noList = value != 0;
-                                                            }}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); },
+        {{"redirectpath", [this](const Section& v) { AddPath(v.Id("job"), v.Text("path"), v.Int64("flags")); }},
+         {"redirectanswer", [this](const Section& v) {
+              SimRedirectJob& j = Job(v.Id("job"));
+              if (v.Has("error")) {
+                  j.hasError = true;
+                  j.error = v.Int64("error");
+              }
+              j.noList = v.Flag("nolist", j.noList);
+          }}});
 }
 
 void SimRedirectPaths::Reset() { m_jobs.clear(); }

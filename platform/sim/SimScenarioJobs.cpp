@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "sim/SimSections.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -19,13 +18,15 @@ void Register()
 {
     Simulation::Get().RegisterSection("demojob", [](const Section& v) {
         ScenarioJob job;
-        job.words = SectionText(v, "words");
-        job.script = SectionText(v, "script");
-        job.files = SectionNumber(v, "files");
-        job.fileMB = SectionNumber(v, "fileMB");
-        job.secondsPerFile = static_cast<int>(SectionNumber(v, "secondsPerFile"));
-        job.success = SectionText(v, "status") != "failure";
-        Jobs()[SectionText(v, "name")] = job;
+        const std::string name = v.Text("name");
+        job.words = v.Text("words");
+        job.script = v.Text("script");
+        job.files = v.Number("files", 0, ScenarioJob::c_maxFiles);
+        job.fileMB = v.Number("fileMB", 0, ScenarioJob::c_maxFileMB);
+        job.secondsPerFile = static_cast<int>(v.Number("secondsPerFile", 0, ScenarioJob::c_maxSecondsPerFile));
+        job.success = v.Word("status", {"success", "failure"}, "success") == "success";
+        if (v.Complete({"name"}))
+            Jobs()[name] = job;
     });
 }
 

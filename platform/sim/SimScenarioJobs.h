@@ -8,12 +8,18 @@
 namespace sim {
 
 struct ScenarioJob {
+    // The bounds of a job's RMAN work: a runner reports each file, and the
+    // bytes done (files * fileMB MiB) stay well inside 64 bits.
+    static constexpr long long c_maxFiles = 10000;
+    static constexpr long long c_maxFileMB = 1LL << 20;
+    static constexpr int c_maxSecondsPerFile = 86400;
+
     std::string words;  // the agent's job words
     std::string script;
     long long files = 0;
     long long fileMB = 0;
     int secondsPerFile = 0;
-    bool success = true;
+    bool success = true;  // status = success (the default) or failure
 };
 
 class ScenarioJobs {

@@ -1,27 +1,10 @@
 #include "sim/SimScheduler.h"
 
-#include <climits>
-
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
-
-long long Number(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    long long value = 0;  // a value that is not a number loads as 0
-    if (it != section.end())
-        ParseNumber(it->second, value);
-    return value;
-}
-
-std::string Text(const Section& section, const std::string& key)
-{
-    auto it = section.find(key);
-    return it == section.end() ? std::string() : it->second;
-}
 
 // Scenario sections must be known before the first scenario is loaded.
 const bool g_registered = (SimScheduler::Get(), true);
@@ -37,13 +20,10 @@ SimScheduler& SimScheduler::Get()
 SimScheduler::SimScheduler()
 {
     Simulation::Get().RegisterModule(
-        [this] { Reset(); },
-        {{"odcontent", [this](const Section& v) { AddContentLine(Number(v, "job"), Text(v, "line")); }},
-         {"scheduleroption", [this](const Section& v) {
-              long long option = 0;
-              ParseNumber(Text(v, "option"), option, INT_MIN, INT_MAX);
-              SetTaskOption(Number(v, "job"), static_cast<int>(option), Text(v, "value"));
-          }}});
+        [this] { Reset(); }, {{"odcontent", [this](const Section& v) { AddContentLine(v.Id("job"), v.Text("line")); }},
+                              {"scheduleroption", [this](const Section& v) {
+                                   SetTaskOption(v.Id("job"), v.Int32("option"), v.Text("value"));
+                               }}});
 }
 
 SimScheduler& SimScheduler::AddContentLine(int64_t jobId, const std::string& line)

@@ -1,6 +1,6 @@
 #include "sim/SimSnapshots.h"
 
-#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "sim/Simulation.h"
@@ -9,31 +9,14 @@ namespace sim {
 
 namespace {
 
-long long Number(const Section& section, const std::string& key, long long min = LLONG_MIN, long long max = LLONG_MAX)
-{
-    long long value = 0;
-    auto it = section.find(key);
-    if (it != section.end() && !ParseNumber(it->second, value, min, max))
-        Simulation::Get().Log(
-            {"Error", -1, "[snapshots]", "scenario value " + key + " is not a number: [" + it->second + "]"});
-    return value;
-}
-
 void LoadVolumeSnap(const Section& v)
 {
-    SimSnapshots::Get().SetEngine(Number(v, "job"), static_cast<uint32_t>(Number(v, "engine", 0, UINT32_MAX)));
+    SimSnapshots::Get().SetEngine(v.Id("job"), static_cast<uint32_t>(v.Unsigned("engine", UINT32_MAX)));
 }
 
-void LoadVsaLink(const Section& v)
-{
-    SimSnapshots::Get().LinkToVsa(Number(v, "child"), Number(v, "parent"), static_cast<int32_t>(Number(v, "copy")));
-}
+void LoadVsaLink(const Section& v) { SimSnapshots::Get().LinkToVsa(v.Id("child"), v.Id("parent"), v.Int32("copy")); }
 
-void LoadSnapMount(const Section& v)
-{
-    auto it = v.find("path");
-    SimSnapshots::Get().SetMountPath(it == v.end() ? std::string() : it->second);
-}
+void LoadSnapMount(const Section& v) { SimSnapshots::Get().SetMountPath(v.Text("path")); }
 
 }  // namespace
 

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim {
 
@@ -81,6 +84,21 @@ bool ParseUnsigned(const std::string& text, unsigned long long& value)
         return false;
     value = parsed;
     return true;
+}
+
+bool ParseBool(const std::string& text, bool& value)
+{
+    std::string t = text;
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (t == "1" || t == "true" || t == "y" || t == "yes") {
+        value = true;
+        return true;
+    }
+    if (t == "0" || t == "false" || t == "n" || t == "no") {
+        value = false;
+        return true;
+    }
+    return false;
 }
 
 Simulation& Simulation::Get()
@@ -334,13 +352,12 @@ LogLine Simulation::KeptLine::ToLine() const
     return line;
 }
 
-void Simulation::Log(const LogLine& line)
+void WriteLogLine(std::ostream& out, std::string_view kind, std::string_view tag, std::string_view text)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    KeepFilled(m_logs, [&](KeptLine& kept) { kept.Fill(line.kind, line.level, line.tag, line.text); });
-    if (m_echo && m_echoLogs)
-        *m_echo << "    " << line.tag << ": " << line.text << std::endl;
+    out << kind << " [" << tag << "] " << text << '\n';
 }
+
+void Simulation::Log(const LogLine& line) { Log(line.kind, line.level, line.tag, line.text); }
 
 void Simulation::Log(std::string_view kind, int level, std::string_view tag, std::string_view text)
 {
@@ -348,6 +365,8 @@ void Simulation::Log(std::string_view kind, int level, std::string_view tag, std
     KeepFilled(m_logs, [&](KeptLine& kept) { kept.Fill(kind, level, tag, text); });
     if (m_echo && m_echoLogs)
         *m_echo << "    " << tag << ": " << text << std::endl;
+    if (m_logStream)
+        WriteLogLine(*m_logStream, kind, tag, text);
 }
 
 std::vector<LogLine> Simulation::Logs() const
@@ -374,6 +393,12 @@ void Simulation::SetEcho(std::ostream* out, bool logs)
     m_echoLogs = logs;
 }
 
+void Simulation::SetLogStream(std::ostream* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_logStream = out;
+}
+
 void Simulation::RegisterReset(std::function<void()> hook)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -396,6 +421,7 @@ void Simulation::RegisterModule(std::function<void()> reset,
 }
 
 namespace {
+
 std::string Trimmed(const std::string& text)
 {
     const char* blanks = " \t\r\n";
@@ -405,21 +431,34 @@ std::string Trimmed(const std::string& text)
     const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
 }
+
+// The errors of a load as one text, at most c_maxScenarioErrors of them.
+std::string Joined(const std::vector<std::string>& errors)
+{
+    std::string text;
+    const size_t shown = std::min(errors.size(), Simulation::c_maxScenarioErrors);
+    for (size_t i = 0; i < shown; ++i)
+        text += (i ? "\n" : "") + errors[i];
+    if (errors.size() > shown)
+        text += "\n(" + std::to_string(errors.size() - shown) + " more errors)";
+    return text;
+}
+
 }  // namespace
 
-std::string Simulation::LoadScenarioText(const std::string& text)
+std::string Simulation::LoadScenarioText(const std::string& text, const std::string& origin)
 {
+    std::map<std::string, SectionLoader> loaders;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        loaders = m_sections;
+    }
     std::istringstream in(text);
     std::string line;
-    std::string current;
-    Section values;
+    std::vector<Section> parsed;
+    std::vector<std::string> errors;
+    bool inUnknownSection = false;
     int lineNo = 0;
-    std::vector<std::pair<std::string, Section>> parsed;
-    auto flush = [&]() {
-        if (!current.empty())
-            parsed.emplace_back(current, values);
-        values.clear();
-    };
     while (std::getline(in, line)) {
         ++lineNo;
         const auto hash = line.find('#');
@@ -428,40 +467,74 @@ std::string Simulation::LoadScenarioText(const std::string& text)
         line = Trimmed(line);
         if (line.empty())
             continue;
+        const std::string where = Section::Where(origin, lineNo);
         if (line.front() == '[') {
-            if (line.back() != ']')
-                return "line " + std::to_string(lineNo) + ": unterminated section header";
-            flush();
-            current = Trimmed(line.substr(1, line.size() - 2));
+            if (line.back() != ']') {
+                errors.push_back(where + "unterminated section header");
+                continue;
+            }
+            const std::string name = Trimmed(line.substr(1, line.size() - 2));
+            inUnknownSection = !loaders.count(name);
+            if (inUnknownSection)
+                errors.push_back(where + "unknown section [" + name + "]");
+            else
+                parsed.emplace_back(origin, name, lineNo);
             continue;
         }
         const auto eq = line.find('=');
-        if (eq == std::string::npos || current.empty())
-            return "line " + std::to_string(lineNo) + ": expected key = value inside a section";
-        values[Trimmed(line.substr(0, eq))] = Trimmed(line.substr(eq + 1));
+        const std::string key = eq == std::string::npos ? std::string() : Trimmed(line.substr(0, eq));
+        if (key.empty() || (parsed.empty() && !inUnknownSection)) {
+            errors.push_back(where + "expected key = value inside a section");
+            continue;
+        }
+        if (inUnknownSection)
+            continue;
+        Section& section = parsed.back();
+        if (!section.Add(key, Trimmed(line.substr(eq + 1)), lineNo))
+            errors.push_back(where + "[" + section.Name() + "] " + key + ": given twice (first on line " +
+                             std::to_string(section.LineOf(key)) + ")");
     }
-    flush();
-    std::map<std::string, SectionLoader> sections;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        sections = m_sections;
+    if (!errors.empty())
+        return Joined(errors);
+    for (const Section& section : parsed) {
+        loaders[section.Name()](section);
+        const std::vector<std::string> found = section.Errors(true);
+        errors.insert(errors.end(), found.begin(), found.end());
     }
-    for (const auto& entry : parsed)
-        if (!sections.count(entry.first))
-            return "unknown section [" + entry.first + "]";
-    for (const auto& entry : parsed)
-        sections[entry.first](entry.second);
-    return "";
+    return Joined(errors);
 }
 
 std::string Simulation::LoadScenario(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in)
-        return "cannot open " + path;
-    std::stringstream text;
-    text << in.rdbuf();
-    return LoadScenarioText(text.str());
+    // Opened without waiting for a writer, so that a FIFO is refused, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return path + ": cannot open: " + std::strerror(errno);
+    struct stat st {};
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = path + ": cannot read: " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = path + ": not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > c_maxScenarioBytes)
+        problem = path + ": larger than " + std::to_string(c_maxScenarioBytes) + " bytes";
+    std::string text;
+    char buffer[8192];
+    while (problem.empty()) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            problem = path + ": cannot read: " + std::strerror(errno);
+        else if (got == 0)
+            break;
+        else if (text.size() + static_cast<size_t>(got) > c_maxScenarioBytes)
+            problem = path + ": larger than " + std::to_string(c_maxScenarioBytes) + " bytes";
+        else
+            text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return problem.empty() ? LoadScenarioText(text, path) : problem;
 }
 
 }  // namespace sim

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/CallNames.h"
+#include "sim/Section.h"
 
 // The simulated Varnhub server and the recorder behind every platform stand-in.
 //
@@ -45,7 +46,6 @@ struct LogLine {
     std::string text;
 };
 
-using Section = std::map<std::string, std::string>;
 using SectionLoader = std::function<void(const Section&)>;
 
 class Simulation {
@@ -102,6 +102,9 @@ public:
 
     // Echo every recorded call (and, with logs, every log line) as it happens.
     void SetEcho(std::ostream* out, bool logs = false);
+    // Writes every log line, as it is captured, to `out` (WriteLogLine); null
+    // stops it. A program keeps its debug log in a file so.
+    void SetLogStream(std::ostream* out);
 
     void RegisterReset(std::function<void()> hook);
     void RegisterSection(const std::string& section, SectionLoader loader);
@@ -112,9 +115,19 @@ public:
 
     // Loads a scenario file: "[section]" headers each followed by "key = value"
     // lines; '#' starts a comment. A section may repeat; each occurrence goes to
-    // the section's loader. Answers an empty text, or what was wrong.
+    // the section's loader, a key at most once in each. Answers an empty text,
+    // or what was wrong: one line per error, each naming the file (`origin` for
+    // a text), the line and the key. A line that is no header and no
+    // "key = value" inside a section, a repeated key, or an unknown section
+    // loads nothing; a bad value or an unknown key is found as the sections
+    // load, and what the other sections loaded stays: a caller does not run on
+    // a scenario that failed. A path that names no regular file, or one larger
+    // than c_maxScenarioBytes, is refused before it is read.
+    static constexpr size_t c_maxScenarioBytes = 4u << 20;
+    // The errors one load reports at most; a line then says how many more.
+    static constexpr size_t c_maxScenarioErrors = 50;
     std::string LoadScenario(const std::string& path);
-    std::string LoadScenarioText(const std::string& text);
+    std::string LoadScenarioText(const std::string& text, const std::string& origin = "scenario");
 
     // A forked child runs on a copy of the armed faults. The child names those
     // of its faults that fired; the parent marks the same faults fired, so a
@@ -235,6 +248,7 @@ private:
     std::map<std::string, SectionLoader> m_sections;
     std::ostream* m_echo = nullptr;
     bool m_echoLogs = false;
+    std::ostream* m_logStream = nullptr;
 };
 
 // Shorthands used by the stand-ins.
@@ -248,6 +262,8 @@ inline bool Hit(const CallName& name, std::initializer_list<std::string_view> ar
     return Simulation::Get().Call(name, args, answer);
 }
 std::string Hex(unsigned long long value);
+// A log line as the stand-ins write it out: "<kind> [<tag>] <text>" and a newline.
+void WriteLogLine(std::ostream& out, std::string_view kind, std::string_view tag, std::string_view text);
 
 // Numbers in scenario values, option texts and property texts: the whole text
 // is one number, decimal or 0x-hexadecimal, with an optional sign and
@@ -257,5 +273,7 @@ bool ParseNumber(const std::string& text, long long& value, long long min = LLON
 // The same for a 64-bit unsigned value; a negative number that a signed 64-bit
 // value holds is taken in two's complement, as the servers store such ids.
 bool ParseUnsigned(const std::string& text, unsigned long long& value);
+// A yes or no: "1/0", "true/false", "y/n", "yes/no" in any case.
+bool ParseBool(const std::string& text, bool& value);
 
 }  // namespace sim

@@ -32,11 +32,9 @@ void RegisterSections()
     // Written straight into the store: the client's configuration is where a
     // job starts from, not something the job does.
     s.RegisterSection("localconfig", [](const sim::Section& v) {
-        for (const auto& entry : v) {
-            const size_t slash = entry.first.find('/');
-            if (slash != std::string::npos)
-                RegistryStore::Write(entry.first.substr(0, slash), entry.first.substr(slash + 1), entry.second);
-        }
+        demorun::LoadLocalConfig(v, [](const std::string& section, const std::string& name, const std::string& value) {
+            RegistryStore::Write(section, name, value);
+        });
     });
 }
 
@@ -201,7 +199,7 @@ std::string Load(const std::vector<std::string>& files)
     for (const std::string& file : files) {
         const std::string problem = sim::Simulation::Get().LoadScenario(file);
         if (!problem.empty())
-            return file + ": " + problem;
+            return problem;
     }
     return std::string();
 }

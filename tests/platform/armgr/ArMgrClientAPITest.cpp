@@ -136,10 +136,10 @@ TEST_F(ArMgrClientAPITest, ScenarioSectionsLoadFiles)
         Sim().LoadScenarioText("[archivefile]\nid = 201\njob = 20\ntype = 4\nname = log_20\ntime = 50\n"
                                "[archivefile]\nid = 202\njob = oops\n"
                                "[copyprecedence]\nstoragepolicy = 1\ncopy = 1\nprecedence = 2\n");
-    ASSERT_EQ(error, "");
+    // The file with a bad value is not loaded, and the load says where it is.
+    EXPECT_EQ(error, "scenario:9: [archivefile] job: \"oops\" is not a whole number from 0 to 9223372036854775807");
     ASSERT_EQ(sim::ArchiveManager().Files().size(), 1u);
     EXPECT_EQ(sim::ArchiveManager().Files()[0].name, "log_20");
-    EXPECT_TRUE(Sim().HasLog("scenario value job is not a number: [oops]"));
     int64_t precedence = 0;
     EXPECT_TRUE(sim::ArchiveManager().FindCopyPrecedence(1, 1, precedence));
     EXPECT_EQ(precedence, 2);

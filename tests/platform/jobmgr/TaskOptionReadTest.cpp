@@ -249,7 +249,9 @@ TEST_F(TaskOptionReadTest, ScenarioSectionsLoadTasks)
                                "[taskoption]\njob = 12\nid = 0x0c0c0c0c\nlist = true\nvalue = a|b\n"
                                "[taskpath]\njob = 12\nkind = 1\npath = /X\n"
                                "[taskoption]\njob = twelve\nid = 1\nvalue = 1\n");
-    ASSERT_EQ(error, "");
+    // The option with a bad job id is not loaded, and the load says where it is.
+    EXPECT_EQ(error, "scenario:23: [taskoption] job: \"twelve\" is not a whole number from 0 to 18446744073709551615");
+    EXPECT_EQ(sim::JobManager().FindTask(0), nullptr);
     EvRstTask task(12, 0, nullptr, false);
     int32_t streams = 0;
     EXPECT_EQ(task.getIntOption(0x4cbc8bb3, streams), 0);
@@ -264,7 +266,6 @@ TEST_F(TaskOptionReadTest, ScenarioSectionsLoadTasks)
     EXPECT_EQ(task.getSrcInstanceId(instance), 0);
     EXPECT_EQ(instance, 8);
     EXPECT_STREQ(task.getFirstPath(RP_SOURCE), "/X");
-    EXPECT_TRUE(Sim().HasLog("scenario value job is not a number: [twelve]"));
 
     Sim().Reset();
     EXPECT_EQ(sim::JobManager().FindTask(12), nullptr);

@@ -101,12 +101,11 @@ streams = 2
 
 TEST_F(SimRacTest, MistypedScenarioValuesLoadNothingAndSaySo)
 {
-    ASSERT_EQ(Sim().LoadScenarioText("[racgrant]\njob = 77\nphase = both\ninstance = 1\nclient = 1\nstreams = 1\n"
+    EXPECT_EQ(Sim().LoadScenarioText("[racgrant]\njob = 77\nphase = both\ninstance = 1\nclient = 1\nstreams = 1\n"
                                      "[racstreams]\nsubclient = x\nphase = data\ninstance = 1\nstreams = 1\n"
                                      "priority = 1\n"),
-              "");
-    EXPECT_TRUE(Sim().HasLog("scenario value phase is not valid: [both]"));
-    EXPECT_TRUE(Sim().HasLog("scenario value subclient is not valid: [x]"));
+              "scenario:3: [racgrant] phase: \"both\" is not one of data, log\n"
+              "scenario:8: [racstreams] subclient: \"x\" is not a whole number from 0 to 9223372036854775807");
     EXPECT_EQ(sim::Rac().SubclientStreams(0, false), nullptr);
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <memory>
@@ -197,23 +198,38 @@ TEST_F(SimulationTest, ALimitChangedAfterTheLogWrappedKeepsTheNewestInOrder)
 
 TEST_F(SimulationTest, ScenarioSectionsGoToTheirLoaders)
 {
-    std::vector<sim::Section> clients;
-    Sim().RegisterSection("testclient", [&](const sim::Section& s) { clients.push_back(s); });
+    std::vector<std::pair<std::string, std::string>> clients;
+    Sim().RegisterSection("testclient",
+                          [&](const sim::Section& s) { clients.emplace_back(s.Text("id"), s.Text("name")); });
     const std::string error = Sim().LoadScenarioText(
         "# two clients\n[testclient]\nid = 2\nname = host one # trailing\n\n[testclient]\nid=3\n");
     EXPECT_EQ(error, "");
-    ASSERT_EQ(clients.size(), 2u);
-    EXPECT_EQ(clients[0].at("name"), "host one");
-    EXPECT_EQ(clients[1].at("id"), "3");
+    EXPECT_THAT(clients, ElementsAre(Pair("2", "host one"), Pair("3", "")));
 }
 
+// A line that is not what a scenario holds loads nothing; each error names
+// the file (here the text's origin) and line.
 TEST_F(SimulationTest, ScenarioErrorsNameTheProblemAndLoadNothing)
 {
     int loaded = 0;
-    Sim().RegisterSection("known", [&](const sim::Section&) { ++loaded; });
-    EXPECT_EQ(Sim().LoadScenarioText("[known]\na=1\n[unknown]\nb=2\n"), "unknown section [unknown]");
+    Sim().RegisterSection("known", [&](const sim::Section& s) {
+        s.Text("a");
+        ++loaded;
+    });
+    EXPECT_EQ(Sim().LoadScenarioText("[known]\na=1\n[unknown]\nb=2\n", "t.scenario"),
+              "t.scenario:3: unknown section [unknown]");
+    EXPECT_EQ(Sim().LoadScenarioText("key = value\n"), "scenario:1: expected key = value inside a section");
+    EXPECT_EQ(Sim().LoadScenarioText("[known]\na\n"), "scenario:2: expected key = value inside a section");
+    EXPECT_EQ(Sim().LoadScenarioText("[known]\n = 1\n"), "scenario:2: expected key = value inside a section");
+    EXPECT_EQ(Sim().LoadScenarioText("[known\n"), "scenario:1: unterminated section header");
+    EXPECT_EQ(Sim().LoadScenarioText("[known]\na = 1\n\na = 2\n"),
+              "scenario:4: [known] a: given twice (first on line 2)");
     EXPECT_EQ(loaded, 0);
-    EXPECT_EQ(Sim().LoadScenarioText("key = value\n"), "line 1: expected key = value inside a section");
-    EXPECT_EQ(Sim().LoadScenarioText("[known\n"), "line 1: unterminated section header");
-    EXPECT_NE(Sim().LoadScenario(TempDir() + "/missing.ini"), "");
+    // Every error of a text, up to the bound, then how many more.
+    std::string many;
+    for (size_t i = 0; i < sim::Simulation::c_maxScenarioErrors + 2; ++i)
+        many += "stray\n";
+    const std::string error = Sim().LoadScenarioText(many);
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), static_cast<long>(sim::Simulation::c_maxScenarioErrors));
+    EXPECT_THAT(error, ::testing::EndsWith("\n(2 more errors)"));
 }

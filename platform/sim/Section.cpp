@@ -1,0 +1,147 @@
+#include "sim/Section.h"
+
+#include <utility>
+
+#include "sim/Simulation.h"
+
+namespace sim {
+
+Section::Section(std::string origin, std::string name, int line)
+    : m_origin(std::move(origin)), m_name(std::move(name)), m_line(line)
+{}
+
+std::string Section::Where(const std::string& origin, int line) { return origin + ":" + std::to_string(line) + ": "; }
+
+bool Section::Add(const std::string& key, const std::string& value, int line)
+{
+    return m_entries.emplace(key, Entry{value, line}).second;
+}
+
+int Section::LineOf(const std::string& key) const
+{
+    const auto it = m_entries.find(key);
+    return it == m_entries.end() ? 0 : it->second.line;
+}
+
+const Section::Entry* Section::Find(const std::string& key) const
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return nullptr;
+    it->second.asked = true;
+    return &it->second;
+}
+
+void Section::BadValue(const std::string& key, const Entry& entry, const std::string& expected) const
+{
+    m_errors.push_back(Where(m_origin, entry.line) + "[" + m_name + "] " + key + ": \"" + entry.value + "\" is not " +
+                       expected);
+}
+
+bool Section::Has(const std::string& key) const { return Find(key) != nullptr; }
+
+std::string Section::Text(const std::string& key, const std::string& fallback) const
+{
+    const Entry* entry = Find(key);
+    return entry ? entry->value : fallback;
+}
+
+long long Section::Number(const std::string& key, long long min, long long max, long long fallback) const
+{
+    const Entry* entry = Find(key);
+    if (!entry)
+        return fallback;
+    long long value = 0;
+    if (!ParseNumber(entry->value, value, min, max)) {
+        BadValue(key, *entry, "a whole number from " + std::to_string(min) + " to " + std::to_string(max));
+        return fallback;
+    }
+    return value;
+}
+
+unsigned long long Section::Unsigned(const std::string& key, unsigned long long max, unsigned long long fallback) const
+{
+    const Entry* entry = Find(key);
+    if (!entry)
+        return fallback;
+    unsigned long long value = 0;
+    // ParseUnsigned takes a negative number in two's complement; here it is no count.
+    if (entry->value.find('-') != std::string::npos || !ParseUnsigned(entry->value, value) || value > max) {
+        BadValue(key, *entry, "a whole number from 0 to " + std::to_string(max));
+        return fallback;
+    }
+    return value;
+}
+
+bool Section::Flag(const std::string& key, bool fallback) const
+{
+    const Entry* entry = Find(key);
+    if (!entry)
+        return fallback;
+    bool value = fallback;
+    if (!ParseBool(entry->value, value)) {
+        BadValue(key, *entry, "a flag (1, 0, true, false, y, n, yes, no)");
+        return fallback;
+    }
+    return value;
+}
+
+std::string Section::Word(const std::string& key, std::initializer_list<const char*> words, const char* fallback) const
+{
+    const Entry* entry = Find(key);
+    if (!entry)
+        return fallback;
+    std::string known;
+    for (const char* word : words) {
+        if (entry->value == word)
+            return entry->value;
+        known += (known.empty() ? "" : ", ") + std::string(word);
+    }
+    BadValue(key, *entry, "one of " + known);
+    return fallback;
+}
+
+void Section::ForEach(const std::function<void(const std::string& key, const std::string& value)>& visit) const
+{
+    for (const auto& entry : m_entries) {
+        entry.second.asked = true;
+        visit(entry.first, entry.second.value);
+    }
+}
+
+bool Section::Require(std::initializer_list<const char*> keys) const
+{
+    bool all = true;
+    for (const char* key : keys) {
+        if (!m_entries.count(key)) {
+            RefuseSection(std::string("has no ") + key);
+            all = false;
+        }
+    }
+    return all;
+}
+
+void Section::Refuse(const std::string& key, const std::string& what) const
+{
+    const auto it = m_entries.find(key);
+    const int line = it == m_entries.end() ? m_line : it->second.line;
+    m_errors.push_back(Where(m_origin, line) + "[" + m_name + "] " + key + ": " + what);
+}
+
+void Section::RefuseSection(const std::string& what) const
+{
+    m_errors.push_back(Where(m_origin, m_line) + "[" + m_name + "] " + what);
+}
+
+std::vector<std::string> Section::Errors(bool unknownKeys) const
+{
+    std::vector<std::string> errors = m_errors;
+    if (unknownKeys)
+        for (const auto& entry : m_entries)
+            if (!entry.second.asked)
+                errors.push_back(Where(m_origin, entry.second.line) + "[" + m_name + "] " + entry.first +
+                                 ": unknown key");
+    return errors;
+}
+
+}  // namespace sim
