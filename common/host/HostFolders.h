@@ -4,7 +4,8 @@
 
 // The host's shared folders. Each has a setting (an environment variable of
 // the process) that names another folder in its place, so that tests point
-// them at folders of their own. No closing "/".
+// them at folders of their own; a value that is not an absolute path counts
+// as not set. No closing "/".
 class HostFolders {
 public:
     // The shared temporary folder ("/tmp"; setting ORA_SYSTEM_TEMP_DIR), where

@@ -1,7 +1,7 @@
 #pragma once
 
 // The event library's debug log. Lines are captured by the simulation (tests
-// read them back) and echoed to stderr when ORA_DEBUG_STDERR is set. A
+// read them back) and echoed to stderr when ORA_DEBUG_STDERR is "1". A
 // DebugLvl line above the debug level is dropped before anything is
 // formatted, so callers pass their values as they are and never test the
 // level themselves.

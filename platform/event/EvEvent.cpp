@@ -16,12 +16,10 @@
 #include "event/standin/PendingArguments.h"
 #include "event/standin/SimLogWriter.h"
 #include "sim/Simulation.h"
+#include "util/standin/StandinSettings.h"
 
 namespace {
 
-const char* const c_levelSetting = "ORA_DEBUG_LEVEL";
-const char* const c_echoSetting = "ORA_DEBUG_STDERR";
-const int c_everyLevel = INT_MAX;
 // Most lines fit: they are formatted once, on the stack.
 const size_t c_lineBuffer = 512;
 // Events with at most this many arguments are recorded without building a list.
@@ -35,9 +33,20 @@ char* Digits(char* first, char* last, Number value, int base)
 
 int LevelFromSetting()
 {
-    long long level = 0;
-    const char* text = std::getenv(c_levelSetting);
-    return text && sim::ParseNumber(text, level, INT_MIN, INT_MAX) ? static_cast<int>(level) : c_everyLevel;
+    int level = StandinSettings::c_everyLevel;
+    std::string problem;
+    if (!StandinSettings::DebugLevel(level, problem))
+        StandinSettings::Tell(problem);
+    return level;
+}
+
+bool EchoFromSetting()
+{
+    bool echo = false;
+    std::string problem;
+    if (!StandinSettings::DebugEcho(echo, problem))
+        StandinSettings::Tell(problem);
+    return echo;
 }
 
 // Read on every detail line: a plain atomic, so that a line whose level is
@@ -85,14 +94,15 @@ inline std::pair<const char*, size_t> Format(char (&line)[N], std::string& spill
 // Kept out of line, so that a line that is not echoed carries none of it.
 [[gnu::noinline, gnu::cold]] void Echo(std::string_view kind, std::string_view tag, std::string_view text)
 {
-    std::cerr << kind << " [" << tag << "] " << text << std::endl;
+    sim::WriteLogLine(std::cerr, kind, tag, text);
+    std::cerr.flush();
 }
 
 // The simulation copies the line straight into the record it keeps: a line
 // costs its formatting and that one copy.
 inline void Capture(std::string_view kind, int level, const char* tag, const char* text, size_t length)
 {
-    static const bool echo = std::getenv(c_echoSetting) != nullptr;
+    static const bool echo = EchoFromSetting();
     const std::string_view tagText = tag ? tag : "";
     if (echo)
         Echo(kind, tagText, std::string_view(text, length));

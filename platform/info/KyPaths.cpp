@@ -1,31 +1,29 @@
 #include "info/KyPaths.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "util/standin/StandinSettings.h"
+
 namespace {
 
-const char* const c_homeSetting = "ORA_HOME_DIR";
-const char* const c_tempSetting = "ORA_TEMP_DIR";
 const char* const c_defaultHome = "/opt/trelvan";
 const char* const c_defaultTempLeaf = "Temp";
 
-std::string Setting(const char* name)
+// The setting's folder; empty (and told) for a relative value, the default
+// for none.
+std::string Setting(const char* name, const std::string& fallback)
 {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
+    std::string folder;
+    std::string problem;
+    if (!StandinSettings::Folder(name, folder, problem)) {
+        StandinSettings::Tell(problem);
+        return std::string();
+    }
+    return folder.empty() ? fallback : folder;
 }
 
-std::string HomeDir()
-{
-    std::string home = Setting(c_homeSetting);
-    if (home.empty())
-        home = c_defaultHome;
-    while (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return home;
-}
+std::string HomeDir() { return Setting(StandinSettings::c_homeDir, c_defaultHome); }
 
 int CopyOut(const std::string& path, char* buffer, size_t size)
 {
@@ -45,10 +43,16 @@ int GetTrelvanHomeDir(char* buffer, size_t size) { return CopyOut(HomeDir(), buf
 
 int GetTrelvanBaseTempPath(char* buffer, size_t size)
 {
-    std::string temp = Setting(c_tempSetting);
-    if (temp.empty())
-        temp = HomeDir() + "/" + c_defaultTempLeaf;
-    if (temp.back() != '/')
+    std::string temp;
+    std::string problem;
+    if (!StandinSettings::Folder(StandinSettings::c_tempDir, temp, problem))
+        StandinSettings::Tell(problem);
+    else if (temp.empty()) {
+        temp = HomeDir();
+        if (!temp.empty())
+            temp += std::string("/") + c_defaultTempLeaf;
+    }
+    if (!temp.empty() && temp.back() != '/')
         temp += '/';
     return CopyOut(temp, buffer, size);
 }

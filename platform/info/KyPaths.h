@@ -10,6 +10,7 @@
 // with "/", because callers append file names to it directly.
 //
 // Both copy the path into `buffer` and answer 0; they answer -1 with an empty
-// buffer (when there is one) when the buffer is null or too small.
+// buffer (when there is one) when the buffer is null or too small, or the
+// setting is not an absolute path.
 int GetTrelvanHomeDir(char* buffer, size_t size);
 int GetTrelvanBaseTempPath(char* buffer, size_t size);

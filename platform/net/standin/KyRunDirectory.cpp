@@ -1,18 +1,14 @@
 #include "net/standin/KyRunDirectory.h"
 
-#include <cstdlib>
-
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "util/standin/StandinSettings.h"
 
 namespace kynet {
 
 namespace {
 
-const char* const c_runDirSetting = "ORA_RUN_DIR";
 const char* const c_defaultRunDirPrefix = "/tmp/kynet-";
-const mode_t c_ownerOnly = 0700;
-const mode_t c_othersBits = 077;
 
 std::string SafeFileName(const std::string& service)
 {
@@ -35,19 +31,13 @@ std::string SafeFileName(const std::string& service)
 
 std::string RunDirectory(std::string* why)
 {
-    const char* configured = std::getenv(c_runDirSetting);
-    std::string dir = configured && *configured ? configured : c_defaultRunDirPrefix + std::to_string(::geteuid());
-    ::mkdir(dir.c_str(), c_ownerOnly);
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::string problem;
+    const std::string dir = StandinSettings::OwnerOnlyFolder(
+        StandinSettings::c_runDir, c_defaultRunDirPrefix + std::to_string(::geteuid()), problem);
+    if (dir.empty()) {
+        StandinSettings::Tell(problem);
         if (why)
-            *why = "run directory " + dir + " is not a directory";
-        return "";
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & c_othersBits) != 0) {
-        if (why)
-            *why = "run directory " + dir + " is not private to the current user";
-        return "";
+            *why = problem;
     }
     return dir;
 }

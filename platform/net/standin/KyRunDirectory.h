@@ -4,12 +4,12 @@
 
 // Where the network stand-in keeps its services: each service name is a
 // Unix-domain socket in the run directory (the setting ORA_RUN_DIR, default
-// /tmp/kynet-<uid>), which must be a directory of the current user that nobody
-// else can enter.
+// /tmp/kynet-<uid>), an owner-only folder of the current user
+// (StandinSettings::OwnerOnlyFolder).
 namespace kynet {
 
-// The run directory, created owner-only when missing; empty when it is not
-// safe to use (not a directory, another owner, open to others).
+// The run directory, created owner-only when missing; empty, with why,
+// when it is not safe to use (not a directory, another owner, open to others).
 std::string RunDirectory(std::string* why = nullptr);
 // The socket path of a service name, mapped to a safe file name.
 std::string ServicePath(const std::string& service);

@@ -16,10 +16,10 @@
 
 #include "info/KyPaths.h"
 #include "util/CXqDirectory.h"
+#include "util/standin/StandinSettings.h"
 
 namespace {
 
-const char* const c_rootSetting = "ORA_REGISTRY_ROOT";
 const char* const c_rootLeaf = "Registry";
 const char* const c_serverDir = ".server";
 const char* const c_instanceDir = ".instance";
@@ -111,15 +111,28 @@ std::string ViewDir(const std::string& root, const RegistryView& view)
 
 // Values are read only from a root that no other user can change: a real
 // directory (not a link to one), ours or the superuser's, writable by its
-// owner alone.
+// owner only. A root that is there but not so is told, naming the setting; a
+// missing one is a registry not written yet.
 bool RootIsSafe(const std::string& root)
 {
     struct stat st;
-    if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(root.c_str(), &st) != 0)
         return false;
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    std::string why;
+    if (!S_ISDIR(st.st_mode)) {
+        why = root + " is not a folder";
+    } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        why = "folder " + root + " belongs to user id " + std::to_string(st.st_uid);
+    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = "folder " + root + " is open to others' writes (mode " + mode + ")";
+    }
+    if (why.empty())
+        return true;
+    StandinSettings::Tell(StandinSettings::Named(StandinSettings::c_registryRoot) + ": " + why +
+                          "; the registry is not used");
+    return false;
 }
 
 void Parse(const std::string& text, Values& values)
@@ -496,11 +509,13 @@ const uint64_t RegistryStore::c_maxSectionBytes = 16ull * 1024 * 1024;
 
 std::string RegistryStore::Root()
 {
-    const char* setting = std::getenv(c_rootSetting);
     std::string root;
-    if (setting && *setting) {
-        root = setting;
-    } else {
+    std::string problem;
+    if (!StandinSettings::Folder(StandinSettings::c_registryRoot, root, problem)) {
+        StandinSettings::Tell(problem);
+        return std::string();
+    }
+    if (root.empty()) {
         char home[4096];
         if (GetTrelvanHomeDir(home, sizeof(home)) != 0)
             return std::string();

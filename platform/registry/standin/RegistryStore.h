@@ -8,13 +8,14 @@
 // root, one "name=value" line per value, with '%', '=', CR, LF and NUL written
 // as %XX so that any text survives. A section name's leading "~" is dropped.
 //
-// Root: the ORA_REGISTRY_ROOT setting (environment variable), else "Registry"
-// under the install directory. The server view lives in ".server" below the
-// root, another product instance's registry in ".instance/<name>".
+// Root: the ORA_REGISTRY_ROOT setting (environment variable; an absolute
+// path), else "Registry" under the install directory. The server view lives in
+// ".server" below the root, another product instance's registry in
+// ".instance/<name>".
 //
 // The root must be a real directory (not a link), owned by this user or the
 // superuser and writable by its owner only; otherwise nothing is read from it
-// or written to it.
+// or written to it, and the error is told naming the setting.
 //
 // Writes replace the section file atomically under an flock on the
 // directory's lock file, so concurrent writers from several processes do not

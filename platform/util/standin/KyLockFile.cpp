@@ -11,9 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/standin/StandinSettings.h"
+
 namespace {
 
-const char* const kDirSetting = "ORA_LOCK_DIR";
 const size_t c_maxNameChars = 160;
 
 bool SafeChar(char c)
@@ -31,28 +32,10 @@ uint64_t Fnv1a(const std::string& text)
     return hash;
 }
 
-// The directory must be ours, a real directory and closed to others.
-bool UsableDirectory(const std::string& dir)
-{
-    if (dir.empty())
-        return false;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-        return false;
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
-        return false;
-    return true;
-}
-
 }  // namespace
 
-std::string KyLockFile::Directory()
+std::string KyLockFile::DefaultDirectory()
 {
-    const char* setting = std::getenv(kDirSetting);
-    if (setting && *setting)
-        return setting;
     const char* tmp = std::getenv("TMPDIR");
     std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
     return base + "/oralocks-" + std::to_string(static_cast<unsigned long>(geteuid()));
@@ -82,9 +65,12 @@ std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& 
 
 std::string KyLockFile::PathFor(const char* kind, const char* name)
 {
-    const std::string dir = Directory();
-    if (!UsableDirectory(dir))
+    std::string problem;
+    const std::string dir = StandinSettings::OwnerOnlyFolder(StandinSettings::c_lockDir, DefaultDirectory(), problem);
+    if (dir.empty()) {
+        StandinSettings::Tell(problem);
         return "";
+    }
     return dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
 }
 

@@ -19,10 +19,11 @@ public:
     int32_t Count() const { return m_count; }
     const std::string& Path() const { return m_path; }
 
-    static std::string Directory();
+    // The lock directory when ORA_LOCK_DIR is not set: ${TMPDIR:-/tmp}/oralocks-<uid>.
+    static std::string DefaultDirectory();
     static std::string FileNameFor(const std::string& kind, const std::string& name);
     // The file of `name` in the lock directory; empty when the directory is
-    // not safe to use (made owner-only when it is ours).
+    // not an owner-only folder of this user (StandinSettings::OwnerOnlyFolder).
     static std::string PathFor(const char* kind, const char* name);
 
 private:

@@ -8,8 +8,9 @@ namespace {
 
 class HostFoldersTest : public SimFixture {};
 
-// Each folder is the host's unless its setting names another; a closing "/"
-// of the setting goes, as an empty setting does.
+// Each folder is the host's unless its setting names another by an absolute
+// path; a closing "/" of the setting goes, and an empty or relative setting
+// counts as not set.
 TEST_F(HostFoldersTest, SettingsNameTheFolders)
 {
     const std::string mine = TempDir();
@@ -26,7 +27,10 @@ TEST_F(HostFoldersTest, SettingsNameTheFolders)
         {"ORA_SYSTEM_TEMP_DIR", true, mine + "/", HostFolders::TempDir, mine},
         {"ORA_SYSTEM_TEMP_DIR", true, mine, HostFolders::TempDir, mine},
         {"ORA_SYSTEM_CONFIG_DIR", false, "", HostFolders::ConfigDir, "/etc"},
+        {"ORA_SYSTEM_TEMP_DIR", true, "tmp", HostFolders::TempDir, "/tmp"},
+        {"ORA_SYSTEM_TEMP_DIR", true, "./" + mine, HostFolders::TempDir, "/tmp"},
         {"ORA_SYSTEM_CONFIG_DIR", true, mine + "//", HostFolders::ConfigDir, mine},
+        {"ORA_SYSTEM_CONFIG_DIR", true, "etc", HostFolders::ConfigDir, "/etc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + "=" + (c.set ? c.value : "(unset)"));

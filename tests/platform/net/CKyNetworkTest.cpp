@@ -85,7 +85,10 @@ TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
     chmod(RunDir().c_str(), 0755);
     std::string why;
     EXPECT_EQ(kynet::RunDirectory(&why), "");
-    EXPECT_NE(why.find("not private"), std::string::npos);
+    EXPECT_EQ(why, "ORA_RUN_DIR: folder " + RunDir() +
+                       " is open to others (mode 0755); a folder this program did not make keeps its mode: use one of "
+                       "mode 0700");
+    EXPECT_TRUE(Sim().HasLog(why));
     CKyNetwork session;
     EXPECT_TRUE(session.Listen("svc", CSessionPort(), 0).IsError());
     EXPECT_TRUE(session.Attach_RemoteService("h", "svc", nullptr, 1).IsError());

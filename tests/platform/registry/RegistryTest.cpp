@@ -1,5 +1,7 @@
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -273,7 +275,8 @@ TEST_F(RegistryTest, TemporaryFileNeverFollowsALink)
     EXPECT_EQ(GetRegInt("OracleAgent", "sSecond", -1), 2);
 }
 
-// A root that someone else could change is neither read nor written.
+// A root that someone else could change, or that is no folder, is neither
+// read nor written, and the error names the setting.
 TEST_F(RegistryTest, UnsafeRootIsRefused)
 {
     struct Case {
@@ -289,6 +292,12 @@ TEST_F(RegistryTest, UnsafeRootIsRefused)
         {"others-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0703) == 0; }},
         {"another user's",
          [](const std::string& root) { return ::geteuid() == 0 && ::chown(root.c_str(), 4242, 4242) == 0; }},
+        {"a file",
+         [](const std::string& root) {
+             std::error_code failed;
+             std::filesystem::remove_all(root, failed);
+             return !failed && ::close(::creat(root.c_str(), 0600)) == 0;
+         }},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -304,6 +313,9 @@ TEST_F(RegistryTest, UnsafeRootIsRefused)
         EXPECT_FALSE(SetRegString("~OracleAgent", "sValue", "after"));
         EXPECT_FALSE(SetRegString("~OracleAgent", "sNew", "x"));
         EXPECT_TRUE(RegistryStore::ReadSection("OracleAgent").empty());
+        EXPECT_TRUE(Sim().HasLog("ORA_REGISTRY_ROOT: "));
+        EXPECT_TRUE(Sim().HasLog(" " + root + " "));
+        Sim().Reset();
     }
 }
 

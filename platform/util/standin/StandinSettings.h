@@ -1,0 +1,60 @@
+#pragma once
+
+#include <climits>
+#include <string>
+#include <vector>
+
+// The stand-ins' settings (environment variables of the process) and the one
+// rule each is read by:
+// - a folder (ORA_HOME_DIR, ORA_TEMP_DIR, ORA_REGISTRY_ROOT, ORA_LOCK_DIR,
+//   ORA_RUN_DIR): unset or empty means the stand-in's default; any other value
+//   must be an absolute path. A relative one names no folder: what lives there
+//   cannot be reached (the calls that need it fail).
+// - ORA_DEBUG_LEVEL: unset or empty keeps every level; else a whole number
+//   from 0 to c_maxDebugLevel. Another value keeps every level.
+// - ORA_DEBUG_STDERR: "1" echoes debug lines to stderr; unset, empty or "0"
+//   does not. Another value does not echo.
+// A value that breaks its rule, and a folder a stand-in will not use, is told
+// once (until the simulation is reset): an "Error" line in the debug log
+// and a line on stderr, each naming the setting.
+class StandinSettings {
+public:
+    static constexpr const char* c_homeDir = "ORA_HOME_DIR";
+    static constexpr const char* c_tempDir = "ORA_TEMP_DIR";
+    static constexpr const char* c_registryRoot = "ORA_REGISTRY_ROOT";
+    static constexpr const char* c_lockDir = "ORA_LOCK_DIR";
+    static constexpr const char* c_runDir = "ORA_RUN_DIR";
+    static constexpr const char* c_debugLevel = "ORA_DEBUG_LEVEL";
+    static constexpr const char* c_debugStderr = "ORA_DEBUG_STDERR";
+    static constexpr int c_maxDebugLevel = 9;
+    static constexpr int c_everyLevel = INT_MAX;
+
+    // The folder a setting names, without a closing "/"; empty when the
+    // setting is unset or empty. False, with the problem, for a relative value.
+    static bool Folder(const char* setting, std::string& folder, std::string& problem);
+    // The highest debug level kept (c_everyLevel: all). False, with the
+    // problem, for a value that is not a level; `level` is then c_everyLevel.
+    static bool DebugLevel(int& level, std::string& problem);
+    // Whether debug lines are echoed to stderr. False, with the problem, for a
+    // value that is neither "1" nor "0"; `echo` is then false.
+    static bool DebugEcho(bool& echo, std::string& problem);
+
+    // The problems of the settings' values now, one text each: a program
+    // that runs on the stand-ins refuses to start on them.
+    static std::vector<std::string> Problems();
+    // Tells a problem once: an "Error" line in the debug log under the tag
+    // "StandinSettings", and on stderr.
+    static void Tell(const std::string& problem);
+    // How a problem names a setting: "ORA_LOCK_DIR" when it is set,
+    // "ORA_LOCK_DIR (not set)" when the default was taken.
+    static std::string Named(const char* setting);
+    // The owner-only folder a setting names, else `fallback`: made with mode
+    // 0700 when it is missing; an existing one is used only as it is, a real
+    // folder of this user closed to everybody else, and never has its mode
+    // changed. Empty, with the problem naming the setting, otherwise.
+    static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem);
+    // What stops a folder that the stand-in did not make from being used as
+    // an owner-only folder: empty when it is a real folder (no link) of this
+    // user closed to everybody else. `path` must exist.
+    static std::string NotOwnerOnly(const std::string& path);
+};

@@ -1,0 +1,222 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "event/EvEvent.h"
+#include "event/standin/DebugLevel.h"
+#include "info/KyPaths.h"
+#include "registry/standin/RegistryStore.h"
+#include "support/SimFixture.h"
+#include "util/KyNamedMutex.h"
+#include "util/standin/KyLockFile.h"
+#include "util/standin/StandinSettings.h"
+
+namespace {
+
+class StandinSettingsTest : public SimFixture {
+protected:
+    // The "Error" lines the stand-ins logged, in order.
+    std::vector<std::string> Errors() const
+    {
+        std::vector<std::string> errors;
+        for (const auto& line : sim::Simulation::Get().Logs())
+            if (line.kind == "Error")
+                errors.push_back(line.text);
+        return errors;
+    }
+    static mode_t ModeOf(const std::string& path)
+    {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+};
+
+// Each setting's value against its rule: the problem names the setting and
+// its value; unset and empty values take the default.
+TEST_F(StandinSettingsTest, EachValueFollowsItsRule)
+{
+    struct Case {
+        const char* setting;
+        const char* value;  // null: unset
+        std::string problem;
+    } cases[] = {
+        {"ORA_HOME_DIR", nullptr, ""},
+        {"ORA_HOME_DIR", "", ""},
+        {"ORA_HOME_DIR", "/opt/x/", ""},
+        {"ORA_HOME_DIR", "opt/x", "ORA_HOME_DIR=opt/x: a folder setting must be an absolute path"},
+        {"ORA_TEMP_DIR", "./tmp", "ORA_TEMP_DIR=./tmp: a folder setting must be an absolute path"},
+        {"ORA_REGISTRY_ROOT", "Registry", "ORA_REGISTRY_ROOT=Registry: a folder setting must be an absolute path"},
+        {"ORA_LOCK_DIR", "locks", "ORA_LOCK_DIR=locks: a folder setting must be an absolute path"},
+        {"ORA_RUN_DIR", "~/run", "ORA_RUN_DIR=~/run: a folder setting must be an absolute path"},
+        {"ORA_DEBUG_LEVEL", "", ""},
+        {"ORA_DEBUG_LEVEL", "0", ""},
+        {"ORA_DEBUG_LEVEL", "9", ""},
+        {"ORA_DEBUG_LEVEL", "10", "ORA_DEBUG_LEVEL=10: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_LEVEL", "-1", "ORA_DEBUG_LEVEL=-1: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_LEVEL", "high", "ORA_DEBUG_LEVEL=high: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_STDERR", "", ""},
+        {"ORA_DEBUG_STDERR", "0", ""},
+        {"ORA_DEBUG_STDERR", "1", ""},
+        {"ORA_DEBUG_STDERR", "yes", "ORA_DEBUG_STDERR=yes: must be 1 (echo debug lines to stderr) or 0 (do not)"},
+        {"ORA_DEBUG_STDERR", "off", "ORA_DEBUG_STDERR=off: must be 1 (echo debug lines to stderr) or 0 (do not)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + "=" + (c.value ? c.value : "(unset)"));
+        c.value ? setenv(c.setting, c.value, 1) : unsetenv(c.setting);
+        const std::vector<std::string> problems = StandinSettings::Problems();
+        EXPECT_EQ(problems, c.problem.empty() ? std::vector<std::string>() : std::vector<std::string>{c.problem});
+        unsetenv(c.setting);
+    }
+    setenv("ORA_DEBUG_STDERR", "0", 1);
+    bool echo = true;
+    std::string problem;
+    EXPECT_TRUE(StandinSettings::DebugEcho(echo, problem));
+    EXPECT_FALSE(echo);
+    setenv("ORA_DEBUG_STDERR", "1", 1);
+    EXPECT_TRUE(StandinSettings::DebugEcho(echo, problem));
+    EXPECT_TRUE(echo);
+}
+
+// A stand-in that meets a relative folder setting reaches nothing there and
+// tells the problem once, naming the setting.
+TEST_F(StandinSettingsTest, ARelativeFolderNamesNoFolder)
+{
+    char buffer[4096];
+    setenv("ORA_HOME_DIR", "trelvan", 1);
+    EXPECT_EQ(GetTrelvanHomeDir(buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetTrelvanHomeDir(buffer, sizeof buffer), -1);
+    EXPECT_EQ(GetTrelvanBaseTempPath(buffer, sizeof buffer), -1);
+    EXPECT_EQ(RegistryStore::Root(), "");
+    EXPECT_THAT(Errors(), ::testing::ElementsAre("ORA_HOME_DIR=trelvan: a folder setting must be an absolute path"));
+
+    // The temporary folder of its own needs no install folder.
+    setenv("ORA_TEMP_DIR", (TempDir() + "/temp").c_str(), 1);
+    ASSERT_EQ(GetTrelvanBaseTempPath(buffer, sizeof buffer), 0);
+    EXPECT_EQ(std::string(buffer), TempDir() + "/temp/");
+
+    setenv("ORA_REGISTRY_ROOT", "registry", 1);
+    EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sValue", "v"));
+    setenv("ORA_LOCK_DIR", "locks", 1);
+    EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    KyNamedMutex mutex("m");
+    EXPECT_FALSE(mutex.lock(0));
+    EXPECT_THAT(Errors(), ::testing::ElementsAre(::testing::StartsWith("ORA_HOME_DIR="),
+                                                 ::testing::StartsWith("ORA_REGISTRY_ROOT=registry: "),
+                                                 ::testing::StartsWith("ORA_LOCK_DIR=locks: ")));
+}
+
+// A debug level that is not one keeps every level, and says so.
+TEST_F(StandinSettingsTest, ADebugLevelThatIsNoneKeepsEveryLevel)
+{
+    setenv("ORA_DEBUG_LEVEL", "verbose", 1);
+    Sim().Reset();
+    EXPECT_EQ(evstandin::DebugLevel(), StandinSettings::c_everyLevel);
+    EvEvent event;
+    event.DebugLvl("tag", StandinSettings::c_maxDebugLevel, "kept");
+    EXPECT_TRUE(Sim().HasLog("kept"));
+    EXPECT_THAT(Errors(), ::testing::ElementsAre(::testing::StartsWith("ORA_DEBUG_LEVEL=verbose: ")));
+
+    setenv("ORA_DEBUG_LEVEL", "2", 1);
+    Sim().Reset();
+    event.DebugLvl("tag", 3, "dropped");
+    event.DebugLvl("tag", 2, "level two");
+    EXPECT_FALSE(Sim().HasLog("dropped"));
+    EXPECT_TRUE(Sim().HasLog("level two"));
+    EXPECT_TRUE(Errors().empty());
+}
+
+// An owner-only folder that is there is used only as it is: one of other
+// modes, a link or another user's is refused, naming the setting, and keeps
+// its mode; a missing one is made with mode 0700 whatever the umask.
+TEST_F(StandinSettingsTest, AnExistingFolderKeepsItsMode)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;  // of a folder made beforehand; 0: none
+        std::string refusal;
+    } cases[] = {
+        {"sticky and open to all", 01777, "is open to others (mode 1777)"},
+        {"readable by others", 0755, "is open to others (mode 0755)"},
+        {"group-writable", 0770, "is open to others (mode 0770)"},
+        {"owner-only", 0700, ""},
+        {"missing", 0, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = TempDir() + "/locks" + std::to_string(++n);
+        if (c.mode != 0) {
+            ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        }
+        setenv("ORA_LOCK_DIR", dir.c_str(), 1);
+        const mode_t umaskBefore = ::umask(0277);
+        const std::string path = KyLockFile::PathFor("mutex", "m");
+        ::umask(umaskBefore);
+        std::string problem;
+        const std::string used = StandinSettings::OwnerOnlyFolder("ORA_LOCK_DIR", "/unused", problem);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(path, dir + "/" + KyLockFile::FileNameFor("mutex", "m"));
+            EXPECT_EQ(used, dir);
+            EXPECT_EQ(ModeOf(dir), 0700u);
+        } else {
+            EXPECT_EQ(path, "");
+            EXPECT_EQ(used, "");
+            EXPECT_EQ(problem, "ORA_LOCK_DIR: folder " + dir + " " + c.refusal +
+                                   "; a folder this program did not make keeps its mode: use one of mode 0700");
+            EXPECT_TRUE(Sim().HasLog(problem));
+            EXPECT_EQ(ModeOf(dir), c.mode);
+        }
+    }
+}
+
+TEST_F(StandinSettingsTest, ALinkOrAnotherUsersFolderIsRefused)
+{
+    const std::string real = TempDir() + "/real";
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    const std::string link = TempDir() + "/link";
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    std::string problem;
+    setenv("ORA_RUN_DIR", link.c_str(), 1);
+    EXPECT_EQ(StandinSettings::OwnerOnlyFolder("ORA_RUN_DIR", "/unused", problem), "");
+    EXPECT_EQ(problem, "ORA_RUN_DIR: " + link + " is a symbolic link, not a folder");
+
+    const std::string file = TempDir() + "/file";
+    ASSERT_EQ(::close(::creat(file.c_str(), 0600)), 0);
+    setenv("ORA_RUN_DIR", file.c_str(), 1);
+    EXPECT_EQ(StandinSettings::OwnerOnlyFolder("ORA_RUN_DIR", "/unused", problem), "");
+    EXPECT_EQ(problem, "ORA_RUN_DIR: " + file + " is not a folder");
+
+    // The default is named as such when the setting is not set.
+    unsetenv("ORA_RUN_DIR");
+    EXPECT_EQ(StandinSettings::OwnerOnlyFolder("ORA_RUN_DIR", file, problem), "");
+    EXPECT_EQ(problem, "ORA_RUN_DIR (not set): " + file + " is not a folder");
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can give a folder to another user";
+    const uid_t other = 4242;
+    ASSERT_EQ(::chown(real.c_str(), other, other), 0);
+    setenv("ORA_RUN_DIR", real.c_str(), 1);
+    EXPECT_EQ(StandinSettings::OwnerOnlyFolder("ORA_RUN_DIR", "/unused", problem), "");
+    EXPECT_EQ(problem, "ORA_RUN_DIR: folder " + real + " belongs to user id 4242, not to this user (0)");
+}
+
+// A problem is told once until the simulation is reset.
+TEST_F(StandinSettingsTest, AProblemIsToldOnce)
+{
+    StandinSettings::Tell("X=1: wrong");
+    StandinSettings::Tell("X=1: wrong");
+    StandinSettings::Tell("Y=2: wrong");
+    EXPECT_THAT(Errors(), ::testing::ElementsAre("X=1: wrong", "Y=2: wrong"));
+    Sim().Reset();
+    StandinSettings::Tell("X=1: wrong");
+    EXPECT_THAT(Errors(), ::testing::ElementsAre("X=1: wrong"));
+}
+
+}  // namespace
