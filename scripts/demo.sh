@@ -2,23 +2,64 @@
 # Installs what is missing, builds the demo agent and runs its jobs against the
 # simulated Varnhub server of tools/demo/varnhub.scenario, printing what each
 # job reports; then a backup through the older agent (--legacy) on the same
-# scenario. Exits non-zero when a job fails.
+# scenario. Exits non-zero when a step fails.
+#
+#   bash scripts/demo.sh [--home <folder>]
+#
+# The jobs share one client installation: <folder> (kept as it is from one
+# run to the next), else $BUILD_DIR/demo-home, made afresh on each run. Their
+# debug lines are appended to demo.log in it; ORA_DEBUG_STDERR=1 also shows
+# them on stderr.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 scenario=$root/tools/demo/varnhub.scenario
 jobs=(backup restore)
+steps=4
 
+usage() {
+  echo "usage: bash scripts/demo.sh [--home <folder>]" >&2
+  exit 2
+}
+home=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --home)
+      [ -z "$home" ] || { echo "demo: --home is given twice" >&2; usage; }
+      [ $# -ge 2 ] && [ -n "$2" ] || { echo "demo: --home needs a folder" >&2; usage; }
+      home=$2
+      shift 2
+      ;;
+    *) usage ;;
+  esac
+done
+
+step() { echo "== demo step $1/$steps: $2 =="; }
+
+step 1 "the Debian packages the build needs (scripts/install-deps.sh)"
 bash "$root/scripts/install-deps.sh"
+step 2 "configuring the build in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
-cmake --build "$build_dir" -j"$(nproc)" --target ora_demo_agent >/dev/null
+step 3 "building the demo agent (ninja counts its steps as [done/total])"
+cmake --build "$build_dir" -j"$(nproc)" --target ora_demo_agent
 
+if [ -z "$home" ]; then
+  home=$build_dir/demo-home
+  rm -rf "$home"
+fi
+step 4 "running the jobs of $scenario"
+echo
 status=0
 for job in "${jobs[@]}"; do
-  "$build_dir/ora_demo_agent" "$scenario" "$job" || { status=$?; echo "== $job job failed (exit $status) =="; break; }
+  "$build_dir/ora_demo_agent" "$scenario" "$job" --home "$home" || { status=$?; echo "== $job job failed (exit $status) =="; break; }
   echo
 done
 if [ $status -eq 0 ]; then
-  "$build_dir/ora_demo_agent" "$scenario" legacy-backup --legacy || { status=$?; echo "== legacy-backup job failed (exit $status) =="; }
+  "$build_dir/ora_demo_agent" "$scenario" legacy-backup --legacy --home "$home" ||
+    { status=$?; echo "== legacy-backup job failed (exit $status) =="; }
+fi
+if [ -f "$home/demo.log" ]; then
+  echo
+  echo "== the jobs' debug lines: $(cd "$home" && pwd)/demo.log =="
 fi
 exit $status

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,6 +19,7 @@
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/Section.h"
 #include "sim/SimScenarioJobs.h"
+#include "util/standin/StandinSettings.h"
 
 // How the demo agent runs a scenario's job, shared with the tests that run
 // whole jobs the same way: what the executable hands the agent, the folders
@@ -31,34 +37,60 @@ const KYS_PLATFORMTYPE c_platformType = 0;
 const char c_legacyLastArchFile[] = "o1_mf_nnndf_demo_1001_6.bkp";
 const long long c_mb = 1LL << 20;
 
-// The stand-ins' folder settings and each folder's name under the root.
+// The folder settings of the stand-ins and of the core's host services, and
+// each folder's name under the root.
 const std::pair<const char*, const char*> c_folders[] = {
-    {"ORA_HOME_DIR", "/home"}, {"ORA_TEMP_DIR", "/temp"},  {"ORA_REGISTRY_ROOT", "/registry"},
-    {"ORA_RUN_DIR", "/run"},   {"ORA_LOCK_DIR", "/locks"}, {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
+    {StandinSettings::c_homeDir, "/home"},          {StandinSettings::c_tempDir, "/temp"},
+    {StandinSettings::c_registryRoot, "/registry"}, {StandinSettings::c_runDir, "/run"},
+    {StandinSettings::c_lockDir, "/locks"},         {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
 };
+// The file under the root that keeps the jobs' debug lines.
+const char c_debugLogFile[] = "/demo.log";
 
-// Makes the folders under `root`, owner-only, and points the stand-ins at
-// them. `empty` removes what they held first (a run of its own); else they
-// keep it, like a client's installation from one job to the next. False when
-// a folder could not be made.
-inline bool MakeFolders(const std::string& root, bool empty)
+// Makes the folders under `root` and points the stand-ins at them. `root`
+// itself, when it is there, must be a folder of this user that nobody else
+// can write to; a folder made here is owner-only, and one that is already
+// there is used only as it is, a real folder of this user closed to others:
+// no mode is ever changed. `empty` removes what they held first (a run of its
+// own); else they keep it, like a client's installation from one job to the
+// next. Answers what was wrong, or an empty text.
+inline std::string MakeFolders(const std::string& root, bool empty)
 {
     std::error_code failed;
-    std::filesystem::create_directories(root, failed);
+    const std::filesystem::path parent = std::filesystem::path(root).parent_path();
+    if (!parent.empty())
+        std::filesystem::create_directories(parent, failed);
     if (failed)
-        return false;
+        return "cannot make folder " + parent.string() + ": " + failed.message();
+    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
+        return "cannot make folder " + root + ": " + std::strerror(errno);
+    struct stat st {};
+    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return root + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "folder " + root + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return "folder " + root + " is open to others' writes (mode " + mode + ")";
+    }
+    const std::string under = root == "/" ? std::string() : root;
     for (const auto& folder : c_folders) {
-        const std::string dir = root + folder.second;
+        const std::string dir = under + folder.second;
         if (empty)
             std::filesystem::remove_all(dir, failed);
-        std::filesystem::create_directories(dir, failed);
-        if (!failed)
+        if (::mkdir(dir.c_str(), 0700) == 0) {
+            // Made here: the owner's bits that the umask took are put back.
             std::filesystem::permissions(dir, std::filesystem::perms::owner_all, failed);
-        if (failed)
-            return false;
+        } else if (errno != EEXIST) {
+            return "cannot make folder " + dir + ": " + std::strerror(errno);
+        }
+        const std::string refusal = StandinSettings::NotOwnerOnly(dir);
+        if (!refusal.empty())
+            return refusal;
         setenv(folder.first, dir.c_str(), 1);
     }
-    return true;
+    return std::string();
 }
 
 // The stand-ins' folder settings taken back.

@@ -10,16 +10,22 @@
 // "Section/name = value") and the jobs ([demojob]: name, words, script,
 // files, fileMB, secondsPerFile, status). Everything the run writes goes to a
 // private folder that is removed at the end, or with --home to a folder that
-// stays, like a client's installation from one job to the next. The exit code
-// is 0 when every step of the job succeeded.
+// stays, like a client's installation from one job to the next, where the
+// job's debug lines are appended to demo.log. The exit code is 0 when every
+// step of the job succeeded, 1 when one failed, and 2 when what the user gave
+// (options, settings, folders, the scenario) cannot be used.
 
 #include <cxxabi.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -37,6 +43,7 @@
 #include "tools/DemoRun.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
+#include "util/standin/StandinSettings.h"
 
 namespace {
 
@@ -47,6 +54,12 @@ using demorun::c_mb;
 using demorun::c_platformType;
 using demorun::CommandLine;
 using demorun::Shown;
+
+const char* const c_homeOption = "--home";
+const char* const c_legacyOption = "--legacy";
+// The exit code when what the user gave (options, settings, folders, the
+// scenario) cannot be used; a job that fails exits 1.
+const int c_exitRefused = 2;
 
 // The job-mode bits a reader cares about, by name.
 const std::pair<unsigned long long, const char*> c_modeNames[] = {
@@ -93,20 +106,22 @@ void RegisterDemoSections()
 // first platform call: a private one removed at the end, or the given one.
 class DemoFolder {
 public:
-    bool Make(const std::string& kept)
+    // Answers what was wrong, or an empty text.
+    std::string Make(const std::string& kept)
     {
         if (!kept.empty()) {
             m_path = kept;
             m_keep = true;
         } else {
             const char* base = std::getenv("TMPDIR");
-            std::string pattern = std::string(base && *base ? base : "/tmp") + "/ora_demo.XXXXXX";
+            std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/ora_demo.XXXXXX";
             if (!mkdtemp(&pattern[0]))
-                return false;
+                return "cannot make a private folder " + pattern + ": " + std::strerror(errno);
             m_path = pattern;
         }
         return demorun::MakeFolders(m_path, false);
     }
+    const std::string& Path() const { return m_path; }
     ~DemoFolder()
     {
         std::error_code ignored;
@@ -117,6 +132,40 @@ public:
 private:
     std::string m_path;
     bool m_keep = false;
+};
+
+// The jobs' debug lines, appended to a file of the kept folder.
+class DebugLog {
+public:
+    // Answers what was wrong, or an empty text.
+    std::string Open(const std::string& path)
+    {
+        // Made owner-only, never through a link; the folder is this user's alone.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return "cannot open " + path + ": " + std::strerror(errno);
+        struct stat st {};
+        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        ::close(fd);
+        if (!regular)
+            return path + " is not a regular file";
+        m_out.open(path, std::ios::app);
+        if (!m_out)
+            return "cannot open " + path;
+        m_path = path;
+        sim::Simulation::Get().SetLogStream(&m_out);
+        return std::string();
+    }
+    const std::string& Path() const { return m_path; }
+    ~DebugLog()
+    {
+        if (!m_path.empty())
+            sim::Simulation::Get().SetLogStream(nullptr);
+    }
+
+private:
+    std::ofstream m_out;
+    std::string m_path;
 };
 
 std::string JobModeText(unsigned long long mode)
@@ -368,45 +417,101 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     return status == JMSUCCESS ? 0 : 1;
 }
 
+// What the command line asks for; an empty text or what is wrong with it.
+struct Options {
+    std::vector<std::string> positional;
+    std::string home;
+    bool homeGiven = false;
+    bool legacy = false;
+};
+
+std::string ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == c_homeOption) {
+            if (options.homeGiven)
+                return std::string(c_homeOption) + " is given twice";
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return std::string(c_homeOption) + " needs a folder";
+            options.home = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+            options.homeGiven = true;
+        } else if (arg == c_legacyOption) {
+            options.legacy = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            options.positional.push_back(arg);
+        }
+    }
+    if (options.positional.size() != 2)
+        return "a scenario file and a job name are needed";
+    return std::string();
+}
+
+// Tells what the user gave that cannot be used, and answers the exit code for it.
+int Refuse(const char* program, const std::string& what)
+{
+    std::istringstream lines(what);
+    std::string line;
+    while (std::getline(lines, line))
+        std::cerr << program << ": " << line << "\n";
+    return c_exitRefused;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> positional;
-    std::string home;
-    bool legacy = false;
-    bool usage = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc)
-            home = argv[++i];
-        else if (std::strcmp(argv[i], "--legacy") == 0)
-            legacy = true;
-        else if (argv[i][0] == '-')
-            usage = true;
-        else
-            positional.push_back(argv[i]);
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    Options options;
+    const std::string wrong = ParseOptions(argc, argv, options);
+    if (!wrong.empty()) {
+        Refuse(program.c_str(), wrong);
+        std::cerr << "usage: " << program << " <scenario file> <job name> [" << c_homeOption << " <folder>] ["
+                  << c_legacyOption << "]\n";
+        return c_exitRefused;
     }
-    if (usage || positional.size() != 2) {
-        std::cerr << "usage: " << argv[0] << " <scenario file> <job name> [--home <folder>] [--legacy]\n";
-        return 2;
+    // The demo points the folder settings at its own folders; a value the
+    // user set is not used, and the user is told so.
+    std::vector<std::pair<const char*, std::string>> replaced;
+    for (const auto& folder : demorun::c_folders) {
+        const char* value = std::getenv(folder.first);
+        if (value && *value)
+            replaced.emplace_back(folder.first, value);
     }
     DemoFolder folder;
-    if (!folder.Make(home)) {
-        std::cerr << "cannot make a private folder for the demo\n";
-        return 1;
+    const std::string unusable = folder.Make(options.home);
+    if (!unusable.empty())
+        return Refuse(program.c_str(),
+                      options.homeGiven ? std::string(c_homeOption) + " " + options.home + ": " + unusable : unusable);
+    for (const auto& setting : replaced)
+        std::cerr << program << ": the demo sets " << setting.first << " itself, to " << std::getenv(setting.first)
+                  << "; " << setting.second << " is not used\n";
+    std::string problems;
+    for (const std::string& problem : StandinSettings::Problems())
+        problems += problem + "\n";
+    if (!problems.empty())
+        return Refuse(program.c_str(), problems);
+    DebugLog log;
+    if (options.homeGiven) {
+        const std::string failed = log.Open(folder.Path() + demorun::c_debugLogFile);
+        if (!failed.empty())
+            return Refuse(program.c_str(), failed);
     }
     KyVirtualClock::Enable();
     sim::Simulation::Get().SetLogLimit(1000);
     RegisterDemoSections();
-    const std::string problem = sim::Simulation::Get().LoadScenario(positional[0]);
-    if (!problem.empty()) {
-        std::cerr << problem << "\n";
-        return 1;
-    }
-    const sim::ScenarioJob* job = sim::ScenarioJobs::Find(positional[1]);
-    if (!job) {
-        std::cerr << "scenario " << positional[0] << " has no job named " << positional[1] << "\n";
-        return 1;
-    }
-    return legacy ? RunLegacyJob(positional[1], *job) : RunJob(positional[1], *job);
+    const std::string& scenario = options.positional[0];
+    const std::string& name = options.positional[1];
+    const std::string problem = sim::Simulation::Get().LoadScenario(scenario);
+    if (!problem.empty())
+        return Refuse(program.c_str(), problem);
+    const sim::ScenarioJob* job = sim::ScenarioJobs::Find(name);
+    if (!job)
+        return Refuse(program.c_str(), "scenario " + scenario + " has no job named " + name);
+    const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
+    if (!log.Path().empty())
+        std::cout << "debug log: " << log.Path() << "\n";
+    return rc;
 }

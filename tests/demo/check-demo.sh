@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the demo agent's backup and restore jobs of the shipped scenario and
 # checks, in order, the lines a reader relies on; then a job whose subclient is
-# unknown, which must print its error and fail.
+# unknown, which must print its error and fail; then what a user gives that
+# the demo refuses, and the debug log it keeps under --home.
 set -uo pipefail
 demo=$1
 scenario=$2
@@ -128,8 +129,9 @@ if grep -q "demo-job-token" <<<"$legacy"; then
   status=1
 fi
 
-broken=$(mktemp)
-trap 'rm -f "$broken"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+broken=$work/broken.scenario
 sed 's/-a 1:11/-a 1:99/' "$scenario" >"$broken"
 failed=$("$demo" "$broken" backup)
 rc=$?
@@ -137,6 +139,65 @@ rc=$?
 expect_in_order "unknown subclient" "$failed" "== backup job ==
 start-up (Initialize1): FAILED
 error: InitEventArgs failed."
+
+# What the user gives that cannot be used is refused before any job runs:
+# exit 2, and a text that names the file and line, the option or the setting.
+refused() {
+  local name=$1 expected=$2
+  shift 2
+  local out rc
+  out=$("$@" 2>&1 >/dev/null)
+  rc=$?
+  [ $rc -eq 2 ] || { echo "$name: exited $rc, not 2"; status=1; }
+  grep -qF -- "$expected" <<<"$out" || { echo "$name: no [$expected] in [$out]"; status=1; }
+}
+bad=$work/bad.scenario
+sed 's/^files = 6$/files = six/; s/^status = success$/status = sucess/' "$scenario" >"$bad"
+line=$(grep -n '^files = six$' "$bad" | head -1 | cut -d: -f1)
+refused "a number that does not parse" "$bad:$line: [demojob] files: \"six\" is not a whole number from 0 to 10000" \
+  "$demo" "$bad" backup
+refused "an unknown value" "[demojob] status: \"sucess\" is not one of success, failure" "$demo" "$bad" backup
+refused "a device" "/dev/zero: not a regular file" "$demo" /dev/zero backup
+refused "a folder" "$work: not a regular file" "$demo" "$work" backup
+refused "a missing file" "$work/none.scenario: cannot open: No such file or directory" "$demo" "$work/none.scenario" backup
+refused "--home twice" "--home is given twice" "$demo" "$scenario" backup --home "$work/a" --home "$work/b"
+refused "--home empty" "--home needs a folder" "$demo" "$scenario" backup --home ""
+refused "a debug level that is none" "ORA_DEBUG_LEVEL=high: not a debug level" \
+  env ORA_DEBUG_LEVEL=high "$demo" "$scenario" backup
+refused "an echo switch that is none" "ORA_DEBUG_STDERR=yes: must be 1" env ORA_DEBUG_STDERR=yes "$demo" "$scenario" backup
+
+# A folder the demo did not make keeps its mode: one open to others is refused.
+mkdir -p "$work/open/locks" "$work/shared"
+chmod 1777 "$work/open/locks"
+chmod 0777 "$work/shared"
+refused "an open lock folder under --home" "folder $work/open/locks is open to others (mode 1777)" \
+  "$demo" "$scenario" backup --home "$work/open"
+refused "an open --home" "folder $work/shared is open to others' writes (mode 0777)" \
+  "$demo" "$scenario" backup --home "$work/shared"
+[ "$(stat -c %a "$work/open/locks")" = 1777 ] || { echo "the lock folder's mode was changed"; status=1; }
+[ "$(stat -c %a "$work/shared")" = 777 ] || { echo "the --home folder's mode was changed"; status=1; }
+
+# With --home the jobs share one installation and append their debug lines to
+# demo.log in it, which each job names at its end; ORA_DEBUG_STDERR=1 also
+# shows them on stderr, "0" does not.
+home=$work/home
+for job in backup restore; do
+  out=$("$demo" "$scenario" "$job" --home "$home" 2>"$work/$job.err")
+  rc=$?
+  [ $rc -eq 0 ] || { echo "$job job with --home exited $rc"; status=1; }
+  expect_in_order "$job with --home" "$out" "first error: (none)
+debug log: $home/demo.log"
+  [ -s "$work/$job.err" ] && { echo "$job job with --home wrote to stderr: $(head -3 "$work/$job.err")"; status=1; }
+done
+log=$home/demo.log
+[ "$(stat -c %a "$log")" = 600 ] || { echo "demo.log is not owner-only"; status=1; }
+grep -q '^DebugLvl \[::CreateContext\] ' "$log" || { echo "demo.log lacks the jobs' debug lines"; status=1; }
+[ "$(grep -c '^DebugLvl \[::CreateContext\] argc = ' "$log")" -eq 2 ] || { echo "demo.log does not hold both jobs"; status=1; }
+grep -q "demo-job-token" "$log" && { echo "demo.log holds the job-manager token"; status=1; }
+echoed=$(ORA_DEBUG_STDERR=1 "$demo" "$scenario" backup 2>&1 >/dev/null)
+grep -q '^DebugLvl \[::CreateContext\] ' <<<"$echoed" || { echo "ORA_DEBUG_STDERR=1 shows no debug lines"; status=1; }
+silent=$(ORA_DEBUG_STDERR=0 "$demo" "$scenario" backup 2>&1 >/dev/null)
+[ -z "$silent" ] || { echo "ORA_DEBUG_STDERR=0 shows: $(head -3 <<<"$silent")"; status=1; }
 
 [ $status -eq 0 ] && echo "demo ok"
 exit $status

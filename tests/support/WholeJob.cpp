@@ -206,7 +206,7 @@ std::string Load(const std::vector<std::string>& files)
 
 const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Find(name); }
 
-bool MakeFolders(const std::string& root) { return demorun::MakeFolders(root, true); }
+bool MakeFolders(const std::string& root) { return demorun::MakeFolders(root, true).empty(); }
 
 void ForgetFolders() { demorun::ForgetFolders(); }
 
