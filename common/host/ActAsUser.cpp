@@ -100,6 +100,7 @@ bool ActAsUser::Take(const std::string& name, std::string& refusal)
     ThreadCapabilities::Sets none = m_ownCapabilities;
     none.effective = 0;
     ThreadCapabilities::Sets now;
+    errno = 0;
     if (!ThreadCapabilities::Write(none) || !ThreadCapabilities::Read(now) || now.effective != 0) {
         const int error = errno ? errno : EPERM;
         GiveBack();

@@ -244,17 +244,22 @@ TEST_F(HostProcessTest, CommandGetsNoDescriptorOfTheRunner)
     std::ofstream(rootOnly) << c_secret;
     ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
     const int c_high = 200;
+    const int c_firstFree = 3;
+    const int c_lastShellNamed = 9;
     for (const Runner& runner : c_runners) {
         if (runner.asUser && !HostUsers::IsPrivileged())
             continue;
         SCOPED_TRACE(runner.what);
         const ChildResult result = RunInChild(
             [&](ChildChannel& say) {
-                const int fd = ::open(rootOnly.c_str(), O_RDONLY);
-                if (fd < 0 || ::dup2(fd, c_high) != c_high)
+                const int opened = ::open(rootOnly.c_str(), O_RDONLY);
+                if (opened < 0 || ::dup2(opened, c_high) != c_high)
                     return 1;
-                // A shell names descriptors 0 to 9 only.
-                if (fd > 9)
+                // A shell names descriptors up to 9 only: the first free one.
+                int fd = c_firstFree;
+                while (fd <= c_lastShellNamed && ::fcntl(fd, F_GETFD) >= 0)
+                    ++fd;
+                if (fd > c_lastShellNamed || ::dup2(opened, fd) != fd)
                     return 2;
                 const std::string script = "cat <&" + std::to_string(fd) + "; cat /proc/self/fd/" +
                                            std::to_string(c_high) + "; test -e /proc/$$/fd/" + std::to_string(c_high) +
