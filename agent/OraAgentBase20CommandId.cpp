@@ -14,6 +14,7 @@
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -274,7 +275,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     }
     if (rac) {
         const std::string host = hostGiven ? controlHost : answer.host;
-        Ev().Debug(c_tag, "Control clientName: [%s] ", host.c_str());
+        Ev().Debug(c_tag, "Control clientName: [%s] ", SystemName::Shown(host).c_str());
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
     }
     if (namePart.empty()) {
@@ -286,7 +287,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     if (dropped)
         Ev().Debug(c_tag,
                    "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
-                   answer.pid.c_str());
+                   SystemName::Shown(answer.pid).c_str());
     return store(Upper(full));
 }
 

@@ -7,6 +7,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
+#include "common/SystemName.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -77,7 +78,7 @@ int OraAgentBase20::InitializeCLRestore()
         if (client->getNetworkHostname(srcHost) != 0)
             return SetFirstErr(c_tag, true,
                                "KYClient::getNetworkHostName for the srcClientName=[%s] could not be retrieved.",
-                               srcClient.c_str());
+                               SystemName::Shown(srcClient).c_str());
         srcHost = Bounded(srcHost);
     }
 
@@ -118,15 +119,16 @@ int OraAgentBase20::InitializeCLRestore()
         return SetFirstErr(c_tag, true,
                            "request.initThirdParty2() failed for Server=[%s] SourceClientName=[%s] "
                            "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           vhName.c_str(), srcClient.c_str(), dstClient, requestInstance.c_str(), backupSet,
-                           static_cast<int>(appType));
+                           SystemName::Shown(vhName).c_str(), SystemName::Shown(srcClient).c_str(),
+                           SystemName::Shown(dstClient).c_str(), SystemName::Shown(requestInstance).c_str(),
+                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
 
     DataPathOption dataPath;
     std::string token;
     std::string unread;
     if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token, unread))
-        return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(), vhName.c_str(),
-                           requestInstance.c_str());
+        return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(),
+                           SystemName::Shown(vhName).c_str(), SystemName::Shown(requestInstance).c_str());
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())
@@ -139,8 +141,10 @@ int OraAgentBase20::InitializeCLRestore()
         return SetFirstErr(c_tag, true,
                            "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
                            "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           vhName.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient,
-                           Bounded(ctx.GetClientHostName()).c_str(), requestInstance.c_str(), backupSet,
+                           SystemName::Shown(vhName).c_str(), SystemName::Shown(srcClient).c_str(),
+                           SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
+                           SystemName::Shown(Bounded(ctx.GetClientHostName())).c_str(),
+                           SystemName::Shown(requestInstance).c_str(), SystemName::Shown(backupSet).c_str(),
                            static_cast<int>(appType));
     }
     ctx.SetJobId(request.getJobID());

@@ -14,6 +14,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
@@ -217,7 +218,8 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
         if ((v.jobMode & OraBaseContext::eJmScriptCrossCheck) && !v.crossCheckScript.empty()) {
             Tav::OraCrossCheckScript script;
             if (ReadCrossCheckScriptFile(v.crossCheckScript, script) != 0) {
-                event->Debug(c_tag, "Error reading script from file [%s]", v.crossCheckScript.c_str());
+                event->Debug(c_tag, "Error reading script from file [%s]",
+                             SystemName::Shown(v.crossCheckScript).c_str());
                 return none;
             }
             typedef Tav::OraCrossCheckScript S;

@@ -12,6 +12,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -96,7 +97,7 @@ bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
     }
     if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
         event.Error(c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]",
-                    uniqueName.c_str(), GETLASTERROR());
+                    SystemName::Shown(uniqueName).c_str(), GETLASTERROR());
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "agentshared/OraInfoText.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "orainfo/ClOraInfo.h"
@@ -91,7 +92,7 @@ int OraAgentBase20::PostBrowse()
     const bool oscDiskLogs = (mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase);
     if (!archFileBkpDate.empty()) {
         Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
-                   archFileBkpDate.c_str(), nextChange.c_str());
+                   SystemName::Shown(archFileBkpDate).c_str(), SystemName::Shown(nextChange).c_str());
         std::string parameters = OraInfoText::BackupParameters(archFileBkpDate, nextChange, c_parametersSize);
         std::vector<char> nextChangeText(nextChange.begin(), nextChange.end());
         nextChangeText.push_back('\0');

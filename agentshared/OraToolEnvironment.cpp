@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "agentshared/AgentWords.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
@@ -48,8 +49,8 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
-        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath.c_str(),
-                    GETLASTERROR());
+        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]",
+                    SystemName::Shown(sqlPath).c_str(), GETLASTERROR());
     else
-        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", sqlPath.c_str());
+        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", SystemName::Shown(sqlPath).c_str());
 }

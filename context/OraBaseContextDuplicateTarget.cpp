@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdint>
@@ -113,7 +114,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
                 return TAVError(byDbNameError, false);
             if (byDbNameError.IsError()) {
                 Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
-                           static_cast<int>(c_oracleAppType), dupName.c_str());
+                           static_cast<int>(c_oracleAppType), SystemName::Shown(dupName).c_str());
                 target = DuplicateTargetProp_t();
                 target.m_targetName = dupName;
                 target.m_detailsGiven = false;
@@ -124,7 +125,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         dstInstanceId = static_cast<unsigned long>(found);
     }
 
-    Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName.c_str());
+    Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId),
+               SystemName::Shown(dupName).c_str());
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
         return Fail(__LINE__, MakeString("Duplicate restore instance is same as source instance"));
 
@@ -134,7 +136,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         m_rstTask->getIntOption(c_optDataMasking, dataMasking);
     if (dataMasking != 0)
         Ev().Debug(c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
-                   static_cast<long>(dstInstanceId), dupName.c_str());
+                   static_cast<long>(dstInstanceId), SystemName::Shown(dupName).c_str());
 
     if (instance && PropertyQueryFailed(instance->getOracleBackupRole(target.m_backupRole)))
         return Unread(__LINE__, c_instanceProperty, "getOracleBackupRole");
@@ -161,7 +163,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             return Fail(__LINE__, MakeString(" Not found valid RAC instance to do duplicate. Please make sure at least "
                                              "once instance is OPEN/MOUNTED mode and resume the job"));
         const OracleRacInstanceInfo& node = *chosen;
-        Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation", node.m_instanceName.c_str());
+        Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation",
+                   SystemName::Shown(node.m_instanceName).c_str());
         if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
             return Fail(__LINE__, MakeString("Target instance User AND/OR SID is empty"));
 
@@ -172,11 +175,11 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         if (outcome == ctxpwd::eTooLong)
             return TooLong(__LINE__, "target " + node.m_instanceName);
         if (outcome == ctxpwd::eNotDeciphered)
-            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, node.m_instanceName.c_str()));
+            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, SystemName::Shown(node.m_instanceName).c_str()));
         if (outcome == ctxpwd::eDecipheredEmpty)
             return Fail(__LINE__,
                         MakeString("Target instance Password decryption failed. Check target %s password is not empty",
-                                   node.m_instanceName.c_str()));
+                                   SystemName::Shown(node.m_instanceName).c_str()));
         target.m_connectPassword = std::move(plain);
         target.m_service = node.m_connectService;
         target.m_sid = node.m_instanceName;
@@ -215,9 +218,10 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_sid = sid;
     }
 
-    Ev().Debug(c_tag, "duplicate to :%s, target details provided", target.m_targetName.c_str());
-    Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s", target.m_sid.c_str(),
-               target.m_connectUser.c_str(), target.m_service.c_str(),
+    Ev().Debug(c_tag, "duplicate to :%s, target details provided", SystemName::Shown(target.m_targetName).c_str());
+    Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s",
+               SystemName::Shown(target.m_sid).c_str(), SystemName::Shown(target.m_connectUser).c_str(),
+               SystemName::Shown(target.m_service).c_str(),
                target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
     return TAVError::Success();
 }
@@ -248,5 +252,5 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
     }
     return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
                          MakeString(" Not found any instance for %s dbname and appType %luunder client %lu",
-                                    dbName.c_str(), appType, clientId));
+                                    SystemName::Shown(dbName).c_str(), appType, clientId));
 }

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdlib>
@@ -104,9 +105,10 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (!vhHost)
         return Refuse(__LINE__, "failed lookup Varnhub hostname");
     m_vhHostName = vhHost;
-    Ev().DebugLvl(
-        c_tag, 3, "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
-        m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(), m_vhHostName.c_str());
+    Ev().DebugLvl(c_tag, 3,
+                  "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
+                  SystemName::Shown(m_clientName).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                  SystemName::Shown(m_clientHostnameMangled).c_str(), SystemName::Shown(m_vhHostName).c_str());
 
     bool syncAllowed = false;
     TAVError err = CheckSyncRestoreAllowed(syncAllowed);

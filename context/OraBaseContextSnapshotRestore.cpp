@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <algorithm>
@@ -312,8 +313,8 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             Ev().DebugLvl(c_tag, 0,
                           "Detected Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data "
                           "= %d, snap copy = %d, Org SnapJob = %d CopyId = %d",
-                          entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
-                          entry.m_sourceSnapJob, entry.m_copyId);
+                          entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                          entry.m_snapCopy, entry.m_sourceSnapJob, entry.m_copyId);
 
         const ArchFileListByTimeElement_t first = files[0];
         const bool named = !m_revert && archtype::IsNamed(first.m_name);
@@ -344,7 +345,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             }
             if (!skip) {
                 Ev().Debug(c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
-                           first.m_archFileId, first.m_name.c_str(), first.m_jobId);
+                           first.m_archFileId, SystemName::Shown(first.m_name).c_str(), first.m_jobId);
                 if (m_revert || run.clone)
                     run.chosenCopyId = first.m_copyId;
                 return RecordSnapCandidate(query, list, run);
@@ -525,7 +526,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             std::memset(value, 0, sizeof(value));
             if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
                                      m_regSectionName.c_str()) == 0) {
-                ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
+                ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]",
+                               SystemName::Shown(value).c_str());
                 useCopyPrec = value[0] == 'y' || value[0] == 'Y';
                 ctxlog::Writer(0, c_sig, __LINE__, "%s",
                                useCopyPrec ? "Using CopyPrec given for Log Query"
@@ -580,14 +582,14 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 Ev().Debug(c_tag,
                            "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
                            "jobid = %d",
-                           entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId);
+                           entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId);
                 continue;
             }
             Ev().Debug(c_tag,
                        "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
                        "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
-                       entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, previousJobId, entry.m_snapData,
-                       entry.m_snapCopy, entry.m_sourceSnapJob);
+                       entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, previousJobId,
+                       entry.m_snapData, entry.m_snapCopy, entry.m_sourceSnapJob);
             if (m_snapshotKind == 0) {
                 if (entry.m_snapData != 0) {
                     m_snapshotKind = 1;

@@ -1,4 +1,5 @@
 #include "contexts/DctmContext.h"
+#include "common/SystemName.h"
 
 #include <cstring>
 
@@ -233,7 +234,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
         return;
     }
     Ev().Debug(tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
-               dbName.c_str());
+               SystemName::Shown(dbName).c_str());
     InstanceByName byName;
     int64_t oracleInstanceId = 0;
     const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,

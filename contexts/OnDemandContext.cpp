@@ -1,4 +1,5 @@
 #include "contexts/OnDemandContext.h"
+#include "common/SystemName.h"
 
 #include <cerrno>
 #include <climits>
@@ -124,12 +125,12 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName.c_str(),
-                       wanted.m_script.c_str());
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s",
+                       SystemName::Shown(wanted.m_instanceName).c_str(), SystemName::Shown(wanted.m_script).c_str());
             TAVError err = LoadInstanceProp(static_cast<unsigned long long>(id));
             if (err.IsError()) {
-                Ev().Debug(tag, "Loading properties for instance %s with id %ld failed", wanted.m_instanceName.c_str(),
-                           static_cast<long>(id));
+                Ev().Debug(tag, "Loading properties for instance %s with id %ld failed",
+                           SystemName::Shown(wanted.m_instanceName).c_str(), static_cast<long>(id));
                 return TAVError(err, false);
             }
             m_instanceRecords.push_back(

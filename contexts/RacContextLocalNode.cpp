@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "contexts/RacContext.h"
 
 #include <new>
@@ -160,7 +161,7 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
 
     char value[1024] = {0};
     if (GetRegistryItemValue(c_scanConnectKey, value, sizeof value, nullptr, true, nullptr) == 0) {
-        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, value);
+        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, SystemName::Shown(value).c_str());
         if (value[0] == 'N' || value[0] == 'n')
             m_validateDBProps = true;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/SystemName.h"
 #include "job/OraSbtJobUnit.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
@@ -255,10 +256,10 @@ void OraSbtJobUnit::WaitThread()
                     m_channelNumber = static_cast<uint32_t>(number);
                 else
                     Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                               name);
+                               SystemName::Shown(name).c_str());
             } else {
                 Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                           name ? name : "");
+                           SystemName::Shown(name).c_str());
             }
             break;
         }

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <fcntl.h>
@@ -56,12 +57,12 @@ int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
         OwnedTexts::Replace(m_oraSID, OwnedTexts::Copy(sid));
     }
     const std::string oraSid = TextOf(m_oraSID);
-    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", oraSid.c_str());
+    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", SystemName::Shown(oraSid).c_str());
     NlsSettings::Source source = NlsSettings::eDefault;
     const std::string lang = NlsSettings::Lang(oraSid, source);
     if (source == NlsSettings::eForSid) {
-        Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s", NlsSettings::SidLangName(oraSid).c_str(),
-                   lang.c_str());
+        Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s",
+                   SystemName::Shown(NlsSettings::SidLangName(oraSid)).c_str(), lang.c_str());
     } else {
         Ev().Error(c_nlsTag, "fetching registry key NLS_LANG");
         if (source == NlsSettings::eGeneral)
@@ -154,14 +155,14 @@ int GetOracleUserName(char* name, int limit, EvEvent* event)
     const std::string path = HostFolders::ConfigDir() + c_oratabLeaf;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ev.Debug(c_ownerTag, "Failed to open file %s", path.c_str());
+        ev.Debug(c_ownerTag, "Failed to open file %s", SystemName::Shown(path).c_str());
         return -1;
     }
     int result = -1;
     struct stat info;
     HostUser owner;
     if (::fstat(fd, &info) != 0) {
-        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", path.c_str());
+        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", SystemName::Shown(path).c_str());
     } else if (!HostUsers::ById(info.st_uid, owner)) {
         ev.Debug(c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
     } else {

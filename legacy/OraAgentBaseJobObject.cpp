@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdarg>
@@ -26,7 +27,7 @@ const unsigned long long c_jobModeOffline = 1ULL << 13;
 int OraAgentBase::JobObjectInitialize(KYS_PLATFORMTYPE platformType)
 {
     Ev().Debug(c_jobObjectTag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", m_initArgs.jobId,
-               m_initArgs.serverName);
+               SystemName::Shown(m_initArgs.serverName).c_str());
     // A run whose role is not known yet reports as a backup.
     if (!JobReports::NewJobObject(m_jobObject, m_backup != 0 ? m_backup : c_roleBackup, m_event, m_debug))
         return -1;

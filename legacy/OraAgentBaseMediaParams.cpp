@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdio>
@@ -62,13 +63,13 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         Ev().Debug(c_parseTag, "Media Parameters file location is not SET. Ignoring datapath options.");
         return 0;
     }
-    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", path.c_str());
+    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", SystemName::Shown(path).c_str());
     // The RMAN session's settings name the file: it is read only when it is
     // a regular file of this user or root that the path plainly names.
     std::string content;
     std::string refusal;
     if (!NamedPath::Read(path, c_maxFileBytes, content, refusal)) {
-        Ev().Debug(c_parseTag, "Unable to open params file [%s]", path.c_str());
+        Ev().Debug(c_parseTag, "Unable to open params file [%s]", SystemName::Shown(path).c_str());
         Ev().Debug(c_parseTag, "Media Parameters file refused: %s", refusal.c_str());
         return -1;
     }

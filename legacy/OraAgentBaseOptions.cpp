@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdlib>
@@ -213,7 +214,7 @@ public:
                 words.Back();
                 a.m_startedByJobManager = true;
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", value);
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", SystemName::Shown(value).c_str());
                 a.m_initArgs.jobId = WordNumber64(value);
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;

@@ -92,6 +92,24 @@ TEST_F(PrepareTest, FailedLockIsNotReleasedByTheDestructor)
               0);
 }
 
+// The client and instance names come from the server: in the log they are
+// shown with their control characters escaped, so a line break in them
+// starts no forged line.
+TEST_F(PrepareTest, NamesInTheLightOutLockLogStartNoLineOfTheirOwn)
+{
+    const std::string forged = "\n2024-01-01 INFO forged";
+    const std::string client = "cl1" + forged;
+    const std::string lock = client + ".2.orcl.7";
+    KyNamedMutex holder(lock.c_str());
+    ASSERT_TRUE(holder.lock(0u));
+    std::unique_ptr<TestContext> job = LightOutContext();
+    job->SetClientName(client);
+    ASSERT_TRUE(job->PrepareContext().IsError());
+    EXPECT_TRUE(Sim().HasLog("CNamedMutex(cl1\\x0A2024-01-01 INFO forged.2.orcl.7) failed"));
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(forged), std::string::npos) << line.text;
+}
+
 TEST_F(PrepareTest, OverlongLightOutLockNameIsAClearFailure)
 {
     std::unique_ptr<TestContext> job = LightOutContext();
