@@ -24,7 +24,7 @@ const long long c_now = OraInfoFixture::c_nowMs / 1000;
 const sim::CallFilter c_jobClient("KYBkpJobClient::");
 namespace Bkp = call::KYBkpJobClient;
 
-class PostBackupTest : public OraInfoFixture {
+class PostBackupReportsTest : public OraInfoFixture {
 protected:
     // Oracle's answers to every request of the step.
     void ScriptAnswers(const std::string& nextChange = "4711")
@@ -70,7 +70,7 @@ const int c_connectMode = 0;
 sim::ExpectedCall Info(const char* request) { return {call::OraInfoBase::GetInfo, request, c_connectMode}; }
 sim::ExpectedCall Date(const char* request) { return {call::OraInfoBase::GetArchFileBkupDate, request, c_connectMode}; }
 
-class RequestChoiceTest : public PostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
+class RequestChoiceTest : public PostBackupReportsTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(RequestChoiceTest, AsksWhatTheBackupKindNeeds)
 {
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 // clang-format on
 
-TEST_F(PostBackupTest, RacLogsAskTheLastBackupWhateverTheNextChange)
+TEST_F(PostBackupReportsTest, RacLogsAskTheLastBackupWhateverTheNextChange)
 {
     StartBackup(c_logBackup, c_rac);
     ScriptAnswers("");
@@ -106,7 +106,7 @@ TEST_F(PostBackupTest, RacLogsAskTheLastBackupWhateverTheNextChange)
     EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
 }
 
-TEST_F(PostBackupTest, SnapToTapeAndNonBackupsAskNothing)
+TEST_F(PostBackupReportsTest, SnapToTapeAndNonBackupsAskNothing)
 {
     for (unsigned long long mode : {c_dataBackup | C::eJmSnapToTape, static_cast<unsigned long long>(C::eJmRestore)}) {
         TestAgent fresh;
@@ -117,7 +117,7 @@ TEST_F(PostBackupTest, SnapToTapeAndNonBackupsAskNothing)
     EXPECT_EQ(Sim().Count(call::OraInfoBase::GetInfo), 0u);
 }
 
-TEST_F(PostBackupTest, SnapshotWithKnownDateIsDone)
+TEST_F(PostBackupReportsTest, SnapshotWithKnownDateIsDone)
 {
     StartBackup(c_dataBackup | C::eJmSnapshot);
     Ctx(agent).SetArchFileBkpDate("known");
@@ -128,7 +128,7 @@ TEST_F(PostBackupTest, SnapshotWithKnownDateIsDone)
 
 // ---- What the job manager learns ------------------------------------------------------
 
-TEST_F(PostBackupTest, DataBackupReportsParametersPieceAndSize)
+TEST_F(PostBackupReportsTest, DataBackupReportsParametersPieceAndSize)
 {
     StartBackup(c_dataBackup);
     Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
@@ -146,7 +146,7 @@ TEST_F(PostBackupTest, DataBackupReportsParametersPieceAndSize)
     EXPECT_TRUE(NextCallsAre({"Instance::setLastBackupSize", "KYBkpJobClient::"}, expected));
 }
 
-TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
+TEST_F(PostBackupReportsTest, LogBackupStoresTheScnsTime)
 {
     StartBackup(c_logBackup);
     Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
@@ -159,7 +159,7 @@ TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
     EXPECT_EQ(Sim().Count(call::Instance::setLastBackupSize), 0u);
 }
 
-TEST_F(PostBackupTest, LongParametersAreCutAt1023)
+TEST_F(PostBackupReportsTest, LongParametersAreCutAt1023)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers(std::string(1500, '9'));
@@ -169,7 +169,7 @@ TEST_F(PostBackupTest, LongParametersAreCutAt1023)
     EXPECT_EQ(Parameters()[0].substr(0, 10), std::string(c_date) + c_separator);
 }
 
-TEST_F(PostBackupTest, OscSubTaskItselfSendsNoParameters)
+TEST_F(PostBackupReportsTest, OscSubTaskItselfSendsNoParameters)
 {
     struct Case {
         unsigned long long subTask;
@@ -194,7 +194,7 @@ TEST_F(PostBackupTest, OscSubTaskItselfSendsNoParameters)
 
 // The piece goes into the job-details report and the stream metadata: without
 // it the job would report a backup without its control file.
-TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
+TEST_F(PostBackupReportsTest, FailedControlFileRequestFailsTheStep)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers();
@@ -211,7 +211,7 @@ TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
 
 // ---- Loading what the step needs ---------------------------------------------------------
 
-TEST_F(PostBackupTest, UnreadInstanceParametersFailTheStep)
+TEST_F(PostBackupReportsTest, UnreadInstanceParametersFailTheStep)
 {
     // Connecting with the record's earlier values would ask another database.
     GiveContext(agent, c_dataBackup);
@@ -224,7 +224,7 @@ TEST_F(PostBackupTest, UnreadInstanceParametersFailTheStep)
     EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
 }
 
-TEST_F(PostBackupTest, WithoutContextItFails)
+TEST_F(PostBackupReportsTest, WithoutContextItFails)
 {
     EXPECT_EQ(agent.PostBrowse(), -1);
     EXPECT_EQ(agent.DoPostBackupBrowse(), -1);
@@ -244,12 +244,12 @@ struct LevelCase {
     std::vector<std::string> changes;
 };
 
-class LevelConversionTest : public PostBackupTest, public ::testing::WithParamInterface<LevelCase> {
+class LevelConversionTest : public PostBackupReportsTest, public ::testing::WithParamInterface<LevelCase> {
 protected:
     void TearDown() override
     {
         unsetenv("KyOraBkpLvl");
-        PostBackupTest::TearDown();
+        PostBackupReportsTest::TearDown();
     }
 };
 
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"NoFirstArchiveFile", eRunStatusCommandId, "", "1", "1", {}, {}}),
     [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
 
-TEST_F(PostBackupTest, RmanLevelZeroKeepsTheLevel)
+TEST_F(PostBackupReportsTest, RmanLevelZeroKeepsTheLevel)
 {
     sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
     StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
@@ -304,7 +304,7 @@ TEST_F(PostBackupTest, RmanLevelZeroKeepsTheLevel)
     EXPECT_EQ(Ctx(agent).GetBkpLevel(), 0);
 }
 
-TEST_F(PostBackupTest, UnreadRmanLevelFailsTheStep)
+TEST_F(PostBackupReportsTest, UnreadRmanLevelFailsTheStep)
 {
     // The job would stand as the full backup that the job manager registered.
     sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
@@ -319,7 +319,7 @@ TEST_F(PostBackupTest, UnreadRmanLevelFailsTheStep)
 
 // ---- Completion runs the step ---------------------------------------------------------------
 
-TEST_F(PostBackupTest, FailedStepEndsTheCompletionWithoutFinalStatus)
+TEST_F(PostBackupReportsTest, FailedStepEndsTheCompletionWithoutFinalStatus)
 {
     // A job that reports success must have reported what it backed up.
     StartBackup(c_dataBackup);
@@ -331,7 +331,7 @@ TEST_F(PostBackupTest, FailedStepEndsTheCompletionWithoutFinalStatus)
     EXPECT_EQ(FirstErr().rfind("GetInfo() failed:", 0), 0u) << FirstErr();
 }
 
-TEST_F(PostBackupTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
+TEST_F(PostBackupReportsTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers();

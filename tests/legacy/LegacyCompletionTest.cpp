@@ -26,7 +26,7 @@ namespace Bkp = call::KYBkpJobClient;
 namespace Rst = call::KYRstJobClient;
 namespace Job = call::KYJobClient;
 
-class LegacyProgressTest : public LegacyFixture {
+class LegacyCompletionTest : public LegacyFixture {
 protected:
     // An agent of the role, its job object opened.
     void Start(TestLegacyAgent& one, uint32_t role)
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(LegacyProgressTest, JobObjectOfEachRole)
+TEST_F(LegacyCompletionTest, JobObjectOfEachRole)
 {
     struct Case {
         uint32_t role;
@@ -96,7 +96,7 @@ TEST_F(LegacyProgressTest, JobObjectOfEachRole)
     }
 }
 
-TEST_F(LegacyProgressTest, RefusedSessionFailsTheJobObject)
+TEST_F(LegacyCompletionTest, RefusedSessionFailsTheJobObject)
 {
     Sim().Fail(sim::call::KYBkpJobClient::init);
     TestLegacyAgent one;
@@ -106,7 +106,7 @@ TEST_F(LegacyProgressTest, RefusedSessionFailsTheJobObject)
     EXPECT_STREQ(one.m_firstErr, "");
 }
 
-TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
+TEST_F(LegacyCompletionTest, SecondFirstErrorIsSilent)
 {
     TestLegacyAgent one;
     Start(one, c_roleBackup);
@@ -123,7 +123,7 @@ TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
     EXPECT_EQ(std::string(other.m_firstErr), std::string(1021, 'm') + ".");
 }
 
-TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
+TEST_F(LegacyCompletionTest, SapHanaFirstErrorGoesOutAsItsEvent)
 {
     TestLegacyAgent one;
     one.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
@@ -133,7 +133,7 @@ TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
 }
 
 // The level that counts is the "-bal" one; the "-t" level does not make a full.
-TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
+TEST_F(LegacyCompletionTest, OfflineFullFromTheScriptTakesTheBalLevel)
 {
     struct Case {
         const char* script;
@@ -173,7 +173,7 @@ TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
     EXPECT_TRUE(Sim().HasLog("m_fullOfflineBackup=0."));
 }
 
-TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
+TEST_F(LegacyCompletionTest, CompletionOfEachKindOfRun)
 {
     using Setup = std::function<void(TestLegacyAgent&)>;
     const Setup dataBackup = [](TestLegacyAgent& a) { a.m_dataBackup = true; };
@@ -273,7 +273,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
 
 // Unlike the newer agent, the older one fails the whole job for a failed
 // restore phase where backups are not to be retried.
-TEST_F(LegacyProgressTest, FailedRestorePhaseFailsTheJobWhenNotToBeRetried)
+TEST_F(LegacyCompletionTest, FailedRestorePhaseFailsTheJobWhenNotToBeRetried)
 {
     RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
     TestLegacyAgent one;

@@ -21,7 +21,7 @@ typedef OraBaseContext C;
 
 const char* const c_commandId = "ORCL_DATA_4711";
 
-class ControlAgentTest : public AgentFixture {
+class ControlAgentLineTest : public AgentFixture {
 protected:
     void SetUp() override
     {
@@ -63,7 +63,7 @@ protected:
 // The newer agent names the service after the application: an Oracle job's
 // service is its command id, others have a prefix (the older agent always
 // prefixes it).
-TEST_F(ControlAgentTest, ServiceNamesAndLockFile)
+TEST_F(ControlAgentLineTest, ServiceNamesAndLockFile)
 {
     struct Case {
         KYAppType type;
@@ -102,7 +102,7 @@ std::string StartLine()
 
 // The newer agent quotes the command id and names the OS user, the phase and
 // the token file on its lines.
-TEST_F(ControlAgentTest, StartRequestLines)
+TEST_F(ControlAgentLineTest, StartRequestLines)
 {
     KyVirtualClock::Enable();
     {
@@ -134,7 +134,7 @@ TEST_F(ControlAgentTest, StartRequestLines)
 
 // Values only the newer agent puts on its line: the token file, and a MySQL
 // restore's own backup set (the older agent sends "default" for it).
-TEST_F(ControlAgentTest, TokenFileAndMySqlBackupSetThatWouldChangeTheLineAreRefused)
+TEST_F(ControlAgentLineTest, TokenFileAndMySqlBackupSetThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
     const std::string tokenText =
@@ -180,7 +180,7 @@ TEST_F(ControlAgentTest, TokenFileAndMySqlBackupSetThatWouldChangeTheLineAreRefu
 // Values the agent reads from elsewhere than its arguments: a command id that
 // reads as an option (the older agent's prefix makes it no option), an OS
 // user name with a backslash (the older agent names no user).
-TEST_F(ControlAgentTest, CommandIdAndUserThatWouldChangeTheLineAreRefused)
+TEST_F(ControlAgentLineTest, CommandIdAndUserThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
     {

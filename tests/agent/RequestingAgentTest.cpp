@@ -28,7 +28,7 @@ const char* const c_browseText = "ORA-00942: table or view does not exist";
 
 std::string Hex(uint64_t value) { return sim::Hex(value); }
 
-class MessagingTest : public AgentFixture {
+class RequestingAgentTest : public AgentFixture {
 protected:
     void SetUp() override
     {
@@ -103,7 +103,7 @@ int RequestingAgent(ChildChannel& say)
     return 0;
 }
 
-TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
+TEST_F(RequestingAgentTest, RequestingAgentOverALocalSocket)
 {
     ChildProcess peer(RequestingAgent);
     ASSERT_TRUE(peer.WaitFor("listening\n"));
@@ -153,7 +153,7 @@ TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), 1u);
 }
 
-TEST_F(MessagingTest, FailedSendsAreFirstErrors)
+TEST_F(RequestingAgentTest, FailedSendsAreFirstErrors)
 {
     ChildProcess peer(RequestingAgent);
     ASSERT_TRUE(peer.WaitFor("listening\n"));
@@ -174,7 +174,7 @@ TEST_F(MessagingTest, FailedSendsAreFirstErrors)
     peer.Kill(SIGTERM);
 }
 
-TEST_F(MessagingTest, RequesterThatIsNotConnectedStays)
+TEST_F(RequestingAgentTest, RequesterThatIsNotConnectedStays)
 {
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     agent.m_kysOA = new CKyNetwork();

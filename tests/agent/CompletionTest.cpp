@@ -36,7 +36,7 @@ public:
     int postBrowseResult = 0;
 };
 
-class ProgressTest : public AgentFixture {
+class CompletionTest : public AgentFixture {
 protected:
     void Start(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE,
                eRunStatus status = eRunStatusJobManager)
@@ -60,7 +60,7 @@ protected:
     ProgressAgent agent;
 };
 
-TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
+TEST_F(CompletionTest, OfflineFullMarksFromTheScript)
 {
     const unsigned long long data = C::eJmBackup | C::eJmDataPhase;
     const unsigned long long logs = C::eJmBackup | C::eJmLogsPhase;
@@ -108,7 +108,7 @@ TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
     }
 }
 
-TEST_F(ProgressTest, CompletionOfEachKindOfJob)
+TEST_F(CompletionTest, CompletionOfEachKindOfJob)
 {
     const unsigned long long data = C::eJmBackup | C::eJmDataPhase;
     const unsigned long long logs = C::eJmBackup | C::eJmLogsPhase;
@@ -192,7 +192,7 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
 
 // A SAP HANA data backup below SPS10 takes reference time 0, and a whole
 // failed job-manager job sends that time before its final status.
-TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
+TEST_F(CompletionTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
 {
     const int lastBelowSps10 = 99;
     const int sps10 = 100;
@@ -243,7 +243,7 @@ TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
     }
 }
 
-TEST_F(ProgressTest, PreviewCompletesWithoutReport)
+TEST_F(CompletionTest, PreviewCompletesWithoutReport)
 {
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmPreview);
     EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
@@ -253,7 +253,7 @@ TEST_F(ProgressTest, PreviewCompletesWithoutReport)
 
 // Unlike the older agent, the newer one retries a failed restore phase even
 // where backups are not to be retried.
-TEST_F(ProgressTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
+TEST_F(CompletionTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
 {
     RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
     ProgressAgent one;
@@ -265,7 +265,7 @@ TEST_F(ProgressTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
     EXPECT_TRUE(NextJobCallsAre({{Rst::complete, 2, 0, false, 1, 0, 0}}));
 }
 
-TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)
+TEST_F(CompletionTest, FailingPostBackupInformationEndsTheCompletion)
 {
     // A job that reports success must have reported what it backed up.
     Start(C::eJmBackup | C::eJmDataPhase);
@@ -276,7 +276,7 @@ TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)
     EXPECT_STREQ(agent.m_firstErr, "Post Backup browse received errors.");
 }
 
-TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
+TEST_F(CompletionTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
 {
     Subclient().appType = KY_APPTYPE_DOCUMENTUM;
     Subclient().Set("backupSA", "1");
@@ -288,7 +288,7 @@ TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
     EXPECT_EQ(agent.postBrowseCalls, 1);
 }
 
-TEST_F(ProgressTest, UnreadDocumentumSettingsEndTheCompletion)
+TEST_F(CompletionTest, UnreadDocumentumSettingsEndTheCompletion)
 {
     // A reference time would stand for a backup of SA or FTI, which takes none.
     for (const sim::CallName* read :
