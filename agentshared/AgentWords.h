@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "common/OracleProp_t.h"
 #include "common/SystemWords.h"
 
@@ -11,6 +13,11 @@ const char* const c_oraSidVariable = "KyOraSID";
 const char* const c_srcClientVariable = "KySrcClient";
 const char* const c_racDbNameVariable = "KYOraRacDBName";
 const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
+// What a command-line run takes of them: a longer value counts as not set.
+const size_t c_oraSidMaxLength = 16;
+const size_t c_srcClientBufferSize = 1024;  // the terminator included
+const size_t c_tokenFileBufferSize = 1024;  // the terminator included
+const size_t c_valueBufferSize = 128;       // any other of them, the terminator included
 // The control host: the word before it on the agent's command line, and the
 // name of the variable that holds it in a command-line run's environment.
 const char* const c_mainHostWord = systemword::c_mainHostWord;

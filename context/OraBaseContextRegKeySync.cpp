@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/AsciiControl.h"
 #include "common/MakeString.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"
@@ -26,8 +27,6 @@ const char* const c_refusedLength = "Refused registry key [%s] from Varnhub: the
 // A refused name is printed up to what a name slot holds.
 const size_t c_printedNameMax = 127;
 const char* const c_cutMark = "...";
-const unsigned char c_firstPrintable = 0x20;
-const unsigned char c_delete = 0x7F;
 
 // The tuning values administered on the Varnhub server, in request order.
 const char* const c_syncedRegKeys[] = {
@@ -91,13 +90,10 @@ bool AskedFor(const std::string& name)
     return false;
 }
 
-// The ASCII control characters, whatever the process's locale says.
-bool IsControl(unsigned char c) { return c < c_firstPrintable || c == c_delete; }
-
 bool HoldsControlCharacter(const std::string& text)
 {
     for (const char c : text)
-        if (IsControl(static_cast<unsigned char>(c)))
+        if (ascii::IsControl(static_cast<unsigned char>(c)))
             return true;
     return false;
 }
@@ -114,7 +110,7 @@ std::string Printable(const std::string& name)
             break;
         }
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsControl(c) || c > c_delete || c == '\\') {
+        if (ascii::IsControl(c) || c > ascii::c_delete || c == '\\') {
             out += "\\x";
             out += c_hex[c >> 4];
             out += c_hex[c & 0xF];

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/host/HostUsers.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
@@ -70,11 +71,13 @@ TEST_F(ControlAgentLineTest, ServiceNamesAndLockFile)
         const char* id;
         const char* service;
     };
-    const Case cases[] = {
-        {3, "On Demand Instance", "On Demand Instance"}, {22, "on demand INSTANCE", "ONDEMANDINSTANCE"},
-        {80, "On Demand Instance", "ONDEMANDINSTANCE"},  {22, "ORCL_DATA_1", "ORCL_DATA_1"},
-        {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},        {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
-        {61, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
+    const Case cases[] = {{3, "On Demand Instance", "On Demand Instance"},
+                          {KY_APPTYPE_ORACLE, "on demand INSTANCE", "ONDEMANDINSTANCE"},
+                          {KY_APPTYPE_ORACLE_RAC, "On Demand Instance", "ONDEMANDINSTANCE"},
+                          {KY_APPTYPE_ORACLE, "ORCL_DATA_1", "ORCL_DATA_1"},
+                          {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+                          {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+                          {KY_APPTYPE_SAP_ORACLE, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         TestAgent agent;

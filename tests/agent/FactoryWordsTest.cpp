@@ -4,6 +4,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/OraAgentBase20JobWords.h"
+#include "appmgr/KYAppType.h"
 
 namespace {
 
@@ -181,12 +182,15 @@ TEST_F(FactoryWordValuesTest, WordsGiveIdsNamesAndFlags)
          [](const JobWordValues& v) {
              EXPECT_EQ(v.instanceId, 7);
              EXPECT_EQ(v.clientId, 2);
-             EXPECT_EQ(v.appType, 61u);
+             EXPECT_EQ(v.appType, static_cast<unsigned long>(KY_APPTYPE_SAP_ORACLE));
              EXPECT_EQ(v.jobId, 99);
              EXPECT_EQ(v.subTaskId, 77);
              EXPECT_EQ(v.startTime, 1700000000);
          }},
-        {"documentum", {"-at", "22", "-dctm"}, true, [](const JobWordValues& v) { EXPECT_EQ(v.appType, 128u); }},
+        {"documentum",
+         {"-at", "22", "-dctm"},
+         true,
+         [](const JobWordValues& v) { EXPECT_EQ(v.appType, static_cast<unsigned long>(KY_APPTYPE_DOCUMENTUM)); }},
         {"names",
          {"-cn", "?", "-vh", "vh1", "-vm", "vm1"},
          true,

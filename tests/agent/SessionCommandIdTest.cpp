@@ -14,6 +14,7 @@
 #include "orainfo/OraInfoBase.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
+#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
 #include "util/KyEnvironment.h"
 
@@ -184,8 +185,8 @@ TEST_F(SessionCommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnec
 // fail alike in both agents).
 TEST_F(SessionCommandIdTest, InstanceReadFailuresEndWithoutId)
 {
-    const int c_failed = -1;
-    const int c_notSet = 1;
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
     struct Case {
         const sim::CallName& read;
         int answer;
