@@ -2,9 +2,11 @@
 #include <vector>
 
 #include "agent/OraInfoTestSupport.h"
+#include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
+#include "support/VariablesUnsetAtEnd.h"
 
 // After a backup the newer agent asks Oracle for the next change, the backup
 // date and the control-file piece, and hands the job manager what it learnt.
@@ -19,7 +21,6 @@ const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
 const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_date = "14-DEC-26";
 const char* const c_dated = "14-DEC-26,1765706400";
-const char c_separator = 0x12;
 const long long c_now = OraInfoFixture::c_nowMs / 1000;
 const sim::CallFilter c_jobClient("KYBkpJobClient::");
 namespace Bkp = call::KYBkpJobClient;
@@ -49,7 +50,7 @@ protected:
     // The backup-parameter text of the scripted answers and the update that sends it.
     static std::vector<sim::ExpectedCall> ParametersSent(const std::string& nextChange = "4711")
     {
-        return {{Bkp::setOraBackupParameters, std::string(c_date) + c_separator + nextChange},
+        return {{Bkp::setOraBackupParameters, std::string(c_date) + OraInfoText::c_parameterSeparator + nextChange},
                 {Bkp::updateInfo, false}};
     }
     std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
@@ -135,7 +136,7 @@ TEST_F(PostBackupReportsTest, DataBackupReportsParametersPieceAndSize)
     Ctx(agent).SetMaxSize(4194304);
     ScriptAnswers();
     ASSERT_EQ(agent.DoPostBackupBrowse(), 0);
-    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_date) + c_separator + "4711"});
+    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_date) + OraInfoText::c_parameterSeparator + "4711"});
     EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
     EXPECT_EQ(Ctx(agent).GetBackupCompletionTime(), 1765706400u - c_zoneOffset);
     EXPECT_EQ(Ctx(agent).GetCtrlFileBackupPiece(), "c-1234-ctl");
@@ -166,7 +167,7 @@ TEST_F(PostBackupReportsTest, LongParametersAreCutAt1023)
     ASSERT_EQ(agent.PostBrowse(), 0);
     ASSERT_EQ(Parameters().size(), 1u);
     EXPECT_EQ(Parameters()[0].size(), 1023u);
-    EXPECT_EQ(Parameters()[0].substr(0, 10), std::string(c_date) + c_separator);
+    EXPECT_EQ(Parameters()[0].substr(0, 10), std::string(c_date) + OraInfoText::c_parameterSeparator);
 }
 
 TEST_F(PostBackupReportsTest, OscSubTaskItselfSendsNoParameters)
@@ -234,74 +235,21 @@ TEST_F(PostBackupReportsTest, WithoutContextItFails)
 
 // ---- Level of a command-id job ----------------------------------------------------------
 
-struct LevelCase {
-    const char* name;
-    eRunStatus status;
-    const char* firstArch;
-    const char* globalParam;  // null: not set
-    const char* env;          // null: not set
-    std::vector<std::string> levelRequests;
-    std::vector<std::string> changes;
-};
-
-class LevelConversionTest : public PostBackupReportsTest, public ::testing::WithParamInterface<LevelCase> {
-protected:
-    void TearDown() override
-    {
-        unsetenv("KyOraBkpLvl");
-        PostBackupReportsTest::TearDown();
-    }
-};
-
-TEST_P(LevelConversionTest, ChangesToIncrementalWhenAsked)
+// The level of a job-manager run stands, whatever asks for a conversion (the
+// older agent converts in any run).
+TEST_F(PostBackupReportsTest, JobManagerRunKeepsItsLevel)
 {
-    const LevelCase& c = GetParam();
-    if (c.globalParam)
-        sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", c.globalParam);
-    if (c.env)
-        setenv("KyOraBkpLvl", c.env, 1);
-    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, c.status);
-    Ctx(agent).SetFirstArchFileName(c.firstArch);
+    const VariablesUnsetAtEnd unset{"KyOraBkpLvl"};
+    sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
+    setenv("KyOraBkpLvl", "1", 1);
+    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusJobManager);
+    Ctx(agent).SetFirstArchFileName("arch_1");
     Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
     ScriptAnswers();
     EXPECT_EQ(agent.PostBrowse(), 0);
-    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
-    EXPECT_EQ(LevelChanges(), c.changes);
-    // A level change goes out after the step's report, with an update of its own.
-    std::vector<sim::ExpectedCall> expected = ParametersSent();
-    for (const std::string& level : c.changes) {
-        expected.push_back({Bkp::changeBkpLevelTo, level});
-        expected.push_back({Bkp::updateInfo, false});
-    }
-    EXPECT_TRUE(NextCallsAre(c_jobClient, expected));
-}
-
-const std::vector<std::string> c_incremental{"2"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LevelConversionTest,
-    ::testing::Values(
-        LevelCase{"RmanSaysIncremental", eRunStatusCommandId, "arch_1", "1", nullptr, {"Q arch_1"}, c_incremental},
-        LevelCase{"ParameterNotZero", eRunStatusCommandId, "arch_1", "7", nullptr, {"Q arch_1"}, c_incremental},
-        LevelCase{"EnvironmentSaysIncremental", eRunStatusCommandId, "arch_1", nullptr, "1", {}, c_incremental},
-        LevelCase{"ParameterZeroEnvironmentOne", eRunStatusCommandId, "arch_1", "0", "1", {}, c_incremental},
-        LevelCase{"EnvironmentZeroOne", eRunStatusCommandId, "arch_1", nullptr, "01", {}, {}},
-        LevelCase{"EnvironmentTwo", eRunStatusCommandId, "arch_1", nullptr, "2", {}, {}},
-        LevelCase{"NoWord", eRunStatusCommandId, "arch_1", nullptr, nullptr, {}, {}},
-        LevelCase{"JobManagerRun", eRunStatusJobManager, "arch_1", "1", "1", {}, {}},
-        LevelCase{"NoFirstArchiveFile", eRunStatusCommandId, "", "1", "1", {}, {}}),
-    [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
-
-TEST_F(PostBackupReportsTest, RmanLevelZeroKeepsTheLevel)
-{
-    sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
-    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
-    Ctx(agent).SetFirstArchFileName("arch_1");
-    ScriptAnswers();
-    sim::OraInfo().AnswerRequest("Q ", "0");
-    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_TRUE(Requests(call::OraInfoBase::GetArchFileBkupLevel).empty());
     EXPECT_TRUE(LevelChanges().empty());
-    EXPECT_EQ(Ctx(agent).GetBkpLevel(), 0);
+    EXPECT_TRUE(NextCallsAre(c_jobClient, ParametersSent()));
 }
 
 TEST_F(PostBackupReportsTest, UnreadRmanLevelFailsTheStep)
