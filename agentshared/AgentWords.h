@@ -5,7 +5,8 @@
 #include "common/OracleProp_t.h"
 #include "common/SystemWords.h"
 
-// Names that both agent classes read or write alike, each standing here once.
+// Names that both agent classes read or write alike, and how far they read
+// them, each standing here once.
 namespace agentword {
 
 // The environment of a command-line run, as the process RMAN started has it.
@@ -17,7 +18,9 @@ const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 const size_t c_oraSidMaxLength = 16;
 const size_t c_srcClientBufferSize = 1024;  // the terminator included
 const size_t c_tokenFileBufferSize = 1024;  // the terminator included
-const size_t c_valueBufferSize = 128;       // any other of them, the terminator included
+// Any other value of the run's environment or configuration that the
+// command-line flows read, the terminator included.
+const size_t c_valueBufferSize = 128;
 // The control host: the word before it on the agent's command line, and the
 // name of the variable that holds it in a command-line run's environment.
 const char* const c_mainHostWord = systemword::c_mainHostWord;

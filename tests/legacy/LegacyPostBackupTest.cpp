@@ -14,10 +14,10 @@
 #include "util/standin/KyVirtualClock.h"
 
 // The post-backup information an older executable asks for after its backup:
-// the next change, the backup date, the backup parameters handed to the job
-// manager and the level of a third-party job, all on the agent's own members.
-// The requests, the whole date and the reports differ from the newer agent's;
-// what both do alike is tested over both.
+// the next change, the backup date and the backup parameters handed to the
+// job manager, all on the agent's own members. The requests, the whole date
+// and the reports differ from the newer agent's; what both do alike (the
+// level of a third-party job among it) is tested over both.
 namespace {
 
 namespace call = sim::call;
