@@ -52,9 +52,8 @@ const char* const c_queryWithHost =
 const char* const c_queryProcess =
     "SELECT 'U,' || PROCESS FROM V$PROCESS p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = %d";
 
-const size_t c_valueSize = 128;
+const size_t c_valueSize = agentword::c_valueBufferSize;
 const size_t c_hostValueSize = 1024;
-const size_t c_statementSize = 512;
 const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
 typedef OraBaseContext C;
@@ -250,7 +249,7 @@ int OraAgentBase20::GetCommandId(const char* name)
         Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;
     }
-    char statement[c_statementSize];
+    char statement[CommandIdText::c_statementSize];
     std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithHost : c_queryProcess,
                   GETCURRENTTHREADID());
     if (ctx.GetBackupUserRole() == c_roleSysBackup)

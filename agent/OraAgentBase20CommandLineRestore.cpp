@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
@@ -18,12 +19,10 @@
 namespace {
 
 const char* const c_tag = "::InitializeCLRestore";
-// Width of the client fields of a restore request, terminator included.
-const size_t c_clientFieldSize = 257;
 
 typedef OraBaseContext C;
 
-std::string Bounded(const std::string& name) { return name.substr(0, c_clientFieldSize - 1); }
+std::string Bounded(const std::string& name) { return name.substr(0, ControlAgentLink::c_clientFieldSize - 1); }
 
 }  // namespace
 
@@ -34,7 +33,7 @@ int OraAgentBase20::InitializeCLRestore()
     C& ctx = *m_context;
     if (ctx.GetClientName().empty())
         ctx.SetClientName(KYPI_Focus::getFocusClientName(true));
-    char dstClient[c_clientFieldSize] = {};
+    char dstClient[ControlAgentLink::c_clientFieldSize] = {};
     const std::string dstName = Bounded(ctx.GetClientName());
     std::memcpy(dstClient, dstName.data(), dstName.size());
 

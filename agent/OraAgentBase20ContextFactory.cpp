@@ -35,8 +35,8 @@ const char* const c_traceEventInit = "EvEvent::Initialize failed\n";
 const int c_factoryEventValue = 1;
 const KYAppType c_appTypeOracleDefault = KY_APPTYPE_ORACLE;
 // Flags of the table-restore option.
-const uint64_t c_tableRestoreFlag = 4;
-const uint64_t c_auxInstanceNamedFlag = 1;
+const uint64_t c_tableRestoreFlag = taskopt::tablerestore::c_bitTableRestore;
+const uint64_t c_auxInstanceNamedFlag = taskopt::tablerestore::c_bitAuxiliaryNamed;
 
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 

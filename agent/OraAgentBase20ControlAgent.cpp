@@ -50,13 +50,6 @@ const char* const c_failedPlain =
 
 const size_t c_tempPathSize = 4096;
 const size_t c_tempCheckSize = 1024;
-const size_t c_tokenFileSize = 1024;
-const size_t c_argumentLineSize = 1024;
-const size_t c_serviceFieldSize = 48;
-const size_t c_clientFieldSize = 257;
-
-const int c_electionWaitSec = 20;
-const int c_queryPauseSec = 10;
 
 typedef OraBaseContext C;
 
@@ -68,10 +61,10 @@ bool IsCmdPrefixType(KYAppType type)
     return false;
 }
 
-// Copies a name into a caller's field of c_clientFieldSize bytes.
+// Copies a name into a caller's field of ControlAgentLink::c_clientFieldSize bytes.
 void CopyClientField(char* field, const std::string& name)
 {
-    const size_t length = std::min(name.size(), c_clientFieldSize - 1);
+    const size_t length = std::min(name.size(), ControlAgentLink::c_clientFieldSize - 1);
     std::memcpy(field, name.data(), length);
     field[length] = '\0';
 }
@@ -176,8 +169,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         }
     }
     if (waitForStarter)
-        KyMilliSleep(c_electionWaitSec * 1000);
-    KyMilliSleep(c_queryPauseSec * 1000);
+        KyMilliSleep(ControlAgentLink::c_electionWaitMs);
+    KyMilliSleep(ControlAgentLink::c_queryPauseMs);
     const long long jobId = QueryJobIdFromControlProc();
     if (jobId > 0)
         return jobId;
@@ -215,7 +208,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     }
     std::string tokenFile;
     std::string tokenPart;
-    if (cmdline::ReadEnvValue(agentword::c_tokenFileVariable, tokenFile, c_tokenFileSize)) {
+    if (cmdline::ReadEnvValue(agentword::c_tokenFileVariable, tokenFile, agentword::c_tokenFileBufferSize)) {
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eTokenFile, tokenFile, true, refusal)) {
             SetFirstErr(c_startTag, true, "%s", refusal.c_str());
             return false;
@@ -235,7 +228,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         return false;
     }
 
-    char line[c_argumentLineSize];
+    char line[ControlAgentLink::c_argumentLineSize];
     int length = 0;
     if (restore) {
         if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
@@ -314,9 +307,9 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
         Ev().Error(c_queryTag, "No service name for the control agent");
         return -1;
     }
-    if (service.size() >= c_serviceFieldSize) {
+    if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
         Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", SystemName::Shown(service).c_str(),
-                   c_serviceFieldSize - 1);
+                   ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
     C& ctx = *m_context;

@@ -8,6 +8,7 @@
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraInstanceProperties.h"
 #include "appmgr/ApplProperties.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
@@ -22,7 +23,6 @@ namespace {
 using agentword::c_tnsAdminVariable;
 
 const char* const c_tag = "OraAgentBase::InitParameters";
-const KYAppType c_appTypeRac = 80;
 
 typedef OraBaseContext C;
 
@@ -47,7 +47,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         ctx.SetInstance(instance.release());
 
     OraInstanceProperties p;
-    if (ctx.GetAppType() == c_appTypeRac) {
+    if (ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         uint64_t localId = 0;
         const bool found = OraInstanceProperties::LocalClientId(localId);
         if (intoContext)

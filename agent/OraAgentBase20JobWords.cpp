@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "appmgr/KYAppType.h"
 #include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "context/OraBaseContext.h"
@@ -29,7 +30,6 @@ const unsigned long long c_modeDiscover =
     OraBaseContext::eJmDiscover | OraBaseContext::eJmListObjects | OraBaseContext::eJmListing;
 const unsigned long long c_modeSnapClone = OraBaseContext::eJmSnapshot | OraBaseContext::eJmSnapClone;
 const unsigned long long c_modeSnapToTape = OraBaseContext::eJmBackup | OraBaseContext::eJmRun;
-const unsigned long c_appTypeDocumentum = 128;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
@@ -216,7 +216,7 @@ public:
             }
             v.startTime = WordNumber64(value);
         } else if (Is(word, "-dctm")) {
-            v.appType = c_appTypeDocumentum;
+            v.appType = KY_APPTYPE_DOCUMENTUM;
         } else if (Is(word, agentword::c_forceDiskBackupWord)) {
             v.forceDiskBackup = true;
         }

@@ -12,6 +12,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/ControlAgentLink.h"
 #include "appmgr/OracleInstance.h"
+#include "common/AsciiControl.h"
 #include "common/OracleProp_t.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"
@@ -19,6 +20,7 @@
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPlatformInfo.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "registry/Registry.h"
 #include "util/KyEnvironment.h"
 
@@ -46,10 +48,6 @@ const char* const c_lineEnds = " \t\r\n";
 
 const size_t c_osUserSize = 512;
 const size_t c_mySqlLevelSize = 128;
-const size_t c_groupSize = 512;
-const int32_t c_notInGroupEvent = 0x12000025;
-const int c_levelFull = 1;
-const int c_levelIncr = 2;
 
 typedef OraBaseContext C;
 
@@ -67,7 +65,7 @@ bool ValidUserName(const std::string& name)
     if (name.empty() || name[0] == '-')
         return false;
     for (const char c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
+        if (c == ' ' || ascii::IsControl(static_cast<unsigned char>(c)))
             return false;
     return true;
 }
@@ -250,11 +248,11 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
 
 void OraAgentBase20::UpdateBackupLvlForMySqlIncr()
 {
-    m_context->SetBkpLevel(c_levelFull);
+    m_context->SetBkpLevel(KYBKPLEVEL_FULL);
     Ev().DebugLvl(c_mySqlTag, 2, "Trying to check incremental");
     const std::string level = Variable(c_mySqlLevelVariable, c_mySqlLevelSize);
     if (level == c_mySqlIncrValue) {
         Ev().DebugLvl(c_mySqlTag, 2, "changeBkpLevelTo INCR as KyMySQLBkpLvl is set to %s", level.c_str());
-        m_context->SetBkpLevel(c_levelIncr);
+        m_context->SetBkpLevel(KYBKPLEVEL_INCR);
     }
 }

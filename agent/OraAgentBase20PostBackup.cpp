@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "agentshared/OraInfoText.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/SystemName.h"
@@ -18,7 +19,6 @@ const char* const c_postTag = "::PostBrowse";
 
 const size_t c_parametersSize = 1024;
 const size_t c_archNameSize = 1024;
-const KYAppType c_appTypeRac = 80;
 
 typedef OraBaseContext C;
 
@@ -57,7 +57,7 @@ int OraAgentBase20::PostBrowse()
         return -1;
 
     OraInfoText::BackupKind kind;
-    kind.rac = ctx.GetAppType() == c_appTypeRac;
+    kind.rac = ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC;
     kind.snapshot = (mode & C::eJmSnapshot) != 0;
     kind.logOnly = (mode & C::eJmLogsPhase) && !kind.snapshot;
     kind.offline = (mode & C::eJmOffline) != 0;

@@ -5,6 +5,7 @@
 
 #include "agentshared/AgentWords.h"
 #include "appmgr/ApplProperties.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/SAPInstance.h"
 #include "common/SystemName.h"
 #include "event/EvEvent.h"
@@ -16,7 +17,6 @@ const char* const c_inlineTag = "IsSAPInlineLogsBackup";
 using agentword::c_sapBackupLock;
 using agentword::c_sapLogLock;
 const char* const c_inlinePieceMark = "_b";
-const KYAppType c_appTypeSapForOracle = 61;
 
 typedef OraBaseContext C;
 
@@ -73,7 +73,7 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
 
 int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
 {
-    if (!dbName || m_context->GetAppType() != c_appTypeSapForOracle || !(m_context->GetJobMode() & C::eJmLogsPhase))
+    if (!dbName || m_context->GetAppType() != KY_APPTYPE_SAP_ORACLE || !(m_context->GetJobMode() & C::eJmLogsPhase))
         return 0;
     std::string home;
     if (!SapDataHome(m_context->GetInstanceId(), home)) {

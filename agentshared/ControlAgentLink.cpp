@@ -42,11 +42,7 @@ const RemoteField c_fieldValue4 = {4, 10, 0x1FE53B};
 const RemoteField c_fieldValue5 = {5, 11, 0x96188B};
 const int64_t c_remoteValue4 = 1;
 
-const mode_t c_lockFileMode = 0626;
 const int c_electionLooks = 2;
-const int c_attachAttempts = 20;
-const int c_attachRetrySec = 10;
-const int c_attachTimeoutSec = 120;
 const int c_startReplyTimeoutSec = 120;
 const int c_disconnectTimeoutSec = 120;
 const int c_querySendTimeoutSec = 10;

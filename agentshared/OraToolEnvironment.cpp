@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
 #include "common/SystemName.h"
 #include "event/EvEvent.h"
@@ -28,6 +30,38 @@ void OraToolEnvironment::Name(char** names, Index index) { names[index] = ::strd
 void OraToolEnvironment::Value(char** values, Index index, const std::string& value)
 {
     values[index] = ::strdup(value.c_str());
+}
+
+OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** values, const Entries& entries,
+                                                       size_t libraryPathRoom, LibraryPathRule libraryPath,
+                                                       std::string& failure)
+{
+    for (int i = eHome; i <= eNlsLang; ++i)
+        Name(names, static_cast<Index>(i));
+    Value(values, eHome, entries.home);
+    Value(values, eSid, entries.sid);
+    Value(values, eNlsLang, entries.nlsLang);
+
+    char installDir[c_dirSize] = {};
+    if (AgentNames::TrelvanBasePath(installDir, sizeof installDir) != 0)
+        return eNoInstallDir;
+    std::vector<char> current(libraryPathRoom, '\0');
+    const size_t length = GETENVIRONMENTVARIABLE(agentword::c_libraryPathVariable, current.data(), current.size());
+    if (length >= current.size()) {
+        char text[c_failureSize];
+        std::snprintf(text, sizeof text, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
+                      static_cast<int>(length));
+        failure = text;
+        return eLibraryPathUnread;
+    }
+    const std::string path = length > 0 ? std::string(current.data()) : std::string();
+    Value(values, eLibraryPath, libraryPath(path, installDir, entries.home));
+    Value(values, eUser, entries.user);
+    if (!entries.tnsAdmin.empty()) {
+        Name(names, eTnsAdmin);
+        Value(values, eTnsAdmin, entries.tnsAdmin);
+    }
+    return eFilled;
 }
 
 bool OraToolEnvironment::Set(const char* name, const char* value, std::string& failure)

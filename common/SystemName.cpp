@@ -1,18 +1,16 @@
 #include "common/SystemName.h"
 
+#include "common/AsciiControl.h"
+
 namespace {
 
 const char c_nul = '\0';
-const unsigned char c_firstPrintable = 0x20;
-const unsigned char c_delete = 0x7F;
 const char c_backslash = '\\';
 const char* const c_escape = "\\x";
 const char* const c_cutMark = "...";
 const char c_hexDigits[] = "0123456789ABCDEF";
 const unsigned c_nibbleBits = 4;
 const unsigned char c_nibbleMask = 0xF;
-
-bool IsControl(unsigned char c) { return c < c_firstPrintable || c == c_delete; }
 
 }  // namespace
 
@@ -21,7 +19,7 @@ bool SystemName::IsWhole(const std::string& name) { return name.find(c_nul) == s
 bool SystemName::HoldsControl(const std::string& text)
 {
     for (const char c : text)
-        if (IsControl(static_cast<unsigned char>(c)))
+        if (ascii::IsControl(static_cast<unsigned char>(c)))
             return true;
     return false;
 }
@@ -35,7 +33,7 @@ std::string SystemName::Shown(const std::string& name, size_t maxShown)
             break;
         }
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsControl(c) || c > c_delete || c == c_backslash) {
+        if (ascii::IsControl(c) || c > ascii::c_delete || c == c_backslash) {
             shown += c_escape;
             shown += c_hexDigits[c >> c_nibbleBits];
             shown += c_hexDigits[c & c_nibbleMask];

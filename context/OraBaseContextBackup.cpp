@@ -41,7 +41,6 @@ using namespace taskopt::backup;
 const char* const c_imageCopyXportKeyPrefix = "sIMAGECOPY_WITH_XPORT_FOR_";
 const char* const c_disableBlockTrackingKey = "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING";
 
-const int32_t c_evLightOutLockFailed = 0x1200007d;
 const char* const c_lightOutNameHoldsNul = "Light-out lock name [%s] holds a NUL";
 
 // What the failed reads name.
@@ -120,7 +119,7 @@ TAVError OraBaseContext::FetchBackupOptions()
     uint64_t backupSetting = 0;
     if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
         return InstanceQueryFailed(op, sig, __LINE__, "getBackupSetting");
-    m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
+    m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
 
     bool flag = m_backupCtrlFiles;
     if (PropertyQueryFailed(subclient->getBackupControlFiles(flag)))

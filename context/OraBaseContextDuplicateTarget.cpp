@@ -7,6 +7,7 @@
 
 #include "appmgr/ClientApplicationList.h"
 #include "appmgr/InstanceByName.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
@@ -17,8 +18,10 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
+#include "context/RacNodeStatus.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
+#include "orainfo/OraInfoBase.h"
 
 namespace {
 
@@ -33,9 +36,8 @@ const char* const c_byDbNameOp = "GetInstanceIdFromDBName";
 
 using namespace taskopt::restore;
 
-const KYAppType c_oracleAppType = 22;
 const int c_instanceListFlags = 1;
-const int c_sysbackupRole = 2;
+const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 
 // The working buffer a stored target password is deciphered in.
 const size_t c_passwordBuffer = 1024;
@@ -43,15 +45,11 @@ const size_t c_passwordBuffer = 1024;
 const char* const c_nodeDecipherFailed = "Target instance %s password decrypt failed";
 const char* const c_instanceDecipherFailed = "Target instance password decrypt failed";
 
-// RAC node states in which the node's database is mounted or open: 93 mounted,
-// 94 read only, 95 read write, 96 read only with apply.
-const uint32_t c_racNodeMounted = 93;
-const uint32_t c_racNodeOpenLast = 96;
-
+// A node serves when its database is mounted or open.
 bool RacNodeCanServe(const OracleRacInstanceInfo& node)
 {
-    const uint32_t status = static_cast<uint32_t>(node.m_status);
-    return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
+    const int32_t status = static_cast<int32_t>(static_cast<uint32_t>(node.m_status));
+    return status >= eRacInstMounted && status <= eRacInstReadOnlyWithApply;
 }
 
 TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
@@ -102,19 +100,19 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         int64_t found = 0;
         InstanceByName byName;
         const int byNameAnswer =
-            byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), c_oracleAppType, dupName, found);
+            byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dupName, found);
         if (byNameAnswer < 0)
             return Unread(__LINE__, "instance", dupName.c_str());
         if (byNameAnswer != 1) {
             unsigned long byDbName = 0;
-            const TAVError byDbNameError =
-                GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId), c_oracleAppType, dupName, byDbName);
+            const TAVError byDbNameError = GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId),
+                                                                   KY_APPTYPE_ORACLE, dupName, byDbName);
             // Reported failures are queries that failed; the others found no instance.
             if (byDbNameError.IsError() && byDbNameError.IsSetJPR())
                 return TAVError(byDbNameError, false);
             if (byDbNameError.IsError()) {
                 Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
-                           static_cast<int>(c_oracleAppType), SystemName::Shown(dupName).c_str());
+                           static_cast<int>(KY_APPTYPE_ORACLE), SystemName::Shown(dupName).c_str());
                 target = DuplicateTargetProp_t();
                 target.m_targetName = dupName;
                 target.m_detailsGiven = false;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/SystemWords.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -19,7 +20,6 @@ const char* const c_tagSetCopy = "OraBaseContext::SetCopyForNFSObjStoreEngine";
 const char* const c_probeSwitch = "nORACLE_NFSOBJSTORE_SNAP_RESTORE";
 const char* const c_copyIdSection = "Quayhost";
 const char* const c_copyIdFormat = "OBJSTORE_RESTORE_COPYID_%lld";
-const int32_t c_flagBlockLevelCopy = 0x200;
 const uint32_t c_snapActionFlags = 2;
 const uint32_t c_snapRetrieveValidFlags = 0x25;
 
@@ -44,7 +44,8 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
     std::vector<ArchFileListByTimeElement_t>& files = probe.m_files;
     if (answer != 0 || files.empty()) {
         Ev().DebugLvl(c_tagProbe, 0, " ArchMgr retCode=[%s], no archFiles found for given criteria",
-                      answer == 1 ? "E_ARCH_NO_AFILE" : (answer == 0 ? "Empty archFileList" : "FAILED"));
+                      answer == ArMgrClientAPI::c_nothingMatched ? "E_ARCH_NO_AFILE"
+                                                                 : (answer == 0 ? "Empty archFileList" : "FAILED"));
     } else {
         ReverseAFileListByJob(probe);
         // The newest snapshot of the range goes to the front for the check below.
@@ -58,7 +59,7 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
             if (file.m_selection != 1)
                 continue;
             if (!file.m_snapCopy) {
-                if (file.m_flags & c_flagBlockLevelCopy)
+                if (file.m_flags & archtype::c_flagBlockLevelCopy)
                     continue;
                 Ev().DebugLvl(c_tagProbe, 3, "Non Snap JobId:%d", files[0].m_jobId);
                 break;

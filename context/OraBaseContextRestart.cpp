@@ -35,7 +35,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     ArMgrClientAPI archiveManager;
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = archiveManager.getArchFileListForJob(&query, &files);
-    if (answer == 1) {
+    if (answer == ArMgrClientAPI::c_nothingMatched) {
         Ev().DebugLvl(tag, 2, "No archive files found for the job [%lld]", GetJobId());
         m_restartMode = false;
         return TAVError::Success();

@@ -55,7 +55,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         int64_t appType = 0;
         if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType, nullptr)))
             return Unread(__LINE__, "source application type");
-        SetAppType(static_cast<KYAppType>(appType & 0xffffffffLL));
+        SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     }
     int64_t subclientId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(subclientId, nullptr)))
@@ -65,7 +65,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     int64_t srcClientId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcClientId(srcClientId, nullptr)))
         return Unread(__LINE__, "source client id");
-    SetClientId(static_cast<unsigned int>(srcClientId & 0xffffffffLL));
+    SetClientId(static_cast<unsigned int>(srcClientId));
     if (srcClientId <= 0)
         return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
     Ev().DebugLvl(c_tag, 3, " source clientId = %u", GetClientId());

@@ -115,7 +115,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
     // A read that delivers nothing counts as type 0 and fails below.
     uint64_t appType = 0;
     m_appId->getAppType(appType, nullptr);
-    SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
+    SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     if (GetAppType() == 0)
         return ctxfail::Text(true, op, sig, __LINE__, MakeString("Invalid APPTYPE received"));
 
@@ -154,7 +154,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
             return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Client object from Varnhub"));
         uint64_t clientId = 0;
         client->getClientId(clientId, nullptr);
-        SetClientId(static_cast<unsigned int>(clientId & 0xffffffffULL));
+        SetClientId(static_cast<unsigned int>(clientId));
         if (!m_client)
             ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
         if (GetClientId() == 0)

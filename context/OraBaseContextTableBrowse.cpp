@@ -53,7 +53,7 @@ const char* const c_backslashEscape = "^ky#";
 typedef databrowse::BrowseRequest Req;
 
 // Values of the entity hold the low 32 bits of their source, sign-extended.
-int64_t Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value & 0xffffffffLL)); }
+int64_t Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 void AddPath(CNMessageList& list, const std::string& path)
 {
@@ -289,8 +289,8 @@ TAVError OraBaseContext::GetBrowsePath()
         std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
         const std::string subclient =
             v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
-        const unsigned int lastSubclientId = static_cast<unsigned int>(
-            v1->getint64(V1::c_lastSubclientTag, V1::c_classCheck, V1::c_lastSubclientCheck) & 0xffffffffLL);
+        const unsigned int lastSubclientId =
+            static_cast<unsigned int>(v1->getint64(V1::c_lastSubclientTag, V1::c_classCheck, V1::c_lastSubclientCheck));
         if (!host.empty()) {
             std::string hostName, clientName;
             int port = 0, secondPort = 0;

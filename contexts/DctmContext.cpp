@@ -96,7 +96,7 @@ TAVError DctmContext::FetchBackupOptions()
         uint64_t backupSetting = 0;
         if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
             return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getBackupSetting");
-        m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
+        m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
     }
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
         bool flag = m_backupCtrlFiles;

@@ -20,10 +20,6 @@ namespace {
 const char* const c_unit = "OnDemandContext";
 const char c_scriptSeparator = '+';
 
-// Scheduler task options of the stream count.
-const int c_optStreamsDefault = 87;
-const int c_optStreamsData = 12;
-const int c_optStreamsLogs = 13;
 const size_t c_optionBufferSize = 1024;
 const char* const c_streamsWhenUnread = "1";
 

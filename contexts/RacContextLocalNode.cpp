@@ -24,7 +24,6 @@ const char* const c_scanConnectKey = "sRACUSESCANCONNECT";
 const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
-const int32_t c_eventConnectStringChange = 0x120000AA;
 using ctxfail::c_instanceProperty;
 // The working buffer a node's stored password is deciphered in.
 const size_t c_passwordBuffer = 1024;

@@ -41,8 +41,7 @@ const char* const c_queryWithMachine = "SELECT 'U,',PROCESS, ',', MACHINE FROM V
 const char* const c_queryProcess = "SELECT 'U,',PROCESS FROM V$PROCESS p, V$SESSION s WHERE p.ADDR = s.PADDR "
                                    "AND SPID = %d";
 
-const size_t c_valueSize = 128;
-const size_t c_statementSize = 512;
+const size_t c_valueSize = agentword::c_valueBufferSize;
 const int c_oracleUserLimit = 127;
 
 std::string Upper(std::string text)
@@ -213,7 +212,7 @@ int OraAgentBase::GetCommandId(const char* name)
         return -1;
     }
 
-    char statement[c_statementSize];
+    char statement[CommandIdText::c_statementSize];
     std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithMachine : c_queryProcess,
                   GETCURRENTTHREADID());
     Ev().Debug(c_tag, "Before executing query %s", statement);

@@ -11,21 +11,25 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/AdaptersBase.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"
 #include "appmgr/InstanceByName.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYApplication.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/RacClientInstance.h"
 #include "appmgr/SAPInstance.h"
+#include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/DataPathOption.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYBkpRequest.h"
 #include "jobmgr/KYRstRequest.h"
 #include "oracle/OraHelpers.h"
@@ -36,21 +40,10 @@ namespace {
 const char* const c_tag = "OraAgentBase::RecvArgsForCommandLine";
 const char* const c_restoreTag = "OraAgentBase::InitializeCLRestore";
 using agentword::c_racDbNameVariable;
-const size_t c_valueSize = 128;
 const int c_progressLevel = 2;
 
 // Tried in this order when the client has no active application of the name.
 const KYAppType c_appTypes[] = {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_MYSQL, 0, 0};
-const KYAppType c_appTypeSapOracleOld = 79;
-
-const int32_t c_bkpLevelFull = 1;
-const int32_t c_targetCopy = 1;
-const int32_t c_requestValue = 1;
-const int32_t c_initiatedFrom = 1;
-const int32_t c_platformType = 4;
-const int32_t c_streamKindData = 1;
-const int32_t c_streamKindLogs = 4;
-const uint64_t c_jobModeBackup = 1;
 
 const char* const c_submitFailure = "Failed to submit Backup Job on Oracle instance[%s] for "
                                     "client[%s].\n\tPlease make sure Storage Policy is "
@@ -92,7 +85,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     // subclient as much as a backup does.
     if (m_backup == c_roleBackup || m_backup == 0) {
         std::string racDbName;
-        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize);
+        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, agentword::c_valueBufferSize);
         bool found = false;
         uint64_t appType = 0;
         int64_t instanceId = 0;
@@ -236,7 +229,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
         CommandLineSubclient lookup;
         ApplicationId* appId = nullptr;
         try {
-            if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == c_appTypeSapOracleOld))
+            if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == KY_APPTYPE_SAP_ORACLE_SAPDB))
                 appId = lookup.getLogCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
             else
                 appId = lookup.getCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
@@ -311,13 +304,14 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
             Ev().Debug(c_tag, "Part of Selective Online Full Job");
         }
     }
-    if (!request.init(m_initArgs.serverName, application, c_requestValue, c_initiatedFrom, 0, c_platformType))
+    if (!request.init(m_initArgs.serverName, application, cmdline::c_requestValue, cmdline::c_initiatedFrom, 0,
+                      cmdline::c_platformType))
         return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "KYBkgRequest.init for fendralAppId=%s succeeded", m_appIdText);
-    if (!request.RequestInfo().setBkpLevel(c_bkpLevelFull))
+    if (!request.RequestInfo().setBkpLevel(KYBKPLEVEL_FULL))
         return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "Setting the backup level(FULL) for fendralAppId=%s succeeded", m_appIdText);
-    if (!request.RequestInfo().addTargetCopy(c_targetCopy))
+    if (!request.RequestInfo().addTargetCopy(cmdline::c_targetCopy))
         return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "Adding target copy(1) for fendralAppId=%s succeeded", m_appIdText);
 
@@ -354,14 +348,15 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
         return 0;
     m_backup = c_roleBackup;
     Ev().Debug(c_tag, "going to initialize with jobmgr");
-    std::unique_ptr<OraJobObject> job(new OraJobObject(c_jobModeBackup, m_event, m_debug));
+    std::unique_ptr<OraJobObject> job(new OraJobObject(OraBaseContext::eJmBackup, m_event, m_debug));
     if (!job->HasCreated())
         return -1;
-    if (!job->init(m_initArgs.serverName, m_initArgs.jobId, c_platformType, m_jmToken, 1, false))
+    if (!job->init(m_initArgs.serverName, m_initArgs.jobId, cmdline::c_platformType, m_jmToken, 1, false))
         return SetFirstErr(c_tag, true, "failed to init with JM");
     // The stream request's last value has no meaning for a job that has no
     // RAC instance yet: 0.
-    if (!job->allocateAdditionalStreams(1, m_logsBackup ? c_streamKindLogs : c_streamKindData, true, 0, 0))
+    if (!job->allocateAdditionalStreams(1, m_logsBackup ? cmdline::c_streamKindLogs : cmdline::c_streamKindData, true,
+                                        0, 0))
         return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed", m_initArgs.jobId);
     return 0;
 }
@@ -370,7 +365,7 @@ int OraAgentBase::InitializeCLRestore()
 {
     if (!m_clientName[0])
         CopyField(m_clientName, sizeof(m_clientName), KYPI_Focus::getFocusClientName(true));
-    char dstClient[c_hostNameSize] = {};
+    char dstClient[ControlAgentLink::c_clientFieldSize] = {};
     CopyField(dstClient, sizeof(dstClient), m_clientName);
     const std::string backupSet = DefaultBackupSetName;
     const KYAppType appType = m_initArgs.appType != 0 ? m_initArgs.appType : KY_APPTYPE_ORACLE;
@@ -404,13 +399,13 @@ int OraAgentBase::InitializeCLRestore()
         if (client->getShortName(srcClient) != 0)
             return SetFirstErr(c_restoreTag, true, "KYClient::getShortName failed for ClientId =%d",
                                static_cast<int>(clientId));
-        srcClient = srcClient.substr(0, c_hostNameSize - 1);
+        srcClient = srcClient.substr(0, ControlAgentLink::c_clientFieldSize - 1);
         if (client->getNetworkHostname(srcHost) != 0)
             return SetFirstErr(c_restoreTag, true,
                                "KYClient::getNetworkHostName for the "
                                "srcClientName=[%s] could not be retrieved.",
                                SystemName::Shown(srcClient).c_str());
-        srcHost = srcHost.substr(0, c_hostNameSize - 1);
+        srcHost = srcHost.substr(0, ControlAgentLink::c_clientFieldSize - 1);
     }
     Ev().Debug(c_restoreTag,
                "Found dbName=[%s] and sourceClientName=[%s] "

@@ -33,13 +33,7 @@ const char* const c_failedPlain =
     "Failed to submit Backup Job on Oracle instance[%s] for client[%s].\n\tPlease make sure Storage Policy is "
     "configured at the instance level in fendral and Media Library is in Ready State.";
 
-const int32_t c_kindMediaParameters = 1;
-const size_t c_serviceFieldSize = 48;
 const size_t c_pathSize = 1024;
-const size_t c_argumentLineSize = 1024;
-const size_t c_clientFieldSize = 257;
-const int c_electionWaitMs = 20000;
-const int c_queryPauseMs = 10000;
 
 // The mangled network host name of the client named `name`; empty when the
 // client is not known.
@@ -61,9 +55,9 @@ long long OraAgentBase::QueryJobIdFromControlProc()
         return -1;
     }
     const std::string service = ControlAgentLink::c_servicePrefix + std::string(m_commandID);
-    if (service.size() >= c_serviceFieldSize) {
+    if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
         Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", SystemName::Shown(service).c_str(),
-                   c_serviceFieldSize - 1);
+                   ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
     Ev().Debug(c_queryTag, "Service Name %s", SystemName::Shown(service).c_str());
@@ -158,10 +152,10 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Debug(c_tag, "Started Kelbrant process successfully.");
     } else {
         Ev().Debug(c_tag, "Somebody already started control proc .. we need just read the info");
-        KyMilliSleep(c_electionWaitMs);
+        KyMilliSleep(ControlAgentLink::c_electionWaitMs);
     }
     Ev().Debug(c_tag, "Querying the job id now ....");
-    KyMilliSleep(c_queryPauseMs);
+    KyMilliSleep(ControlAgentLink::c_queryPauseMs);
     const long long jobId = QueryJobIdFromControlProc();
     // A session whose control agent gave no job must not keep the next one
     // with the same command id from starting its own.
@@ -188,7 +182,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         SetFirstErr(c_tag, true, "%s", refusal.c_str());
         return false;
     }
-    char line[c_argumentLineSize];
+    char line[ControlAgentLink::c_argumentLineSize];
     int length = 0;
     if (m_backup == c_roleRestore) {
         const std::string bkpSet = appType == KY_APPTYPE_ORACLE_RAC ? std::string(backupSetName ? backupSetName : "")
@@ -210,8 +204,8 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                 return false;
             }
             if (racFound) {
-                // The caller's field holds c_clientFieldSize bytes, no more.
-                const size_t fit = std::min(pseudoName.size(), c_clientFieldSize - 1);
+                // The caller's field holds ControlAgentLink::c_clientFieldSize bytes, no more.
+                const size_t fit = std::min(pseudoName.size(), ControlAgentLink::c_clientFieldSize - 1);
                 std::memcpy(dstClientName, pseudoName.data(), fit);
                 dstClientName[fit] = '\0';
                 Ev().Debug(c_tag,
@@ -268,7 +262,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";
             Ev().Debug(c_tag, "Err msg %s. Error code: %d ", text, reply.m_errorCode);
-            if (reply.m_kind == c_kindMediaParameters)
+            if (reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters)
                 std::snprintf(m_failureText, sizeof(m_failureText), c_failedMediaParams, text, instance.c_str(),
                               clientName.c_str());
             else

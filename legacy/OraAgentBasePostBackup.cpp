@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agentshared/OraInfoText.h"
+#include "appmgr/KYAppType.h"
 #include "event/EvEvent.h"
 #include "orainfo/ClOraInfo.h"
 
@@ -19,7 +20,6 @@ const char* const c_levelTag = "::GetRmanBackupLevel";
 
 const size_t c_parametersSize = 128;
 const size_t c_snapshotDateSize = 513;
-const uint32_t c_appTypeRac = 80;
 
 std::string OrEmpty(const char* text) { return text ? text : ""; }
 
@@ -58,7 +58,7 @@ int OraAgentBase::PostBrowse()
         return -1;
 
     OraInfoText::BackupKind kind;
-    kind.rac = m_initArgs.appType == c_appTypeRac;
+    kind.rac = m_initArgs.appType == KY_APPTYPE_ORACLE_RAC;
     kind.snapshot = m_snap;
     kind.logOnly = m_logsBackup && !m_snap;
     const std::string request = OraInfoText::LegacyNextChangeRequest(kind);

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
 #include "dbcontext/RunStatus.h"
@@ -28,10 +29,6 @@ const char* const c_initialize1Signature = "int OraAgentBase::Initialize1(int, c
 // The server-side agent names its debug value so, and reads the server view.
 const char* const c_serverDebugValue = "sHARROWEN";
 const int c_previewEventValue = 1;
-const size_t c_pathBufferSize = 512;
-const size_t c_maxOraSidLength = 16;
-const size_t c_oraSidBufferSize = 128;
-const size_t c_srcClientBufferSize = 1024;
 
 // The role of a job-manager run: the first of these bits that its job mode carries.
 const uint32_t c_roleOrder[] = {OraAgentBase::c_roleBackup, OraAgentBase::c_roleRestore, OraAgentBase::c_roleDiscovery,
@@ -85,7 +82,7 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
 
     if (m_debug) {
         AgentStartup::LogArguments(Ev(), tag, argc, argv);
-        char path[c_pathBufferSize];
+        char path[AgentNames::c_pathBufferSize];
         if (GetTrelvanBasePath(path, sizeof(path)) != 0)
             return -1;
         Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", SystemName::Shown(path).c_str());
@@ -187,7 +184,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         m_runStatus = eRunStatusCommandLine;
         if (mode != 0)
             m_backup = static_cast<uint32_t>(mode);
-        char ownDbName[c_maxOraSidLength + 1];
+        char ownDbName[agentword::c_oraSidMaxLength + 1];
         if (!dbName) {
             std::memcpy(ownDbName, c_defaultDbName, std::strlen(c_defaultDbName) + 1);
             dbName = ownDbName;
@@ -195,10 +192,10 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         }
         m_initArgs.jobMode = m_backup;
         if (m_backup == c_roleBackup) {
-            char sid[c_oraSidBufferSize];
+            char sid[agentword::c_valueBufferSize];
             const size_t length = GETENVIRONMENTVARIABLE(c_oraSidVariable, sid, sizeof(sid));
-            // The caller's buffer holds 16 characters and the terminator.
-            if (length != 0 && length <= c_maxOraSidLength) {
+            // The caller's buffer holds agentword::c_oraSidMaxLength characters and the terminator.
+            if (length != 0 && length <= agentword::c_oraSidMaxLength) {
                 Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", SystemName::Shown(dbName).c_str(),
                            SystemName::Shown(sid).c_str());
                 std::memcpy(dbName, sid, length + 1);
@@ -212,7 +209,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
             Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", SystemName::Shown(m_ctrlHostName).c_str());
         }
-        char srcClient[c_srcClientBufferSize];
+        char srcClient[agentword::c_srcClientBufferSize];
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient)) {
             Ev().Debug(tag, "Found KySrcClient: %s", SystemName::Shown(srcClient).c_str());

@@ -59,7 +59,7 @@ TEST_F(PrepareTest, LightOutLockHeldForTheContextsLifeAcrossProcesses)
         TAVError e = second->PrepareContext();
         if (!e.IsError())
             return 1;
-        if (e.GetMessage().GetMessageID() != 0x1200007d || !e.IsAlreadySent())
+        if (e.GetMessage().GetMessageID() != C::c_evLightOutLockFailed || !e.IsAlreadySent())
             return 2;
         if (second->loadInstanceCalls != 0 || second->IsLightOutMutexHeld())
             return 3;
@@ -269,7 +269,7 @@ TEST_F(PrepareTest, SnapshotIndexTypeOnlyForAnIncrementalSnapshotBackup)
         const size_t before = Sim().Count(call::ArMgrClientAPI::getArchFileListByTime);
         ASSERT_FALSE(ctx->PrepareContext().IsError());
         EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime) - before, c.queries);
-        EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.queries == 1);  // no index file in this cycle
+        EXPECT_EQ((ctx->GetOptions() & C::eOptNoSnapIndexFile) != 0, c.queries == 1);  // no index file in this cycle
     }
 }
 

@@ -11,6 +11,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
+#include "context/DBPathsListSearch.h"
 #include "context/RestoreTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
@@ -38,7 +39,12 @@ const int c_everyDetail = 7;
 const char* const c_thirdUser = "daemon";
 
 const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
-const unsigned long c_optBitRestoreOption = 0x8;
+const unsigned long c_optBitRestoreOption = C::eOptRestoreOption;
+// The bits of a command-tool job that the task gives the script of.
+const unsigned long c_optCommandTool = C::eOptCommandToolFlag | C::eOptTaskScript;
+// Flags of a redirected datafile path.
+const int64_t c_pathFlag2 = DBPathsListSearch::c_pathFlag2;
+const int64_t c_pathFlag4 = DBPathsListSearch::c_pathFlag4;
 const sim::CallName& c_redirectQuery = sim::call::TavBackup::getOracleDB2RedirectRestorePaths;
 
 class RestoreOptionsTest : public RestoreFixture {
@@ -199,7 +205,7 @@ TEST_F(RestoreOptionsTest, CommandLineToolRestoreTakesTheTaskScript)
     EXPECT_TRUE(rc.IsCmdToolFlagOption());
     EXPECT_EQ(rc.GetTaskScriptText(), "run { restore database; }");
     EXPECT_EQ(rc.GetOracleProp()->m_lightOutParams, "run { restore database; }");
-    EXPECT_EQ(rc.GetOptions() & 0x30, 0x30u);
+    EXPECT_EQ(rc.GetOptions() & c_optCommandTool, c_optCommandTool);
 }
 
 TEST_F(RestoreOptionsTest, SnapshotRestoreWithoutRedirectChangesNothing)
@@ -247,17 +253,22 @@ TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
 INSTANTIATE_TEST_SUITE_P(
     Paths, RedirectTable,
     ::testing::Values(
-        RedirectCase{
-            "FlagsGiveOptionBits", {{"/u01/a.dbf", 0x2}, {"/u01/b.dbf", 0}}, nullptr, nullptr, 0x4000 | 0x20000},
-        RedirectCase{"FlagFourGivesItsBit", {{"/u01/a.dbf", 0x4}}, nullptr, nullptr, 0x8000},
+        RedirectCase{"FlagsGiveOptionBits",
+                     {{"/u01/a.dbf", c_pathFlag2}, {"/u01/b.dbf", 0}},
+                     nullptr,
+                     nullptr,
+                     C::eOptSnapIntegrityCheck | C::eOptNoPathFlags},
+        RedirectCase{"FlagFourGivesItsBit", {{"/u01/a.dbf", c_pathFlag4}}, nullptr, nullptr, C::eOptPathFlag4},
         RedirectCase{"AsmThroughTheFileSystemAgent",
-                     {{"+DATA/a.dbf", 0x2}},
+                     {{"+DATA/a.dbf", c_pathFlag2}},
                      "false",
                      "Redirected destination paths have some of the files on ASM Storage.Therefore performing restore "
                      "through File System Agent is not possible.",
                      0},
-        RedirectCase{"AsmWithTheOptionTrue", {{"+DATA/a.dbf", 0x2}}, "true", nullptr, 0x4000},
-        RedirectCase{"AsmWithTheOptionUnreadable", {{"+DATA/a.dbf", 0x2}}, nullptr, nullptr, 0x4000}),
+        RedirectCase{
+            "AsmWithTheOptionTrue", {{"+DATA/a.dbf", c_pathFlag2}}, "true", nullptr, C::eOptSnapIntegrityCheck},
+        RedirectCase{
+            "AsmWithTheOptionUnreadable", {{"+DATA/a.dbf", c_pathFlag2}}, nullptr, nullptr, C::eOptSnapIntegrityCheck}),
     CaseName());
 
 TEST_F(RestoreOptionsTest, RedirectQueryFailureIsReported)
@@ -603,8 +614,8 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
         EXPECT_EQ(rc.GetCloneSnapParameters().m_oracleHome, home);
     }
 
-    const int c_failed = -1;
-    const int c_notSet = 1;
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
     using sim::call::EvRstTask::getBoolOption;
     using sim::call::EvRstTask::getIntOption;
     using sim::call::EvRstTask::getStringOption;
