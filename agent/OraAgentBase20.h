@@ -7,10 +7,10 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "agentshared/AgentStartup.h"
 #include "agentshared/CommandIdText.h"
 #include "agentshared/FirstError.h"
 #include "agentshared/OraInfoRequests.h"
+#include "agentshared/TotalBytesDiff.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"

@@ -1,5 +1,6 @@
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "agentshared/TotalBytesDiff.h"
 
 #include <climits>
 #include <cstdlib>

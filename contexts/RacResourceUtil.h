@@ -82,7 +82,7 @@ public:
 
 private:
     int Allocate(bool logPhase, const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message);
-    EvEvent& Ev() const { return racutil::Ev(m_event); }
+    EvEvent& Ev() const;
 
     int64_t m_jobId;
     uint64_t m_jobMode;
