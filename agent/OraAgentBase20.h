@@ -7,7 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "agentshared/CommandIdText.h"
+#include "agentshared/AgentFieldSizes.h"
 #include "agentshared/FirstError.h"
 #include "agentshared/OraInfoRequests.h"
 #include "agentshared/TotalBytesDiff.h"
@@ -53,7 +53,7 @@ public:
     // Run status of the context (eRunStatus), initialisation kinds and job
     // statuses keep their platform names; these are the agent's own.
     static const int c_lastErrSize = 516;
-    static const int c_commandIdSize = CommandIdText::c_bufferSize;
+    static const int c_commandIdSize = agentfield::c_commandIdSize;
     static const int c_dbNameSize = 128;
 
     OraAgentBase20();

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "agentshared/AgentFieldSizes.h"
+
 // The texts of a command id: the answer of the session query that names the
 // RMAN client of a channel, the shortening of an id to fit a service name,
 // and the check that an id can name a file.
@@ -18,7 +20,7 @@ public:
     // Name part and process id of a shortened id take this many characters.
     static const size_t c_shortLimit = 30;
     // An agent's command-id buffer: at most 512 characters and the terminator.
-    static constexpr size_t c_bufferSize = 513;
+    static constexpr size_t c_bufferSize = agentfield::c_commandIdSize;
 
     struct SessionAnswer {
         std::string pid;

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "agentshared/AgentFieldSizes.h"
+
 class CKyNetwork;
 class EvEvent;
 struct OraControlAgentCreateJob_t;
@@ -31,7 +33,7 @@ public:
     static constexpr size_t c_argumentLineSize = 1024;
     // The job-manager token of the control agent's job: GetJobTokenFromControlProc
     // writes into a buffer of this size.
-    static constexpr size_t c_jobTokenSize = 64;
+    static constexpr size_t c_jobTokenSize = agentfield::c_jobTokenSize;
 
     // The lock file's mode: the control agent of another user reads it.
     static constexpr mode_t c_lockFileMode = 0626;

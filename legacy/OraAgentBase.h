@@ -5,9 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "agentshared/AgentNames.h"
-#include "agentshared/CommandIdText.h"
-#include "agentshared/ControlAgentLink.h"
+#include "agentshared/AgentFieldSizes.h"
 #include "agentshared/FirstError.h"
 #include "agentshared/OraInfoRequests.h"
 #include "appmgr/KYAppType.h"
@@ -42,13 +40,13 @@ class kysDatabuf_v2;
 // Finalize and where a text is replaced.
 class ORA_EXPORT OraAgentBase {
 public:
-    static const size_t c_hostNameSize = AgentNames::c_hostNameSize;
+    static const size_t c_hostNameSize = agentfield::c_hostNameSize;
     static const size_t c_appIdTextSize = 132;
     static const size_t c_oraModeSize = 11;
-    static const size_t c_jmTokenSize = ControlAgentLink::c_jobTokenSize;
+    static const size_t c_jmTokenSize = agentfield::c_jobTokenSize;
     static const size_t c_failureTextSize = 512;
     static const size_t c_spareNameSize = 256;
-    static const size_t c_commandIdSize = CommandIdText::c_bufferSize;
+    static const size_t c_commandIdSize = agentfield::c_commandIdSize;
 
     // Run roles of m_backup: the job-mode bit of the run, which the job
     // object takes as its job mode.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "agentshared/BothAgents.h"
+#include "agentshared/ControlAgentLink.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
