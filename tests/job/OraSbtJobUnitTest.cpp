@@ -418,7 +418,8 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
 
     struct Continue {
         const char* text;
-    } texts[] = {{"GetChannelNumber=12"}, {"GetChannelNumber="}, {"ChannelNumber=5"}, {nullptr}};
+    } texts[] = {
+        {"GetChannelNumber=12"}, {"GetChannelNumber="}, {"GetChannelNumber=x"}, {"ChannelNumber=5"}, {nullptr}};
     for (const auto& t : texts) {
         OraThreadInfo info{};
         info.JobId = c_jobId;
@@ -428,11 +429,50 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
     kysDatabuf_v2 empty;
     ASSERT_EQ(agent->SendMsg(KELBRANT_CREAT_SUCCESS, empty, session), 0);
     Send(*session, ORA_MSG_STOP_JOB, OraStopJobInfo{c_jobId, 0});
-    // 12 from the first text, the next two are refused with a log line, the
+    // 12 from the first text, the next three are refused with a log line, the
     // missing text too; the unknown type is logged; the stop-job ends the wait.
     const ChildResult result = child.Wait();
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(result.output, "12 quit 1111");
+}
+
+// The text of a continue message as the SBT side reads its channel number.
+TEST_F(OraSbtJobUnitTest, ChannelNumberOfAContinueText)
+{
+    const uint32_t c_untouched = 4242;
+    const struct {
+        const char* text;
+        bool read;
+        uint32_t number;
+    } cases[] = {
+        {"GetChannelNumber=12", true, 12},
+        {"GetChannelNumber=0", true, 0},
+        {"GetChannelNumber=2147483647", true, 2147483647u},
+        // Read as strtol reads: blanks and a sign before, anything after.
+        {"GetChannelNumber= +7", true, 7},
+        {"GetChannelNumber=-0", true, 0},
+        {"GetChannelNumber=5;x", true, 5},
+        // No number, or none a channel can carry.
+        {"GetChannelNumber=", false, 0},
+        {"GetChannelNumber= ", false, 0},
+        {"GetChannelNumber=x", false, 0},
+        {"GetChannelNumber=-", false, 0},
+        {"GetChannelNumber=-1", false, 0},
+        {"GetChannelNumber=2147483648", false, 0},
+        {"GetChannelNumber=99999999999999999999", false, 0},
+        // Another text, or none.
+        {"ChannelNumber=5", false, 0},
+        {"getchannelnumber=5", false, 0},
+        {" GetChannelNumber=5", false, 0},
+        {"", false, 0},
+        {nullptr, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        uint32_t number = c_untouched;
+        EXPECT_EQ(OraSbtJobUnit::ChannelNumberFrom(c.text, number), c.read);
+        EXPECT_EQ(number, c.read ? c.number : c_untouched);
+    }
 }
 
 TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
