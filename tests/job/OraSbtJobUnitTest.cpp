@@ -850,6 +850,55 @@ TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
 }
 
+// The destructor's stop, and a channel's session let go of, end the wait
+// thread's pause at once: measured on the virtual clock from the moment they
+// happen, the pause ends far inside its wait seconds.
+TEST_F(OraSbtJobUnitTest, TheStopOrAReleasedSessionEndsThePauseAtOnce)
+{
+    const int32_t pauseSec = 3600;
+    const int64_t wellInsideMs = pauseSec * 1000LL / 100;
+    const std::string unexpected = "Error: unexpected msgType=";
+
+    // An SBT side without a session: the destructor's stop is all that can end it.
+    KyVirtualClock::Enable();
+    auto sbt = SbtUnit(eRunStatusJobManager, pauseSec);
+    sbt->BeginWait();
+    std::thread sbtWait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
+    while (KyVirtualClock::SleptMs() == 0)  // the pause has begun
+        std::this_thread::yield();
+    int64_t before = KyGetTimeMs();
+    sbt.reset();  // returns once the wait thread has ended
+    EXPECT_LT(KyGetTimeMs() - before, wellInsideMs);
+    sbtWait.join();
+    EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
+
+    // The agent side with two channels: the second one's message waits for
+    // the next pass, which the release of the first one's session begins.
+    KyVirtualClock::Disable();
+    std::unique_ptr<OraSbtJobUnit> agent(
+        new OraSbtJobUnit(false, eRunStatusJobManager, &m_event, false, c_client, 2, &m_jobControl, 0));
+    ASSERT_EQ(agent->Init(c_jobId, c_server, c_infix, 0, pauseSec, c_jobControlName, nullptr), 0);
+    const auto peers = AttachChannels(*agent, 2);
+    ASSERT_NE(agent->Slot(0)->session, nullptr);
+    ASSERT_NE(agent->Slot(1)->session, nullptr);
+    ASSERT_EQ(agent->AddThread(c_threadBase, eThreadPhaseNone, eThreadStatusRunning, agent->Slot(0)->channel), 0);
+    kysDatabuf_v2 empty;
+    ASSERT_FALSE(peers[agent->Slot(1)->channel - 1]->SendXDRMessage(KELBRANT_CREAT_SUCCESS, empty, 0, 5).IsError());
+    KyVirtualClock::Enable();
+    agent->BeginWait();
+    std::thread agentWait(OraSbtJobUnit::WaitThreadFunction, agent.get());
+    while (KyVirtualClock::SleptMs() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(Sim().HasLog(unexpected));
+    before = KyGetTimeMs();
+    ASSERT_EQ(agent->RemoveThread(c_threadBase), 0);  // lets go of the first channel's session
+    while (!Sim().HasLog(unexpected))
+        std::this_thread::yield();
+    EXPECT_LT(KyGetTimeMs() - before, wellInsideMs);
+    agent.reset();
+    agentWait.join();
+}
+
 // On a connected SBT side a message ends the wait thread's pause at once, as
 // does the end of its session; the pause never runs its time.
 TEST_F(OraSbtJobUnitTest, AMessageOrTheEndOfTheSessionEndsThePause)
