@@ -181,8 +181,9 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 }
 
 // The reads only the newer agent makes for its connection (the shared reads
-// fail alike in both agents).
-TEST_F(CommandIdTest, InstanceReadFailuresEndWithoutId)
+// fail alike in both agents): failed, no id; not set, the preset stands and
+// the id is found.
+TEST_F(CommandIdTest, InstanceReadsFailedEndWithoutIdNotSetFindIt)
 {
     const int c_failed = -1;
     const int c_notSet = 1;
