@@ -1,11 +1,13 @@
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "agentshared/TotalBytesDiff.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "appmgr/KYClient.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -110,6 +112,6 @@ AgentStartup::ClientHost AgentStartup::LookUpSourceClient(const char* signature,
     const std::string localClient = KYPI_Focus::getFocusClientName(true);
     if (localClient != clientName)
         ctxlog::Writer(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable,
-                       clientName.c_str(), localClient.c_str());
+                       SystemName::Shown(clientName).c_str(), SystemName::Shown(localClient).c_str());
     return LookUp(clientName);
 }

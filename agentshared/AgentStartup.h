@@ -3,13 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/OraExport.h"
-
 class EvEvent;
-
-// Name of the configuration value that holds the byte threshold of restore
-// progress, in megabytes.
-extern ORA_EXPORT const char* const c_totalBytesDiff;
 
 // Start-up steps that both agent classes take alike: the debug switch and the
 // debugger's wait, the argument log, the progress-throttling values and the

@@ -4,22 +4,11 @@
 #include <string>
 
 #include "common/OraExport.h"
+#include "context/RacNodeStatus.h"
 
 class EvEvent;
 class KyOracleRacInstance;
 struct OracleRacInstanceInfo;
-
-// Status of a RAC node instance as the application manager records it. Any
-// value outside 90..96 counts as UNKNOWN.
-enum OracleRACInstaneStatus : int32_t {
-    eRacInstUnknown = 90,
-    eRacInstShutdown = 91,
-    eRacInstStarted = 92,
-    eRacInstMounted = 93,
-    eRacInstReadOnly = 94,
-    eRacInstReadWrite = 95,
-    eRacInstReadOnlyWithApply = 96,
-};
 
 // The status a node record carries (its sixth value).
 OracleRACInstaneStatus RacInstanceStatusOf(const OracleRacInstanceInfo& info);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/SystemName.h"
 #include "job/OraSbtJobUnit.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
@@ -269,7 +270,7 @@ void OraSbtJobUnit::WaitThread()
                 m_channelNumber = number;
             else
                 Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                           name ? name : "");
+                           SystemName::Shown(name).c_str());
             break;
         }
         case ORA_MSG_STOP_THREAD: {

@@ -354,7 +354,7 @@ TEST_F(CommandLineCasesTest, ChannelParameterFileName)
     err = ctx->GetConfigureChannelParamFile(tiny, sizeof(tiny));
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Failed to Get Temp Directory");
-    EXPECT_EQ(err.GetMessage().GetMessageID(), 0x48000012u);
+    EXPECT_EQ(err.GetMessage().GetMessageID(), C::c_evTempDirFailed);
     EXPECT_FALSE(err.IsAlreadySent());
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised);
 

@@ -14,7 +14,7 @@ typedef OraBaseContext C;
 const char* const c_section = "OracleAgent";
 const char* const c_configuredVH = "vh.example.com";
 
-class StartupTest : public AgentFixture {
+class ContextStartupTest : public AgentFixture {
 protected:
     // A job-manager backup with the fixture's context, basic initialisation
     // unless a test asks for more.
@@ -29,7 +29,7 @@ protected:
 
 // A run the newer agent starts as an executable waits longer unless the
 // configuration says otherwise; the shared values run over both agents.
-TEST_F(StartupTest, ExecutableRunWaitsLongerByDefault)
+TEST_F(ContextStartupTest, ExecutableRunWaitsLongerByDefault)
 {
     Words commandLine{"agent"};
     TestAgent byDefault;
@@ -47,7 +47,7 @@ TEST_F(StartupTest, ExecutableRunWaitsLongerByDefault)
     EXPECT_EQ(configured.m_secondsToWait, 0);
 }
 
-TEST_F(StartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)
+TEST_F(ContextStartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)
 {
     struct Case {
         const char* name;
@@ -80,7 +80,7 @@ TEST_F(StartupTest, CommandLineRunTakesItsDatabaseNameAndPhase)
     unsetenv("KyMySQLSBTInstance");
 }
 
-TEST_F(StartupTest, ExecutableModeSkipsClientLookupsAndCommandLineFlow)
+TEST_F(ContextStartupTest, ExecutableModeSkipsClientLookupsAndCommandLineFlow)
 {
     setenv("KySrcClient", "cl1", 1);
     TestAgent agent;
@@ -97,7 +97,7 @@ TEST_F(StartupTest, ExecutableModeSkipsClientLookupsAndCommandLineFlow)
 // An argument-less run goes through the command-line job flow: here its
 // instance has no command-line subclient, so the backup it submits itself
 // names no application.
-TEST_F(StartupTest, CommandLineRunGoesThroughTheCommandLineJobFlow)
+TEST_F(ContextStartupTest, CommandLineRunGoesThroughTheCommandLineJobFlow)
 {
     TestAgent agent;
     GiveContext(agent, 0);
@@ -109,7 +109,7 @@ TEST_F(StartupTest, CommandLineRunGoesThroughTheCommandLineJobFlow)
     EXPECT_EQ(Ctx(agent).GetInstanceId(), c_instanceId);
 }
 
-TEST_F(StartupTest, SourceClientOfACommandLineRun)
+TEST_F(ContextStartupTest, SourceClientOfACommandLineRun)
 {
     Sim().Fail(sim::call::KYClient::lookup);
     setenv("KySrcClient", "cl1", 1);
@@ -123,7 +123,7 @@ TEST_F(StartupTest, SourceClientOfACommandLineRun)
     EXPECT_TRUE(Sim().HasLog("HostName for the client=cl1 could not be retrieved."));
 }
 
-TEST_F(StartupTest, ArgumentLessRunKeepsTheSapBackupFileName)
+TEST_F(ContextStartupTest, ArgumentLessRunKeepsTheSapBackupFileName)
 {
     TestAgent agent;
     GiveContext(agent, 0);
@@ -137,7 +137,7 @@ TEST_F(StartupTest, ArgumentLessRunKeepsTheSapBackupFileName)
 
 // The newer agent takes the control host from "-mhn" as well, as a mangled
 // name; the older one keeps the word after "-hn" as it is.
-TEST_F(StartupTest, ControlHostFromTheWordAfterMhnOrHn)
+TEST_F(ContextStartupTest, ControlHostFromTheWordAfterMhnOrHn)
 {
     struct Case {
         Words words;
@@ -159,7 +159,7 @@ TEST_F(StartupTest, ControlHostFromTheWordAfterMhnOrHn)
 
 // The newer agent fails the event set-up without a first error; the older
 // one names it.
-TEST_F(StartupTest, DebugRunNeedsTheInstallDirectory)
+TEST_F(ContextStartupTest, DebugRunNeedsTheInstallDirectory)
 {
     setenv("ORA_HOME_DIR", ("/" + std::string(600, 'h')).c_str(), 1);
     TestAgent agent;
@@ -170,7 +170,7 @@ TEST_F(StartupTest, DebugRunNeedsTheInstallDirectory)
     EXPECT_STREQ(agent.m_firstErr, "");
 }
 
-TEST_F(StartupTest, CallersEventObjectIsUsedAsItIs)
+TEST_F(ContextStartupTest, CallersEventObjectIsUsedAsItIs)
 {
     EvEvent callers;
     TestAgent agent;
@@ -183,7 +183,7 @@ TEST_F(StartupTest, CallersEventObjectIsUsedAsItIs)
 
 // Failures only the newer agent has: its event object is its own to
 // initialise, and its derived agent's words are read apart.
-TEST_F(StartupTest, StartUpFailures)
+TEST_F(ContextStartupTest, StartUpFailures)
 {
     struct FailingAgent : TestAgent {
         int ParseAgentSpecificArgs(int, char**) override { return -1; }
@@ -224,7 +224,7 @@ TEST_F(StartupTest, StartUpFailures)
     }
 }
 
-TEST_F(StartupTest, ContextInitialisation)
+TEST_F(ContextStartupTest, ContextInitialisation)
 {
     struct FailingContext : TestContext {
         TAVError Initialize(ContextInitType_t type) override
@@ -279,7 +279,7 @@ TEST_F(StartupTest, ContextInitialisation)
     }
 }
 
-TEST_F(StartupTest, NoContextFailsStartUp)
+TEST_F(ContextStartupTest, NoContextFailsStartUp)
 {
     TestAgent agent;
     Words words{"agent", "BACKUP", "?"};
@@ -289,7 +289,7 @@ TEST_F(StartupTest, NoContextFailsStartUp)
     EXPECT_TRUE(Sim().HasLog("CreateContext failed"));
 }
 
-TEST_F(StartupTest, FinalizeReleasesTheJobObjectOnce)
+TEST_F(ContextStartupTest, FinalizeReleasesTheJobObjectOnce)
 {
     {
         TestAgent agent;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/JobReports.h"
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/SAPHanaContext.h"
@@ -22,6 +23,10 @@ const long long c_mb = 1LL << 20;
 const int c_interval = 30;
 const int64_t c_startMs = 1700000000000LL;
 const long long c_start = c_startMs / 1000;
+// The level as the job client records it.
+const int c_selectiveOfflineFull = KYBKPLEVEL_SEL_OFFLINE_FULL;
+const int c_full = KYBKPLEVEL_FULL;
+const int c_incr = KYBKPLEVEL_INCR;
 const sim::CallFilter c_jobClient{"KYBkpJobClient::", "KYRstJobClient::", "KYJobClient::"};
 
 // An agent whose post-backup information answers as the test says.
@@ -36,7 +41,7 @@ public:
     int postBrowseResult = 0;
 };
 
-class ProgressTest : public AgentFixture {
+class CompletionTest : public AgentFixture {
 protected:
     void Start(unsigned long long jobMode, KYAppType appType = KY_APPTYPE_ORACLE,
                eRunStatus status = eRunStatusJobManager)
@@ -60,13 +65,14 @@ protected:
     ProgressAgent agent;
 };
 
-TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
+TEST_F(CompletionTest, OfflineFullMarksFromTheScript)
 {
     const unsigned long long data = C::eJmBackup | C::eJmDataPhase;
     const unsigned long long logs = C::eJmBackup | C::eJmLogsPhase;
-    const unsigned long long dataWord = OraAgentBase20::c_attribDataBackup;
-    const unsigned long long controlFile = OraAgentBase20::c_attribControlFile;
-    const std::vector<sim::ExpectedCall> sent = {{Bkp::setBkpAttributes, "0x1000"}, {Bkp::updateInfo, false}};
+    const unsigned long long dataWord = JobReports::c_attribDataBackup;
+    const unsigned long long controlFile = JobReports::c_attribControlFile;
+    const std::vector<sim::ExpectedCall> sent = {{Bkp::setBkpAttributes, sim::Hex(JobReports::c_attribDataBackup)},
+                                                 {Bkp::updateInfo, false}};
     struct Case {
         const char* script;
         const char* openMode;
@@ -77,16 +83,16 @@ TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
         std::vector<sim::ExpectedCall> calls;
     } cases[] = {
         // clang-format off
-        {"backup database include current controlfile", "READ WRITE", 1, data, dataWord,    false, sent},
-        {"BACKUP DATABASE;",                            "READ WRITE", 1, data, dataWord,    false, sent},
-        {"run { backup\tdatafile\n3; }",                "READ WRITE", 1, data, dataWord,    false, sent},
-        {"BACKUP TABLESPACE;",                          "READ WRITE", 1, data, 0,           false, {}},
-        {"database files",                              "READ WRITE", 1, data, 0,           false, {}},
-        {"backup current controlfile for standby",      "READ WRITE", 1, data, controlFile, false, {}},
-        {"backup database plus archivelog",             "MOUNTED",    1, data, dataWord,    true,  sent},
-        {"backup database plus archivelog",             "mounted",    1, data, dataWord,    false, sent},
-        {"backup database",                             "MOUNTED",    2, data, 0,           false, {}},
-        {"backup database plus archivelog",             "MOUNTED",    1, logs, 0,           false, {}},
+        {"backup database include current controlfile", "READ WRITE", c_full, data, dataWord,    false, sent},
+        {"BACKUP DATABASE;",                            "READ WRITE", c_full, data, dataWord,    false, sent},
+        {"run { backup\tdatafile\n3; }",                "READ WRITE", c_full, data, dataWord,    false, sent},
+        {"BACKUP TABLESPACE;",                          "READ WRITE", c_full, data, 0,           false, {}},
+        {"database files",                              "READ WRITE", c_full, data, 0,           false, {}},
+        {"backup current controlfile for standby",      "READ WRITE", c_full, data, controlFile, false, {}},
+        {"backup database plus archivelog",             "MOUNTED",    c_full, data, dataWord,    true,  sent},
+        {"backup database plus archivelog",             "mounted",    c_full, data, dataWord,    false, sent},
+        {"backup database",                             "MOUNTED",    c_incr, data, 0,           false, {}},
+        {"backup database plus archivelog",             "MOUNTED",    c_full, logs, 0,           false, {}},
         // clang-format on
     };
     for (const auto& c : cases) {
@@ -108,15 +114,15 @@ TEST_F(ProgressTest, OfflineFullMarksFromTheScript)
     }
 }
 
-TEST_F(ProgressTest, CompletionOfEachKindOfJob)
+TEST_F(CompletionTest, CompletionOfEachKindOfJob)
 {
     const unsigned long long data = C::eJmBackup | C::eJmDataPhase;
     const unsigned long long logs = C::eJmBackup | C::eJmLogsPhase;
-    const unsigned long long dataWord = OraAgentBase20::c_attribDataBackup;
+    const unsigned long long dataWord = JobReports::c_attribDataBackup;
     const KYAppType oracle = KY_APPTYPE_ORACLE;
     const eRunStatus jobManager = eRunStatusJobManager;
-    const KYJobStatus phaseDone = static_cast<KYJobStatus>(14);
-    const KYJobStatus toolDone = static_cast<KYJobStatus>(3);
+    const KYJobStatus phaseDone = JobReports::c_statusLikeSuccess14;
+    const KYJobStatus toolDone = JobReports::c_statusLikeSuccess3;
     struct Case {
         const char* name;
         unsigned long long jobMode;
@@ -131,38 +137,38 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
     } cases[] = {
         // clang-format off
         {"data backup",
-         data,                                  oracle,                jobManager,            1, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         data,                                  oracle,                jobManager,            c_full, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_start}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}},
          1},
         {"offline full data backup with attributes",
-         data | C::eJmOffline,                  KY_APPTYPE_ORACLE_RAC, jobManager,            1, dataWord, phaseDone, JMSTATUS_FOR_PHASE,
-         {{Bkp::setReferenceTime, c_start}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::setBkpAttributes, "0x1000"},
+         data | C::eJmOffline,                  KY_APPTYPE_ORACLE_RAC, jobManager,            c_full, dataWord, phaseDone, JMSTATUS_FOR_PHASE,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::changeBkpLevelTo, c_selectiveOfflineFull}, {Bkp::setBkpAttributes, sim::Hex(JobReports::c_attribDataBackup)},
           {Bkp::updateInfo, false}, {Bkp::complete, 14, 1, 0, 0}},
          1},
         {"mounted full from the command-line tool",
-         data | C::eJmMountedFull | C::eJmCommandTool, KY_APPTYPE_SAP_ORACLE, eRunStatusCommandLine, 1, 0, toolDone, JMSTATUS_FOR_JOB,
-         {{Bkp::setReferenceTime, c_start}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false},
+         data | C::eJmMountedFull | C::eJmCommandTool, KY_APPTYPE_SAP_ORACLE, eRunStatusCommandLine, c_full, 0, toolDone, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_start}, {Bkp::changeBkpLevelTo, c_selectiveOfflineFull}, {Bkp::updateInfo, false},
           {Bkp::complete, 3, 2, 0, 0}},
          0},
         {"table-browse backup",
-         data | C::eJmTableBrowse,              oracle,                jobManager,            2, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         data | C::eJmTableBrowse,              oracle,                jobManager,            c_incr, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
          {{Bkp::concatPhaseParams, " -r " + std::to_string(c_start) + " ", 3}, {Bkp::updateInfo, false},
           {Bkp::complete, 1, 2, 0, 0}},
          1},
         {"snap to tape keeps its attributes",
-         logs | C::eJmSnapToTape,               oracle,                jobManager,            1, dataWord, JMSUCCESS, JMSTATUS_FOR_JOB,
+         logs | C::eJmSnapToTape,               oracle,                jobManager,            c_full, dataWord, JMSUCCESS, JMSTATUS_FOR_JOB,
          {{Bkp::complete, 1, 2, 0, 0}},
          1},
         {"logs backup",
-         logs,                                  oracle,                jobManager,            1, 0,        JMSUCCESS, JMSTATUS_FOR_PHASE,
+         logs,                                  oracle,                jobManager,            c_full, 0,        JMSUCCESS, JMSTATUS_FOR_PHASE,
          {{Bkp::complete, 1, 1, 0, 0}},
          1},
         {"failed backup phase",
-         data,                                  oracle,                jobManager,            1, dataWord, JMFAILURE, JMSTATUS_FOR_PHASE,
+         data,                                  oracle,                jobManager,            c_full, dataWord, JMFAILURE, JMSTATUS_FOR_PHASE,
          {{Bkp::complete, 2, 1, 0, 0}},
          0},
         {"sap command-id backup",
-         logs,                                  KY_APPTYPE_SAP_ORACLE, eRunStatusCommandId,   1, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
+         logs,                                  KY_APPTYPE_SAP_ORACLE, eRunStatusCommandId,   c_full, 0,        JMSUCCESS, JMSTATUS_FOR_JOB,
          {{Job::updateJobProgress, 100}, {Bkp::complete, 1, 2, 0, 0}},
          0},
         {"restore",
@@ -192,10 +198,10 @@ TEST_F(ProgressTest, CompletionOfEachKindOfJob)
 
 // A SAP HANA data backup below SPS10 takes reference time 0, and a whole
 // failed job-manager job sends that time before its final status.
-TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
+TEST_F(CompletionTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
 {
-    const int lastBelowSps10 = 99;
-    const int sps10 = 100;
+    const int sps10 = SAPHanaContext::c_sps10;
+    const int lastBelowSps10 = sps10 - 1;
     // clang-format off
     struct Case {
         const char* name;
@@ -243,7 +249,7 @@ TEST_F(ProgressTest, SapHanaReferenceTimeFollowsTheSupportPackageStack)
     }
 }
 
-TEST_F(ProgressTest, PreviewCompletesWithoutReport)
+TEST_F(CompletionTest, PreviewCompletesWithoutReport)
 {
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmPreview);
     EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
@@ -253,7 +259,7 @@ TEST_F(ProgressTest, PreviewCompletesWithoutReport)
 
 // Unlike the older agent, the newer one retries a failed restore phase even
 // where backups are not to be retried.
-TEST_F(ProgressTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
+TEST_F(CompletionTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
 {
     RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
     ProgressAgent one;
@@ -265,7 +271,7 @@ TEST_F(ProgressTest, FailedRestorePhaseIsRetriedThoughBackupsAreNot)
     EXPECT_TRUE(NextJobCallsAre({{Rst::complete, 2, 0, false, 1, 0, 0}}));
 }
 
-TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)
+TEST_F(CompletionTest, FailingPostBackupInformationEndsTheCompletion)
 {
     // A job that reports success must have reported what it backed up.
     Start(C::eJmBackup | C::eJmDataPhase);
@@ -276,19 +282,19 @@ TEST_F(ProgressTest, FailingPostBackupInformationEndsTheCompletion)
     EXPECT_STREQ(agent.m_firstErr, "Post Backup browse received errors.");
 }
 
-TEST_F(ProgressTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
+TEST_F(CompletionTest, DocumentumSubclientWithSaOrFtiTakesNoReferenceTime)
 {
     Subclient().appType = KY_APPTYPE_DOCUMENTUM;
     Subclient().Set("backupSA", "1");
     Start(C::eJmBackup | C::eJmDataPhase | C::eJmOffline, KY_APPTYPE_DOCUMENTUM);
     Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
     ASSERT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
-    EXPECT_TRUE(
-        NextJobCallsAre({{Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}));
+    EXPECT_TRUE(NextJobCallsAre(
+        {{Bkp::changeBkpLevelTo, c_selectiveOfflineFull}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}));
     EXPECT_EQ(agent.postBrowseCalls, 1);
 }
 
-TEST_F(ProgressTest, UnreadDocumentumSettingsEndTheCompletion)
+TEST_F(CompletionTest, UnreadDocumentumSettingsEndTheCompletion)
 {
     // A reference time would stand for a backup of SA or FTI, which takes none.
     for (const sim::CallName* read :

@@ -6,9 +6,9 @@
 // both agents share of messaging is in agentshared/MessagingTest.
 namespace {
 
-using LegacyMessagingTest = LegacyFixture;
+using LegacyVarnhubConnectionTest = LegacyFixture;
 
-TEST_F(LegacyMessagingTest, FinalizeReleasesTheVarnhubConnection)
+TEST_F(LegacyVarnhubConnectionTest, FinalizeReleasesTheVarnhubConnection)
 {
     std::strcpy(agent.m_initArgs.serverName, "vh.example.com");
     ASSERT_EQ(agent.ConnectToVarnhub(0), 0);

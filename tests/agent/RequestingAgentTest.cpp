@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/RequesterSession.h"
 #include "common/OraBrowseErr_t.h"
 #include "common/OraRmanLog_t.h"
 #include "net/CKyNetwork.h"
@@ -22,13 +23,12 @@ typedef OraBaseContext C;
 
 const char* const c_service = "requesting_agent";
 const int c_peerWaitSec = 10;
-const uint64_t c_typeWithoutRecord = 0x12000030;
 const int64_t c_oraErrorCode = 942;
 const char* const c_browseText = "ORA-00942: table or view does not exist";
 
 std::string Hex(uint64_t value) { return sim::Hex(value); }
 
-class MessagingTest : public AgentFixture {
+class RequestingAgentTest : public AgentFixture {
 protected:
     void SetUp() override
     {
@@ -103,7 +103,7 @@ int RequestingAgent(ChildChannel& say)
     return 0;
 }
 
-TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
+TEST_F(RequestingAgentTest, RequestingAgentOverALocalSocket)
 {
     ChildProcess peer(RequestingAgent);
     ASSERT_TRUE(peer.WaitFor("listening\n"));
@@ -113,9 +113,10 @@ TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
     EXPECT_TRUE(peer.WaitFor("browse 942 " + std::string(c_browseText) + "\n"));
     // RMAN-log messages carry their eight zero bytes; other types nothing.
     EXPECT_EQ(agent.SendMsgToOA(ORA_MSG_RMAN_LOG_2), 0);
-    EXPECT_TRUE(peer.WaitFor("got 0x1200000a bytes 8\n"));
+    EXPECT_TRUE(
+        peer.WaitFor("got " + Hex(ORA_MSG_RMAN_LOG_2) + " bytes " + std::to_string(sizeof(OraRmanLog_t)) + "\n"));
     EXPECT_EQ(agent.SendMsgToOA(c_typeWithoutRecord), 0);
-    EXPECT_TRUE(peer.WaitFor("got 0x12000030 bytes 0\n"));
+    EXPECT_TRUE(peer.WaitFor("got " + Hex(c_typeWithoutRecord) + " bytes 0\n"));
 
     OraRmanLog_t log;
     log.m_value = -1;
@@ -146,14 +147,14 @@ TEST_F(MessagingTest, RequestingAgentOverALocalSocket)
 
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     EXPECT_EQ(agent.m_kysOA, nullptr);
-    EXPECT_EQ(KyVirtualClock::SleptMs() >= 1800, true);
+    EXPECT_EQ(KyVirtualClock::SleptMs() >= 2 * RequesterSession::c_disconnectPauseMs, true);
     EXPECT_TRUE(peer.WaitFor("ended\n"));
     EXPECT_TRUE(peer.Wait().Succeeded());
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     EXPECT_EQ(Sim().Count(sim::call::CKyNetwork::Disconnect), 1u);
 }
 
-TEST_F(MessagingTest, FailedSendsAreFirstErrors)
+TEST_F(RequestingAgentTest, FailedSendsAreFirstErrors)
 {
     ChildProcess peer(RequestingAgent);
     ASSERT_TRUE(peer.WaitFor("listening\n"));
@@ -174,7 +175,7 @@ TEST_F(MessagingTest, FailedSendsAreFirstErrors)
     peer.Kill(SIGTERM);
 }
 
-TEST_F(MessagingTest, RequesterThatIsNotConnectedStays)
+TEST_F(RequestingAgentTest, RequesterThatIsNotConnectedStays)
 {
     EXPECT_EQ(agent.DisconnectFromRequester(), 0);
     agent.m_kysOA = new CKyNetwork();

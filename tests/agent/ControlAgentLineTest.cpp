@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
+#include "appmgr/KYAppType.h"
 #include "common/host/HostUsers.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
@@ -21,7 +22,7 @@ typedef OraBaseContext C;
 
 const char* const c_commandId = "ORCL_DATA_4711";
 
-class ControlAgentTest : public AgentFixture {
+class ControlAgentLineTest : public AgentFixture {
 protected:
     void SetUp() override
     {
@@ -63,18 +64,20 @@ protected:
 // The newer agent names the service after the application: an Oracle job's
 // service is its command id, others have a prefix (the older agent always
 // prefixes it).
-TEST_F(ControlAgentTest, ServiceNamesAndLockFile)
+TEST_F(ControlAgentLineTest, ServiceNamesAndLockFile)
 {
     struct Case {
         KYAppType type;
         const char* id;
         const char* service;
     };
-    const Case cases[] = {
-        {3, "On Demand Instance", "On Demand Instance"}, {22, "on demand INSTANCE", "ONDEMANDINSTANCE"},
-        {80, "On Demand Instance", "ONDEMANDINSTANCE"},  {22, "ORCL_DATA_1", "ORCL_DATA_1"},
-        {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},        {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
-        {61, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
+    const Case cases[] = {{3, "On Demand Instance", "On Demand Instance"},
+                          {KY_APPTYPE_ORACLE, "on demand INSTANCE", "ONDEMANDINSTANCE"},
+                          {KY_APPTYPE_ORACLE_RAC, "On Demand Instance", "ONDEMANDINSTANCE"},
+                          {KY_APPTYPE_ORACLE, "ORCL_DATA_1", "ORCL_DATA_1"},
+                          {37, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+                          {103, "ORCL_DATA_1", "KYCMD_ORCL_DATA_1"},
+                          {KY_APPTYPE_SAP_ORACLE, "PRD_LOG", "KY_COMMANDID_PRD_LOG"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         TestAgent agent;
@@ -102,7 +105,7 @@ std::string StartLine()
 
 // The newer agent quotes the command id and names the OS user, the phase and
 // the token file on its lines.
-TEST_F(ControlAgentTest, StartRequestLines)
+TEST_F(ControlAgentLineTest, StartRequestLines)
 {
     KyVirtualClock::Enable();
     {
@@ -134,7 +137,7 @@ TEST_F(ControlAgentTest, StartRequestLines)
 
 // Values only the newer agent puts on its line: the token file, and a MySQL
 // restore's own backup set (the older agent sends "default" for it).
-TEST_F(ControlAgentTest, TokenFileAndMySqlBackupSetThatWouldChangeTheLineAreRefused)
+TEST_F(ControlAgentLineTest, TokenFileAndMySqlBackupSetThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
     const std::string tokenText =
@@ -180,7 +183,7 @@ TEST_F(ControlAgentTest, TokenFileAndMySqlBackupSetThatWouldChangeTheLineAreRefu
 // Values the agent reads from elsewhere than its arguments: a command id that
 // reads as an option (the older agent's prefix makes it no option), an OS
 // user name with a backslash (the older agent names no user).
-TEST_F(ControlAgentTest, CommandIdAndUserThatWouldChangeTheLineAreRefused)
+TEST_F(ControlAgentLineTest, CommandIdAndUserThatWouldChangeTheLineAreRefused)
 {
     KyVirtualClock::Enable();
     {

@@ -14,6 +14,7 @@
 #include "orainfo/OraInfoBase.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
+#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
 #include "util/KyEnvironment.h"
 
@@ -29,7 +30,7 @@ const KYAppType c_mySql = KY_APPTYPE_MYSQL;
 typedef CommandIdEnvironment::Vars Vars;
 typedef CommandIdEnvironment Environment;
 
-class CommandIdTest : public AgentFixture {
+class SessionCommandIdTest : public AgentFixture {
 protected:
     void SetUp() override
     {
@@ -65,12 +66,12 @@ struct FormCase {
     const char* id;
 };
 
-class CommandIdFormTest : public CommandIdTest, public ::testing::WithParamInterface<FormCase> {};
+class SessionCommandIdFormTest : public SessionCommandIdTest, public ::testing::WithParamInterface<FormCase> {};
 
 // The newer agent's own forms: a backup's id names its phase and is cut to
 // thirty characters, a failed query still gives an id without a process,
 // and KY_COMMAND_ID names the id outright.
-TEST_P(CommandIdFormTest, FormsTheIdOfTheSession)
+TEST_P(SessionCommandIdFormTest, FormsTheIdOfTheSession)
 {
     const FormCase& c = GetParam();
     Environment env(c.env);
@@ -89,7 +90,7 @@ const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
 const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, CommandIdFormTest,
+    Table, SessionCommandIdFormTest,
     ::testing::Values(
         FormCase{"data_backup", KY_APPTYPE_ORACLE, c_dataBackup, "orcl", {}, "U,12345", 0, "ORCL_DATA_12345"},
         FormCase{"log_backup", KY_APPTYPE_ORACLE, c_logBackup, "orcl", {}, " U , 12345 ", 0, "ORCL_LOG_12345"},
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // The switch wins over an explicit id, which only the newer agent reads.
-TEST_F(CommandIdTest, SwitchedOffByConfigurationEvenWithAnExplicitId)
+TEST_F(SessionCommandIdTest, SwitchedOffByConfigurationEvenWithAnExplicitId)
 {
     Environment env(Vars{{"KY_COMMAND_ID", "abc_1"}});
     RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "yes");
@@ -135,7 +136,7 @@ TEST_F(CommandIdTest, SwitchedOffByConfigurationEvenWithAnExplicitId)
 
 // The id names the job's service and its lock file: with a NUL inside, it
 // would name them cut at the NUL, as the id of another session's job.
-TEST_F(CommandIdTest, AProcessIdWithANulInsideNamesNoService)
+TEST_F(SessionCommandIdTest, AProcessIdWithANulInsideNamesNoService)
 {
     Environment env;
     sim::OraInfo().Answer(c_processQuery, std::string("U,47\0"
@@ -146,7 +147,7 @@ TEST_F(CommandIdTest, AProcessIdWithANulInsideNamesNoService)
     EXPECT_EQ(Id(), "");
 }
 
-TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
+TEST_F(SessionCommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 {
     Environment env;
     RegistryStore::Write("Base", "sPasswordKey", "test-key");
@@ -183,10 +184,10 @@ TEST_F(CommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnection)
 // The reads only the newer agent makes for its connection (the shared reads
 // fail alike in both agents): failed, no id; not set, the preset stands and
 // the id is found.
-TEST_F(CommandIdTest, InstanceReadsFailedEndWithoutIdNotSetFindIt)
+TEST_F(SessionCommandIdTest, InstanceReadsFailedEndWithoutIdNotSetFindIt)
 {
-    const int c_failed = -1;
-    const int c_notSet = 1;
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
     struct Case {
         const sim::CallName& read;
         int answer;
@@ -224,7 +225,7 @@ TEST_F(CommandIdTest, InstanceReadsFailedEndWithoutIdNotSetFindIt)
     }
 }
 
-TEST_F(CommandIdTest, RacBackupTakesTheControlHostFromTheSession)
+TEST_F(SessionCommandIdTest, RacBackupTakesTheControlHostFromTheSession)
 {
     Environment env(Vars{{"ORACLE_HOME", "/u01/rac"}, {"ORACLE_SID", "racdb1"}});
     sim::OraInfo().Answer(c_machineQuery, "U,   4711 , nodeb");
@@ -238,7 +239,7 @@ TEST_F(CommandIdTest, RacBackupTakesTheControlHostFromTheSession)
     EXPECT_EQ(init[0].args[1], "racdb1");
 }
 
-TEST_F(CommandIdTest, RacBackupWithAControlHostQueriesTheProcessOnly)
+TEST_F(SessionCommandIdTest, RacBackupWithAControlHostQueriesTheProcessOnly)
 {
     Environment env(Vars{{"ORACLE_HOME", "/u01/rac"}, {"ORACLE_SID", "racdb1"}, {"-mhn", "nodea"}});
     sim::OraInfo().Answer(c_processQuery, "U,4711");
@@ -249,7 +250,7 @@ TEST_F(CommandIdTest, RacBackupWithAControlHostQueriesTheProcessOnly)
     EXPECT_EQ(agent.m_context->GetCtrlClientName(), ConvertCtrlClientToMangledName("nodea", nullptr));
 }
 
-class MySqlCommandIdTest : public CommandIdTest {
+class MySqlCommandIdTest : public SessionCommandIdTest {
 protected:
     static constexpr long c_mySqlInstance = 8;
     static constexpr long c_mySqlSubclient = 6;

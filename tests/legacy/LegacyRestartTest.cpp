@@ -17,10 +17,10 @@ const int c_archiveFailure = 5;
 const int32_t c_dataType = 1;
 const int32_t c_logType = 4;
 
-class LegacyChannelsTest : public BothAgentsFixture<OlderAgent> {
+class LegacyRestartTest : public BothAgentsFixture<OlderAgent> {
 protected:
     // The job's ids are the older agent's own members, set before it starts.
-    LegacyChannelsTest()
+    LegacyRestartTest()
     {
         agent.m_initArgs.jobId = c_jobId;
         agent.m_initArgs.fdId = c_fendralId;
@@ -39,7 +39,7 @@ protected:
     std::string LastArchFile() const { return agent.m_lastArchFName ? agent.m_lastArchFName : "(none)"; }
 };
 
-TEST_F(LegacyChannelsTest, RestartPointIsTheNamedFileWithTheSmallestFirstId)
+TEST_F(LegacyRestartTest, RestartPointIsTheNamedFileWithTheSmallestFirstId)
 {
     struct File {
         const char* name;
@@ -72,7 +72,7 @@ TEST_F(LegacyChannelsTest, RestartPointIsTheNamedFileWithTheSmallestFirstId)
     }
 }
 
-TEST_F(LegacyChannelsTest, RestartAsksEveryRunForItsPhasesFiles)
+TEST_F(LegacyRestartTest, RestartAsksEveryRunForItsPhasesFiles)
 {
     AddFile(1, c_logType, "log_piece", 1);
     AddFile(2, c_dataType, "data_piece", 1);
@@ -86,7 +86,7 @@ TEST_F(LegacyChannelsTest, RestartAsksEveryRunForItsPhasesFiles)
     EXPECT_EQ(LastArchFile(), "data_piece");
 }
 
-TEST_F(LegacyChannelsTest, NoFilesClearsTheRestartFlag)
+TEST_F(LegacyRestartTest, NoFilesClearsTheRestartFlag)
 {
     agent.m_restart = true;
     EXPECT_EQ(agent.GetLastArchFileNameOfJob(), 0);
@@ -94,7 +94,7 @@ TEST_F(LegacyChannelsTest, NoFilesClearsTheRestartFlag)
     EXPECT_EQ(LastArchFile(), "(none)");
 }
 
-TEST_F(LegacyChannelsTest, ArchiveManagerFailureKeepsTheRestartFlag)
+TEST_F(LegacyRestartTest, ArchiveManagerFailureKeepsTheRestartFlag)
 {
     agent.m_restart = true;
     Sim().Fail(call::ArMgrClientAPI::getArchFileListForJob, 1, c_archiveFailure);
@@ -103,7 +103,7 @@ TEST_F(LegacyChannelsTest, ArchiveManagerFailureKeepsTheRestartFlag)
     EXPECT_STREQ(agent.m_firstErr, "Archive Manager call for jobId 1234 returned with an error [5}.");
 }
 
-TEST_F(LegacyChannelsTest, LongerNameReplacesAShorterOneWhole)
+TEST_F(LegacyRestartTest, LongerNameReplacesAShorterOneWhole)
 {
     agent.SetLastArchFileName("a");
     const std::string longer(300, 'b');

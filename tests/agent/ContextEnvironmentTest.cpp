@@ -59,7 +59,7 @@ TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
     }
 }
 
-class EnvironmentTest : public AgentFixture {
+class ContextEnvironmentTest : public AgentFixture {
 protected:
     void SetUp() override
     {
@@ -115,7 +115,7 @@ protected:
     std::string m_oracleHome;
 };
 
-TEST_F(EnvironmentTest, FillUnixEnvForInstances)
+TEST_F(ContextEnvironmentTest, FillUnixEnvForInstances)
 {
     struct Case {
         const char* name;
@@ -183,7 +183,7 @@ TEST_F(EnvironmentTest, FillUnixEnvForInstances)
     }
 }
 
-TEST_F(EnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
+TEST_F(ContextEnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
 {
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto said = InChild([&](std::ostringstream& out) {
@@ -199,7 +199,7 @@ TEST_F(EnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
     EXPECT_EQ(said.at("context"), c_orabaseOutput);
 }
 
-TEST_F(EnvironmentTest, OrabaseRuns)
+TEST_F(ContextEnvironmentTest, OrabaseRuns)
 {
     // clang-format off
     struct Case {
@@ -250,7 +250,7 @@ TEST_F(EnvironmentTest, OrabaseRuns)
     }
 }
 
-TEST_F(EnvironmentTest, RelativeHomeIsRefused)
+TEST_F(ContextEnvironmentTest, RelativeHomeIsRefused)
 {
     WriteOrabase("#!/bin/sh\necho /u01/b\n");
     const auto said = InChild([&](std::ostringstream& out) {
@@ -263,7 +263,7 @@ TEST_F(EnvironmentTest, RelativeHomeIsRefused)
     EXPECT_EQ(said.at("base"), "");
 }
 
-TEST_F(EnvironmentTest, BrowseSidAndUniqueName)
+TEST_F(ContextEnvironmentTest, BrowseSidAndUniqueName)
 {
     EXPECT_EQ(agent.GetBrowseConnectSID(), "ORCL");
     Ctx(agent).GetOracleProp()->m_uniqueDbName = "ORCL_A";
@@ -304,7 +304,7 @@ public:
 // What the environment is made of that cannot be read fails it: a stand-in
 // would connect to the duplicate's target instead of the job's database, or
 // open the wallet for no database.
-TEST_F(EnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
+TEST_F(ContextEnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
 {
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto duplicate = [&] {
@@ -381,7 +381,7 @@ TEST_F(EnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
 
 // Value names are made from the instance name: a long name must read its own
 // values, not those of the name cut short.
-TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
+TEST_F(ContextEnvironmentTest, LongInstanceNameReadsItsOwnValues)
 {
     const size_t c_longName = 600;
     const std::string sid(c_longName, 'S');
@@ -404,7 +404,7 @@ TEST_F(EnvironmentTest, LongInstanceNameReadsItsOwnValues)
 // With a NUL inside, the name of the instance's own list would reach the
 // configuration as the name of the value the part before the NUL names: the
 // instance has no list of its own then, and the general one applies.
-TEST_F(EnvironmentTest, InstanceNameWithANulInsideHasNoListOfItsOwn)
+TEST_F(ContextEnvironmentTest, InstanceNameWithANulInsideHasNoListOfItsOwn)
 {
     const std::string sid("ORCL\0X", 6);
     Ctx(agent).GetOracleProp()->m_sid = sid;

@@ -4,6 +4,7 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agent/OraAgentBase20JobWords.h"
+#include "appmgr/KYAppType.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct WordsCase {
     long long jobId;
 };
 
-class JobWordsTest : public SimFixture, public ::testing::WithParamInterface<WordsCase> {
+class FactoryWordsTest : public SimFixture, public ::testing::WithParamInterface<WordsCase> {
 protected:
     bool Scan(const std::vector<const char*>& words, JobWordValues& values, bool withProgramName = true)
     {
@@ -36,7 +37,7 @@ protected:
     EvEvent event;
 };
 
-TEST_P(JobWordsTest, WordsGiveTheJobModeAndJobId)
+TEST_P(FactoryWordsTest, WordsGiveTheJobModeAndJobId)
 {
     const WordsCase& c = GetParam();
     JobWordValues values;
@@ -52,7 +53,7 @@ const unsigned long long c_mode40 = C::eJmRun | C::eJmIndexBrowse;  // "-jm" 40
 const unsigned long long c_browse = C::eJmListing | C::eJmIndexBrowse;
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, JobWordsTest,
+    Table, FactoryWordsTest,
     ::testing::Values(
         WordsCase{"backup", {"BACKUP"}, true, C::eJmBackup, 0},
         WordsCase{"racbrowse_then_backup", {"RACBrowse", "BACKUP"}, true, C::eJmRacNonCtrlBrowse, 0},
@@ -116,14 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"start_time_missing", {"-startTime"}, false, 0, 0}),
     CaseName());
 
-TEST_F(JobWordsTest, WordZeroIsAWordToo)
+TEST_F(FactoryWordsTest, WordZeroIsAWordToo)
 {
     JobWordValues values;
     ASSERT_TRUE(Scan({"BACKUP", "-data"}, values, false));
     EXPECT_EQ(values.jobMode, C::eJmBackup | C::eJmDataPhase);
 }
 
-TEST_F(JobWordsTest, RestoreJobWordGoesToTheEventObjectOnlyForRestore)
+TEST_F(FactoryWordsTest, RestoreJobWordGoesToTheEventObjectOnlyForRestore)
 {
     JobWordValues values;
     ASSERT_TRUE(Scan({"RESTORE", "7", "1234"}, values));
@@ -134,14 +135,14 @@ TEST_F(JobWordsTest, RestoreJobWordGoesToTheEventObjectOnlyForRestore)
     EXPECT_EQ(event.getJobId(), 5u);
 }
 
-TEST_F(JobWordsTest, BackupAfterRacBrowseSaysSo)
+TEST_F(FactoryWordsTest, BackupAfterRacBrowseSaysSo)
 {
     JobWordValues values;
     ASSERT_TRUE(Scan({"RACBrowse", "BACKUP"}, values));
     EXPECT_TRUE(Sim().HasLog("Not setting OraBackupMode"));
 }
 
-TEST_F(JobWordsTest, MissingSubTaskAndStartTimeAreLoggedAsErrors)
+TEST_F(FactoryWordsTest, MissingSubTaskAndStartTimeAreLoggedAsErrors)
 {
     JobWordValues values;
     EXPECT_FALSE(Scan({"-subTaskId"}, values));
@@ -162,9 +163,9 @@ struct ValueCase {
     std::function<void(const JobWordValues&)> check;
 };
 
-class JobWordValuesTest : public JobWordsTest {};
+class FactoryWordValuesTest : public FactoryWordsTest {};
 
-TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
+TEST_F(FactoryWordValuesTest, WordsGiveIdsNamesAndFlags)
 {
     const ValueCase cases[] = {
         {"rac instance number",
@@ -181,12 +182,15 @@ TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
          [](const JobWordValues& v) {
              EXPECT_EQ(v.instanceId, 7);
              EXPECT_EQ(v.clientId, 2);
-             EXPECT_EQ(v.appType, 61u);
+             EXPECT_EQ(v.appType, static_cast<unsigned long>(KY_APPTYPE_SAP_ORACLE));
              EXPECT_EQ(v.jobId, 99);
              EXPECT_EQ(v.subTaskId, 77);
              EXPECT_EQ(v.startTime, 1700000000);
          }},
-        {"documentum", {"-at", "22", "-dctm"}, true, [](const JobWordValues& v) { EXPECT_EQ(v.appType, 128u); }},
+        {"documentum",
+         {"-at", "22", "-dctm"},
+         true,
+         [](const JobWordValues& v) { EXPECT_EQ(v.appType, static_cast<unsigned long>(KY_APPTYPE_DOCUMENTUM)); }},
         {"names",
          {"-cn", "?", "-vh", "vh1", "-vm", "vm1"},
          true,
@@ -225,7 +229,7 @@ TEST_F(JobWordValuesTest, WordsGiveIdsNamesAndFlags)
     }
 }
 
-TEST_F(JobWordValuesTest, InvalidAppIdIsLogged)
+TEST_F(FactoryWordValuesTest, InvalidAppIdIsLogged)
 {
     JobWordValues values;
     EXPECT_FALSE(Scan({"-a", "0:15"}, values));

@@ -2,10 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "agentshared/FirstError.h"
+#include "agentshared/JobReports.h"
 #include "appmgr/KYAppType.h"
+#include "context/OraBaseContext.h"
 #include "job/OraJobObject.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
+#include "sim/Simulation.h"
 #include "util/standin/KyVirtualClock.h"
 
 // The older agent's job object, first error and completion, driven by its own
@@ -20,13 +25,17 @@ const uint32_t c_roleDiscovery = OraAgentBase::c_roleDiscovery;
 const long long c_mb = 1LL << 20;
 const int64_t c_startMs = 1700000000000LL;
 const std::string c_now = "1700000000";
-const unsigned long long c_jobModeOffline = 1ULL << 13;
+const unsigned long long c_jobModeOffline = OraBaseContext::eJmOffline;
+const unsigned long long c_dataWord = JobReports::c_attribDataBackup;
+const unsigned long long c_controlFile = JobReports::c_attribControlFile;
+// The level as the job client records it.
+const int c_selectiveOfflineFull = KYBKPLEVEL_SEL_OFFLINE_FULL;
 const sim::CallFilter c_jobClient{"KYBkpJobClient::", "KYRstJobClient::", "KYJobClient::"};
 namespace Bkp = call::KYBkpJobClient;
 namespace Rst = call::KYRstJobClient;
 namespace Job = call::KYJobClient;
 
-class LegacyProgressTest : public LegacyFixture {
+class LegacyCompletionTest : public LegacyFixture {
 protected:
     // An agent of the role, its job object opened.
     void Start(TestLegacyAgent& one, uint32_t role)
@@ -58,7 +67,7 @@ protected:
     }
 };
 
-TEST_F(LegacyProgressTest, JobObjectOfEachRole)
+TEST_F(LegacyCompletionTest, JobObjectOfEachRole)
 {
     struct Case {
         uint32_t role;
@@ -96,7 +105,7 @@ TEST_F(LegacyProgressTest, JobObjectOfEachRole)
     }
 }
 
-TEST_F(LegacyProgressTest, RefusedSessionFailsTheJobObject)
+TEST_F(LegacyCompletionTest, RefusedSessionFailsTheJobObject)
 {
     Sim().Fail(sim::call::KYBkpJobClient::init);
     TestLegacyAgent one;
@@ -106,7 +115,7 @@ TEST_F(LegacyProgressTest, RefusedSessionFailsTheJobObject)
     EXPECT_STREQ(one.m_firstErr, "");
 }
 
-TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
+TEST_F(LegacyCompletionTest, SecondFirstErrorIsSilent)
 {
     TestLegacyAgent one;
     Start(one, c_roleBackup);
@@ -123,17 +132,18 @@ TEST_F(LegacyProgressTest, SecondFirstErrorIsSilent)
     EXPECT_EQ(std::string(other.m_firstErr), std::string(1021, 'm') + ".");
 }
 
-TEST_F(LegacyProgressTest, SapHanaFirstErrorGoesOutAsItsEvent)
+TEST_F(LegacyCompletionTest, SapHanaFirstErrorGoesOutAsItsEvent)
 {
     TestLegacyAgent one;
     one.m_initArgs.appType = KY_APPTYPE_SAP_HANA;
     Start(one, c_roleBackup);
     one.SetFirstErr("t", true, "no log area");
-    EXPECT_EQ(PendingReasons(), (std::vector<std::string>{"0x12000092: no log area."}));
+    EXPECT_EQ(PendingReasons(),
+              (std::vector<std::string>{sim::Hex(FirstError::c_hanaFirstErrEvent) + ": no log area."}));
 }
 
 // The level that counts is the "-bal" one; the "-t" level does not make a full.
-TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
+TEST_F(LegacyCompletionTest, OfflineFullFromTheScriptTakesTheBalLevel)
 {
     struct Case {
         const char* script;
@@ -144,13 +154,15 @@ TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
         unsigned long long attrib;
         bool fullOffline;
     } cases[] = {
-        {"backup database include current controlfile", "READ WRITE", 1, 0, true, 0x1000, false},
-        {"BACKUP DATABASE;", "READ WRITE", 1, 0, true, 0x1000, false},
-        {"backup current controlfile for standby", "READ WRITE", 1, 0, true, 0x10000, false},
-        {"backup database plus archivelog", "MOUNTED", 1, 0, true, 0x1000, true},
-        {"backup database plus archivelog", "mounted", 1, 0, true, 0x1000, false},
-        {"backup database plus archivelog", "MOUNTED", 0, 1, true, 0, false},
-        {"backup database plus archivelog", "MOUNTED", 1, 1, false, 0, false},
+        {"backup database include current controlfile", "READ WRITE", KYBKPLEVEL_FULL, KYBKPLEVEL_NONE, true,
+         c_dataWord, false},
+        {"BACKUP DATABASE;", "READ WRITE", KYBKPLEVEL_FULL, KYBKPLEVEL_NONE, true, c_dataWord, false},
+        {"backup current controlfile for standby", "READ WRITE", KYBKPLEVEL_FULL, KYBKPLEVEL_NONE, true, c_controlFile,
+         false},
+        {"backup database plus archivelog", "MOUNTED", KYBKPLEVEL_FULL, KYBKPLEVEL_NONE, true, c_dataWord, true},
+        {"backup database plus archivelog", "mounted", KYBKPLEVEL_FULL, KYBKPLEVEL_NONE, true, c_dataWord, false},
+        {"backup database plus archivelog", "MOUNTED", KYBKPLEVEL_NONE, KYBKPLEVEL_FULL, true, 0, false},
+        {"backup database plus archivelog", "MOUNTED", KYBKPLEVEL_FULL, KYBKPLEVEL_FULL, false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -173,31 +185,31 @@ TEST_F(LegacyProgressTest, OfflineFullFromTheScriptTakesTheBalLevel)
     EXPECT_TRUE(Sim().HasLog("m_fullOfflineBackup=0."));
 }
 
-TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
+TEST_F(LegacyCompletionTest, CompletionOfEachKindOfRun)
 {
     using Setup = std::function<void(TestLegacyAgent&)>;
     const Setup dataBackup = [](TestLegacyAgent& a) { a.m_dataBackup = true; };
     const Setup offlineFullByBal = [](TestLegacyAgent& a) {
         a.m_dataBackup = true;
         a.m_initArgs.jobMode = c_jobModeOffline | 1;
-        a.m_initArgs.level = 1;
-        a.m_backupAttrib = 0x1000;
+        a.m_initArgs.level = KYBKPLEVEL_FULL;
+        a.m_backupAttrib = c_dataWord;
     };
     const Setup offlineByTLevel = [](TestLegacyAgent& a) {
         a.m_dataBackup = true;
         a.m_initArgs.jobMode = c_jobModeOffline | 1;
-        a.m_backupLevel = 1;
+        a.m_backupLevel = KYBKPLEVEL_FULL;
     };
     const Setup mountedFullOfTool = [](TestLegacyAgent& a) {
         a.m_dataBackup = true;
         a.m_fullOfflineBackup = true;
         a.m_isVexCmdOracleJob = true;
-        a.m_initArgs.level = 1;
+        a.m_initArgs.level = KYBKPLEVEL_FULL;
     };
     const Setup mountedFull = [](TestLegacyAgent& a) {
         a.m_dataBackup = true;
         a.m_fullOfflineBackup = true;
-        a.m_initArgs.level = 1;
+        a.m_initArgs.level = KYBKPLEVEL_FULL;
     };
     const Setup tableBrowseSnap = [](TestLegacyAgent& a) {
         a.m_dataBackup = true;
@@ -206,7 +218,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
     };
     const Setup snapToTape = [](TestLegacyAgent& a) {
         a.m_snapToTape = true;
-        a.m_backupAttrib = 0x1000;
+        a.m_backupAttrib = c_dataWord;
     };
     const Setup logsBackup = [](TestLegacyAgent& a) { a.m_logsBackup = true; };
     const Setup sapOracleCommandId = [](TestLegacyAgent& a) {
@@ -233,12 +245,12 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
         //  the job-client calls}
         {"data backup",                                       c_roleBackup,   dataBackup,         JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"offline full by the -bal level, with attributes",   c_roleBackup,   offlineFullByBal,   static_cast<KYJobStatus>(14),  JMSTATUS_FOR_PHASE,
-         {{Bkp::setReferenceTime, c_now}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::setBkpAttributes, "0x1000"}, {Bkp::updateInfo, false}, {Bkp::complete, 14, 1, 0, 0}}},
+        {"offline full by the -bal level, with attributes",   c_roleBackup,   offlineFullByBal,   JobReports::c_statusLikeSuccess14, JMSTATUS_FOR_PHASE,
+         {{Bkp::setReferenceTime, c_now}, {Bkp::changeBkpLevelTo, c_selectiveOfflineFull}, {Bkp::setBkpAttributes, sim::Hex(JobReports::c_attribDataBackup)}, {Bkp::updateInfo, false}, {Bkp::complete, 14, 1, 0, 0}}},
         {"offline with the -t level only keeps its level",    c_roleBackup,   offlineByTLevel,    JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
-        {"mounted full of the command-line tool",             c_roleBackup,   mountedFullOfTool,  static_cast<KYJobStatus>(3),   JMSTATUS_FOR_JOB,
-         {{Bkp::setReferenceTime, c_now}, {Bkp::changeBkpLevelTo, 1024}, {Bkp::updateInfo, false}, {Bkp::complete, 3, 2, 0, 0}}},
+        {"mounted full of the command-line tool",             c_roleBackup,   mountedFullOfTool,  JobReports::c_statusLikeSuccess3, JMSTATUS_FOR_JOB,
+         {{Bkp::setReferenceTime, c_now}, {Bkp::changeBkpLevelTo, c_selectiveOfflineFull}, {Bkp::updateInfo, false}, {Bkp::complete, 3, 2, 0, 0}}},
         {"mounted full outside the tool",                     c_roleBackup,   mountedFull,        JMSUCCESS,                     JMSTATUS_FOR_JOB,
          {{Bkp::setReferenceTime, c_now}, {Bkp::updateInfo, false}, {Bkp::complete, 1, 2, 0, 0}}},
         // No snapshot test: a table-browse snapshot backup also takes the phase text.
@@ -273,7 +285,7 @@ TEST_F(LegacyProgressTest, CompletionOfEachKindOfRun)
 
 // Unlike the newer agent, the older one fails the whole job for a failed
 // restore phase where backups are not to be retried.
-TEST_F(LegacyProgressTest, FailedRestorePhaseFailsTheJobWhenNotToBeRetried)
+TEST_F(LegacyCompletionTest, FailedRestorePhaseFailsTheJobWhenNotToBeRetried)
 {
     RegistryStore::Write("OracleAgent", "DoNotRetryBackup", "1");
     TestLegacyAgent one;

@@ -2,9 +2,11 @@
 #include <vector>
 
 #include "agent/OraInfoTestSupport.h"
+#include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
+#include "support/VariablesUnsetAtEnd.h"
 
 // After a backup the newer agent asks Oracle for the next change, the backup
 // date and the control-file piece, and hands the job manager what it learnt.
@@ -19,12 +21,11 @@ const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
 const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_date = "14-DEC-26";
 const char* const c_dated = "14-DEC-26,1765706400";
-const char c_separator = 0x12;
 const long long c_now = OraInfoFixture::c_nowMs / 1000;
 const sim::CallFilter c_jobClient("KYBkpJobClient::");
 namespace Bkp = call::KYBkpJobClient;
 
-class PostBackupTest : public OraInfoFixture {
+class PostBackupReportsTest : public OraInfoFixture {
 protected:
     // Oracle's answers to every request of the step.
     void ScriptAnswers(const std::string& nextChange = "4711")
@@ -49,7 +50,7 @@ protected:
     // The backup-parameter text of the scripted answers and the update that sends it.
     static std::vector<sim::ExpectedCall> ParametersSent(const std::string& nextChange = "4711")
     {
-        return {{Bkp::setOraBackupParameters, std::string(c_date) + c_separator + nextChange},
+        return {{Bkp::setOraBackupParameters, std::string(c_date) + OraInfoText::c_parameterSeparator + nextChange},
                 {Bkp::updateInfo, false}};
     }
     std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
@@ -70,7 +71,7 @@ const int c_connectMode = 0;
 sim::ExpectedCall Info(const char* request) { return {call::OraInfoBase::GetInfo, request, c_connectMode}; }
 sim::ExpectedCall Date(const char* request) { return {call::OraInfoBase::GetArchFileBkupDate, request, c_connectMode}; }
 
-class RequestChoiceTest : public PostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
+class RequestChoiceTest : public PostBackupReportsTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(RequestChoiceTest, AsksWhatTheBackupKindNeeds)
 {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 // clang-format on
 
-TEST_F(PostBackupTest, RacLogsAskTheLastBackupWhateverTheNextChange)
+TEST_F(PostBackupReportsTest, RacLogsAskTheLastBackupWhateverTheNextChange)
 {
     StartBackup(c_logBackup, c_rac);
     ScriptAnswers("");
@@ -106,7 +107,7 @@ TEST_F(PostBackupTest, RacLogsAskTheLastBackupWhateverTheNextChange)
     EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
 }
 
-TEST_F(PostBackupTest, SnapToTapeAndNonBackupsAskNothing)
+TEST_F(PostBackupReportsTest, SnapToTapeAndNonBackupsAskNothing)
 {
     for (unsigned long long mode : {c_dataBackup | C::eJmSnapToTape, static_cast<unsigned long long>(C::eJmRestore)}) {
         TestAgent fresh;
@@ -117,7 +118,7 @@ TEST_F(PostBackupTest, SnapToTapeAndNonBackupsAskNothing)
     EXPECT_EQ(Sim().Count(call::OraInfoBase::GetInfo), 0u);
 }
 
-TEST_F(PostBackupTest, SnapshotWithKnownDateIsDone)
+TEST_F(PostBackupReportsTest, SnapshotWithKnownDateIsDone)
 {
     StartBackup(c_dataBackup | C::eJmSnapshot);
     Ctx(agent).SetArchFileBkpDate("known");
@@ -128,14 +129,14 @@ TEST_F(PostBackupTest, SnapshotWithKnownDateIsDone)
 
 // ---- What the job manager learns ------------------------------------------------------
 
-TEST_F(PostBackupTest, DataBackupReportsParametersPieceAndSize)
+TEST_F(PostBackupReportsTest, DataBackupReportsParametersPieceAndSize)
 {
     StartBackup(c_dataBackup);
     Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
     Ctx(agent).SetMaxSize(4194304);
     ScriptAnswers();
     ASSERT_EQ(agent.DoPostBackupBrowse(), 0);
-    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_date) + c_separator + "4711"});
+    EXPECT_EQ(Parameters(), std::vector<std::string>{std::string(c_date) + OraInfoText::c_parameterSeparator + "4711"});
     EXPECT_EQ(Ctx(agent).GetArchFileBkpDate(), c_date);
     EXPECT_EQ(Ctx(agent).GetBackupCompletionTime(), 1765706400u - c_zoneOffset);
     EXPECT_EQ(Ctx(agent).GetCtrlFileBackupPiece(), "c-1234-ctl");
@@ -146,7 +147,7 @@ TEST_F(PostBackupTest, DataBackupReportsParametersPieceAndSize)
     EXPECT_TRUE(NextCallsAre({"Instance::setLastBackupSize", "KYBkpJobClient::"}, expected));
 }
 
-TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
+TEST_F(PostBackupReportsTest, LogBackupStoresTheScnsTime)
 {
     StartBackup(c_logBackup);
     Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
@@ -159,17 +160,17 @@ TEST_F(PostBackupTest, LogBackupStoresTheScnsTime)
     EXPECT_EQ(Sim().Count(call::Instance::setLastBackupSize), 0u);
 }
 
-TEST_F(PostBackupTest, LongParametersAreCutAt1023)
+TEST_F(PostBackupReportsTest, LongParametersAreCutAt1023)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers(std::string(1500, '9'));
     ASSERT_EQ(agent.PostBrowse(), 0);
     ASSERT_EQ(Parameters().size(), 1u);
     EXPECT_EQ(Parameters()[0].size(), 1023u);
-    EXPECT_EQ(Parameters()[0].substr(0, 10), std::string(c_date) + c_separator);
+    EXPECT_EQ(Parameters()[0].substr(0, 10), std::string(c_date) + OraInfoText::c_parameterSeparator);
 }
 
-TEST_F(PostBackupTest, OscSubTaskItselfSendsNoParameters)
+TEST_F(PostBackupReportsTest, OscSubTaskItselfSendsNoParameters)
 {
     struct Case {
         unsigned long long subTask;
@@ -194,7 +195,7 @@ TEST_F(PostBackupTest, OscSubTaskItselfSendsNoParameters)
 
 // The piece goes into the job-details report and the stream metadata: without
 // it the job would report a backup without its control file.
-TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
+TEST_F(PostBackupReportsTest, FailedControlFileRequestFailsTheStep)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers();
@@ -211,7 +212,7 @@ TEST_F(PostBackupTest, FailedControlFileRequestFailsTheStep)
 
 // ---- Loading what the step needs ---------------------------------------------------------
 
-TEST_F(PostBackupTest, UnreadInstanceParametersFailTheStep)
+TEST_F(PostBackupReportsTest, UnreadInstanceParametersFailTheStep)
 {
     // Connecting with the record's earlier values would ask another database.
     GiveContext(agent, c_dataBackup);
@@ -224,7 +225,7 @@ TEST_F(PostBackupTest, UnreadInstanceParametersFailTheStep)
     EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
 }
 
-TEST_F(PostBackupTest, WithoutContextItFails)
+TEST_F(PostBackupReportsTest, WithoutContextItFails)
 {
     EXPECT_EQ(agent.PostBrowse(), -1);
     EXPECT_EQ(agent.DoPostBackupBrowse(), -1);
@@ -234,77 +235,24 @@ TEST_F(PostBackupTest, WithoutContextItFails)
 
 // ---- Level of a command-id job ----------------------------------------------------------
 
-struct LevelCase {
-    const char* name;
-    eRunStatus status;
-    const char* firstArch;
-    const char* globalParam;  // null: not set
-    const char* env;          // null: not set
-    std::vector<std::string> levelRequests;
-    std::vector<std::string> changes;
-};
-
-class LevelConversionTest : public PostBackupTest, public ::testing::WithParamInterface<LevelCase> {
-protected:
-    void TearDown() override
-    {
-        unsetenv("KyOraBkpLvl");
-        PostBackupTest::TearDown();
-    }
-};
-
-TEST_P(LevelConversionTest, ChangesToIncrementalWhenAsked)
+// The level of a job-manager run stands, whatever asks for a conversion (the
+// older agent converts in any run).
+TEST_F(PostBackupReportsTest, JobManagerRunKeepsItsLevel)
 {
-    const LevelCase& c = GetParam();
-    if (c.globalParam)
-        sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", c.globalParam);
-    if (c.env)
-        setenv("KyOraBkpLvl", c.env, 1);
-    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, c.status);
-    Ctx(agent).SetFirstArchFileName(c.firstArch);
+    const VariablesUnsetAtEnd unset{"KyOraBkpLvl"};
+    sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
+    setenv("KyOraBkpLvl", "1", 1);
+    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusJobManager);
+    Ctx(agent).SetFirstArchFileName("arch_1");
     Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
     ScriptAnswers();
     EXPECT_EQ(agent.PostBrowse(), 0);
-    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
-    EXPECT_EQ(LevelChanges(), c.changes);
-    // A level change goes out after the step's report, with an update of its own.
-    std::vector<sim::ExpectedCall> expected = ParametersSent();
-    for (const std::string& level : c.changes) {
-        expected.push_back({Bkp::changeBkpLevelTo, level});
-        expected.push_back({Bkp::updateInfo, false});
-    }
-    EXPECT_TRUE(NextCallsAre(c_jobClient, expected));
-}
-
-const std::vector<std::string> c_incremental{"2"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LevelConversionTest,
-    ::testing::Values(
-        LevelCase{"RmanSaysIncremental", eRunStatusCommandId, "arch_1", "1", nullptr, {"Q arch_1"}, c_incremental},
-        LevelCase{"ParameterNotZero", eRunStatusCommandId, "arch_1", "7", nullptr, {"Q arch_1"}, c_incremental},
-        LevelCase{"EnvironmentSaysIncremental", eRunStatusCommandId, "arch_1", nullptr, "1", {}, c_incremental},
-        LevelCase{"ParameterZeroEnvironmentOne", eRunStatusCommandId, "arch_1", "0", "1", {}, c_incremental},
-        LevelCase{"EnvironmentZeroOne", eRunStatusCommandId, "arch_1", nullptr, "01", {}, {}},
-        LevelCase{"EnvironmentTwo", eRunStatusCommandId, "arch_1", nullptr, "2", {}, {}},
-        LevelCase{"NoWord", eRunStatusCommandId, "arch_1", nullptr, nullptr, {}, {}},
-        LevelCase{"JobManagerRun", eRunStatusJobManager, "arch_1", "1", "1", {}, {}},
-        LevelCase{"NoFirstArchiveFile", eRunStatusCommandId, "", "1", "1", {}, {}}),
-    [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
-
-TEST_F(PostBackupTest, RmanLevelZeroKeepsTheLevel)
-{
-    sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
-    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
-    Ctx(agent).SetFirstArchFileName("arch_1");
-    ScriptAnswers();
-    sim::OraInfo().AnswerRequest("Q ", "0");
-    EXPECT_EQ(agent.PostBrowse(), 0);
+    EXPECT_TRUE(Requests(call::OraInfoBase::GetArchFileBkupLevel).empty());
     EXPECT_TRUE(LevelChanges().empty());
-    EXPECT_EQ(Ctx(agent).GetBkpLevel(), 0);
+    EXPECT_TRUE(NextCallsAre(c_jobClient, ParametersSent()));
 }
 
-TEST_F(PostBackupTest, UnreadRmanLevelFailsTheStep)
+TEST_F(PostBackupReportsTest, UnreadRmanLevelFailsTheStep)
 {
     // The job would stand as the full backup that the job manager registered.
     sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
@@ -319,7 +267,7 @@ TEST_F(PostBackupTest, UnreadRmanLevelFailsTheStep)
 
 // ---- Completion runs the step ---------------------------------------------------------------
 
-TEST_F(PostBackupTest, FailedStepEndsTheCompletionWithoutFinalStatus)
+TEST_F(PostBackupReportsTest, FailedStepEndsTheCompletionWithoutFinalStatus)
 {
     // A job that reports success must have reported what it backed up.
     StartBackup(c_dataBackup);
@@ -331,7 +279,7 @@ TEST_F(PostBackupTest, FailedStepEndsTheCompletionWithoutFinalStatus)
     EXPECT_EQ(FirstErr().rfind("GetInfo() failed:", 0), 0u) << FirstErr();
 }
 
-TEST_F(PostBackupTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
+TEST_F(PostBackupReportsTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
 {
     StartBackup(c_dataBackup);
     ScriptAnswers();
