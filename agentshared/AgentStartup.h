@@ -22,7 +22,8 @@ public:
     // Byte threshold of restore progress: "sBYTESDIFFMBS" megabytes, 500 when missing.
     static long long TotalBytesDiff(bool serverView);
     // Seconds between progress updates: "ORA_SECONDS_TO_WAIT", or the default
-    // of a command-line run (120) or any other (30).
+    // of a command-line run (120) or any other (30) when the value is missing
+    // or below 0 (logged).
     static int SecondsToWait(bool serverView, bool commandLineRun);
 
     struct ClientHost {

@@ -304,7 +304,7 @@ public:
 // What the environment is made of that cannot be read fails it: a stand-in
 // would connect to the duplicate's target instead of the job's database, or
 // open the wallet for no database.
-TEST_F(ContextEnvironmentTest, FailedReadsFailTheEnvironment)
+TEST_F(ContextEnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
 {
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     const auto duplicate = [&] {

@@ -376,7 +376,7 @@ namespace {
 // A record the factory asks about that cannot be read gives no context: a
 // preset in its place would pick another context class, destination or
 // restore kind. A value the record does not hold leaves the preset to pick.
-TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
+TEST_F(ContextFactoryTest, ReadsFailedGiveNoContextNotSetKeepThePreset)
 {
     const auto sapSubclient = [] { sim::AppMgr().FindSubclient(5)->appType = KY_APPTYPE_SAP_ORACLE; };
     const auto hanaSubclient = [] {

@@ -182,8 +182,9 @@ TEST_F(SessionCommandIdTest, QueriesTheSessionOfThisProcessWithTheInstanceConnec
 }
 
 // The reads only the newer agent makes for its connection (the shared reads
-// fail alike in both agents).
-TEST_F(SessionCommandIdTest, InstanceReadFailuresEndWithoutId)
+// fail alike in both agents): failed, no id; not set, the preset stands and
+// the id is found.
+TEST_F(SessionCommandIdTest, InstanceReadsFailedEndWithoutIdNotSetFindIt)
 {
     using readanswer::c_failed;
     using readanswer::c_notSet;

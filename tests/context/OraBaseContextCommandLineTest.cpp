@@ -249,7 +249,7 @@ TEST_F(CommandLineCasesTest, VssDecisionFollowsTheJobModeWord)
     EXPECT_FALSE(ctx->GetJobMode() & c_vss);
 }
 
-TEST_F(CommandLineCasesTest, FailedVssReadBuildsNoLine)
+TEST_F(CommandLineCasesTest, VssReadFailedBuildsNoLineNotSetNoVss)
 {
     // A line without " -vss" would run the snapshot another way than the
     // sub-client asks; a failed read is no answer. A flag not set is no VSS.

@@ -103,7 +103,7 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
 // An option the task does not hold keeps its preset; a query that failed ends
 // the loading, raised and naming the option: the restore would otherwise run
 // from the default copy, or without the data files, as if chosen.
-TEST_F(RestoreOptionsTest, EachFailedReadIsRaisedByName)
+TEST_F(RestoreOptionsTest, EachReadFailedIsRaisedByNameNotSetKeepsThePreset)
 {
     using readanswer::c_failed;
     using readanswer::c_notSet;
