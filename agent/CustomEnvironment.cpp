@@ -1,5 +1,6 @@
 #include "agent/CustomEnvironment.h"
 
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 
 namespace {
@@ -28,7 +29,8 @@ void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<
         }
         const std::string name = Trimmed(entry.substr(0, equals));
         const std::string value = Trimmed(entry.substr(equals + 1));
-        ctxlog::Writer(3, tag, __LINE__, "Env [%s]  set to value [%s]", name.c_str(), value.c_str());
+        ctxlog::Writer(3, tag, __LINE__, "Env [%s]  set to value [%s]", SystemName::Shown(name).c_str(),
+                       SystemName::Shown(value).c_str());
         variables[name] = value;
     }
 }

@@ -7,9 +7,10 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "agentshared/AgentStartup.h"
+#include "agentshared/AgentFieldSizes.h"
 #include "agentshared/FirstError.h"
 #include "agentshared/OraInfoRequests.h"
+#include "agentshared/TotalBytesDiff.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
@@ -51,13 +52,9 @@ class ORA_EXPORT OraAgentBase20 {
 public:
     // Run status of the context (eRunStatus), initialisation kinds and job
     // statuses keep their platform names; these are the agent's own.
-    static const int c_firstErrSize = 1024;
     static const int c_lastErrSize = 516;
-    static const int c_commandIdSize = 513;
+    static const int c_commandIdSize = agentfield::c_commandIdSize;
     static const int c_dbNameSize = 128;
-    // Backup attribute bits (m_backupAttrib) that the completion hands to the job object.
-    static constexpr unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
-    static constexpr unsigned long long c_attribControlFile = 0x10000;
 
     OraAgentBase20();
 
@@ -212,6 +209,10 @@ public:
 
     // Oracle user, group and process environment.
     void GetOSUserName(std::string& user);
+    // `group`, when given, is a buffer of c_groupSize bytes that receives the
+    // install group; an Oracle user outside it is raised as c_notInGroupEvent.
+    static constexpr size_t c_groupSize = 512;
+    static constexpr int32_t c_notInGroupEvent = 0x12000025;
     int VerifyOraUserGroup(char* group);
     int IsCtrlClientRemote(bool& remote);
     void SetCustomizedEnvironment();
@@ -242,7 +243,7 @@ public:
     long long m_filesDone;
     long long m_filesReported;
     long long m_totalBytesDiff;
-    char m_firstErr[c_firstErrSize];
+    char m_firstErr[FirstError::c_bufferSize];
     int m_secondsToWait;
     bool m_dfOption;  // "-df"; read only by the derived agent
     unsigned long long m_backupAttrib;

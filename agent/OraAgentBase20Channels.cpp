@@ -5,7 +5,9 @@
 
 #include "agentshared/ChannelCounter.h"
 #include "agentshared/JobArchiveFiles.h"
+#include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 
@@ -18,7 +20,7 @@ const char* const c_deleteTag = "OraAgentBase20::DeleteChannelParamFile";
 
 typedef OraBaseContext C;
 
-uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value & 0xffffffffULL); }
+uint32_t Low32(uint64_t value) { return static_cast<uint32_t>(value); }
 
 }  // namespace
 
@@ -34,7 +36,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
     const bool dataPhase = (jobMode & C::eJmDataPhase) != 0;
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = JobArchiveFiles::List(ctx.GetFendralId(), ctx.GetJobId(), dataPhase, files);
-    if (answer == JobArchiveFiles::c_noFiles) {
+    if (answer == ArMgrClientAPI::c_nothingMatched) {
         Ev().DebugLvl(c_restartTag, 2, "No archive files found for the job [%lld]", ctx.GetJobId());
         ctx.SetRestartMode(false);
         return 0;
@@ -59,7 +61,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
         id.m_part2 = Low32(static_cast<uint64_t>(file.m_furtherId));
         id.m_part3 = Low32(static_cast<uint64_t>(file.m_leadingId));
         m_pieceStore.AddPiece(file.m_name, id, fileType, file.m_size);
-        Ev().DebugLvl(c_restartTag, 3, "Already backed up Backup piece : [%s]", file.m_name.c_str());
+        Ev().DebugLvl(c_restartTag, 3, "Already backed up Backup piece : [%s]", SystemName::Shown(file.m_name).c_str());
         if (first) {
             SetLastArchFileName(file.m_name);
             ctx.SetRestartMode(true);

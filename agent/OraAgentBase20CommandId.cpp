@@ -14,6 +14,7 @@
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -51,9 +52,8 @@ const char* const c_queryWithHost =
 const char* const c_queryProcess =
     "SELECT 'U,' || PROCESS FROM V$PROCESS p, V$SESSION s WHERE p.ADDR = s.PADDR AND SPID = %d";
 
-const size_t c_valueSize = 128;
+const size_t c_valueSize = agentword::c_valueBufferSize;
 const size_t c_hostValueSize = 1024;
-const size_t c_statementSize = 512;
 const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
 typedef OraBaseContext C;
@@ -249,7 +249,7 @@ int OraAgentBase20::GetCommandId(const char* name)
         Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;
     }
-    char statement[c_statementSize];
+    char statement[CommandIdText::c_statementSize];
     std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithHost : c_queryProcess,
                   GETCURRENTTHREADID());
     if (ctx.GetBackupUserRole() == c_roleSysBackup)
@@ -274,7 +274,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     }
     if (rac) {
         const std::string host = hostGiven ? controlHost : answer.host;
-        Ev().Debug(c_tag, "Control clientName: [%s] ", host.c_str());
+        Ev().Debug(c_tag, "Control clientName: [%s] ", SystemName::Shown(host).c_str());
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
     }
     if (namePart.empty()) {
@@ -286,7 +286,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     if (dropped)
         Ev().Debug(c_tag,
                    "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
-                   answer.pid.c_str());
+                   SystemName::Shown(answer.pid).c_str());
     return store(Upper(full));
 }
 

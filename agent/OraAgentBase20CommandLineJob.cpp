@@ -9,17 +9,21 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"
 #include "appmgr/InstanceByName.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYApplication.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/DataPathOption.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYBkpRequest.h"
 #include "oracle/OraHelpers.h"
 #include "tav/TavDBAgentsCommonUtils.h"
@@ -31,18 +35,8 @@ namespace {
 const char* const c_tag = "::RecvArgsForCommandLine";
 const char* const c_signature = "int OraAgentBase20::RecvArgsForCommandLine(const char*)";
 using agentword::c_racDbNameVariable;
-const size_t c_valueSize = 128;
-const size_t c_jobTokenSize = 64;
 const long c_defaultFendralId = 2;
 const KYAppType c_oraTypes[] = {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_MYSQL};
-const KYAppType c_appTypeSapOracleOld = 79;
-const int c_bkpLevelFull = 1;
-const int32_t c_targetCopy = 1;
-const int32_t c_requestValue = 1;
-const int32_t c_initiatedFrom = 1;
-const int32_t c_platformType = 4;
-const int32_t c_streamKindData = 1;
-const int32_t c_streamKindLogs = 4;
 
 typedef OraBaseContext C;
 
@@ -80,7 +74,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 return SetFirstErr(c_tag, true, "Query of the application type of appid [%lu:%lu] failed",
                                    static_cast<unsigned long>(fendralId),
                                    static_cast<unsigned long>(ctx.GetSubclientId()));
-            ctx.SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
+            ctx.SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
             KYClient* client = appId.getClient();
             if (!client || client->getClientId(clientId) != 0)
                 return SetFirstErr(c_tag, true, "Query of the client of appid [%lu:%lu] failed",
@@ -97,17 +91,17 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         const int answer = client.lookup();
         if (answer != 0)
             return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
-                               static_cast<long>(answer), ctx.GetClientName().c_str());
+                               static_cast<long>(answer), SystemName::Shown(ctx.GetClientName()).c_str());
         if (client.getClientId(clientId) != 0)
             return SetFirstErr(c_tag, true, "Query of the client id of client=[%s] failed",
-                               ctx.GetClientName().c_str());
+                               SystemName::Shown(ctx.GetClientName()).c_str());
     }
     ctx.SetClientId(static_cast<unsigned int>(clientId));
     ctx.SetFendralId(fendralId);
 
     if (mode & C::eJmBackup) {
         std::string racDbName;
-        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize);
+        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, agentword::c_valueBufferSize);
         if (!found && !racNamed) {
             int64_t ids[3] = {0, 0, 0};
             bool have[3] = {false, false, false};
@@ -127,7 +121,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 }
                 if (answer == -1)
                     return SetFirstErr(c_tag, true, "Error occurred for instance[%s], client[%s], AppType=%d",
-                                       argName.c_str(), clientHost.c_str(), c_oraTypes[i]);
+                                       SystemName::Shown(argName).c_str(), SystemName::Shown(clientHost).c_str(),
+                                       c_oraTypes[i]);
                 if (answer == 1) {
                     ids[i] = id;
                     have[i] = true;
@@ -137,7 +132,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             if (have[0] && have[1]) {
                 const int sap = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1]));
                 if (sap < 0)
-                    return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read", argName.c_str());
+                    return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read",
+                                       SystemName::Shown(argName).c_str());
                 chosen = sap == 1 ? KY_APPTYPE_SAP_ORACLE : KY_APPTYPE_ORACLE;
             } else if (have[0])
                 chosen = KY_APPTYPE_ORACLE;
@@ -171,7 +167,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                                          "Instance in Varnhub",
                               argName.c_str(), clientHost.c_str());
                 return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                   argName.c_str(), clientHost.c_str(), KY_APPTYPE_ORACLE_RAC);
+                                   SystemName::Shown(argName).c_str(), SystemName::Shown(clientHost).c_str(),
+                                   KY_APPTYPE_ORACLE_RAC);
             }
             ctx.SetAppType(KY_APPTYPE_ORACLE_RAC);
             ctx.SetRacClientId(static_cast<unsigned long>(clientId));
@@ -185,7 +182,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE && (mode & C::eJmLogsPhase)) {
             const int inlineLogs = IsSAPInlineLogsBackup(argName.c_str());
             if (inlineLogs < 0)
-                return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read", argName.c_str());
+                return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read",
+                                   SystemName::Shown(argName).c_str());
             if (inlineLogs == 1) {
                 ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmLogsPhase));
                 mode = ctx.GetJobMode();
@@ -196,7 +194,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         ApplicationId* appId = nullptr;
         const KYAppType type = ctx.GetAppType();
         try {
-            if ((mode & C::eJmLogsPhase) && (type == KY_APPTYPE_SAP_ORACLE || type == c_appTypeSapOracleOld))
+            if ((mode & C::eJmLogsPhase) && (type == KY_APPTYPE_SAP_ORACLE || type == KY_APPTYPE_SAP_ORACLE_SAPDB))
                 appId = lookup.getLogCommandLineAppId(fendralId, clientId, static_cast<uint64_t>(type), instanceId, 0);
             else
                 appId = lookup.getCommandLineAppId(fendralId, clientId, static_cast<uint64_t>(type), instanceId, 0);
@@ -204,7 +202,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             return SetFirstErr(c_tag, true,
                                "cmdLineSubClient.getCommandLineAppId() threw an exception for client=[%s] "
                                "AppType=[%d] instanceId=[%d].\n",
-                               clientHost.c_str(), static_cast<int>(type), static_cast<int>(instanceId));
+                               SystemName::Shown(clientHost).c_str(), static_cast<int>(type),
+                               static_cast<int>(instanceId));
         }
         ctx.SetSubclientId(appId ? static_cast<long>(appId->getAppId()) : 0);
     } else {
@@ -223,7 +222,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         // A job id of 0 or less is no job: the run would register under it.
         if (jobId <= 0)
             return -1;
-        char token[c_jobTokenSize] = {};
+        char token[ControlAgentLink::c_jobTokenSize] = {};
         GetJobTokenFromControlProc(token);
         ctx.SetJMToken(token);
         return 0;
@@ -236,16 +235,17 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
     KYBkpRequest request;
     if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE)
         request.RequestInfo().setMType(cmdline::SelectiveOnlineType(ctx.GetAppType(), mode));
-    if (!request.init(ctx.GetVHName(), application, c_requestValue, c_initiatedFrom, 0, c_platformType))
+    if (!request.init(ctx.GetVHName(), application, cmdline::c_requestValue, cmdline::c_initiatedFrom, 0,
+                      cmdline::c_platformType))
         return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_fendralAppId);
-    int level = c_bkpLevelFull;
+    int level = KYBKPLEVEL_FULL;
     if (ctx.GetAppType() == KY_APPTYPE_MYSQL) {
         UpdateBackupLvlForMySqlIncr();
         level = ctx.GetBkpLevel();
     }
     if (!request.RequestInfo().setBkpLevel(level))
         return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_fendralAppId);
-    if (!request.RequestInfo().addTargetCopy(c_targetCopy))
+    if (!request.RequestInfo().addTargetCopy(cmdline::c_targetCopy))
         return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_fendralAppId);
 
     DataPathOption dataPath;
@@ -276,10 +276,12 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         std::unique_ptr<OraJobObject> job(new OraJobObject(ctx.GetJobMode(), m_event, m_debug));
         if (!job->HasCreated())
             return -1;
-        if (!job->init(ctx.GetVHName().c_str(), request.getJobID(), c_platformType, ctx.GetJMToken().c_str(), 1, false))
+        if (!job->init(ctx.GetVHName().c_str(), request.getJobID(), cmdline::c_platformType, ctx.GetJMToken().c_str(),
+                       1, false))
             return SetFirstErr(c_tag, true, "failed to init with JM");
-        if (!job->allocateAdditionalStreams(1, (mode & C::eJmLogsPhase) ? c_streamKindLogs : c_streamKindData, true, 0,
-                                            static_cast<int32_t>(racTokenId)))
+        if (!job->allocateAdditionalStreams(
+                1, (mode & C::eJmLogsPhase) ? cmdline::c_streamKindLogs : cmdline::c_streamKindData, true, 0,
+                static_cast<int32_t>(racTokenId)))
             return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed",
                                kycast::lld(request.getJobID()));
     }

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
+#include "common/SystemName.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -17,12 +19,10 @@
 namespace {
 
 const char* const c_tag = "::InitializeCLRestore";
-// Width of the client fields of a restore request, terminator included.
-const size_t c_clientFieldSize = 257;
 
 typedef OraBaseContext C;
 
-std::string Bounded(const std::string& name) { return name.substr(0, c_clientFieldSize - 1); }
+std::string Bounded(const std::string& name) { return name.substr(0, ControlAgentLink::c_clientFieldSize - 1); }
 
 }  // namespace
 
@@ -33,7 +33,7 @@ int OraAgentBase20::InitializeCLRestore()
     C& ctx = *m_context;
     if (ctx.GetClientName().empty())
         ctx.SetClientName(KYPI_Focus::getFocusClientName(true));
-    char dstClient[c_clientFieldSize] = {};
+    char dstClient[ControlAgentLink::c_clientFieldSize] = {};
     const std::string dstName = Bounded(ctx.GetClientName());
     std::memcpy(dstClient, dstName.data(), dstName.size());
 
@@ -77,7 +77,7 @@ int OraAgentBase20::InitializeCLRestore()
         if (client->getNetworkHostname(srcHost) != 0)
             return SetFirstErr(c_tag, true,
                                "KYClient::getNetworkHostName for the srcClientName=[%s] could not be retrieved.",
-                               srcClient.c_str());
+                               SystemName::Shown(srcClient).c_str());
         srcHost = Bounded(srcHost);
     }
 
@@ -118,15 +118,16 @@ int OraAgentBase20::InitializeCLRestore()
         return SetFirstErr(c_tag, true,
                            "request.initThirdParty2() failed for Server=[%s] SourceClientName=[%s] "
                            "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           vhName.c_str(), srcClient.c_str(), dstClient, requestInstance.c_str(), backupSet,
-                           static_cast<int>(appType));
+                           SystemName::Shown(vhName).c_str(), SystemName::Shown(srcClient).c_str(),
+                           SystemName::Shown(dstClient).c_str(), SystemName::Shown(requestInstance).c_str(),
+                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
 
     DataPathOption dataPath;
     std::string token;
     std::string unread;
     if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token, unread))
-        return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(), vhName.c_str(),
-                           requestInstance.c_str());
+        return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(),
+                           SystemName::Shown(vhName).c_str(), SystemName::Shown(requestInstance).c_str());
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())
@@ -139,8 +140,10 @@ int OraAgentBase20::InitializeCLRestore()
         return SetFirstErr(c_tag, true,
                            "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
                            "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           vhName.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient,
-                           Bounded(ctx.GetClientHostName()).c_str(), requestInstance.c_str(), backupSet,
+                           SystemName::Shown(vhName).c_str(), SystemName::Shown(srcClient).c_str(),
+                           SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
+                           SystemName::Shown(Bounded(ctx.GetClientHostName())).c_str(),
+                           SystemName::Shown(requestInstance).c_str(), SystemName::Shown(backupSet).c_str(),
                            static_cast<int>(appType));
     }
     ctx.SetJobId(request.getJobID());

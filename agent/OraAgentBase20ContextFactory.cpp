@@ -14,6 +14,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
@@ -34,8 +35,8 @@ const char* const c_traceEventInit = "EvEvent::Initialize failed\n";
 const int c_factoryEventValue = 1;
 const KYAppType c_appTypeOracleDefault = KY_APPTYPE_ORACLE;
 // Flags of the table-restore option.
-const uint64_t c_tableRestoreFlag = 4;
-const uint64_t c_auxInstanceNamedFlag = 1;
+const uint64_t c_tableRestoreFlag = taskopt::tablerestore::c_bitTableRestore;
+const uint64_t c_auxInstanceNamedFlag = taskopt::tablerestore::c_bitAuxiliaryNamed;
 
 const char* BoolText(bool value) { return value ? "true" : "false"; }
 
@@ -217,7 +218,8 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
         if ((v.jobMode & OraBaseContext::eJmScriptCrossCheck) && !v.crossCheckScript.empty()) {
             Tav::OraCrossCheckScript script;
             if (ReadCrossCheckScriptFile(v.crossCheckScript, script) != 0) {
-                event->Debug(c_tag, "Error reading script from file [%s]", v.crossCheckScript.c_str());
+                event->Debug(c_tag, "Error reading script from file [%s]",
+                             SystemName::Shown(v.crossCheckScript).c_str());
                 return none;
             }
             typedef Tav::OraCrossCheckScript S;

@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "appmgr/KYAppType.h"
 #include "context/ContextLog.h"
 #include "contexts/DctmContext.h"
 #include "contexts/OnDemandContext.h"
@@ -20,10 +21,6 @@ const unsigned long long c_modeRacOnDemand = OraBaseContext::eJmBackup | OraBase
 // The job modes a RAC host that does not control the job leaves to the control host.
 const unsigned long long c_modeRunBackupRestore =
     OraBaseContext::eJmRun | OraBaseContext::eJmBackup | OraBaseContext::eJmRestore;
-
-// Application types the Oracle contexts serve besides their own numbers.
-const unsigned long c_appTypeOracleOld = 2;
-const unsigned long c_appTypeOracleAlt = 23;
 
 }  // namespace
 
@@ -59,9 +56,9 @@ void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::sha
         case KY_APPTYPE_SAP_HANA:
             holder = boost::make_shared<SAPHanaContext>();
             break;
-        case c_appTypeOracleOld:
+        case KY_APPTYPE_ORACLE_OLD:
         case KY_APPTYPE_ORACLE:
-        case c_appTypeOracleAlt:
+        case KY_APPTYPE_ORACLE_ALT:
             ctxlog::Writer(0, sig, __LINE__, "Oracle AppType");
             if ((jobMode & c_modeBackup) && onDemand)
                 holder = boost::make_shared<OnDemandContext>();

@@ -17,6 +17,7 @@
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
+#include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -49,13 +50,6 @@ const char* const c_failedPlain =
 
 const size_t c_tempPathSize = 4096;
 const size_t c_tempCheckSize = 1024;
-const size_t c_tokenFileSize = 1024;
-const size_t c_argumentLineSize = 1024;
-const size_t c_serviceFieldSize = 48;
-const size_t c_clientFieldSize = 257;
-
-const int c_electionWaitSec = 20;
-const int c_queryPauseSec = 10;
 
 typedef OraBaseContext C;
 
@@ -67,10 +61,10 @@ bool IsCmdPrefixType(KYAppType type)
     return false;
 }
 
-// Copies a name into a caller's field of c_clientFieldSize bytes.
+// Copies a name into a caller's field of ControlAgentLink::c_clientFieldSize bytes.
 void CopyClientField(char* field, const std::string& name)
 {
-    const size_t length = std::min(name.size(), c_clientFieldSize - 1);
+    const size_t length = std::min(name.size(), ControlAgentLink::c_clientFieldSize - 1);
     std::memcpy(field, name.data(), length);
     field[length] = '\0';
 }
@@ -157,7 +151,8 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         std::string refusal;
         const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
         if (election == ControlAgentLink::eStarter) {
-            Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", lockFile.c_str());
+            Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent",
+                       SystemName::Shown(lockFile).c_str());
             // A failed start leaves the lock file: the other channels wait and
             // query, and the session fails as one.
             if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
@@ -165,16 +160,17 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
                 return -1;
             waitForStarter = false;
         } else if (election == ControlAgentLink::eLockRefused) {
-            Ev().Error(c_tag, "Failed to create [%s], errno %d", lockFile.c_str(), error);
+            Ev().Error(c_tag, "Failed to create [%s], errno %d", SystemName::Shown(lockFile).c_str(), error);
             return -1;
         } else if (election == ControlAgentLink::eLockForeign) {
-            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", lockFile.c_str(), refusal.c_str());
+            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", SystemName::Shown(lockFile).c_str(),
+                       refusal.c_str());
             return -1;
         }
     }
     if (waitForStarter)
-        KyMilliSleep(c_electionWaitSec * 1000);
-    KyMilliSleep(c_queryPauseSec * 1000);
+        KyMilliSleep(ControlAgentLink::c_electionWaitMs);
+    KyMilliSleep(ControlAgentLink::c_queryPauseMs);
     const long long jobId = QueryJobIdFromControlProc();
     if (jobId > 0)
         return jobId;
@@ -182,11 +178,11 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     // with the same command id from starting one.
     std::string refusal;
     if (OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
-        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
+        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", SystemName::Shown(lockFile).c_str());
 
     if ((ctx.GetJobMode() & C::eJmBackup) && remote && ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(KYPI_Focus::getFocusClientName(true), nullptr));
-        Ev().Debug(c_tag, "Retrying on the local host [%s]", ctx.GetCtrlClientName().c_str());
+        Ev().Debug(c_tag, "Retrying on the local host [%s]", SystemName::Shown(ctx.GetCtrlClientName()).c_str());
         return GetJobIdFromControlProc(instanceName, nullptr, nullptr, nullptr, nullptr, 0);
     }
     return jobId;
@@ -212,7 +208,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     }
     std::string tokenFile;
     std::string tokenPart;
-    if (cmdline::ReadEnvValue(agentword::c_tokenFileVariable, tokenFile, c_tokenFileSize)) {
+    if (cmdline::ReadEnvValue(agentword::c_tokenFileVariable, tokenFile, agentword::c_tokenFileBufferSize)) {
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eTokenFile, tokenFile, true, refusal)) {
             SetFirstErr(c_startTag, true, "%s", refusal.c_str());
             return false;
@@ -232,7 +228,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
         return false;
     }
 
-    char line[c_argumentLineSize];
+    char line[ControlAgentLink::c_argumentLineSize];
     int length = 0;
     if (restore) {
         if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
@@ -251,7 +247,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                     return false;
                 }
                 CopyClientField(dstClientName, pseudoName);
-                Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", dstClientName);
+                Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", SystemName::Shown(dstClientName).c_str());
             }
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
@@ -294,9 +290,11 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                 clientName = ctx.GetClientName();
             if (reply.m_kind > 0 || reply.m_errorCode != 0)
                 std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedWithText,
-                              reply.m_errorText ? reply.m_errorText : "", instance.c_str(), clientName.c_str());
+                              reply.m_errorText ? reply.m_errorText : "", SystemName::Shown(instance).c_str(),
+                              SystemName::Shown(clientName).c_str());
             else
-                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, instance.c_str(), clientName.c_str());
+                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, SystemName::Shown(instance).c_str(),
+                              SystemName::Shown(clientName).c_str());
             Ev().Error(c_startTag, "%s", m_lastErr);
         });
     return answer == ControlAgentLink::eStarted;
@@ -309,9 +307,9 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
         Ev().Error(c_queryTag, "No service name for the control agent");
         return -1;
     }
-    if (service.size() >= c_serviceFieldSize) {
-        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", service.c_str(),
-                   c_serviceFieldSize - 1);
+    if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
+        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", SystemName::Shown(service).c_str(),
+                   ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
     C& ctx = *m_context;

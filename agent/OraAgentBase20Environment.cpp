@@ -12,6 +12,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -21,7 +22,6 @@
 namespace {
 
 using agentword::c_dateFormatVariable;
-using agentword::c_libraryPathVariable;
 using agentword::c_nlsLangVariable;
 using agentword::c_osAuthConnect;
 
@@ -29,8 +29,8 @@ const char* const c_fillTag = "OraAgentBase20::FillUnixEnv";
 const char* const c_nlsTag = "OraAgentBase20::GetNlsLang";
 const char* const c_uniqueTag = "OraAgentBase20::SetDBUniqueNameEnv";
 
-const size_t c_nlsSize = 512;
-const size_t c_dirSize = 2048;
+const size_t c_nlsSize = NlsSettings::c_valueSize;
+// The process's LD_LIBRARY_PATH is read this far.
 const size_t c_libraryPathSize = 4096;
 
 const char* const c_nameUniqueName = "ORACLE_UNQNAME";
@@ -96,7 +96,7 @@ bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
     }
     if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
         event.Error(c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]",
-                    uniqueName.c_str(), GETLASTERROR());
+                    SystemName::Shown(uniqueName).c_str(), GETLASTERROR());
     return true;
 }
 
@@ -159,29 +159,13 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
         home = prop ? prop->m_oracleHome : std::string();
         user = prop ? prop->m_oraOSUser : std::string();
     }
-    for (int i = E::eHome; i <= E::eNlsLang; ++i)
-        E::Name(names, static_cast<E::Index>(i));
-    E::Value(values, E::eHome, home);
-    E::Value(values, E::eSid, useSid);
-    E::Value(values, E::eNlsLang, nlsLang);
-
-    char installDir[c_dirSize] = {};
-    if (GetTrelvanBasePath(installDir, sizeof installDir) != 0)
-        return -1;
-    char current[c_libraryPathSize] = {};
-    const size_t length = GETENVIRONMENTVARIABLE(c_libraryPathVariable, current, sizeof current);
-    // A path that does not fit is no empty path: the tools would lose its entries.
-    if (length >= sizeof current)
-        return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
-                           static_cast<int>(length));
-    const std::string path = length > 0 ? std::string(current) : std::string();
-    E::Value(values, E::eLibraryPath, LibraryPath::Build(path, installDir, home));
-    E::Value(values, E::eUser, user);
     const OracleProp_t* prop = ctx.GetOracleProp();
-    if (prop && !prop->m_tnsAdmin.empty()) {
-        E::Name(names, E::eTnsAdmin);
-        E::Value(values, E::eTnsAdmin, prop->m_tnsAdmin);
-    }
+    const E::Entries entries{home, useSid, nlsLang, user, prop ? prop->m_tnsAdmin : std::string()};
+    const E::Fill filled = E::FillLists(names, values, entries, c_libraryPathSize, &LibraryPath::Build, failure);
+    if (filled == E::eNoInstallDir)
+        return -1;
+    if (filled != E::eFilled)
+        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
 
     if (!E::Set(c_nlsLangVariable, nlsLang, failure) || !E::Set(c_dateFormatVariable, dateFormat, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());

@@ -8,11 +8,13 @@
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraInstanceProperties.h"
 #include "appmgr/ApplProperties.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "util/KyEnvironment.h"
 
@@ -21,7 +23,6 @@ namespace {
 using agentword::c_tnsAdminVariable;
 
 const char* const c_tag = "OraAgentBase::InitParameters";
-const KYAppType c_appTypeRac = 80;
 
 typedef OraBaseContext C;
 
@@ -46,7 +47,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         ctx.SetInstance(instance.release());
 
     OraInstanceProperties p;
-    if (ctx.GetAppType() == c_appTypeRac) {
+    if (ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         uint64_t localId = 0;
         const bool found = OraInstanceProperties::LocalClientId(localId);
         if (intoContext)
@@ -76,7 +77,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
                         return -1;
                     }
                     ctx.SetCtrlClientName(mangled);
-                    Ev().Debug(c_tag, "Set ControlClientName = %s ", mangled.c_str());
+                    Ev().Debug(c_tag, "Set ControlClientName = %s ", SystemName::Shown(mangled).c_str());
                 }
             }
             if (OraInstanceProperties::IsLocalNode(node, localId)) {
@@ -129,7 +130,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         if (!p.tnsAdmin.empty())
             prop.m_tnsAdmin = p.tnsAdmin;
     } else if (!p.tnsAdmin.empty()) {
-        Ev().Debug(c_tag, "Setting TNS_ADMIN=\"%s\" environment", p.tnsAdmin.c_str());
+        Ev().Debug(c_tag, "Setting TNS_ADMIN=\"%s\" environment", SystemName::Shown(p.tnsAdmin).c_str());
         SETENVIRONMENTVARIABLE(c_tnsAdminVariable, p.tnsAdmin.c_str());
     }
     return 0;

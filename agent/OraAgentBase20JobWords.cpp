@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "appmgr/KYAppType.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -28,7 +30,6 @@ const unsigned long long c_modeDiscover =
     OraBaseContext::eJmDiscover | OraBaseContext::eJmListObjects | OraBaseContext::eJmListing;
 const unsigned long long c_modeSnapClone = OraBaseContext::eJmSnapshot | OraBaseContext::eJmSnapClone;
 const unsigned long long c_modeSnapToTape = OraBaseContext::eJmBackup | OraBaseContext::eJmRun;
-const unsigned long c_appTypeDocumentum = 128;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
@@ -129,7 +130,7 @@ public:
             if (Is(value, "-p")) {
                 words.Back();
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", value);
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", SystemName::Shown(value).c_str());
                 v.jobId = WordNumber64(value);
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", v.jobId);
                 m_event.setJobId(static_cast<uint64_t>(v.jobId));
@@ -215,7 +216,7 @@ public:
             }
             v.startTime = WordNumber64(value);
         } else if (Is(word, "-dctm")) {
-            v.appType = c_appTypeDocumentum;
+            v.appType = KY_APPTYPE_DOCUMENTUM;
         } else if (Is(word, agentword::c_forceDiskBackupWord)) {
             v.forceDiskBackup = true;
         }

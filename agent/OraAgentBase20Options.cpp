@@ -17,7 +17,6 @@
 namespace {
 
 const char* const c_tag = "::ParseArgs";
-const size_t c_vhHostNameSize = 257;
 
 using oraagent::ArgWords;
 using oraagent::JobSetting;
@@ -238,7 +237,7 @@ int OraAgentBase20::GetTrelvanBasePath(char* buffer, size_t size) { return Agent
 
 int OraAgentBase20::GetServerName()
 {
-    char host[c_vhHostNameSize];
+    char host[AgentNames::c_hostNameSize];
     std::memset(host, 0, sizeof(host));
     if (KYPlatformInfo().getDunmereVHHostName(host, sizeof(host)) != 0)
         return -1;

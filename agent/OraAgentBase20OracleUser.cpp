@@ -12,6 +12,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/ControlAgentLink.h"
 #include "appmgr/OracleInstance.h"
+#include "common/AsciiControl.h"
 #include "common/OracleProp_t.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"
@@ -19,6 +20,7 @@
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPlatformInfo.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "registry/Registry.h"
 #include "util/KyEnvironment.h"
 
@@ -46,10 +48,6 @@ const char* const c_lineEnds = " \t\r\n";
 
 const size_t c_osUserSize = 512;
 const size_t c_mySqlLevelSize = 128;
-const size_t c_groupSize = 512;
-const int32_t c_notInGroupEvent = 0x12000025;
-const int c_levelFull = 1;
-const int c_levelIncr = 2;
 
 typedef OraBaseContext C;
 
@@ -67,7 +65,7 @@ bool ValidUserName(const std::string& name)
     if (name.empty() || name[0] == '-')
         return false;
     for (const char c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
+        if (c == ' ' || ascii::IsControl(static_cast<unsigned char>(c)))
             return false;
     return true;
 }
@@ -98,7 +96,7 @@ void OraAgentBase20::GetOSUserName(std::string& user)
             Ev().Error(c_osUserTag, "%s does not name the user of this process; ignored", c_osUserVariable);
     }
     if (name.empty() && GetCurrentOSUser(name) != 0)
-        Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", name.c_str());
+        Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", SystemName::Shown(name).c_str());
     if (name.empty()) {
         HostUser entry;
         if (HostUsers::ById(static_cast<uint32_t>(::geteuid()), entry))
@@ -109,7 +107,7 @@ void OraAgentBase20::GetOSUserName(std::string& user)
         user.clear();
         return;
     }
-    Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", name.c_str());
+    Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", SystemName::Shown(name).c_str());
     user = ControlAgentLink::c_userWord + name;
 }
 
@@ -123,7 +121,8 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
     const OracleProp_t* prop = m_context->GetOracleProp();
     const std::string osUser = prop ? prop->m_oraOSUser : std::string();
     if (!installGroup[0]) {
-        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", osUser.c_str(), installGroup);
+        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>",
+                   SystemName::Shown(osUser).c_str(), installGroup);
         return 0;
     }
     uint32_t gid = 0;
@@ -135,12 +134,13 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
         for (const uint32_t id : groups)
             member = member || id == gid;
     if (member) {
-        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", osUser.c_str(), installGroup);
+        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>",
+                   SystemName::Shown(osUser).c_str(), installGroup);
         return 0;
     }
     if (groupExists) {
-        Ev().Debug(c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>", osUser.c_str(),
-                   installGroup, static_cast<int>(gid));
+        Ev().Debug(c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>",
+                   SystemName::Shown(osUser).c_str(), installGroup, static_cast<int>(gid));
         Ev() << osUser.c_str() << installGroup << osUser.c_str() << installGroup;
         Ev().CriticalEvent(c_notInGroupEvent, 0, 0);
     }
@@ -209,25 +209,28 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     }
     if (SETENVIRONMENTVARIABLE(c_oracleHomeVariable, oracleHome) == 0) {
         ctxlog::Writer(-1, c_baseTag, __LINE__,
-                       "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check", oracleHome);
+                       "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
+                       SystemName::Shown(oracleHome).c_str());
         return;
     }
-    ctxlog::Writer(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", oracleHome);
+    ctxlog::Writer(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)",
+                   SystemName::Shown(oracleHome).c_str());
     const std::string utility = OraBaseUtility::Path(oracleHome);
     std::string output;
     std::string error;
     int rc = -1;
     int errorNumber = 0;
     if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
-        ctxlog::Writer(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]", utility.c_str(), errorNumber);
+        ctxlog::Writer(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]",
+                       SystemName::Shown(utility).c_str(), errorNumber);
     } else {
         rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
         if (rc != 0)
-            ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility.c_str(),
-                           rc, error.c_str());
+            ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]",
+                           SystemName::Shown(utility).c_str(), rc, error.c_str());
         else
-            ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility.c_str(),
-                           output.c_str(), error.c_str());
+            ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0",
+                           SystemName::Shown(utility).c_str(), SystemName::Shown(output).c_str(), error.c_str());
     }
     const size_t first = output.find_first_not_of(c_lineEnds);
     output = first == std::string::npos ? std::string()
@@ -239,17 +242,17 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
         return;
     }
     oracleBase = output;
-    ctxlog::Writer(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", oracleBase.c_str());
+    ctxlog::Writer(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", SystemName::Shown(oracleBase).c_str());
     SETENVIRONMENTVARIABLE(c_oracleBase, oracleBase.c_str());
 }
 
 void OraAgentBase20::UpdateBackupLvlForMySqlIncr()
 {
-    m_context->SetBkpLevel(c_levelFull);
+    m_context->SetBkpLevel(KYBKPLEVEL_FULL);
     Ev().DebugLvl(c_mySqlTag, 2, "Trying to check incremental");
     const std::string level = Variable(c_mySqlLevelVariable, c_mySqlLevelSize);
     if (level == c_mySqlIncrValue) {
         Ev().DebugLvl(c_mySqlTag, 2, "changeBkpLevelTo INCR as KyMySQLBkpLvl is set to %s", level.c_str());
-        m_context->SetBkpLevel(c_levelIncr);
+        m_context->SetBkpLevel(KYBKPLEVEL_INCR);
     }
 }

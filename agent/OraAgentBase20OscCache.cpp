@@ -128,26 +128,26 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     }
     const CXqError dirError = CXqDirectory::Create(dir, true);
     if (dirError.IsError()) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir.c_str(),
-                       dirError.AsString().c_str());
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
+                       SystemName::Shown(dir).c_str(), dirError.AsString().c_str());
         return -1;
     }
     // Whatever created the directory earlier, others must not reach the cache.
     std::string refusal;
     if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir.c_str(),
-                       refusal.c_str());
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
+                       SystemName::Shown(dir).c_str(), refusal.c_str());
         return -1;
     }
     const std::string path = dir + "/" + c_cacheFile;
     std::string xml;
     int result = holder->serialize(xml, false);
     if (result != 0) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]", path.c_str(),
-                       result);
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]",
+                       SystemName::Shown(path).c_str(), result);
     } else if (!OwnerOnlyFile::Write(path, xml, OwnerOnlyFile::ePrivateFolder, refusal)) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s", path.c_str(),
-                       refusal.c_str());
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s",
+                       SystemName::Shown(path).c_str(), refusal.c_str());
         return -1;
     }
 
@@ -172,21 +172,22 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
             lock.Lock();
             if (!SetRegString(c_writeSection, name, wanted))
                 ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]",
-                               name.c_str(), wanted);
+                               SystemName::Shown(name).c_str(), wanted);
             else
                 ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]",
-                               name.c_str(), wanted);
+                               SystemName::Shown(name).c_str(), wanted);
             lock.Unlock();
         }
     } else if (found) {
         FXNamedMutex lock(name);
         lock.Lock();
-        ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]", name.c_str(), current);
+        ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]",
+                       SystemName::Shown(name).c_str(), current);
         if (!DeleteRegistry(c_writeSection, name))
             ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__,
                            "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "
                            "work. Please delete this manually",
-                           name.c_str());
+                           SystemName::Shown(name).c_str());
         lock.Unlock();
     }
     return result;
@@ -203,7 +204,8 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
         ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__,
-                       "OSC log backup script Cache file [%s] does not exist errno = [%d]", path.c_str(), errno);
+                       "OSC log backup script Cache file [%s] does not exist errno = [%d]",
+                       SystemName::Shown(path).c_str(), errno);
         return -1;
     }
     const uint64_t mtime = static_cast<uint64_t>(info.st_mtime);
@@ -219,10 +221,11 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
                        static_cast<unsigned long>(dirtyTime));
     } else if (errno == ENOENT) {
         ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "dirty cache indicator file does not exist [%s] errno =[%d]",
-                       dirtyPath.c_str(), errno);
+                       SystemName::Shown(dirtyPath).c_str(), errno);
     } else {
         ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
-                       "Unable to access dirty cache indicator file [%s] errno =[%d]", dirtyPath.c_str(), errno);
+                       "Unable to access dirty cache indicator file [%s] errno =[%d]",
+                       SystemName::Shown(dirtyPath).c_str(), errno);
     }
     ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
                    static_cast<unsigned long>(mtime), static_cast<unsigned long>(dirtyTime));
@@ -252,7 +255,7 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayNothing,
                              xml, refusal)) {
         ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ",
-                       path.c_str(), refusal.c_str());
+                       SystemName::Shown(path).c_str(), refusal.c_str());
         return -1;
     }
     holder.reset(new Cache());
@@ -300,10 +303,11 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
     std::string refusal;
     if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, OwnerOnlyFile::ePrivateFolder, refusal))
         ctxlog::Writer(c_infoLevel, c_sigDirty, __LINE__,
-                       "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.", dir.c_str());
+                       "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.",
+                       SystemName::Shown(dir).c_str());
     else
         ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__, "Failed to open file [%s/OSCCacheDirty] errno =[%d]",
-                       dir.c_str(), errno);
+                       SystemName::Shown(dir).c_str(), errno);
 }
 
 bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
@@ -319,14 +323,14 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
     {
         FXNamedMutex lock(name);
         lock.Lock();
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", name.c_str());
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", SystemName::Shown(name).c_str());
         if (!KYPlatformInfo().getStringTrim(c_oracleAgentSection, name, value)) {
             lock.Unlock();
             ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
             return true;
         }
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]", name.c_str(),
-                       value.c_str());
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]",
+                       SystemName::Shown(name).c_str(), SystemName::Shown(value).c_str());
         lock.Unlock();
     }
 
@@ -345,7 +349,8 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
             appType = static_cast<unsigned long>(std::atol(parts[2].c_str()));
     }
     if (subclientId == 0 || subTaskId == 0) {
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]", value.c_str());
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]",
+                       SystemName::Shown(value).c_str());
         return true;
     }
     startTime = GetProcessTimeRoundedOffInMinutes();

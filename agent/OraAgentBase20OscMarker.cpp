@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "registry/Registry.h"
 
@@ -28,14 +29,16 @@ int OraAgentBase20::CreateRegistryForOSCLogBackupToDisk(long long jobId)
     const std::string name = MarkerName(jobId);
     const int current = GetRegInt(c_markerSection, name, c_markerAbsent);
     if (current > 0) {
-        ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]", name.c_str(), current);
+        ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]",
+                       SystemName::Shown(name).c_str(), current);
         return 0;
     }
     if (!SetRegInt(c_markerSection, name, c_markerSet)) {
-        ctxlog::Writer(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication", name.c_str());
+        ctxlog::Writer(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication",
+                       SystemName::Shown(name).c_str());
         return -1;
     }
-    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", name.c_str());
+    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", SystemName::Shown(name).c_str());
     return 0;
 }
 
@@ -44,13 +47,14 @@ int OraAgentBase20::DeleteRegistryForOSCLogBackupToDisk(long long jobId)
     const char* const sig = __PRETTY_FUNCTION__;
     const std::string name = MarkerName(jobId);
     if (GetRegInt(c_markerSection, name, c_markerAbsent) == c_markerAbsent) {
-        ctxlog::Writer(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", name.c_str());
+        ctxlog::Writer(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", SystemName::Shown(name).c_str());
         return 0;
     }
     if (!DeleteRegistry(c_markerSection, name)) {
-        ctxlog::Writer(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ", name.c_str());
+        ctxlog::Writer(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ",
+                       SystemName::Shown(name).c_str());
         return -1;
     }
-    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", name.c_str());
+    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", SystemName::Shown(name).c_str());
     return 0;
 }

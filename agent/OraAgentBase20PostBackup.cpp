@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "agentshared/OraInfoText.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "orainfo/ClOraInfo.h"
@@ -17,7 +19,6 @@ const char* const c_postTag = "::PostBrowse";
 
 const size_t c_parametersSize = 1024;
 const size_t c_archNameSize = 1024;
-const KYAppType c_appTypeRac = 80;
 
 typedef OraBaseContext C;
 
@@ -56,7 +57,7 @@ int OraAgentBase20::PostBrowse()
         return -1;
 
     OraInfoText::BackupKind kind;
-    kind.rac = ctx.GetAppType() == c_appTypeRac;
+    kind.rac = ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC;
     kind.snapshot = (mode & C::eJmSnapshot) != 0;
     kind.logOnly = (mode & C::eJmLogsPhase) && !kind.snapshot;
     kind.offline = (mode & C::eJmOffline) != 0;
@@ -91,7 +92,7 @@ int OraAgentBase20::PostBrowse()
     const bool oscDiskLogs = (mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase);
     if (!archFileBkpDate.empty()) {
         Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
-                   archFileBkpDate.c_str(), nextChange.c_str());
+                   SystemName::Shown(archFileBkpDate).c_str(), SystemName::Shown(nextChange).c_str());
         std::string parameters = OraInfoText::BackupParameters(archFileBkpDate, nextChange, c_parametersSize);
         std::vector<char> nextChangeText(nextChange.begin(), nextChange.end());
         nextChangeText.push_back('\0');

@@ -13,7 +13,6 @@ namespace {
 const char* const c_continueTag = "::NotifyVarnhubJobContinue";
 const char* const c_offlineTag = "::SetFullOfflineBackup";
 const char* const c_completeTag = "::NotifyVarnhubJobComplete";
-const int c_hanaSps10 = 100;
 
 // The support-package-stack number of a SAP HANA job; releases below SPS10
 // take no reference time. A context of another class leaves the version at
@@ -21,7 +20,7 @@ const int c_hanaSps10 = 100;
 int HanaSpsVersion(const OraBaseContext& ctx)
 {
     const auto* hana = dynamic_cast<const SAPHanaContext*>(&ctx);
-    return hana ? hana->GetSPSVersion() : c_hanaSps10;
+    return hana ? hana->GetSPSVersion() : SAPHanaContext::c_sps10;
 }
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
@@ -78,10 +77,10 @@ int OraAgentBase20::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor 
     const bool dataBackup = backup && (mode & OraBaseContext::eJmDataPhase);
     const bool jobManagerRun = ctx.GetRunStatus() == eRunStatusJobManager;
     const KYAppType appType = ctx.GetAppType();
-    int hanaVersion = c_hanaSps10;
+    int hanaVersion = SAPHanaContext::c_sps10;
     if (appType == KY_APPTYPE_SAP_HANA && jobManagerRun && dataBackup) {
         hanaVersion = HanaSpsVersion(ctx);
-        if (hanaVersion < c_hanaSps10 && status == JMFAILURE && statusFor == JMSTATUS_FOR_JOB) {
+        if (hanaVersion < SAPHanaContext::c_sps10 && status == JMFAILURE && statusFor == JMSTATUS_FOR_JOB) {
             Ev().Debug(c_completeTag, "HANA Version=%d below SPS10", hanaVersion);
             if (!m_jobObject->setReferenceTime(0))
                 SetFirstErr(c_completeTag, true, "m_jobObject->setReferenceTime(0)) failed");
@@ -109,7 +108,7 @@ int OraAgentBase20::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor 
     job.documentum = appType == KY_APPTYPE_DOCUMENTUM;
     job.fendralId = ctx.GetFendralId();
     job.subclientId = ctx.GetSubclientId();
-    job.zeroReferenceTime = appType == KY_APPTYPE_SAP_HANA && hanaVersion < c_hanaSps10;
+    job.zeroReferenceTime = appType == KY_APPTYPE_SAP_HANA && hanaVersion < SAPHanaContext::c_sps10;
     job.hanaVersion = hanaVersion;
     job.selectiveOfflineFull =
         ((mode & OraBaseContext::eJmOffline) || mountedFullFromTool) && ctx.GetBkpLevel() == KYBKPLEVEL_FULL;

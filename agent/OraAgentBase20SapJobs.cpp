@@ -5,7 +5,9 @@
 
 #include "agentshared/AgentWords.h"
 #include "appmgr/ApplProperties.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/SAPInstance.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -15,7 +17,6 @@ const char* const c_inlineTag = "IsSAPInlineLogsBackup";
 using agentword::c_sapBackupLock;
 using agentword::c_sapLogLock;
 const char* const c_inlinePieceMark = "_b";
-const KYAppType c_appTypeSapForOracle = 61;
 
 typedef OraBaseContext C;
 
@@ -47,7 +48,8 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
     }
     const std::string backupLock = home + c_sapBackupLock;
     const std::string logLock = home + c_sapLogLock;
-    Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", backupLock.c_str(), logLock.c_str());
+    Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", SystemName::Shown(backupLock).c_str(),
+                  SystemName::Shown(logLock).c_str());
 
     const unsigned long long jobMode = m_context->GetJobMode();
     const bool logs = (jobMode & C::eJmLogsPhase) != 0;
@@ -71,7 +73,7 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
 
 int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
 {
-    if (!dbName || m_context->GetAppType() != c_appTypeSapForOracle || !(m_context->GetJobMode() & C::eJmLogsPhase))
+    if (!dbName || m_context->GetAppType() != KY_APPTYPE_SAP_ORACLE || !(m_context->GetJobMode() & C::eJmLogsPhase))
         return 0;
     std::string home;
     if (!SapDataHome(m_context->GetInstanceId(), home)) {
@@ -84,12 +86,14 @@ int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
     }
     const std::string backupLock = home + c_sapBackupLock;
     const std::string logLock = home + c_sapLogLock;
-    Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", logLock.c_str(), backupLock.c_str());
-    Ev().Debug(c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.", sap_backup_filename);
+    Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", SystemName::Shown(logLock).c_str(),
+                  SystemName::Shown(backupLock).c_str());
+    Ev().Debug(c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.",
+               SystemName::Shown(sap_backup_filename).c_str());
     const std::string prefix = std::string(dbName) + c_inlinePieceMark;
     if (Present(backupLock) && std::string(sap_backup_filename).find(prefix) != std::string::npos) {
         Ev().Debug(c_inlineTag, "log backup during the Data Backup ... setting logBackup=false fileNamePrefix=%s",
-                   prefix.c_str());
+                   SystemName::Shown(prefix).c_str());
         return 1;
     }
     return 0;

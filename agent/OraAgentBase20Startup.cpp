@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -19,9 +21,6 @@ using agentword::c_mainHostWord;
 using agentword::c_oraSidVariable;
 using agentword::c_srcClientVariable;
 
-const size_t c_maxOraSidLength = 16;
-const size_t c_pathBufferSize = 512;
-const size_t c_srcClientBufferSize = 1024;
 const char* const c_mySqlInstanceVariable = "KyMySQLSBTInstance";
 const char* const c_initialize1Signature = "int OraAgentBase20::Initialize1(int, char**, EvEvent*, const char*, int, "
                                            "ContextInitType_t, char*, bool, unsigned long long, uint32_t)";
@@ -69,8 +68,8 @@ int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const c
 
     if (m_debug) {
         AgentStartup::LogArguments(Ev(), tag, argc, argv);
-        char home[c_pathBufferSize];
-        char temp[c_pathBufferSize];
+        char home[AgentNames::c_pathBufferSize];
+        char temp[AgentNames::c_pathBufferSize];
         if (GetTrelvanBasePath(home, sizeof(home)) != 0 || GetTrelvanBaseTempPath(temp, sizeof(temp)) != 0) {
             Ev().Error(tag, "install or temporary directory not found");
             return -1;
@@ -129,10 +128,11 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         if (GetHostName(clientName, hostName) != 0) {
             const AgentStartup::ClientHost client = AgentStartup::LookUp(clientName);
             if (!client.found)
-                SetFirstErr(tag, true, "client = [%s] lookup failed", clientName.c_str());
+                SetFirstErr(tag, true, "client = [%s] lookup failed", SystemName::Shown(clientName).c_str());
             hostName = client.host;
             if (hostName.empty())
-                SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved", clientName.c_str());
+                SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved",
+                            SystemName::Shown(clientName).c_str());
             // A client that the server knows without a host name goes on; one
             // that could not be asked would run the job under no host.
             if (!client.found || !client.hostRead)
@@ -167,7 +167,7 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         char value[c_dbNameSize];
         if (mode & OraBaseContext::eJmBackup) {
             const size_t sidLength = GETENVIRONMENTVARIABLE(c_oraSidVariable, value, sizeof(value));
-            if (sidLength != 0 && sidLength <= c_maxOraSidLength)
+            if (sidLength != 0 && sidLength <= agentword::c_oraSidMaxLength)
                 CopyDbName(dbName, value);
             ctx.AddJobMode(logs ? OraBaseContext::eJmLogsPhase : OraBaseContext::eJmDataPhase);
         }
@@ -175,16 +175,17 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         if (length != 0 && length < sizeof(value))
             CopyDbName(dbName, value);
 
-        char srcClient[c_srcClientBufferSize];
+        char srcClient[agentword::c_srcClientBufferSize];
         srcClient[0] = '\0';
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient) && !(mode & OraBaseContext::eJmExecutableMode)) {
             const AgentStartup::ClientHost client = AgentStartup::LookUpSourceClient(c_initialize1Signature, srcClient);
             if (!client.found)
-                SetFirstErr(tag, true, "client=%s lookup failed.", srcClient);
+                SetFirstErr(tag, true, "client=%s lookup failed.", SystemName::Shown(srcClient).c_str());
             ctx.SetClientName(srcClient);
             if (client.host.empty())
-                SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", srcClient);
+                SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.",
+                            SystemName::Shown(srcClient).c_str());
             ctx.SetClientHostName(client.host);
             if (!client.found || !client.hostRead)
                 return -1;

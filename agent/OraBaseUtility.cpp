@@ -1,6 +1,7 @@
 #include "agent/OraBaseUtility.h"
 
 #include <cerrno>
+#include <climits>
 #include <sys/stat.h>
 #include <vector>
 
@@ -8,8 +9,19 @@
 #include "common/host/HostUsers.h"
 
 namespace {
+
 const char* const c_utilityLeaf = "/bin/orabase";
-const uint32_t c_rootUid = 0;
+// It prints one path and a line end: at most PATH_MAX - 1 bytes (PATH_MAX
+// counts the NUL) and "\r\n". Anything longer is no ORACLE_BASE.
+const size_t c_outputBytes = PATH_MAX + 1;
+// It reads a file or two of the home: far less than this, unless it hangs.
+const int c_runSeconds = 60;
+const HostProcess::Limits c_limits{c_outputBytes, c_runSeconds};
+
+const char* const c_relativeHome = "the Oracle home is not an absolute path";
+const char* const c_noUtility = "no regular file at the utility's path";
+const char* const c_unknownUser = "the Oracle OS user is unknown";
+
 }  // namespace
 
 std::string OraBaseUtility::Path(const std::string& oracleHome) { return oracleHome + c_utilityLeaf; }
@@ -26,28 +38,25 @@ bool OraBaseUtility::Exists(const std::string& oracleHome, int& errorNumber)
 int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser, std::string& output,
                         std::string& error)
 {
+    output.clear();
     if (oracleHome.empty() || oracleHome[0] != '/') {
-        error = "the Oracle home is not an absolute path";
-        return -1;
+        error = c_relativeHome;
+        return HostProcess::c_notRun;
     }
     const std::string path = Path(oracleHome);
     int errorNumber = 0;
     if (!Exists(oracleHome, errorNumber)) {
-        error = "no regular file at the utility's path";
-        return -1;
+        error = c_noUtility;
+        return HostProcess::c_notRun;
     }
     const std::vector<std::string> argv{path};
     if (!HostUsers::IsPrivileged())
-        return HostProcess::Run(argv, output, error);
+        return HostProcess::Run(argv, c_limits, output, error);
     // A privileged agent hands the Oracle home's code no more than the Oracle user's rights.
     HostUser user;
     if (osUser.empty() || osUser[0] == '-' || !HostUsers::ByName(osUser, user)) {
-        error = "the Oracle OS user is unknown";
-        return -1;
+        error = c_unknownUser;
+        return HostProcess::c_notRun;
     }
-    if (user.uid == c_rootUid) {
-        error = "the Oracle OS user is root";
-        return -1;
-    }
-    return HostProcess::RunAsUser(argv, user, output, error);
+    return HostProcess::RunAsUser(argv, user, c_limits, output, error);
 }

@@ -4,7 +4,9 @@
 
 // The Oracle home's "orabase" utility, which prints the home's ORACLE_BASE.
 // It runs without a shell: as the Oracle OS user when the process is
-// privileged (never as root), else as the process itself.
+// privileged (never as root or a user in root's group), else as the process
+// itself; in a session of its own, with no descriptor of the agent's, and
+// within bounds of time and output (HostProcess).
 class OraBaseUtility {
 public:
     // The utility's path in the home: <home>/bin/orabase.
@@ -15,8 +17,9 @@ public:
     static bool Exists(const std::string& oracleHome, int& errorNumber);
 
     // Runs the utility and answers its exit code with its output; -1 when it
-    // was not run, with the reason in `error`: a home that is not absolute, no
-    // regular file at the utility's path, or (privileged) a user that is
-    // unknown or root.
+    // was not run or not let end, with the reason in `error`: a home that is
+    // not absolute, no regular file at the utility's path, (privileged) a
+    // user that is unknown, root or in root's group, more output than one
+    // path, or more time than it needs.
     static int Run(const std::string& oracleHome, const std::string& osUser, std::string& output, std::string& error);
 };

@@ -3,9 +3,16 @@
 #include <cstddef>
 #include <string>
 
+#include "agentshared/AgentFieldSizes.h"
+
 // Name and path helpers that both agent classes offer as their own members.
 class AgentNames {
 public:
+    // The buffers both agents read a host name, and the install and temporary
+    // directories, into (the terminator included).
+    static constexpr size_t c_hostNameSize = agentfield::c_hostNameSize;
+    static constexpr size_t c_pathBufferSize = 512;
+
     // The install directory into `buffer`; -1 (and an empty buffer) when it is
     // unknown or does not fit.
     static int TrelvanBasePath(char* buffer, size_t size);

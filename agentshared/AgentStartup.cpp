@@ -1,11 +1,13 @@
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "agentshared/TotalBytesDiff.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include "appmgr/KYClient.h"
+#include "common/SystemName.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -25,6 +27,8 @@ const long long c_defaultBytesDiffMB = 500;
 const long long c_bytesPerMegabyte = 1LL << 20;
 const int c_defaultSecondsToWaitCommandLine = 120;
 const int c_defaultSecondsToWaitJobManager = 30;
+const char* const c_sigSecondsToWait = "static int AgentStartup::SecondsToWait(bool, bool)";
+const char* const c_negativeSecondsToWait = "%s is %lld, below 0; %d seconds are waited instead";
 const size_t c_registryBufferSize = 512;
 
 // Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
@@ -77,12 +81,19 @@ long long AgentStartup::TotalBytesDiff(bool serverView)
 
 int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
 {
+    const int byDefault = commandLineRun ? c_defaultSecondsToWaitCommandLine : c_defaultSecondsToWaitJobManager;
     char value[c_registryBufferSize];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_secondsToWaitValue, value, sizeof(value), nullptr, serverView, nullptr) != 0)
-        return commandLineRun ? c_defaultSecondsToWaitCommandLine : c_defaultSecondsToWaitJobManager;
+        return byDefault;
     const long long seconds = DecimalValue(value);
-    return seconds > INT_MAX ? INT_MAX : seconds < INT_MIN ? INT_MIN : static_cast<int>(seconds);
+    // A negative interval would send a job update on every progress report.
+    if (seconds < 0) {
+        ctxlog::Writer(0, c_sigSecondsToWait, __LINE__, c_negativeSecondsToWait, c_secondsToWaitValue, seconds,
+                       byDefault);
+        return byDefault;
+    }
+    return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
 }
 
 AgentStartup::ClientHost AgentStartup::LookUp(const std::string& clientName)
@@ -101,6 +112,6 @@ AgentStartup::ClientHost AgentStartup::LookUpSourceClient(const char* signature,
     const std::string localClient = KYPI_Focus::getFocusClientName(true);
     if (localClient != clientName)
         ctxlog::Writer(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable,
-                       clientName.c_str(), localClient.c_str());
+                       SystemName::Shown(clientName).c_str(), SystemName::Shown(localClient).c_str());
     return LookUp(clientName);
 }

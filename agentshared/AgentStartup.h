@@ -3,13 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/OraExport.h"
-
 class EvEvent;
-
-// Name of the configuration value that holds the byte threshold of restore
-// progress, in megabytes.
-extern ORA_EXPORT const char* const c_totalBytesDiff;
 
 // Start-up steps that both agent classes take alike: the debug switch and the
 // debugger's wait, the argument log, the progress-throttling values and the
@@ -28,7 +22,8 @@ public:
     // Byte threshold of restore progress: "sBYTESDIFFMBS" megabytes, 500 when missing.
     static long long TotalBytesDiff(bool serverView);
     // Seconds between progress updates: "ORA_SECONDS_TO_WAIT", or the default
-    // of a command-line run (120) or any other (30).
+    // of a command-line run (120) or any other (30) when the value is missing
+    // or below 0 (logged).
     static int SecondsToWait(bool serverView, bool commandLineRun);
 
     struct ClientHost {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+
 #include "common/OracleProp_t.h"
 #include "common/SystemWords.h"
 
-// Names that both agent classes read or write alike, each standing here once.
+// Names that both agent classes read or write alike, and how far they read
+// them, each standing here once.
 namespace agentword {
 
 // The environment of a command-line run, as the process RMAN started has it.
@@ -11,6 +14,13 @@ const char* const c_oraSidVariable = "KyOraSID";
 const char* const c_srcClientVariable = "KySrcClient";
 const char* const c_racDbNameVariable = "KYOraRacDBName";
 const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
+// What a command-line run takes of them: a longer value counts as not set.
+const size_t c_oraSidMaxLength = 16;
+const size_t c_srcClientBufferSize = 1024;  // the terminator included
+const size_t c_tokenFileBufferSize = 1024;  // the terminator included
+// Any other value of the run's environment or configuration that the
+// command-line flows read, the terminator included.
+const size_t c_valueBufferSize = 128;
 // The control host: the word before it on the agent's command line, and the
 // name of the variable that holds it in a command-line run's environment.
 const char* const c_mainHostWord = systemword::c_mainHostWord;

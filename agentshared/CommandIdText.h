@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "agentshared/AgentFieldSizes.h"
+
 // The texts of a command id: the answer of the session query that names the
 // RMAN client of a channel, the shortening of an id to fit a service name,
 // and the check that an id can name a file.
@@ -11,10 +13,14 @@ public:
     // The session query's answer is read only this far: its first row holds
     // everything the id needs.
     static const size_t c_maxAnswer = 4096;
+    // The session query, formatted with the process id, fits this many bytes.
+    static constexpr size_t c_statementSize = 512;
     // The longest id that may name a service and a lock file.
     static const size_t c_maxId = 127;
     // Name part and process id of a shortened id take this many characters.
     static const size_t c_shortLimit = 30;
+    // An agent's command-id buffer: at most 512 characters and the terminator.
+    static constexpr size_t c_bufferSize = agentfield::c_commandIdSize;
 
     struct SessionAnswer {
         std::string pid;

@@ -16,7 +16,6 @@ using agentword::c_tokenFileVariable;
 
 const char* const c_selectiveOnlineVariable = "SelectiveOnlineFull";
 const size_t c_selectiveOnlineSize = 128;
-const size_t c_tokenFileSize = 1024;
 const int c_mTypeNone = 0;
 const int c_mTypeSelectiveData = 17;
 const int c_mTypeSelectiveLogs = 18;
@@ -63,7 +62,7 @@ bool ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const 
         return false;
     }
     if (tokenFile.empty())
-        ReadEnvValue(c_tokenFileVariable, tokenFile, c_tokenFileSize);
+        ReadEnvValue(c_tokenFileVariable, tokenFile, agentword::c_tokenFileBufferSize);
     if (!tokenFile.empty() && TavDBAgentsCommonUtils::GetXqKitToken(event, vhName, tokenFile, token) != 0) {
         token.clear();
         failure = "Token file [" + tokenFile + "] gave no user token";

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "appmgr/KYAppType.h"
+#include "jobmgr/KYBkpJobClient.h"
 
 class EvEvent;
 struct DataPathOption;
@@ -12,6 +14,15 @@ struct DataPathOption;
 // environment, the selective-online-full type of a SAP job and the
 // media-parameters and token files that name the job's data path and user.
 namespace cmdline {
+
+// The values of the backup request that a command-line run submits, and of the
+// job object that then takes its one stream: data or logs.
+const int32_t c_requestValue = 1;
+const int32_t c_initiatedFrom = 1;
+const int32_t c_targetCopy = 1;
+const KYS_PLATFORMTYPE c_platformType = 4;
+const int32_t c_streamKindData = 1;
+const int32_t c_streamKindLogs = 4;
 
 // An environment variable that is set, not empty and fits a buffer of `size`
 // bytes (terminator included), as the flows read them into fixed buffers; a

@@ -9,6 +9,7 @@
 #include "common/ArgumentLine.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraControlAgentJobInfo_t.h"
+#include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
@@ -41,11 +42,7 @@ const RemoteField c_fieldValue4 = {4, 10, 0x1FE53B};
 const RemoteField c_fieldValue5 = {5, 11, 0x96188B};
 const int64_t c_remoteValue4 = 1;
 
-const mode_t c_lockFileMode = 0626;
 const int c_electionLooks = 2;
-const int c_attachAttempts = 20;
-const int c_attachRetrySec = 10;
-const int c_attachTimeoutSec = 120;
 const int c_startReplyTimeoutSec = 120;
 const int c_disconnectTimeoutSec = 120;
 const int c_querySendTimeoutSec = 10;
@@ -169,7 +166,7 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
     StartAnswer answer = eNotStarted;
     CXqError error = connection->Attach_RemoteCommand(host.c_str(), command, nullptr, nullptr, c_attachTimeoutSec);
     ev.Debug(tag, " after Attach_RemoteCommand remoteExecutableName=%s commandLineArgs=%s,HostName=%s",
-             c_controlAgentName, line.c_str(), host.c_str());
+             c_controlAgentName, line.c_str(), SystemName::Shown(host).c_str());
     if (error.IsError()) {
         ev.Error(tag, "Attach_RemoteCommand %s failed with error %s", c_controlAgentName, error.AsString().c_str());
     } else {
@@ -220,7 +217,8 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     bool attached = false;
     int waitedSec = 0;
     for (int attempt = 1; attempt <= c_attachAttempts; ++attempt) {
-        ev.Debug(tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", host.c_str(), service.c_str());
+        ev.Debug(tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", SystemName::Shown(host).c_str(),
+                 SystemName::Shown(service).c_str());
         connection->Reset();
         CXqError error = connection->Attach_RemoteService(host.c_str(), service.c_str(), nullptr, c_attachTimeoutSec);
         if (!error.IsError()) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
+
+#include "agentshared/AgentFieldSizes.h"
 
 class CKyNetwork;
 class EvEvent;
@@ -21,6 +25,27 @@ public:
     static const char* const c_defaultBackupSet;  // "default": the backup set of a restore that is not RAC
     static const char* const c_mediaParamsWord;   // " -kyorasbtparams ", then the media-parameter file
     static const char* const c_userWord;          // " -u ", then the Oracle user
+    // Widths of the control agent's fields and of the argument line, the
+    // terminator included: a longer service name is refused, a client name is
+    // cut to its field.
+    static constexpr size_t c_serviceFieldSize = 48;
+    static constexpr size_t c_clientFieldSize = 257;
+    static constexpr size_t c_argumentLineSize = 1024;
+    // The job-manager token of the control agent's job: GetJobTokenFromControlProc
+    // writes into a buffer of this size.
+    static constexpr size_t c_jobTokenSize = agentfield::c_jobTokenSize;
+
+    // The lock file's mode: the control agent of another user reads it.
+    static constexpr mode_t c_lockFileMode = 0626;
+    // The election's pauses: a channel that found another's lock first waits
+    // for its starter; then every channel waits before it queries.
+    static constexpr int c_electionWaitMs = 20000;
+    static constexpr int c_queryPauseMs = 10000;
+    // A query attaches to the control agent's service this often, each
+    // attachment limited in time, with a pause between two.
+    static constexpr int c_attachAttempts = 20;
+    static constexpr int c_attachTimeoutSec = 120;
+    static constexpr int c_attachRetrySec = 10;
 
     // The values of the control agent's argument line, as a refusal names them.
     enum ArgumentName {
@@ -71,9 +96,9 @@ public:
     enum QueryStage { eNotAttached, eNotSent, eSent };
     // After a failed attach: whether the last of the attempts also pauses.
     enum LastAttachPause { eNoPauseAfterLast, ePauseAfterLast };
-    // Attaches to the control agent's service (20 attempts, a pause of 10
-    // seconds after each failed one but, unless `lastPause` asks for it, the
-    // last), sends the job-info request and reads the reply, only when it is
+    // Attaches to the control agent's service (c_attachAttempts attempts, a
+    // pause of c_attachRetrySec after each failed one but, unless `lastPause`
+    // asks for it, the last), sends the job-info request and reads the reply, only when it is
     // the job-info record. `session` receives the attached connection.
     static QueryStage QueryJobInfo(EvEvent& ev, const char* tag, const std::string& host, const std::string& service,
                                    const char* commandId, int32_t subclientId, int64_t instanceId,

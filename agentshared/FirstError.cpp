@@ -3,15 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/PendingReason.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"
-
-namespace {
-const int32_t c_hanaFirstErrEvent = 0x12000092;
-const int32_t c_hanaFirstErrSeverity = 6;
-const EvMessageType c_pendingMessageType = 300;
-}  // namespace
 
 int FirstError::Record(const Holder& holder, const char* tag, bool raise, const char* format, va_list args)
 {
@@ -39,8 +34,8 @@ int FirstError::Record(const Holder& holder, const char* tag, bool raise, const 
     if (holder.hana) {
         if (KYJobClient* client = holder.jobObject->GetJobObject()) {
             *client << holder.text;
-            client->setPendingCauseAndEvent(c_hanaFirstErrEvent, c_hanaFirstErrSeverity, 0, false, c_pendingMessageType,
-                                            false, 0, 0, 0, 0);
+            client->setPendingCauseAndEvent(c_hanaFirstErrEvent, pendingreason::c_severity, 0, false,
+                                            pendingreason::c_messageType, false, 0, 0, 0, 0);
         }
     } else {
         holder.log.Debug(tag, "m_jobObject->setPendingCause(%s)...", holder.text);

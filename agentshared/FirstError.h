@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 
 class EvEvent;
 class OraJobObject;
@@ -13,11 +14,15 @@ class FirstError {
 public:
     // Longest message kept, before the full stop and the terminator.
     static const size_t c_textMax = 1021;
+    // An agent's first-error buffer: the message, its full stop and the terminator fit.
+    static constexpr size_t c_bufferSize = 1024;
+    // The event a SAP HANA job's first error goes out as.
+    static constexpr int32_t c_hanaFirstErrEvent = 0x12000092;
 
     // Where one agent keeps and reports its first error.
     struct Holder {
         EvEvent& log;
-        char* text;  // the agent's first-error buffer, more than c_textMax + 1 bytes
+        char* text;  // the agent's first-error buffer of c_bufferSize bytes
         OraJobObject* jobObject;
         bool hana;  // the job's application is SAP HANA
         // Whether a dropped later error says which one stands.

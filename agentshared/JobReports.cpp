@@ -29,16 +29,9 @@ const char* const c_wordDatabase = "database";
 const char* const c_wordTablespace = "tablespace";
 const char* const c_wordDatafile = "datafile";
 
-const unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
-const unsigned long long c_attribControlFile = 0x10000;
-
 const char* const c_doNotRetryBackupValue = "DoNotRetryBackup";
 const int c_sapJobDonePercent = 100;
 const char* const c_tableBrowseRefTimeFormat = " -r %lld ";
-
-// Completion statuses that count like success.
-const KYJobStatus c_statusLikeSuccess3 = static_cast<KYJobStatus>(3);
-const KYJobStatus c_statusLikeSuccess14 = static_cast<KYJobStatus>(14);
 
 bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 

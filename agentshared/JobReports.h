@@ -15,6 +15,13 @@ class OraJobObject;
 // own members); the reports are the same.
 class JobReports {
 public:
+    // Backup attribute bits that the completion hands to the job object.
+    static constexpr unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
+    static constexpr unsigned long long c_attribControlFile = 0x10000;
+    // Completion statuses that count like success.
+    static constexpr KYJobStatus c_statusLikeSuccess3 = static_cast<KYJobStatus>(3);
+    static constexpr KYJobStatus c_statusLikeSuccess14 = static_cast<KYJobStatus>(14);
+
     // Records a failure as the run's first error, raised; answers -1.
     using Fail = std::function<int(const char* tag, const std::string& text)>;
 

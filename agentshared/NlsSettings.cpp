@@ -9,13 +9,11 @@ const char* const NlsSettings::c_defaultDateFormat = "Mon DD YYYY HH24:MI:SS";
 
 namespace {
 
-const size_t c_valueSize = 512;
-
 bool Read(const std::string& name, std::string& value)
 {
     if (!SystemName::IsWhole(name))
         return false;
-    char buffer[c_valueSize] = {};
+    char buffer[NlsSettings::c_valueSize] = {};
     if (GetRegistryItemValue(name.c_str(), buffer, sizeof buffer, nullptr, false, nullptr) != 0)
         return false;
     value = buffer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The national-language settings the agents give Oracle tools, from the
@@ -8,6 +9,9 @@ class NlsSettings {
 public:
     static const char* const c_defaultLang;        // "American_America.US7ASCII"
     static const char* const c_defaultDateFormat;  // "Mon DD YYYY HH24:MI:SS"
+    // A setting is read into this many bytes, and the agents hand one out in
+    // a buffer of this size (the terminator included).
+    static constexpr size_t c_valueSize = 512;
 
     // Which value gave the answer.
     enum Source { eForSid, eGeneral, eDefault };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "agentshared/OraInfoText.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -54,7 +55,8 @@ int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char
         return Fail(tag, false, "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
                     static_cast<long>(code), m_infoReturn.c_str(), m_oraError);
     }
-    m_errors.log.DebugLvl(tag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_infoReturn.c_str(), m_oraError);
+    m_errors.log.DebugLvl(tag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n",
+                          SystemName::Shown(m_infoReturn).c_str(), m_oraError);
     return 0;
 }
 
@@ -72,7 +74,8 @@ int OraInfoRequests::ScnTime(ClOraInfo& info, const std::string& scn, const char
         m_errors.log.Debug(tag,
                            "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] "
                            "oraError=[%s]",
-                           static_cast<long>(info.GetOraErrCode()), m_infoReturn.c_str(), m_oraError);
+                           static_cast<long>(info.GetOraErrCode()), SystemName::Shown(m_infoReturn).c_str(),
+                           m_oraError);
         return 0;
     }
     answered = true;
@@ -85,7 +88,8 @@ int OraInfoRequests::ArchDate(ClOraInfo& info, const std::string& request, const
 {
     if (MakeErrorBuffer(tag) != 0)
         return -1;
-    m_errors.log.Debug(tag, "Calling GetArchFileBkupDate with archFileName=%s", lastArchName.c_str());
+    m_errors.log.Debug(tag, "Calling GetArchFileBkupDate with archFileName=%s",
+                       SystemName::Shown(lastArchName).c_str());
     if (info.GetArchFileBkupDate(request, answer, m_oraError) != 0) {
         const int64_t code = info.GetOraErrCode();
         if (browse && code != 0 && tellRequester(static_cast<unsigned long>(code)) != 0)
@@ -106,7 +110,8 @@ int OraInfoRequests::Level(ClOraInfo& info, const char* archFileName, const char
         return Fail(tag, true, "Archive file name [%s] holds a quote; no request sent", archFileName);
     if (MakeErrorBuffer(tag) != 0)
         return -1;
-    m_errors.log.Debug(tag, "Calling GetArchFileBkupLevel with archFileName=%s", archFileName);
+    m_errors.log.Debug(tag, "Calling GetArchFileBkupLevel with archFileName=%s",
+                       SystemName::Shown(archFileName).c_str());
     std::string answer;
     if (info.GetArchFileBkupLevel(request, answer, m_oraError) != 0)
         return Fail(tag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]", answer.c_str(),
@@ -114,7 +119,8 @@ int OraInfoRequests::Level(ClOraInfo& info, const char* archFileName, const char
     m_errors.log.Debug(tag, "Returned GetArchFileBkupLevel=[%s]", answer.c_str());
     if (!answer.empty()) {
         level = OraInfoText::ReadLevel(answer);
-        m_errors.log.Debug(tag, " backup level for arch file = %s is %d", archFileName, level);
+        m_errors.log.Debug(tag, " backup level for arch file = %s is %d", SystemName::Shown(archFileName).c_str(),
+                           level);
     }
     return 0;
 }
@@ -136,7 +142,7 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
     OraJobObject* job = m_errors.jobObject;
     const bool convert = OraInfoText::ConvertLevelAsked();
     m_errors.log.DebugLvl(tag, 2, "KYGlobalParam=[%d], to change RmanBackupLevel for third party single jobid %s",
-                          convert ? 1 : 0, firstArchName.c_str());
+                          convert ? 1 : 0, SystemName::Shown(firstArchName).c_str());
     bool incremental = false;
     if (convert) {
         int level = 0;
@@ -146,7 +152,8 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
     } else {
         std::string value;
         if (OraInfoText::EnvAsksIncremental(value) && job) {
-            m_errors.log.DebugLvl(tag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s", value.c_str());
+            m_errors.log.DebugLvl(tag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s",
+                                  SystemName::Shown(value).c_str());
             incremental = true;
         }
     }

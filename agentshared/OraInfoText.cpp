@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "appmgr/KYGlobalParam.h"
+#include "common/PendingReason.h"
 #include "common/StringTrim.h"
 #include "jobmgr/KYJobClient.h"
 #include "orainfo/RmanPieceStore.h"
@@ -25,17 +26,12 @@ const char* const c_racNextChangeLogs = "G O";
 const char* const c_racNextChangeOffline = "H O";
 const char* const c_racNextChange = "Z O";
 
-const char c_parameterSeparator = 0x12;
 const int c_piecesPerLine = 4;
 
 const char* const c_convertLevelParam = "JMOracleIsToConvert3rdPartyBkpLevel";
 const char* const c_bkpLevelVariable = "KyOraBkpLvl";
 const char* const c_incrementalWord = "1";
 const size_t c_variableSize = 512;
-
-// Pending reason of a failed request: the Oracle error code itself.
-const int32_t c_oraErrSeverity = 6;
-const EvMessageType c_pendingMessageType = 300;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -221,6 +217,7 @@ void OraInfoText::ReportOraError(KYJobClient* client, int64_t oraErrCode)
 {
     if (!client || oraErrCode == 0)
         return;
-    client->setPendingCauseAndEvent(static_cast<int32_t>(oraErrCode), c_oraErrSeverity, 0, false, c_pendingMessageType,
-                                    false, 0, 0, 0, 0);
+    // The pending reason of a failed request is the Oracle error code itself.
+    client->setPendingCauseAndEvent(static_cast<int32_t>(oraErrCode), pendingreason::c_severity, 0, false,
+                                    pendingreason::c_messageType, false, 0, 0, 0, 0);
 }

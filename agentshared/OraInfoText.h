@@ -68,7 +68,9 @@ public:
     // is not log-only asks "H O".
     static const char* LegacyNextChangeRequest(const BackupKind& kind);
 
-    // The date, byte 0x12 and the next change, cut to size - 1 characters.
+    // Stands between the date and the next change of the backup parameters.
+    static constexpr char c_parameterSeparator = 0x12;
+    // The date, the separator and the next change, cut to size - 1 characters.
     static std::string BackupParameters(const std::string& date, const std::string& nextChange, size_t size);
 
     // True when the job id stands in the name as a whole decimal number (no

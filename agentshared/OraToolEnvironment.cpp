@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
+#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
@@ -29,6 +32,38 @@ void OraToolEnvironment::Value(char** values, Index index, const std::string& va
     values[index] = ::strdup(value.c_str());
 }
 
+OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** values, const Entries& entries,
+                                                       size_t libraryPathRoom, LibraryPathRule libraryPath,
+                                                       std::string& failure)
+{
+    for (int i = eHome; i <= eNlsLang; ++i)
+        Name(names, static_cast<Index>(i));
+    Value(values, eHome, entries.home);
+    Value(values, eSid, entries.sid);
+    Value(values, eNlsLang, entries.nlsLang);
+
+    char installDir[c_dirSize] = {};
+    if (AgentNames::TrelvanBasePath(installDir, sizeof installDir) != 0)
+        return eNoInstallDir;
+    std::vector<char> current(libraryPathRoom, '\0');
+    const size_t length = GETENVIRONMENTVARIABLE(agentword::c_libraryPathVariable, current.data(), current.size());
+    if (length >= current.size()) {
+        char text[c_failureSize];
+        std::snprintf(text, sizeof text, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
+                      static_cast<int>(length));
+        failure = text;
+        return eLibraryPathUnread;
+    }
+    const std::string path = length > 0 ? std::string(current.data()) : std::string();
+    Value(values, eLibraryPath, libraryPath(path, installDir, entries.home));
+    Value(values, eUser, entries.user);
+    if (!entries.tnsAdmin.empty()) {
+        Name(names, eTnsAdmin);
+        Value(values, eTnsAdmin, entries.tnsAdmin);
+    }
+    return eFilled;
+}
+
 bool OraToolEnvironment::Set(const char* name, const char* value, std::string& failure)
 {
     if (SETENVIRONMENTVARIABLE(name, value) != 0)
@@ -48,8 +83,8 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
-        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath.c_str(),
-                    GETLASTERROR());
+        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]",
+                    SystemName::Shown(sqlPath).c_str(), GETLASTERROR());
     else
-        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", sqlPath.c_str());
+        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", SystemName::Shown(sqlPath).c_str());
 }

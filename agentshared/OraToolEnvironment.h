@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class EvEvent;
@@ -16,6 +17,27 @@ public:
     // the caller releases each entry with free().
     static void Name(char** names, Index index);
     static void Value(char** values, Index index, const std::string& value);
+
+    // What the lists hold for one run.
+    struct Entries {
+        std::string home;
+        std::string sid;
+        std::string nlsLang;
+        std::string user;
+        std::string tnsAdmin;  // empty: no entry
+    };
+    // An agent's LD_LIBRARY_PATH for its tools, from the path its process was
+    // started with (empty when none), the product's install directory and the
+    // Oracle home.
+    typedef std::string (*LibraryPathRule)(const std::string& current, const std::string& installDir,
+                                           const std::string& home);
+    enum Fill { eFilled, eNoInstallDir, eLibraryPathUnread };
+    // Fills both lists with the entries and the library path. The process's
+    // LD_LIBRARY_PATH is read into `libraryPathRoom` bytes; one that does not
+    // fit is no empty path (the tools would lose its entries):
+    // eLibraryPathUnread, with `failure` telling so.
+    static Fill FillLists(char** names, char** values, const Entries& entries, size_t libraryPathRoom,
+                          LibraryPathRule libraryPath, std::string& failure);
 
     // Sets a process variable; false with the failure's text in `failure`.
     static bool Set(const char* name, const char* value, std::string& failure);

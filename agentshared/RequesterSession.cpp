@@ -8,7 +8,6 @@
 
 namespace {
 const int c_disconnectTimeoutSec = 60;
-const uint32_t c_disconnectPauseMs = 900;
 }  // namespace
 
 void RequesterSession::Close(EvEvent& event, const char* tag, CKyNetwork*& connection)

@@ -9,7 +9,9 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/KYFendral.h"
 #include "appmgr/Subclient.h"
+#include "common/AsciiControl.h"
 #include "event/EvEvent.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "registry/Registry.h"
 #include "util/KyTime.h"
 
@@ -17,7 +19,6 @@ const char* const RmanNaming::c_jobIdMarker = "<KYJOBID>";
 
 namespace {
 
-const int32_t c_tagTooLongEvent = 0x12000042;
 const size_t c_messageSize = 1024;
 const size_t c_settingSize = 257;
 const char* const c_disableValue = "sDisableBackupPieceFormat";
@@ -33,8 +34,6 @@ const char* const c_tokenSubclient = "%SC%";
 const char* const c_tokenJob = "%JOB%";
 const char* const c_tokenDate = "%DATE%";
 const char* const c_tokenTime = "%TIME%";
-
-const int c_levelFull = 1;
 
 void ReplaceFirst(std::string& text, const char* token, const std::string& value)
 {
@@ -77,7 +76,7 @@ std::string RmanNaming::TagSafe(const std::string& text)
     out.reserve(text.size());
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '\'' || c == '"' || c == ';' || u < 0x20 || u == 0x7f)
+        if (c == '\'' || c == '"' || c == ';' || ascii::IsControl(u))
             continue;
         out += c;
     }
@@ -99,7 +98,7 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
     ReplaceFirst(tag, c_tokenPhase, values.dataPhase ? "DATA" : "LOG");
     if (values.hasSid)
         ReplaceFirst(tag, c_tokenSid, TagSafe(values.sid));
-    ReplaceFirst(tag, c_tokenLevel, values.backupLevel == c_levelFull ? "FULL" : "INCR");
+    ReplaceFirst(tag, c_tokenLevel, values.backupLevel == KYBKPLEVEL_FULL ? "FULL" : "INCR");
     if (Has(tag, c_tokenFendral)) {
         uint64_t number = 0;
         // An unknown Fendral stands as 0: the tag only labels the backup sets.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class EvEvent;
@@ -12,6 +13,8 @@ class RmanNaming {
 public:
     // RMAN refuses longer tags.
     static constexpr size_t c_maxTagLength = 31;
+    // The event that reports a tag cut to the limit.
+    static constexpr int32_t c_tagTooLongEvent = 0x12000042;
     // Stands for the job id in a custom format and in a preview run's default.
     static const char* const c_jobIdMarker;  // "<KYJOBID>"
 
@@ -29,7 +32,7 @@ public:
     // Expands the template held in `tag` in place: each token, in its order,
     // replaced once where it first occurs in the text expanded so far; the date
     // and time of `time` in UTC, or in local time with `localTime`. A result
-    // longer than the limit is reported on `event` (event 0x12000042 and an
+    // longer than the limit is reported on `event` (c_tagTooLongEvent and an
     // error line under `logTag`) and cut to the limit.
     static void ExpandTag(std::string& tag, const TagValues& values, long long time, bool localTime, EvEvent& event,
                           const char* logTag);

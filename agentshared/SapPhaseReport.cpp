@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "appmgr/KYAppType.h"
+#include "common/SystemName.h"
 #include "common/files/NamedPath.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
@@ -14,8 +16,6 @@ namespace {
 
 // The BR*Tools interface the agents serve.
 const char* const c_brInterface = SapJobProgress::c_interfaceRmanUtil;
-const unsigned long c_appTypeSapForOracle = 61;
-const unsigned long c_appTypeSapForOracleSapDb = 79;
 const size_t c_dirSize = 1024;
 // A list of the files of a phase, one a line; far longer is no such list.
 const uint64_t c_maxCountedBytes = 64ull * 1024 * 1024;
@@ -69,13 +69,13 @@ std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool
     }
     const int rc = CreateSubclientDir(dir);
     if (rc != 0)
-        event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", dir, rc);
+        event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", SystemName::Shown(dir).c_str(), rc);
     return dir;
 }
 
 bool SapPhaseReport::Serves(bool restore) const
 {
-    if (m_job.appType != c_appTypeSapForOracle && m_job.appType != c_appTypeSapForOracleSapDb) {
+    if (m_job.appType != KY_APPTYPE_SAP_ORACLE && m_job.appType != KY_APPTYPE_SAP_ORACLE_SAPDB) {
         m_event.Debug(m_tag, "app type is not KY_APPTYPE_SAP_FOR_ORACLE or KY_APPTYPE_SAP_FOR_ORACLE_FOR_SAPDB");
         return false;
     }

@@ -40,7 +40,7 @@ const double c_goal = 12;
 const unsigned long long c_restore = OraBaseContext::eJmRestore;
 const unsigned long long c_dataRestorePhase = OraBaseContext::eJmDataRestorePhase;
 const unsigned long long c_tableRestore = OraBaseContext::eJmTableRestore;
-const int32_t c_blockLevelCopy = 0x200;
+const int32_t c_blockLevelCopy = archtype::c_flagBlockLevelCopy;
 
 using namespace taskopt::snapshot;
 using namespace taskopt::restore;

@@ -15,6 +15,9 @@ const int32_t c_data = 1;
 const int32_t c_logs = 4;
 const int32_t c_snapMetadata = 6;
 
+// An archive file's flag: the file is a block-level copy.
+const int32_t c_flagBlockLevelCopy = 0x200;
+
 // The name the archive manager gives a file that has none.
 const char* const c_unnamedFile = "Not Named";
 

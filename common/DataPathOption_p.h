@@ -3,7 +3,14 @@
 #include <cstdint>
 #include <string>
 
-// The agent's own data-path record: the data path plus the media-parameters file.
+// The agent's own data-path record: the thirteen fields of the job manager's
+// DataPathOption, then the media-parameters file. The library reads only the
+// file's path (a flow reads the data path itself into a fresh DataPathOption);
+// the other fields stay because the record is a member of both exported agent
+// classes, whose layout the agent executables are built against: a field
+// dropped would move every member after it. It is a record of its own, not a
+// DataPathOption with one field more, so that a change of the job manager's
+// record does not move the agents' members either.
 struct DataPathOption_p {
     bool m_valid = false;
     int32_t m_value1 = 0;

@@ -4,8 +4,10 @@
 #include <cstring>
 
 // The control agent's failure reply to a job creation (message 0x1200002c).
-// Kind 1 means invalid media parameters.
 struct OraControlAgentCreateJob_t {
+    // The kind of a failure the media parameters caused.
+    static constexpr int32_t c_kindMediaParameters = 1;
+
     OraControlAgentCreateJob_t() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 
     int32_t m_kind;

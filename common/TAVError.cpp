@@ -6,14 +6,14 @@
 #include <cstring>
 #include <utility>
 
+#include "common/PendingReason.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobClient.h"
 
 namespace {
 
 const char* const c_sendTag = "TAVError::SendMsg";
-const int32_t c_textEventId = 0x48000097;
-const EvMessageType c_messageType = 300;
+// An error value's pending reason carries its own severity.
 const int32_t c_pendingSeverity = 9;
 const size_t c_tagSize = 1024;
 
@@ -101,11 +101,12 @@ void TAVError::SendMsg()
         event.Debug(c_sendTag, "setting JPR for jobId %llu", jobId);
         if (messageId != 0) {
             m_jobObject->AppendArguments(m_message.GetArguments());
-            m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, c_messageType, false, 0, 0, 0,
-                                                 0);
+            m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, pendingreason::c_messageType,
+                                                 false, 0, 0, 0, 0);
         } else if (!m_errorText.empty()) {
             m_jobObject->addArgument(m_errorText.c_str(), EV_ARG_STRING);
-            m_jobObject->setPendingCause(c_textEventId, nullptr, false, c_messageType, 0, 0, 0, false, 0, 0, 0, 0);
+            m_jobObject->setPendingCause(pendingreason::c_textEvent, nullptr, false, pendingreason::c_messageType, 0, 0,
+                                         0, false, 0, 0, 0, 0);
         }
         return;
     }
@@ -116,7 +117,7 @@ void TAVError::SendMsg()
         event.MajorEvent(messageId, event.getJobId(), 0);
     } else if (!m_errorText.empty()) {
         event.addArgument(m_errorText.c_str(), EV_ARG_STRING);
-        event.MajorEvent(c_textEventId, 0, 0);
+        event.MajorEvent(pendingreason::c_textEvent, 0, 0);
     }
 }
 

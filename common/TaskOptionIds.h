@@ -104,7 +104,10 @@ const uint32_t c_optRebalancePath = 0x734ef1ae;
 // the browse of its tables.
 namespace tablerestore {
 
-const uint32_t c_optTableRestoreFlags = 0x0001d4c5;  // 64-bit: 0x1 auxiliary named by the user, 0x2 drop the table
+const uint32_t c_optTableRestoreFlags = 0x0001d4c5;  // 64-bit, the bits below
+const uint64_t c_bitAuxiliaryNamed = 0x1;            // the user named the auxiliary instance
+const uint64_t c_bitDropTable = 0x2;                 // drop the table before it is restored
+const uint64_t c_bitTableRestore = 0x4;              // the restore is a table-level one
 const uint32_t c_optStagingPath = 0x4165ff5f;
 const uint32_t c_optAuxPfile = 0x196d9628;
 const uint32_t c_optAuxSid = 0x5e6f4dd9;

@@ -16,5 +16,5 @@ struct DuplicateTargetProp_t {
     std::string m_service;
     std::string m_sid;
     bool m_detailsGiven;
-    int m_backupRole;  // 2 SYSBACKUP, any other value SYSDBA
+    int m_backupRole;  // OraInfoBase::eConnectAsSysBackup: SYSBACKUP; any other value SYSDBA
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -43,12 +44,15 @@ inline std::string Slashed(std::string path)
     return path;
 }
 
+// The index failure event.
+const int32_t c_evLookupFailed = 0x1200002F;
+
 // A lookup that left the tables or tablespaces empty, or failed: reported with
 // the index failure event.
 inline TAVError LookupFailure(const char* operation, const char* signature, int line, const char* text)
 {
     EvMessageContainer message;
-    message.SetMessageID(0x1200002F, true);
+    message.SetMessageID(c_evLookupFailed, true);
     message << "Failed to fetch tables selected for restore from Indexing"
             << "Please check the logs and connectivity between Varnhub and Quayhost";
     return ctxfail::Message(true, operation, signature, line, message, text);

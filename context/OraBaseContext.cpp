@@ -1,4 +1,5 @@
 #include "context/OraBaseContext.h"
+#include "common/SystemName.h"
 
 #include <cerrno>
 #include <climits>
@@ -168,7 +169,7 @@ std::string OraBaseContext::GetBkpIndexMangledQH()
 {
     if (!Priv().m_bkpIndexMangledQH.empty()) {
         ctxlog::Writer(3, "std::string OraBaseContext::GetBkpIndexMangledQH()", __LINE__, "-idxqh being used:[%s]",
-                       Priv().m_bkpIndexMangledQH.c_str());
+                       SystemName::Shown(Priv().m_bkpIndexMangledQH).c_str());
         return Priv().m_bkpIndexMangledQH;
     }
     return GetQHHostName();

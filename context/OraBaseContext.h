@@ -96,7 +96,9 @@ public:
         eOptTaskScript = 0x20,
         eOptCustomScript = 0x40,
         eOptNoSnapIndexFile = 0x2000,
-        eOptSnapIntegrityCheck = 0x4000,
+        eOptSnapIntegrityCheck = 0x4000,  // also set by a redirected path's flag 2
+        eOptPathFlag4 = 0x8000,           // a redirected path's flag 4
+        eOptNoPathFlags = 0x20000,        // a redirected path without flags
     };
     // Oracle backup modes of the subclient (GetOraBkpMode); the offline mode
     // adds eJmOffline, mode 3 eJmBackupMode3.
@@ -111,6 +113,15 @@ public:
     // The client command line's words before the job id and the job token.
     static constexpr const char* c_jobIdWord = " -j ";
     static constexpr const char* c_jobTokenWord = " -jt ";
+    // Events and messages the context raises: a snapshot validation asked of
+    // a restore that cannot do it, a light-out lock that failed, a temporary
+    // directory that could not be made, a snapshot job that is not there, a
+    // restore from a snapshot copy.
+    static constexpr int32_t c_evSnapValidateNotApplicable = 0x1200008b;
+    static constexpr int32_t c_evLightOutLockFailed = 0x1200007d;
+    static constexpr int32_t c_evTempDirFailed = 0x48000012;
+    static constexpr int32_t c_evSnapJobNotFound = 0x12000065;
+    static constexpr int32_t c_evRestoreFromSnapCopy = 0x12000043;
     // Point-in-time partial-restore flags; no operation of the library sets one.
     enum PITRestore { ePITNone = 0 };
 

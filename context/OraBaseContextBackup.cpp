@@ -41,7 +41,6 @@ using namespace taskopt::backup;
 const char* const c_imageCopyXportKeyPrefix = "sIMAGECOPY_WITH_XPORT_FOR_";
 const char* const c_disableBlockTrackingKey = "sSNAP_BACKUP_DISABLE_BLOCK_TRACKING";
 
-const int32_t c_evLightOutLockFailed = 0x1200007d;
 const char* const c_lightOutNameHoldsNul = "Light-out lock name [%s] holds a NUL";
 
 // What the failed reads name.
@@ -120,7 +119,7 @@ TAVError OraBaseContext::FetchBackupOptions()
     uint64_t backupSetting = 0;
     if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
         return InstanceQueryFailed(op, sig, __LINE__, "getBackupSetting");
-    m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
+    m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
 
     bool flag = m_backupCtrlFiles;
     if (PropertyQueryFailed(subclient->getBackupControlFiles(flag)))
@@ -240,7 +239,7 @@ TAVError OraBaseContext::FetchBackupOptions()
             if (PropertyQueryFailed(subclient->getImageCopyDir(dir)))
                 return OptionQueryFailed(op, sig, __LINE__, "getImageCopyDir");
             Priv().m_imageCopyDir = dir;
-            ctxlog::Writer(0, sig, __LINE__, "this is image copy backup at %s", dir.c_str());
+            ctxlog::Writer(0, sig, __LINE__, "this is image copy backup at %s", SystemName::Shown(dir).c_str());
         }
 
         if (IsImageCopyBkp()) {
@@ -258,7 +257,7 @@ TAVError OraBaseContext::FetchBackupOptions()
             // A name with a NUL inside has no value of its own.
             if (SystemName::IsWhole(key) && GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false,
                                                                  m_regSectionName.c_str()) == 0) {
-                ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", key.c_str(), xport);
+                ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", SystemName::Shown(key).c_str(), xport);
                 if (xport[0] != '\0') {
                     // Decimal like atoi, but a number beyond the int range is
                     // not taken rather than overflowing.
@@ -353,7 +352,7 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
     if (PropertyQueryFailed(subclient->getStartupPFilePath(pfile)))
         return OptionQueryFailed(op, sig, __LINE__, "getStartupPFilePath");
     m_oraProp->m_pfilePath = pfile;
-    Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", pfile.c_str());
+    Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", SystemName::Shown(pfile).c_str());
     return TAVError::Success();
 }
 
@@ -394,7 +393,7 @@ TAVError OraBaseContext::LockLightOutMutex()
     errno = 0;
     if (!mutex->lock(0u)) {
         const int errorCode = errno;
-        Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", name,
+        Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", SystemName::Shown(name).c_str(),
                    static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
         // Never taken, so never released: the context forgets it at once.
         mutex.reset();
@@ -405,7 +404,7 @@ TAVError OraBaseContext::LockLightOutMutex()
                                 "complete");
     }
     m_lightOutMutex = std::move(mutex);
-    Ev().Debug(tag, "Locked mutex %s", name);
+    Ev().Debug(tag, "Locked mutex %s", SystemName::Shown(name).c_str());
     return TAVError::Success();
 }
 
@@ -495,7 +494,7 @@ void OraBaseContext::InitSnapIndexType()
         0, sig, __LINE__,
         "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
         "%d  original snapjob %d copy precedence %d",
-        first.m_archFileId, first.m_name.c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
+        first.m_archFileId, SystemName::Shown(first.m_name).c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
         first.m_sourceSnapJob, query.m_copyPrecedence);
 }
 

@@ -47,7 +47,6 @@ const char* const c_wordSessionServer = "  -useKyNwSrv";
 const char* const c_wordVhOffline = " -vhOffLine";
 
 const char* const c_channelFileFormat = "/ora_channel_%lld";
-const int32_t c_evTempDirFailed = 0x48000012;
 const char* const c_tempDirFailed = "Failed to Get Temp Directory";
 
 std::string Number(const char* format, long long value)

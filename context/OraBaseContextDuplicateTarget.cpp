@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 
 #include "appmgr/ClientApplicationList.h"
 #include "appmgr/InstanceByName.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
@@ -16,8 +18,10 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
+#include "context/RacNodeStatus.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
+#include "orainfo/OraInfoBase.h"
 
 namespace {
 
@@ -32,9 +36,8 @@ const char* const c_byDbNameOp = "GetInstanceIdFromDBName";
 
 using namespace taskopt::restore;
 
-const KYAppType c_oracleAppType = 22;
 const int c_instanceListFlags = 1;
-const int c_sysbackupRole = 2;
+const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 
 // The working buffer a stored target password is deciphered in.
 const size_t c_passwordBuffer = 1024;
@@ -42,15 +45,11 @@ const size_t c_passwordBuffer = 1024;
 const char* const c_nodeDecipherFailed = "Target instance %s password decrypt failed";
 const char* const c_instanceDecipherFailed = "Target instance password decrypt failed";
 
-// RAC node states in which the node's database is mounted or open: 93 mounted,
-// 94 read only, 95 read write, 96 read only with apply.
-const uint32_t c_racNodeMounted = 93;
-const uint32_t c_racNodeOpenLast = 96;
-
+// A node serves when its database is mounted or open.
 bool RacNodeCanServe(const OracleRacInstanceInfo& node)
 {
-    const uint32_t status = static_cast<uint32_t>(node.m_status);
-    return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
+    const int32_t status = static_cast<int32_t>(static_cast<uint32_t>(node.m_status));
+    return status >= eRacInstMounted && status <= eRacInstReadOnlyWithApply;
 }
 
 TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
@@ -101,19 +100,19 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         int64_t found = 0;
         InstanceByName byName;
         const int byNameAnswer =
-            byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), c_oracleAppType, dupName, found);
+            byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dupName, found);
         if (byNameAnswer < 0)
             return Unread(__LINE__, "instance", dupName.c_str());
         if (byNameAnswer != 1) {
             unsigned long byDbName = 0;
-            const TAVError byDbNameError =
-                GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId), c_oracleAppType, dupName, byDbName);
+            const TAVError byDbNameError = GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId),
+                                                                   KY_APPTYPE_ORACLE, dupName, byDbName);
             // Reported failures are queries that failed; the others found no instance.
             if (byDbNameError.IsError() && byDbNameError.IsSetJPR())
                 return TAVError(byDbNameError, false);
             if (byDbNameError.IsError()) {
                 Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
-                           static_cast<int>(c_oracleAppType), dupName.c_str());
+                           static_cast<int>(KY_APPTYPE_ORACLE), SystemName::Shown(dupName).c_str());
                 target = DuplicateTargetProp_t();
                 target.m_targetName = dupName;
                 target.m_detailsGiven = false;
@@ -124,7 +123,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         dstInstanceId = static_cast<unsigned long>(found);
     }
 
-    Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName.c_str());
+    Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId),
+               SystemName::Shown(dupName).c_str());
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
         return Fail(__LINE__, MakeString("Duplicate restore instance is same as source instance"));
 
@@ -134,7 +134,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         m_rstTask->getIntOption(c_optDataMasking, dataMasking);
     if (dataMasking != 0)
         Ev().Debug(c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
-                   static_cast<long>(dstInstanceId), dupName.c_str());
+                   static_cast<long>(dstInstanceId), SystemName::Shown(dupName).c_str());
 
     if (instance && PropertyQueryFailed(instance->getOracleBackupRole(target.m_backupRole)))
         return Unread(__LINE__, c_instanceProperty, "getOracleBackupRole");
@@ -161,7 +161,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             return Fail(__LINE__, MakeString(" Not found valid RAC instance to do duplicate. Please make sure at least "
                                              "once instance is OPEN/MOUNTED mode and resume the job"));
         const OracleRacInstanceInfo& node = *chosen;
-        Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation", node.m_instanceName.c_str());
+        Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation",
+                   SystemName::Shown(node.m_instanceName).c_str());
         if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
             return Fail(__LINE__, MakeString("Target instance User AND/OR SID is empty"));
 
@@ -172,11 +173,11 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         if (outcome == ctxpwd::eTooLong)
             return TooLong(__LINE__, "target " + node.m_instanceName);
         if (outcome == ctxpwd::eNotDeciphered)
-            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, node.m_instanceName.c_str()));
+            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, SystemName::Shown(node.m_instanceName).c_str()));
         if (outcome == ctxpwd::eDecipheredEmpty)
             return Fail(__LINE__,
                         MakeString("Target instance Password decryption failed. Check target %s password is not empty",
-                                   node.m_instanceName.c_str()));
+                                   SystemName::Shown(node.m_instanceName).c_str()));
         target.m_connectPassword = std::move(plain);
         target.m_service = node.m_connectService;
         target.m_sid = node.m_instanceName;
@@ -215,9 +216,10 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_sid = sid;
     }
 
-    Ev().Debug(c_tag, "duplicate to :%s, target details provided", target.m_targetName.c_str());
-    Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s", target.m_sid.c_str(),
-               target.m_connectUser.c_str(), target.m_service.c_str(),
+    Ev().Debug(c_tag, "duplicate to :%s, target details provided", SystemName::Shown(target.m_targetName).c_str());
+    Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s",
+               SystemName::Shown(target.m_sid).c_str(), SystemName::Shown(target.m_connectUser).c_str(),
+               SystemName::Shown(target.m_service).c_str(),
                target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
     return TAVError::Success();
 }
@@ -248,5 +250,5 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
     }
     return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
                          MakeString(" Not found any instance for %s dbname and appType %luunder client %lu",
-                                    dbName.c_str(), appType, clientId));
+                                    SystemName::Shown(dbName).c_str(), appType, clientId));
 }

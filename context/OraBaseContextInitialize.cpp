@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstring>
@@ -97,7 +98,7 @@ int OraBaseContext::SetJobModes()
     else
         m_oraObjNameList = c_objListDataBackup;
 
-    Ev().Debug("OraBaseContext::setJobModes", "m_oraObjNameList = [%s]", m_oraObjNameList.c_str());
+    Ev().Debug("OraBaseContext::setJobModes", "m_oraObjNameList = [%s]", SystemName::Shown(m_oraObjNameList).c_str());
 
     if (GetJobMode() & eJmSnapClone) {
         m_oraObjNameList.clear();
@@ -121,8 +122,8 @@ int OraBaseContext::ReadClientHooks()
         m_oraObjNameList = c_objListBrowseOnly;
         RemoveJobMode(eJmIndexBrowse);
         Ev().Debug("OraBaseContext::ReadClientHooks",
-                   "Registry key sSKIPBACKUPBROWSE is set to [%s]. Updating m_oraObjNameList to [%s]", value,
-                   m_oraObjNameList.c_str());
+                   "Registry key sSKIPBACKUPBROWSE is set to [%s]. Updating m_oraObjNameList to [%s]",
+                   SystemName::Shown(value).c_str(), SystemName::Shown(m_oraObjNameList).c_str());
     }
     return 0;
 }

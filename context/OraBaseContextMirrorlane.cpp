@@ -95,7 +95,7 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(taskAppType, nullptr)))
         return Unread(__LINE__, ctxfail::c_restoreTaskValue, "source application type");
     ctxlog::Writer(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
-    m_copyPrec = static_cast<int>(copyPrec & 0xffffffffULL);
+    m_copyPrec = static_cast<int>(static_cast<uint32_t>(copyPrec));
 
     GetArchFileListByTimeArgs_t query;
     query.m_appId = static_cast<int32_t>(GetSubclientId());
@@ -160,7 +160,7 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
         tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
         static_cast<unsigned long>(first.getint64(M::c_lastRestoreTimeTag, M::c_classCheck, M::c_lastRestoreTimeCheck)),
         static_cast<int32_t>(replicationId), jobId);
-    SetReplicationId(static_cast<unsigned int>(replicationId & 0xffffffffLL));
+    SetReplicationId(static_cast<unsigned int>(replicationId));
     return 0;
 }
 

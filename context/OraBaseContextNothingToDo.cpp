@@ -5,6 +5,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/PendingReason.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -22,7 +23,6 @@ const int64_t c_phaseLogs = 5;
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 
-const int32_t c_evSnapValidateNotApplicable = 0x1200008b;
 using ctxfail::c_restoreOption;
 
 // The job's archive files of one type. A failed query answers no files, so
@@ -176,8 +176,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             Ev().Debug(tag, "Validate option for snap restore is not applicable.");
             goAhead = false;
             if (!(mode & eJmPreview) && m_jobObject)
-                m_jobObject->setPendingCauseAndEvent(c_evSnapValidateNotApplicable, 6, 0, false, 300, false, 0, 0, 0,
-                                                     0);
+                m_jobObject->setPendingCauseAndEvent(c_evSnapValidateNotApplicable, pendingreason::c_severity, 0, false,
+                                                     pendingreason::c_messageType, false, 0, 0, 0, 0);
             return TAVError::Success();
         }
     }

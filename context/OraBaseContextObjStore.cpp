@@ -1,9 +1,11 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "armgr/ArMgrClientAPI.h"
+#include "common/ArchDataTypes.h"
 #include "common/SystemWords.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -18,7 +20,6 @@ const char* const c_tagSetCopy = "OraBaseContext::SetCopyForNFSObjStoreEngine";
 const char* const c_probeSwitch = "nORACLE_NFSOBJSTORE_SNAP_RESTORE";
 const char* const c_copyIdSection = "Quayhost";
 const char* const c_copyIdFormat = "OBJSTORE_RESTORE_COPYID_%lld";
-const int32_t c_flagBlockLevelCopy = 0x200;
 const uint32_t c_snapActionFlags = 2;
 const uint32_t c_snapRetrieveValidFlags = 0x25;
 
@@ -43,7 +44,8 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
     std::vector<ArchFileListByTimeElement_t>& files = probe.m_files;
     if (answer != 0 || files.empty()) {
         Ev().DebugLvl(c_tagProbe, 0, " ArchMgr retCode=[%s], no archFiles found for given criteria",
-                      answer == 1 ? "E_ARCH_NO_AFILE" : (answer == 0 ? "Empty archFileList" : "FAILED"));
+                      answer == ArMgrClientAPI::c_nothingMatched ? "E_ARCH_NO_AFILE"
+                                                                 : (answer == 0 ? "Empty archFileList" : "FAILED"));
     } else {
         ReverseAFileListByJob(probe);
         // The newest snapshot of the range goes to the front for the check below.
@@ -57,7 +59,7 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
             if (file.m_selection != 1)
                 continue;
             if (!file.m_snapCopy) {
-                if (file.m_flags & c_flagBlockLevelCopy)
+                if (file.m_flags & archtype::c_flagBlockLevelCopy)
                     continue;
                 Ev().DebugLvl(c_tagProbe, 3, "Non Snap JobId:%d", files[0].m_jobId);
                 break;
@@ -113,9 +115,10 @@ int OraBaseContext::SetCopyForNFSObjStoreEngine()
     std::snprintf(name, sizeof(name), c_copyIdFormat, GetJobId());
     const int64_t copyPrec = m_copyPrec;
     if (KYPlatformInfo().setNumber(c_copyIdSection, name, static_cast<uint64_t>(copyPrec)) == 0) {
-        Ev().Error(c_tagSetCopy, "Setting [%s]=[%d] key in Quayhost registry failed", name, m_copyPrec);
+        Ev().Error(c_tagSetCopy, "Setting [%s]=[%d] key in Quayhost registry failed", SystemName::Shown(name).c_str(),
+                   m_copyPrec);
         return -1;
     }
-    Ev().DebugLvl(c_tagSetCopy, 0, "<%s>:<%d> set for ObjStoreEngine", name, m_copyPrec);
+    Ev().DebugLvl(c_tagSetCopy, 0, "<%s>:<%d> set for ObjStoreEngine", SystemName::Shown(name).c_str(), m_copyPrec);
     return 0;
 }

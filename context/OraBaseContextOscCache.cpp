@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdint>
@@ -151,10 +152,11 @@ int OraBaseContext::PopulateOSCSubclient()
                        answer);
         return -1;
     }
-    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", output.c_str());
+    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", SystemName::Shown(output).c_str());
     Resp response;
     if (response.unserialize(output) != 0) {
-        ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]", output.c_str());
+        ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]",
+                       SystemName::Shown(output).c_str());
         return -1;
     }
     const CNMessageList* entries = static_cast<const Resp&>(response).getlistobject(

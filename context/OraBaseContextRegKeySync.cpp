@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/MakeString.h"
+#include "common/SystemName.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
@@ -23,11 +24,8 @@ const char* const c_syncSwitchDone = "N";
 const char* const c_refusedName = "Refused registry key [%s] from Varnhub: not asked for";
 const char* const c_refusedControl = "Refused registry key [%s] from Varnhub: the value holds a control character";
 const char* const c_refusedLength = "Refused registry key [%s] from Varnhub: the value is longer than %zu characters";
-// A refused name is printed up to what a name slot holds.
+// A refused name is shown up to what a name slot holds.
 const size_t c_printedNameMax = 127;
-const char* const c_cutMark = "...";
-const unsigned char c_firstPrintable = 0x20;
-const unsigned char c_delete = 0x7F;
 
 // The tuning values administered on the Varnhub server, in request order.
 const char* const c_syncedRegKeys[] = {
@@ -91,40 +89,6 @@ bool AskedFor(const std::string& name)
     return false;
 }
 
-// The ASCII control characters, whatever the process's locale says.
-bool IsControl(unsigned char c) { return c < c_firstPrintable || c == c_delete; }
-
-bool HoldsControlCharacter(const std::string& text)
-{
-    for (const char c : text)
-        if (IsControl(static_cast<unsigned char>(c)))
-            return true;
-    return false;
-}
-
-// A name from the server as a log line may carry it: anything but printable
-// ASCII, and the backslash, as \xNN; and no more than a name slot holds.
-std::string Printable(const std::string& name)
-{
-    static const char c_hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (i == c_printedNameMax) {
-            out += c_cutMark;
-            break;
-        }
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsControl(c) || c > c_delete || c == '\\') {
-            out += "\\x";
-            out += c_hex[c >> 4];
-            out += c_hex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
@@ -162,7 +126,8 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
     if (server.fetchRegKeys(static_cast<uint32_t>(GetAppType()), GetJobId(), request) != 0)
         return ctxfail::Text(true, op, sig, __LINE__, MakeString("Fetching registry keys from Varnhub failed"));
 
-    Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section", m_regSectionName.c_str());
+    Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section",
+                  SystemName::Shown(m_regSectionName).c_str());
     const CNMessageList* answer = static_cast<const List&>(request).getlistobject(
         List::c_keysField, List::c_keysTag, List::c_classCheck, List::c_keysCheck);
     if (answer) {
@@ -174,10 +139,10 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
             const std::string value =
                 entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck, Key::c_valueCheck);
             if (!AskedFor(name)) {
-                Ev().Error(tag, c_refusedName, Printable(name).c_str());
+                Ev().Error(tag, c_refusedName, SystemName::Shown(name, c_printedNameMax).c_str());
                 continue;
             }
-            if (HoldsControlCharacter(value)) {
+            if (SystemName::HoldsControl(value)) {
                 Ev().Error(tag, c_refusedControl, name.c_str());
                 continue;
             }
@@ -186,9 +151,11 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
                 Ev().Error(tag, c_refusedLength, name.c_str(), longest);
                 continue;
             }
-            Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", name.c_str(), value.c_str());
+            Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", SystemName::Shown(name).c_str(),
+                          SystemName::Shown(value).c_str());
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
-                Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", name.c_str(), value.c_str());
+                Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", SystemName::Shown(name).c_str(),
+                           SystemName::Shown(value).c_str());
         }
     }
 

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <vector>
@@ -34,7 +35,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     ArMgrClientAPI archiveManager;
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = archiveManager.getArchFileListForJob(&query, &files);
-    if (answer == 1) {
+    if (answer == ArMgrClientAPI::c_nothingMatched) {
         Ev().DebugLvl(tag, 2, "No archive files found for the job [%lld]", GetJobId());
         m_restartMode = false;
         return TAVError::Success();
@@ -59,8 +60,8 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     }
     m_lastArchFileName = chosen->m_name;
     m_restartMode = true;
-    Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu", chosen->m_name.c_str(),
-               static_cast<unsigned long>(chosen->m_fileType));
+    Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu",
+               SystemName::Shown(chosen->m_name).c_str(), static_cast<unsigned long>(chosen->m_fileType));
     if (chosen->m_fileType != static_cast<uint64_t>(archtype::c_data))
         return TAVError::Success();
 
@@ -86,7 +87,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
             Ev().Debug(tag,
                        "Valid data Archive file [%s] detected on another subclient %d since the current job went to "
                        "pending. So, restarting the job from begining",
-                       file.m_name.c_str(), file.m_subclientId);
+                       SystemName::Shown(file.m_name).c_str(), file.m_subclientId);
             m_restartMode = false;
             m_lastArchFileName.clear();
             break;

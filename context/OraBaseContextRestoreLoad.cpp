@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdlib>
@@ -54,7 +55,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         int64_t appType = 0;
         if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType, nullptr)))
             return Unread(__LINE__, "source application type");
-        SetAppType(static_cast<KYAppType>(appType & 0xffffffffLL));
+        SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     }
     int64_t subclientId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(subclientId, nullptr)))
@@ -64,7 +65,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     int64_t srcClientId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcClientId(srcClientId, nullptr)))
         return Unread(__LINE__, "source client id");
-    SetClientId(static_cast<unsigned int>(srcClientId & 0xffffffffLL));
+    SetClientId(static_cast<unsigned int>(srcClientId));
     if (srcClientId <= 0)
         return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
     Ev().DebugLvl(c_tag, 3, " source clientId = %u", GetClientId());
@@ -104,9 +105,10 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (!vhHost)
         return Refuse(__LINE__, "failed lookup Varnhub hostname");
     m_vhHostName = vhHost;
-    Ev().DebugLvl(
-        c_tag, 3, "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
-        m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(), m_vhHostName.c_str());
+    Ev().DebugLvl(c_tag, 3,
+                  "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
+                  SystemName::Shown(m_clientName).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                  SystemName::Shown(m_clientHostnameMangled).c_str(), SystemName::Shown(m_vhHostName).c_str());
 
     bool syncAllowed = false;
     TAVError err = CheckSyncRestoreAllowed(syncAllowed);

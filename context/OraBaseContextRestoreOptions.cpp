@@ -32,11 +32,6 @@ TAVError Unread(const char* operation, const char* signature, int line, const ch
     return ctxfail::ReadFailed(operation, signature, line, c_restoreOption, option);
 }
 
-// Context option bits set from the redirected paths' flags.
-const unsigned long c_optBitPathFlag2 = 0x4000;
-const unsigned long c_optBitPathFlag4 = 0x8000;
-const unsigned long c_optBitNoPathFlags = 0x20000;
-
 // The per-process holder of the redirected datafile paths: filled once, by
 // the first call that has a redirect to fetch, and final from then on.
 struct OracleRestoreRedirectDatafilesPaths {
@@ -180,11 +175,11 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
                                                 "possible"));
         }
         if (flags & DBPathsListSearch::c_pathFlag2)
-            m_options |= c_optBitPathFlag2;
+            m_options |= eOptSnapIntegrityCheck;
         if (flags & DBPathsListSearch::c_pathFlag4)
-            m_options |= c_optBitPathFlag4;
+            m_options |= eOptPathFlag4;
         if (flags & DBPathsListSearch::c_noPathFlags)
-            m_options |= c_optBitNoPathFlags;
+            m_options |= eOptNoPathFlags;
     }
     if (IsPDBClone())
         return PopulateRenameInfoDetails();

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <string>
@@ -143,6 +144,7 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     }
 
     m_rmanNoCatalog = false;
-    Ev().Debug(c_tag, " Catalog User = [%s] Service = [%s]", prop.m_catalogUser.c_str(), prop.m_catalogService.c_str());
+    Ev().Debug(c_tag, " Catalog User = [%s] Service = [%s]", SystemName::Shown(prop.m_catalogUser).c_str(),
+               SystemName::Shown(prop.m_catalogService).c_str());
     return TAVError::Success();
 }

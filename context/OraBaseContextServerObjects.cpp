@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <cstring>
@@ -79,12 +80,12 @@ TAVError OraBaseContext::ResolveClientName()
         ReplaceClient(new KYClient(m_clientName, false, 0));
         if (m_client->lookup(nullptr) != 0)
             return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("client=%s lookup failed.", m_clientName.c_str()));
+                                 MakeString("client=%s lookup failed.", SystemName::Shown(m_clientName).c_str()));
         m_client->getNetworkHostname(m_clientHostName, nullptr);
         if (m_clientHostName.empty())
-            return ctxfail::Text(
-                true, "ResolveClientName", sig, __LINE__,
-                MakeString("HostName for the client=%s could not be retrieved.", m_clientName.c_str()));
+            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
+                                 MakeString("HostName for the client=%s could not be retrieved.",
+                                            SystemName::Shown(m_clientName).c_str()));
     }
     return TAVError::Success();
 }
@@ -114,7 +115,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
     // A read that delivers nothing counts as type 0 and fails below.
     uint64_t appType = 0;
     m_appId->getAppType(appType, nullptr);
-    SetAppType(static_cast<KYAppType>(appType & 0xffffffffULL));
+    SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     if (GetAppType() == 0)
         return ctxfail::Text(true, op, sig, __LINE__, MakeString("Invalid APPTYPE received"));
 
@@ -153,7 +154,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
             return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Client object from Varnhub"));
         uint64_t clientId = 0;
         client->getClientId(clientId, nullptr);
-        SetClientId(static_cast<unsigned int>(clientId & 0xffffffffULL));
+        SetClientId(static_cast<unsigned int>(clientId));
         if (!m_client)
             ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
         if (GetClientId() == 0)
@@ -171,9 +172,10 @@ TAVError OraBaseContext::InitAppMgrForBackup()
 
     UseLocalHostNames();
 
-    Ev().DebugLvl(
-        tag, 3, "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
-        m_clientName.c_str(), m_clientHostName.c_str(), m_clientHostnameMangled.c_str(), m_vhHostName.c_str());
+    Ev().DebugLvl(tag, 3,
+                  "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
+                  SystemName::Shown(m_clientName).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                  SystemName::Shown(m_clientHostnameMangled).c_str(), SystemName::Shown(m_vhHostName).c_str());
     return TAVError::Success();
 }
 

@@ -50,13 +50,35 @@ TAVError Unread(int line, const char* option)
     return ctxfail::ReadFailed(c_op, c_sig, line, ctxfail::c_restoreOption, option);
 }
 
-// Reads the rebalance file `path` names with the clone's Oracle user's
-// rights, never root's.
-bool ReadAs(const std::string& user, const std::string& path, std::string& content, std::string& refusal)
+// A path the restore task names, which the executables are handed on: one
+// that plainly names its file or folder, else the failure that says why.
+TAVError RefusedPath(int line, const char* what, const std::string& path)
 {
-    ActAsUser acting;
-    return acting.Take(user, refusal) && NamedPath::Read(path, c_maxRebalanceFile, content, refusal);
+    std::string refusal;
+    if (NamedPath::IsConfined(path, refusal))
+        return TAVError::Success();
+    return Failure(line, MakeString("%s is not a plain path: %s", what, refusal.c_str()));
 }
+
+// Reads the rebalance file `path` names with the rights of `homeOwner`, the
+// owner of the clone's Oracle home (read off it when still empty), never
+// root's. The task may name any OS user for the clone, but not the home's
+// owner, whose server executable the clone runs.
+bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::string& homeOwner,
+                     const std::string& path, std::string& content, std::string& refusal)
+{
+    if (homeOwner.empty()) {
+        const CXqError error = OracleHomeOwner::Find(event, serverExecutable, homeOwner);
+        if (error.IsError()) {
+            refusal = "the owner of the clone's Oracle home is not known: " + error.AsString();
+            return false;
+        }
+    }
+    ActAsUser acting;
+    return acting.Take(homeOwner, refusal) && NamedPath::Read(path, c_maxRebalanceFile, content, refusal);
+}
+
+std::string Shown(const std::string& name) { return SystemName::Shown(name); }
 
 }  // namespace
 
@@ -86,19 +108,22 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         return Unread(__LINE__, "clone Oracle home");
     if (clone.m_oracleHome.empty())
         return Failure(__LINE__, MakeString("Test Clone ORA_HOME is empty"));
+    TAVError refused = RefusedPath(__LINE__, "Test Clone ORA_HOME", clone.m_oracleHome);
+    if (refused.IsError())
+        return refused;
 
     clone.m_oraOSUser.clear();
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser)))
         return Unread(__LINE__, "clone OS user");
+    const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
+    std::string homeOwner;
     if (clone.m_oraOSUser.empty()) {
-        const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
-        std::string owner;
-        const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, owner);
+        const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
             ctxlog::Writer(-1, c_sig, __LINE__, "%s", err.AsString().c_str());
             return Failure(__LINE__, MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
-        clone.m_oraOSUser = owner;
+        clone.m_oraOSUser = homeOwner;
     }
 
     if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId)))
@@ -113,7 +138,11 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
 
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, clone.m_stagingPath)))
         return Unread(__LINE__, "clone staging path");
-    if (clone.m_stagingPath.empty()) {
+    if (!clone.m_stagingPath.empty()) {
+        refused = RefusedPath(__LINE__, "Clone staging path", clone.m_stagingPath);
+        if (refused.IsError())
+            return refused;
+    } else {
         const std::string library = CXqLibrary(true).GetLibraryNameForName(c_snapHandlerLibrary);
         KYPI_Production production;
         clone.m_stagingPath = production.RegisterProductionDataMount(c_snapMountFunction, library, c_snapMountCleanup);
@@ -126,15 +155,21 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
 
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optPfile, clone.m_pfile)))
         return Unread(__LINE__, "clone parameter file");
-    if (clone.m_pfile.empty())
+    if (clone.m_pfile.empty()) {
         Ev().Debug(c_tag, "Test clone PFile path is empty. will use default on client side");
+    } else {
+        refused = RefusedPath(__LINE__, "Clone PFile", clone.m_pfile);
+        if (refused.IsError())
+            return refused;
+    }
     if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup)))
         return Unread(__LINE__, "clone forced clean-up");
     Ev().Debug(c_tag,
                "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
                "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
-               clone.m_reservePeriod, clone.m_stagingPath.c_str(), clone.m_pfile.c_str(), clone.m_sid.c_str(),
-               clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
+               clone.m_reservePeriod, Shown(clone.m_stagingPath).c_str(), Shown(clone.m_pfile).c_str(),
+               Shown(clone.m_sid).c_str(), clone.m_instanceId, clone.m_forceCleanup, Shown(clone.m_oracleHome).c_str(),
+               Shown(clone.m_oraOSUser).c_str());
 
     bool redoGiven = false;
     if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven)))
@@ -145,7 +180,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
             return Unread(__LINE__, "clone redo logs");
         if (!redo.empty()) {
             clone.m_redoLogInfo = redo;
-            Ev().Debug(c_tag, "Clone Redo Log info :[%s]", redo.c_str());
+            Ev().Debug(c_tag, "Clone Redo Log info :[%s]", Shown(redo).c_str());
         }
     }
 
@@ -171,7 +206,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (SystemName::IsWhole(key))
             GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
         if (value[0] != '\0') {
-            ctxlog::Writer(0, c_sig, __LINE__, "keyname[%s] found value[%s]", key.c_str(), value);
+            ctxlog::Writer(0, c_sig, __LINE__, "keyname[%s] found value[%s]", Shown(key).c_str(), Shown(value).c_str());
             rebalancePath = value;
             clone.m_rebalanceFile = true;
         }
@@ -180,7 +215,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRebalancePath, given)))
             return Unread(__LINE__, "clone rebalance file");
         if (!given.empty()) {
-            ctxlog::Writer(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", given.c_str());
+            ctxlog::Writer(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", Shown(given).c_str());
             rebalancePath = given;
             clone.m_rebalanceFile = true;
         }
@@ -191,22 +226,22 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
             return Failure(__LINE__, MakeString("Rebalance input file path is longer than %d characters",
                                                 static_cast<int>(c_rebalancePathBuffer - 1)));
         // The path comes from the restore operator or the configuration: it
-        // may name only a regular file, plainly, that the clone's Oracle user
-        // may read, and what the file holds is never logged.
+        // may name only a regular file, plainly, that the owner of the
+        // clone's home may read, and what the file holds is never logged.
         std::string content;
         std::string refusal;
-        if (!ReadAs(clone.m_oraOSUser, rebalancePath, content, refusal))
-            return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s", rebalancePath.c_str(),
-                                                refusal.c_str()));
+        if (!ReadAsHomeOwner(m_event, serverExecutable, homeOwner, rebalancePath, content, refusal))
+            return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s",
+                                                Shown(rebalancePath).c_str(), refusal.c_str()));
         if (content.empty())
-            return Failure(__LINE__, MakeString("Invalid XML specified in file [%s] ", rebalancePath.c_str()));
+            return Failure(__LINE__, MakeString("Invalid XML specified in file [%s] ", Shown(rebalancePath).c_str()));
         content.resize(std::strlen(content.c_str()));
         content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
         ctxlog::Writer(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
         Tav::ASMMirrorInfo mirrorInfo;
         if (mirrorInfo.unserialize(content) != 0)
             return Failure(__LINE__, MakeString("Invalid XML specified in file path [%s] unserialize failed",
-                                                rebalancePath.c_str()));
+                                                Shown(rebalancePath).c_str()));
         clone.m_asmRebalance = content;
     }
     return TAVError::Success();

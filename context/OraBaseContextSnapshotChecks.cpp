@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <string>
@@ -15,7 +16,6 @@
 
 namespace {
 
-const int32_t c_blockLevelCopy = 0x200;
 // The last-archive-file query of the OSC log-backup subclient.
 const int64_t c_lastAfileValue4 = 2;
 const int64_t c_lastAfileValue5 = 1;
@@ -43,10 +43,10 @@ TAVError OraBaseContext::CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_
         Ev().DebugLvl(tag, 3,
                       "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
                       "snapjob %d copy precedence %d flags %d",
-                      entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
-                      entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
+                      entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                      entry.m_snapCopy, entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
         if (entry.m_snapCopy == head.m_snapCopy && entry.m_jobId == head.m_jobId &&
-            (entry.m_flags & c_blockLevelCopy)) {
+            (entry.m_flags & archtype::c_flagBlockLevelCopy)) {
             Ev().Debug(tag, "restore from block level backup copy");
             SetBlockLevelBackup(true);
             return TAVError::Success();
@@ -66,8 +66,8 @@ TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& quer
         Ev().DebugLvl(tag, 6,
                       "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
                       "snapjob %d copy precedence %d flags %d copyid %d",
-                      entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
-                      entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
+                      entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                      entry.m_snapCopy, entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
         int32_t copyId = entry.m_copyId;
         const int answer = link.getParentIndexAfidForChildAFid(entry.m_archFileId, copyId, text, 0, indexArchFileId,
                                                                vsaCopyId, entry.m_fendralId, nullptr);
@@ -117,7 +117,7 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
         return TAVError::Success();
     }
     // Only logged: the query by time below decides the same thing on its own.
-    if (answer == 1)
+    if (answer == ArMgrClientAPI::c_nothingMatched)
         Ev().Debug(tag, "No Snap index archfiles found for job %lld", static_cast<long long>(jobId));
     else if (answer != 0)
         Ev().Debug(tag, "getArchFileListForJob returned error %d", answer);
@@ -126,7 +126,7 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
     query.m_dataType = archtype::c_snapMetadata;
     answer = archiveManager.getArchFileListByTime(&query, &list);
     // An answer without entries leaves no prepared job to compare: the same as no answer.
-    if (answer == 1 || (answer == 0 && files.empty())) {
+    if (answer == ArMgrClientAPI::c_nothingMatched || (answer == 0 && files.empty())) {
         Ev().Debug(tag,
                    "no index archFiles found for appId %d time %ld copy %d clientId %dInstanceId %d appType %d "
                    "dataType %d",
@@ -186,7 +186,7 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
         sweep.m_lastArchTime = last.m_lastArchTime;
         ctxlog::Writer(0, sig, __LINE__, "found last archive time %lu will schedule m_runIndexRestore",
                        static_cast<unsigned long>(last.m_lastArchTime));
-    } else if (lastAnswer == 1) {
+    } else if (lastAnswer == ArMgrClientAPI::c_nothingMatched) {
         ctxlog::Writer(0, sig, __LINE__, "No archfiles found");
     } else {
         // Only logged: the lookup starts from the time held before, no later
@@ -221,7 +221,7 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
         entry.m_createTime = static_cast<int32_t>(piece.m_createTime);
         entry.m_appId = static_cast<int32_t>(piece.m_appId);
         entry.m_dataType = archtype::c_logs;
-        entry.m_jobId = static_cast<int32_t>(piece.m_jobId & 0xffffffffLL);
+        entry.m_jobId = static_cast<int32_t>(static_cast<uint32_t>(piece.m_jobId));
         entry.m_value1 = piece.m_value1;
         pieces.push_back(entry);
     }

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <algorithm>
@@ -45,7 +46,6 @@ const int c_recoverToTime = 1;
 const int32_t c_queryKindCloneData = 8;
 const int32_t c_queryKindCloneLogs = 5;
 const int32_t c_allSubclients = -1;
-const int32_t c_blockLevelCopy = 0x200;
 const uint64_t c_appAwareSnapEngine = 48;
 
 const char* const c_copyPrecCloneRecoveryKey = "sUSE_COPYPREC_CLONE_RECOVERY";
@@ -58,8 +58,6 @@ const char* const c_queryFailed = "getArchFileListByTime failed";
 const int c_maxDataPasses = 100;
 
 // User-selection check of restore preparation.
-const uint32_t c_evSnapJobNotFound = 0x12000065;
-const int32_t c_evRestoreFromSnapCopy = 0x12000043;
 const char* const c_restoreFromSnapCopy = "Performing restore from Snap backup copy.";
 
 bool HasSnapMarker(const ArchFileListByTimeElement_t& entry)
@@ -232,7 +230,7 @@ TAVError OraBaseContext::CheckForSnapRestore()
     uint64_t copyPrecedence = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
         return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "copy precedence");
-    m_copyPrec = static_cast<int32_t>(copyPrecedence & 0xffffffffULL);
+    m_copyPrec = static_cast<int32_t>(static_cast<uint32_t>(copyPrecedence));
     query.m_appId = static_cast<int32_t>(GetSubclientId());
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
     query.m_appType = srcAppType != 0 ? static_cast<int32_t>(srcAppType) : static_cast<int32_t>(GetAppType());
@@ -263,7 +261,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
                       static_cast<unsigned long>(query.m_beforeTime));
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
-        if (answer == 1) {
+        if (answer == ArMgrClientAPI::c_nothingMatched) {
             Ev().Debug(c_tag, " no archFiles found for given criteria");
             return Failure(false, __LINE__, c_noArchFiles);
         }
@@ -301,7 +299,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 }
                 continue;
             }
-            if (entry.m_selection == 1 && !(entry.m_flags & c_blockLevelCopy)) {
+            if (entry.m_selection == 1 && !(entry.m_flags & archtype::c_flagBlockLevelCopy)) {
                 Ev().DebugLvl(c_tag, 3, "Non Snap JobId:%d", files[0].m_jobId);
                 break;
             }
@@ -312,8 +310,8 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             Ev().DebugLvl(c_tag, 0,
                           "Detected Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data "
                           "= %d, snap copy = %d, Org SnapJob = %d CopyId = %d",
-                          entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
-                          entry.m_sourceSnapJob, entry.m_copyId);
+                          entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                          entry.m_snapCopy, entry.m_sourceSnapJob, entry.m_copyId);
 
         const ArchFileListByTimeElement_t first = files[0];
         const bool named = !m_revert && archtype::IsNamed(first.m_name);
@@ -344,7 +342,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             }
             if (!skip) {
                 Ev().Debug(c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
-                           first.m_archFileId, first.m_name.c_str(), first.m_jobId);
+                           first.m_archFileId, SystemName::Shown(first.m_name).c_str(), first.m_jobId);
                 if (m_revert || run.clone)
                     run.chosenCopyId = first.m_copyId;
                 return RecordSnapCandidate(query, list, run);
@@ -525,7 +523,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             std::memset(value, 0, sizeof(value));
             if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
                                      m_regSectionName.c_str()) == 0) {
-                ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
+                ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]",
+                               SystemName::Shown(value).c_str());
                 useCopyPrec = value[0] == 'y' || value[0] == 'Y';
                 ctxlog::Writer(0, c_sig, __LINE__, "%s",
                                useCopyPrec ? "Using CopyPrec given for Log Query"
@@ -545,7 +544,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             static_cast<unsigned long>(query.m_beforeTime));
         files.clear();
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
-        if (answer == 1 && (m_restoreDataAsked || ctrlFileOnly)) {
+        if (answer == ArMgrClientAPI::c_nothingMatched && (m_restoreDataAsked || ctrlFileOnly)) {
             Ev().Debug(c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
                        query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
             return Failure(false, __LINE__, c_noArchFiles);
@@ -555,7 +554,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             Ev().Debug(c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
                        query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
             // Nothing matched is an answer; any other value is a query that failed.
-            return Failure(answer != 1, __LINE__, c_queryFailed);
+            return Failure(answer != ArMgrClientAPI::c_nothingMatched, __LINE__, c_queryFailed);
         }
 
         Ev().Debug(c_tag, "return list size = [%ld]", static_cast<long>(files.size()));
@@ -580,14 +579,14 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 Ev().Debug(c_tag,
                            "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
                            "jobid = %d",
-                           entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId);
+                           entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId);
                 continue;
             }
             Ev().Debug(c_tag,
                        "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
                        "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
-                       entry.m_archFileId, entry.m_name.c_str(), entry.m_jobId, previousJobId, entry.m_snapData,
-                       entry.m_snapCopy, entry.m_sourceSnapJob);
+                       entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, previousJobId,
+                       entry.m_snapData, entry.m_snapCopy, entry.m_sourceSnapJob);
             if (m_snapshotKind == 0) {
                 if (entry.m_snapData != 0) {
                     m_snapshotKind = 1;
@@ -639,7 +638,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             const int answer = archiveManager.convertCopyIdToCopyPrecedence(&args, &converted);
             if (answer == 0) {
                 Ev().Debug(c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
-                SetSnapshotCopyPrecToUse(static_cast<int32_t>(converted.m_copyPrecedence & 0xffffffffLL));
+                SetSnapshotCopyPrecToUse(static_cast<int32_t>(static_cast<uint32_t>(converted.m_copyPrecedence)));
             } else {
                 Ev().Debug(c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
                            static_cast<unsigned long>(args.m_storagePolicyId),
@@ -647,7 +646,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 // A copy the server does not know is only logged; a query that
                 // failed would have the restore read the default copy, not the
                 // snapshot's.
-                if (answer != 1)
+                if (answer != ArMgrClientAPI::c_nothingMatched)
                     return Failure(true, __LINE__, "convertCopyIdToCopyPrecedence failed");
             }
         }

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
 
 #include <algorithm>
@@ -52,7 +53,7 @@ const char* const c_backslashEscape = "^ky#";
 typedef databrowse::BrowseRequest Req;
 
 // Values of the entity hold the low 32 bits of their source, sign-extended.
-int64_t Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value & 0xffffffffLL)); }
+int64_t Low32(long long value) { return static_cast<int32_t>(static_cast<uint32_t>(value)); }
 
 void AddPath(CNMessageList& list, const std::string& path)
 {
@@ -160,7 +161,7 @@ TAVError OraBaseContext::GetBrowsePath()
     CNMessageList* paths =
         request.getlistobject(Req::c_pathsField, Req::c_pathsTag, Req::c_classCheck, Req::c_pathsCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
-        Ev().DebugLvl(c_tag, 3, "RP_SOURCE:[%s]", path);
+        Ev().DebugLvl(c_tag, 3, "RP_SOURCE:[%s]", SystemName::Shown(path).c_str());
         const std::string forward = std::string(idxpath::c_tableView) + path;
         const std::string backward = idxpath::Backslashed(forward);
         const std::string parent = backward.substr(0, backward.rfind('\\'));
@@ -187,13 +188,14 @@ TAVError OraBaseContext::GetBrowsePath()
         AddPath(*paths, everything);
         AddPath(*paths, idxpath::Slashed(everything));
     } else {
-        ctxlog::Writer(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]", version.c_str());
+        ctxlog::Writer(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]",
+                       SystemName::Shown(version).c_str());
     }
 
     CNMessageList* filters =
         request.getlistobject(Req::c_filtersField, Req::c_filtersTag, Req::c_classCheck, Req::c_filtersCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
-        Ev().DebugLvl(c_tag, 3, "RP_FILTER:[%s]", path);
+        Ev().DebugLvl(c_tag, 3, "RP_FILTER:[%s]", SystemName::Shown(path).c_str());
         AddPath(*filters, path);
         AddPath(*filters, idxpath::Backslashed(path));
     }
@@ -287,8 +289,8 @@ TAVError OraBaseContext::GetBrowsePath()
         std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
         const std::string subclient =
             v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
-        const unsigned int lastSubclientId = static_cast<unsigned int>(
-            v1->getint64(V1::c_lastSubclientTag, V1::c_classCheck, V1::c_lastSubclientCheck) & 0xffffffffLL);
+        const unsigned int lastSubclientId =
+            static_cast<unsigned int>(v1->getint64(V1::c_lastSubclientTag, V1::c_classCheck, V1::c_lastSubclientCheck));
         if (!host.empty()) {
             std::string hostName, clientName;
             int port = 0, secondPort = 0;
@@ -296,13 +298,13 @@ TAVError OraBaseContext::GetBrowsePath()
             KYClient dataMover(clientName, false, 0);
             int64_t releaseId = 0;
             if (dataMover.getReleaseId(releaseId) != 0)
-                return Failure(__LINE__,
-                               MakeString("Error identifying release version of Quayhost [%s]", clientName.c_str()));
+                return Failure(__LINE__, MakeString("Error identifying release version of Quayhost [%s]",
+                                                    SystemName::Shown(clientName).c_str()));
         }
         const CNMessageList* cycles =
             v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
-        Ev().Debug(c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", host.c_str(), subclient.c_str(),
-                   static_cast<int>(lastSubclientId));
+        Ev().Debug(c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", SystemName::Shown(host).c_str(),
+                   SystemName::Shown(subclient).c_str(), static_cast<int>(lastSubclientId));
         Ev().Debug(c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
         TAVError err = FetchInfoFromIndexQuery(host, lastSubclientId);
         if (err.IsError())
@@ -318,10 +320,11 @@ void OraBaseContext::UnescapeTableNames()
     int position = 0;
     for (TableInfo& info : m_tableRestoreOptions->m_tables) {
         info.m_tableNames = Unescaped(info.m_tableNames);
-        Ev().Debug(c_tag, "ind=%d User=%s TblList=%s", position++, info.m_userName.c_str(), info.m_tableNames.c_str());
+        Ev().Debug(c_tag, "ind=%d User=%s TblList=%s", position++, SystemName::Shown(info.m_userName).c_str(),
+                   SystemName::Shown(info.m_tableNames).c_str());
     }
     for (const std::string& tablespace : m_tableRestoreOptions->m_tablespaces)
-        Ev().Debug(c_tag, " TblSpaceName %s", tablespace.c_str());
+        Ev().Debug(c_tag, " TblSpaceName %s", SystemName::Shown(tablespace).c_str());
 }
 
 int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* responses)
@@ -335,7 +338,7 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
     if (m_rstTask) {
         for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
             const std::string filter = std::string(idxpath::c_tableView) + path;
-            Ev().DebugLvl(c_readTag, 3, "RP_FILTER: path = [%s]", filter.c_str());
+            Ev().DebugLvl(c_readTag, 3, "RP_FILTER: path = [%s]", SystemName::Shown(filter).c_str());
             m_tableFilterPaths.push_back(filter);
             m_tableFilterPaths.push_back(idxpath::Backslashed(filter));
         }
@@ -370,14 +373,15 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
                 if (path.empty())
                     continue;
                 if (IsTablePathFiltered(path)) {
-                    Ev().DebugLvl(c_readTag, 3, "Path %s is filtered from Browse", path.c_str());
+                    Ev().DebugLvl(c_readTag, 3, "Path %s is filtered from Browse", SystemName::Shown(path).c_str());
                     continue;
                 }
-                Ev().DebugLvl(c_readTag, 2, "BrowsePath pSrc [%s]", path.c_str());
+                Ev().DebugLvl(c_readTag, 2, "BrowsePath pSrc [%s]", SystemName::Shown(path).c_str());
                 if (!idxpath::IsDependencyPath(path)) {
                     browseablePath_t browsable;
                     IdxUtil::populateBrowsablePath(browsable, item);
-                    Ev().DebugLvl(c_readTag, 3, "Tbl Dep List:[%s]", browsable.dependencyList.c_str());
+                    Ev().DebugLvl(c_readTag, 3, "Tbl Dep List:[%s]",
+                                  SystemName::Shown(browsable.dependencyList).c_str());
                 }
                 ApplyIndexItem(path, c_readTag);
             }

@@ -15,6 +15,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
@@ -51,6 +52,7 @@ const uint64_t c_maxPfileBytes = 1024 * 1024;
 const char* const c_serverExecutableLeaf = "/bin/oracle";
 const char* const c_noOracleUser = "no Oracle OS user is known for the instance";
 const char* const c_pfileCopyFailed = "Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s";
+const char* const c_notPlainPath = "%s received for %s is not a plain path: %s";
 const char* const c_sysbackupSuffix = " as sysbackup";
 const int c_sysbackupRole = 2;
 
@@ -115,6 +117,9 @@ TAVError AuxUnread(int line, const char* record, const char* what)
 {
     return ctxfail::ReadFailed(c_opAux, c_sigAux, line, record, what);
 }
+
+// A name or path of the server or the restore task for a log line or a failure text.
+std::string Shown(const std::string& name) { return SystemName::Shown(name); }
 
 // Copies a text into a fixed buffer of the record; false when it does not fit.
 template <size_t N>
@@ -205,14 +210,14 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr)))
             return TableUnread(__LINE__, c_restoreOption, "import SID");
-        Ev().Debug(c_tagTable, "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
+        Ev().Debug(c_tagTable, "Import DB SID = %s Client %ld", Shown(options.m_impSid).c_str(),
                    static_cast<long>(options.m_importClientId));
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
             lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr);
         if (answer < 0)
-            return TableUnread(__LINE__, "instance", options.m_impSid.c_str());
+            return TableUnread(__LINE__, "instance", Shown(options.m_impSid).c_str());
         if (answer == 1) {
             Ev().Debug(c_tagTable, "Import instance found %ld", static_cast<long>(found));
             if (const char* unread =
@@ -221,8 +226,8 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
                         .ReadFrom(OracleInstance(found)))
                 return TableUnread(__LINE__, c_instanceProperty, unread);
             Ev().Debug(c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
-                       options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
-                       options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
+                       Shown(options.m_impConnectUser).c_str(), Shown(options.m_impConnectService).c_str(),
+                       Shown(options.m_impOracleHome).c_str(), Shown(options.m_impOsUser).c_str());
         } else {
             options.m_impConnectUser = OracleProp_t::c_osAuthUser;
             options.m_impConnectPassword.clear();
@@ -256,7 +261,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     }
     if (options.m_auxClientId != options.m_importClientId) {
         options.m_impOracleHome = options.m_auxOracleHome;
-        Ev().Debug(c_tagTable, "import will Oracle Home %s", options.m_impOracleHome.c_str());
+        Ev().Debug(c_tagTable, "import will Oracle Home %s", Shown(options.m_impOracleHome).c_str());
     }
 
     bool flag = false;
@@ -305,10 +310,10 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
                                  MakeString("Additional export parameters of %zu characters are longer than %zu",
                                             parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
-        Ev().Debug(c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
+        Ev().Debug(c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", Shown(options.m_AdvImportOptionsString).c_str());
     }
     Ev().Debug(c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
-    Ev().Debug(c_tagTable, "AdvImportOptionsString = %s", options.m_AdvImportOptionsString);
+    Ev().Debug(c_tagTable, "AdvImportOptionsString = %s", Shown(options.m_AdvImportOptionsString).c_str());
 
     err = GetBrowsePath();
     return err.IsError() ? TAVError(err, false) : TAVError::Success();
@@ -335,7 +340,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return AuxUnread(__LINE__, c_restoreOption, "table restore flags");
     if (PropertyQueryFailed(source->getRollbackSegments(m_rollbackSegments, nullptr)))
         return AuxUnread(__LINE__, c_instanceProperty, "getRollbackSegments");
-    Ev().Debug(c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
+    Ev().Debug(c_tagAux, " Rollback segments to include %s", Shown(m_rollbackSegments).c_str());
 
     m_tableRestoreOptions.reset(new TableRestoreOptions());
     TableRestoreOptions& options = *m_tableRestoreOptions;
@@ -376,6 +381,12 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              MakeString("Staging path received for %s is longer than %zu characters", kind,
                                         sizeof(options.m_stagingPath) - 1));
+    // The executables are handed the staging path in the auxiliary parameter
+    // file's path, whether or not a file is copied there.
+    std::string refusal;
+    if (!NamedPath::IsConfined(stagingPath, refusal))
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             MakeString(c_notPlainPath, "Staging path", kind, refusal.c_str()));
     if (flags & c_flagDropTable) {
         Ev().Debug(c_tagAux, "Drop Table selected");
         options.m_dropTable = true;
@@ -404,14 +415,18 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
         options.m_auxClientId =
             auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
-        Ev().Debug(c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
-                   options.m_auxPfile.c_str(), static_cast<long>(options.m_auxClientId));
+        Ev().Debug(c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", Shown(options.m_auxSid).c_str(),
+                   Shown(options.m_auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
+        // The executables are handed the named instance's parameter file as it is.
+        if (!options.m_auxPfile.empty() && !NamedPath::IsConfined(options.m_auxPfile, refusal))
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 MakeString(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
             lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
         if (answer < 0)
-            return AuxUnread(__LINE__, "instance", options.m_auxSid.c_str());
+            return AuxUnread(__LINE__, "instance", Shown(options.m_auxSid).c_str());
         if (answer == 1) {
             if (found != 0) {
                 Ev().Debug(c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
@@ -453,36 +468,37 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                                  MakeString("Auxiliary parameter file path in [%s] is longer than %zu characters",
-                                            options.m_stagingPath, sizeof(pfile) - 1));
+                                            Shown(options.m_stagingPath).c_str(), sizeof(pfile) - 1));
         // Both paths come from the restore task: the copy reads only a regular
         // file the path plainly names and writes only into the staging folder
         // it plainly names, never through a link, and both with the Oracle
         // user's rights, never root's. Nothing is logged while acting as that
         // user: the log's files are the agent's.
         std::string content;
-        std::string refusal;
         std::string user;
         bool missing = false;
         const bool named = !options.m_auxPfile.empty();
         if (named && CopyingUser(*m_oraProp, *source, &Ev(), user, refusal) &&
             ReadAs(user, options.m_auxPfile, content, missing, refusal)) {
             Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
-                       options.m_auxPfile.c_str(), pfile);
+                       Shown(options.m_auxPfile).c_str(), Shown(pfile).c_str());
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
             if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
                 return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                     MakeString(c_pfileCopyFailed, options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+                                     MakeString(c_pfileCopyFailed, Shown(options.m_auxPfile).c_str(),
+                                                Shown(pfile).c_str(), refusal.c_str()));
         } else if (named && !missing) {
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 MakeString(c_pfileCopyFailed, options.m_auxPfile.c_str(), pfile, refusal.c_str()));
+                                 MakeString(c_pfileCopyFailed, Shown(options.m_auxPfile).c_str(), Shown(pfile).c_str(),
+                                            refusal.c_str()));
         } else {
             Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
         }
         options.m_auxPfile = pfile;
         options.m_auxClientId = GetClientId();
-        Ev().Debug(c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid, pfile,
-                   m_oraProp->m_oracleHome.c_str());
+        Ev().Debug(c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s",
+                   SystemName::Shown(sid).c_str(), Shown(pfile).c_str(), Shown(m_oraProp->m_oracleHome).c_str());
         options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
         options.m_auxConnectPassword.clear();
         options.m_auxConnectMachine.clear();
@@ -551,7 +567,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
                                             "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
                                             "job"));
         Ev().Debug("OraBaseContext::PopulateTargetDetailsForSrcRACClient",
-                   "Using RAC instance %s as target for table restore", chosen->m_instanceName.c_str());
+                   "Using RAC instance %s as target for table restore", Shown(chosen->m_instanceName).c_str());
         options.m_tgtSid = chosen->m_instanceName;
         if (options.m_tgtSid.empty())
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,

@@ -1,4 +1,5 @@
 #include "contexts/DctmContext.h"
+#include "common/SystemName.h"
 
 #include <cstring>
 
@@ -95,7 +96,7 @@ TAVError DctmContext::FetchBackupOptions()
         uint64_t backupSetting = 0;
         if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
             return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getBackupSetting");
-        m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting & 0xffffffffULL));
+        m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
     }
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
         bool flag = m_backupCtrlFiles;
@@ -233,7 +234,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
         return;
     }
     Ev().Debug(tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
-               dbName.c_str());
+               SystemName::Shown(dbName).c_str());
     InstanceByName byName;
     int64_t oracleInstanceId = 0;
     const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,

@@ -1,4 +1,5 @@
 #include "contexts/KyOracleUtil.h"
+#include "common/SystemName.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,7 +38,7 @@ bool VMNameFits(const std::string& vmName, EvEvent& ev, const char* tag)
     ev.Error(tag,
              "Virtual machine name [%s] is empty or holds a blank, a quote, a backslash or a control character; the "
              "option line stays as it is",
-             vmName.c_str());
+             SystemName::Shown(vmName).c_str());
     return false;
 }
 

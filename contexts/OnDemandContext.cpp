@@ -1,4 +1,5 @@
 #include "contexts/OnDemandContext.h"
+#include "common/SystemName.h"
 
 #include <cerrno>
 #include <climits>
@@ -19,10 +20,6 @@ namespace {
 const char* const c_unit = "OnDemandContext";
 const char c_scriptSeparator = '+';
 
-// Scheduler task options of the stream count.
-const int c_optStreamsDefault = 87;
-const int c_optStreamsData = 12;
-const int c_optStreamsLogs = 13;
 const size_t c_optionBufferSize = 1024;
 const char* const c_streamsWhenUnread = "1";
 
@@ -124,12 +121,12 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName.c_str(),
-                       wanted.m_script.c_str());
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s",
+                       SystemName::Shown(wanted.m_instanceName).c_str(), SystemName::Shown(wanted.m_script).c_str());
             TAVError err = LoadInstanceProp(static_cast<unsigned long long>(id));
             if (err.IsError()) {
-                Ev().Debug(tag, "Loading properties for instance %s with id %ld failed", wanted.m_instanceName.c_str(),
-                           static_cast<long>(id));
+                Ev().Debug(tag, "Loading properties for instance %s with id %ld failed",
+                           SystemName::Shown(wanted.m_instanceName).c_str(), static_cast<long>(id));
                 return TAVError(err, false);
             }
             m_instanceRecords.push_back(

@@ -16,6 +16,11 @@
 // executables read; it runs neither the base preparation nor the command line.
 class ORA_EXPORT OnDemandContext : public OracleContext {
 public:
+    // Scheduler task options of the stream count.
+    static constexpr int c_optStreamsDefault = 87;
+    static constexpr int c_optStreamsData = 12;
+    static constexpr int c_optStreamsLogs = 13;
+
     OnDemandContext();
     // Releases the instance records' texts.
     ~OnDemandContext() override;

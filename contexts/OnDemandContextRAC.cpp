@@ -1,4 +1,5 @@
 #include "contexts/OnDemandContextRAC.h"
+#include "common/SystemName.h"
 
 #include <cstring>
 #include <new>
@@ -155,8 +156,8 @@ TAVError OnDemandContextRAC::LoadInstance()
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName.c_str(),
-                       wanted.m_script.c_str());
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s",
+                       SystemName::Shown(wanted.m_instanceName).c_str(), SystemName::Shown(wanted.m_script).c_str());
             LoadLocalNodeOf(id);
             m_instanceRecords.push_back(
                 MakeOraQInstanceInfo(*m_oraProp, GetClientHostName(), id, wanted.m_script, IsRmanNoCatalog()));

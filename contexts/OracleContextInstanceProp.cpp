@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "contexts/OracleContext.h"
 
 #include <cstdio>
@@ -173,7 +174,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
                 result =
                     ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                     MakeString("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
-                                               prop.m_sid.c_str()));
+                                               SystemName::Shown(prop.m_sid).c_str()));
                 break;
             }
             prop.m_oracleHome = home;
@@ -233,10 +234,11 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
         Ev().Debug(c_loadTag,
                    "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
                    "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
-                   prop.m_oracleHome.c_str(), prop.m_sid.c_str(), prop.m_oraOSUser.c_str(), prop.m_connectUser.c_str(),
-                   prop.m_connectService.c_str(), prop.m_tnsAdmin.c_str(), prop.m_oraVersion.c_str(),
-                   prop.m_uniqueDbName.c_str(), prop.m_sbtLibName.c_str(), wallet ? "true" : "false",
-                   GetBackupUserRole());
+                   SystemName::Shown(prop.m_oracleHome).c_str(), SystemName::Shown(prop.m_sid).c_str(),
+                   SystemName::Shown(prop.m_oraOSUser).c_str(), SystemName::Shown(prop.m_connectUser).c_str(),
+                   SystemName::Shown(prop.m_connectService).c_str(), SystemName::Shown(prop.m_tnsAdmin).c_str(),
+                   SystemName::Shown(prop.m_oraVersion).c_str(), SystemName::Shown(prop.m_uniqueDbName).c_str(),
+                   SystemName::Shown(prop.m_sbtLibName).c_str(), wallet ? "true" : "false", GetBackupUserRole());
 
         result = LoadRmanCatalogProp();
         if (result.IsError())
@@ -264,14 +266,14 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     // server executable.
     if (prop.m_oracleHome.empty() || prop.m_oracleHome[0] != '/') {
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       path.c_str(), "ORACLE_HOME is not an absolute path");
+                       SystemName::Shown(path).c_str(), "ORACLE_HOME is not an absolute path");
         return -1;
     }
     std::string owner;
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), path, owner);
     if (ownerError.IsError()) {
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       path.c_str(), ownerError.AsString().c_str());
+                       SystemName::Shown(path).c_str(), ownerError.AsString().c_str());
         return -1;
     }
     prop.m_oraOSUser = owner;
@@ -285,7 +287,7 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     if (writers.GetLockCount() > 0)
         instance->setOracleUser(owner);
     else
-        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back", name,
-                       owner.c_str());
+        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back",
+                       SystemName::Shown(name).c_str(), SystemName::Shown(owner).c_str());
     return 0;
 }

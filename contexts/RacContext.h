@@ -52,7 +52,9 @@ public:
 
     // The local node and RAC One Node.
     TAVError SetLocalNodeOracleProp();
-    // False when the storage type could not be read (nothing is sent then).
+    // Raises c_eventConnectStringChange; false when the storage type could
+    // not be read (nothing is sent then).
+    static constexpr int32_t c_eventConnectStringChange = 0x120000AA;
     bool SendConnectStringChangeEvent();
     // `unread` (when given) tells a storage type whose query failed from one
     // that is not set.

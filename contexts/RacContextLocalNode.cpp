@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "contexts/RacContext.h"
 
 #include <new>
@@ -23,7 +24,6 @@ const char* const c_scanConnectKey = "sRACUSESCANCONNECT";
 const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
-const int32_t c_eventConnectStringChange = 0x120000AA;
 using ctxfail::c_instanceProperty;
 // The working buffer a node's stored password is deciphered in.
 const size_t c_passwordBuffer = 1024;
@@ -160,7 +160,7 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
 
     char value[1024] = {0};
     if (GetRegistryItemValue(c_scanConnectKey, value, sizeof value, nullptr, true, nullptr) == 0) {
-        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, value);
+        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, SystemName::Shown(value).c_str());
         if (value[0] == 'N' || value[0] == 'n')
             m_validateDBProps = true;
     }

@@ -31,6 +31,10 @@ RacResourceUtil::~RacResourceUtil()
         Ev().Debug("RacResourceUtil::~RacResourceUtil", "Error in unregistering job control for the job ");
 }
 
+// Out of line: the header is installed, and its inline code may call only
+// what the library exports.
+EvEvent& RacResourceUtil::Ev() const { return racutil::Ev(m_event); }
+
 void RacResourceUtil::SetParams(ApplicationId* appId, OracleInstance* oracleInstance)
 {
     m_appId = appId;

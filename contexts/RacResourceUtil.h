@@ -8,6 +8,7 @@
 
 #include "common/EvMessageContainer.h"
 #include "common/OraExport.h"
+#include "common/PendingReason.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "contexts/RacUtil.h"
 
@@ -29,11 +30,14 @@ public:
     typedef std::map<ClientInstanceId, StreamAlloc, ClientInstanceIdCompare> StreamAllocation;
 
     // Messages a failure leaves in the caller's container.
-    static constexpr int32_t c_msgNodeFailure = 0x12000017;     // instance name, text
-    static constexpr int32_t c_msgBelowThreshold = 0x12000019;  // total, "data"/"log", threshold
-    static constexpr int32_t c_msgNoGrant = 0x1200001B;         // no arguments
-    static constexpr int32_t c_msgText = 0x48000097;            // a free text
-    static constexpr int32_t c_msgNoDataMover = 0x1200007C;     // no arguments
+    static constexpr int32_t c_msgNodeFailure = 0x12000017;           // instance name, text
+    static constexpr int32_t c_msgBelowThreshold = 0x12000019;        // total, "data"/"log", threshold
+    static constexpr int32_t c_msgNoGrant = 0x1200001B;               // no arguments
+    static constexpr int32_t c_msgText = pendingreason::c_textEvent;  // a free text
+    static constexpr int32_t c_msgNoDataMover = 0x1200007C;           // no arguments
+    // Events of a storage policy that changed since the job's last phase.
+    static constexpr int32_t c_eventDataPolicyChanged = 0x120000BB;
+    static constexpr int32_t c_eventLogPolicyChanged = 0x120000BC;
 
     RacResourceUtil();
     // The phases the job is in; a phase not given is not allocated.
@@ -78,7 +82,7 @@ public:
 
 private:
     int Allocate(bool logPhase, const std::vector<KyOracleRacInstance>& nodes, EvMessageContainer& message);
-    EvEvent& Ev() const { return racutil::Ev(m_event); }
+    EvEvent& Ev() const;
 
     int64_t m_jobId;
     uint64_t m_jobMode;

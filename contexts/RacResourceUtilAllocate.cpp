@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "contexts/RacResourceUtil.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ const std::string c_primaryRole = "PRIMARY";
 const char* const c_standbyMarker = "STANDBY";
 const char* const c_standbyRole = "PHYSICAL STANDBY";
 const char* const c_roleBasedBackupSetting = "Dataguard Client Rolebased backup";
-const int32_t c_eventDataPolicyChanged = 0x120000BB;
-const int32_t c_eventLogPolicyChanged = 0x120000BC;
 const int32_t c_currentGroupScope = 4;
 const int32_t c_currentGroupCopy = 1;
 const char* const c_streamSumTooLarge =
@@ -123,7 +122,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         if (!util.CanInstanceBackup(status) || streams == 0) {
             if (streams != 0)
                 Ev().Debug(tag, "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
-                           info.m_instanceName.c_str(), util.GetStatusString(status).c_str());
+                           SystemName::Shown(info.m_instanceName).c_str(), util.GetStatusString(status).c_str());
             continue;
         }
         if (checkDataMover) {
@@ -207,7 +206,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
             firstRole = role;
         } else if (!role.empty() && role != firstRole) {
             Ev().Debug(tag, "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s",
-                       role.c_str(), firstRole.c_str());
+                       SystemName::Shown(role).c_str(), SystemName::Shown(firstRole).c_str());
             mixedRoles = true;
             break;
         }
@@ -233,8 +232,9 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
                     (node.*phase.setStreams)(0);
             } else if (primary) {
                 (node.*phase.setStreams)(0);
-                Ev().Debug(tag, "Unselect instance for Backup instance: %s, client : %s", info.m_instanceName.c_str(),
-                           node.GetClientName().c_str());
+                Ev().Debug(tag, "Unselect instance for Backup instance: %s, client : %s",
+                           SystemName::Shown(info.m_instanceName).c_str(),
+                           SystemName::Shown(node.GetClientName()).c_str());
             }
         }
     }

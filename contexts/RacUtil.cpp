@@ -1,5 +1,7 @@
 #include "contexts/RacUtil.h"
 
+#include <cstring>
+
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "event/EvEvent.h"
@@ -23,22 +25,47 @@ EvEvent& Ev(EvEvent* event)
     return event ? *event : *fallback;
 }
 
+namespace {
+
+const char c_quote = '"';
+
+bool IsBlank(char c) { return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr; }
+
+}  // namespace
+
 bool FindOptionValue(const std::string& line, const std::string& option, OptionValue& found)
 {
-    static const char* const blanks = " \t\n\v\f\r";
-    const size_t optionPos = line.find(option);
-    if (optionPos == std::string::npos)
-        return false;
-    // Positional, so that a value that is also a piece of the option text
-    // ("-vm m") is not found inside the option itself.
-    const size_t valuePos = line.find_first_not_of(blanks, optionPos + option.size());
-    if (valuePos == std::string::npos)
-        return false;
-    const size_t valueEnd = line.find_first_of(blanks, valuePos);
-    found.optionPos = optionPos;
-    found.valuePos = valuePos;
-    found.valueEnd = valueEnd == std::string::npos ? line.size() : valueEnd;
-    return true;
+    // Read as a splitter that honours double quotes reads the line: text
+    // between quotes belongs to a value ("-cn \"a -j 5\""), so an option
+    // there is none.
+    bool quoted = false;
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (quoted || line.compare(at, option.size(), option) != 0) {
+            quoted = quoted != (line[at] == c_quote);
+            continue;
+        }
+        // Positional, so that a value that is also a piece of the option text
+        // ("-vm m") is not found inside the option itself.
+        size_t valuePos = at + option.size();
+        while (valuePos < line.size() && IsBlank(line[valuePos]))
+            ++valuePos;
+        if (valuePos == line.size())
+            return false;
+        // The value is one word: it ends at the first blank outside quotes.
+        size_t valueEnd = valuePos;
+        bool inValue = false;
+        for (; valueEnd < line.size(); ++valueEnd) {
+            if (line[valueEnd] == c_quote)
+                inValue = !inValue;
+            else if (!inValue && IsBlank(line[valueEnd]))
+                break;
+        }
+        found.optionPos = at;
+        found.valuePos = valuePos;
+        found.valueEnd = valueEnd;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace racutil

@@ -4,22 +4,11 @@
 #include <string>
 
 #include "common/OraExport.h"
+#include "context/RacNodeStatus.h"
 
 class EvEvent;
 class KyOracleRacInstance;
 struct OracleRacInstanceInfo;
-
-// Status of a RAC node instance as the application manager records it. Any
-// value outside 90..96 counts as UNKNOWN.
-enum OracleRACInstaneStatus : int32_t {
-    eRacInstUnknown = 90,
-    eRacInstShutdown = 91,
-    eRacInstStarted = 92,
-    eRacInstMounted = 93,
-    eRacInstReadOnly = 94,
-    eRacInstReadWrite = 95,
-    eRacInstReadOnlyWithApply = 96,
-};
 
 // The status a node record carries (its sixth value).
 OracleRACInstaneStatus RacInstanceStatusOf(const OracleRacInstanceInfo& info);
@@ -53,9 +42,10 @@ namespace racutil {
 // when the caller gave none.
 EvEvent& Ev(EvEvent* event);
 
-// Where the value of an option stands in an agent option line: the option
-// text (" -j ") is found first, its value is the next word after it. False
-// when the line has no such option or the option has no value.
+// Where the value of an option stands in an agent option line: the first
+// option text (" -j ") outside double quotes, and its value, the next word
+// after it (a quoted part of it included). False when the line has no such
+// option or the option has no value.
 struct OptionValue {
     size_t optionPos = 0;  // where the option text starts
     size_t valuePos = 0;   // first character of the value

@@ -20,7 +20,9 @@ public:
     TAVError GetTotalLogStreams(int&) override { return TAVError::Success(); }
     TAVError FetchBackupOptions() override { return TAVError::Success(); }
 
-    // 0 until the executable sets it; at most 99 is a release below SPS10.
+    // The first version of SPS10; a release below it takes reference time 0.
+    static constexpr int c_sps10 = 100;
+    // 0 until the executable sets it; below c_sps10 is a release below SPS10.
     int GetSPSVersion() const { return m_spsVersion; }
     void SetSPSVersion(int version) { m_spsVersion = version; }
 

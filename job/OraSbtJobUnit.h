@@ -107,6 +107,12 @@ public:
     int32_t SendStopOraThreadsMsg(CKyNetworkServer* server);
     int32_t SendStopOraThreadsMsg();
 
+    // The channel number a continue message's text carries:
+    // "GetChannelNumber=" and a decimal number from 0 to INT_MAX, read as
+    // strtol reads it (leading blanks and a sign; what follows the digits is
+    // ignored). False for any other text and for none.
+    static bool ChannelNumberFrom(const char* text, uint32_t& number);
+
     // Wait thread of the SBT side.
     int32_t BeginWait();
     static void* WaitThreadFunction(void* unit);

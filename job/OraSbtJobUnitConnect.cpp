@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/SystemName.h"
 #include "info/HostNames.h"
 #include "job/OraSbtJobUnit.h"
 #include "net/CKyNetwork.h"
@@ -55,7 +56,7 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
         if (KyGetTime() > deadline)
             break;
     }
-    Ev().Error(tag, "connection with %s failed(%ld secs) for channel=%d.", peerName,
+    Ev().Error(tag, "connection with %s failed(%ld secs) for channel=%d.", SystemName::Shown(peerName).c_str(),
                static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
     m_stop = true;
     return -1;
@@ -75,7 +76,7 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
     const std::string host = ConvertCtrlClientToMangledName(controlClientName ? controlClientName : "", &Ev());
     if (host.empty()) {
         Ev().Error(tag, "could not resolve [%s] to valid client to get mangled host name",
-                   controlClientName ? controlClientName : "");
+                   SystemName::Shown(controlClientName).c_str());
         m_stop = true;
         return -1;
     }
@@ -93,7 +94,7 @@ int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
         ChannelServiceName(channel, service, sizeof(service));
     std::string host;
     if (OraGetMangledHostName(m_clientName ? m_clientName : "", host) != 0 || host.empty()) {
-        Ev().Error(tag, "could not resolve to valid client with name [%s]", m_clientName ? m_clientName : "");
+        Ev().Error(tag, "could not resolve to valid client with name [%s]", SystemName::Shown(m_clientName).c_str());
         return -1;
     }
     return AttachLoop(channel, host.c_str(), service,
@@ -153,7 +154,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         }
         if (error.IsError()) {
             Ev().Debug(tag, "No socket received in %d seconds for channel=%d with serviceName=%s.", timeoutSec,
-                       static_cast<int>(channel), service);
+                       static_cast<int>(channel), SystemName::Shown(service).c_str());
             main->Reset();
             peer.reset();
             continue;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/SystemName.h"
 #include "job/OraSbtJobUnit.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
@@ -17,6 +18,7 @@ namespace {
 
 const int c_sendTimeoutSec = 60;
 const char* const c_channelNumberKey = "GetChannelNumber=";
+const int c_decimalBase = 10;
 const char* const c_finishedWorkWaitValue = "JobControlfinishedWorkWithOutExitWait";
 const uint32_t c_finishedWorkPollMs = 100;
 const int32_t c_finishedWorkWaitMs = 120000;
@@ -114,7 +116,7 @@ int32_t OraSbtJobUnit::SendNextChannelNumber(int64_t threadId)
         if (static_cast<int64_t>(slot.threadId) != threadId)
             continue;
         char text[64];
-        std::snprintf(text, sizeof(text), "GetChannelNumber=%d", GetChannelNumber(slot.threadId));
+        std::snprintf(text, sizeof(text), "%s%d", c_channelNumberKey, GetChannelNumber(slot.threadId));
         OraThreadInfo info;
         std::memset(&info, 0, sizeof(info));
         info.JobId = m_jobId;
@@ -170,6 +172,23 @@ int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
     return 0;
 }
 
+bool OraSbtJobUnit::ChannelNumberFrom(const char* text, uint32_t& number)
+{
+    const size_t keyLength = std::strlen(c_channelNumberKey);
+    // A peer may send no text at all; that is no channel number either.
+    if (!text || std::strncmp(text, c_channelNumberKey, keyLength) != 0)
+        return false;
+    const char* digits = text + keyLength;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(digits, &end, c_decimalBase);
+    // A text without a number would read as channel 0.
+    if (end == digits || errno != 0 || value < 0 || value > INT_MAX)
+        return false;
+    number = static_cast<uint32_t>(value);
+    return true;
+}
+
 int32_t OraSbtJobUnit::BeginWait()
 {
     m_waitThreadId = 0;
@@ -218,7 +237,6 @@ void OraSbtJobUnit::WaitThread()
     const char* tag = __PRETTY_FUNCTION__;
     kysDatabuf_v2 buffer;
     OraThreadInfo record;
-    const size_t keyLength = std::strlen(c_channelNumberKey);
     bool done = false;
     while (!done) {
         std::memset(&record, 0, sizeof(record));
@@ -247,19 +265,12 @@ void OraSbtJobUnit::WaitThread()
         switch (msgType) {
         case ORA_MSG_THREAD_CONTINUE: {
             const char* name = record.BackupFileName;
-            // A peer may send no text at all; that is no channel number either.
-            if (name && std::strlen(name) > keyLength && std::strncmp(name, c_channelNumberKey, keyLength) == 0) {
-                errno = 0;
-                const long number = std::strtol(name + keyLength, nullptr, 10);
-                if (errno == 0 && number >= 0 && number <= INT_MAX)
-                    m_channelNumber = static_cast<uint32_t>(number);
-                else
-                    Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                               name);
-            } else {
+            uint32_t number = 0;
+            if (ChannelNumberFrom(name, number))
+                m_channelNumber = number;
+            else
                 Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                           name ? name : "");
-            }
+                           SystemName::Shown(name).c_str());
             break;
         }
         case ORA_MSG_STOP_THREAD: {

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
 #include "jobmgr/KYRstJobClient.h"
@@ -248,14 +249,14 @@ bool SapJobProgress::ReadShare(const std::string& path, double& share)
     if (!ReadNumberText(path, text)) {
         // Too long for a number is no share either.
         if (errno == EFBIG)
-            m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), path.c_str());
+            m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), SystemName::Shown(path).c_str());
         return false;
     }
     if (!ParseShare(text, share))
         return false;
     if (std::isfinite(share) && share >= 0 && share <= c_wholeJob)
         return true;
-    m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), path.c_str());
+    m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), SystemName::Shown(path).c_str());
     return false;
 }
 
@@ -281,7 +282,7 @@ bool SapJobProgress::WriteNumber(const std::string& path, uint64_t number)
     std::string refusal;
     if (OwnerOnlyFile::Write(path, std::to_string(number), OwnerOnlyFile::eSharedFolder, refusal))
         return true;
-    m_event->Error(c_tag, c_writeFailure, kycast::lld(m_jobId), path.c_str());
+    m_event->Error(c_tag, c_writeFailure, kycast::lld(m_jobId), SystemName::Shown(path).c_str());
     return false;
 }
 
@@ -388,7 +389,8 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     }
     std::string refusal;
     if (!OwnerOnlyFile::Write(path, text, OwnerOnlyFile::eSharedFolder, refusal))
-        m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), path.c_str(), phase.c_str());
+        m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), SystemName::Shown(path).c_str(),
+                       phase.c_str());
     if (m_jobClient && total > 0)
         Report(total);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "agentshared/AgentFieldSizes.h"
 #include "agentshared/FirstError.h"
 #include "agentshared/OraInfoRequests.h"
 #include "appmgr/KYAppType.h"
@@ -12,6 +13,7 @@
 #include "common/DataPathOption_p.h"
 #include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
+#include "context/OraBaseContext.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYJobReq.h"
 #include "legacy/OwnedTexts.h"
@@ -38,20 +40,20 @@ class kysDatabuf_v2;
 // Finalize and where a text is replaced.
 class ORA_EXPORT OraAgentBase {
 public:
-    static const size_t c_hostNameSize = 257;
+    static const size_t c_hostNameSize = agentfield::c_hostNameSize;
     static const size_t c_appIdTextSize = 132;
     static const size_t c_oraModeSize = 11;
-    static const size_t c_firstErrSize = 1024;
-    static const size_t c_jmTokenSize = 64;
+    static const size_t c_jmTokenSize = agentfield::c_jobTokenSize;
     static const size_t c_failureTextSize = 512;
     static const size_t c_spareNameSize = 256;
-    static const size_t c_commandIdSize = 513;
+    static const size_t c_commandIdSize = agentfield::c_commandIdSize;
 
-    // Run roles of m_backup.
-    static const uint32_t c_roleBackup = 0x1;
-    static const uint32_t c_roleRestore = 0x2;
-    static const uint32_t c_roleCrossCheck = 0x400;
-    static const uint32_t c_roleDiscovery = 0x800;
+    // Run roles of m_backup: the job-mode bit of the run, which the job
+    // object takes as its job mode.
+    static const uint32_t c_roleBackup = OraBaseContext::eJmBackup;
+    static const uint32_t c_roleRestore = OraBaseContext::eJmRestore;
+    static const uint32_t c_roleCrossCheck = OraBaseContext::eJmCrossCheck;
+    static const uint32_t c_roleDiscovery = OraBaseContext::eJmDiscover;
 
     struct RestoreArgs {
         long long taskId;
@@ -115,12 +117,15 @@ public:
     // argument-less run with a job.
     //
     // Elects the channel that starts the control agent, then asks it for the
-    // job: the job id, or -1. `dstClientName` (257 bytes) may be rewritten.
+    // job: the job id, or -1. `dstClientName` (ControlAgentLink::c_clientFieldSize
+    // bytes) may be rewritten.
     long long GetJobIdFromControlProc(const char* instanceName, const char* srcClientName, char* dstClientName,
                                       const char* srcInstanceName, const char* backupSetName, KYAppType appType);
     long long QueryJobIdFromControlProc();
     // A job the control agent created carries no job-manager token.
     void GetJobTokenFromControlProc(char* token);
+    // A value of the media-parameters file longer than this is not taken.
+    static constexpr size_t c_mediaParamsLineLimit = 1023;
     // Reads a media-parameters file ("[sp]", "[quayhost]", "[library]",
     // "[drivepool]" headers, each followed by its value line).
     int ParseMediaParamsInputFile(DataPathOption* dataPath, std::string path);
@@ -132,10 +137,10 @@ public:
     int InitializeCLRestore();
 
     // ---- Oracle environment and instance parameters ----
-    // NLS_LANG into the caller's 512-byte buffer; a SID given first becomes
+    // NLS_LANG into the caller's buffer of NlsSettings::c_valueSize bytes; a SID given first becomes
     // the agent's SID. Always 0.
     int GetNlsLang(char* buffer, const char* sid);
-    // NLS_DATE_FORMAT into the caller's 512-byte buffer. Always 0.
+    // NLS_DATE_FORMAT into the caller's buffer of NlsSettings::c_valueSize bytes. Always 0.
     int GetNlsDateFormat(char* buffer);
     // The environment lists of the Oracle information library (entries the
     // caller releases with free()) and the process's NLS and SQLPATH
@@ -166,8 +171,9 @@ public:
     int GetIncrementalChannelNumber();
 
     // Start-up: Initialize0, optionally DebugWait, then Initialize1, which
-    // runs InitEventArgs. dbName, when given, is a buffer of at least 17 bytes
-    // that a command-line backup may fill with the SID of "KyOraSID".
+    // runs InitEventArgs. dbName, when given, is a buffer of at least
+    // agentword::c_oraSidMaxLength + 1 bytes that a command-line backup may
+    // fill with the SID of "KyOraSID".
     int Initialize0(int argc, char** argv, const char* valueName, bool defaultDebug, const char* section);
     void DebugWait(uint32_t milliseconds);
     int InitEventArgs(int argc, char** argv, EvEvent* event, const char* logName, int eventValue);
@@ -279,7 +285,7 @@ public:
     char* m_lastArchFName;     // owned
     char* m_firstArchFName;    // owned
     char* m_archFileBkupDate;  // owned
-    char m_firstErr[c_firstErrSize];
+    char m_firstErr[FirstError::c_bufferSize];
     int m_selOnlineLogStreams;
     int m_selOnlineLogArchGroupId;
     int m_secondsToWait;

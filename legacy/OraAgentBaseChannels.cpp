@@ -6,6 +6,7 @@
 
 #include "agentshared/ChannelCounter.h"
 #include "agentshared/JobArchiveFiles.h"
+#include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "event/EvEvent.h"
 
@@ -23,7 +24,7 @@ int OraAgentBase::GetLastArchFileNameOfJob()
     // Asked in every run: the older executables decide themselves when a restart matters.
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = JobArchiveFiles::List(m_initArgs.fdId, m_initArgs.jobId, m_dataBackup, files);
-    if (answer == JobArchiveFiles::c_noFiles) {
+    if (answer == ArMgrClientAPI::c_nothingMatched) {
         Ev().DebugLvl(c_restartTag, 2, "No archive files found for the job [%lld]", m_initArgs.jobId);
         m_restart = false;
         return 0;

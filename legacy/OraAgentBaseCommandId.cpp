@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cctype>
@@ -40,8 +41,7 @@ const char* const c_queryWithMachine = "SELECT 'U,',PROCESS, ',', MACHINE FROM V
 const char* const c_queryProcess = "SELECT 'U,',PROCESS FROM V$PROCESS p, V$SESSION s WHERE p.ADDR = s.PADDR "
                                    "AND SPID = %d";
 
-const size_t c_valueSize = 128;
-const size_t c_statementSize = 512;
+const size_t c_valueSize = agentword::c_valueBufferSize;
 const int c_oracleUserLimit = 127;
 
 std::string Upper(std::string text)
@@ -122,7 +122,7 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle DB name");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle DB Name :  %s", dbName.c_str());
+        Ev().Debug(c_tag, "Oracle DB Name :  %s", SystemName::Shown(dbName).c_str());
         std::string controlHost;
         hostGiven = cmdline::ReadEnvValue(c_hostWord, controlHost, sizeof(m_ctrlHostName));
         if (hostGiven) {
@@ -131,8 +131,9 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Getting ControlHostName Failed");
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
         }
-        Ev().Debug(c_tag, "Set ControlHostName = %s ", m_ctrlHostName);
-        Ev().Debug(c_tag, "HostName : %s   control Hostname %s\n", m_clientHostName, m_ctrlHostName);
+        Ev().Debug(c_tag, "Set ControlHostName = %s ", SystemName::Shown(m_ctrlHostName).c_str());
+        Ev().Debug(c_tag, "HostName : %s   control Hostname %s\n", SystemName::Shown(m_clientHostName).c_str(),
+                   SystemName::Shown(m_ctrlHostName).c_str());
         if (m_backup != c_roleBackup)
             return store(Upper(dbName));
 
@@ -141,7 +142,7 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle Home");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle Home :  %s", oracleHome.c_str());
+        Ev().Debug(c_tag, "Oracle Home :  %s", SystemName::Shown(oracleHome).c_str());
         if (!cmdline::ReadEnvValue(c_logNameVariable, osUser, c_valueSize)) {
             char owner[c_valueSize] = {};
             if (GetOracleUserName(owner, c_oracleUserLimit, m_event) == 0)
@@ -151,14 +152,14 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle User Name ");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle User Name :  %s", osUser.c_str());
+        Ev().Debug(c_tag, "Oracle User Name :  %s", SystemName::Shown(osUser).c_str());
         if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
             Ev().Debug(c_tag, "Failed to get Oracle SID");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle SID :  %s", sid.c_str());
+        Ev().Debug(c_tag, "Oracle SID :  %s", SystemName::Shown(sid).c_str());
     } else {
-        Ev().Debug(c_tag, "Reading instance properties for instance %s ", givenName.c_str());
+        Ev().Debug(c_tag, "Reading instance properties for instance %s ", SystemName::Shown(givenName).c_str());
         OracleInstance instance(m_initArgs.instanceId);
         std::string user;
         std::string stored;
@@ -211,7 +212,7 @@ int OraAgentBase::GetCommandId(const char* name)
         return -1;
     }
 
-    char statement[c_statementSize];
+    char statement[CommandIdText::c_statementSize];
     std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithMachine : c_queryProcess,
                   GETCURRENTTHREADID());
     Ev().Debug(c_tag, "Before executing query %s", statement);
@@ -229,8 +230,8 @@ int OraAgentBase::GetCommandId(const char* name)
         return -1;
     }
     Ev().Debug(c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
-               m_oraInfoReturn.c_str(), errorText);
-    Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", sid.c_str(), dbName.c_str());
+               SystemName::Shown(m_oraInfoReturn).c_str(), errorText);
+    Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", SystemName::Shown(sid).c_str(), SystemName::Shown(dbName).c_str());
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
@@ -238,15 +239,16 @@ int OraAgentBase::GetCommandId(const char* name)
         return -1;
     }
     if (rac && !hostGiven && !answer.host.empty()) {
-        Ev().Debug(c_tag, "Control hostname: [%s]  TRIM: [%s]", answer.host.c_str(), answer.host.c_str());
+        Ev().Debug(c_tag, "Control hostname: [%s]  TRIM: [%s]", SystemName::Shown(answer.host).c_str(),
+                   SystemName::Shown(answer.host).c_str());
         KYClient client(answer.host, false, 0);
         if (client.lookup() != 0 || answer.host.size() >= sizeof(m_ctrlHostName))
-            Ev().Debug(c_tag, "client lookup failed  %s", answer.host.c_str());
+            Ev().Debug(c_tag, "client lookup failed  %s", SystemName::Shown(answer.host).c_str());
         else
             std::memcpy(m_ctrlHostName, answer.host.c_str(), answer.host.size() + 1);
     }
     const std::string id = (rac ? dbName : sid) + "_" + LeadingDigits(answer.pid);
-    Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", answer.pid.c_str());
+    Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", SystemName::Shown(answer.pid).c_str());
     const int stored = store(Upper(id));
     if (stored == 0)
         Ev().Debug(c_tag, "Command Id retived is  %s ", m_commandID);

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdio>
@@ -10,21 +11,25 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/ControlAgentLink.h"
 #include "appmgr/AdaptersBase.h"
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/Instance.h"
 #include "appmgr/InstanceByName.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYApplication.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/RacClientInstance.h"
 #include "appmgr/SAPInstance.h"
+#include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/DataPathOption.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYBkpRequest.h"
 #include "jobmgr/KYRstRequest.h"
 #include "oracle/OraHelpers.h"
@@ -35,21 +40,10 @@ namespace {
 const char* const c_tag = "OraAgentBase::RecvArgsForCommandLine";
 const char* const c_restoreTag = "OraAgentBase::InitializeCLRestore";
 using agentword::c_racDbNameVariable;
-const size_t c_valueSize = 128;
 const int c_progressLevel = 2;
 
 // Tried in this order when the client has no active application of the name.
 const KYAppType c_appTypes[] = {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_MYSQL, 0, 0};
-const KYAppType c_appTypeSapOracleOld = 79;
-
-const int32_t c_bkpLevelFull = 1;
-const int32_t c_targetCopy = 1;
-const int32_t c_requestValue = 1;
-const int32_t c_initiatedFrom = 1;
-const int32_t c_platformType = 4;
-const int32_t c_streamKindData = 1;
-const int32_t c_streamKindLogs = 4;
-const uint64_t c_jobModeBackup = 1;
 
 const char* const c_submitFailure = "Failed to submit Backup Job on Oracle instance[%s] for "
                                     "client[%s].\n\tPlease make sure Storage Policy is "
@@ -72,8 +66,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
 {
     // The caller's buffer is only read: every rename happens in this text.
     std::string name = dbName ? dbName : "";
-    Ev().Debug(c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n", m_clientHostName,
-               name.c_str());
+    Ev().Debug(c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n",
+               SystemName::Shown(m_clientHostName).c_str(), SystemName::Shown(name).c_str());
     m_initArgs.streams = 1;
 
     KYClient client(m_clientHostName, true, 0);
@@ -82,7 +76,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     uint64_t fendralId = 0;
     if (looked != 0 || client.getClientId(clientId) != 0 || client.getFendralId(fendralId) != 0)
         return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
-                           static_cast<long>(looked != 0 ? looked : -1), m_clientHostName);
+                           static_cast<long>(looked != 0 ? looked : -1), SystemName::Shown(m_clientHostName).c_str());
     m_initArgs.clientId = static_cast<uint32_t>(clientId);
     m_initArgs.fdId = static_cast<uint32_t>(fendralId);
     uint64_t workingClientId = clientId;
@@ -91,12 +85,12 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     // subclient as much as a backup does.
     if (m_backup == c_roleBackup || m_backup == 0) {
         std::string racDbName;
-        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize);
+        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, agentword::c_valueBufferSize);
         bool found = false;
         uint64_t appType = 0;
         int64_t instanceId = 0;
         if (racNamed) {
-            Ev().Debug(c_tag, "%s=[%s].", c_racDbNameVariable, racDbName.c_str());
+            Ev().Debug(c_tag, "%s=[%s].", c_racDbNameVariable, SystemName::Shown(racDbName).c_str());
         } else {
             uint64_t activeType = 0;
             uint64_t activeInstance = 0;
@@ -105,13 +99,14 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             Ev().Debug(c_tag,
                        "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
                        "AppType=%lu clientId=%lu",
-                       answer, name.c_str(), static_cast<unsigned long>(activeInstance), m_clientHostName,
-                       static_cast<unsigned long>(activeType), static_cast<unsigned long>(clientId));
+                       answer, SystemName::Shown(name).c_str(), static_cast<unsigned long>(activeInstance),
+                       SystemName::Shown(m_clientHostName).c_str(), static_cast<unsigned long>(activeType),
+                       static_cast<unsigned long>(clientId));
             // No active application lets the search by name go on; a query
             // that failed must not, as the name may stand for another type.
             if (answer < 0)
                 return SetFirstErr(c_tag, true, "Query of the active application of instance[%s], client[%s] failed",
-                                   name.c_str(), m_clientHostName);
+                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str());
             if (answer == 0) {
                 found = true;
                 appType = activeType;
@@ -132,33 +127,35 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                 return SetFirstErr(c_tag, true,
                                    "some error occurred for instance[%s], client[%s], "
                                    "AppType=%d,\n...",
-                                   name.c_str(), m_clientHostName, static_cast<int>(c_appTypes[i]));
+                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                                   static_cast<int>(c_appTypes[i]));
             } else if (answer == 0) {
                 Ev().Debug(c_tag,
                            "instance[%s] for clientid=[%lu], clientName[%s] was not "
                            "found for AppType=%u",
-                           name.c_str(), static_cast<unsigned long>(clientId), m_clientHostName,
-                           static_cast<unsigned>(c_appTypes[i]));
+                           SystemName::Shown(name).c_str(), static_cast<unsigned long>(clientId),
+                           SystemName::Shown(m_clientHostName).c_str(), static_cast<unsigned>(c_appTypes[i]));
             }
         }
         if (!racNamed && !found) {
-            Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", name.c_str(), m_clientHostName);
+            Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", SystemName::Shown(name).c_str(),
+                       SystemName::Shown(m_clientHostName).c_str());
             int64_t id = 0;
             int answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, name, id);
             // A failed query is not asked again in upper case: another
             // instance could answer to that name.
             if (answer < 0)
-                return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed", name.c_str(),
-                                   m_clientHostName);
+                return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed",
+                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str());
             if (answer != 1) {
                 std::string upper = name;
                 KyOracleToUpperCase(upper);
-                Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found", upper.c_str(),
-                           m_clientHostName);
+                Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found",
+                           SystemName::Shown(upper).c_str(), SystemName::Shown(m_clientHostName).c_str());
                 answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, upper, id);
                 if (answer < 0)
-                    return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed", upper.c_str(),
-                                       m_clientHostName);
+                    return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed",
+                                       SystemName::Shown(upper).c_str(), SystemName::Shown(m_clientHostName).c_str());
             }
             if (answer == 1) {
                 std::string own;
@@ -172,7 +169,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                 Ev().Debug(c_tag,
                            "getInstanceIdByDBName: instance[%s] id [%ld] for "
                            "clientName[%s] was found",
-                           name.c_str(), static_cast<long>(id), m_clientHostName);
+                           SystemName::Shown(name).c_str(), static_cast<long>(id),
+                           SystemName::Shown(m_clientHostName).c_str());
                 found = true;
                 appType = KY_APPTYPE_ORACLE;
                 instanceId = id;
@@ -194,14 +192,15 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                                                   "Please create the RAC Instance in Varnhub",
                               name.c_str(), m_clientHostName);
                 return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                   name.c_str(), m_clientHostName, KY_APPTYPE_ORACLE_RAC);
+                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                                   KY_APPTYPE_ORACLE_RAC);
             }
             Ev().Debug(c_tag,
                        "Found RAC trelvan instances for DBName: %s DBID: %lu, "
                        "psudeoclientid: %lu, trelvan-instance "
                        "id: %lu ...",
-                       name.c_str(), static_cast<unsigned long>(m_dbid), static_cast<unsigned long>(pseudoClientId),
-                       static_cast<unsigned long>(racInstanceId));
+                       SystemName::Shown(name).c_str(), static_cast<unsigned long>(m_dbid),
+                       static_cast<unsigned long>(pseudoClientId), static_cast<unsigned long>(racInstanceId));
             appType = KY_APPTYPE_ORACLE_RAC;
             instanceId = static_cast<int64_t>(racInstanceId);
             m_racClientId = clientId;
@@ -216,7 +215,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             const int homeAnswer = SAPInstance(instanceId).getSAPDataHome(dataHome);
             // Without the home the inline log backup would run as a job of its own.
             if (PropertyQueryFailed(homeAnswer))
-                return SetFirstErr(c_tag, true, "Query of SAPDataHome of instance[%s] failed", name.c_str());
+                return SetFirstErr(c_tag, true, "Query of SAPDataHome of instance[%s] failed",
+                                   SystemName::Shown(name).c_str());
             if (homeAnswer != c_propertyRead || dataHome.empty()) {
                 Ev().Debug(c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
             } else if (FileExists(dataHome + agentword::c_sapBackupLock) &&
@@ -229,7 +229,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
         CommandLineSubclient lookup;
         ApplicationId* appId = nullptr;
         try {
-            if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == c_appTypeSapOracleOld))
+            if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == KY_APPTYPE_SAP_ORACLE_SAPDB))
                 appId = lookup.getLogCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
             else
                 appId = lookup.getCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
@@ -238,7 +238,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                                "cmdLineSubClient.getCommandLineAppId() threw an "
                                "exception for client=[%s] "
                                "AppType=[%d] instanceId=[%d].\n",
-                               m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
+                               SystemName::Shown(m_clientHostName).c_str(), static_cast<int>(appType),
+                               static_cast<int>(instanceId));
         }
         // Without its subclient the job would be registered under none.
         if (!appId)
@@ -246,12 +247,14 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                                "cmdLineSubClient.getCommandLineAppId() found no "
                                "subclient for client=[%s] "
                                "AppType=[%d] instanceId=[%d].\n",
-                               m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
+                               SystemName::Shown(m_clientHostName).c_str(), static_cast<int>(appType),
+                               static_cast<int>(instanceId));
         m_initArgs.appId = static_cast<uint32_t>(appId->getAppId());
         Ev().Debug(c_tag,
                    "received appId with Id=[%d] for instance[%s], client[%s], "
                    "AppType=[%d]",
-                   static_cast<int>(m_initArgs.appId), name.c_str(), m_clientHostName, static_cast<int>(appType));
+                   static_cast<int>(m_initArgs.appId), SystemName::Shown(name).c_str(),
+                   SystemName::Shown(m_clientHostName).c_str(), static_cast<int>(appType));
     } else {
         m_initArgs.appType = 0;
         m_initArgs.instanceId = 0;
@@ -301,13 +304,14 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
             Ev().Debug(c_tag, "Part of Selective Online Full Job");
         }
     }
-    if (!request.init(m_initArgs.serverName, application, c_requestValue, c_initiatedFrom, 0, c_platformType))
+    if (!request.init(m_initArgs.serverName, application, cmdline::c_requestValue, cmdline::c_initiatedFrom, 0,
+                      cmdline::c_platformType))
         return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "KYBkgRequest.init for fendralAppId=%s succeeded", m_appIdText);
-    if (!request.RequestInfo().setBkpLevel(c_bkpLevelFull))
+    if (!request.RequestInfo().setBkpLevel(KYBKPLEVEL_FULL))
         return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "Setting the backup level(FULL) for fendralAppId=%s succeeded", m_appIdText);
-    if (!request.RequestInfo().addTargetCopy(c_targetCopy))
+    if (!request.RequestInfo().addTargetCopy(cmdline::c_targetCopy))
         return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_appIdText);
     Ev().DebugLvl(c_tag, c_progressLevel, "Adding target copy(1) for fendralAppId=%s succeeded", m_appIdText);
 
@@ -315,7 +319,7 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     // A named file that cannot be read would send the job to another data path.
     if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
         return SetFirstErr(c_tag, true, "Media parameters file [%s] could not be read for fendralAppId=%s",
-                           m_dataPathOption.m_mediaParamFile.c_str(), m_appIdText);
+                           SystemName::Shown(m_dataPathOption.m_mediaParamFile).c_str(), m_appIdText);
     if (dataPath.m_valid) {
         Ev().Debug(c_tag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
@@ -325,7 +329,8 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     if (!request.submit() || request.getJobID() == 0) {
         std::string clientName;
         KYClient(workingClientId).getClientName(clientName);
-        std::snprintf(m_failureText, sizeof(m_failureText), c_submitFailure, name.c_str(), clientName.c_str());
+        std::snprintf(m_failureText, sizeof(m_failureText), c_submitFailure, SystemName::Shown(name).c_str(),
+                      SystemName::Shown(clientName).c_str());
         return SetFirstErr(c_tag, true, "Error in submitting the request for fendralAppId=%s lasterr=%s", m_appIdText,
                            m_failureText);
     }
@@ -343,14 +348,15 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
         return 0;
     m_backup = c_roleBackup;
     Ev().Debug(c_tag, "going to initialize with jobmgr");
-    std::unique_ptr<OraJobObject> job(new OraJobObject(c_jobModeBackup, m_event, m_debug));
+    std::unique_ptr<OraJobObject> job(new OraJobObject(OraBaseContext::eJmBackup, m_event, m_debug));
     if (!job->HasCreated())
         return -1;
-    if (!job->init(m_initArgs.serverName, m_initArgs.jobId, c_platformType, m_jmToken, 1, false))
+    if (!job->init(m_initArgs.serverName, m_initArgs.jobId, cmdline::c_platformType, m_jmToken, 1, false))
         return SetFirstErr(c_tag, true, "failed to init with JM");
     // The stream request's last value has no meaning for a job that has no
     // RAC instance yet: 0.
-    if (!job->allocateAdditionalStreams(1, m_logsBackup ? c_streamKindLogs : c_streamKindData, true, 0, 0))
+    if (!job->allocateAdditionalStreams(1, m_logsBackup ? cmdline::c_streamKindLogs : cmdline::c_streamKindData, true,
+                                        0, 0))
         return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed", m_initArgs.jobId);
     return 0;
 }
@@ -359,7 +365,7 @@ int OraAgentBase::InitializeCLRestore()
 {
     if (!m_clientName[0])
         CopyField(m_clientName, sizeof(m_clientName), KYPI_Focus::getFocusClientName(true));
-    char dstClient[c_hostNameSize] = {};
+    char dstClient[ControlAgentLink::c_clientFieldSize] = {};
     CopyField(dstClient, sizeof(dstClient), m_clientName);
     const std::string backupSet = DefaultBackupSetName;
     const KYAppType appType = m_initArgs.appType != 0 ? m_initArgs.appType : KY_APPTYPE_ORACLE;
@@ -393,19 +399,21 @@ int OraAgentBase::InitializeCLRestore()
         if (client->getShortName(srcClient) != 0)
             return SetFirstErr(c_restoreTag, true, "KYClient::getShortName failed for ClientId =%d",
                                static_cast<int>(clientId));
-        srcClient = srcClient.substr(0, c_hostNameSize - 1);
+        srcClient = srcClient.substr(0, ControlAgentLink::c_clientFieldSize - 1);
         if (client->getNetworkHostname(srcHost) != 0)
             return SetFirstErr(c_restoreTag, true,
                                "KYClient::getNetworkHostName for the "
                                "srcClientName=[%s] could not be retrieved.",
-                               srcClient.c_str());
-        srcHost = srcHost.substr(0, c_hostNameSize - 1);
+                               SystemName::Shown(srcClient).c_str());
+        srcHost = srcHost.substr(0, ControlAgentLink::c_clientFieldSize - 1);
     }
     Ev().Debug(c_restoreTag,
                "Found dbName=[%s] and sourceClientName=[%s] "
                "srcClientHostName=[%s] destClientName=[%s] "
                "destClientHostName=[%s]",
-               dbName.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient, m_clientHostName);
+               SystemName::Shown(dbName).c_str(), SystemName::Shown(srcClient).c_str(),
+               SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
+               SystemName::Shown(m_clientHostName).c_str());
 
     if (appType != KY_APPTYPE_MYSQL && GetCommandId(dbName.c_str()) == 0) {
         Ev().Debug(c_restoreTag, "Marking this as command id job(eRUN_EM).");
@@ -428,20 +436,24 @@ int OraAgentBase::InitializeCLRestore()
                            "request.initThirdParty2() failed for Server=[%s] "
                            "SourceClientName=[%s] "
                            "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           server.c_str(), srcClient.c_str(), dstClient, instanceName.c_str(), backupSet.c_str(),
-                           static_cast<int>(appType));
+                           SystemName::Shown(server).c_str(), SystemName::Shown(srcClient).c_str(),
+                           SystemName::Shown(dstClient).c_str(), SystemName::Shown(instanceName).c_str(),
+                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
     Ev().Debug(c_restoreTag,
                "request.initThirdParty2() succeeded for Server=[%s] "
                "SourceClientHostName=[%s] SourceClientName=[%s] "
                "DestClientHostName=[%s] DestClientName=[%s] Instance=[%s] "
                "bkpSet=[%s] AppType=[%d]",
-               server.c_str(), srcHost.c_str(), srcClient.c_str(), m_clientHostName, dstClient, instanceName.c_str(),
-               backupSet.c_str(), static_cast<int>(appType));
+               SystemName::Shown(server).c_str(), SystemName::Shown(srcHost).c_str(),
+               SystemName::Shown(srcClient).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+               SystemName::Shown(dstClient).c_str(), SystemName::Shown(instanceName).c_str(),
+               SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
 
     DataPathOption dataPath;
     if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
         return SetFirstErr(c_restoreTag, true, "Media parameters file [%s] could not be read for Server=[%s]",
-                           m_dataPathOption.m_mediaParamFile.c_str(), server.c_str());
+                           SystemName::Shown(m_dataPathOption.m_mediaParamFile).c_str(),
+                           SystemName::Shown(server).c_str());
     if (dataPath.m_valid) {
         Ev().Debug(c_restoreTag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
@@ -454,8 +466,10 @@ int OraAgentBase::InitializeCLRestore()
                            "SourceClientName=[%s] SourceClientHostName=[%s] "
                            "DestClientName=[%s] DestClientHostName=[%s] "
                            "Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           server.c_str(), srcClient.c_str(), srcHost.c_str(), dstClient, m_clientHostName,
-                           instanceName.c_str(), backupSet.c_str(), static_cast<int>(appType));
+                           SystemName::Shown(server).c_str(), SystemName::Shown(srcClient).c_str(),
+                           SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
+                           SystemName::Shown(m_clientHostName).c_str(), SystemName::Shown(instanceName).c_str(),
+                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
     }
     m_initArgs.jobId = request.getJobID();
     if (m_initArgs.jobId == 0)

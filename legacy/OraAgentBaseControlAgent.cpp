@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <algorithm>
@@ -32,13 +33,7 @@ const char* const c_failedPlain =
     "Failed to submit Backup Job on Oracle instance[%s] for client[%s].\n\tPlease make sure Storage Policy is "
     "configured at the instance level in fendral and Media Library is in Ready State.";
 
-const int32_t c_kindMediaParameters = 1;
-const size_t c_serviceFieldSize = 48;
 const size_t c_pathSize = 1024;
-const size_t c_argumentLineSize = 1024;
-const size_t c_clientFieldSize = 257;
-const int c_electionWaitMs = 20000;
-const int c_queryPauseMs = 10000;
 
 // The mangled network host name of the client named `name`; empty when the
 // client is not known.
@@ -60,18 +55,18 @@ long long OraAgentBase::QueryJobIdFromControlProc()
         return -1;
     }
     const std::string service = ControlAgentLink::c_servicePrefix + std::string(m_commandID);
-    if (service.size() >= c_serviceFieldSize) {
-        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", service.c_str(),
-                   c_serviceFieldSize - 1);
+    if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
+        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", SystemName::Shown(service).c_str(),
+                   ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
-    Ev().Debug(c_queryTag, "Service Name %s", service.c_str());
+    Ev().Debug(c_queryTag, "Service Name %s", SystemName::Shown(service).c_str());
     const std::string host = MangledHost(m_ctrlHostName);
     if (host.empty()) {
-        Ev().Error(c_queryTag, "Control client [%s] could not be resolved", m_ctrlHostName);
+        Ev().Error(c_queryTag, "Control client [%s] could not be resolved", SystemName::Shown(m_ctrlHostName).c_str());
         return -1;
     }
-    Ev().Debug(c_queryTag, "mangled client Hostname  %s", host.c_str());
+    Ev().Debug(c_queryTag, "mangled client Hostname  %s", SystemName::Shown(host).c_str());
 
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
@@ -106,7 +101,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     const std::string mediaFile = m_dataPathOption.m_mediaParamFile;
     std::string mediaPart;
     if (!mediaFile.empty()) {
-        Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", mediaFile.c_str());
+        Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", SystemName::Shown(mediaFile).c_str());
         std::string refusal;
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, mediaFile, true, refusal))
             return SetFirstErr(c_tag, true, "%s", refusal.c_str());
@@ -125,11 +120,12 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Error(c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
         return -1;
     }
-    Ev().Debug(c_tag, "Command id file : %s\n", lockFile.c_str());
+    Ev().Debug(c_tag, "Command id file : %s\n", SystemName::Shown(lockFile).c_str());
 
     bool starter = false;
     if (m_initArgs.appType == KY_APPTYPE_ORACLE_RAC && std::strcmp(m_ctrlHostName, m_clientHostName) != 0) {
-        Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent", m_ctrlHostName);
+        Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent",
+                   SystemName::Shown(m_ctrlHostName).c_str());
     } else {
         int error = 0;
         std::string refusal;
@@ -137,10 +133,12 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         if (election == ControlAgentLink::eStarter) {
             starter = true;
         } else if (election == ControlAgentLink::eLockForeign) {
-            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", lockFile.c_str(), refusal.c_str());
+            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", SystemName::Shown(lockFile).c_str(),
+                       refusal.c_str());
             return -1;
         } else if (election == ControlAgentLink::eLockRefused) {
-            Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n", lockFile.c_str());
+            Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n",
+                       SystemName::Shown(lockFile).c_str());
         }
     }
 
@@ -154,16 +152,16 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Debug(c_tag, "Started Kelbrant process successfully.");
     } else {
         Ev().Debug(c_tag, "Somebody already started control proc .. we need just read the info");
-        KyMilliSleep(c_electionWaitMs);
+        KyMilliSleep(ControlAgentLink::c_electionWaitMs);
     }
     Ev().Debug(c_tag, "Querying the job id now ....");
-    KyMilliSleep(c_queryPauseMs);
+    KyMilliSleep(ControlAgentLink::c_queryPauseMs);
     const long long jobId = QueryJobIdFromControlProc();
     // A session whose control agent gave no job must not keep the next one
     // with the same command id from starting its own.
     std::string refusal;
     if (jobId <= 0 && OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
-        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", lockFile.c_str());
+        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", SystemName::Shown(lockFile).c_str());
     return jobId;
 }
 
@@ -173,7 +171,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
 {
     const std::string host = MangledHost(m_ctrlHostName);
     if (host.empty()) {
-        Ev().Error(c_tag, "Control client [%s] could not be resolved", m_ctrlHostName);
+        Ev().Error(c_tag, "Control client [%s] could not be resolved", SystemName::Shown(m_ctrlHostName).c_str());
         return false;
     }
     Ev().Debug(c_tag, "CKyNetwork Allocated ...");
@@ -184,7 +182,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         SetFirstErr(c_tag, true, "%s", refusal.c_str());
         return false;
     }
-    char line[c_argumentLineSize];
+    char line[ControlAgentLink::c_argumentLineSize];
     int length = 0;
     if (m_backup == c_roleRestore) {
         const std::string bkpSet = appType == KY_APPTYPE_ORACLE_RAC ? std::string(backupSetName ? backupSetName : "")
@@ -206,24 +204,25 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                 return false;
             }
             if (racFound) {
-                // The caller's field holds c_clientFieldSize bytes, no more.
-                const size_t fit = std::min(pseudoName.size(), c_clientFieldSize - 1);
+                // The caller's field holds ControlAgentLink::c_clientFieldSize bytes, no more.
+                const size_t fit = std::min(pseudoName.size(), ControlAgentLink::c_clientFieldSize - 1);
                 std::memcpy(dstClientName, pseudoName.data(), fit);
                 dstClientName[fit] = '\0';
                 Ev().Debug(c_tag,
                            "Found RAC psuedo client[name=%s id=%ld] for physical client[%u] instanceName[%s] "
                            "destHostName[%s]",
-                           dstClientName, static_cast<long>(pseudoClientId), m_initArgs.clientId, m_commandID,
-                           dstClientName);
+                           SystemName::Shown(dstClientName).c_str(), static_cast<long>(pseudoClientId),
+                           m_initArgs.clientId, m_commandID, SystemName::Shown(dstClientName).c_str());
             } else {
                 Ev().Debug(c_tag, "RAC pseudo client NOT found. Physical client[%d] instanceName[%s] destHostName[%s]",
-                           static_cast<int>(m_initArgs.clientId), m_commandID, dstClientName);
+                           static_cast<int>(m_initArgs.clientId), m_commandID,
+                           SystemName::Shown(dstClientName).c_str());
             }
         }
         std::string iname;
         if (srcInstanceName && srcInstanceName[0]) {
             iname = srcInstanceName;
-            Ev().Debug(c_tag, "Running restore from Source Instance [%s]", srcInstanceName);
+            Ev().Debug(c_tag, "Running restore from Source Instance [%s]", SystemName::Shown(srcInstanceName).c_str());
         } else {
             iname = m_commandID;
             Ev().Error(c_tag,
@@ -263,7 +262,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";
             Ev().Debug(c_tag, "Err msg %s. Error code: %d ", text, reply.m_errorCode);
-            if (reply.m_kind == c_kindMediaParameters)
+            if (reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters)
                 std::snprintf(m_failureText, sizeof(m_failureText), c_failedMediaParams, text, instance.c_str(),
                               clientName.c_str());
             else

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <fcntl.h>
@@ -21,7 +22,6 @@
 namespace {
 
 using agentword::c_dateFormatVariable;
-using agentword::c_libraryPathVariable;
 using agentword::c_nlsLangVariable;
 
 const char* const c_nlsTag = "::GetNlsLang";
@@ -30,8 +30,8 @@ const char* const c_fillTag = "OraAgentBase::FillUnixEnv";
 const char* const c_decryptTag = "::DecryptThePassword";
 const char* const c_ownerTag = "OraAgentBase::GetOracleUserName";
 
-const size_t c_nlsSize = 512;
-const size_t c_dirSize = 2048;
+const size_t c_nlsSize = NlsSettings::c_valueSize;
+// The process's LD_LIBRARY_PATH is read this far.
 const size_t c_libraryPathSize = 1024;
 const size_t c_passwordCapacity = OraConnectString::c_passwordSize - 1;
 const char* const c_oratabLeaf = "/oratab";
@@ -56,12 +56,12 @@ int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
         OwnedTexts::Replace(m_oraSID, OwnedTexts::Copy(sid));
     }
     const std::string oraSid = TextOf(m_oraSID);
-    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", oraSid.c_str());
+    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", SystemName::Shown(oraSid).c_str());
     NlsSettings::Source source = NlsSettings::eDefault;
     const std::string lang = NlsSettings::Lang(oraSid, source);
     if (source == NlsSettings::eForSid) {
-        Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s", NlsSettings::SidLangName(oraSid).c_str(),
-                   lang.c_str());
+        Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s",
+                   SystemName::Shown(NlsSettings::SidLangName(oraSid)).c_str(), lang.c_str());
     } else {
         Ev().Error(c_nlsTag, "fetching registry key NLS_LANG");
         if (source == NlsSettings::eGeneral)
@@ -101,28 +101,14 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
         home = TextOf(m_oraHome);
         user = TextOf(m_oraUser);
     }
-    for (int i = E::eHome; i <= E::eNlsLang; ++i)
-        E::Name(names, static_cast<E::Index>(i));
-    E::Value(values, E::eHome, home);
-    E::Value(values, E::eSid, useSid);
-    E::Value(values, E::eNlsLang, nlsLang);
-
-    char base[c_dirSize] = {};
-    if (GetTrelvanBasePath(base, sizeof base) != 0)
-        return -1;
-    char current[c_libraryPathSize] = {};
-    const size_t length = GETENVIRONMENTVARIABLE(c_libraryPathVariable, current, sizeof current);
-    if (length >= sizeof current)
-        return SetFirstErr(c_fillTag, true, "GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=%d",
-                           static_cast<int>(length));
-    E::Value(values, E::eLibraryPath, LegacyLibraryPath(length > 0 ? current : "", base, home));
-    E::Value(values, E::eUser, user);
-    if (m_oraTnsAdmin && m_oraTnsAdmin[0] != '\0') {
-        E::Name(names, E::eTnsAdmin);
-        E::Value(values, E::eTnsAdmin, m_oraTnsAdmin);
-    }
-
     std::string failure;
+    const E::Entries entries{home, useSid, nlsLang, user, TextOf(m_oraTnsAdmin)};
+    const E::Fill filled = E::FillLists(names, values, entries, c_libraryPathSize, &LegacyLibraryPath, failure);
+    if (filled == E::eNoInstallDir)
+        return -1;
+    if (filled != E::eFilled)
+        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+
     if (!E::Set(c_nlsLangVariable, nlsLang, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", dateFormat);
@@ -154,14 +140,14 @@ int GetOracleUserName(char* name, int limit, EvEvent* event)
     const std::string path = HostFolders::ConfigDir() + c_oratabLeaf;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ev.Debug(c_ownerTag, "Failed to open file %s", path.c_str());
+        ev.Debug(c_ownerTag, "Failed to open file %s", SystemName::Shown(path).c_str());
         return -1;
     }
     int result = -1;
     struct stat info;
     HostUser owner;
     if (::fstat(fd, &info) != 0) {
-        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", path.c_str());
+        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", SystemName::Shown(path).c_str());
     } else if (!HostUsers::ById(info.st_uid, owner)) {
         ev.Debug(c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
     } else {

@@ -7,6 +7,7 @@
 
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraInstanceProperties.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
@@ -15,7 +16,6 @@
 namespace {
 
 const char* const c_tag = "OraAgentBase::InitParameters";
-const uint32_t c_appTypeRac = 80;
 
 // A field the agent already holds keeps its value.
 void FillUnset(char*& field, const std::string& value)
@@ -30,7 +30,7 @@ void FillUnset(char*& field, const std::string& value)
 int OraAgentBase::InitParameters()
 {
     OraInstanceProperties p;
-    if (m_initArgs.appType == c_appTypeRac) {
+    if (m_initArgs.appType == KY_APPTYPE_ORACLE_RAC) {
         uint64_t localId = 0;
         const bool found = OraInstanceProperties::LocalClientId(localId);
         m_initArgs.clientId = static_cast<uint32_t>(localId);

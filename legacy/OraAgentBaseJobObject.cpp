@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdarg>
@@ -5,9 +6,12 @@
 
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
+#include "appmgr/KYAppType.h"
+#include "context/OraBaseContext.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
+#include "jobmgr/KYBkpJobClient.h"
 
 namespace {
 
@@ -15,18 +19,13 @@ const char* const c_jobObjectTag = "OraAgentBase::JobObjectInitialize";
 const char* const c_continueTag = "OraAgentBase::NotifyVarnhubJobContinue";
 const char* const c_offlineTag = "::SetFullOfflineBackup";
 const char* const c_completeTag = "OraAgentBase::NotifyVarnhubJobComplete";
-const uint32_t c_appTypeSapOracle = 61;
-const uint32_t c_appTypeDocumentum = 128;
-const uint32_t c_appTypeSapHana = 135;
-const int c_levelFull = 1;
-const unsigned long long c_jobModeOffline = 1ULL << 13;
 
 }  // namespace
 
 int OraAgentBase::JobObjectInitialize(KYS_PLATFORMTYPE platformType)
 {
     Ev().Debug(c_jobObjectTag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", m_initArgs.jobId,
-               m_initArgs.serverName);
+               SystemName::Shown(m_initArgs.serverName).c_str());
     // A run whose role is not known yet reports as a backup.
     if (!JobReports::NewJobObject(m_jobObject, m_backup != 0 ? m_backup : c_roleBackup, m_event, m_debug))
         return -1;
@@ -40,7 +39,7 @@ KYJobClient* OraAgentBase::GetJobObject() { return m_jobObject ? m_jobObject->Ge
 FirstError::Holder OraAgentBase::FirstErrorHolder()
 {
     // A later error is dropped without a word: the first one stands.
-    return {Ev(), m_firstErr, m_jobObject, m_initArgs.appType == c_appTypeSapHana, false};
+    return {Ev(), m_firstErr, m_jobObject, m_initArgs.appType == KY_APPTYPE_SAP_HANA, false};
 }
 
 int OraAgentBase::SetFirstErr(const char* tag, bool raise, const char* format, ...)
@@ -63,7 +62,7 @@ int OraAgentBase::NotifyVarnhubJobContinue()
 
 void OraAgentBase::SetFullOfflineBackup()
 {
-    const bool fullLevel = m_initArgs.level == c_levelFull;
+    const bool fullLevel = m_initArgs.level == KYBKPLEVEL_FULL;
     Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d m_backup=%d m_dataBackup=%d.", m_oraMode,
                   m_initArgs.level, static_cast<int>(m_backup), m_dataBackup ? 1 : 0);
     if (m_backup == c_roleBackup && m_dataBackup && fullLevel && JobReports::IsMountedFull(m_oraMode, m_rmanScript))
@@ -79,7 +78,7 @@ int OraAgentBase::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor st
     if (!m_jobObject)
         return 0;
     const bool backup = m_backup == c_roleBackup;
-    const bool offline = (GetJobMode() & c_jobModeOffline) != 0;
+    const bool offline = (GetJobMode() & OraBaseContext::eJmOffline) != 0;
     const bool mountedFullFromTool = m_fullOfflineBackup && IsVexCmdOracleJob();
     JobReports::Completion job{};
     job.tag = c_completeTag;
@@ -93,16 +92,17 @@ int OraAgentBase::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor st
     job.dataBackup = backup && m_dataBackup;
     job.filesReported = m_filesReported;
     job.referenceTimeInPhaseParams = m_tableBrowse;
-    job.documentum = m_initArgs.appType == c_appTypeDocumentum;
+    job.documentum = m_initArgs.appType == KY_APPTYPE_DOCUMENTUM;
     job.fendralId = m_initArgs.fdId;
     job.subclientId = m_initArgs.appId;
-    job.selectiveOfflineFull = (offline || mountedFullFromTool) && m_initArgs.level == c_levelFull;
+    job.selectiveOfflineFull = (offline || mountedFullFromTool) && m_initArgs.level == KYBKPLEVEL_FULL;
     job.sendAttributes = backup && !m_snapToTape;
     job.attributes = m_backupAttrib;
     // Every kind of run, not only backups: a failed phase is not retried.
     job.failedPhaseMayFailJob = true;
     job.serverView = m_harrowenView;
-    job.sapCommandIdBackup = m_runStatus == eRunStatusCommandId && backup && m_initArgs.appType == c_appTypeSapOracle;
+    job.sapCommandIdBackup =
+        m_runStatus == eRunStatusCommandId && backup && m_initArgs.appType == KY_APPTYPE_SAP_ORACLE;
     job.sapDoneLine = "SAP third-party backup is complete. Job progress bar is set to 100%";
     return Reports().Complete(job);
 }

@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdio>
@@ -14,10 +15,8 @@ namespace {
 const char* const c_parseTag = "OraAgentBase::ParseMediaParamsInputFile";
 const char* const c_errorsTag = "OraAgentBase::CheckForDataPathRelatedErrors";
 // A line of the file holds at most this many characters.
-const size_t c_lineLimit = 1023;
 // A handful of headers and values; far larger is no such file.
 const uint64_t c_maxFileBytes = 1024 * 1024;
-const int32_t c_kindMediaParameters = 1;
 
 struct Header {
     const char* text;
@@ -62,13 +61,13 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         Ev().Debug(c_parseTag, "Media Parameters file location is not SET. Ignoring datapath options.");
         return 0;
     }
-    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", path.c_str());
+    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", SystemName::Shown(path).c_str());
     // The RMAN session's settings name the file: it is read only when it is
     // a regular file of this user or root that the path plainly names.
     std::string content;
     std::string refusal;
     if (!NamedPath::Read(path, c_maxFileBytes, content, refusal)) {
-        Ev().Debug(c_parseTag, "Unable to open params file [%s]", path.c_str());
+        Ev().Debug(c_parseTag, "Unable to open params file [%s]", SystemName::Shown(path).c_str());
         Ev().Debug(c_parseTag, "Media Parameters file refused: %s", refusal.c_str());
         return -1;
     }
@@ -86,9 +85,9 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
             continue;
         if (!std::getline(file, line))
             break;
-        if (line.size() > c_lineLimit) {
+        if (line.size() > c_mediaParamsLineLimit) {
             Ev().Error(c_parseTag, "The value of %s is longer than %zu characters: not taken", header->text,
-                       c_lineLimit);
+                       c_mediaParamsLineLimit);
             continue;
         }
         // A value ends at a NUL, as the data path's texts do.
@@ -102,7 +101,7 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
 
 int OraAgentBase::CheckForDataPathRelatedErrors(KYJobSubmitError code, const char* lastErrorText)
 {
-    m_ctrlAgentJobErr.m_kind = c_kindMediaParameters;
+    m_ctrlAgentJobErr.m_kind = OraControlAgentCreateJob_t::c_kindMediaParameters;
     m_ctrlAgentJobErr.m_errorCode = code;
     const SubmitError* known = nullptr;
     for (const SubmitError& candidate : c_submitErrors)

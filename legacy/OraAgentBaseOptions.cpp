@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
+#include "appmgr/KYAppType.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"
@@ -29,9 +31,6 @@ const unsigned long long c_modeCrossCheck = C::eJmCrossCheck;
 const unsigned long long c_modeQueryLevel = C::eJmQueryLevel | C::eJmListing;
 const unsigned long long c_modeDiscover = C::eJmDiscover | C::eJmListObjects | C::eJmListing;
 const unsigned long long c_modeSnapToTape = C::eJmBackup | C::eJmRun;
-
-const uint32_t c_appTypeSapOracle = 61;
-const uint32_t c_appTypeOracleRac = 80;
 
 using oraagent::ArgWords;
 using oraagent::JobSetting;
@@ -206,14 +205,14 @@ public:
                 return false;
             if (sap) {
                 a.m_initArgs.jobId = WordNumber64(value);
-                a.m_initArgs.appType = c_appTypeSapOracle;
+                a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
             } else if (Is(value, "-p")) {
                 // The restore's job is its task.
                 a.m_initArgs.jobId = a.m_taskId;
                 words.Back();
                 a.m_startedByJobManager = true;
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", value);
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", SystemName::Shown(value).c_str());
                 a.m_initArgs.jobId = WordNumber64(value);
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;
@@ -309,7 +308,7 @@ int OraAgentBase::ParseArgs(int argc, char** argv)
     if (!oraagent::ReadJobWords(argc, argv, reader, Ev(), c_tag))
         return -1;
 
-    if (m_initArgs.jobId > 0 && m_initArgs.appType == c_appTypeOracleRac)
+    if (m_initArgs.jobId > 0 && m_initArgs.appType == KY_APPTYPE_ORACLE_RAC)
         m_startedByJobManager = true;
     if (m_snapToTape && m_initArgs.level == 0)
         m_initArgs.level = m_backupLevel;

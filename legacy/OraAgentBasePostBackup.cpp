@@ -1,3 +1,4 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstring>
@@ -5,6 +6,7 @@
 #include <string>
 
 #include "agentshared/OraInfoText.h"
+#include "appmgr/KYAppType.h"
 #include "event/EvEvent.h"
 #include "orainfo/ClOraInfo.h"
 
@@ -18,7 +20,6 @@ const char* const c_levelTag = "::GetRmanBackupLevel";
 
 const size_t c_parametersSize = 128;
 const size_t c_snapshotDateSize = 513;
-const uint32_t c_appTypeRac = 80;
 
 std::string OrEmpty(const char* text) { return text ? text : ""; }
 
@@ -57,7 +58,7 @@ int OraAgentBase::PostBrowse()
         return -1;
 
     OraInfoText::BackupKind kind;
-    kind.rac = m_initArgs.appType == c_appTypeRac;
+    kind.rac = m_initArgs.appType == KY_APPTYPE_ORACLE_RAC;
     kind.snapshot = m_snap;
     kind.logOnly = m_logsBackup && !m_snap;
     const std::string request = OraInfoText::LegacyNextChangeRequest(kind);
@@ -80,8 +81,8 @@ int OraAgentBase::PostBrowse()
     }
 
     if (m_archFileBkupDate && *m_archFileBkupDate) {
-        Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...", m_archFileBkupDate,
-                   nextChange.c_str());
+        Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
+                   SystemName::Shown(m_archFileBkupDate).c_str(), SystemName::Shown(nextChange).c_str());
         std::string parameters = OraInfoText::BackupParameters(m_archFileBkupDate, nextChange, c_parametersSize);
         if (InfoRequests().HandOver(c_postTag, parameters) != 0)
             return -1;
@@ -99,8 +100,9 @@ int OraAgentBase::PostBrowse()
 
 int OraAgentBase::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values)
 {
-    Ev().Debug(c_browseInitTag, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s])\n", OrEmpty(m_oraUser).c_str(),
-               OrEmpty(m_oraHome).c_str(), OrEmpty(m_oraSID).c_str());
+    Ev().Debug(c_browseInitTag, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s])\n",
+               SystemName::Shown(OrEmpty(m_oraUser)).c_str(), SystemName::Shown(OrEmpty(m_oraHome)).c_str(),
+               SystemName::Shown(OrEmpty(m_oraSID)).c_str());
     if (FillUnixEnv(names, values, nullptr, nullptr, nullptr) != 0)
         return SetFirstErr(c_browseInitTag, true, "FillUnixEnv() failed");
     if (info->Initialize0(m_oraHome, m_oraConnect, m_oraSID, oraOSUser, names, values, m_debug, m_event, true,
@@ -118,7 +120,7 @@ int OraAgentBase::GetBackupTimeForSCN(std::string& date, ClOraInfo* info, bool u
         return 0;
     // The older agent keeps the answer whole, a completion number included.
     date = m_oraInfoReturn;
-    Ev().Debug(c_scnTag, "Backup Time[%s]", date.c_str());
+    Ev().Debug(c_scnTag, "Backup Time[%s]", SystemName::Shown(date).c_str());
     return 0;
 }
 
@@ -137,7 +139,7 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     int count = 1;
     if (!OraInfoText::ArchDateRequest(nullptr, 0, m_lastArchFName, request, count, refused))
         return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
-                           refused.c_str());
+                           SystemName::Shown(refused).c_str());
     std::string answer;
     if (InfoRequests().ArchDate(
             *info, request, m_lastArchFName, c_completionTag, browse,

@@ -1,9 +1,11 @@
+#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
 
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
 #include "dbcontext/RunStatus.h"
@@ -27,10 +29,6 @@ const char* const c_initialize1Signature = "int OraAgentBase::Initialize1(int, c
 // The server-side agent names its debug value so, and reads the server view.
 const char* const c_serverDebugValue = "sHARROWEN";
 const int c_previewEventValue = 1;
-const size_t c_pathBufferSize = 512;
-const size_t c_maxOraSidLength = 16;
-const size_t c_oraSidBufferSize = 128;
-const size_t c_srcClientBufferSize = 1024;
 
 // The role of a job-manager run: the first of these bits that its job mode carries.
 const uint32_t c_roleOrder[] = {OraAgentBase::c_roleBackup, OraAgentBase::c_roleRestore, OraAgentBase::c_roleDiscovery,
@@ -45,7 +43,8 @@ const char* ModeName(int mode) { return mode == 1 ? "Backup" : mode == 2 ? "Rest
 bool OraAgentBase::CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size)
 {
     if (value.size() >= size) {
-        SetFirstErr(tag, true, "%s [%.64s...] is longer than %zu characters", what, value.c_str(), size - 1);
+        SetFirstErr(tag, true, "%s [%.64s...] is longer than %zu characters", what, SystemName::Shown(value).c_str(),
+                    size - 1);
         return false;
     }
     std::memcpy(member, value.c_str(), value.size() + 1);
@@ -83,13 +82,13 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
 
     if (m_debug) {
         AgentStartup::LogArguments(Ev(), tag, argc, argv);
-        char path[c_pathBufferSize];
+        char path[AgentNames::c_pathBufferSize];
         if (GetTrelvanBasePath(path, sizeof(path)) != 0)
             return -1;
-        Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", path);
+        Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", SystemName::Shown(path).c_str());
         if (GetTrelvanBaseTempPath(path, sizeof(path)) != 0)
             return -1;
-        Ev().Debug(tag, "GetTrelvanBaseTempPath() returned[%s]", path);
+        Ev().Debug(tag, "GetTrelvanBaseTempPath() returned[%s]", SystemName::Shown(path).c_str());
     }
 
     if (argc > 1) {
@@ -104,10 +103,10 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
         return -1;
     }
 
-    Ev().DebugLvl(tag, 2, "Get ServerName() for client=[%s] ...", m_clientName);
+    Ev().DebugLvl(tag, 2, "Get ServerName() for client=[%s] ...", SystemName::Shown(m_clientName).c_str());
     if (GetServerName() != 0)
         return SetFirstErr(tag, true, "GetServerName() failed");
-    Ev().DebugLvl(tag, 2, "Got ServerName=[%s]", m_initArgs.serverName);
+    Ev().DebugLvl(tag, 2, "Got ServerName=[%s]", SystemName::Shown(m_initArgs.serverName).c_str());
     return 0;
 }
 
@@ -117,9 +116,10 @@ bool OraAgentBase::LookUpClientHost(const char* tag, const std::string& clientNa
                                                 ? AgentStartup::LookUpSourceClient(c_initialize1Signature, clientName)
                                                 : AgentStartup::LookUp(clientName);
     if (!client.found)
-        SetFirstErr(tag, true, "client=%s lookup failed.", clientName.c_str());
+        SetFirstErr(tag, true, "client=%s lookup failed.", SystemName::Shown(clientName).c_str());
     if (client.host.empty())
-        SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", clientName.c_str());
+        SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.",
+                    SystemName::Shown(clientName).c_str());
     // A client known without a host name goes on; one that could not be asked
     // would leave this run without the host its control agent runs on.
     if (!client.found || !client.hostRead)
@@ -153,18 +153,21 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
             if (argv[i] && argv[i + 1] && std::strcmp(argv[i], c_hostWord) == 0) {
                 if (!CopyName(tag, "control host name", argv[i + 1], m_ctrlHostName, sizeof(m_ctrlHostName)))
                     return -1;
-                Ev().Debug(tag, "Found CTRL HostName: %s from command line args", m_ctrlHostName);
+                Ev().Debug(tag, "Found CTRL HostName: %s from command line args",
+                           SystemName::Shown(m_ctrlHostName).c_str());
                 break;
             }
         }
         if (m_ctrlHostName[0] == '\0')
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-        Ev().Debug(tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s", m_clientHostName, m_ctrlHostName,
-                   m_initArgs.serverName);
+        Ev().Debug(tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s",
+                   SystemName::Shown(m_clientHostName).c_str(), SystemName::Shown(m_ctrlHostName).c_str(),
+                   SystemName::Shown(m_initArgs.serverName).c_str());
     }
 
     Ev().Debug(tag, "getting args (for %s case) db_name=[%s] logsBackup=[%d] mode=%d[%s] ...",
-               argc > 1 ? "GUI" : "Command Line", dbName ? dbName : "(null)", logsBackup ? 1 : 0, mode, ModeName(mode));
+               argc > 1 ? "GUI" : "Command Line", SystemName::Shown(dbName ? dbName : "(null)").c_str(),
+               logsBackup ? 1 : 0, mode, ModeName(mode));
 
     if (argc > 1) {
         m_runStatus = eRunStatusJobManager;
@@ -181,19 +184,20 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         m_runStatus = eRunStatusCommandLine;
         if (mode != 0)
             m_backup = static_cast<uint32_t>(mode);
-        char ownDbName[c_maxOraSidLength + 1];
+        char ownDbName[agentword::c_oraSidMaxLength + 1];
         if (!dbName) {
             std::memcpy(ownDbName, c_defaultDbName, std::strlen(c_defaultDbName) + 1);
             dbName = ownDbName;
-            Ev().Debug(tag, "Test: assign db_name=[%s]", dbName);
+            Ev().Debug(tag, "Test: assign db_name=[%s]", SystemName::Shown(dbName).c_str());
         }
         m_initArgs.jobMode = m_backup;
         if (m_backup == c_roleBackup) {
-            char sid[c_oraSidBufferSize];
+            char sid[agentword::c_valueBufferSize];
             const size_t length = GETENVIRONMENTVARIABLE(c_oraSidVariable, sid, sizeof(sid));
-            // The caller's buffer holds 16 characters and the terminator.
-            if (length != 0 && length <= c_maxOraSidLength) {
-                Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", dbName, sid);
+            // The caller's buffer holds agentword::c_oraSidMaxLength characters and the terminator.
+            if (length != 0 && length <= agentword::c_oraSidMaxLength) {
+                Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", SystemName::Shown(dbName).c_str(),
+                           SystemName::Shown(sid).c_str());
                 std::memcpy(dbName, sid, length + 1);
             }
             if (logsBackup)
@@ -203,15 +207,15 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         }
         if (m_ctrlHostName[0] == '\0') {
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-            Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", m_ctrlHostName);
+            Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", SystemName::Shown(m_ctrlHostName).c_str());
         }
-        char srcClient[c_srcClientBufferSize];
+        char srcClient[agentword::c_srcClientBufferSize];
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient)) {
-            Ev().Debug(tag, "Found KySrcClient: %s", srcClient);
+            Ev().Debug(tag, "Found KySrcClient: %s", SystemName::Shown(srcClient).c_str());
             if (!LookUpClientHost(tag, srcClient, true))
                 return -1;
-            Ev().Debug(tag, "Setting Client HostName: %s ", m_clientHostName);
+            Ev().Debug(tag, "Setting Client HostName: %s ", SystemName::Shown(m_clientHostName).c_str());
         }
         if (RecvArgsForCommandLine(dbName) != 0)
             return SetFirstErr(tag, true, "RecvArgsForCommandLine failed");

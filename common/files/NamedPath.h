@@ -10,9 +10,11 @@
 
 // Paths that the server or a job names (a rebalance input file, a parameter
 // file to copy, a staging folder). Such a path reaches only what it plainly
-// names: it is absolute, holds no ".." component, and no link is followed on
-// the way; a file is opened only once it is known to be a regular file, so a
-// pipe or a device named instead does nothing. Failures leave errno set
+// names: it is absolute, holds no ".." component and no control character
+// (which would break the lines of the logs and of the programs it is handed
+// on to), and no link is followed on the way; a file is opened only once it
+// is known to be a regular file, so a pipe or a device named instead does
+// nothing. Failures leave errno set
 // (ENOENT when nothing has the name) and a reason in `refusal`, which never
 // quotes a file's content.
 //
@@ -32,7 +34,8 @@ public:
         eAnyOwner
     };
 
-    // Absolute, without a ".." component or a NUL, and shorter than PATH_MAX.
+    // Absolute, without a ".." component or a control character, and shorter
+    // than PATH_MAX (PathWalk::IsConfined).
     static bool IsConfined(const std::string& path, std::string& refusal);
 
     // The folder `path` names, open for calls relative to it.

@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/SystemName.h"
 #include "common/host/ActAsUser.h"
 #include "common/host/Refusal.h"
 
@@ -13,6 +15,17 @@ namespace {
 
 const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
+// The file a descriptor of this process holds, reopened by its number.
+const char* const c_heldFileFolder = "/proc/self/fd/";
+
+PathWalk::BetweenLookAndOpen& Hook()
+{
+    static PathWalk::BetweenLookAndOpen hook;
+    return hook;
+}
+
+// A component or path for a refusal, which it must not break into lines.
+std::string Shown(const std::string& name) { return SystemName::Shown(name); }
 
 // Root, or the user whose rights the thread's file calls carry: the
 // process's own, or the one it acts as for a path that user named.
@@ -23,14 +36,14 @@ bool MayHold(const struct stat& folder, const struct stat& entry, const std::str
              const std::string& entryName, std::string& refusal)
 {
     if (!IsTrustedOwner(entry.st_uid))
-        return Refusal::Refuse(refusal, "the folder " + entryName + " is owned by another user", EPERM);
+        return Refusal::Refuse(refusal, "the folder " + Shown(entryName) + " is owned by another user", EPERM);
     if (!(folder.st_mode & c_othersWrite))
         return true;
     // A sticky folder lets only the owners of an entry and of the folder
     // rename or remove it, and both are trusted by now.
     if (folder.st_mode & S_ISVTX)
         return true;
-    return Refusal::Refuse(refusal, "the folder " + folderName + " is open to other users", EPERM);
+    return Refusal::Refuse(refusal, "the folder " + Shown(folderName) + " is open to other users", EPERM);
 }
 
 }  // namespace
@@ -38,12 +51,14 @@ bool MayHold(const struct stat& folder, const struct stat& entry, const std::str
 bool PathWalk::IsConfined(const std::string& path, std::string& refusal)
 {
     if (path.empty() || path[0] != '/')
-        return Refusal::Refuse(refusal, "[" + path + "] is not an absolute path", EINVAL);
-    if (path.find('\0') != std::string::npos || path.size() >= PATH_MAX)
-        return Refusal::Refuse(refusal, "the path is not one the system can name", EINVAL);
+        return Refusal::Refuse(refusal, "[" + Shown(path) + "] is not an absolute path", EINVAL);
+    if (SystemName::HoldsControl(path))
+        return Refusal::Refuse(refusal, "[" + Shown(path) + "] holds a control character", EINVAL);
+    if (path.size() >= PATH_MAX)
+        return Refusal::Refuse(refusal, "the path is longer than the system can name", ENAMETOOLONG);
     for (const std::string& part : Components(path))
         if (part == "..")
-            return Refusal::Refuse(refusal, "[" + path + "] climbs out of a folder", EINVAL);
+            return Refusal::Refuse(refusal, "[" + Shown(path) + "] climbs out of a folder", EINVAL);
     return true;
 }
 
@@ -83,12 +98,13 @@ FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t coun
             struct stat entry;
             const bool link =
                 ::fstatat(fd.Get(), parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
-            return Refusal::Refused(refusal, link ? parts[i] + " is a link" : "cannot open the folder " + parts[i],
+            return Refusal::Refused(refusal,
+                                    link ? Shown(parts[i]) + " is a link" : "cannot open the folder " + Shown(parts[i]),
                                     link ? ELOOP : error);
         }
         struct stat entry;
         if (::fstat(next.Get(), &entry) != 0)
-            return Refusal::Refused(refusal, "cannot read the status of " + parts[i], errno);
+            return Refusal::Refused(refusal, "cannot read the status of " + Shown(parts[i]), errno);
         if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
             return FileDescriptor();
         fd = std::move(next);
@@ -101,23 +117,32 @@ FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t coun
 FileDescriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
                                 std::string& refusal)
 {
+    // A hold on the entry itself: opens no file, so no device's open runs
+    // and no pipe's writer is released, and follows no link.
+    const FileDescriptor held(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!held.IsOpen())
+        return Refusal::Refused(refusal, "cannot open " + Shown(name), errno);
     struct stat judged;
-    if (::fstatat(folderFd, name.c_str(), &judged, AT_SYMLINK_NOFOLLOW) != 0)
-        return Refusal::Refused(refusal, "cannot open " + name, errno);
+    if (::fstat(held.Get(), &judged) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);
     if (S_ISLNK(judged.st_mode))
-        return Refusal::Refused(refusal, name + " is a link", ELOOP);
+        return Refusal::Refused(refusal, Shown(name) + " is a link", ELOOP);
     if (!accept(judged, refusal))
         return FileDescriptor();
-    FileDescriptor fd(::openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen()) {
-        const int error = errno;
-        return Refusal::Refused(refusal, error == ELOOP ? name + " is a link" : "cannot open " + name, error);
-    }
+    if (Hook())
+        Hook()(folderFd, name, held.Get());
+    // The file held, whatever has the name by now. The process's own
+    // descriptors stay reachable there while a thread acts as another user.
+    const std::string heldFile = c_heldFileFolder + std::to_string(held.Get());
+    FileDescriptor fd(::open(heldFile.c_str(), (flags & ~O_NOFOLLOW) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return Refusal::Refused(refusal, "cannot open " + Shown(name), errno);
     struct stat opened;
     if (::fstat(fd.Get(), &opened) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + name, errno);
-    // Another file renamed into its place between the look and the open.
+        return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);
     if (opened.st_dev != judged.st_dev || opened.st_ino != judged.st_ino)
-        return Refusal::Refused(refusal, name + " was replaced while it was opened", EAGAIN);
+        return Refusal::Refused(refusal, Shown(name) + " was replaced while it was opened", EAGAIN);
     return fd;
 }
+
+void PathWalk::SetBetweenLookAndOpen(BetweenLookAndOpen hook) { Hook() = std::move(hook); }

@@ -28,7 +28,10 @@ public:
         eTrustedFolders
     };
 
-    // Absolute, without a ".." component or a NUL, and shorter than PATH_MAX.
+    // Absolute, without a ".." component or a control character (NUL and
+    // newline among them), and shorter than PATH_MAX. A control character
+    // would end the name early for the system, or break the line of a log or
+    // of a program the path is handed on to.
     static bool IsConfined(const std::string& path, std::string& refusal);
 
     // The components of a path, without empty and "." ones.
@@ -42,11 +45,19 @@ public:
     // Judges what `name` in `folderFd` is, from its status and without opening it.
     typedef std::function<bool(const struct stat& info, std::string& refusal)> Accept;
 
-    // Opens `name` in `folderFd` with `flags` once `accept` took its status,
-    // looked at without opening it: a pipe's waiting writer stays waiting and
-    // a device does nothing. It is opened without following a link, without
-    // becoming a controlling terminal and without waiting, and refused unless
-    // it is still the file that was judged.
+    // Opens `name` in `folderFd` with `flags` (an access mode, O_APPEND; no
+    // O_CREAT) once `accept` took its status. The entry is first held without
+    // opening the file and without following a link, and judged through that
+    // hold: a pipe's waiting writer stays waiting and a device does nothing.
+    // Then the file held, not whatever has the name by then, is opened,
+    // without becoming a controlling terminal and without waiting, and
+    // refused unless it is still the file that was judged.
     static FileDescriptor OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
                                  std::string& refusal);
+
+    // Runs between OpenAt's look at an entry and its open, given the folder,
+    // the entry's name and the descriptor that holds the entry. Empty but in
+    // tests, which swap files in there.
+    typedef std::function<void(int folderFd, const std::string& name, int heldFd)> BetweenLookAndOpen;
+    static void SetBetweenLookAndOpen(BetweenLookAndOpen hook);
 };

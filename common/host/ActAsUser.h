@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/host/ThreadCapabilities.h"
+
 // Lends the calling thread, and no other, the file rights of a named user
 // while the object lives: the files the thread opens are judged as that
-// user's (root's filesystem capabilities are set aside), and the files it
-// creates are that user's. For a path that somebody other than the local
-// administrator named, so that the agent, which runs as root, reaches with it
-// no more than that user could.
+// user's, with that user's groups and none of root's capabilities (its
+// effective set is empty), and the files it creates are that user's. For a
+// path that somebody other than the local administrator named, so that the
+// agent, which runs as root, reaches with it no more than that user could.
 //
 // A process that is not privileged cannot take another user's rights; it acts
 // with its own already, so only its own user may be named there.
@@ -28,9 +30,11 @@ public:
 
     // Takes the file rights of the user `name` names until the object ends.
     // Refused, with errno set and a reason in `refusal`, for no name, a name
-    // the host does not know, root, a user other than the process's own in a
-    // process that is not privileged, and a thread that acts as somebody
-    // already.
+    // the host does not know (one with a NUL inside among them), root, a user
+    // in root's group (HostUsers::LendableGroups), a user other than the
+    // process's own in a process that is not privileged, a thread that acts
+    // as somebody already, and a user whose ids or the emptied capabilities
+    // did not take. The reason does not quote the name.
     bool Take(const std::string& name, std::string& refusal);
 
     // The user whose rights the calling thread's file calls carry.
@@ -43,4 +47,5 @@ private:
     uid_t m_ownUid = 0;
     gid_t m_ownGid = 0;
     std::vector<gid_t> m_ownGroups;
+    ThreadCapabilities::Sets m_ownCapabilities;
 };

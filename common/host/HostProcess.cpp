@@ -7,16 +7,29 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/host/HostUsers.h"
+#include "common/host/ThreadCapabilities.h"
 
 namespace {
 
-const int c_cannotStart = 127;
 const int c_signalBase = 128;
 const int64_t c_msPerSecond = 1000;
+const unsigned c_firstToClose = 3;
+const unsigned c_lastDescriptor = ~0u;
+// While the exit of a command that closed its output is waited for without a
+// process descriptor (an older kernel).
+const int c_exitCheckMs = 10;
+const size_t c_chunkBytes = 4096;
+
+const char* const c_noCommand = "no command to run";
+const char* const c_noLimits = "the run has no limits";
+const char* const c_noProcess = "cannot start a process";
+const char* const c_unwatched = "cannot watch the command's output";
 
 // Real time on purpose: a child process does not run on a test's virtual clock.
 int64_t NowMs()
@@ -33,13 +46,35 @@ struct Credentials {
     std::vector<gid_t> groups;
 };
 
-// In the child: takes the groups first, then the group id, then the user id
-// (after which no other can be taken), and checks that root cannot come back.
+// In the child: takes the groups first, then the group id, then the user id,
+// drops every capability (one a launcher kept across a change of user, or an
+// inheritable one a program of the host could take up), and checks that
+// nothing of root's can come back.
 bool BecomeUser(const Credentials& as)
 {
     if (::setgroups(as.groups.size(), as.groups.data()) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
         return false;
-    return as.uid == 0 || (::setuid(0) != 0 && ::geteuid() == as.uid && ::getegid() == as.gid);
+    ThreadCapabilities::Sets now;
+    if (!ThreadCapabilities::Write(ThreadCapabilities::Sets()) || !ThreadCapabilities::Read(now) ||
+        !ThreadCapabilities::Empty(now))
+        return false;
+    return ::setuid(0) != 0 && ::setgid(0) != 0 && ::geteuid() == as.uid && ::getegid() == as.gid;
+}
+
+// In the child: every descriptor above the standard streams. A loop up to
+// the descriptor limit where the kernel has no close_range.
+void CloseTheRest()
+{
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, c_firstToClose, c_lastDescriptor, 0) == 0)
+        return;
+#endif
+    struct rlimit limit;
+    const rlim_t last = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? limit.rlim_cur
+                            : static_cast<rlim_t>(c_lastDescriptor >> 1);
+    for (rlim_t fd = c_firstToClose; fd < last; ++fd)
+        ::close(static_cast<int>(fd));
 }
 
 // In the child, between fork and exec: `fd` becomes `target` and stays open
@@ -53,6 +88,26 @@ void MoveTo(int fd, int target)
         ::dup2(fd, target);
 }
 
+// In the child: everything up to exec. Answers only when the command cannot
+// be started as asked.
+void StartCommand(char* const* args, int out, int err, const Credentials* as)
+{
+    // A session of its own: no controlling terminal of the runner's to open
+    // or push keystrokes into, and a process group that ends with it.
+    if (::setsid() < 0)
+        return;
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull < 0)
+        return;
+    MoveTo(devNull, STDIN_FILENO);
+    MoveTo(out, STDOUT_FILENO);
+    MoveTo(err, STDERR_FILENO);
+    CloseTheRest();
+    if (as && !BecomeUser(*as))
+        return;
+    ::execvp(args[0], args);
+}
+
 void CloseBoth(int fds[2])
 {
     for (int i = 0; i < 2; ++i)
@@ -62,11 +117,40 @@ void CloseBoth(int fds[2])
         }
 }
 
-int Start(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
-          bool mergeErrorIntoOutput, const Credentials* as)
+int OpenProcessDescriptor(pid_t pid)
 {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+int Fail(std::string& error, const char* why)
+{
+    error = why;
+    return HostProcess::c_notRun;
+}
+
+// How a run that was let end ended.
+int ExitCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return c_signalBase + WTERMSIG(status);
+    return HostProcess::c_notRun;
+}
+
+int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limits, std::string& output,
+          std::string& error, bool mergeErrorIntoOutput, const Credentials* as)
+{
+    output.clear();
     if (argv.empty() || argv[0].empty())
-        return -1;
+        return Fail(error, c_noCommand);
+    if (limits.seconds <= 0 || limits.outputBytes == 0)
+        return Fail(error, c_noLimits);
 
     // Built before fork: the child only calls async-signal-safe functions.
     std::vector<char*> args;
@@ -77,108 +161,130 @@ int Start(const std::vector<std::string>& argv, std::string& output, std::string
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        return -1;
+        return Fail(error, c_noProcess);
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         CloseBoth(outPipe);
-        return -1;
+        return Fail(error, c_noProcess);
     }
 
+    const int64_t deadline = NowMs() + int64_t(limits.seconds) * c_msPerSecond;
     const pid_t pid = ::fork();
     if (pid < 0) {
         CloseBoth(outPipe);
         CloseBoth(errPipe);
-        return -1;
+        return Fail(error, c_noProcess);
     }
     if (pid == 0) {
-        if (as && !BecomeUser(*as))
-            ::_exit(c_cannotStart);
-        // Close-on-exec: only the copy on standard input reaches the command.
-        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (devNull >= 0)
-            MoveTo(devNull, STDIN_FILENO);
-        MoveTo(outPipe[1], STDOUT_FILENO);
-        MoveTo(mergeErrorIntoOutput ? outPipe[1] : errPipe[1], STDERR_FILENO);
-        ::execvp(args[0], args.data());
-        ::_exit(c_cannotStart);
+        StartCommand(args.data(), outPipe[1], mergeErrorIntoOutput ? outPipe[1] : errPipe[1], as);
+        ::_exit(HostProcess::c_cannotStart);
     }
 
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    std::string out;
-    std::string err;
-    struct pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    bool timedOut = false;
-    bool pollFailed = false;
-    const int64_t deadline = timeoutSeconds > 0 ? NowMs() + int64_t(timeoutSeconds) * c_msPerSecond : 0;
-    char chunk[4096];
-    while (open > 0) {
-        int waitMs = -1;
-        if (deadline) {
-            const int64_t left = deadline - NowMs();
-            if (left <= 0) {
-                timedOut = true;
+    // The exit is watched with the output: a command that closed its output
+    // and went on running must not hold the runner beyond its time.
+    const int exitFd = OpenProcessDescriptor(pid);
+    enum { eOut, eErr, eExit, eWatched };
+    struct pollfd fds[eWatched] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {exitFd, POLLIN, 0}};
+    std::string collected[2];
+    const char* failed = nullptr;
+    bool exited = false;
+    bool reaped = false;
+    int status = 0;
+    char chunk[c_chunkBytes];
+    while (!failed && (fds[eOut].fd >= 0 || fds[eErr].fd >= 0 || !exited)) {
+        const int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            failed = HostProcess::c_timedOut;
+            break;
+        }
+        const bool pipesOpen = fds[eOut].fd >= 0 || fds[eErr].fd >= 0;
+        if (!pipesOpen && exitFd < 0) {
+            // No process descriptor to tell the exit: look now and then.
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                exited = reaped = true;
                 break;
             }
-            waitMs = static_cast<int>(left);
+            if (done < 0 && errno != EINTR) {
+                failed = c_unwatched;
+                break;
+            }
+            ::poll(nullptr, 0, static_cast<int>(left < c_exitCheckMs ? left : c_exitCheckMs));
+            continue;
         }
-        const int ready = ::poll(fds, 2, waitMs);
+        const int ready = ::poll(fds, eWatched, static_cast<int>(left));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
-            pollFailed = true;
+            failed = c_unwatched;
             break;
         }
-        for (int i = 0; i < 2; ++i) {
+        if (fds[eExit].fd >= 0 && fds[eExit].revents) {
+            exited = true;
+            fds[eExit].fd = -1;
+        }
+        for (int i = eOut; i <= eErr; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;
             const ssize_t got = ::read(fds[i].fd, chunk, sizeof(chunk));
             if (got > 0) {
-                (i == 0 ? out : err).append(chunk, static_cast<size_t>(got));
+                if (collected[i].size() + static_cast<size_t>(got) > limits.outputBytes) {
+                    failed = HostProcess::c_outputTooLong;
+                    break;
+                }
+                collected[i].append(chunk, static_cast<size_t>(got));
             } else if (got == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
-                --open;
             }
         }
     }
-    // Without its output watched the command could run on for ever: it goes
-    // like one that outlived its time.
-    if (timedOut || pollFailed)
+    // The command's group goes whole: what it started in the background
+    // would otherwise go on, with the runner's pipe or without. The command
+    // itself too, should it not have made its group yet.
+    if (failed) {
+        ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
-    for (int i = 0; i < 2; ++i)
+    }
+    for (int i = eOut; i <= eErr; ++i)
         if (fds[i].fd >= 0)
             ::close(fds[i].fd);
-
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (exitFd >= 0)
+        ::close(exitFd);
+    // Ended, or killed: the wait is short either way.
+    if (!reaped) {
+        pid_t done;
+        while ((done = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+        reaped = done == pid;
     }
-    output = out;
-    error = err;
-    if (pollFailed)
-        return -1;
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return c_signalBase + WTERMSIG(status);
-    return -1;
+    output.swap(collected[eOut]);
+    error.swap(collected[eErr]);
+    if (failed)
+        return Fail(error, failed);
+    if (!reaped)
+        return Fail(error, c_unwatched);
+    return ExitCode(status);
 }
 
 }  // namespace
 
-int HostProcess::Run(const std::vector<std::string>& argv, std::string& output, std::string& error, int timeoutSeconds,
-                     bool mergeErrorIntoOutput)
+int HostProcess::Run(const std::vector<std::string>& argv, const Limits& limits, std::string& output,
+                     std::string& error, bool mergeErrorIntoOutput)
 {
-    return Start(argv, output, error, timeoutSeconds, mergeErrorIntoOutput, nullptr);
+    return Start(argv, limits, output, error, mergeErrorIntoOutput, nullptr);
 }
 
-int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser& user, std::string& output,
-                           std::string& error, int timeoutSeconds)
+int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser& user, const Limits& limits,
+                           std::string& output, std::string& error)
 {
     std::vector<uint32_t> groups;
-    if (!HostUsers::GroupsOf(user, groups))
-        return -1;
+    if (!HostUsers::LendableGroups(user, groups, error)) {
+        output.clear();
+        return c_notRun;
+    }
     Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}};
     as.groups.assign(groups.begin(), groups.end());
-    return Start(argv, output, error, timeoutSeconds, false, &as);
+    return Start(argv, limits, output, error, false, &as);
 }

@@ -5,12 +5,21 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "common/host/Refusal.h"
+
 namespace {
 
 const size_t c_defaultScratch = 16384;
 const size_t c_largestScratch = 1u << 24;
 const int c_firstGroupCount = 64;
 const int c_maxGroups = 65536;
+const uint32_t c_rootId = 0;
+const char* const c_userIsRoot = "the user is root, whose rights are lent to nobody";
+const char* const c_userInRootsGroup = "the user belongs to root's group (0), whose rights are lent to nobody";
+const char* const c_groupsUnread = "cannot read the user's groups";
+
+// Whether the databases can be asked for `name` as it is.
+bool IsWhole(const std::string& name) { return !name.empty() && name.find('\0') == std::string::npos; }
 
 size_t ScratchSize(int which)
 {
@@ -29,7 +38,7 @@ void Fill(const passwd& entry, HostUser& user)
 
 bool HostUsers::ByName(const std::string& name, HostUser& user)
 {
-    if (name.empty())
+    if (!IsWhole(name))
         return false;
     std::vector<char> scratch(ScratchSize(_SC_GETPW_R_SIZE_MAX));
     passwd entry;
@@ -53,7 +62,7 @@ bool HostUsers::ById(uint32_t uid, HostUser& user)
 
 bool HostUsers::GroupId(const std::string& name, uint32_t& gid)
 {
-    if (name.empty())
+    if (!IsWhole(name))
         return false;
     std::vector<char> scratch(ScratchSize(_SC_GETGR_R_SIZE_MAX));
     group entry;
@@ -71,7 +80,7 @@ bool HostUsers::GroupId(const std::string& name, uint32_t& gid)
 
 bool HostUsers::GroupsOf(const HostUser& user, std::vector<uint32_t>& groups)
 {
-    if (user.name.empty())
+    if (!IsWhole(user.name))
         return false;
     int count = c_firstGroupCount;
     std::vector<gid_t> ids;
@@ -92,3 +101,19 @@ bool HostUsers::GroupsOf(const HostUser& user, std::vector<uint32_t>& groups)
 }
 
 bool HostUsers::IsPrivileged() { return ::geteuid() == 0; }
+
+bool HostUsers::LendableGroups(const HostUser& user, std::vector<uint32_t>& groups, std::string& refusal)
+{
+    if (user.uid == c_rootId)
+        return Refusal::Refuse(refusal, c_userIsRoot, EPERM);
+    errno = 0;
+    std::vector<uint32_t> theirs;
+    if (!GroupsOf(user, theirs))
+        return Refusal::Refuse(refusal, c_groupsUnread, errno ? errno : EIO);
+    // The primary group is the first; root's group would open root's group-readable files.
+    for (const uint32_t gid : theirs)
+        if (gid == c_rootId)
+            return Refusal::Refuse(refusal, c_userInRootsGroup, EPERM);
+    groups.swap(theirs);
+    return true;
+}

@@ -6,7 +6,8 @@
 
 #include "common/host/HostUser.h"
 
-// The host's user and group databases.
+// The host's user and group databases. A name with a NUL inside names
+// nothing: the database would read it only up to the NUL, as another name.
 class HostUsers {
 public:
     // The user of that name or id; false when the database has no such entry.
@@ -19,4 +20,10 @@ public:
     static bool GroupsOf(const HostUser& user, std::vector<uint32_t>& groups);
     // True when this process may act as another user (its effective user is root).
     static bool IsPrivileged();
+    // The groups to act or run with as `user`, when nothing of root's comes
+    // with that user: it is not root and neither its primary group nor any
+    // other of its groups is root's (0). Else false, with errno set and a
+    // reason in `refusal`, which does not quote the name (a name the server
+    // gave may hold line breaks).
+    static bool LendableGroups(const HostUser& user, std::vector<uint32_t>& groups, std::string& refusal);
 };

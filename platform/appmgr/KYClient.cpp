@@ -44,14 +44,16 @@ int KYClient::lookup(CXqError* err)
 
 namespace {
 
-// Answers the record's id, or 0 when there is none; `call` is recorded.
-unsigned long long resolve(const sim::CallName& call, unsigned long long clientId, CXqError* err)
+// False when the client has no record; `call` is recorded. A record the
+// server holds under id 0 is found, so that tests can give a client that
+// answers id 0.
+bool resolve(const sim::CallName& call, unsigned long long clientId, CXqError* err)
 {
-    if (sim::Hit(call, {std::to_string(clientId)}) || clientId == 0 || !sim::AppMgr().FindClient(clientId)) {
+    if (sim::Hit(call, {std::to_string(clientId)}) || !sim::AppMgr().FindClient(clientId)) {
         AppMgrSetError(err, call.c_str(), "client not found");
-        return 0;
+        return false;
     }
-    return clientId;
+    return true;
 }
 
 }  // namespace

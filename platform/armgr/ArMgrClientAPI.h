@@ -8,6 +8,8 @@
 // be empty), 1 when nothing matched, any other value on failure.
 class ArMgrClientAPI {
 public:
+    static constexpr int c_nothingMatched = 1;  // E_ARCH_NO_AFILE
+
     ArMgrClientAPI() {}
     virtual ~ArMgrClientAPI() {}
 

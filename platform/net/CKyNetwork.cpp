@@ -24,6 +24,7 @@
 
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/KyFrame.h"
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/KysXdr.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
@@ -63,8 +64,8 @@
 
 namespace {
 
-const uint32_t c_magic = 0x4B594E31;  // "KYN1"
-const size_t c_headerSize = 24;
+using kyframe::c_headerSize;
+using kyframe::c_magic;
 const uint32_t c_maxPayload = 1024 * 1024;
 // An attach frame carries only a service name.
 const uint32_t c_maxAttachPayload = 4096;
@@ -80,13 +81,12 @@ const size_t c_readAhead = 16 * 1024;
 const uint32_t c_servicePollMs = 5;
 const char* const c_listenLockName = "/.listen-lock";
 
-enum FrameKind : uint16_t {
-    eAttach = 1,
-    eAttachReply = 2,
-    eMessage = 3,
-    eDisconnect = 4,
-    eAbort = 5,
-};
+typedef kyframe::Kind FrameKind;
+using kyframe::eAbort;
+using kyframe::eAttach;
+using kyframe::eAttachReply;
+using kyframe::eDisconnect;
+using kyframe::eMessage;
 
 int64_t RealMs()
 {

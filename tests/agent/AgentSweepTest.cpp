@@ -38,7 +38,7 @@ protected:
 TEST_F(AgentSweepTest, RestoreTaskContext)
 {
     const long long restoreJob = 1002;
-    const int64_t tableRestoreFlag = 4;
+    const int64_t tableRestoreFlag = taskopt::tablerestore::c_bitTableRestore;
     FaultSweep sweep(
         [&] {
             Seed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +10,10 @@
 #include "context/ContextTestSupport.h"
 #include "job/OraJobObject.h"
 #include "sim/Simulation.h"
+
+// A message type of the agent's family that carries no record: it goes out
+// with no payload.
+const uint64_t c_typeWithoutRecord = 0x12000030;
 
 // An agent as an executable derives it; tests reach its protected parts.
 class TestAgent : public OraAgentBase20 {

@@ -120,9 +120,9 @@ TEST_F(CommandLineRestoreTest, RequestNamesByApplicationType)
         const char* appType;
     };
     const Case cases[] = {{0, DefaultOracleInstanceName, DefaultBackupSetName, "22"},
-                          {61, DefaultSAPInstanceName, DefaultBackupSetName, "61"},
-                          {80, "orcl", DefaultBackupSetName, "80"},
-                          {104, "orcl", DefaultDummyBackupSetName, "104"}};
+                          {KY_APPTYPE_SAP_ORACLE, DefaultSAPInstanceName, DefaultBackupSetName, "61"},
+                          {KY_APPTYPE_ORACLE_RAC, "orcl", DefaultBackupSetName, "80"},
+                          {KY_APPTYPE_MYSQL, "orcl", DefaultDummyBackupSetName, "104"}};
     Seed();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.appType);

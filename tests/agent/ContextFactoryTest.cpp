@@ -101,8 +101,8 @@ TEST_F(ContextFactoryTest, HelpGivesNoContext)
 
 namespace {
 
-const int64_t c_tableRestoreFlag = 4;
-const int64_t c_auxInstanceNamedFlag = 1;
+const int64_t c_tableRestoreFlag = taskopt::tablerestore::c_bitTableRestore;
+const int64_t c_auxInstanceNamedFlag = taskopt::tablerestore::c_bitAuxiliaryNamed;
 const long long c_restoreJobId = 1002;
 
 // The concrete class behind a context, by name.
@@ -327,24 +327,25 @@ TEST_F(ContextFactoryTest, ConcreteClassPerApplicationType)
         unsigned long long modeAfter;
     };
     const Case cases[] = {
-        {"oracle 22", 22, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
-        {"oracle 2", 2, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
-        {"oracle 23", 23, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
-        {"on-demand oracle backup", 22, C::eJmBackup, true, true, "OnDemandContext", C::eJmBackup},
-        {"on-demand oracle restore", 22, C::eJmRestore, true, true, "OracleContext", C::eJmRestore},
-        {"sap for oracle", 61, C::eJmBackup, false, true, "SAPOracleContext", C::eJmBackup},
-        {"on-demand sap backup", 61, C::eJmBackup, true, true, "OnDemandContext", C::eJmBackup},
-        {"on-demand sap restore", 61, C::eJmRestore, true, true, "SAPOracleContext", C::eJmRestore},
-        {"sap hana", 135, C::eJmBackup, false, true, "SAPHanaContext", C::eJmBackup},
-        {"documentum", 128, C::eJmBackup, false, true, "DctmContext", C::eJmBackup},
-        {"mysql", 104, C::eJmBackup, true, true, "OracleContext", C::eJmBackup},
-        {"rac on the control host", 80, C::eJmBackup | C::eJmRun | keep, false, true, "RacContext",
+        {"oracle 22", KY_APPTYPE_ORACLE, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
+        {"oracle 2", KY_APPTYPE_ORACLE_OLD, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
+        {"oracle 23", KY_APPTYPE_ORACLE_ALT, C::eJmBackup, false, true, "OracleContext", C::eJmBackup},
+        {"on-demand oracle backup", KY_APPTYPE_ORACLE, C::eJmBackup, true, true, "OnDemandContext", C::eJmBackup},
+        {"on-demand oracle restore", KY_APPTYPE_ORACLE, C::eJmRestore, true, true, "OracleContext", C::eJmRestore},
+        {"sap for oracle", KY_APPTYPE_SAP_ORACLE, C::eJmBackup, false, true, "SAPOracleContext", C::eJmBackup},
+        {"on-demand sap backup", KY_APPTYPE_SAP_ORACLE, C::eJmBackup, true, true, "OnDemandContext", C::eJmBackup},
+        {"on-demand sap restore", KY_APPTYPE_SAP_ORACLE, C::eJmRestore, true, true, "SAPOracleContext", C::eJmRestore},
+        {"sap hana", KY_APPTYPE_SAP_HANA, C::eJmBackup, false, true, "SAPHanaContext", C::eJmBackup},
+        {"documentum", KY_APPTYPE_DOCUMENTUM, C::eJmBackup, false, true, "DctmContext", C::eJmBackup},
+        {"mysql", KY_APPTYPE_MYSQL, C::eJmBackup, true, true, "OracleContext", C::eJmBackup},
+        {"rac on the control host", KY_APPTYPE_ORACLE_RAC, C::eJmBackup | C::eJmRun | keep, false, true, "RacContext",
          C::eJmBackup | C::eJmRun | keep},
-        {"rac elsewhere loses run, backup and restore", 80, C::eJmBackup | C::eJmRun | keep, false, false, "RacContext",
-         keep},
-        {"on-demand rac backup elsewhere keeps its bits", 80, C::eJmBackup | C::eJmRun, true, false,
+        {"rac elsewhere loses run, backup and restore", KY_APPTYPE_ORACLE_RAC, C::eJmBackup | C::eJmRun | keep, false,
+         false, "RacContext", keep},
+        {"on-demand rac backup elsewhere keeps its bits", KY_APPTYPE_ORACLE_RAC, C::eJmBackup | C::eJmRun, true, false,
          "OnDemandContextRAC", C::eJmBackup | C::eJmRun},
-        {"on-demand rac discovery", 80, C::eJmDiscover, true, true, "OnDemandContextRAC", C::eJmDiscover},
+        {"on-demand rac discovery", KY_APPTYPE_ORACLE_RAC, C::eJmDiscover, true, true, "OnDemandContextRAC",
+         C::eJmDiscover},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,7 +376,7 @@ namespace {
 // A record the factory asks about that cannot be read gives no context: a
 // preset in its place would pick another context class, destination or
 // restore kind. A value the record does not hold leaves the preset to pick.
-TEST_F(ContextFactoryTest, FailedReadsGiveNoContext)
+TEST_F(ContextFactoryTest, ReadsFailedGiveNoContextNotSetKeepThePreset)
 {
     const auto sapSubclient = [] { sim::AppMgr().FindSubclient(5)->appType = KY_APPTYPE_SAP_ORACLE; };
     const auto hanaSubclient = [] {

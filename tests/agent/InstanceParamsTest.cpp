@@ -7,6 +7,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
+#include "orainfo/OraInfoBase.h"
 #include "sim/CallNames.h"
 #include "support/FaultSweep.h"
 #include "tav/standin/PasswordCodec.h"
@@ -19,7 +20,7 @@ const char* const c_secret = "s3cr3t-pw";
 const KYAppType c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
 const long c_racInstanceId = 8;
 const unsigned c_otherClientId = 3;
-const int c_roleSysBackup = 2;
+const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
 class InstanceParamsTest : public AgentFixture {
 protected:

@@ -2,9 +2,11 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/FirstError.h"
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYJobClient.h"
 #include "registry/Registry.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ const char* const c_vhName = "vh.example.com";
 const char* const c_markerName = "LogBackupToDisk_1234";
 const char* const c_backupPendingId = "0x13000537";
 const char* const c_restorePendingId = "0x13000538";
-const char* const c_hanaFirstErrId = "0x12000092";
+const std::string c_hanaFirstErrId = sim::Hex(FirstError::c_hanaFirstErrEvent);
 
 class JobObjectTest : public AgentFixture {
 protected:

@@ -7,6 +7,7 @@
 #include "common/OracleProp_t.h"
 #include "common/host/HostUsers.h"
 #include "info/HostNames.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
 #include "support/VariablesUnsetAtEnd.h"
@@ -17,10 +18,8 @@ typedef OraBaseContext C;
 
 const char* const c_userVariable = "KyOraOSUser";
 const char* const c_mySqlVariable = "KyMySQLBkpLvl";
-const int c_levelFull = 1;
-const int c_levelIncr = 2;
-const int32_t c_notInGroupEvent = 0x12000025;
-const size_t c_groupSize = 512;
+const int c_levelFull = KYBKPLEVEL_FULL;
+const int c_levelIncr = KYBKPLEVEL_INCR;
 
 class OracleUserTest : public BothAgentsFixture<NewerAgent> {
 protected:
@@ -112,13 +111,13 @@ TEST_F(OracleUserTest, InstallGroupMembership)
         else
             RegistryStore::Delete("Base", "sTrelvanGroup");
         Ctx(agent).GetOracleProp()->m_oraOSUser = c.user;
-        char group[c_groupSize] = "x";
+        char group[OraAgentBase20::c_groupSize] = "x";
         EXPECT_EQ(agent.VerifyOraUserGroup(group), c.expected);
         EXPECT_STREQ(group, c.group ? c.group : "");
         const auto events = Sim().CallsTo(call::EvEvent::CriticalEvent);
         ASSERT_EQ(events.size(), c.event ? 1u : 0u);
         if (c.event) {
-            EXPECT_EQ(events[0].args[0], sim::Hex(c_notInGroupEvent));
+            EXPECT_EQ(events[0].args[0], sim::Hex(OraAgentBase20::c_notInGroupEvent));
             EXPECT_NE(events[0].ToString().find(c.user), std::string::npos);
         }
     }

@@ -5,6 +5,7 @@
 #include "agent/AgentTestSupport.h"
 #include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"
 
 namespace {
@@ -14,9 +15,8 @@ namespace call = sim::call;
 
 const long long c_snapJobId = 77;
 const long long c_fendralNumber = 0xAB12;
-const int c_levelFull = 1;
-const int c_levelIncr = 2;
-const int32_t c_tagTooLongEvent = 0x12000042;
+const int c_levelFull = KYBKPLEVEL_FULL;
+const int c_levelIncr = KYBKPLEVEL_INCR;
 // 2023-11-14 22:13:20 UTC.
 const long long c_time = 1700000000;
 
@@ -128,7 +128,7 @@ TEST_F(RmanNamesTest, TagLimit)
     EXPECT_EQ(Tag(longer), exact);
     const auto events = Sim().CallsTo(call::EvEvent::MajorEvent);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].args[0], sim::Hex(c_tagTooLongEvent));
+    EXPECT_EQ(events[0].args[0], sim::Hex(RmanNaming::c_tagTooLongEvent));
     EXPECT_TRUE(Sim().HasLog("which expanded to [" + exact + "1234] exceeded the  31 characters limit"));
 }
 

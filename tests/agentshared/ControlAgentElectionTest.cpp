@@ -12,7 +12,7 @@
 namespace {
 
 // The mode peers give the lock, and the umask most processes run with.
-const mode_t c_peerLockMode = 0626;
+const mode_t c_peerLockMode = ControlAgentLink::c_lockFileMode;
 const mode_t c_usualUmask = 022;
 
 class ControlAgentElectionTest : public SimFixture {

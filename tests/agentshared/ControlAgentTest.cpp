@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "agentshared/BothAgents.h"
+#include "agentshared/ControlAgentLink.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
@@ -34,11 +35,12 @@ typedef std::vector<std::string> W;
 
 const long long c_controlJobId = 5001;
 const int c_channels = 3;
-const mode_t c_lockMode = 0626;
+const mode_t c_lockMode = ControlAgentLink::c_lockFileMode;
 // A user id that is not the test's own, for files of another owner.
 const uid_t c_otherUid = 12345;
-const int c_attaches = 20;
-const int64_t c_queryPauseMs = 10000;
+const int c_attaches = ControlAgentLink::c_attachAttempts;
+const int64_t c_queryPauseMs = ControlAgentLink::c_queryPauseMs;
+const int64_t c_attachRetryMs = ControlAgentLink::c_attachRetrySec * 1000LL;
 
 template <class Kind>
 struct ControlAgentOf;
@@ -303,9 +305,9 @@ TYPED_TEST(ControlAgentTest, StarterStartsThenQueriesOthersOnlyQuery)
 {
     using Of = ControlAgentOf<TypeParam>;
     namespace Net = call::CKyNetwork;
-    const int attachTimeoutSec = 120;
-    const int64_t followerPauseMs = 20000;
-    const int64_t retriesMs = Of::c_queryPauses * c_queryPauseMs;
+    const int attachTimeoutSec = ControlAgentLink::c_attachTimeoutSec;
+    const int64_t followerPauseMs = ControlAgentLink::c_electionWaitMs;
+    const int64_t retriesMs = Of::c_queryPauses * c_attachRetryMs;
     // The control host is the channel's own client.
     const char* const host = "cl1*cl1.example.com*8400*8402";
     const struct {
@@ -365,7 +367,7 @@ TYPED_TEST(ControlAgentTest, ARacNodeThatIsNotTheControlHostStartsNothing)
 TYPED_TEST(ControlAgentTest, QueryGivesUpAfterTwentyAttaches)
 {
     using Of = ControlAgentOf<TypeParam>;
-    const int64_t sleptMs = Of::c_queryPauses * c_queryPauseMs;
+    const int64_t sleptMs = Of::c_queryPauses * c_attachRetryMs;
     KyVirtualClock::Enable();
     this->Sim().Fail(call::CKyNetwork::Attach_RemoteService);
     EXPECT_EQ(this->agent.QueryJobIdFromControlProc(), -1);

@@ -8,6 +8,7 @@
 
 #include "agentshared/BothAgents.h"
 #include "appmgr/KYAppType.h"
+#include "net/KysOraMessages.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/FaultSweep.h"
@@ -165,7 +166,7 @@ protected:
         Of::DescribeJob(agent, this->event, true);
         if (agent.ConnectToVarnhub(0) != 0)
             return SweepOutcome::Failure(agent.m_firstErr);
-        if (agent.SendMsgToVH(0x12000009) != 0)
+        if (agent.SendMsgToVH(ORA_MSG_RMAN_LOG_1) != 0)
             return SweepOutcome::Failure(agent.m_firstErr);
         agent.Finalize(false);
         return SweepOutcome::Success(std::string("first=") + agent.m_firstErr);

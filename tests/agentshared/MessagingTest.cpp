@@ -12,7 +12,6 @@
 
 namespace {
 
-const uint64_t c_typeWithoutRecord = 0x12000030;
 const char* const c_serverName = "vh-job.example.com";
 
 // Names the job's Varnhub server to an agent of the kind.
@@ -101,7 +100,8 @@ TYPED_TEST(MessagingTest, AttachesToTheJobsServerAndLogsIt)
     EXPECT_TRUE(
         this->HasTagged("::ConnectToVarnhub", std::string("varnhubAttach-> VarnhubName=") + c_serverName, true));
     EXPECT_EQ(this->agent.SendMsgToVH(c_typeWithoutRecord), 0);
-    EXPECT_EQ(this->Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0), "0x12000030");
+    EXPECT_EQ(this->Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0),
+              sim::Hex(c_typeWithoutRecord));
 }
 
 TYPED_TEST(MessagingTest, FailedAttachKeepsTheConnectionWhoseSendsFail)

@@ -1,6 +1,7 @@
 // What both agents do alike after a backup: ask Oracle for the next change and
-// the backup's time, hand the job manager the backup parameters, and fail the
-// step when Oracle or the job manager refuses; and the step's sweep.
+// the backup's time, hand the job manager the backup parameters, turn a
+// third-party job's level to incremental when asked, and fail the step when
+// Oracle or the job manager refuses; and the step's sweep.
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -8,12 +9,14 @@
 
 #include "agent/OraInfoTestSupport.h"
 #include "agentshared/BothAgents.h"
+#include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
 #include "support/FaultSweep.h"
 #include "support/TimeZoneGuard.h"
+#include "support/VariablesUnsetAtEnd.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -21,11 +24,16 @@ namespace {
 namespace call = sim::call;
 
 const char* const c_vhName = "vh.example.com";
+const char* const c_bkpLevelVariable = "KyOraBkpLvl";
+const char* const c_convertLevelParam = "JMOracleIsToConvert3rdPartyBkpLevel";
 
-// Replaces a text the older agent owns.
+// Replaces a text the older agent owns; null leaves none.
 void Replace(char*& member, const char* text)
 {
     delete[] member;
+    member = nullptr;
+    if (!text)
+        return;
     member = new char[std::strlen(text) + 1];
     std::strcpy(member, text);
 }
@@ -61,6 +69,18 @@ struct PostBackupOf<NewerAgent> {
     }
     static int Step(TestAgent& agent) { return agent.DoPostBackupBrowse(); }
     static std::string Date(const TestAgent& agent) { return agent.m_context->GetArchFileBkpDate(); }
+    // The date the backup parameters carry: cut at the comma.
+    static constexpr const char* c_reportedDate = "14-DEC-26";
+    // A full backup of a command-id run, the run whose level may be converted;
+    // no first archive file is an empty name.
+    static void ThirdParty(TestAgent& agent, const char* firstArch)
+    {
+        auto& ctx = static_cast<TestContext&>(*agent.m_context);
+        ctx.SetRunStatus(eRunStatusCommandId);
+        ctx.SetFirstArchFileName(firstArch ? firstArch : "");
+        ctx.SetBkpLevel(KYBKPLEVEL_FULL);
+    }
+    static int Level(const TestAgent& agent) { return agent.m_context->GetBkpLevel(); }
 };
 
 // The older agent: the job and what it learns live in its own members, and
@@ -91,6 +111,17 @@ struct PostBackupOf<OlderAgent> {
     {
         return agent.m_archFileBkupDate ? agent.m_archFileBkupDate : c_noDate;
     }
+    // The whole date, number and all.
+    static constexpr const char* c_reportedDate = "14-DEC-26,1765706400";
+    // A full backup; a job-manager run converts too: the older agent looks at
+    // the first archive file alone.
+    static void ThirdParty(TestLegacyAgent& agent, const char* firstArch)
+    {
+        agent.m_startedByJobManager = true;
+        agent.m_backupLevel = KYBKPLEVEL_FULL;
+        Replace(agent.m_firstArchFName, firstArch);
+    }
+    static int Level(const TestLegacyAgent& agent) { return agent.m_backupLevel; }
 };
 
 template <class Kind>
@@ -197,6 +228,76 @@ TYPED_TEST(SharedPostBackupTest, LoadsTheInstanceParametersWhenUnknown)
     const auto init = this->Sim().CallsTo(call::OraInfoBase::Initialize0);
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].args, (std::vector<std::string>{"/u01/home", "ORCL", "oracle"}));
+}
+
+// ---- Level of a third-party job ----
+
+// The job manager's parameter asks RMAN for the level of the first archive
+// file (its answer becomes the job's level); else the environment's word
+// alone ("1") turns the job incremental. A change goes out after the step's
+// report, with an update of its own.
+TYPED_TEST(SharedPostBackupTest, LevelConversion)
+{
+    using Of = PostBackupOf<TypeParam>;
+    const std::string incremental = std::to_string(KYBKPLEVEL_INCR);
+    const int full = KYBKPLEVEL_FULL;
+    const struct {
+        const char* name;
+        const char* firstArch;    // null: none
+        const char* globalParam;  // null: not set
+        const char* env;          // null: not set
+        const char* rmanLevel;
+        std::vector<std::string> levelRequests;
+        std::vector<std::string> changes;
+        int level;  // the job's level afterwards
+    } cases[] = {
+        // clang-format off
+        {"RMAN says incremental",            "arch_1", "1",     nullptr, "1", {"Q arch_1"}, {incremental}, 1},
+        {"parameter not zero",               "arch_1", "7",     nullptr, "1", {"Q arch_1"}, {incremental}, 1},
+        {"RMAN says full",                   "arch_1", "1",     nullptr, "0", {"Q arch_1"}, {},            0},
+        {"RMAN says full over the environment", "arch_1", "1",  "1",     "0", {"Q arch_1"}, {},            0},
+        {"environment says incremental",     "arch_1", nullptr, "1",     "1", {},           {incremental}, full},
+        {"parameter zero, environment one",  "arch_1", "0",     "1",     "1", {},           {incremental}, full},
+        {"environment zero one",             "arch_1", nullptr, "01",    "1", {},           {},            full},
+        {"environment two",                  "arch_1", nullptr, "2",     "1", {},           {},            full},
+        {"no word",                          "arch_1", nullptr, nullptr, "1", {},           {},            full},
+        {"no first archive file",            nullptr,  "1",     "1",     "1", {},           {},            full},
+        {"empty first archive file",         "",       "1",     "1",     "1", {},           {},            full},
+        // clang-format on
+    };
+    const VariablesUnsetAtEnd unset{c_bkpLevelVariable};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        this->Sim().Reset();
+        ctxtest::AddServerRecords();
+        OraInfoFixture::DescribeInstance(this->InstanceRecord());
+        if (c.globalParam)
+            sim::AppMgr().SetGlobalParam(c_convertLevelParam, c.globalParam);
+        if (c.env)
+            setenv(c_bkpLevelVariable, c.env, 1);
+        else
+            unsetenv(c_bkpLevelVariable);
+        typename TypeParam::Agent one;
+        Of::StartBackup(one, this->event, false, true);
+        Of::ThirdParty(one, c.firstArch);
+        ASSERT_EQ(one.JobObjectInitialize(0), 0);
+        this->ScriptAnswers();
+        sim::OraInfo().AnswerRequest("Q ", c.rmanLevel);
+        this->SkipCalls();
+        EXPECT_EQ(one.PostBrowse(), 0) << one.m_firstErr;
+        EXPECT_EQ(this->Args(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
+        EXPECT_EQ(this->Args(call::KYBkpJobClient::changeBkpLevelTo), c.changes);
+        EXPECT_EQ(Of::Level(one), c.level);
+        std::vector<sim::ExpectedCall> expected = {
+            {call::KYBkpJobClient::setOraBackupParameters,
+             std::string(Of::c_reportedDate) + OraInfoText::c_parameterSeparator + "4711"},
+            {call::KYBkpJobClient::updateInfo, false}};
+        for (const std::string& level : c.changes) {
+            expected.push_back({call::KYBkpJobClient::changeBkpLevelTo, level});
+            expected.push_back({call::KYBkpJobClient::updateInfo, false});
+        }
+        EXPECT_TRUE(this->NextCallsAre("KYBkpJobClient::", expected));
+    }
 }
 
 // ---- Every platform call of the step made to fail in turn ----

@@ -21,7 +21,7 @@ namespace {
 
 const KYAppType c_appTypeOracle = KY_APPTYPE_ORACLE;
 const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
-const KYAppType c_appTypeSapForOracleSapDb = 79;
+const KYAppType c_appTypeSapForOracleSapDb = KY_APPTYPE_SAP_ORACLE_SAPDB;
 // Not the fixture's own ids, so that the directory shows the job's.
 const long c_fendralId = 2;
 const long long c_jobId = 35;

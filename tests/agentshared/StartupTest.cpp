@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agentshared/AgentStartup.h"
 #include "agentshared/BothAgents.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
@@ -170,19 +171,35 @@ TYPED_TEST(StartupTest, ThrottlingValuesFromConfiguration)
         {"-2", nullptr, -2097152, 30},
         {"-3", "45", -3145728, 45},
         {"-99999999999999999999", nullptr, -mostMegabytes, 30},
+        // A negative interval would update the job on every report: the default.
+        {nullptr, "-1", 524288000, 30},
+        {nullptr, "-99999999999999999999", 524288000, 30},
+        {nullptr, "99999999999999999999", 524288000, 2147483647},
+    };
+    const auto refusals = [this] {
+        size_t count = 0;
+        for (const auto& line : this->Sim().Logs())
+            count += line.text.find("ORA_SECONDS_TO_WAIT is -") != std::string::npos ? 1 : 0;
+        return count;
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytesDiff ? c.bytesDiff : "(absent)");
+        SCOPED_TRACE(std::string(c.bytesDiff ? c.bytesDiff : "(absent)") + " " + (c.seconds ? c.seconds : "(absent)"));
         c.bytesDiff ? RegistryStore::Write(c_section, "sBYTESDIFFMBS", c.bytesDiff)
                     : RegistryStore::Delete(c_section, "sBYTESDIFFMBS");
         c.seconds ? RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", c.seconds)
                   : RegistryStore::Delete(c_section, "ORA_SECONDS_TO_WAIT");
         typename TypeParam::Agent agent;
         Words words{"agent", "BACKUP"};
+        const size_t refusedBefore = refusals();
         ASSERT_EQ(this->Start(agent, words), 0);
         EXPECT_EQ(agent.m_totalBytesDiff, c.expectedBytes);
         EXPECT_EQ(agent.m_secondsToWait, c.expectedSeconds);
+        EXPECT_EQ(refusals() - refusedBefore, c.seconds && c.seconds[0] == '-' ? 1u : 0u);
     }
+    // A command-line run's default stands in the same way.
+    RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", "-5");
+    EXPECT_EQ(AgentStartup::SecondsToWait(false, true), 120);
+    EXPECT_TRUE(this->Sim().HasLog("ORA_SECONDS_TO_WAIT is -5, below 0; 120 seconds are waited instead"));
 }
 
 // A client the server cannot be asked about fails start-up with its first

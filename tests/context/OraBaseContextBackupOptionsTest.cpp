@@ -53,7 +53,7 @@ const OptionsCase c_optionCases[] = {
     {"backup mode 1 adds nothing",             c_data,
      BackupMode(C::c_bkpModeOfflineLightOut),           {}, {},                                            0,                                  C::eJmOffline | C::eJmBackupMode3, 0},
     {"custom script",                          c_data,
-     {},                                                {}, {{c_optCustomScript, "1"}},                    0,                                  0,                                 0x40},
+     {},                                                {}, {{c_optCustomScript, "1"}},                    0,                                  0,                                 C::eOptCustomScript},
     {"table browse",                           c_data,
      {{"enableTableBrowse", "1"}},                      {}, {},                                            C::eJmTableBrowse,                  0,                                 0},
     {"light-out with sql connect",             c_data,
@@ -63,7 +63,7 @@ const OptionsCase c_optionCases[] = {
     {"vss snapshot",                           c_data | C::eJmSnapshot,
      {{"allowVssForSnapbackup", "1"}},                  {}, {},                                            C::eJmVss,                          0,                                 0},
     {"snapshot integrity check",               c_data | C::eJmSnapshot,
-     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  C::eJmVss,                         0x4000},
+     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  C::eJmVss,                         C::eOptSnapIntegrityCheck},
     {"integrity check needs a snapshot",       c_data,
      {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  0,                                 0},
     {"discovery of a snapshot subclient",      C::eJmBackup | C::eJmDiscover,
@@ -104,7 +104,7 @@ TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_lightOutParams, "run {backup database;}");
     EXPECT_TRUE(ctx->IsCmdToolFlagOption());
-    EXPECT_EQ(ctx->GetOptions(), 0x30u);
+    EXPECT_EQ(ctx->GetOptions(), static_cast<unsigned long long>(C::eOptCommandToolFlag | C::eOptTaskScript));
 }
 
 TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
@@ -281,7 +281,8 @@ TEST_F(ContextFixture, CdmDiscoveryRunsTheSnapshotSteps)
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_NE(ctx->GetJobMode() & C::eJmSnapshot, 0u);
     EXPECT_EQ(ctx->GetImageCopyBkpForXport(), 2);
-    EXPECT_EQ(ctx->GetOptions() & 0x4000, 0x4000u);
+    EXPECT_EQ(ctx->GetOptions() & C::eOptSnapIntegrityCheck,
+              static_cast<unsigned long long>(C::eOptSnapIntegrityCheck));
 }
 
 TEST_F(ContextFixture, InstanceOfAnotherKindIsAClearFailure)
@@ -475,7 +476,8 @@ TEST_F(ContextFixture, SnapIndexTypeMarksAMissingIndexFile)
         ctx->SetBkpLevel(c.level);
         const size_t before = Sim().Count(call::ArMgrClientAPI::getArchFileListByTime);
         ctx->InitSnapIndexType();
-        EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.marked) << c.level << " " << c.indexFile << " " << c.armFault;
+        EXPECT_EQ((ctx->GetOptions() & C::eOptNoSnapIndexFile) != 0, c.marked)
+            << c.level << " " << c.indexFile << " " << c.armFault;
         EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime) - before, c.queries);
     }
 }

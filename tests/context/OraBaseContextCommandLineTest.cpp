@@ -249,7 +249,7 @@ TEST_F(CommandLineCasesTest, VssDecisionFollowsTheJobModeWord)
     EXPECT_FALSE(ctx->GetJobMode() & c_vss);
 }
 
-TEST_F(CommandLineCasesTest, FailedVssReadBuildsNoLine)
+TEST_F(CommandLineCasesTest, VssReadFailedBuildsNoLineNotSetNoVss)
 {
     // A line without " -vss" would run the snapshot another way than the
     // sub-client asks; a failed read is no answer. A flag not set is no VSS.
@@ -354,7 +354,7 @@ TEST_F(CommandLineCasesTest, ChannelParameterFileName)
     err = ctx->GetConfigureChannelParamFile(tiny, sizeof(tiny));
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Failed to Get Temp Directory");
-    EXPECT_EQ(err.GetMessage().GetMessageID(), 0x48000012u);
+    EXPECT_EQ(err.GetMessage().GetMessageID(), C::c_evTempDirFailed);
     EXPECT_FALSE(err.IsAlreadySent());
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised);
 

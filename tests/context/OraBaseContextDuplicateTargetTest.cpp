@@ -8,7 +8,9 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/TaskOptionIds.h"
+#include "context/RacNodeStatus.h"
 #include "context/RestoreTestSupport.h"
+#include "orainfo/OraInfoBase.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
@@ -27,11 +29,11 @@ namespace call = sim::call;
 const int c_oracleAppType = KY_APPTYPE_ORACLE;
 const unsigned c_dstClientId = 3;
 const long c_dupInstanceId = 9;
-const int c_sysbackupRole = 2;
+const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 const uint64_t c_nodeStarted = 92;
-const uint64_t c_nodeReadWrite = 95;
-const uint64_t c_nodeShutdown = 91;
-const uint64_t c_nodeUnknown = 90;
+const uint64_t c_nodeReadWrite = eRacInstReadWrite;
+const uint64_t c_nodeShutdown = eRacInstShutdown;
+const uint64_t c_nodeUnknown = eRacInstUnknown;
 // Stands for a stored password of 1024 characters, one more than fits.
 const char* const c_overLong = "over-long";
 

@@ -164,12 +164,13 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
         size_t queries;
         const char* line;
     } cases[] = {
-        {"RAC data phase with index file", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_snapMetadata, false, false,
-         false, 1, "ArchiveIndex already done. Nothing to backup"},
-        {"RAC snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, 80,
+        {"RAC data phase with index file", C::eJmBackup | C::eJmDataPhase, KY_APPTYPE_ORACLE_RAC,
          archtype::c_snapMetadata, false, false, false, 1, "ArchiveIndex already done. Nothing to backup"},
-        {"RAC data phase with a log file only", C::eJmBackup | C::eJmDataPhase, 80, archtype::c_logs, false, false,
-         true, 1, "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
+        {"RAC snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot,
+         KY_APPTYPE_ORACLE_RAC, archtype::c_snapMetadata, false, false, false, 1,
+         "ArchiveIndex already done. Nothing to backup"},
+        {"RAC data phase with a log file only", C::eJmBackup | C::eJmDataPhase, KY_APPTYPE_ORACLE_RAC, archtype::c_logs,
+         false, false, true, 1, "getArchFileListForJob() FDID=1 jobId=1234 fileType=6"},
         {"Oracle data phase not snapshot", C::eJmBackup | C::eJmDataPhase, KY_APPTYPE_ORACLE, archtype::c_snapMetadata,
          false, false, true, 0, "Continue to backup for phase DATA"},
         {"Oracle snapshot data phase with index file", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot,
@@ -178,14 +179,14 @@ TEST_F(NothingToDoTest, ArchiveFileChecks)
         {"archive manager failure counts as empty", C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot, KY_APPTYPE_ORACLE,
          archtype::c_snapMetadata, false, true, true, 1,
          "getArchFileListForJob failed with error 7. Therefor continuing log backup"},
-        {"RAC logs phase needs the snapshot bit", C::eJmBackup | C::eJmLogsPhase, 80, archtype::c_logs, true, false,
-         true, 0, "Continue to backup for phase LOGS"},
+        {"RAC logs phase needs the snapshot bit", C::eJmBackup | C::eJmLogsPhase, KY_APPTYPE_ORACLE_RAC,
+         archtype::c_logs, true, false, true, 0, "Continue to backup for phase LOGS"},
         {"snapshot logs phase without snapped file", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, KY_APPTYPE_ORACLE,
          archtype::c_logs, false, false, true, 1, "getArchFileListForJob FDID=1 , jobId=1234 fileType 4"},
-        {"logs phase failure continues", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 80, archtype::c_logs, true,
-         true, true, 1, "therefore continuing with log backup"},
-        {"other application type", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, 104, archtype::c_logs, true, false,
-         true, 0, "Continue to backup for phase LOGS"},
+        {"logs phase failure continues", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, KY_APPTYPE_ORACLE_RAC,
+         archtype::c_logs, true, true, true, 1, "therefore continuing with log backup"},
+        {"other application type", C::eJmBackup | C::eJmLogsPhase | C::eJmSnapshot, KY_APPTYPE_MYSQL, archtype::c_logs,
+         true, false, true, 0, "Continue to backup for phase LOGS"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +209,7 @@ TEST_F(NothingToDoTest, SnapshotRestoreValidateRaisesPendingReasonOnce)
     EXPECT_FALSE(Restore(C::eJmRestore | C::eJmCtrlRestorePhase | C::eJmSnapshot, true));
     auto calls = Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args[0], "0x1200008b");
+    EXPECT_EQ(calls[0].args[0], sim::Hex(C::c_evSnapValidateNotApplicable));
     EXPECT_EQ(calls[0].args[1], "6");
     EXPECT_EQ(calls[0].args[4], "300");
 

@@ -6,15 +6,16 @@
 #include "sim/SimArchiveManager.h"
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
+#include "snap/KYSnapClientAPI.h"
 
 namespace {
 
 const unsigned long long c_restore = C::eJmRestore | C::eJmDataRestorePhase;
 const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const sim::CallName c_snaps = sim::call::KYSnapClientAPI::getVolumeSnaps;
-const uint32_t c_nfsObjectStore = 79;
+const uint32_t c_nfsObjectStore = KYSnapClientAPI::c_engineNfsObjectStore;
 const uint32_t c_otherEngine = 3;
-const int32_t c_blockLevelCopy = 0x200;
+const int32_t c_blockLevelCopy = archtype::c_flagBlockLevelCopy;
 
 struct ProbeFile {
     int64_t jobId;

@@ -263,7 +263,7 @@ TEST_F(OscCacheTest, OsAuthenticationNoCatalogAndNodeEntries)
     EXPECT_EQ(Sim().Count(sim::call::DecryptThePassword), 0u);
 }
 
-TEST_F(OscCacheTest, AFailedReadStoresNoCache)
+TEST_F(OscCacheTest, AFailedReadStoresNoCacheOneNotSetStoresEmpty)
 {
     // Later runs log in with the cached values: one whose read failed must
     // not be stored as empty, so the record is dropped. A value the record

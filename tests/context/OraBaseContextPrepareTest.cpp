@@ -59,7 +59,7 @@ TEST_F(PrepareTest, LightOutLockHeldForTheContextsLifeAcrossProcesses)
         TAVError e = second->PrepareContext();
         if (!e.IsError())
             return 1;
-        if (e.GetMessage().GetMessageID() != 0x1200007d || !e.IsAlreadySent())
+        if (e.GetMessage().GetMessageID() != C::c_evLightOutLockFailed || !e.IsAlreadySent())
             return 2;
         if (second->loadInstanceCalls != 0 || second->IsLightOutMutexHeld())
             return 3;
@@ -90,6 +90,24 @@ TEST_F(PrepareTest, FailedLockIsNotReleasedByTheDestructor)
                   return probe.lock(0u) ? 1 : 0;
               }),
               0);
+}
+
+// The client and instance names come from the server: in the log they are
+// shown with their control characters escaped, so a line break in them
+// starts no forged line.
+TEST_F(PrepareTest, NamesInTheLightOutLockLogStartNoLineOfTheirOwn)
+{
+    const std::string forged = "\n2024-01-01 INFO forged";
+    const std::string client = "cl1" + forged;
+    const std::string lock = client + ".2.orcl.7";
+    KyNamedMutex holder(lock.c_str());
+    ASSERT_TRUE(holder.lock(0u));
+    std::unique_ptr<TestContext> job = LightOutContext();
+    job->SetClientName(client);
+    ASSERT_TRUE(job->PrepareContext().IsError());
+    EXPECT_TRUE(Sim().HasLog("CNamedMutex(cl1\\x0A2024-01-01 INFO forged.2.orcl.7) failed"));
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(forged), std::string::npos) << line.text;
 }
 
 TEST_F(PrepareTest, OverlongLightOutLockNameIsAClearFailure)
@@ -251,7 +269,7 @@ TEST_F(PrepareTest, SnapshotIndexTypeOnlyForAnIncrementalSnapshotBackup)
         const size_t before = Sim().Count(call::ArMgrClientAPI::getArchFileListByTime);
         ASSERT_FALSE(ctx->PrepareContext().IsError());
         EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime) - before, c.queries);
-        EXPECT_EQ((ctx->GetOptions() & 0x2000) != 0, c.queries == 1);  // no index file in this cycle
+        EXPECT_EQ((ctx->GetOptions() & C::eOptNoSnapIndexFile) != 0, c.queries == 1);  // no index file in this cycle
     }
 }
 

@@ -152,7 +152,7 @@ TEST_F(RestartTest, NothingToResumeFrom)
     EXPECT_EQ(ctx->GetLastArchFileName(), "before");
 }
 
-TEST_F(RestartTest, FailedQueries)
+TEST_F(RestartTest, FailedQueriesAndNothingNewer)
 {
     Add({{10, c_jobId, archtype::c_data, "p10", 100, 5}});
     Sim().Fail(c_jobQuery, 1, 3);

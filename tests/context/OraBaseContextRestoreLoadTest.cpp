@@ -304,7 +304,7 @@ TEST_F(RestoreLoadTest, SnapshotChosenByDetectionMarksTheJob)
 // Finding no snapshot is only logged, and the restore reads its backup as
 // usual; a query that failed ends initialisation, raised: the restore would
 // not read what was chosen.
-TEST_F(RestoreLoadTest, FailedSnapshotDetection)
+TEST_F(RestoreLoadTest, SnapshotDetectionFindingNothingOrFailing)
 {
     const struct {
         const char* name;
@@ -488,7 +488,7 @@ TEST_F(MirrorlaneTest, SynchronisationListLeavesOscPiecesOut)
 // query ends the initialisation, raised and naming what was not read. A
 // replication record the server does not hold stays a baseline restore, and
 // a task value not set keeps its preset.
-TEST_F(MirrorlaneTest, FailedQueriesEndTheInitialisation)
+TEST_F(MirrorlaneTest, QueriesFailedEndTheInitialisationNotSetKeepPresets)
 {
     using readanswer::c_failed;
     using readanswer::c_notSet;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
+#include "context/DBPathsListSearch.h"
 #include "context/RestoreTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
@@ -33,9 +35,16 @@ using namespace taskopt::snapclone;
 
 // The log writer's most detailed level.
 const int c_everyDetail = 7;
+// A user of the host besides root and the tests' Oracle user.
+const char* const c_thirdUser = "daemon";
 
 const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
-const unsigned long c_optBitRestoreOption = 0x8;
+const unsigned long c_optBitRestoreOption = C::eOptRestoreOption;
+// The bits of a command-tool job that the task gives the script of.
+const unsigned long c_optCommandTool = C::eOptCommandToolFlag | C::eOptTaskScript;
+// Flags of a redirected datafile path.
+const int64_t c_pathFlag2 = DBPathsListSearch::c_pathFlag2;
+const int64_t c_pathFlag4 = DBPathsListSearch::c_pathFlag4;
 const sim::CallName& c_redirectQuery = sim::call::TavBackup::getOracleDB2RedirectRestorePaths;
 
 class RestoreOptionsTest : public RestoreFixture {
@@ -94,7 +103,7 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
 // An option the task does not hold keeps its preset; a query that failed ends
 // the loading, raised and naming the option: the restore would otherwise run
 // from the default copy, or without the data files, as if chosen.
-TEST_F(RestoreOptionsTest, EachFailedReadIsRaisedByName)
+TEST_F(RestoreOptionsTest, EachReadFailedIsRaisedByNameNotSetKeepsThePreset)
 {
     using readanswer::c_failed;
     using readanswer::c_notSet;
@@ -196,7 +205,7 @@ TEST_F(RestoreOptionsTest, CommandLineToolRestoreTakesTheTaskScript)
     EXPECT_TRUE(rc.IsCmdToolFlagOption());
     EXPECT_EQ(rc.GetTaskScriptText(), "run { restore database; }");
     EXPECT_EQ(rc.GetOracleProp()->m_lightOutParams, "run { restore database; }");
-    EXPECT_EQ(rc.GetOptions() & 0x30, 0x30u);
+    EXPECT_EQ(rc.GetOptions() & c_optCommandTool, c_optCommandTool);
 }
 
 TEST_F(RestoreOptionsTest, SnapshotRestoreWithoutRedirectChangesNothing)
@@ -244,17 +253,22 @@ TEST_P(RedirectTable, RedirectedPathsOfASnapshotRestore)
 INSTANTIATE_TEST_SUITE_P(
     Paths, RedirectTable,
     ::testing::Values(
-        RedirectCase{
-            "FlagsGiveOptionBits", {{"/u01/a.dbf", 0x2}, {"/u01/b.dbf", 0}}, nullptr, nullptr, 0x4000 | 0x20000},
-        RedirectCase{"FlagFourGivesItsBit", {{"/u01/a.dbf", 0x4}}, nullptr, nullptr, 0x8000},
+        RedirectCase{"FlagsGiveOptionBits",
+                     {{"/u01/a.dbf", c_pathFlag2}, {"/u01/b.dbf", 0}},
+                     nullptr,
+                     nullptr,
+                     C::eOptSnapIntegrityCheck | C::eOptNoPathFlags},
+        RedirectCase{"FlagFourGivesItsBit", {{"/u01/a.dbf", c_pathFlag4}}, nullptr, nullptr, C::eOptPathFlag4},
         RedirectCase{"AsmThroughTheFileSystemAgent",
-                     {{"+DATA/a.dbf", 0x2}},
+                     {{"+DATA/a.dbf", c_pathFlag2}},
                      "false",
                      "Redirected destination paths have some of the files on ASM Storage.Therefore performing restore "
                      "through File System Agent is not possible.",
                      0},
-        RedirectCase{"AsmWithTheOptionTrue", {{"+DATA/a.dbf", 0x2}}, "true", nullptr, 0x4000},
-        RedirectCase{"AsmWithTheOptionUnreadable", {{"+DATA/a.dbf", 0x2}}, nullptr, nullptr, 0x4000}),
+        RedirectCase{
+            "AsmWithTheOptionTrue", {{"+DATA/a.dbf", c_pathFlag2}}, "true", nullptr, C::eOptSnapIntegrityCheck},
+        RedirectCase{
+            "AsmWithTheOptionUnreadable", {{"+DATA/a.dbf", c_pathFlag2}}, nullptr, nullptr, C::eOptSnapIntegrityCheck}),
     CaseName());
 
 TEST_F(RestoreOptionsTest, RedirectQueryFailureIsReported)
@@ -469,6 +483,27 @@ protected:
         Task().SetOption(c_jobId, c_optStagingPath, "/stage");
     }
     RestoreContext& Clone() { return MakeRestore(c_snapRestore | C::eJmSnapClone); }
+    // The clone's home, whose server executable belongs to `owner` (the test's
+    // Oracle user when empty), or is a link to `linkTo`.
+    void CloneHome(const std::string& owner = "", const std::string& linkTo = "")
+    {
+        const std::string bin = TempDir() + "/home/bin";
+        std::filesystem::remove_all(bin);
+        ASSERT_TRUE(std::filesystem::create_directories(bin));
+        const std::string executable = bin + "/oracle";
+        if (!linkTo.empty()) {
+            ASSERT_EQ(::symlink(linkTo.c_str(), executable.c_str()), 0);
+            return;
+        }
+        std::ofstream(executable) << "";
+        if (owner.empty()) {
+            ASSERT_TRUE(TestOracleUser::Give(executable, 0755));
+            return;
+        }
+        const passwd* user = getpwnam(owner.c_str());
+        ASSERT_NE(user, nullptr) << owner;
+        ASSERT_EQ(::chown(executable.c_str(), user->pw_uid, user->pw_gid), 0);
+    }
     // A rebalance description as the file holds it.
     static std::string RebalanceXml()
     {
@@ -479,7 +514,8 @@ protected:
         return xml;
     }
     // Loads a clone whose rebalance file `path` is named by the restore task
-    // or the configuration, with `osUser` as the clone's Oracle user.
+    // or the configuration, with `osUser` as the clone's Oracle user named by
+    // the task; its home is the caller's.
     TAVError LoadRebalance(const std::string& path, const std::string& osUser, bool byConfiguration)
     {
         CloneOptions();
@@ -544,8 +580,13 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
     ASSERT_EQ(mirror.serialize(xml, true), 0);
     std::ofstream(rebalance) << xml;
     const std::string home = TempDir() + "/home";
+    CloneHome();
+    // The task names an OS user the host does not know: the rebalance file is
+    // read as the owner of the clone's home all the same.
+    const std::string taskUser = "oracle";
     const auto every = [&] {
         CloneOptions();
+        Task().SetOption(c_jobId, c_optOsUser, taskUser);
         Task().SetOption(c_jobId, c_optInstanceId, 5);
         Task().SetOption(c_jobId, c_optPfile, "/p/initclone1.ora");
         Task().SetOption(c_jobId, c_optForceCleanup, 1);
@@ -562,7 +603,7 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
                "|cleanup=" + std::to_string(p.m_forceCleanup) + "|redo=" + p.m_redoLogInfo +
                "|size=" + std::to_string(p.m_pgaSgaSize) + "|rebalance=" + std::to_string(p.m_rebalanceFile) + "|";
     };
-    const std::string read = "|sid=clone1|reserve=2|user=" + TestOracleUser::Name() +
+    const std::string read = "|sid=clone1|reserve=2|user=" + taskUser +
                              "|instance=5|staging=/stage|pfile=/p/initclone1.ora|cleanup=1|redo=redo1|size=4096"
                              "|rebalance=1|";
     {
@@ -573,8 +614,8 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
         EXPECT_EQ(rc.GetCloneSnapParameters().m_oracleHome, home);
     }
 
-    const int c_failed = -1;
-    const int c_notSet = 1;
+    using readanswer::c_failed;
+    using readanswer::c_notSet;
     using sim::call::EvRstTask::getBoolOption;
     using sim::call::EvRstTask::getIntOption;
     using sim::call::EvRstTask::getStringOption;
@@ -584,37 +625,38 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
         int nth;
         int answer;
         const char* failure;  // null: loaded
-        const char* kept;     // what a value not set leaves in the parameters
+        std::string kept;     // what a value not set leaves in the parameters
     };
+    const std::string homeOwner = "|user=" + TestOracleUser::Name() + "|";
     // clang-format off
     const Case cases[] = {
-        {"SID failed",                    getStringOption, 1, c_failed, "Query of restore option [clone SID] failed.", nullptr},
-        {"SID not set",                   getStringOption, 1, c_notSet, "Test Clone SID is empty.", nullptr},
-        {"reserve period failed",         getIntOption,    1, c_failed, "Query of restore option [clone reserve period] failed.", nullptr},
-        {"reserve period not set",        getIntOption,    1, c_notSet, "Clone reserve time period value should be greater than zero.", nullptr},
-        {"Oracle home failed",            getStringOption, 2, c_failed, "Query of restore option [clone Oracle home] failed.", nullptr},
-        {"Oracle home not set",           getStringOption, 2, c_notSet, "Test Clone ORA_HOME is empty.", nullptr},
-        {"OS user failed",                getStringOption, 3, c_failed, "Query of restore option [clone OS user] failed.", nullptr},
-        // No user given: the owner of the home's server executable, which is missing.
-        {"OS user not set",               getStringOption, 3, c_notSet, "Invalid ORACLE_HOME:sqlplus executable properties retrieval failed.", nullptr},
-        {"instance id failed",            getIntOption,    2, c_failed, "Query of restore option [clone instance id] failed.", nullptr},
+        {"SID failed",                    getStringOption, 1, c_failed, "Query of restore option [clone SID] failed.", ""},
+        {"SID not set",                   getStringOption, 1, c_notSet, "Test Clone SID is empty.", ""},
+        {"reserve period failed",         getIntOption,    1, c_failed, "Query of restore option [clone reserve period] failed.", ""},
+        {"reserve period not set",        getIntOption,    1, c_notSet, "Clone reserve time period value should be greater than zero.", ""},
+        {"Oracle home failed",            getStringOption, 2, c_failed, "Query of restore option [clone Oracle home] failed.", ""},
+        {"Oracle home not set",           getStringOption, 2, c_notSet, "Test Clone ORA_HOME is empty.", ""},
+        {"OS user failed",                getStringOption, 3, c_failed, "Query of restore option [clone OS user] failed.", ""},
+        // No user given: the owner of the home's server executable.
+        {"OS user not set",               getStringOption, 3, c_notSet, nullptr, homeOwner},
+        {"instance id failed",            getIntOption,    2, c_failed, "Query of restore option [clone instance id] failed.", ""},
         {"instance id not set",           getIntOption,    2, c_notSet, nullptr, "|instance=0|"},
-        {"staging path failed",           getStringOption, 4, c_failed, "Query of restore option [clone staging path] failed.", nullptr},
+        {"staging path failed",           getStringOption, 4, c_failed, "Query of restore option [clone staging path] failed.", ""},
         {"staging path not set",          getStringOption, 4, c_notSet, nullptr, "|staging=/mnt/snap7|"},
-        {"parameter file failed",         getStringOption, 5, c_failed, "Query of restore option [clone parameter file] failed.", nullptr},
+        {"parameter file failed",         getStringOption, 5, c_failed, "Query of restore option [clone parameter file] failed.", ""},
         {"parameter file not set",        getStringOption, 5, c_notSet, nullptr, "|pfile=|"},
-        {"forced clean-up failed",        getIntOption,    3, c_failed, "Query of restore option [clone forced clean-up] failed.", nullptr},
+        {"forced clean-up failed",        getIntOption,    3, c_failed, "Query of restore option [clone forced clean-up] failed.", ""},
         {"forced clean-up not set",       getIntOption,    3, c_notSet, nullptr, "|cleanup=0|"},
-        {"redo logs given failed",        getBoolOption,   1, c_failed, "Query of restore option [clone redo logs given] failed.", nullptr},
+        {"redo logs given failed",        getBoolOption,   1, c_failed, "Query of restore option [clone redo logs given] failed.", ""},
         {"redo logs given not set",       getBoolOption,   1, c_notSet, nullptr, "|redo=|"},
-        {"redo logs failed",              getStringOption, 6, c_failed, "Query of restore option [clone redo logs] failed.", nullptr},
+        {"redo logs failed",              getStringOption, 6, c_failed, "Query of restore option [clone redo logs] failed.", ""},
         {"redo logs not set",             getStringOption, 6, c_notSet, nullptr, "|redo=|"},
-        {"PGA and SGA size failed",       getIntOption,    4, c_failed, "Query of restore option [clone PGA and SGA size] failed.", nullptr},
+        {"PGA and SGA size failed",       getIntOption,    4, c_failed, "Query of restore option [clone PGA and SGA size] failed.", ""},
         {"PGA and SGA size not set",      getIntOption,    4, c_notSet, nullptr, "|size=0|"},
-        {"rebalance file given failed",   getBoolOption,   2, c_failed, "Query of restore option [clone rebalance file given] failed.", nullptr},
+        {"rebalance file given failed",   getBoolOption,   2, c_failed, "Query of restore option [clone rebalance file given] failed.", ""},
         // Not given: the configuration names no file for this SID.
         {"rebalance file given not set",  getBoolOption,   2, c_notSet, nullptr, "|rebalance=0|"},
-        {"rebalance file failed",         getStringOption, 7, c_failed, "Query of restore option [clone rebalance file] failed.", nullptr},
+        {"rebalance file failed",         getStringOption, 7, c_failed, "Query of restore option [clone rebalance file] failed.", ""},
         {"rebalance file not set",        getStringOption, 7, c_notSet, nullptr, "|rebalance=0|"},
     };
     // clang-format on
@@ -636,6 +678,63 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
         const std::string loaded = state(rc.GetCloneSnapParameters());
         EXPECT_NE(loaded, read);
         EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;
+    }
+}
+
+// The SID and the redo-log text come from the restore task: in the log they
+// are shown with their control characters escaped, so a line break in them
+// starts no forged line, and a rebalance path in a failure text likewise.
+TEST_F(SnapCloneTest, NamesInTheLogStartNoLineOfTheirOwn)
+{
+    const std::string forged = "\n2024-01-01 INFO forged";
+    CloneOptions();
+    Task().SetOption(c_jobId, c_optSid, "clone1" + forged);
+    Task().SetBoolOption(c_jobId, c_optRedoLogGiven, true);
+    Task().SetOption(c_jobId, c_optRedoLog, "redo" + forged);
+    Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+    Task().SetOption(c_jobId, c_optRebalancePath, "/rb" + forged);
+    const TAVError err = Clone().LoadSnapCloneParameters();
+    ASSERT_TRUE(err.IsError());
+    EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [/rb\\x0A2024-01-01 INFO forged] received error:", 0), 0u)
+        << err.GetErrorStr();
+    EXPECT_TRUE(Sim().HasLog("SID:[clone1\\x0A2024-01-01 INFO forged]"));
+    EXPECT_TRUE(Sim().HasLog("Clone Redo Log info :[redo\\x0A2024-01-01 INFO forged]"));
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(forged), std::string::npos) << line.text;
+}
+
+// A named home, the OS user or a named file with a control character would
+// break the lines of the executables it is handed on to; a relative one would
+// name another file than it plainly says.
+TEST_F(SnapCloneTest, NamedPathsThatAreNotPlainAreRefused)
+{
+    const struct {
+        const char* what;
+        uint32_t option;
+        std::string value;
+        const char* failure;
+    } cases[] = {
+        {"a line break in the home", c_optOracleHome, "/u01/home\n-forged",
+         "Test Clone ORA_HOME is not a plain path: [/u01/home\\x0A-forged] holds a control character"},
+        {"a relative home", c_optOracleHome, "u01/home",
+         "Test Clone ORA_HOME is not a plain path: [u01/home] is not an "
+         "absolute path"},
+        {"a line break in the staging path", c_optStagingPath, "/stage\r\n",
+         "Clone staging path is not a plain path: [/stage\\x0D\\x0A] holds a control character"},
+        {"a climbing staging path", c_optStagingPath, "/stage/../etc",
+         "Clone staging path is not a plain path: [/stage/../etc] climbs out of a folder"},
+        {"a terminal escape in the parameter file", c_optPfile, "/p/init\x1b[2J.ora",
+         "Clone PFile is not a plain path: [/p/init\\x1B[2J.ora] holds a control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloneOptions();
+        Task().SetOption(c_jobId, c.option, c.value);
+        const TAVError err = Clone().LoadSnapCloneParameters();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind(c.failure, 0), 0u) << err.GetErrorStr();
+        EXPECT_EQ(err.GetErrorStr().find('\n'), std::string::npos);
+        EXPECT_TRUE(err.IsAlreadySent());
     }
 }
 
@@ -713,6 +812,7 @@ TEST_F(SnapCloneTest, StagingPathFromTheSnapshotHandlerWhenNotGiven)
 TEST_F(SnapCloneTest, RebalanceFileFromTheConfigurationByUpperCaseSid)
 {
     CloneOptions();
+    CloneHome();
     const std::string path = TempDir() + "/rebalance.xml";
     Tav::ASMMirrorInfo mirror;
     mirror.setstring(1, 1, "DATA");
@@ -745,6 +845,7 @@ TEST_F(SnapCloneTest, RebalanceFileProblems)
         {"path too long", nullptr, "/" + std::string(2100, 'p'), "Rebalance input file path is longer than 2047"},
     };
     int n = 0;
+    CloneHome();
     for (const auto& c : cases) {
         CloneOptions();
         std::string path = c.path.empty() ? TempDir() + "/rb" + std::to_string(n++) + ".xml" : c.path;
@@ -792,6 +893,7 @@ TEST_F(SnapCloneTest, RebalancePathReachesOnlyWhatItPlainlyNamesAndNeverLogsAFil
     ASSERT_NE(writer, nullptr);
     writer->SetLogLevel(c_everyDetail);
     const std::shared_ptr<void> quiet(nullptr, [writer](void*) { writer->SetLogLevel(0); });
+    CloneHome();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CloneOptions();
@@ -809,8 +911,9 @@ TEST_F(SnapCloneTest, RebalancePathReachesOnlyWhatItPlainlyNamesAndNeverLogsAFil
 }
 
 // The restore operator or the configuration names the rebalance file: it is
-// read with the clone's Oracle OS user's rights only, never root's.
-TEST_F(SnapCloneTest, RebalanceFileIsReadWithTheClonesOracleUsersRightsOnly)
+// read with the rights of the owner of the clone's home only, never root's,
+// whichever OS user the task names for the clone.
+TEST_F(SnapCloneTest, RebalanceFileIsReadWithTheRightsOfTheHomesOwnerOnly)
 {
     const std::string own = TempDir() + "/own.xml";
     std::ofstream(own) << RebalanceXml();
@@ -820,29 +923,70 @@ TEST_F(SnapCloneTest, RebalanceFileIsReadWithTheClonesOracleUsersRightsOnly)
     std::ofstream(readable) << RebalanceXml();
     ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
     const std::string name = TestOracleUser::Name();
+    const std::string home = TempDir() + "/home";
+    ASSERT_TRUE(std::filesystem::create_directories(home));
+    const std::string othersExecutable = TempDir() + "/others-oracle";
+    std::ofstream(othersExecutable) << "";
+    ASSERT_TRUE(TestOracleUser::Give(othersExecutable, 0755));
     const struct {
         const char* what;
         std::string path, osUser;
         bool byConfiguration;
+        std::function<void()> home;
         bool read;
     } cases[] = {
-        {"the clone user's own file named by the task", own, name, false, true},
-        {"the clone user's own file named by the configuration", own, name, true, true},
-        {"a file the clone user may read", readable, name, false, true},
-        {"root as the clone's Oracle user", readable, "root", false, false},
-        {"root as the clone's Oracle user, by the configuration", readable, "root", true, false},
-        {"a clone user the host does not know", readable, "no-such-user-x", false, false},
+        {"the home owner's own file named by the task", own, name, false, [&] { CloneHome(); }, true},
+        {"the home owner's own file named by the configuration", own, name, true, [&] { CloneHome(); }, true},
+        {"a file the home's owner may read", readable, name, false, [&] { CloneHome(); }, true},
+        {"root named as the clone's OS user", readable, "root", false, [&] { CloneHome(); }, true},
+        {"a user the host does not know named as the clone's OS user", readable, "no-such-user-x", true,
+         [&] { CloneHome(); }, true},
+        {"a home of root's", readable, name, false, [&] { CloneHome("root"); }, false},
+        {"a home of root's, by the configuration", readable, name, true, [&] { CloneHome("root"); }, false},
+        {"a home whose server executable is a link to another user's file", readable, name, false,
+         [&] { CloneHome("", othersExecutable); }, false},
+        {"a home without a server executable", readable, name, false,
+         [&] { std::filesystem::remove_all(home + "/bin"); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        c.home();
         const TAVError err = LoadRebalance(c.path, c.osUser, c.byConfiguration);
         if (c.read) {
             EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
             continue;
         }
         EXPECT_TRUE(err.IsError());
-        EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [" + c.path + "] received error:", 0), 0u)
+        EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [" + c.path +
+                                              "] received error:the owner of the "
+                                              "clone's Oracle home is not known",
+                                          0),
+                  0u)
             << err.GetErrorStr();
+    }
+}
+
+// A third user named as the clone's OS user lends nothing: that user's
+// private file is not read, since the home's owner may not read it.
+TEST_F(SnapCloneTest, RebalanceFileOfAnOsUserTheTaskNamesIsNotRead)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "needs root: a file of a third user's";
+    const passwd* third = getpwnam(c_thirdUser);
+    if (!third || third->pw_uid == TestOracleUser::Uid())
+        GTEST_SKIP() << "no third user on this host";
+    const std::string privateFile = TempDir() + "/third.xml";
+    std::ofstream(privateFile) << RebalanceXml();
+    ASSERT_EQ(::chown(privateFile.c_str(), third->pw_uid, third->pw_gid), 0);
+    ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+    CloneHome();
+    for (const bool byConfiguration : {false, true}) {
+        SCOPED_TRACE(byConfiguration ? "by the configuration" : "by the task");
+        const TAVError err = LoadRebalance(privateFile, c_thirdUser, byConfiguration);
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [" + privateFile + "] received error:", 0), 0u)
+            << err.GetErrorStr();
+        EXPECT_NE(err.GetErrorStr().find("is owned by another user"), std::string::npos) << err.GetErrorStr();
     }
 }
 
@@ -853,9 +997,10 @@ TEST_F(SnapCloneTest, RebalanceFileOnlyRootMayReadIsNotRead)
     const std::string rootOnly = TempDir() + "/root.xml";
     std::ofstream(rootOnly) << RebalanceXml();
     ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
+    CloneHome();
     for (const bool byConfiguration : {false, true}) {
         SCOPED_TRACE(byConfiguration ? "by the configuration" : "by the task");
-        const TAVError err = LoadRebalance(rootOnly, TestOracleUser::Name(), byConfiguration);
+        const TAVError err = LoadRebalance(rootOnly, "root", byConfiguration);
         EXPECT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr().rfind("Reading file path [" + rootOnly + "] received error:", 0), 0u)
             << err.GetErrorStr();

@@ -17,6 +17,8 @@
 #include "sim/SimRedirectPaths.h"
 #include "sim/Simulation.h"
 #include "support/FaultSweep.h"
+#include "support/TestOracleUser.h"
+#include "tav/ASMMirrorInfo.h"
 #include "tav/standin/PasswordCodec.h"
 
 using namespace taskopt::restore;
@@ -142,6 +144,8 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
     sweep.Run();
 }
 
+// The rebalance file is read as the owner of the clone's home, which its
+// server executable names.
 TEST_F(RestoreSweepTest, SnapCloneParameters)
 {
     FaultSweep sweep(
@@ -150,6 +154,17 @@ TEST_F(RestoreSweepTest, SnapCloneParameters)
             const std::string bin = TempDir() + "/home/bin";
             std::filesystem::create_directories(bin);
             std::ofstream(bin + "/oracle") << "";
+            TestOracleUser::Give(bin + "/oracle", 0755);
+            TestOracleUser::LetThrough(TempDir());
+            Tav::ASMMirrorInfo mirror;
+            mirror.setstring(1, 1, "DATA");
+            std::string xml;
+            mirror.serialize(xml, true);
+            const std::string rebalance = TempDir() + "/rebalance.xml";
+            std::ofstream(rebalance) << xml;
+            TestOracleUser::Give(rebalance, 0600);
+            Task().SetBoolOption(c_jobId, c_optRebalanceGiven, true);
+            Task().SetOption(c_jobId, c_optRebalancePath, rebalance);
             Task().SetOption(c_jobId, c_optSid, "clone1");
             Task().SetOption(c_jobId, c_optReservePeriod, 2);
             Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");

@@ -7,6 +7,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
+#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
 
 namespace {
@@ -16,9 +17,8 @@ using namespace taskopt::restore;
 const char* const c_instancePassword = "inst-cat-secret";
 const char* const c_taskPassword = "task-cat-secret";
 const char* const c_notStored = "not a stored form";
-// How an armed read answers: the query failed, or the value is not set.
-const int c_failed = -1;
-const int c_notSet = 1;
+using readanswer::c_failed;
+using readanswer::c_notSet;
 
 // The catalog of a backup comes from the instance record, that of a restore
 // from the restore task; a read that fails, or a stored password that does

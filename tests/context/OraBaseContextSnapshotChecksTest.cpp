@@ -11,7 +11,7 @@
 
 namespace {
 
-const int32_t c_blockLevelCopy = 0x200;
+const int32_t c_blockLevelCopy = archtype::c_flagBlockLevelCopy;
 const uint64_t c_oscSubclientId = 44;
 
 class SnapshotChecksTest : public RestoreFixture {

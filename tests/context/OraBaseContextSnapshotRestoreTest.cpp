@@ -781,7 +781,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "from a snap job..",
                       0},
         SelectionCase{"ChosenSnapshotNotFound", false, true, 0, "Snap backup job not found for the timestamp specified",
-                      0x12000065},
+                      C::c_evSnapJobNotFound},
         SelectionCase{"SnapshotItself", false, true, 1, nullptr, 0},
         SelectionCase{"CloneFromACopy", true, false, 2,
                       "Failed to find snap backup job for the time specified to do clone. Please select appropriate "
@@ -798,7 +798,7 @@ TEST_F(SnapshotRestoreTest, RestoreFromASnapshotCopyIsAnnounced)
     ASSERT_FALSE(rc.CheckForUserSelectionBasedRestore().IsError());
     const std::vector<sim::CallRecord> events = Sim().CallsTo(sim::call::EvEvent::InfoEvent);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].args[0], sim::Hex(0x12000043));
+    EXPECT_EQ(events[0].args[0], sim::Hex(C::c_evRestoreFromSnapCopy));
     EXPECT_NE(events[0].ToString().find("Performing restore from Snap backup copy."), std::string::npos)
         << events[0].ToString();
 }

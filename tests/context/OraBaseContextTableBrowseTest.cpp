@@ -5,6 +5,7 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/TaskOptionIds.h"
+#include "context/IndexPaths.h"
 #include "context/RestoreTestSupport.h"
 #include "index/FetchIndexInfoResp.h"
 #include "oracle/OraHelpers.h"
@@ -223,7 +224,7 @@ TEST_F(TableBrowseTest, IncompleteVersion2ResponseIsReportedTwice)
     EXPECT_TRUE(err.IsAlreadySent());
     const std::vector<sim::CallRecord> raised = Sim().CallsTo(sim::call::EvEvent::MajorEvent);
     ASSERT_EQ(raised.size(), 2u);
-    EXPECT_EQ(raised[0].args[0], sim::Hex(0x1200002F));
+    EXPECT_EQ(raised[0].args[0], sim::Hex(idxpath::c_evLookupFailed));
     EXPECT_TRUE(Sim().HasLog("Invalid response."));
 }
 
@@ -364,7 +365,7 @@ TEST_F(IndexV1Test, Failures)
          "Error identifying release version of Quayhost [qh1].", 0},
         {"index unreachable", sim::call::FetchIndexInfo::init, 3,
          "Error establishing connecting with Quayhost for index query.", 0},
-        {"lookup", sim::call::FetchIndexInfo::lookup, 3, "FetchIndexInfo::lookup() failed", 0x1200002F},
+        {"lookup", sim::call::FetchIndexInfo::lookup, 3, "FetchIndexInfo::lookup() failed", idxpath::c_evLookupFailed},
     };
     for (const auto& c : cases) {
         Sim().ClearFaults();
@@ -384,7 +385,7 @@ TEST_F(IndexV1Test, LookupThatFindsNoTableFails)
     const TAVError err = rc.GetBrowsePath();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "FetchIndexInfo::lookup return TsList/TblInfo empty");
-    EXPECT_EQ(err.GetMessage().GetMessageID(), 0x1200002F);
+    EXPECT_EQ(err.GetMessage().GetMessageID(), idxpath::c_evLookupFailed);
 }
 
 // The index item rule on single batches.

@@ -232,7 +232,6 @@ TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
         {"a relative parameter file", "user_init.ora", m_staging},
         {"a parameter file that is a folder", m_staging, m_staging},
         {"a staging folder through a link", userPfile, linkedStaging},
-        {"a staging folder that climbs", userPfile, m_staging + "/../staging"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
@@ -395,6 +394,113 @@ TEST_F(TableRestoreTest, ParameterFileCopyTakesTheInstancesOracleUserBeforeTheRe
         EXPECT_EQ(info.st_uid, TestOracleUser::Uid());
         std::filesystem::remove(generated);
     }
+}
+
+// A named parameter file that is not there, as the Oracle user sees it, is
+// no failure: the auxiliary instance starts with the generated parameters,
+// as without one.
+TEST_F(TableRestoreTest, MissingParameterFileFallsBackToTheGeneratedOne)
+{
+    const struct {
+        const char* what;
+        std::string pfile;
+    } cases[] = {
+        {"nothing under the name", TempDir() + "/none_init.ora"},
+        {"nothing on the way", TempDir() + "/none/init.ora"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reseed();
+        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile);
+        LoadedToCopy();
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(Options().m_auxPfile, m_staging + "/tsrst7init.ora");
+        EXPECT_TRUE(Sim().HasLog("Auxiliary instance not selected."));
+        EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), 0u);
+        std::error_code ignored;
+        EXPECT_TRUE(std::filesystem::is_empty(m_staging, ignored));
+    }
+}
+
+// The executables are handed the staging path inside the auxiliary parameter
+// file's path, and a named auxiliary instance's parameter file as it is: a
+// control character would break the lines they are handed on in, a relative
+// or climbing path would name another folder than it plainly says.
+TEST_F(TableRestoreTest, NamedPathsThatAreNotPlainAreRefused)
+{
+    const std::string userPfile = TempDir() + "/user_init.ora";
+    std::ofstream(userPfile) << "db_name=AUX\n";
+    const struct {
+        const char* what;
+        std::string staging;
+        std::string pfile;
+        int64_t flags;
+        bool pdbClone;
+        std::string failure;
+    } cases[] = {
+        {"a line break in the staging path", m_staging + "\n-forged", "", 0, false,
+         "Staging path received for Table Restore is not a plain path: [" + m_staging +
+             "\\x0A-forged] holds a control character"},
+        {"a line break in the staging path of a PDB clone", m_staging + "\n", "", 0, true,
+         "Staging path received for PDB Clone is not a plain path: [" + m_staging + "\\x0A] holds a control character"},
+        {"a line break with a parameter file to copy", m_staging + "\n", userPfile, 0, false,
+         "Staging path received for Table Restore is not a plain path: [" + m_staging +
+             "\\x0A] holds a control character"},
+        {"a terminal escape in the staging path", m_staging + "\x1b[2J", "", 0, false,
+         "Staging path received for Table Restore is not a plain path: [" + m_staging +
+             "\\x1B[2J] holds a control character"},
+        {"a relative staging path", "staging", "", 0, false,
+         "Staging path received for Table Restore is not a plain path: [staging] is not an absolute path"},
+        {"a staging folder that climbs", m_staging + "/../staging", userPfile, 0, false,
+         "Staging path received for Table Restore is not a plain path: [" + m_staging +
+             "/../staging] climbs out of a folder"},
+        {"a line break in a named auxiliary's parameter file", m_staging, "/u01/init\naux.ora", c_flagAuxNamed, false,
+         "Auxiliary parameter file received for Table Restore is not a plain path: [/u01/init\\x0Aaux.ora] holds a "
+         "control character"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reseed();
+        Task()
+            .SetOption(c_jobId, c_optStagingPath, c.staging)
+            .SetOption(c_jobId, c_optAuxPfile, c.pfile)
+            .SetOption(c_jobId, c_optTableRestoreFlags, c.flags)
+            .SetOption(c_jobId, c_optAuxSid, "AUX1");
+        if (c.pdbClone)
+            Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
+        MakeContext(c_restore | c_dataPhase | (c.pdbClone ? 0 : c_tablePhase));
+        ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
+        ctx->GetOracleProp()->m_oraOSUser = TestOracleUser::Name();
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr().rfind(c.failure, 0), 0u) << err.GetErrorStr();
+        EXPECT_EQ(err.GetErrorStr().find('\n'), std::string::npos);
+        EXPECT_TRUE(err.IsAlreadySent());
+        std::error_code ignored;
+        EXPECT_TRUE(std::filesystem::is_empty(m_staging, ignored));
+    }
+}
+
+// The SIDs come from the restore task: in the log they are shown with their
+// control characters escaped, so a line break in them starts no forged line.
+TEST_F(TableRestoreTest, NamesInTheLogStartNoLineOfTheirOwn)
+{
+    const std::string forged = "\n2024-01-01 INFO forged";
+    Task()
+        .SetOption(c_jobId, c_optTableRestoreFlags, c_flagAuxNamed)
+        .SetOption(c_jobId, c_optAuxSid, "AUX" + forged)
+        .SetOption(c_jobId, c_optImportTarget, int64_t(TableRestoreOptions::eImportToOther))
+        .SetOption(c_jobId, c_optImportSid, "IMP" + forged);
+    Loaded();
+    // The browse of the tables that follows is another step's; its result is not judged here.
+    ctx->LoadTableRestoreProperties();
+    ASSERT_NE(ctx->GetTableRestoreOptions(), nullptr);
+    EXPECT_EQ(Options().m_auxSid, "AUX" + forged) << "handed on as the task names it";
+    EXPECT_TRUE(Sim().HasLog("Auxiliary SID=[AUX\\x0A2024-01-01 INFO forged]"));
+    EXPECT_TRUE(Sim().HasLog("Import DB SID = IMP\\x0A2024-01-01 INFO forged"));
+    for (const sim::LogLine& line : Sim().Logs())
+        EXPECT_EQ(line.text.find(forged), std::string::npos) << line.text;
 }
 
 TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)

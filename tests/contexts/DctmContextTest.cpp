@@ -303,6 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Every read that decides the destination, failed in turn on the way from the
 // restore-instance lookup: the restore fails there, naming the read, and
 // takes no destination; the restore task's own (another host's) never stands.
+// A local client that answers id 0 is no client either. Reads not set go on
+// with their presets.
 struct DestinationReadCase {
     const char* name;
     const sim::CallName* failing;             // null for the rows without a fault
@@ -310,17 +312,18 @@ struct DestinationReadCase {
     const char* failure;                      // the restore's failure text, or null
     long destination;                         // the destination instance id after the lookup
     long long answer = readanswer::c_failed;  // what the read answers
+    uint64_t localClientId = 3;               // the id this host's client "cl2" answers
 };
 
 class DctmDestinationReadTest : public DctmContextTest, public ::testing::WithParamInterface<DestinationReadCase> {};
 
-TEST_P(DctmDestinationReadTest, FailedReadFailsTheRestore)
+TEST_P(DctmDestinationReadTest, ReadsFailedOrNotSet)
 {
     const DestinationReadCase& c = GetParam();
     // Restored onto this host, client 3 "cl2"; the database lives on client 2 and
     // the task names instance 7 of client 2 as destination.
     RegistryStore::Write("Base", "sClientName", "cl2");
-    sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
+    sim::AppMgr().AddClient(c.localClientId, "cl2", "cl2.example.com");
     if (c.dctmOnDestination)
         sim::AppMgr().AddInstance(50, 3, KY_APPTYPE_DOCUMENTUM, "REPO2").Set("oracleSid", "DCTMDB");
     sim::AppMgr().AddInstance(60, 3, KY_APPTYPE_ORACLE, "DCTMDB");
@@ -354,6 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
         DestinationReadCase{"no fault, Oracle instance", nullptr, false, nullptr, 60},
         DestinationReadCase{"local client lookup", &call::KYClient::lookup, true, "Query of client [cl2] failed.", 0},
         DestinationReadCase{"local client id", &call::KYClient::getClientId, true, "Query of client [cl2] failed.", 0},
+        DestinationReadCase{"local client answers id 0", nullptr, true, "Query of client [cl2] failed.", 0,
+                            readanswer::c_failed, 0},
         DestinationReadCase{"database client", &call::DocumentumInstance::getDbClientId, true,
                             "Query of instance property [getDbClientId] failed.", 0},
         DestinationReadCase{"database SID", &call::OracleInstance::getOracleSid, true,

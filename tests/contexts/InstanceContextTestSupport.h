@@ -15,6 +15,7 @@
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimJobManager.h"
 #include "sim/Simulation.h"
@@ -42,8 +43,8 @@ protected:
     static constexpr unsigned long long c_offline = C::eJmOffline;
     static constexpr unsigned long long c_lightOut = C::eJmLightOut;
     static constexpr unsigned long long c_backupMode3 = C::eJmBackupMode3;
-    static constexpr int c_levelFull = 1;
-    static constexpr int c_levelIncremental = 2;
+    static constexpr int c_levelFull = KYBKPLEVEL_FULL;
+    static constexpr int c_levelIncremental = KYBKPLEVEL_INCR;
 
     void SetUp() override
     {

@@ -15,7 +15,6 @@ const unsigned long long c_logsBackupMode = C::eJmBackup | C::eJmLogsPhase;
 const unsigned long long c_crossCheckScript = C::eJmScriptCrossCheck;
 const unsigned long long c_readinessCheck = C::eJmAgentReadiness;
 const unsigned long long c_dbStatus = 0x08001084;
-const int32_t c_eventConnectStringChange = 0x120000AA;
 
 using namespace taskopt::restore;
 
@@ -168,7 +167,8 @@ TEST_F(RacContextPrepareTest, ConnectStringEventForOperatingSystemLogins)
         EXPECT_EQ(prop.m_connectPassword, KY_DEFAULT_STR_PROP_VALUE) << c.name;
         EXPECT_EQ(prop.m_connectService, KY_DEFAULT_STR_PROP_VALUE) << c.name;
         const std::vector<std::string> expected =
-            c.event ? std::vector<std::string>{sim::Hex(c_eventConnectStringChange)} : std::vector<std::string>{};
+            c.event ? std::vector<std::string>{sim::Hex(RacContext::c_eventConnectStringChange)}
+                    : std::vector<std::string>{};
         EXPECT_EQ(EventIds(), expected) << c.name;
         if (c.event) {
             EXPECT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).at(0).args.back(), "ORCLDB");

@@ -20,8 +20,6 @@ const char* const c_standbySwitch = "nORA_RUN_BACKUP_ON_STANDBY";
 const char* const c_dataOnPrimarySwitch = "nORA_RUN_DATA_BACKUP_ON_PRIMARY";
 const char* const c_logOnPrimarySwitch = "nORA_RUN_LOG_BACKUP_ON_PRIMARY";
 const char* const c_roleBasedSetting = "Dataguard Client Rolebased backup";
-const int32_t c_eventDataPolicyChanged = 0x120000BB;
-const int32_t c_eventLogPolicyChanged = 0x120000BC;
 
 typedef std::map<uint64_t, int32_t> Streams;  // instance id -> streams of a phase
 
@@ -323,8 +321,8 @@ TEST_F(RacResourceUtilTest, StoragePolicyFollowsTheClientsApplication)
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"data policy changed", false, "2", 3, true, "3", {sim::Hex(c_eventDataPolicyChanged)}},
-        {"log policy changed", true, "2", 4, true, "4", {sim::Hex(c_eventLogPolicyChanged)}},
+        {"data policy changed", false, "2", 3, true, "3", {sim::Hex(RacResourceUtil::c_eventDataPolicyChanged)}},
+        {"log policy changed", true, "2", 4, true, "4", {sim::Hex(RacResourceUtil::c_eventLogPolicyChanged)}},
         {"already in line", false, "3", 3, true, "3", {}},
         {"no real policy", false, "2", 1, true, "2", {}},
         {"no application id", false, "2", 3, false, "2", {}},

@@ -26,6 +26,8 @@
 #include "FuzzContext.h"
 #include "FuzzSupport.h"
 #include "agent/OraAgentBase20.h"
+#include "agentshared/AgentWords.h"
+#include "agentshared/ControlAgentLink.h"
 #include "common/ArgumentLine.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -43,12 +45,9 @@ enum Field { eInstance, eTokenFile, eMediaFile, eSource, eDestination, eServer, 
 
 const char* const c_defaults[eFieldCount] = {"orcl", "", "", "src", "dst", "vh.example.com", ""};
 const char* const c_commandId = "ORCL_DATA_4711";
-const char* const c_tokenFileVariable = "KyVexcmdTokenFile";
 const char* const c_controlClient = "ctl";
 const char* const c_controlHost = "ctl.example.com";
 const uint64_t c_controlClientId = 2;
-const size_t c_fieldSize = 257;       // the destination client field of both agents
-const size_t c_tokenFileSize = 1024;  // a longer token file path is not read
 const long long c_fendralId = 2;
 const long long c_subclientId = 5;
 const long long c_instanceId = 7;
@@ -209,7 +208,7 @@ void CheckAgent(const std::vector<std::string>& v, bool restore)
     agent.m_commandId = new char[OraAgentBase20::c_commandIdSize]();
     std::snprintf(agent.m_commandId, OraAgentBase20::c_commandIdSize, "%s", c_commandId);
     agent.m_dataPath.m_mediaParamFile = v[eMediaFile];
-    char destination[c_fieldSize] = {};
+    char destination[ControlAgentLink::c_clientFieldSize] = {};
     std::snprintf(destination, sizeof(destination), "%s", v[eDestination].c_str());
     if (restore)
         agent.GetJobIdFromControlProc(c_commandId, v[eSource].c_str(), destination, v[eInstance].c_str(), "set",
@@ -218,7 +217,8 @@ void CheckAgent(const std::vector<std::string>& v, bool restore)
         agent.GetJobIdFromControlProc(v[eInstance].c_str(), nullptr, nullptr, nullptr, nullptr, 0);
     RemoveLockFiles();
 
-    const std::string tokenFile = v[eTokenFile].size() < c_tokenFileSize ? v[eTokenFile] : std::string();
+    const std::string tokenFile =
+        v[eTokenFile].size() < agentword::c_tokenFileBufferSize ? v[eTokenFile] : std::string();
     std::string line;
     if (!StartLine(line)) {
         if (Refused({v[eServer], tokenFile, v[eMediaFile]}, {v[eSource], destination, v[eInstance]}, restore) &&
@@ -258,7 +258,7 @@ void CheckLegacyAgent(const std::vector<std::string>& v, bool restore)
     agent.m_commandID = new char[OraAgentBase::c_commandIdSize]();
     std::snprintf(agent.m_commandID, OraAgentBase::c_commandIdSize, "%s", c_commandId);
     agent.m_dataPathOption.m_mediaParamFile = v[eMediaFile];
-    char destination[c_fieldSize] = {};
+    char destination[ControlAgentLink::c_clientFieldSize] = {};
     std::snprintf(destination, sizeof(destination), "%s", v[eDestination].c_str());
     if (restore)
         agent.GetJobIdFromControlProc(c_commandId, v[eSource].c_str(), destination, v[eInstance].c_str(), "set",
@@ -366,9 +366,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CheckComposer(values);
     if (values[eTokenFile].empty())
-        unsetenv(c_tokenFileVariable);
+        unsetenv(agentword::c_tokenFileVariable);
     else
-        setenv(c_tokenFileVariable, values[eTokenFile].c_str(), 1);
+        setenv(agentword::c_tokenFileVariable, values[eTokenFile].c_str(), 1);
     for (const bool restore : {false, true}) {
         CheckAgent(values, restore);
         CheckLegacyAgent(values, restore);

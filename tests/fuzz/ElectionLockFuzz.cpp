@@ -28,7 +28,7 @@ const size_t c_maxContent = 4096;
 const uid_t c_otherUser = 65534;
 const gid_t c_otherGroup = 65534;
 // The mode peers create the lock with; the umask may take bits away.
-const mode_t c_peerLockMode = 0626;
+const mode_t c_peerLockMode = ControlAgentLink::c_lockFileMode;
 
 enum Kind { eNothing, eFile, eFolder, eLinkToFile, eLinkToNothing, eFifo, eSecondName, eKinds };
 

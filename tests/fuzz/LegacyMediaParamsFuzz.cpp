@@ -10,7 +10,7 @@
 
 namespace {
 
-const size_t c_lineLimit = 1023;
+const size_t c_lineLimit = OraAgentBase::c_mediaParamsLineLimit;
 
 class FuzzLegacyAgent : public OraAgentBase {
 public:

@@ -17,15 +17,16 @@
 #include "net/CSessionPort.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/kysHostProtocolHeader.h"
+#include "net/standin/KyFrame.h"
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
 
 namespace {
 
 const char* const c_service = "fuzz";
-const uint32_t c_magic = 0x4B594E31;
-const uint16_t c_attachKind = 1;
-const size_t c_headerSize = 24;
+const uint32_t c_magic = kyframe::c_magic;
+const uint16_t c_attachKind = kyframe::eAttach;
+const size_t c_headerSize = kyframe::c_headerSize;
 const int c_maxReceives = 8;
 const uint64_t c_recordBytes = 1024;
 

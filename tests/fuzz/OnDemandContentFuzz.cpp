@@ -14,7 +14,7 @@
 namespace {
 
 const int64_t c_jobId = 4711;
-const int c_optStreamsData = 12;
+const int c_optStreamsData = OnDemandContext::c_optStreamsData;
 const unsigned long long c_dataBackup = OnDemandContext::eJmBackup | OnDemandContext::eJmDataPhase;
 
 }  // namespace

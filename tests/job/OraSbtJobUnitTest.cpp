@@ -418,7 +418,8 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
 
     struct Continue {
         const char* text;
-    } texts[] = {{"GetChannelNumber=12"}, {"GetChannelNumber="}, {"ChannelNumber=5"}, {nullptr}};
+    } texts[] = {
+        {"GetChannelNumber=12"}, {"GetChannelNumber="}, {"GetChannelNumber=x"}, {"ChannelNumber=5"}, {nullptr}};
     for (const auto& t : texts) {
         OraThreadInfo info{};
         info.JobId = c_jobId;
@@ -428,11 +429,50 @@ TEST_F(OraSbtJobUnitTest, StopJobForItsJobEndsTheWaitAndContinueTextsAreChecked)
     kysDatabuf_v2 empty;
     ASSERT_EQ(agent->SendMsg(KELBRANT_CREAT_SUCCESS, empty, session), 0);
     Send(*session, ORA_MSG_STOP_JOB, OraStopJobInfo{c_jobId, 0});
-    // 12 from the first text, the next two are refused with a log line, the
+    // 12 from the first text, the next three are refused with a log line, the
     // missing text too; the unknown type is logged; the stop-job ends the wait.
     const ChildResult result = child.Wait();
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(result.output, "12 quit 1111");
+}
+
+// The text of a continue message as the SBT side reads its channel number.
+TEST_F(OraSbtJobUnitTest, ChannelNumberOfAContinueText)
+{
+    const uint32_t c_untouched = 4242;
+    const struct {
+        const char* text;
+        bool read;
+        uint32_t number;
+    } cases[] = {
+        {"GetChannelNumber=12", true, 12},
+        {"GetChannelNumber=0", true, 0},
+        {"GetChannelNumber=2147483647", true, 2147483647u},
+        // Read as strtol reads: blanks and a sign before, anything after.
+        {"GetChannelNumber= +7", true, 7},
+        {"GetChannelNumber=-0", true, 0},
+        {"GetChannelNumber=5;x", true, 5},
+        // No number, or none a channel can carry.
+        {"GetChannelNumber=", false, 0},
+        {"GetChannelNumber= ", false, 0},
+        {"GetChannelNumber=x", false, 0},
+        {"GetChannelNumber=-", false, 0},
+        {"GetChannelNumber=-1", false, 0},
+        {"GetChannelNumber=2147483648", false, 0},
+        {"GetChannelNumber=99999999999999999999", false, 0},
+        // Another text, or none.
+        {"ChannelNumber=5", false, 0},
+        {"getchannelnumber=5", false, 0},
+        {" GetChannelNumber=5", false, 0},
+        {"", false, 0},
+        {nullptr, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(none)");
+        uint32_t number = c_untouched;
+        EXPECT_EQ(OraSbtJobUnit::ChannelNumberFrom(c.text, number), c.read);
+        EXPECT_EQ(number, c.read ? c.number : c_untouched);
+    }
 }
 
 TEST_F(OraSbtJobUnitTest, AgentGivesUpOnChannelsThatNeverCome)
@@ -808,6 +848,55 @@ TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
     unit.reset();
     wait.join();
     EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
+}
+
+// The destructor's stop, and a channel's session let go of, end the wait
+// thread's pause at once: measured on the virtual clock from the moment they
+// happen, the pause ends far inside its wait seconds.
+TEST_F(OraSbtJobUnitTest, TheStopOrAReleasedSessionEndsThePauseAtOnce)
+{
+    const int32_t pauseSec = 3600;
+    const int64_t wellInsideMs = pauseSec * 1000LL / 100;
+    const std::string unexpected = "Error: unexpected msgType=";
+
+    // An SBT side without a session: the destructor's stop is all that can end it.
+    KyVirtualClock::Enable();
+    auto sbt = SbtUnit(eRunStatusJobManager, pauseSec);
+    sbt->BeginWait();
+    std::thread sbtWait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
+    while (KyVirtualClock::SleptMs() == 0)  // the pause has begun
+        std::this_thread::yield();
+    int64_t before = KyGetTimeMs();
+    sbt.reset();  // returns once the wait thread has ended
+    EXPECT_LT(KyGetTimeMs() - before, wellInsideMs);
+    sbtWait.join();
+    EXPECT_TRUE(Sim().HasLog("[900] WaitThread complete."));
+
+    // The agent side with two channels: the second one's message waits for
+    // the next pass, which the release of the first one's session begins.
+    KyVirtualClock::Disable();
+    std::unique_ptr<OraSbtJobUnit> agent(
+        new OraSbtJobUnit(false, eRunStatusJobManager, &m_event, false, c_client, 2, &m_jobControl, 0));
+    ASSERT_EQ(agent->Init(c_jobId, c_server, c_infix, 0, pauseSec, c_jobControlName, nullptr), 0);
+    const auto peers = AttachChannels(*agent, 2);
+    ASSERT_NE(agent->Slot(0)->session, nullptr);
+    ASSERT_NE(agent->Slot(1)->session, nullptr);
+    ASSERT_EQ(agent->AddThread(c_threadBase, eThreadPhaseNone, eThreadStatusRunning, agent->Slot(0)->channel), 0);
+    kysDatabuf_v2 empty;
+    ASSERT_FALSE(peers[agent->Slot(1)->channel - 1]->SendXDRMessage(KELBRANT_CREAT_SUCCESS, empty, 0, 5).IsError());
+    KyVirtualClock::Enable();
+    agent->BeginWait();
+    std::thread agentWait(OraSbtJobUnit::WaitThreadFunction, agent.get());
+    while (KyVirtualClock::SleptMs() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(Sim().HasLog(unexpected));
+    before = KyGetTimeMs();
+    ASSERT_EQ(agent->RemoveThread(c_threadBase), 0);  // lets go of the first channel's session
+    while (!Sim().HasLog(unexpected))
+        std::this_thread::yield();
+    EXPECT_LT(KyGetTimeMs() - before, wellInsideMs);
+    agent.reset();
+    agentWait.join();
 }
 
 // On a connected SBT side a message ends the wait thread's pause at once, as

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "agentshared/RequesterSession.h"
 #include "job/OraJobObject.h"
 #include "legacy/LegacyTestSupport.h"
 #include "net/CKyNetwork.h"
@@ -13,7 +14,7 @@ const uint32_t c_roleBackup = OraAgentBase::c_roleBackup;
 const uint32_t c_roleRestore = OraAgentBase::c_roleRestore;
 const uint32_t c_roleCrossCheck = OraAgentBase::c_roleCrossCheck;
 const uint32_t c_roleDiscovery = OraAgentBase::c_roleDiscovery;
-const int64_t c_disconnectPausesMs = 1800;
+const int64_t c_disconnectPausesMs = 2 * RequesterSession::c_disconnectPauseMs;
 
 class LegacyAgentTest : public LegacyFixture {};
 

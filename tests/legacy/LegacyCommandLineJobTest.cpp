@@ -350,7 +350,7 @@ TEST_F(LegacyCommandLineJobTest, ThirdPartyRestoreKeepsTheDataPathRefusal)
     refused.m_initArgs.appId = static_cast<uint32_t>(c_subclientId);
     Sim().Fail(call::KYJobReq::submit, 0, 15);
     EXPECT_EQ(refused.InitializeCLRestore(), -1);
-    EXPECT_EQ(refused.m_ctrlAgentJobErr.m_kind, 1);
+    EXPECT_EQ(refused.m_ctrlAgentJobErr.m_kind, OraControlAgentCreateJob_t::c_kindMediaParameters);
     EXPECT_EQ(refused.m_ctrlAgentJobErr.m_errorCode, 15);
     EXPECT_STREQ(refused.m_ctrlAgentJobErr.m_errorText, "Invalid Quayhost");
 }

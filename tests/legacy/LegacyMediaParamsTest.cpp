@@ -135,7 +135,7 @@ TEST_F(LegacyMediaParamsTest, SubmitErrorsOfTheDataPath)
         EXPECT_EQ(fresh.CheckForDataPathRelatedErrors(c.code, c.lastError ? lastError.c_str() : nullptr), 0);
         // The record's text outlives the request's.
         lastError.assign(lastError.size(), '#');
-        EXPECT_EQ(fresh.m_ctrlAgentJobErr.m_kind, 1);
+        EXPECT_EQ(fresh.m_ctrlAgentJobErr.m_kind, OraControlAgentCreateJob_t::c_kindMediaParameters);
         EXPECT_EQ(fresh.m_ctrlAgentJobErr.m_errorCode, c.code);
         ASSERT_NE(fresh.m_ctrlAgentJobErr.m_errorText, nullptr);
         EXPECT_STREQ(fresh.m_ctrlAgentJobErr.m_errorText, c.text);

@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,10 +14,10 @@
 #include "util/standin/KyVirtualClock.h"
 
 // The post-backup information an older executable asks for after its backup:
-// the next change, the backup date, the backup parameters handed to the job
-// manager and the level of a third-party job, all on the agent's own members.
-// The requests, the whole date and the reports differ from the newer agent's;
-// what both do alike is tested over both.
+// the next change, the backup date and the backup parameters handed to the
+// job manager, all on the agent's own members. The requests, the whole date
+// and the reports differ from the newer agent's; what both do alike (the
+// level of a third-party job among it) is tested over both.
 namespace {
 
 namespace call = sim::call;
@@ -26,7 +25,6 @@ namespace call = sim::call;
 const uint32_t c_oracle = KY_APPTYPE_ORACLE;
 const uint32_t c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_dated = "14-DEC-26,1765706400";
-const char c_separator = 0x12;
 const int64_t c_nowMs = 1700000000000LL;
 
 class LegacyPostBackupTest : public AgentFixture {
@@ -44,12 +42,6 @@ protected:
         std::strcpy(agent.m_initArgs.serverName, "vh.example.com");
         agent.m_lastArchFName = Owned("last");
     }
-    void TearDown() override
-    {
-        unsetenv("KyOraBkpLvl");
-        AgentFixture::TearDown();
-    }
-
     // Oracle's answers to every request of the step.
     void ScriptAnswers(const std::string& nextChange = "4711")
     {
@@ -100,7 +92,6 @@ protected:
     }
     std::vector<std::string> InfoRequests() { return Requests(call::OraInfoBase::GetInfo); }
     std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
-    std::vector<std::string> LevelChanges() { return Requests(call::KYBkpJobClient::changeBkpLevelTo); }
     size_t LogCount(const std::string& text)
     {
         size_t count = 0;
@@ -182,7 +173,7 @@ TEST_F(LegacyPostBackupTest, DataBackupKeepsTheWholeDateAndReportsIt)
     // parameters go out with a job update of their own.
     EXPECT_EQ(Date(), c_dated);
     EXPECT_TRUE(NextCallsAre("KYBkpJobClient::", {{call::KYBkpJobClient::setOraBackupParameters,
-                                                   std::string(c_dated) + c_separator + "4711"},
+                                                   std::string(c_dated) + OraInfoText::c_parameterSeparator + "4711"},
                                                   {call::KYBkpJobClient::updateInfo, false}}));
     EXPECT_TRUE(Sim().HasLog("Returned GetArchFileBkupDate=[14-DEC-26,1765706400]"));
     // Nothing of the newer agent's extra reports.
@@ -210,7 +201,8 @@ TEST_F(LegacyPostBackupTest, LongParametersAreCutAt127)
     ASSERT_EQ(agent.PostBrowse(), 0);
     ASSERT_EQ(Parameters().size(), 1u);
     EXPECT_EQ(Parameters()[0].size(), 127u);
-    EXPECT_EQ(Parameters()[0].substr(0, std::strlen(c_dated) + 1), std::string(c_dated) + c_separator);
+    EXPECT_EQ(Parameters()[0].substr(0, std::strlen(c_dated) + 1),
+              std::string(c_dated) + OraInfoText::c_parameterSeparator);
 }
 
 TEST_F(LegacyPostBackupTest, WithoutJobObjectTheDateIsStillKept)
@@ -335,55 +327,5 @@ TEST_F(LegacyPostBackupTest, FailedSetUpFailsTheStep)
     EXPECT_EQ(agent.PostBrowse(), -1);
     EXPECT_EQ(Sim().Count(call::OraInfoBase::GetInfo), 0u);
 }
-
-// ---- Level of a third-party job -------------------------------------------------------------------
-
-struct LevelCase {
-    const char* name;
-    const char* firstArch;    // null: absent
-    const char* globalParam;  // null: not set
-    const char* env;          // null: not set
-    const char* rmanLevel;
-    std::vector<std::string> levelRequests;
-    std::vector<std::string> changes;
-    int level;
-};
-
-class LegacyLevelConversionTest : public LegacyPostBackupTest, public ::testing::WithParamInterface<LevelCase> {};
-
-TEST_P(LegacyLevelConversionTest, ChangesToIncrementalWhenAsked)
-{
-    const LevelCase& c = GetParam();
-    if (c.globalParam)
-        sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", c.globalParam);
-    if (c.env)
-        setenv("KyOraBkpLvl", c.env, 1);
-    // A job-manager run converts too: the older agent looks at the first
-    // archive file alone.
-    agent.m_startedByJobManager = true;
-    agent.m_backupLevel = 1;
-    Replace(agent.m_firstArchFName, c.firstArch);
-    KnownInstance();
-    WithJobObject();
-    ScriptAnswers();
-    sim::OraInfo().AnswerRequest("Q ", c.rmanLevel);
-    EXPECT_EQ(agent.PostBrowse(), 0);
-    EXPECT_EQ(Requests(call::OraInfoBase::GetArchFileBkupLevel), c.levelRequests);
-    EXPECT_EQ(LevelChanges(), c.changes);
-    EXPECT_EQ(agent.m_backupLevel, c.level);
-}
-
-const std::vector<std::string> c_incremental{"2"};
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LegacyLevelConversionTest,
-    ::testing::Values(LevelCase{"RmanSaysIncremental", "arch_1", "1", nullptr, "1", {"Q arch_1"}, c_incremental, 1},
-                      LevelCase{"RmanSaysFull", "arch_1", "1", "1", "0", {"Q arch_1"}, {}, 0},
-                      LevelCase{"EnvironmentSaysIncremental", "arch_1", nullptr, "1", "1", {}, c_incremental, 1},
-                      LevelCase{"EnvironmentTwo", "arch_1", nullptr, "2", "1", {}, {}, 1},
-                      LevelCase{"NoWord", "arch_1", nullptr, nullptr, "1", {}, {}, 1},
-                      LevelCase{"NoFirstArchiveFile", nullptr, "1", "1", "1", {}, {}, 1},
-                      LevelCase{"EmptyFirstArchiveFile", "", "1", "1", "1", {}, {}, 1}),
-    [](const ::testing::TestParamInfo<LevelCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "agentshared/RmanNaming.h"
+#include "jobmgr/KYBkpJobClient.h"
 #include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
@@ -17,9 +18,8 @@ const uint32_t c_fendralId = 3;
 const uint32_t c_appId = 5;
 const long c_instanceId = 7;
 const uint64_t c_fendralNumber = 0xAB12;
-const int c_levelFull = 1;
-const int c_levelIncr = 2;
-const int32_t c_tagTooLongEvent = 0x12000042;
+const int c_levelFull = KYBKPLEVEL_FULL;
+const int c_levelIncr = KYBKPLEVEL_INCR;
 // 2023-11-14 22:13:20 UTC.
 const long long c_time = 1700000000;
 const char* const c_section = "OracleAgent";
@@ -131,7 +131,7 @@ TEST_F(LegacyRmanNamesTest, OverLongTagIsReportedOnTheAgentsEventAndCut)
     EXPECT_EQ(Tag(exact + "%JOB%"), exact);
     const auto events = Sim().CallsTo(call::EvEvent::MajorEvent);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].args[0], sim::Hex(c_tagTooLongEvent));
+    EXPECT_EQ(events[0].args[0], sim::Hex(RmanNaming::c_tagTooLongEvent));
     EXPECT_TRUE(Sim().HasLog("which expanded to [" + exact + "12] exceeded the  31 characters limit"));
 }
 

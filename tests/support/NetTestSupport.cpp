@@ -22,7 +22,7 @@
 
 namespace {
 const char* const c_runDirSetting = "ORA_RUN_DIR";
-const size_t c_headerSize = 24;
+using kyframe::c_headerSize;
 const int c_attachWaitMs = 10000;
 
 sockaddr_un Address(const std::string& path)

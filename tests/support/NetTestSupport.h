@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/standin/KyFrame.h"
 #include "support/RegistryFixture.h"
 
 // A fresh simulation, a private registry root and a private run directory for
@@ -21,16 +22,15 @@ private:
     std::string m_runDir;
 };
 
-// The local network library's wire, as a peer that does not use the library
-// would speak it: a 24-byte header (magic, frame kind, message type, payload
-// length) and the payload.
+// The local network library's wire (net/standin/KyFrame.h), as a peer that
+// does not use the library would speak it.
 namespace nettest {
 
-const uint32_t c_frameMagic = 0x4B594E31;
+const uint32_t c_frameMagic = kyframe::c_magic;
 enum FrameKind : uint16_t {
-    eAttachFrame = 1,
-    eAttachReplyFrame = 2,
-    eMessageFrame = 3,
+    eAttachFrame = kyframe::eAttach,
+    eAttachReplyFrame = kyframe::eAttachReply,
+    eMessageFrame = kyframe::eMessage,
 };
 
 // A frame's bytes; `length` overrides the payload length the header claims.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,14 +16,33 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
+#include "common/host/ThreadCapabilities.h"
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
 #include "support/TestOracleUser.h"
+#include "support/UserDatabaseOverlay.h"
 
 namespace {
 
 const uid_t c_rootUid = 0;
+// As /proc shows an empty capability set.
+const char* const c_noCapabilities = "0000000000000000";
+// More than a small process's memory map takes.
+const uint64_t c_mapsBytes = 1u << 20;
+const char* const c_ready = "ready";
+
+// The calling thread's effective capabilities, as the kernel shows them.
+std::string EffectiveCapabilities()
+{
+    const std::string label = "CapEff:";
+    std::ifstream status("/proc/thread-self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, label.size(), label) == 0)
+            return line.substr(line.find_first_not_of(" \t", label.size()));
+    return std::string();
+}
 
 // The calling thread's groups, as the kernel holds them for it.
 std::vector<gid_t> ThreadGroups()
@@ -132,15 +152,133 @@ TEST_F(ActAsUserTest, LendsTheUsersRightsToTheCallingThreadAloneAndGivesThemBack
     EXPECT_TRUE(CanOpen(rootOnly));
 }
 
+// Only the file capabilities go with the file user; the others would let the
+// thread read what the user cannot, such as the memory map of any process of
+// root's. While it acts, the thread holds none, and has them back after.
+TEST_F(ActAsUserTest, HoldsNoCapabilityOfRootsWhileActing)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "needs root: only a privileged process takes another user's rights";
+    // A process of root's besides this one: the kernel lets a process read its
+    // own memory map whoever it acts as.
+    ChildProcess rootProcess([](ChildChannel& say) {
+        say.Say(c_ready);
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(rootProcess.WaitFor(c_ready));
+    const std::string maps = "/proc/" + std::to_string(rootProcess.Pid()) + "/maps";
+    const std::string own = EffectiveCapabilities();
+    ASSERT_FALSE(own.empty());
+    ASSERT_NE(own, c_noCapabilities);
+    std::string content;
+    std::string refusal;
+    ASSERT_TRUE(NamedPath::Read(maps, c_mapsBytes, content, refusal)) << refusal;
+    {
+        ActAsUser acting;
+        ASSERT_TRUE(acting.Take(TestOracleUser::Name(), refusal)) << refusal;
+        EXPECT_EQ(EffectiveCapabilities(), c_noCapabilities);
+        content.clear();
+        errno = 0;
+        EXPECT_FALSE(NamedPath::Read(maps, c_mapsBytes, content, refusal));
+        EXPECT_EQ(errno, EACCES) << refusal;
+        EXPECT_TRUE(content.empty());
+    }
+    EXPECT_EQ(EffectiveCapabilities(), own);
+    EXPECT_EQ(ActAsUser::FileUser(), c_rootUid);
+    EXPECT_TRUE(NamedPath::Read(maps, c_mapsBytes, content, refusal)) << refusal;
+}
+
+// A user in root's group, as its primary group or another, would lend the
+// thread group 0 and with it root's group-readable files.
+TEST_F(ActAsUserTest, RefusesAUserInRootsGroup)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "needs root: only root shows the test its own user database";
+    const std::string folder = TempDir();
+    const ChildResult result = RunInChild([&folder](ChildChannel& say) {
+        std::string why;
+        if (!UserDatabaseOverlay::AddRootGroupUsers(folder, why)) {
+            say.Say(why);
+            return 1;
+        }
+        for (const char* name : {UserDatabaseOverlay::c_primaryInRootsGroup, UserDatabaseOverlay::c_memberOfRootsGroup,
+                                 UserDatabaseOverlay::c_plainUser}) {
+            ActAsUser acting;
+            std::string refusal;
+            errno = 0;
+            const bool taken = acting.Take(name, refusal);
+            const bool says = refusal.find("root's group") != std::string::npos;
+            say.Say(std::string(name) + (taken ? " taken" : errno == EPERM && says ? " refused" : " other") + "|");
+            if (!taken && ActAsUser::FileUser() != c_rootUid)
+                return 2;
+        }
+        return 0;
+    });
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output, std::string(UserDatabaseOverlay::c_primaryInRootsGroup) + " refused|" +
+                                 UserDatabaseOverlay::c_memberOfRootsGroup + " refused|" +
+                                 UserDatabaseOverlay::c_plainUser + " taken|");
+}
+
+// Without the capability to change them, the calls that set the file user
+// and group change nothing and say nothing: only the ids read back tell, and
+// the thread must not go on as root as if it acted for the user.
+TEST_F(ActAsUserTest, RefusesWhenTheIdsDoNotTake)
+{
+    if (!TestOracleUser::Privileged())
+        GTEST_SKIP() << "needs root: only a privileged process takes another user's rights";
+    const uint64_t c_setUid = uint64_t(1) << CAP_SETUID;
+    const uint64_t c_setGid = uint64_t(1) << CAP_SETGID;
+    const struct {
+        const char* what;
+        uint64_t dropped;
+    } cases[] = {
+        {"without CAP_SETUID (the file user stays root)", c_setUid},
+        {"without CAP_SETGID (the groups stay root's)", c_setGid},
+        {"without both", c_setUid | c_setGid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult result = RunInChild([&c](ChildChannel& say) {
+            ThreadCapabilities::Sets sets;
+            if (!ThreadCapabilities::Read(sets))
+                return 1;
+            sets.effective &= ~c.dropped;
+            sets.permitted &= ~c.dropped;
+            ThreadCapabilities::Sets reduced;
+            if (!ThreadCapabilities::Write(sets) || !ThreadCapabilities::Read(reduced) || reduced != sets)
+                return 2;
+            const std::vector<gid_t> groups = ThreadGroups();
+            {
+                ActAsUser acting;
+                std::string refusal;
+                errno = 0;
+                say.Say(acting.Take(TestOracleUser::Name(), refusal) ? "taken" : "refused");
+                say.Say(errno == EPERM ? " EPERM" : " errno " + std::to_string(errno));
+            }
+            ThreadCapabilities::Sets after;
+            const bool unchanged = ActAsUser::FileUser() == c_rootUid && ThreadGroups() == groups &&
+                                   ThreadCapabilities::Read(after) && after == sets;
+            say.Say(unchanged ? " unchanged" : " changed");
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << result.output << " exit " << result.exitCode;
+        EXPECT_EQ(result.output, "refused EPERM unchanged");
+    }
+}
+
 TEST_F(ActAsUserTest, RefusesNoUserAnUnknownOneAndRoot)
 {
     const struct {
         const char* what;
-        const char* name;
+        std::string name;
         int error;
     } cases[] = {
         {"no name", "", EINVAL},
         {"a name the host does not know", "no-such-user-x", ENOENT},
+        // The database would read it up to the NUL, as the user before it.
+        {"a name with a NUL inside", std::string(TestOracleUser::Name()).append(1, '\0').append("x"), ENOENT},
         {"root", "root", EPERM},
     };
     for (const auto& c : cases) {

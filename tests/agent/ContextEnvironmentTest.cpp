@@ -1,0 +1,428 @@
+// The newer agent's environment for the Oracle tools, read from its context.
+// What both agents share of it is in agentshared/EnvironmentTest.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agent/AgentTestSupport.h"
+#include "agent/LibraryPath.h"
+#include "agentshared/EnvEntries.h"
+#include "agentshared/NlsSettings.h"
+#include "appmgr/OracleInstance.h"
+#include "common/OracleProp_t.h"
+#include "common/TaskOptionIds.h"
+#include "common/host/HostUsers.h"
+#include "context/DuplicateTargetProp_t.h"
+#include "jobmgr/EvRstTask.h"
+#include "sim/CallNames.h"
+#include "support/ChildProcess.h"
+#include "support/ReadAnswers.h"
+
+namespace {
+
+using namespace taskopt::restore;
+
+typedef OraBaseContext C;
+
+const char* const c_section = "OracleAgent";
+const char* const c_oracleUser = "nobody";
+const char* const c_orabaseOutput = "/u01/app/base";
+
+TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"moved and cleaned", "/usr/lib:/u01/db/lib:/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
+        {"empty path", "", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:"},
+        {"home already after the install dir", "/opt/p:/u01/db/lib:/usr/lib", "/u01/db", "/opt/p:/u01/db/lib:/usr/lib"},
+        {"last entry without colon", "/usr/lib:/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
+        {"every home entry goes", "/x:/u01/db/lib:/u01/db/lib64", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:"},
+        {"other directory with the home as prefix stays", "/u01/dbx/lib:/u01/db2", "/u01/db",
+         "/opt/p:/u01/db/lib64:/u01/db/lib:/u01/dbx/lib:/u01/db2"},
+        {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p:"},
+        {"empty home ends", "/a:/b", "", "/opt/p:/lib64:/lib:/a:/b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LibraryPath::Build(c.path, "/opt/p", c.home), c.expected);
+    }
+}
+
+class ContextEnvironmentTest : public AgentFixture {
+protected:
+    void SetUp() override
+    {
+        AgentFixture::SetUp();
+        // The Oracle user must reach the fake home.
+        ::chmod(TempDir().c_str(), 0755);
+        m_oracleHome = TempDir() + "/oracle";
+        ::mkdir(m_oracleHome.c_str(), 0755);
+        ::mkdir((m_oracleHome + "/bin").c_str(), 0755);
+        ::mkdir(m_home.c_str(), 0755);
+        GiveContext(agent, C::eJmBackup | C::eJmDataPhase);
+        Ctx(agent).SetRegSectionName(c_section);
+        Ctx(agent).AllocateOracleProp();
+        OracleProp_t& prop = *Ctx(agent).GetOracleProp();
+        prop.m_sid = "ORCL";
+        prop.m_oracleHome = m_oracleHome;
+        prop.m_oraOSUser = c_oracleUser;
+    }
+    void WriteOrabase(const std::string& script)
+    {
+        const std::string path = m_oracleHome + "/bin/orabase";
+        std::ofstream(path) << script;
+        ::chmod(path.c_str(), 0755);
+    }
+    void Set(const char* name, const char* value) { RegistryStore::Write(c_section, name, value); }
+
+    // Runs `body` in a child (the customised variables are loaded once per
+    // process) and answers the NAME=VALUE lines it says.
+    std::map<std::string, std::string> InChild(const std::function<void(std::ostringstream&)>& body)
+    {
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            std::ostringstream said;
+            body(said);
+            out.Say(said.str());
+            return 0;
+        });
+        EXPECT_TRUE(result.Succeeded()) << result.output;
+        std::map<std::string, std::string> values;
+        std::istringstream in(result.output);
+        for (std::string line; std::getline(in, line);) {
+            const size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                values[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        return values;
+    }
+    static void SayEnv(std::ostringstream& said, const char* name)
+    {
+        said << "env." << name << '=' << EnvOrUnset(name) << '\n';
+    }
+
+    TestAgent agent;
+    std::string m_oracleHome;
+};
+
+TEST_F(ContextEnvironmentTest, FillUnixEnvForInstances)
+{
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> registry;
+        const char* tnsAdmin;
+        std::map<std::string, std::string> expected;
+    } cases[] = {
+        {"defaults, ORACLE_BASE from orabase",
+         {},
+         "",
+         {{"NLS_LANG", "American_America.US7ASCII"},
+          {"env.NLS_DATE_FORMAT", "Mon DD YYYY HH24:MI:SS"},
+          {"env.ORACLE_BASE", c_orabaseOutput},
+          {"entry5", "(none)"},
+          {"env.http_proxy", "(unset)"}}},
+        {"per-SID NLS and TNS_ADMIN",
+         {{"ORCL_NLS_LANG", "GERMAN_GERMANY.UTF8"}, {"NLS_LANG", "FRENCH_FRANCE.UTF8"}, {"NLS_DATE_FORMAT", "YYYY"}},
+         "/u01/tns",
+         {{"NLS_LANG", "GERMAN_GERMANY.UTF8"},
+          {"env.NLS_LANG", "GERMAN_GERMANY.UTF8"},
+          {"env.NLS_DATE_FORMAT", "YYYY"},
+          {"entry5", "TNS_ADMIN=/u01/tns"}}},
+        {"customised ORACLE_BASE stops orabase",
+         {{"NLS_LANG", "FRENCH_FRANCE.UTF8"}, {"CUSTOMIZED_ENV", "ORACLE_BASE=/custom/base, FOO = bar ,oracle_base=x"}},
+         "",
+         {{"NLS_LANG", "FRENCH_FRANCE.UTF8"},
+          {"env.ORACLE_BASE", "/custom/base"},
+          {"env.FOO", "bar"},
+          {"env.oracle_base", "x"},
+          {"orabase run", "no"}}},
+        {"instance list hides the general one",
+         {{"ORCL_CUSTOMIZED_ENV", "A=1,A=2,=x,E=,F"}, {"CUSTOMIZED_ENV", "B=2"}},
+         "",
+         {{"env.A", "2"}, {"env.B", "(unset)"}, {"env.ORACLE_BASE", c_orabaseOutput}}},
+    };
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name :
+             {"ORCL_NLS_LANG", "NLS_LANG", "NLS_DATE_FORMAT", "CUSTOMIZED_ENV", "ORCL_CUSTOMIZED_ENV"})
+            RegistryStore::Delete(c_section, name);
+        for (const auto& value : c.registry)
+            Set(value.first.c_str(), value.second.c_str());
+        Ctx(agent).GetOracleProp()->m_tnsAdmin = c.tnsAdmin;
+        const auto said = InChild([&](std::ostringstream& out) {
+            setenv("http_proxy", "http://proxy:8080", 1);
+            EnvEntries env;
+            out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+            for (int i = 0; i < EnvEntries::c_size && env.names[i]; ++i)
+                out << env.names[i] << '=' << (env.values[i] ? env.values[i] : "(null)") << '\n';
+            out << "entry5=" << (env.names[5] ? std::string(env.names[5]) + "=" + env.values[5] : "(none)") << '\n';
+            out << "orabase run=" << (Sim().HasLog("Setting ORACLE_BASE") ? "yes" : "no") << '\n';
+            for (const char* name : {"NLS_LANG", "NLS_DATE_FORMAT", "ORACLE_BASE", "FOO", "oracle_base", "A", "B",
+                                     "http_proxy", "SQLPATH"})
+                SayEnv(out, name);
+        });
+        EXPECT_EQ(said.at("rc"), "0");
+        EXPECT_EQ(said.at("ORACLE_HOME"), m_oracleHome);
+        EXPECT_EQ(said.at("ORACLE_SID"), "ORCL");
+        EXPECT_EQ(said.at("ORACLE_USER"), c_oracleUser);
+        EXPECT_EQ(said.at("LD_LIBRARY_PATH").rfind(m_home + ":" + m_oracleHome + "/lib64:", 0), 0u);
+        EXPECT_EQ(said.at("env.SQLPATH"), m_home + "/Tavcore");
+        for (const auto& expected : c.expected)
+            EXPECT_EQ(said.at(expected.first), expected.second) << expected.first;
+    }
+}
+
+TEST_F(ContextEnvironmentTest, SecondFillDoesNotRunOrabaseAgain)
+{
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto said = InChild([&](std::ostringstream& out) {
+        EnvEntries env;
+        agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr);
+        env.Free();
+        WriteOrabase("#!/bin/sh\necho /changed\n");
+        agent.FillUnixEnv(env.names, env.values, "ORCL", m_oracleHome.c_str(), c_oracleUser);
+        SayEnv(out, "ORACLE_BASE");
+        out << "context=" << Ctx(agent).GetOraBaseEnv() << '\n';
+    });
+    EXPECT_EQ(said.at("env.ORACLE_BASE"), c_orabaseOutput);
+    EXPECT_EQ(said.at("context"), c_orabaseOutput);
+}
+
+TEST_F(ContextEnvironmentTest, OrabaseRuns)
+{
+    // clang-format off
+    struct Case {
+        const char* name;
+        const char* script;  // null: no utility
+        const char* user;
+        bool dropPrivilege;
+        const char* expected;
+        bool missingLine;  // "[path] utility does not exist errno [2]"
+        bool failedLine;   // "Failed to execute [path] ..."
+    } cases[] = {
+        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser, false, false},
+        {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b", false, false},
+        {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, "", false, true},
+        {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, "", false, true},
+        {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, "", false, true},
+        {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, "", false, true},
+        {"missing utility", nullptr, c_oracleUser, false, "", true, false},
+        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser, false, false},
+    };
+    // clang-format on
+    const std::string utility = m_oracleHome + "/bin/orabase";
+    const std::string missingLine = "[" + utility + "] utility does not exist errno [" + std::to_string(ENOENT) + "]";
+    const std::string failedLine = "Failed to execute [" + utility + "] retCode [";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink((m_oracleHome + "/bin/orabase").c_str());
+        if (c.script)
+            WriteOrabase(c.script);
+        const auto said = InChild([&](std::ostringstream& out) {
+            HostUser nobody;
+            if (c.dropPrivilege &&
+                (!HostUsers::ByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0))
+                return;
+            std::string base = "stale";
+            agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c.user);
+            out << "base=" << base << '\n';
+            out << "missingLine=" << Sim().HasLog(missingLine) << '\n';
+            out << "failedLine=" << Sim().HasLog(failedLine) << '\n';
+            out << "noBaseLine=" << Sim().HasLog("Failed to get ORACLE_BASE environment") << '\n';
+            SayEnv(out, "ORACLE_HOME");
+        });
+        EXPECT_EQ(said.at("base"), c.expected);
+        EXPECT_EQ(said.at("missingLine"), c.missingLine ? "1" : "0");
+        EXPECT_EQ(said.at("failedLine"), c.failedLine ? "1" : "0");
+        EXPECT_EQ(said.at("noBaseLine"), *c.expected ? "0" : "1");
+        EXPECT_EQ(said.at("env.ORACLE_HOME"), m_oracleHome);
+    }
+}
+
+TEST_F(ContextEnvironmentTest, RelativeHomeIsRefused)
+{
+    WriteOrabase("#!/bin/sh\necho /u01/b\n");
+    const auto said = InChild([&](std::ostringstream& out) {
+        if (::chdir(TempDir().c_str()) != 0)
+            return;
+        std::string base;
+        agent.SetOracleBaseEnv("oracle", base, c_oracleUser);
+        out << "base=" << base << '\n';
+    });
+    EXPECT_EQ(said.at("base"), "");
+}
+
+TEST_F(ContextEnvironmentTest, BrowseSidAndUniqueName)
+{
+    EXPECT_EQ(agent.GetBrowseConnectSID(), "ORCL");
+    Ctx(agent).GetOracleProp()->m_uniqueDbName = "ORCL_A";
+    struct Case {
+        const char* name;
+        bool wallet;
+        const char* uniqueName;
+        const char* expected;
+    } cases[] = {
+        {"wallet", true, "ORCL_A", "ORCL_A"},
+        {"no wallet", false, "ORCL_A", "(unset)"},
+        {"wallet without a name", true, "", "(unset)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsetenv("ORACLE_UNQNAME");
+        Ctx(agent).SetWalletAuthentication(c.wallet);
+        Ctx(agent).GetOracleProp()->m_uniqueDbName = c.uniqueName;
+        agent.SetDBUniqueNameEnv();
+        const char* value = std::getenv("ORACLE_UNQNAME");
+        EXPECT_STREQ(value ? value : "(unset)", c.expected);
+    }
+    unsetenv("ORACLE_UNQNAME");
+}
+
+// A duplicate restore's context, whose target connects through the OS.
+class DuplicateContext : public TestContext {
+public:
+    void MarkDuplicate(const std::string& targetSid)
+    {
+        m_duplicate = true;
+        m_dupTargetProp.reset(new DuplicateTargetProp_t());
+        m_dupTargetProp->m_connectUser = "/";
+        m_dupTargetProp->m_sid = targetSid;
+    }
+};
+
+// What the environment is made of that cannot be read fails it: a stand-in
+// would connect to the duplicate's target instead of the job's database, or
+// open the wallet for no database.
+TEST_F(ContextEnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
+{
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto duplicate = [&] {
+        DuplicateContext* dup = new DuplicateContext();
+        dup->SetEvent(&event);
+        dup->AllocateContextPrivate();
+        dup->SetJobId(c_jobId);
+        dup->SetAppType(KY_APPTYPE_ORACLE);
+        dup->SetJobMode(C::eJmRestore);
+        dup->SetRegSectionName(c_section);
+        dup->AllocateOracleProp();
+        OracleProp_t& prop = *dup->GetOracleProp();
+        prop.m_sid = "ORCL";
+        prop.m_oracleHome = m_oracleHome;
+        prop.m_oraOSUser = c_oracleUser;
+        sim::JobManager().SetOption(c_jobId, c_optSkipTargetConnection, 1);
+        dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
+        dup->MarkDuplicate("AUX");
+        agent.m_context.reset(dup);
+    };
+    const auto tableRestore = [&] {
+        InstanceRecord().Set("dbUniqueName", "ORCL_A").Set("walletAuthentication", "1");
+        Ctx(agent).SetJobMode(C::eJmRestore | C::eJmTableRestore);
+        Ctx(agent).SetRmanNoCatalog(true);
+        Ctx(agent).SetInstance(new OracleInstance(c_instanceId));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        sim::CallName call;
+        const char* sid;      // ORACLE_SID unfaulted
+        const char* unqName;  // ORACLE_UNQNAME unfaulted
+        const char* firstErr;
+        const char* notSetSid;      // ORACLE_SID with the value not set
+        const char* notSetUnqName;  // ORACLE_UNQNAME with the value not set
+    } cases[] = {
+        // Not set: no unique name to give the wallet, or no wallet.
+        {"unique name", tableRestore, call::OracleInstance::getDBUniqueName, "ORCL", "ORCL_A",
+         "Query of the instance's DB unique name failed.", "ORCL", "(unset)"},
+        {"wallet", tableRestore, call::OracleInstance::getWalletAuthentication, "ORCL", "ORCL_A",
+         "Query of the instance's wallet authentication failed.", "ORCL", "(unset)"},
+        // Last: it replaces the agent's context. Not set: the target is connected to.
+        {"skip-target option", duplicate, call::EvRstTask::getIntOption, "ORCL", "(unset)",
+         "Query of restore option [skip target connection] failed.", "AUX", "(unset)"},
+    };
+    const long long c_clean = 0;
+    for (const Case& c : cases) {
+        for (const long long answer : {c_clean, readanswer::c_failed, readanswer::c_notSet}) {
+            const bool faulted = answer == readanswer::c_failed;
+            SCOPED_TRACE(std::string(c.name) + (faulted ? ", faulted" : answer == c_clean ? "" : ", not set"));
+            c.arrange();
+            if (answer != c_clean)
+                Sim().Fail(c.call, 0, answer);
+            const auto said = InChild([&](std::ostringstream& out) {
+                unsetenv("ORACLE_UNQNAME");
+                EnvEntries env;
+                out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+                out << "sid=" << (env.values[1] ? env.values[1] : "(null)") << '\n';
+                out << "first=" << agent.m_firstErr << '\n';
+                SayEnv(out, "ORACLE_UNQNAME");
+            });
+            if (faulted) {
+                EXPECT_EQ(said.at("rc"), "-1");
+                EXPECT_EQ(said.at("first"), c.firstErr);
+            } else {
+                EXPECT_EQ(said.at("rc"), "0");
+                EXPECT_EQ(said.at("sid"), answer == c_clean ? c.sid : c.notSetSid);
+                EXPECT_EQ(said.at("env.ORACLE_UNQNAME"), answer == c_clean ? c.unqName : c.notSetUnqName);
+            }
+            Sim().ClearFaults();
+        }
+    }
+}
+
+// Value names are made from the instance name: a long name must read its own
+// values, not those of the name cut short.
+TEST_F(ContextEnvironmentTest, LongInstanceNameReadsItsOwnValues)
+{
+    const size_t c_longName = 600;
+    const std::string sid(c_longName, 'S');
+    Ctx(agent).GetOracleProp()->m_sid = sid;
+    Set((sid + "_NLS_LANG").c_str(), "GERMAN_GERMANY.UTF8");
+    Set((sid + "_CUSTOMIZED_ENV").c_str(), "LONGNAME=own");
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    EXPECT_EQ(NlsSettings::SidLangName(sid), sid + "_NLS_LANG");
+    const auto said = InChild([&](std::ostringstream& out) {
+        EnvEntries env;
+        out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+        SayEnv(out, "NLS_LANG");
+        SayEnv(out, "LONGNAME");
+    });
+    EXPECT_EQ(said.at("rc"), "0");
+    EXPECT_EQ(said.at("env.NLS_LANG"), "GERMAN_GERMANY.UTF8");
+    EXPECT_EQ(said.at("env.LONGNAME"), "own");
+}
+
+// With a NUL inside, the name of the instance's own list would reach the
+// configuration as the name of the value the part before the NUL names: the
+// instance has no list of its own then, and the general one applies.
+TEST_F(ContextEnvironmentTest, InstanceNameWithANulInsideHasNoListOfItsOwn)
+{
+    const std::string sid("ORCL\0X", 6);
+    Ctx(agent).GetOracleProp()->m_sid = sid;
+    Set("ORCL", "CUT=taken");
+    RegistryStore::Write(c_section, sid + "_CUSTOMIZED_ENV", "OWN=taken");
+    Set("CUSTOMIZED_ENV", "GENERAL=yes");
+    WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+    const auto said = InChild([&](std::ostringstream& out) {
+        EnvEntries env;
+        out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+        SayEnv(out, "CUT");
+        SayEnv(out, "OWN");
+        SayEnv(out, "GENERAL");
+    });
+    EXPECT_EQ(said.at("rc"), "0");
+    EXPECT_EQ(said.at("env.GENERAL"), "yes");
+    EXPECT_EQ(said.at("env.CUT"), "(unset)");
+    EXPECT_EQ(said.at("env.OWN"), "(unset)");
+}
+
+}  // namespace

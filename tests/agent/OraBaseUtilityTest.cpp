@@ -1,0 +1,118 @@
+// The home's orabase utility runs with the Oracle user's rights only and
+// within bounds; what its surroundings hold (session, descriptors,
+// capabilities) is the process runner's, tested in HostProcessTest.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <string>
+
+#include "agent/OraBaseUtility.h"
+#include "common/host/HostProcess.h"
+#include "common/host/HostUsers.h"
+#include "support/ChildProcess.h"
+#include "support/SimFixture.h"
+#include "support/TestOracleUser.h"
+#include "support/UserDatabaseOverlay.h"
+
+namespace {
+
+// The longest path the system names: PATH_MAX counts its NUL.
+const size_t c_longestPath = PATH_MAX - 1;
+const std::chrono::milliseconds c_childLimit(20000);
+
+class OraBaseUtilityTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        // The Oracle user must reach the fake home.
+        ::chmod(TempDir().c_str(), 0755);
+        m_home = TempDir() + "/oracle";
+        ::mkdir(m_home.c_str(), 0755);
+        ::mkdir((m_home + "/bin").c_str(), 0755);
+    }
+    void WriteUtility(const std::string& script)
+    {
+        const std::string path = OraBaseUtility::Path(m_home);
+        std::ofstream(path) << script;
+        ::chmod(path.c_str(), 0755);
+    }
+    // A utility that prints a path of `length` bytes and a line end.
+    void WritePathOf(size_t length)
+    {
+        WriteUtility("#!/bin/sh\nhead -c " + std::to_string(length) + " /dev/zero | tr '\\0' a; printf '\\r\\n'\n");
+    }
+
+    std::string m_home;
+};
+
+// One path is what the caller uses: the longest one is taken whole, a longer
+// output or one without end is refused and not kept.
+TEST_F(OraBaseUtilityTest, OutputIsBoundedToOnePath)
+{
+    const std::string user = TestOracleUser::Name();
+    std::string output;
+    std::string error;
+    WritePathOf(c_longestPath);
+    ASSERT_EQ(OraBaseUtility::Run(m_home, user, output, error), 0) << error;
+    EXPECT_EQ(output, std::string(c_longestPath, 'a') + "\r\n");
+
+    WritePathOf(c_longestPath + 1);
+    EXPECT_EQ(OraBaseUtility::Run(m_home, user, output, error), HostProcess::c_notRun);
+    EXPECT_EQ(error, HostProcess::c_outputTooLong);
+
+    WriteUtility("#!/bin/sh\nexec yes /u01/app/base\n");
+    const ChildResult endless = RunInChild(
+        [&](ChildChannel& say) {
+            std::string out;
+            std::string err;
+            const int rc = OraBaseUtility::Run(m_home, user, out, err);
+            say.Say(std::to_string(rc) + " " + err + (out.size() <= c_longestPath + 2 ? "" : " kept all"));
+            return 0;
+        },
+        c_childLimit);
+    EXPECT_FALSE(endless.timedOut);
+    EXPECT_EQ(endless.output, std::to_string(HostProcess::c_notRun) + " " + HostProcess::c_outputTooLong);
+}
+
+// An Oracle user whose primary or other group is root's would run the home's
+// code with group 0; a name with a NUL inside would run it as the user the
+// part before the NUL names.
+TEST_F(OraBaseUtilityTest, RefusesAUserThatWouldLendRootsGroupOrAnotherName)
+{
+    if (!HostUsers::IsPrivileged())
+        GTEST_SKIP() << "the utility runs as another user only in a privileged process";
+    WriteUtility("#!/bin/sh\necho /u01/app/base\n");
+    const std::string folder = TempDir();
+    const ChildResult result = RunInChild(
+        [&](ChildChannel& say) {
+            std::string why;
+            if (!UserDatabaseOverlay::AddRootGroupUsers(folder, why)) {
+                say.Say(why);
+                return 1;
+            }
+            const struct {
+                std::string name;
+                const char* says;
+            } cases[] = {
+                {UserDatabaseOverlay::c_primaryInRootsGroup, "root's group"},
+                {UserDatabaseOverlay::c_memberOfRootsGroup, "root's group"},
+                {std::string(TestOracleUser::Name()).append(1, '\0').append("x"), "unknown"},
+            };
+            for (const auto& c : cases) {
+                std::string out;
+                std::string err;
+                const int rc = OraBaseUtility::Run(m_home, c.name, out, err);
+                const bool refused = rc == HostProcess::c_notRun && err.find(c.says) != std::string::npos;
+                say.Say(refused ? "refused|" : "rc " + std::to_string(rc) + " " + err + "|");
+            }
+            return 0;
+        },
+        c_childLimit);
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output, "refused|refused|refused|");
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Inside a forked test child only: lets this process alone see users and
+// groups the host does not have, such as a user in root's group. The child
+// moves to a mount namespace of its own and binds copies of /etc/passwd and
+// /etc/group, with the given lines added, over the host's files; the host and
+// every other process keep theirs. Needs root; must run in a process with one
+// thread (a ChildProcess body).
+class UserDatabaseOverlay {
+public:
+    // Writes the copies into `folder`; false with a reason in `why`.
+    static bool Add(const std::string& folder, const std::string& passwdLines, const std::string& groupLines,
+                    std::string& why);
+
+    // Three users no host has: one whose primary group is root's, one that
+    // root's group (0) lists as a member, and one in a group of its own.
+    static constexpr const char* c_primaryInRootsGroup = "orazeroprimary";
+    static constexpr const char* c_memberOfRootsGroup = "orazeromember";
+    static constexpr const char* c_plainUser = "orazeroplain";
+    static bool AddRootGroupUsers(const std::string& folder, std::string& why);
+};
