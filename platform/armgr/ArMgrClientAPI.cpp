@@ -9,7 +9,6 @@
 namespace {
 
 const int c_answered = 0;
-const int c_nothingMatched = 1;
 const int c_badArguments = 2;
 
 std::string N(long long value) { return std::to_string(value); }
