@@ -24,7 +24,7 @@ void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<
         const std::string entry = Trimmed(raw);
         const size_t equals = entry.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size()) {
-            ctxlog::Writer(-1, tag, __LINE__, "Ignoring string [%s]", entry.c_str());
+            ctxlog::Writer(-1, tag, __LINE__, "Ignoring string [%s]", SystemName::Shown(entry).c_str());
             continue;
         }
         const std::string name = Trimmed(entry.substr(0, equals));

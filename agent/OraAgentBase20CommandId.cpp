@@ -88,13 +88,13 @@ int OraAgentBase20::GetCommandId(const char* name)
     auto store = [this](const std::string& id) {
         if (!CommandIdText::IsSafe(id)) {
             Ev().Error(c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
-                       static_cast<int>(CommandIdText::c_maxId), id.c_str());
+                       static_cast<int>(CommandIdText::c_maxId), SystemName::Shown(id).c_str());
             std::memset(m_commandId, 0, c_commandIdSize);
             return -1;
         }
         std::memcpy(m_commandId, id.c_str(), id.size());
         m_commandId[id.size()] = '\0';
-        Ev().Debug(c_tag, "Command id [%s]", m_commandId);
+        Ev().Debug(c_tag, "Command id [%s]", SystemName::Shown(m_commandId).c_str());
         return 0;
     };
 
@@ -262,14 +262,15 @@ int OraAgentBase20::GetCommandId(const char* name)
     // A query that cannot run gives every channel of the session the id without
     // its process id alike.
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
-        Ev().Debug(c_tag, "Query executed successfully but result of query %s  errStr %s ", statement, errorText);
+        Ev().Debug(c_tag, "Query executed successfully but result of query %s  errStr %s ", statement,
+                   SystemName::Shown(errorText).c_str());
         return store(Upper(prefix));
     }
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
         ctxlog::Writer(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
-                       static_cast<int>(CommandIdText::c_maxAnswer), m_oraInfoReturn.c_str());
+                       static_cast<int>(CommandIdText::c_maxAnswer), SystemName::Shown(m_oraInfoReturn).c_str());
         return -1;
     }
     if (rac) {

@@ -136,7 +136,7 @@ int OraAgentBase20::InitializeCLRestore()
     if (!request.submit()) {
         std::string errorText;
         TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
-        Ev().Error(c_tag, "%s", errorText.c_str());
+        Ev().Error(c_tag, "%s", SystemName::Shown(errorText).c_str());
         return SetFirstErr(c_tag, true,
                            "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
                            "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",

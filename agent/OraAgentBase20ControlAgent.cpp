@@ -95,7 +95,7 @@ std::string OraAgentBase20::GetControlProcServiceLockFile()
     // could leave it or name something else is refused.
     if (!CommandIdText::IsSafe(service)) {
         Ev().Error(c_tag, "Service name of command id [%.*s] cannot name a lock file",
-                   static_cast<int>(CommandIdText::c_maxId), m_commandId);
+                   static_cast<int>(CommandIdText::c_maxId), SystemName::Shown(m_commandId).c_str());
         return std::string();
     }
     char temp[c_tempPathSize] = {};

@@ -90,7 +90,7 @@ int OraAgentBase20::StoreCrossCheckScript(Tav::OraCrossCheckScript& script, boos
     const CXqError err = CXqDirectory::Create(dir, true);
     if (err.IsError()) {
         event.Debug(c_storeTag, "Error creating directory [%s]:[%s]", SystemName::Shown(dir).c_str(),
-                    err.AsString().c_str());
+                    SystemName::Shown(err.AsString()).c_str());
         return -1;
     }
     // A script steers a later run as this user: whatever made the folder,

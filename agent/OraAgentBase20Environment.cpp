@@ -110,7 +110,8 @@ int OraAgentBase20::GetNlsLang(char* buffer, const char* sid)
     NlsSettings::Source source = NlsSettings::eDefault;
     const std::string lang = NlsSettings::Lang(prop ? prop->m_sid : std::string(sid ? sid : ""), source);
     if (source == NlsSettings::eDefault)
-        Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s", lang.c_str());
+        Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s",
+                   SystemName::Shown(lang).c_str());
     std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
     return 0;
 }

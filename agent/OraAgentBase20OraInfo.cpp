@@ -148,7 +148,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
                                       count, refused))
         return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
                            SystemName::Shown(refused).c_str());
-    ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", request.c_str(), count);
+    ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", SystemName::Shown(request).c_str(), count);
 
     std::string answerText;
     if (InfoRequests().ArchDate(
@@ -179,7 +179,7 @@ int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
         if (info->GetInfo(c_ctrlFileRequest, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
             Ev().Debug(c_ctrlFileTag, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
                        static_cast<long>(info->GetOraErrCode()), SystemName::Shown(m_oraInfoReturn).c_str(),
-                       m_oraError);
+                       SystemName::Shown(m_oraError).c_str());
             // The completion fails on this; without the Oracle error as the
             // pending reason the job manager would learn nothing of why.
             ReportOraError(info);
@@ -187,7 +187,7 @@ int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
         }
         if (m_oraInfoReturn.empty()) {
             Ev().Debug(c_ctrlFileTag, "GetInfo() returned empty result, erroraInfoReturn=[%s] oraError=[%s]",
-                       SystemName::Shown(m_oraInfoReturn).c_str(), m_oraError);
+                       SystemName::Shown(m_oraInfoReturn).c_str(), SystemName::Shown(m_oraError).c_str());
             return 0;
         }
         Ev().DebugLvl(c_ctrlFileTag, 2, "Returned control file backup piece=[%s]",
@@ -230,10 +230,10 @@ int OraAgentBase20::GetDatabaseSize()
         const long code = ReportOraError(&info);
         return SetFirstErr(c_sizeTag, false,
                            "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
-                           SystemName::Shown(m_oraInfoReturn).c_str(), m_oraError);
+                           SystemName::Shown(m_oraInfoReturn).c_str(), SystemName::Shown(m_oraError).c_str());
     }
     Ev().Debug(c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", SystemName::Shown(m_oraInfoReturn).c_str(),
-               m_oraError);
+               SystemName::Shown(m_oraError).c_str());
     const size_t comma = m_oraInfoReturn.find(',');
     if (comma == std::string::npos)
         return 0;

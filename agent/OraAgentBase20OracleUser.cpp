@@ -115,14 +115,14 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
 {
     char installGroup[c_groupSize] = {};
     if (GetRegistryItemValue(c_groupValue, installGroup, sizeof installGroup, nullptr, false, c_groupSection) == 0)
-        Ev().Debug(c_groupTag, "Orvanta Install group=[%s]", installGroup);
+        Ev().Debug(c_groupTag, "Orvanta Install group=[%s]", SystemName::Shown(installGroup).c_str());
     if (group)
         std::snprintf(group, c_groupSize, "%s", installGroup);
     const OracleProp_t* prop = m_context->GetOracleProp();
     const std::string osUser = prop ? prop->m_oraOSUser : std::string();
     if (!installGroup[0]) {
         Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>",
-                   SystemName::Shown(osUser).c_str(), installGroup);
+                   SystemName::Shown(osUser).c_str(), SystemName::Shown(installGroup).c_str());
         return 0;
     }
     uint32_t gid = 0;
@@ -135,12 +135,12 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
             member = member || id == gid;
     if (member) {
         Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>",
-                   SystemName::Shown(osUser).c_str(), installGroup);
+                   SystemName::Shown(osUser).c_str(), SystemName::Shown(installGroup).c_str());
         return 0;
     }
     if (groupExists) {
         Ev().Debug(c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>",
-                   SystemName::Shown(osUser).c_str(), installGroup, static_cast<int>(gid));
+                   SystemName::Shown(osUser).c_str(), SystemName::Shown(installGroup).c_str(), static_cast<int>(gid));
         Ev() << osUser.c_str() << installGroup << osUser.c_str() << installGroup;
         Ev().CriticalEvent(c_notInGroupEvent, 0, 0);
     }
@@ -187,7 +187,7 @@ void OraAgentBase20::SetCustomizedEnvironment()
         }
         if (found) {
             ctxlog::Writer(0, c_customTag, __LINE__, "Registry key [%s] set for customizing environment",
-                           valueName.c_str());
+                           SystemName::Shown(valueName).c_str());
             CustomEnvironment::Parse(entries, *customizedEnvPtr, c_customTag);
         }
     }
@@ -196,8 +196,8 @@ void OraAgentBase20::SetCustomizedEnvironment()
             ctx.SetOraBaseEnv(variable.second);
         errno = 0;
         SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
-        ctxlog::Writer(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]", variable.first.c_str(),
-                       variable.second.c_str(), errno);
+        ctxlog::Writer(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]",
+                       SystemName::Shown(variable.first).c_str(), SystemName::Shown(variable.second).c_str(), errno);
     }
 }
 
@@ -227,10 +227,11 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
         rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
         if (rc != 0)
             ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]",
-                           SystemName::Shown(utility).c_str(), rc, error.c_str());
+                           SystemName::Shown(utility).c_str(), rc, SystemName::Shown(error).c_str());
         else
             ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0",
-                           SystemName::Shown(utility).c_str(), SystemName::Shown(output).c_str(), error.c_str());
+                           SystemName::Shown(utility).c_str(), SystemName::Shown(output).c_str(),
+                           SystemName::Shown(error).c_str());
     }
     const size_t first = output.find_first_not_of(c_lineEnds);
     output = first == std::string::npos ? std::string()

@@ -129,7 +129,7 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     const CXqError dirError = CXqDirectory::Create(dir, true);
     if (dirError.IsError()) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
-                       SystemName::Shown(dir).c_str(), dirError.AsString().c_str());
+                       SystemName::Shown(dir).c_str(), SystemName::Shown(dirError.AsString()).c_str());
         return -1;
     }
     // Whatever created the directory earlier, others must not reach the cache.
@@ -172,17 +172,17 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
             lock.Lock();
             if (!SetRegString(c_writeSection, name, wanted))
                 ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]",
-                               SystemName::Shown(name).c_str(), wanted);
+                               SystemName::Shown(name).c_str(), SystemName::Shown(wanted).c_str());
             else
                 ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]",
-                               SystemName::Shown(name).c_str(), wanted);
+                               SystemName::Shown(name).c_str(), SystemName::Shown(wanted).c_str());
             lock.Unlock();
         }
     } else if (found) {
         FXNamedMutex lock(name);
         lock.Lock();
         ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]",
-                       SystemName::Shown(name).c_str(), current);
+                       SystemName::Shown(name).c_str(), SystemName::Shown(current).c_str());
         if (!DeleteRegistry(c_writeSection, name))
             ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__,
                            "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "

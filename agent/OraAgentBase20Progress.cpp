@@ -4,6 +4,7 @@
 
 #include "agentshared/JobReports.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
 #include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -48,8 +49,8 @@ void OraAgentBase20::SetFullOfflineBackup()
     const unsigned long long mode = ctx.GetJobMode();
     const bool dataBackup = (mode & OraBaseContext::eJmDataPhase) != 0;
     const bool fullLevel = ctx.GetBkpLevel() == KYBKPLEVEL_FULL;
-    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.", openMode.c_str(),
-                  ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
+    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.",
+                  SystemName::Shown(openMode).c_str(), ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
 
     if ((mode & OraBaseContext::eJmBackup) && dataBackup && fullLevel &&
         JobReports::IsMountedFull(openMode, m_rmanScript))

@@ -61,7 +61,7 @@ void AgentStartup::LogArguments(EvEvent& log, const char* tag, int argc, char** 
 {
     for (int i = 0; i < argc; ++i) {
         const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], agentword::c_jobTokenWord) == 0;
-        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : (argv[i] ? argv[i] : ""),
+        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : SystemName::Shown(argv[i]).c_str(),
                   i + 1 < argc ? ' ' : '\n');
     }
 }

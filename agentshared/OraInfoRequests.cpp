@@ -42,7 +42,7 @@ int OraInfoRequests::MakeErrorBuffer(const char* tag)
 
 int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char* tag, FailureText failure)
 {
-    m_errors.log.Debug(tag, "GetInfo(oraObjNameList=[%s])\n", request.c_str());
+    m_errors.log.Debug(tag, "GetInfo(oraObjNameList=[%s])\n", SystemName::Shown(request).c_str());
     if (MakeErrorBuffer(tag) != 0)
         return -1;
     m_infoReturn.clear();
@@ -51,12 +51,14 @@ int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char
         OraInfoText::ReportOraError(m_errors.jobObject ? m_errors.jobObject->GetJobObject() : nullptr, code);
         if (failure == eScnTime)
             return Fail(tag, false, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
-                        static_cast<long>(code), m_infoReturn.c_str(), m_oraError);
+                        static_cast<long>(code), SystemName::Shown(m_infoReturn).c_str(),
+                        SystemName::Shown(m_oraError).c_str());
         return Fail(tag, false, "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
-                    static_cast<long>(code), m_infoReturn.c_str(), m_oraError);
+                    static_cast<long>(code), SystemName::Shown(m_infoReturn).c_str(),
+                    SystemName::Shown(m_oraError).c_str());
     }
     m_errors.log.DebugLvl(tag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n",
-                          SystemName::Shown(m_infoReturn).c_str(), m_oraError);
+                          SystemName::Shown(m_infoReturn).c_str(), SystemName::Shown(m_oraError).c_str());
     return 0;
 }
 
@@ -67,7 +69,7 @@ int OraInfoRequests::ScnTime(ClOraInfo& info, const std::string& scn, const char
         m_errors.log.DebugLvl(tag, 2, "SCN is empty");
     std::string request;
     if (!OraInfoText::BackupTimeRequest(scn, request))
-        return Fail(tag, false, "SCN [%s] is not a number; no request sent", scn.c_str());
+        return Fail(tag, false, "SCN [%s] is not a number; no request sent", SystemName::Shown(scn).c_str());
     if (Ask(info, request, tag, eScnTime) != 0)
         return -1;
     if (m_infoReturn.empty()) {
@@ -75,7 +77,7 @@ int OraInfoRequests::ScnTime(ClOraInfo& info, const std::string& scn, const char
                            "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] "
                            "oraError=[%s]",
                            static_cast<long>(info.GetOraErrCode()), SystemName::Shown(m_infoReturn).c_str(),
-                           m_oraError);
+                           SystemName::Shown(m_oraError).c_str());
         return 0;
     }
     answered = true;
@@ -94,10 +96,10 @@ int OraInfoRequests::ArchDate(ClOraInfo& info, const std::string& request, const
         const int64_t code = info.GetOraErrCode();
         if (browse && code != 0 && tellRequester(static_cast<unsigned long>(code)) != 0)
             m_errors.log.Debug(tag, "SendBrowseErrToOA() failed.");
-        return Fail(tag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]", answer.c_str(),
-                    OrEmpty(m_oraError));
+        return Fail(tag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]",
+                    SystemName::Shown(answer).c_str(), SystemName::Shown(OrEmpty(m_oraError)).c_str());
     }
-    m_errors.log.Debug(tag, "Returned GetArchFileBkupDate=[%s]", answer.c_str());
+    m_errors.log.Debug(tag, "Returned GetArchFileBkupDate=[%s]", SystemName::Shown(answer).c_str());
     return 0;
 }
 
@@ -107,16 +109,17 @@ int OraInfoRequests::Level(ClOraInfo& info, const char* archFileName, const char
         return 0;
     std::string request;
     if (!OraInfoText::LevelRequest(archFileName, request))
-        return Fail(tag, true, "Archive file name [%s] holds a quote; no request sent", archFileName);
+        return Fail(tag, true, "Archive file name [%s] holds a quote; no request sent",
+                    SystemName::Shown(archFileName).c_str());
     if (MakeErrorBuffer(tag) != 0)
         return -1;
     m_errors.log.Debug(tag, "Calling GetArchFileBkupLevel with archFileName=%s",
                        SystemName::Shown(archFileName).c_str());
     std::string answer;
     if (info.GetArchFileBkupLevel(request, answer, m_oraError) != 0)
-        return Fail(tag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]", answer.c_str(),
-                    OrEmpty(m_oraError));
-    m_errors.log.Debug(tag, "Returned GetArchFileBkupLevel=[%s]", answer.c_str());
+        return Fail(tag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]",
+                    SystemName::Shown(answer).c_str(), SystemName::Shown(OrEmpty(m_oraError)).c_str());
+    m_errors.log.Debug(tag, "Returned GetArchFileBkupLevel=[%s]", SystemName::Shown(answer).c_str());
     if (!answer.empty()) {
         level = OraInfoText::ReadLevel(answer);
         m_errors.log.Debug(tag, " backup level for arch file = %s is %d", SystemName::Shown(archFileName).c_str(),

@@ -257,7 +257,8 @@ TAVError OraBaseContext::FetchBackupOptions()
             // A name with a NUL inside has no value of its own.
             if (SystemName::IsWhole(key) && GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false,
                                                                  m_regSectionName.c_str()) == 0) {
-                ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", SystemName::Shown(key).c_str(), xport);
+                ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", SystemName::Shown(key).c_str(),
+                               SystemName::Shown(xport).c_str());
                 if (xport[0] != '\0') {
                     // Decimal like atoi, but a number beyond the int range is
                     // not taken rather than overflowing.

@@ -171,7 +171,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         SecretText plain;
         const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, c_passwordBuffer, plain);
         if (outcome == ctxpwd::eTooLong)
-            return TooLong(__LINE__, "target " + node.m_instanceName);
+            return TooLong(__LINE__, "target " + SystemName::Shown(node.m_instanceName));
         if (outcome == ctxpwd::eNotDeciphered)
             return Fail(__LINE__, MakeString(c_nodeDecipherFailed, SystemName::Shown(node.m_instanceName).c_str()));
         if (outcome == ctxpwd::eDecipheredEmpty)

@@ -142,7 +142,7 @@ int OraBaseContext::PopulateOSCSubclient()
                               Req::c_instanceCheck);
     std::string input;
     request.serialize(input);
-    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", input.c_str());
+    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", SystemName::Shown(input).c_str());
 
     App_ExecuteSP procedure;
     std::string output;

@@ -106,7 +106,7 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
         Ev().Debug(tag, "Fetch value for key [%s] failed. May be first job on client", c_syncSwitchName);
         syncSwitch.clear();
     }
-    Ev().DebugLvl(tag, 3, "key=[%s]", syncSwitch.c_str());
+    Ev().DebugLvl(tag, 3, "key=[%s]", SystemName::Shown(syncSwitch).c_str());
     if (!syncSwitch.empty() && syncSwitch != "y" && syncSwitch != "Y")
         return TAVError::Success();
 
@@ -143,12 +143,12 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
                 continue;
             }
             if (SystemName::HoldsControl(value)) {
-                Ev().Error(tag, c_refusedControl, name.c_str());
+                Ev().Error(tag, c_refusedControl, SystemName::Shown(name).c_str());
                 continue;
             }
             const size_t longest = ValueBuffer(name) - 1;
             if (value.size() > longest) {
-                Ev().Error(tag, c_refusedLength, name.c_str(), longest);
+                Ev().Error(tag, c_refusedLength, SystemName::Shown(name).c_str(), longest);
                 continue;
             }
             Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", SystemName::Shown(name).c_str(),

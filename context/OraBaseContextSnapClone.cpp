@@ -70,7 +70,7 @@ bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::s
     if (homeOwner.empty()) {
         const CXqError error = OracleHomeOwner::Find(event, serverExecutable, homeOwner);
         if (error.IsError()) {
-            refusal = "the owner of the clone's Oracle home is not known: " + error.AsString();
+            refusal = "the owner of the clone's Oracle home is not known: " + SystemName::Shown(error.AsString());
             return false;
         }
     }
@@ -120,7 +120,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (clone.m_oraOSUser.empty()) {
         const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
-            ctxlog::Writer(-1, c_sig, __LINE__, "%s", err.AsString().c_str());
+            ctxlog::Writer(-1, c_sig, __LINE__, "%s", SystemName::Shown(err.AsString()).c_str());
             return Failure(__LINE__, MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
         clone.m_oraOSUser = homeOwner;

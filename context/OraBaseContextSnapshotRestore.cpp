@@ -325,7 +325,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
                 if (fetched.IsError()) {
                     Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
-                               fetched.AsString().c_str());
+                               SystemName::Shown(fetched.AsString()).c_str());
                     return JobInfoUnread(__LINE__, first.m_jobId);
                 } else if (jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                             JobManager::JobInfo::c_flagsCheck) &
@@ -351,7 +351,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
             if (fetched.IsError()) {
                 Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
-                           fetched.AsString().c_str());
+                           SystemName::Shown(fetched.AsString()).c_str());
                 return JobInfoUnread(__LINE__, first.m_jobId);
             }
             const int64_t flags = jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
@@ -668,14 +668,14 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
     ctxlog::Writer(3, sig, __LINE__, "Before reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 7)
         for (const ArchFileListByTimeElement_t& e : files)
-            ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
-                           e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
+            ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, SystemName::Shown(e.m_name).c_str(), e.m_jobId,
+                           e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
     archorder::NewestJobFirst(files);
     ctxlog::Writer(3, sig, __LINE__, "After reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
         for (const ArchFileListByTimeElement_t& e : files)
-            ctxlog::Writer(3, sig, __LINE__, format, e.m_archFileId, e.m_name.c_str(), e.m_jobId, e.m_snapData,
-                           e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
+            ctxlog::Writer(3, sig, __LINE__, format, e.m_archFileId, SystemName::Shown(e.m_name).c_str(), e.m_jobId,
+                           e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
     return 0;
 }
 

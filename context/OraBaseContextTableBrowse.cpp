@@ -271,7 +271,7 @@ TAVError OraBaseContext::GetBrowsePath()
         std::string xml;
         if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
             responses.serialize(xml);
-            ctxlog::Writer(9, c_sig, __LINE__, "response brXml %s", xml.c_str());
+            ctxlog::Writer(9, c_sig, __LINE__, "response brXml %s", SystemName::Shown(xml).c_str());
         }
         if (ReadTblBrowseResult(&responses) != 0) {
             if (xml.empty())
@@ -279,7 +279,7 @@ TAVError OraBaseContext::GetBrowsePath()
             return Failure(__LINE__,
                            MakeString("Browsing Index data for list of tables selected resulted in incomplete "
                                       "response:[%s]",
-                                      xml.c_str()));
+                                      SystemName::Shown(xml).c_str()));
         }
     } else {
         typedef Indexing::BrowseRequestV1 V1;

@@ -159,7 +159,7 @@ bool CopyingUser(const OracleProp_t& record, OracleInstance& instance, EvEvent* 
     }
     const CXqError error = OracleHomeOwner::Find(event, home + c_serverExecutableLeaf, user);
     if (error.IsError()) {
-        refusal = std::string(c_noOracleUser) + ": " + error.AsString();
+        refusal = std::string(c_noOracleUser) + ": " + SystemName::Shown(error.AsString());
         return false;
     }
     return true;

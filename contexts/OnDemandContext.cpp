@@ -77,7 +77,7 @@ TAVError OnDemandContext::GetScriptsForODInstances()
             Ev().Debug("OnDemandContext::GetScriptsForODInstances",
                        "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
                        "for script",
-                       line.c_str());
+                       SystemName::Shown(line).c_str());
             continue;
         }
         m_instanceScripts.push_back(InstScript{line.substr(0, separator), line.substr(separator + 1)});

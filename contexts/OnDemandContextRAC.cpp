@@ -102,7 +102,7 @@ TAVError OnDemandContextRAC::GetScriptsForODInstances()
             Ev().Debug("OnDemandContextRAC::GetScriptsForODInstances",
                        "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
                        "for script",
-                       line.c_str());
+                       SystemName::Shown(line).c_str());
             continue;
         }
         std::string script = line.substr(separator + 1);

@@ -181,7 +181,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             std::string owner;
             const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
             if (ownerError.IsError()) {
-                ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", ownerError.AsString().c_str());
+                ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", SystemName::Shown(ownerError.AsString()).c_str());
                 result =
                     ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                     MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
@@ -273,7 +273,7 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), path, owner);
     if (ownerError.IsError()) {
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       SystemName::Shown(path).c_str(), ownerError.AsString().c_str());
+                       SystemName::Shown(path).c_str(), SystemName::Shown(ownerError.AsString()).c_str());
         return -1;
     }
     prop.m_oraOSUser = owner;

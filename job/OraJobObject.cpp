@@ -4,6 +4,8 @@
 #include <new>
 #include <string>
 
+#include "common/SystemName.h"
+
 namespace {
 
 const int32_t c_backupPendingCause = 0x13000537;
@@ -261,7 +263,7 @@ void OraJobObject::setOraBackupParameters(char* text)
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
-        m_event->Debug(tag, "Backup completion time and next change [%s]", text ? text : "");
+        m_event->Debug(tag, "Backup completion time and next change [%s]", SystemName::Shown(text).c_str());
         m_jobObjectB->setOraBackupParameters(text);
     } else {
         m_event->Debug(tag, "setOraBackupParameters() can not be called for not backup mode");
@@ -356,7 +358,7 @@ int32_t OraJobObject::SetBkpInstStatus(const std::vector<oracleBkpInstance>& ins
     const oracleBkpInstance& first = instances.front();
     if (first.kind == c_activeFileKind || first.kind == c_activeFileKindToo) {
         m_jobObjectB->setRCID(0);
-        m_event->Debug(tag, "setActiveFile(%s", first.text.c_str());
+        m_event->Debug(tag, "setActiveFile(%s", SystemName::Shown(first.text).c_str());
         m_jobObjectB->setActiveFile(first.text.c_str());
     } else {
         m_jobObjectB->sendMultiOracleDone(instances, 0, nullptr);

@@ -51,7 +51,7 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
             m_connected = true;
             return 0;
         }
-        Ev().Error(tag, failureFormat, error.AsString().c_str(), static_cast<int>(channel));
+        Ev().Error(tag, failureFormat, SystemName::Shown(error.AsString()).c_str(), static_cast<int>(channel));
         KyMilliSleep(c_attachRetryMs);
         if (KyGetTime() > deadline)
             break;
@@ -138,7 +138,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         CXqError error = main->Listen(service, CSessionPort(0, 0), 0);
         if (error.IsError()) {
             Ev().Error(tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
-                       error.AsString().c_str(), static_cast<int>(channel));
+                       SystemName::Shown(error.AsString()).c_str(), static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
@@ -147,8 +147,8 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         bool timedOut = false;
         error = main->Accept(peer.get(), timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
-            Ev().Error(tag, "CKyNetwork::Accept() returned error %s for channel %d", error.AsString().c_str(),
-                       static_cast<int>(channel));
+            Ev().Error(tag, "CKyNetwork::Accept() returned error %s for channel %d",
+                       SystemName::Shown(error.AsString()).c_str(), static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
@@ -178,7 +178,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
     slot->session = session;
     const CXqError error = session->ReplyAttach(c_replyAttachTimeoutSec, nullptr);
     if (error.IsError()) {
-        Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString().c_str());
+        Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", SystemName::Shown(error.AsString()).c_str());
         RefuseAttach(*session, error.GetErrorCode());
         slot->attachFailed = true;
         return -1;

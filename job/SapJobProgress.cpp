@@ -222,7 +222,7 @@ double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase
 {
     if (!KnownInterface(m_interface)) {
         m_event->Debug(c_tag, "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n",
-                       m_interface.c_str());
+                       SystemName::Shown(m_interface).c_str());
         return 0;
     }
     if (!m_restore) {
@@ -338,7 +338,8 @@ void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
         }
         if (sapJobProgressDebug)
             m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] starts, cumulative expected %llu",
-                              kycast::lld(m_jobId), phase.c_str(), static_cast<unsigned long long>(m_cumulative));
+                              kycast::lld(m_jobId), SystemName::Shown(phase).c_str(),
+                              static_cast<unsigned long long>(m_cumulative));
         if (m_jobClient && !m_restore && m_PercentCompleted > 0)
             m_jobClient->updateJobProgress(static_cast<int32_t>(m_PercentCompleted));
     } catch (...) {
@@ -361,8 +362,8 @@ void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, in
         calculated = calculated / (c_wholeJob / max);
         if (sapJobProgressDebug)
             m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] count %llu calculated %f max %f",
-                              kycast::lld(m_jobId), phase.c_str(), static_cast<unsigned long long>(count), calculated,
-                              max);
+                              kycast::lld(m_jobId), SystemName::Shown(phase).c_str(),
+                              static_cast<unsigned long long>(count), calculated, max);
         if (m_jobClient && timeToUpdateByTime() && m_PercentCompleted < calculated && calculated <= max &&
             calculated > 0 && calculated < c_wholeJob)
             Report(calculated);
@@ -390,7 +391,7 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     std::string refusal;
     if (!OwnerOnlyFile::Write(path, text, OwnerOnlyFile::eSharedFolder, refusal))
         m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), SystemName::Shown(path).c_str(),
-                       phase.c_str());
+                       SystemName::Shown(phase).c_str());
     if (m_jobClient && total > 0)
         Report(total);
 }

@@ -74,17 +74,17 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Error(c_tag,
                        "Command id [%.*s] cannot name a service; the job is "
                        "registered without one",
-                       static_cast<int>(c_commandIdSize - 1), id.c_str());
+                       static_cast<int>(c_commandIdSize - 1), SystemName::Shown(id).c_str());
             return -1;
         }
         std::memcpy(m_commandID, id.c_str(), id.size() + 1);
-        Ev().Debug(c_tag, "Command Id set %s ", m_commandID);
+        Ev().Debug(c_tag, "Command Id set %s ", SystemName::Shown(m_commandID).c_str());
         return 0;
     };
 
     char skip[c_valueSize] = {};
     if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
-        Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", skip);
+        Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", SystemName::Shown(skip).c_str());
         if (skip[0] == 'Y' || skip[0] == 'y') {
             Ev().Debug(c_tag, "Single command line jobID feature has been disabled "
                               "by sSKIPSINGLEJOBID registry key");
@@ -219,18 +219,18 @@ int OraAgentBase::GetCommandId(const char* name)
     m_oraInfoReturn.clear();
     char errorText[OraInfoBase::c_sqlErrorSize] = {};
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0) {
-        Ev().Debug(c_tag, "Executing sql script failed with an error %s", errorText);
+        Ev().Debug(c_tag, "Executing sql script failed with an error %s", SystemName::Shown(errorText).c_str());
         return -1;
     }
     if (m_oraInfoReturn.empty()) {
         Ev().Debug(c_tag,
                    "Query executed successfully but result of query is empty %s  "
                    "errStr %s ",
-                   statement, errorText);
+                   statement, SystemName::Shown(errorText).c_str());
         return -1;
     }
     Ev().Debug(c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
-               SystemName::Shown(m_oraInfoReturn).c_str(), errorText);
+               SystemName::Shown(m_oraInfoReturn).c_str(), SystemName::Shown(errorText).c_str());
     Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", SystemName::Shown(sid).c_str(), SystemName::Shown(dbName).c_str());
 
     CommandIdText::SessionAnswer answer;
@@ -251,6 +251,6 @@ int OraAgentBase::GetCommandId(const char* name)
     Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", SystemName::Shown(answer.pid).c_str());
     const int stored = store(Upper(id));
     if (stored == 0)
-        Ev().Debug(c_tag, "Command Id retived is  %s ", m_commandID);
+        Ev().Debug(c_tag, "Command Id retived is  %s ", SystemName::Shown(m_commandID).c_str());
     return stored;
 }

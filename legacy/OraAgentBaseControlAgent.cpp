@@ -114,7 +114,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Debug(c_tag, "GetTrelvanBaseTempPath() failed ");
         return -1;
     }
-    Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", temp);
+    Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", SystemName::Shown(temp).c_str());
     const std::string lockFile = std::string(temp) + ControlAgentLink::c_servicePrefix + commandId;
     if (lockFile.size() >= c_pathSize) {
         Ev().Error(c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
@@ -189,7 +189,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                                                                     : ControlAgentLink::c_defaultBackupSet;
         if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
             Ev().Debug(c_tag, "Finding RAC psuedo client for physical client[%d] instanceName[%s]",
-                       static_cast<int>(m_initArgs.clientId), m_commandID);
+                       static_cast<int>(m_initArgs.clientId), SystemName::Shown(m_commandID).c_str());
             uint64_t pseudoClientId = 0;
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
@@ -212,10 +212,11 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                            "Found RAC psuedo client[name=%s id=%ld] for physical client[%u] instanceName[%s] "
                            "destHostName[%s]",
                            SystemName::Shown(dstClientName).c_str(), static_cast<long>(pseudoClientId),
-                           m_initArgs.clientId, m_commandID, SystemName::Shown(dstClientName).c_str());
+                           m_initArgs.clientId, SystemName::Shown(m_commandID).c_str(),
+                           SystemName::Shown(dstClientName).c_str());
             } else {
                 Ev().Debug(c_tag, "RAC pseudo client NOT found. Physical client[%d] instanceName[%s] destHostName[%s]",
-                           static_cast<int>(m_initArgs.clientId), m_commandID,
+                           static_cast<int>(m_initArgs.clientId), SystemName::Shown(m_commandID).c_str(),
                            SystemName::Shown(dstClientName).c_str());
             }
         }
@@ -228,7 +229,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             Ev().Error(c_tag,
                        "Default instance name passed is NULL using the command Id KyOraSID paramater[%s] as "
                        "instanceName",
-                       m_commandID);
+                       SystemName::Shown(m_commandID).c_str());
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
         const std::string dstClient = dstClientName ? dstClientName : "";
@@ -261,7 +262,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             if (client.lookup() != 0 || client.getClientName(clientName) != 0)
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";
-            Ev().Debug(c_tag, "Err msg %s. Error code: %d ", text, reply.m_errorCode);
+            Ev().Debug(c_tag, "Err msg %s. Error code: %d ", SystemName::Shown(text).c_str(), reply.m_errorCode);
             if (reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters)
                 std::snprintf(m_failureText, sizeof(m_failureText), c_failedMediaParams, text, instance.c_str(),
                               clientName.c_str());

@@ -61,13 +61,14 @@ int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
     const std::string lang = NlsSettings::Lang(oraSid, source);
     if (source == NlsSettings::eForSid) {
         Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s",
-                   SystemName::Shown(NlsSettings::SidLangName(oraSid)).c_str(), lang.c_str());
+                   SystemName::Shown(NlsSettings::SidLangName(oraSid)).c_str(), SystemName::Shown(lang).c_str());
     } else {
         Ev().Error(c_nlsTag, "fetching registry key NLS_LANG");
         if (source == NlsSettings::eGeneral)
-            Ev().Debug(c_nlsTag, "NLS_LANG Registry Key  set to %s", lang.c_str());
+            Ev().Debug(c_nlsTag, "NLS_LANG Registry Key  set to %s", SystemName::Shown(lang).c_str());
         else
-            Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s", lang.c_str());
+            Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s",
+                       SystemName::Shown(lang).c_str());
     }
     std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
     return 0;
@@ -78,7 +79,8 @@ int OraAgentBase::GetNlsDateFormat(char* buffer)
     bool found = false;
     const std::string format = NlsSettings::DateFormat(found);
     if (found)
-        Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_dateFormatVariable, format.c_str());
+        Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_dateFormatVariable,
+                   SystemName::Shown(format).c_str());
     std::snprintf(buffer, c_nlsSize, "%s", format.c_str());
     return 0;
 }
@@ -111,7 +113,7 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
 
     if (!E::Set(c_nlsLangVariable, nlsLang, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
-    Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", dateFormat);
+    Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", SystemName::Shown(dateFormat).c_str());
     if (!E::Set(c_dateFormatVariable, dateFormat, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);

@@ -63,8 +63,9 @@ int OraAgentBase::NotifyVarnhubJobContinue()
 void OraAgentBase::SetFullOfflineBackup()
 {
     const bool fullLevel = m_initArgs.level == KYBKPLEVEL_FULL;
-    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d m_backup=%d m_dataBackup=%d.", m_oraMode,
-                  m_initArgs.level, static_cast<int>(m_backup), m_dataBackup ? 1 : 0);
+    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d m_backup=%d m_dataBackup=%d.",
+                  SystemName::Shown(m_oraMode).c_str(), m_initArgs.level, static_cast<int>(m_backup),
+                  m_dataBackup ? 1 : 0);
     if (m_backup == c_roleBackup && m_dataBackup && fullLevel && JobReports::IsMountedFull(m_oraMode, m_rmanScript))
         m_fullOfflineBackup = true;
     Ev().DebugLvl(c_offlineTag, 2, "m_fullOfflineBackup=%d.", m_fullOfflineBackup ? 1 : 0);

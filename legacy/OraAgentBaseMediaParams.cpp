@@ -93,7 +93,7 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         // A value ends at a NUL, as the data path's texts do.
         const std::string value = Trim(line.substr(0, std::strlen(line.c_str())));
         dataPath->*header->field = value;
-        Ev().Debug(c_parseTag, header->log, value.c_str());
+        Ev().Debug(c_parseTag, header->log, SystemName::Shown(value).c_str());
         dataPath->m_valid = true;
     }
     return 0;
@@ -116,6 +116,6 @@ int OraAgentBase::CheckForDataPathRelatedErrors(KYJobSubmitError code, const cha
         m_ctrlAgentJobErr.m_errorText = m_ctrlAgentJobErrText.c_str();
     }
     Ev().Debug(c_errorsTag, "Error code:[%d] Error msg:[%s]", code,
-               m_ctrlAgentJobErr.m_errorText ? m_ctrlAgentJobErr.m_errorText : "");
+               SystemName::Shown(m_ctrlAgentJobErr.m_errorText).c_str());
     return 0;
 }

@@ -20,9 +20,12 @@
 #include "common/TaskOptionIds.h"
 #include "common/host/HostUsers.h"
 #include "context/DuplicateTargetProp_t.h"
+#include "event/CLogWriterInterface.h"
+#include "event/standin/SimLogWriter.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
+#include "support/ForgedText.h"
 #include "support/ReadAnswers.h"
 
 namespace {
@@ -31,6 +34,8 @@ using namespace taskopt::restore;
 
 typedef OraBaseContext C;
 
+// The log writer's most detailed level: every line is written.
+const int c_everyDetail = 7;
 const char* const c_section = "OracleAgent";
 const char* const c_oracleUser = "nobody";
 const char* const c_orabaseOutput = "/u01/app/base";
@@ -247,6 +252,41 @@ TEST_F(ContextEnvironmentTest, OrabaseRuns)
         EXPECT_EQ(said.at("failedLine"), c.failedLine ? "1" : "0");
         EXPECT_EQ(said.at("noBaseLine"), *c.expected ? "0" : "1");
         EXPECT_EQ(said.at("env.ORACLE_HOME"), m_oracleHome);
+    }
+}
+
+// What the utility writes to its standard error reaches the log only in its
+// shown form, whether the run fails or not.
+TEST_F(ContextEnvironmentTest, OrabaseErrorOutputIsLoggedShown)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"failed run", "#!/bin/sh\nprintf 'bad\\n2026 INFO forged\\033[2J' >&2\nexit 3\n", ""},
+        {"successful run", "#!/bin/sh\nprintf 'bad\\n2026 INFO forged\\033[2J' >&2\necho /u01/b\n", "/u01/b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteOrabase(c.script);
+        const auto said = InChild([&](std::ostringstream& out) {
+            auto* writer = dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get());
+            if (writer)
+                writer->SetLogLevel(c_everyDetail);
+            std::string base;
+            agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c_oracleUser);
+            out << "base=" << base << '\n';
+            // The failed run's line and the successful run's one.
+            out << "shown="
+                << (Sim().HasLog(std::string("error [bad") + forged::c_shown + "]") ||
+                    Sim().HasLog(std::string("error[bad") + forged::c_shown + "]"))
+                << '\n';
+            out << "raw=" << Sim().HasLog(forged::c_text) << '\n';
+        });
+        EXPECT_EQ(said.at("base"), c.expected);
+        EXPECT_EQ(said.at("shown"), "1");
+        EXPECT_EQ(said.at("raw"), "0");
     }
 }
 

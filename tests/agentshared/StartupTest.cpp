@@ -14,6 +14,7 @@
 #include "agentshared/BothAgents.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
+#include "support/ForgedText.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -249,6 +250,19 @@ TYPED_TEST(StartupTest, DebugRunLogsEveryArgumentButTheToken)
     for (const auto& call : this->Sim().Calls())
         EXPECT_EQ(call.ToString().find("s3cr3t"), std::string::npos) << call.ToString();
     EXPECT_EQ(StartupOf<TypeParam>::Token(agent), "s3cr3t-t0ken");
+}
+
+// An argument reaches the log only in its shown form; whether start-up takes
+// it is another matter.
+TYPED_TEST(StartupTest, DebugRunLogsArgumentsShown)
+{
+    typename TypeParam::Agent agent;
+    agent.m_debug = true;
+    const std::string word = std::string("cl1") + forged::c_text;
+    Words words{"agent", "BACKUP", "-cn", word.c_str()};
+    this->Start(agent, words);
+    EXPECT_TRUE(this->Sim().HasLog(std::string("argv[3]=<cl1") + forged::c_shown + ">\n"));
+    EXPECT_FALSE(this->Sim().HasLog(forged::c_text));
 }
 
 TYPED_TEST(StartupTest, StartUpFailures)

@@ -22,6 +22,7 @@
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 #include "support/ChildProcess.h"
+#include "support/ForgedText.h"
 #include "support/ReadAnswers.h"
 #include "support/TestOracleUser.h"
 #include "tav/ASMMirrorInfo.h"
@@ -1076,6 +1077,35 @@ TEST_F(RestoreOptionsTest, PdbCloneFailures)
         EXPECT_TRUE(err.IsAlreadySent());
         OracleRstRenameInfoListPtr list = rc.GetRestoreRenameInfoListPtr();
         EXPECT_EQ(list ? list->size() : 0u, c.entries) << c.name;
+    }
+}
+
+// The restore task's PDB clone texts reach the log only in their shown form,
+// whether they are messages or not.
+TEST_F(RestoreOptionsTest, PdbCloneTextsAreLoggedShown)
+{
+    auto* writer = dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get());
+    ASSERT_NE(writer, nullptr);
+    writer->SetLogLevel(c_everyDetail);
+    const std::shared_ptr<void> quiet(nullptr, [writer](void*) { writer->SetLogLevel(0); });
+    const struct {
+        const char* name;
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        // XML carries no escape character: a message holds the line break only.
+        {"a message", RenameXml(1, "PDB1\n2026 INFO forged", "B", "C"), "PDB1\\x0A2026 INFO forged"},
+        {"no message", std::string("<nonsense") + forged::c_text,
+         std::string("Failed to unserialize string [<nonsense") + forged::c_shown + "]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Task().SetListOption(c_jobId, c_optPdbCloneList, {c.text});
+        RestoreContext& rc = MakeRestore();
+        rc.SetExtendedRestoreOptions(1);
+        rc.PopulateRenameInfoDetails();
+        EXPECT_TRUE(Sim().HasLog(c.logged));
+        EXPECT_FALSE(Sim().HasLog("\n2026 INFO forged"));
     }
 }
 

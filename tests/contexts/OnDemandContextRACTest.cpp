@@ -8,6 +8,7 @@
 #include "sim/SimJobManager.h"
 #include "sim/SimScheduler.h"
 #include "support/FaultSweep.h"
+#include "support/ForgedText.h"
 #include "support/ReadAnswers.h"
 
 namespace {
@@ -141,6 +142,18 @@ TEST_F(OnDemandContextRACTest, ScriptsAfterTheLogin)
     EXPECT_EQ(scripts[1].m_instanceName, "DEV");
     EXPECT_EQ(scripts[1].m_script, "run { backup archivelog all; }");
     EXPECT_EQ(scripts[2].m_script, "b@c");
+}
+
+// The server's content line reaches the log only in its shown form.
+TEST_F(OnDemandContextRACTest, ContentLineWithoutSeparatorIsLoggedShown)
+{
+    Content({std::string("no separator") + forged::c_text});
+    auto ctx = OnDemand(c_dataBackup);
+    ASSERT_FALSE(ctx->GetODInstanceList().IsError());
+    ASSERT_FALSE(ctx->GetScriptsForODInstances().IsError());
+    EXPECT_TRUE(ctx->GetInstanceScripts().empty());
+    EXPECT_TRUE(Sim().HasLog(std::string("found in string = [no separator") + forged::c_shown + "] when parsing"));
+    EXPECT_FALSE(Sim().HasLog(forged::c_text));
 }
 
 TEST_F(OnDemandContextRACTest, EachRecordCarriesItsOwnDatabase)

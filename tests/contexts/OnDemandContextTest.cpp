@@ -9,6 +9,7 @@
 #include "contexts/OnDemandContext.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimScheduler.h"
+#include "support/ForgedText.h"
 
 namespace {
 
@@ -87,6 +88,18 @@ TEST_F(OnDemandContextTest, ContentLinesSplitAtTheFirstPlus)
     }
     EXPECT_TRUE(Sim().HasLog("Skipping the instance because there is no seperator '+' found in string = "
                              "[NOSEPARATOR] when parsing for script"));
+}
+
+// The server's content line reaches the log only in its shown form.
+TEST_F(OnDemandContextTest, ContentLineWithoutSeparatorIsLoggedShown)
+{
+    Content({std::string("NOSEPARATOR") + forged::c_text});
+    auto ctx = Backup();
+    ASSERT_FALSE(ctx->GetODInstanceList().IsError());
+    ASSERT_FALSE(ctx->GetScriptsForODInstances().IsError());
+    EXPECT_TRUE(ctx->GetInstanceScripts().empty());
+    EXPECT_TRUE(Sim().HasLog(std::string("found in string = [NOSEPARATOR") + forged::c_shown + "] when parsing"));
+    EXPECT_FALSE(Sim().HasLog(forged::c_text));
 }
 
 TEST_F(OnDemandContextTest, PreparationBuildsOneRecordPerMatchingInstanceAndLine)
