@@ -4,10 +4,11 @@
 # job reports; then a backup through the older agent (--legacy) on the same
 # scenario. Exits non-zero when a step fails.
 #
-#   bash scripts/demo.sh [--home <folder>]
+#   bash scripts/demo.sh
+#   bash scripts/demo.sh --home /root/demo-home
 #
-# The jobs share one client installation: <folder> (kept as it is from one
-# run to the next), else $BUILD_DIR/demo-home, made afresh on each run. Their
+# The jobs share one client installation: the --home folder (kept as it is
+# from one run to the next), else $BUILD_DIR/demo-home, made afresh on each run. Their
 # debug lines are appended to demo.log in it; ORA_DEBUG_STDERR=1 also shows
 # them on stderr.
 set -euo pipefail
@@ -27,10 +28,11 @@ while [ $# -gt 0 ]; do
     --home)
       [ -z "$home" ] || { echo "demo: --home is given twice" >&2; usage; }
       [ $# -ge 2 ] && [ -n "$2" ] || { echo "demo: --home needs a folder" >&2; usage; }
+      case $2 in -*) echo "demo: --home needs a folder, not $2" >&2; usage ;; esac
       home=$2
       shift 2
       ;;
-    *) usage ;;
+    *) echo "demo: unknown option $(printf '%q' "$1")" >&2; usage ;;
   esac
 done
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,14 +10,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "common/SystemName.h"
 #include "common/SystemWords.h"
+#include "common/files/PathWalk.h"
+#include "common/host/FileDescriptor.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/Section.h"
 #include "sim/SimScenarioJobs.h"
@@ -47,49 +51,135 @@ const std::pair<const char*, const char*> c_folders[] = {
 // The file under the root that keeps the jobs' debug lines.
 const char c_debugLogFile[] = "/demo.log";
 
-// Makes the folders under `root` and points the stand-ins at them. `root`
-// itself, when it is there, must be a folder of this user that nobody else
-// can write to; a folder made here is owner-only, and one that is already
-// there is used only as it is, a real folder of this user closed to others:
-// no mode is ever changed. `empty` removes what they held first (a run of its
-// own); else they keep it, like a client's installation from one job to the
-// next. Answers what was wrong, or an empty text.
-inline std::string MakeFolders(const std::string& root, bool empty)
+// The home of a run and its folders, held open for as long as the stand-ins
+// use them by name.
+struct HeldFolders {
+    FileDescriptor home;
+    std::vector<FileDescriptor> folders;
+};
+
+// Runs between the home's check and the first use of it. Empty but in tests,
+// which swap the home for a link there.
+typedef std::function<void(const std::string& root)> BetweenCheckAndUse;
+inline BetweenCheckAndUse& CheckHook()
 {
-    std::error_code failed;
-    const std::filesystem::path parent = std::filesystem::path(root).parent_path();
-    if (!parent.empty())
-        std::filesystem::create_directories(parent, failed);
-    if (failed)
-        return "cannot make folder " + parent.string() + ": " + failed.message();
-    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST)
-        return "cannot make folder " + root + ": " + std::strerror(errno);
-    struct stat st {};
-    if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return root + " is not a folder";
-    if (st.st_uid != ::geteuid())
-        return "folder " + root + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return "folder " + root + " is open to others' writes (mode " + mode + ")";
+    static BetweenCheckAndUse hook;
+    return hook;
+}
+
+inline std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Removes `name` in `folderFd` and, when it is a folder, what it holds,
+// never through a link.
+inline void RemoveTreeAt(int folderFd, const char* name)
+{
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOTDIR || errno == ELOOP)
+            ::unlinkat(folderFd, name, 0);
+        return;
     }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            RemoveTreeAt(::dirfd(dir), entry->d_name);
+    ::closedir(dir);
+    ::unlinkat(folderFd, name, AT_REMOVEDIR);
+}
+
+// The folder `parts` name, reached from the root through folders only root or
+// this user could change, made with mode 0700 where it is missing.
+inline FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal)
+{
+    for (size_t count = 1; count <= parts.size(); ++count) {
+        std::string missing;
+        FileDescriptor reached = PathWalk::Walk(parts, count, PathWalk::eTrustedFolders, missing);
+        if (reached.IsOpen() || errno != ENOENT)
+            continue;
+        const FileDescriptor parent = PathWalk::Walk(parts, count - 1, PathWalk::eTrustedFolders, refusal);
+        if (!parent.IsOpen())
+            return FileDescriptor();
+        if (::mkdirat(parent.Get(), parts[count - 1].c_str(), 0700) != 0 && errno != EEXIST) {
+            refusal = "cannot make folder " + SystemName::Shown(parts[count - 1]) + ": " + std::strerror(errno);
+            return FileDescriptor();
+        }
+    }
+    return PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+}
+
+// Makes the folders under `root` and points the stand-ins at them. Every
+// folder from "/" to `root` must be a real folder (no link) of root or this
+// user that nobody else can write to (a sticky one aside), and `root` itself
+// one of this user closed to others' writes; a folder made here is
+// owner-only, and one that is already there is used only as it is, a real
+// folder of this user closed to others: no mode is ever changed. The home is
+// held open and everything under it is made, checked and opened relative to
+// it; the stand-ins get the checked names, which only root or this user
+// could change, and the name is checked to still reach the held home when
+// they get it. `empty` removes what they held first (a run of its own); else
+// they keep it, like a client's installation from one job to the next.
+// Answers what was wrong, or an empty text.
+inline std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held)
+{
+    std::string refusal;
+    if (!PathWalk::IsConfined(root, refusal))
+        return refusal;
+    const std::string shown = SystemName::Shown(root);
+    const std::vector<std::string> parts = PathWalk::Components(root);
+    held.home = WalkMaking(parts, refusal);
+    if (!held.home.IsOpen())
+        return shown + ": " + refusal;
+    struct stat st {};
+    if (::fstat(held.home.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return shown + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "folder " + shown + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "folder " + shown + " is open to others' writes (mode " + ModeText(st.st_mode) + ")";
+    if (CheckHook())
+        CheckHook()(root);
     const std::string under = root == "/" ? std::string() : root;
     for (const auto& folder : c_folders) {
-        const std::string dir = under + folder.second;
+        const char* name = folder.second + 1;
+        const std::string dir = SystemName::Shown(under + folder.second);
         if (empty)
-            std::filesystem::remove_all(dir, failed);
-        if (::mkdir(dir.c_str(), 0700) == 0) {
-            // Made here: the owner's bits that the umask took are put back.
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_all, failed);
-        } else if (errno != EEXIST) {
+            RemoveTreeAt(held.home.Get(), name);
+        const bool made = ::mkdirat(held.home.Get(), name, 0700) == 0;
+        if (!made && errno != EEXIST)
             return "cannot make folder " + dir + ": " + std::strerror(errno);
-        }
-        const std::string refusal = StandinSettings::NotOwnerOnly(dir);
-        if (!refusal.empty())
-            return refusal;
-        setenv(folder.first, dir.c_str(), 1);
+        FileDescriptor fd(::openat(held.home.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat sub {};
+        if (!fd.IsOpen() && (errno == ELOOP || errno == ENOTDIR))
+            return dir + " is not a folder (no link is followed)";
+        if (!fd.IsOpen() || ::fstat(fd.Get(), &sub) != 0)
+            return dir + ": " + std::strerror(errno);
+        // Made here: the owner's bits that the umask took are put back.
+        if (made && ::fchmod(fd.Get(), 0700) == 0)
+            sub.st_mode = (sub.st_mode & ~07777) | 0700;
+        if (sub.st_uid != ::geteuid())
+            return "folder " + dir + " belongs to user id " + std::to_string(sub.st_uid) + ", not to this user (" +
+                   std::to_string(::geteuid()) + ")";
+        if ((sub.st_mode & 077) != 0)
+            return "folder " + dir + " is open to others (mode " + ModeText(sub.st_mode) +
+                   "); a folder this program did not make keeps its mode: use one of mode 0700";
+        held.folders.push_back(std::move(fd));
     }
+    // The names go out only while they still reach the folders checked.
+    const FileDescriptor now = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+    struct stat named {};
+    if (!now.IsOpen() || ::fstat(now.Get(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+        return "folder " + shown + " was replaced while it was set up";
+    for (const auto& folder : c_folders)
+        setenv(folder.first, (under + folder.second).c_str(), 1);
     return std::string();
 }
 

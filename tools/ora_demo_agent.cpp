@@ -11,7 +11,8 @@
 // files, fileMB, secondsPerFile, status). Everything the run writes goes to a
 // private folder that is removed at the end, or with --home to a folder that
 // stays, like a client's installation from one job to the next, where the
-// job's debug lines are appended to demo.log. The exit code is 0 when every
+// job's debug lines are appended to demo.log, each with its time, after a
+// line that names the job and the process. The exit code is 0 when every
 // step of the job succeeded, 1 when one failed, and 2 when what the user gave
 // (options, settings, folders, the scenario) cannot be used.
 
@@ -19,13 +20,14 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -35,6 +37,9 @@
 
 #include "agent/OraAgentBase20.h"
 #include "common/OracleProp_t.h"
+#include "common/SystemName.h"
+#include "common/files/PathWalk.h"
+#include "common/host/FileDescriptor.h"
 #include "event/EvEvent.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
@@ -57,9 +62,12 @@ using demorun::Shown;
 
 const char* const c_homeOption = "--home";
 const char* const c_legacyOption = "--legacy";
+// The core's host services read it; an empty or relative value counts as not set.
+const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
 // The exit code when what the user gave (options, settings, folders, the
 // scenario) cannot be used; a job that fails exits 1.
 const int c_exitRefused = 2;
+const long c_nsPerMs = 1000000;
 
 // The job-mode bits a reader cares about, by name.
 const std::pair<unsigned long long, const char*> c_modeNames[] = {
@@ -86,20 +94,37 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
     {KY_APPTYPE_MYSQL, "MySQL"},   {KY_APPTYPE_DOCUMENTUM, "Documentum"},     {KY_APPTYPE_SAP_HANA, "SAP HANA"},
 };
 
-// The scenario's jobs, and the local client's configuration (written only
-// where it differs from what the client has).
-void RegisterDemoSections()
+// A registry value of the local client's configuration: section, name, value.
+struct LocalValue {
+    std::string section;
+    std::string name;
+    std::string value;
+};
+
+// The scenario's jobs, and the local client's configuration, kept aside:
+// nothing reaches the kept home's registry before the whole file is checked.
+void RegisterDemoSections(std::vector<LocalValue>& local)
 {
     sim::ScenarioJobs::Reset();
     sim::Simulation& s = sim::Simulation::Get();
-    s.RegisterSection("localconfig", [](const sim::Section& v) {
-        demorun::LoadLocalConfig(v, [](const std::string& section, const std::string& name, const std::string& value) {
-            char current[512] = {0};
-            if (GetRegistryItemValue(name.c_str(), current, sizeof(current), nullptr, false, section.c_str()) != 0 ||
-                value != current)
-                SetRegString(section, name, value);
-        });
+    s.RegisterSection("localconfig", [&local](const sim::Section& v) {
+        demorun::LoadLocalConfig(
+            v, [&local](const std::string& section, const std::string& name, const std::string& value) {
+                local.push_back({section, name, value});
+            });
     });
+}
+
+// Writes the local client's configuration, each value only where it differs
+// from what the client has.
+void ApplyLocalConfig(const std::vector<LocalValue>& local)
+{
+    for (const LocalValue& v : local) {
+        char current[512] = {0};
+        if (GetRegistryItemValue(v.name.c_str(), current, sizeof(current), nullptr, false, v.section.c_str()) != 0 ||
+            v.value != current)
+            SetRegString(v.section, v.name, v.value);
+    }
 }
 
 // The folder for everything the platform stand-ins write, set before the
@@ -116,12 +141,14 @@ public:
             const char* base = std::getenv("TMPDIR");
             std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/ora_demo.XXXXXX";
             if (!mkdtemp(&pattern[0]))
-                return "cannot make a private folder " + pattern + ": " + std::strerror(errno);
+                return "cannot make a private folder " + SystemName::Shown(pattern) + ": " + std::strerror(errno);
             m_path = pattern;
         }
-        return demorun::MakeFolders(m_path, false);
+        return demorun::MakeFolders(m_path, false, m_held);
     }
     const std::string& Path() const { return m_path; }
+    // The home, held open since it was checked.
+    int Fd() const { return m_held.home.Get(); }
     ~DemoFolder()
     {
         std::error_code ignored;
@@ -132,39 +159,130 @@ public:
 private:
     std::string m_path;
     bool m_keep = false;
+    demorun::HeldFolders m_held;
+};
+
+// The time of a line of the debug log, to the millisecond (UTC).
+std::string LogTime()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct tm utc {};
+    ::gmtime_r(&now.tv_sec, &utc);
+    char text[40];
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03ldZ", now.tv_nsec / c_nsPerMs);
+    return text;
+}
+
+// Writes whole lines to a descriptor, each led by its time: a line of one
+// run stays whole beside another run's appending to the same file.
+class TimedLines : public std::streambuf {
+public:
+    explicit TimedLines(int fd) : m_fd(fd) {}
+    ~TimedLines() override { Flush(); }
+
+protected:
+    int overflow(int c) override
+    {
+        if (c == traits_type::eof())
+            return 0;
+        if (m_line.empty())
+            m_line = LogTime() + " ";
+        m_line += static_cast<char>(c);
+        if (c == '\n' && !Flush())
+            return traits_type::eof();
+        return c;
+    }
+    int sync() override { return Flush() ? 0 : -1; }
+
+private:
+    bool Flush()
+    {
+        size_t done = 0;
+        while (done < m_line.size()) {
+            const ssize_t put = ::write(m_fd, m_line.data() + done, m_line.size() - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            done += static_cast<size_t>(put);
+        }
+        const bool whole = done == m_line.size();
+        m_line.clear();
+        return whole;
+    }
+
+    int m_fd;
+    std::string m_line;
 };
 
 // The jobs' debug lines, appended to a file of the kept folder.
 class DebugLog {
 public:
-    // Answers what was wrong, or an empty text.
-    std::string Open(const std::string& path)
+    // Opens the log in the held home `homeFd`, which `home` names: made
+    // owner-only, or an existing regular file of this user with no other
+    // name, never through a link, and judged before it is opened, so that a
+    // FIFO or a device under the name is refused, not waited on. Answers what
+    // was wrong, or an empty text.
+    std::string Open(int homeFd, const std::string& home)
     {
-        // Made owner-only, never through a link; the folder is this user's alone.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
+        const std::string path = SystemName::Shown(home + demorun::c_debugLogFile);
+        const char* name = demorun::c_debugLogFile + 1;
+        FileDescriptor fd(
+            ::openat(homeFd, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_logMode));
+        if (fd.IsOpen()) {
+            // Made here: whatever the umask took, the file is the owner's alone.
+            ::fchmod(fd.Get(), c_logMode);
+        } else if (errno == EEXIST) {
+            std::string refusal;
+            fd = PathWalk::OpenAt(
+                homeFd, name, O_WRONLY | O_APPEND,
+                [](const struct stat& info, std::string& why) {
+                    if (!S_ISREG(info.st_mode))
+                        why = "not a regular file";
+                    else if (info.st_uid != ::geteuid())
+                        why = "belongs to user id " + std::to_string(info.st_uid) + ", not to this user";
+                    else if (info.st_nlink != 1)
+                        why = "has another name (a hard link)";
+                    return why.empty();
+                },
+                refusal);
+            if (!fd.IsOpen())
+                return path + ": " + refusal;
+        } else {
             return "cannot open " + path + ": " + std::strerror(errno);
-        struct stat st {};
-        const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        ::close(fd);
-        if (!regular)
-            return path + " is not a regular file";
-        m_out.open(path, std::ios::app);
-        if (!m_out)
-            return "cannot open " + path;
+        }
+        m_fd = std::move(fd);
+        m_lines.reset(new TimedLines(m_fd.Get()));
+        m_out.reset(new std::ostream(m_lines.get()));
         m_path = path;
-        sim::Simulation::Get().SetLogStream(&m_out);
         return std::string();
     }
+    // Marks the start of a job's lines, then sends the debug lines here.
+    void Start(const std::string& scenario, const std::string& job)
+    {
+        if (!m_out)
+            return;
+        *m_out << "== job " << SystemName::Shown(job) << " of " << SystemName::Shown(scenario) << ", process "
+               << ::getpid() << " ==" << std::endl;
+        sim::Simulation::Get().SetLogStream(m_out.get());
+    }
+    // The log's name as shown.
     const std::string& Path() const { return m_path; }
     ~DebugLog()
     {
-        if (!m_path.empty())
+        if (m_out) {
             sim::Simulation::Get().SetLogStream(nullptr);
+            m_out->flush();
+        }
     }
 
 private:
-    std::ofstream m_out;
+    static const mode_t c_logMode = 0600;
+    FileDescriptor m_fd;
+    std::unique_ptr<TimedLines> m_lines;
+    std::unique_ptr<std::ostream> m_out;
     std::string m_path;
 };
 
@@ -216,19 +334,8 @@ private:
 // parameters) are shown as \xNN.
 void PrintCalls(const std::vector<std::string>& calls, const char* indent = "      ")
 {
-    for (const auto& call : calls) {
-        std::cout << indent << "> ";
-        for (const unsigned char c : call) {
-            if (c < 0x20) {
-                char hex[8];
-                std::snprintf(hex, sizeof(hex), "\\x%02x", c);
-                std::cout << hex;
-            } else {
-                std::cout << c;
-            }
-        }
-        std::cout << "\n";
-    }
+    for (const auto& call : calls)
+        std::cout << indent << "> " << SystemName::Shown(call) << "\n";
 }
 
 // Pending reasons and events among the calls of a step: the message id is
@@ -245,7 +352,8 @@ void PrintPendingReasons(const std::vector<std::string>& calls)
         const size_t lastComma = call.rfind(", ");
         const std::string id = call.substr(open + 1, firstComma - open - 1);
         const std::string text = call.substr(lastComma + 2, call.size() - lastComma - 3);
-        std::cout << "    " << (pending ? "pending reason " : "event ") << id << ": " << text << "\n";
+        std::cout << "    " << (pending ? "pending reason " : "event ") << SystemName::Shown(id) << ": "
+                  << SystemName::Shown(text) << "\n";
     }
 }
 
@@ -290,7 +398,8 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     PrintCalls(made);
     PrintPendingReasons(made);
     if (!ok)
-        std::cout << "    error: " << (agent.m_firstErr[0] ? agent.m_firstErr : "(no first error recorded)") << "\n";
+        std::cout << "    error: "
+                  << (agent.m_firstErr[0] ? SystemName::Shown(agent.m_firstErr) : "(no first error recorded)") << "\n";
     return ok;
 }
 
@@ -301,8 +410,8 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     CommandLine line(job);
     const int argc = line.argc();
 
-    std::cout << "== " << name << " job ==\n";
-    std::cout << "  agent words: " << line.JobWords() << "\n";
+    std::cout << "== " << SystemName::Shown(name) << " job ==\n";
+    std::cout << "  agent words: " << SystemName::Shown(line.JobWords()) << "\n";
 
     agent.Initialize0(argc, line.argv.data(), c_debugValue, false, nullptr);
     const bool started = agent.Initialize1(argc, line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
@@ -315,19 +424,22 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
               << "    application type: " << ctx.GetAppType() << " ("
               << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
               << "    context: " << ClassName(ctx) << "\n"
-              << "    job " << ctx.GetJobId() << ", client " << ctx.GetClientName() << " (" << ctx.GetClientHostName()
-              << "), Varnhub server " << ctx.GetVHName() << "\n";
+              << "    job " << ctx.GetJobId() << ", client " << SystemName::Shown(ctx.GetClientName()) << " ("
+              << SystemName::Shown(ctx.GetClientHostName()) << "), Varnhub server "
+              << SystemName::Shown(ctx.GetVHName()) << "\n";
 
     const bool prepared = !ctx.PrepareContext().IsError();
     if (!Step("preparation (PrepareContext)", prepared, calls, agent))
         return 1;
     const OracleProp_t* prop = ctx.GetOracleProp();
     if (prop)
-        std::cout << "    instance: SID " << prop->m_sid << ", Oracle home " << prop->m_oracleHome << ", OS user "
-                  << prop->m_oraOSUser << "\n";
+        std::cout << "    instance: SID " << SystemName::Shown(prop->m_sid) << ", Oracle home "
+                  << SystemName::Shown(prop->m_oracleHome) << ", OS user " << SystemName::Shown(prop->m_oraOSUser)
+                  << "\n";
     std::cout << "    streams: " << ctx.GetStreams() << "\n";
     const std::string commandLine = Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
-    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : commandLine) << "\n";
+    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : SystemName::Shown(commandLine))
+              << "\n";
 
     bool goAhead = true;
     const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();
@@ -338,7 +450,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     std::string jobObjectError;
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType, &jobObjectError) == 0;
     if (!hasJobObject)
-        std::cout << "    " << jobObjectError << "\n";
+        std::cout << "    " << SystemName::Shown(jobObjectError) << "\n";
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
         return 1;
 
@@ -358,7 +470,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
-    std::cout << "  first error: " << (agent.m_firstErr[0] ? agent.m_firstErr : "(none)") << "\n";
+    std::cout << "  first error: " << (agent.m_firstErr[0] ? SystemName::Shown(agent.m_firstErr) : "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
 
@@ -371,8 +483,8 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     DemoAgent<OraAgentBase> agent(job, calls);
     CommandLine line(job);
 
-    std::cout << "== " << name << " job (older agent) ==\n";
-    std::cout << "  agent words: " << line.JobWords() << "\n";
+    std::cout << "== " << SystemName::Shown(name) << " job (older agent) ==\n";
+    std::cout << "  agent words: " << SystemName::Shown(line.JobWords()) << "\n";
 
     agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
     const bool started =
@@ -382,8 +494,9 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
               << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
-              << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client " << agent.m_clientName
-              << " (" << agent.m_clientHostName << "), Varnhub server " << agent.m_initArgs.serverName << "\n";
+              << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client "
+              << SystemName::Shown(agent.m_clientName) << " (" << SystemName::Shown(agent.m_clientHostName)
+              << "), Varnhub server " << SystemName::Shown(agent.m_initArgs.serverName) << "\n";
 
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType) == 0;
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
@@ -399,8 +512,9 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     const bool informed = agent.PostBrowse() == 0;
     if (!Step("post-backup information (PostBrowse)", informed, calls, agent))
         return 1;
-    std::cout << "    backup date " << (agent.m_archFileBkupDate ? agent.m_archFileBkupDate : "(none)")
-              << ", next change " << agent.m_oraInfoReturn << "\n";
+    std::cout << "    backup date "
+              << (agent.m_archFileBkupDate ? SystemName::Shown(agent.m_archFileBkupDate) : "(none)") << ", next change "
+              << agent.m_oraInfoReturn << "\n";
 
     agent.SetFullOfflineBackup();
     Step("backup attributes from the RMAN script (SetFullOfflineBackup)", true, calls, agent);
@@ -413,7 +527,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
-    std::cout << "  first error: " << (agent.m_firstErr[0] ? agent.m_firstErr : "(none)") << "\n";
+    std::cout << "  first error: " << (agent.m_firstErr[0] ? SystemName::Shown(agent.m_firstErr) : "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
 
@@ -434,12 +548,17 @@ std::string ParseOptions(int argc, char** argv, Options& options)
                 return std::string(c_homeOption) + " is given twice";
             if (i + 1 >= argc || argv[i + 1][0] == '\0')
                 return std::string(c_homeOption) + " needs a folder";
+            // An option given in the folder's place would become a folder's name.
+            if (argv[i + 1][0] == '-')
+                return std::string(c_homeOption) + " needs a folder, not " + SystemName::Shown(argv[i + 1]);
             options.home = std::filesystem::absolute(argv[++i]).lexically_normal().string();
             options.homeGiven = true;
         } else if (arg == c_legacyOption) {
+            if (options.legacy)
+                return std::string(c_legacyOption) + " is given twice";
             options.legacy = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + arg;
+            return "unknown option " + SystemName::Shown(arg);
         } else {
             options.positional.push_back(arg);
         }
@@ -449,13 +568,41 @@ std::string ParseOptions(int argc, char** argv, Options& options)
     return std::string();
 }
 
-// Tells what the user gave that cannot be used, and answers the exit code for it.
+// The host's configuration folder, when a setting names one: it must be a
+// folder, as the older agent reads its instance table there.
+std::string ConfigDirProblem()
+{
+    const char* value = std::getenv(c_configDirSetting);
+    if (!value || value[0] != '/')
+        return std::string();
+    struct stat st {};
+    if (::stat(value, &st) != 0)
+        return std::string(c_configDirSetting) + "=" + SystemName::Shown(value) + ": " + std::strerror(errno) + "\n";
+    if (!S_ISDIR(st.st_mode))
+        return std::string(c_configDirSetting) + "=" + SystemName::Shown(value) + ": not a folder\n";
+    return std::string();
+}
+
+// Each line of a text from outside (the scenario loader's errors quote its
+// values) as shown.
+std::string ShownLines(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string line;
+    std::string shown;
+    while (std::getline(lines, line))
+        shown += SystemName::Shown(line) + "\n";
+    return shown;
+}
+
+// Tells what the user gave that cannot be used, its values from outside
+// already shown, and answers the exit code for it.
 int Refuse(const char* program, const std::string& what)
 {
     std::istringstream lines(what);
     std::string line;
     while (std::getline(lines, line))
-        std::cerr << program << ": " << line << "\n";
+        std::cerr << SystemName::Shown(program) << ": " << line << "\n";
     return c_exitRefused;
 }
 
@@ -468,8 +615,8 @@ int main(int argc, char** argv)
     const std::string wrong = ParseOptions(argc, argv, options);
     if (!wrong.empty()) {
         Refuse(program.c_str(), wrong);
-        std::cerr << "usage: " << program << " <scenario file> <job name> [" << c_homeOption << " <folder>] ["
-                  << c_legacyOption << "]\n";
+        std::cerr << "usage: " << SystemName::Shown(program) << " <scenario file> <job name> [" << c_homeOption
+                  << " <folder>] [" << c_legacyOption << "]\n";
         return c_exitRefused;
     }
     // The demo points the folder settings at its own folders; a value the
@@ -483,33 +630,42 @@ int main(int argc, char** argv)
     DemoFolder folder;
     const std::string unusable = folder.Make(options.home);
     if (!unusable.empty())
-        return Refuse(program.c_str(),
-                      options.homeGiven ? std::string(c_homeOption) + " " + options.home + ": " + unusable : unusable);
+        return Refuse(program.c_str(), options.homeGiven ? std::string(c_homeOption) + " " +
+                                                               SystemName::Shown(options.home) + ": " + unusable
+                                                         : unusable);
     for (const auto& setting : replaced)
-        std::cerr << program << ": the demo sets " << setting.first << " itself, to " << std::getenv(setting.first)
-                  << "; " << setting.second << " is not used\n";
+        std::cerr << SystemName::Shown(program) << ": the demo sets " << setting.first << " itself, to "
+                  << SystemName::Shown(std::getenv(setting.first)) << "; " << SystemName::Shown(setting.second)
+                  << " is not used\n";
     std::string problems;
     for (const std::string& problem : StandinSettings::Problems())
         problems += problem + "\n";
+    problems += ConfigDirProblem();
     if (!problems.empty())
         return Refuse(program.c_str(), problems);
     DebugLog log;
     if (options.homeGiven) {
-        const std::string failed = log.Open(folder.Path() + demorun::c_debugLogFile);
+        const std::string failed = log.Open(folder.Fd(), folder.Path());
         if (!failed.empty())
             return Refuse(program.c_str(), failed);
     }
     KyVirtualClock::Enable();
     sim::Simulation::Get().SetLogLimit(1000);
-    RegisterDemoSections();
+    std::vector<LocalValue> local;
+    RegisterDemoSections(local);
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
     const std::string problem = sim::Simulation::Get().LoadScenario(scenario);
     if (!problem.empty())
-        return Refuse(program.c_str(), problem);
+        return Refuse(program.c_str(), ShownLines(problem));
+    if (sim::ScenarioJobs::Count() == 0)
+        return Refuse(program.c_str(), "scenario " + SystemName::Shown(scenario) + " holds no job ([demojob])");
     const sim::ScenarioJob* job = sim::ScenarioJobs::Find(name);
     if (!job)
-        return Refuse(program.c_str(), "scenario " + scenario + " has no job named " + name);
+        return Refuse(program.c_str(),
+                      "scenario " + SystemName::Shown(scenario) + " has no job named " + SystemName::Shown(name));
+    log.Start(scenario, name);
+    ApplyLocalConfig(local);
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";

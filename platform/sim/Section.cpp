@@ -133,6 +133,23 @@ void Section::RefuseSection(const std::string& what) const
     m_errors.push_back(Where(m_origin, m_line) + "[" + m_name + "] " + what);
 }
 
+bool Section::Once(const std::string& key, const std::string& identity, const std::string& shown) const
+{
+    if (!m_given)
+        return true;
+    const std::string record = m_name + '\0' + identity;
+    const auto found = m_given->find(record);
+    if (found == m_given->end()) {
+        (*m_given)[record] = LineOf(key) ? LineOf(key) : m_line;
+        return true;
+    }
+    Refuse(key, shown + " is given twice (first on line " + std::to_string(found->second) + ")");
+    // The section is refused whole: its other keys are no unknown ones.
+    for (const auto& entry : m_entries)
+        entry.second.asked = true;
+    return false;
+}
+
 std::vector<std::string> Section::Errors(bool unknownKeys) const
 {
     std::vector<std::string> errors = m_errors;

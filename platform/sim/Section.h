@@ -67,6 +67,14 @@ public:
     void Refuse(const std::string& key, const std::string& what) const;
     // Records an error about the whole section.
     void RefuseSection(const std::string& what) const;
+    // False, with an error on `key`'s line, when an earlier section of this
+    // name in the same file gave the record `identity` (described as
+    // `shown`): a repeated record would silently win over the first.
+    bool Once(const std::string& key, const std::string& identity, const std::string& shown) const;
+    // The records given so far in the file being loaded, by section name and
+    // identity, with their lines; the loader of the file keeps it.
+    typedef std::map<std::string, int> Given;
+    void SetGiven(Given* given) { m_given = given; }
 
     // The errors recorded so far; with `unknownKeys`, then one per key that no
     // read asked for.
@@ -90,6 +98,7 @@ private:
     int m_line;
     std::map<std::string, Entry> m_entries;
     mutable std::vector<std::string> m_errors;
+    Given* m_given = nullptr;
 };
 
 }  // namespace sim

@@ -78,7 +78,10 @@ SimAppManager::SimAppManager()
     Simulation& s = Simulation::Get();
     s.RegisterReset([this] { Reset(); });
     s.RegisterSection("client", [this](const Section& v) {
-        SimClient& c = AddClient(v.Unsigned("id"), v.Text("name"), v.Text("host"));
+        const unsigned long long id = v.Unsigned("id");
+        if (!v.Failed() && !v.Once("id", std::to_string(id), "client " + std::to_string(id)))
+            return;
+        SimClient& c = AddClient(id, v.Text("name"), v.Text("host"));
         c.vhHostName = v.Text("vhHost");
         c.rac = v.Flag("rac", c.rac);
         c.cloudDatabase = v.Flag("cloud", c.cloudDatabase);

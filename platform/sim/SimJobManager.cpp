@@ -1,5 +1,7 @@
 #include "sim/SimJobManager.h"
 
+#include <cstdio>
+
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -51,7 +53,10 @@ void LoadTaskOption(const Section& v)
         const int32_t group = v.Int32("group");
         const int32_t number = v.Int32("number");
         const bool value = v.Flag("value", false);
-        if (v.Complete({"job", "number"}))
+        if (v.Complete({"job", "number"}) &&
+            v.Once("number", std::to_string(job) + " group " + std::to_string(group) + " " + std::to_string(number),
+                   "option " + std::to_string(number) + " of group " + std::to_string(group) + " of job " +
+                       std::to_string(job)))
             jm.SetGroupOption(job, group, number, value);
         return;
     }
@@ -59,6 +64,11 @@ void LoadTaskOption(const Section& v)
     const bool list = v.Flag("list", false);
     const std::string value = v.Text("value");
     if (!v.Complete({"job", "id"}))
+        return;
+    char shownId[16];
+    std::snprintf(shownId, sizeof shownId, "0x%x", id);
+    if (!v.Once("id", std::to_string(job) + " " + shownId,
+                "option " + std::string(shownId) + " of job " + std::to_string(job)))
         return;
     if (list)
         jm.SetListOption(job, id, SplitList(value));

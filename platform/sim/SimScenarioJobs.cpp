@@ -25,7 +25,7 @@ void Register()
         job.fileMB = v.Number("fileMB", 0, ScenarioJob::c_maxFileMB);
         job.secondsPerFile = static_cast<int>(v.Number("secondsPerFile", 0, ScenarioJob::c_maxSecondsPerFile));
         job.success = v.Word("status", {"success", "failure"}, "success") == "success";
-        if (v.Complete({"name"}))
+        if (v.Complete({"name"}) && v.Once("name", name, "a job named \"" + name + "\""))
             Jobs()[name] = job;
     });
 }
@@ -38,6 +38,8 @@ void ScenarioJobs::Reset()
     (void)registered;
     Jobs().clear();
 }
+
+size_t ScenarioJobs::Count() { return Jobs().size(); }
 
 const ScenarioJob* ScenarioJobs::Find(const std::string& name)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The [demojob] sections of a scenario: the jobs an agent executable is asked
@@ -26,8 +27,11 @@ class ScenarioJobs {
 public:
     // Registers the section with the simulation (once per process) and
     // forgets the jobs read so far; the next scenarios loaded fill the table,
-    // a later section of the same name overriding an earlier one.
+    // a job of a later file overriding one of the same name of an earlier
+    // file. Within one file a name is given once.
     static void Reset();
+    // How many jobs the scenarios loaded hold.
+    static size_t Count();
     // The job of that name; null when there is none.
     static const ScenarioJob* Find(const std::string& name);
 };

@@ -496,7 +496,9 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
     }
     if (!errors.empty())
         return Joined(errors);
-    for (const Section& section : parsed) {
+    Section::Given given;
+    for (Section& section : parsed) {
+        section.SetGiven(&given);
         loaders[section.Name()](section);
         const std::vector<std::string> found = section.Errors(true);
         errors.insert(errors.end(), found.begin(), found.end());

@@ -115,7 +115,8 @@ public:
 
     // Loads a scenario file: "[section]" headers each followed by "key = value"
     // lines; '#' starts a comment. A section may repeat; each occurrence goes to
-    // the section's loader, a key at most once in each. Answers an empty text,
+    // the section's loader, a key at most once in each; a loader refuses a
+    // record that an earlier section of the same file gave (Section::Once). Answers an empty text,
     // or what was wrong: one line per error, each naming the file (`origin` for
     // a text), the line and the key. A line that is no header and no
     // "key = value" inside a section, a repeated key, or an unknown section

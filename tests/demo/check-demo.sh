@@ -162,6 +162,35 @@ refused "a folder" "$work: not a regular file" "$demo" "$work" backup
 refused "a missing file" "$work/none.scenario: cannot open: No such file or directory" "$demo" "$work/none.scenario" backup
 refused "--home twice" "--home is given twice" "$demo" "$scenario" backup --home "$work/a" --home "$work/b"
 refused "--home empty" "--home needs a folder" "$demo" "$scenario" backup --home ""
+refused "--home followed by an option" "--home needs a folder, not --legacy" \
+  "$demo" "$scenario" legacy-backup --home --legacy
+[ -e ./--legacy ] && { echo "--home --legacy made a folder named --legacy"; status=1; }
+refused "--legacy twice" "--legacy is given twice" "$demo" "$scenario" legacy-backup --legacy --legacy
+refused "an unknown option" "unknown option --homes" "$demo" "$scenario" backup --homes "$work/a"
+refused "the demo command's unknown option" "demo: unknown option --homes" \
+  bash "$(dirname "$scenario")/../../scripts/demo.sh" --homes "$work/a"
+: >"$work/empty.scenario"
+refused "an empty scenario" "scenario $work/empty.scenario holds no job" "$demo" "$work/empty.scenario" backup
+refused "a hexadecimal debug level" "ORA_DEBUG_LEVEL=0x5: not a debug level" \
+  env ORA_DEBUG_LEVEL=0x5 "$demo" "$scenario" backup
+refused "a signed debug level" "ORA_DEBUG_LEVEL=+3: not a debug level" env ORA_DEBUG_LEVEL=+3 "$demo" "$scenario" backup
+refused "a configuration folder that is a file" "ORA_SYSTEM_CONFIG_DIR=$scenario: not a folder" \
+  env ORA_SYSTEM_CONFIG_DIR="$scenario" "$demo" "$scenario" backup
+refused "a missing configuration folder" "ORA_SYSTEM_CONFIG_DIR=$work/none: No such file or directory" \
+  env ORA_SYSTEM_CONFIG_DIR="$work/none" "$demo" "$scenario" backup
+
+# Text from outside reaches the screen escaped: a setting's value, a
+# scenario's value in its error, and the instance's names in the job's report.
+esc=$(printf '\033')
+refused "an escape in a setting" 'ORA_DEBUG_STDERR=\x1B[2J: must be 1' \
+  env ORA_DEBUG_STDERR="${esc}[2J" "$demo" "$scenario" backup
+sed "s/^status = success\$/status = succ${esc}[2Jess/" "$scenario" >"$work/esc-value.scenario"
+refused "an escape in a scenario value" '[demojob] status: "succ\x1B[2Jess" is not one of success, failure' \
+  "$demo" "$work/esc-value.scenario" backup
+sed "s/^oracleHome = \/u01\/app/oracleHome = \/u01\/a${esc}]0;pp/" "$scenario" >"$work/esc-home.scenario"
+shown=$("$demo" "$work/esc-home.scenario" backup 2>&1)
+grep -qF 'Oracle home /u01/a\x1B]0;pp/oracle' <<<"$shown" || { echo "the Oracle home is not shown escaped"; status=1; }
+grep -q "$esc" <<<"$shown" && { echo "a raw escape reaches the screen"; status=1; }
 refused "a debug level that is none" "ORA_DEBUG_LEVEL=high: not a debug level" \
   env ORA_DEBUG_LEVEL=high "$demo" "$scenario" backup
 refused "an echo switch that is none" "ORA_DEBUG_STDERR=yes: must be 1" env ORA_DEBUG_STDERR=yes "$demo" "$scenario" backup
@@ -177,6 +206,52 @@ refused "an open --home" "folder $work/shared is open to others' writes (mode 07
 [ "$(stat -c %a "$work/open/locks")" = 1777 ] || { echo "the lock folder's mode was changed"; status=1; }
 [ "$(stat -c %a "$work/shared")" = 777 ] || { echo "the --home folder's mode was changed"; status=1; }
 
+# A scenario refused anywhere, a repeated record among them, changes nothing
+# of the kept home: the whole file is checked before its [localconfig]
+# values are written.
+kept=$work/kept
+"$demo" "$scenario" backup --home "$kept" >/dev/null 2>&1 || { echo "the kept home's first run failed"; status=1; }
+registry_state() { (cd "$kept/registry" && find . -type f ! -name .lock -exec md5sum {} + | sort); }
+before=$(registry_state)
+[ -n "$before" ] || { echo "the kept home's registry is empty"; status=1; }
+renamed=$work/renamed.scenario
+sed 's/^Base\/sClientName = demo-client$/Base\/sClientName = changed-client/' "$scenario" >"$renamed"
+last=$(($(wc -l <"$renamed") + 1))
+late_cases=(
+  "a bad value on the last line|[demojob]\nname = late\nfiles = six\n|$((last + 2)): [demojob] files: \"six\" is not a whole number"
+  "a job given twice|[demojob]\nname = backup\n|$((last + 1)): [demojob] name: a job named \"backup\" is given twice"
+  "a client given twice|[client]\nid = 2\nname = other\n|$((last + 1)): [client] id: client 2 is given twice"
+  "a task option given twice|[taskoption]\njob = 1002\nid = 0x57ebb0c9\nvalue = 0\n|$((last + 2)): [taskoption] id: option 0x57ebb0c9 of job 1002 is given twice"
+)
+for late in "${late_cases[@]}"; do
+  IFS='|' read -r name added expected <<<"$late"
+  bad=$work/late.scenario
+  { cat "$renamed"; printf '%b' "$added"; } >"$bad"
+  refused "$name" "$bad:$expected" "$demo" "$bad" backup --home "$kept"
+  [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry changed"; status=1; }
+done
+
+# The debug log is opened only as the regular file it was judged to be: a
+# FIFO under its name is refused, not waited on, and a link is not followed.
+fifohome=$work/fifohome
+mkdir -m 700 "$fifohome"
+mkfifo "$fifohome/demo.log"
+refused "a FIFO as the debug log" "$fifohome/demo.log: not a regular file" \
+  timeout 60 "$demo" "$scenario" backup --home "$fifohome"
+linkhome=$work/linkhome
+mkdir -m 700 "$linkhome"
+echo kept >"$work/victim"
+chmod 600 "$work/victim"
+ln -s "$work/victim" "$linkhome/demo.log"
+refused "a link as the debug log" "$linkhome/demo.log: demo.log is a link" "$demo" "$scenario" backup --home "$linkhome"
+[ "$(cat "$work/victim")" = kept ] || { echo "the link's target was written"; status=1; }
+# A home reached through a link, or under a folder others can write, is refused.
+ln -s "$work" "$work/linked"
+refused "a home through a link" "linked is a link" "$demo" "$scenario" backup --home "$work/linked/h"
+[ -e "$work/h" ] && { echo "a folder was made behind the link"; status=1; }
+refused "a home under a shared folder" "the folder shared is open to other users" \
+  "$demo" "$scenario" backup --home "$work/shared/h"
+
 # With --home the jobs share one installation and append their debug lines to
 # demo.log in it, which each job names at its end; ORA_DEBUG_STDERR=1 also
 # shows them on stderr, "0" does not.
@@ -191,8 +266,19 @@ debug log: $home/demo.log"
 done
 log=$home/demo.log
 [ "$(stat -c %a "$log")" = 600 ] || { echo "demo.log is not owner-only"; status=1; }
-grep -q '^DebugLvl \[::CreateContext\] ' "$log" || { echo "demo.log lacks the jobs' debug lines"; status=1; }
-[ "$(grep -c '^DebugLvl \[::CreateContext\] argc = ' "$log")" -eq 2 ] || { echo "demo.log does not hold both jobs"; status=1; }
+# Each line carries its time; each job's lines start with one naming the job
+# and the process.
+time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}Z'
+grep -Eq "^$time DebugLvl \[::CreateContext\] " "$log" || { echo "demo.log lacks the jobs' debug lines"; status=1; }
+untimed=$(grep -Evc "^$time " "$log")
+[ "$untimed" -eq 0 ] || { echo "demo.log has $untimed lines without a time"; status=1; }
+[ "$(grep -Ec "^$time DebugLvl \[::CreateContext\] argc = " "$log")" -eq 2 ] ||
+  { echo "demo.log does not hold both jobs"; status=1; }
+for job in backup restore; do
+  grep -Fq "== job $job of $scenario, process " "$log" || { echo "demo.log does not mark the $job job"; status=1; }
+done
+[ "$(grep -n "== job backup of " "$log" | cut -d: -f1)" = 1 ] ||
+  { echo "the backup job's lines do not start with its mark"; status=1; }
 grep -q "demo-job-token" "$log" && { echo "demo.log holds the job-manager token"; status=1; }
 echoed=$(ORA_DEBUG_STDERR=1 "$demo" "$scenario" backup 2>&1 >/dev/null)
 grep -q '^DebugLvl \[::CreateContext\] ' <<<"$echoed" || { echo "ORA_DEBUG_STDERR=1 shows no debug lines"; status=1; }

@@ -206,7 +206,12 @@ std::string Load(const std::vector<std::string>& files)
 
 const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Find(name); }
 
-bool MakeFolders(const std::string& root) { return demorun::MakeFolders(root, true).empty(); }
+bool MakeFolders(const std::string& root)
+{
+    // The stand-ins use the folders by name; the test's own folder is nobody else's.
+    demorun::HeldFolders held;
+    return demorun::MakeFolders(root, true, held).empty();
+}
 
 void ForgetFolders() { demorun::ForgetFolders(); }
 

@@ -111,22 +111,31 @@ std::string ViewDir(const std::string& root, const RegistryView& view)
 
 // Values are read only from a root that no other user can change: a real
 // directory (not a link to one), ours or the superuser's, writable by its
-// owner only. A root that is there but not so is told, naming the setting; a
+// owner only, reached through folders that only we or the superuser could
+// change (StandinSettings::OpenWay). A root that is there but not so is told, naming the setting; a
 // missing one is a registry not written yet.
 bool RootIsSafe(const std::string& root)
 {
-    struct stat st;
-    if (::lstat(root.c_str(), &st) != 0)
-        return false;
     std::string why;
-    if (!S_ISDIR(st.st_mode)) {
-        why = root + " is not a folder";
+    const int fd = StandinSettings::OpenWay(root, true, why);
+    struct stat st {};
+    if (fd < 0 && errno == ENOENT)
+        return false;
+    const std::string shown = StandinSettings::Shown(root);
+    if (fd >= 0 && ::fstat(fd, &st) != 0)
+        why = shown + ": " + std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    if (!why.empty()) {
+        // The way to the root is not one only root or this user controls.
+    } else if (!S_ISDIR(st.st_mode)) {
+        why = shown + " is not a folder";
     } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        why = "folder " + root + " belongs to user id " + std::to_string(st.st_uid);
+        why = "folder " + shown + " belongs to user id " + std::to_string(st.st_uid);
     } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        why = "folder " + root + " is open to others' writes (mode " + mode + ")";
+        why = "folder " + shown + " is open to others' writes (mode " + mode + ")";
     }
     if (why.empty())
         return true;

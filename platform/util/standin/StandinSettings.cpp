@@ -22,6 +22,9 @@ const char* const c_echoOn = "1";
 const char* const c_echoOff = "0";
 const mode_t c_ownerOnly = 0700;
 const mode_t c_othersBits = 077;
+const mode_t c_othersWrites = S_IWGRP | S_IWOTH;
+const unsigned char c_firstPrintable = 0x20;
+const unsigned char c_delete = 0x7F;
 
 // The problems told since the simulation was last reset.
 struct Told {
@@ -61,7 +64,7 @@ bool StandinSettings::Folder(const char* setting, std::string& folder, std::stri
 {
     folder = Value(setting);
     if (!folder.empty() && folder[0] != '/') {
-        problem = std::string(setting) + "=" + folder + ": a folder setting must be an absolute path";
+        problem = std::string(setting) + "=" + Shown(folder) + ": a folder setting must be an absolute path";
         folder.clear();
         return false;
     }
@@ -76,9 +79,11 @@ bool StandinSettings::DebugLevel(int& level, std::string& problem)
     const std::string text = Value(c_debugLevel);
     if (text.empty())
         return true;
+    // Plain digits only: no sign, no blank, no hexadecimal.
     long long parsed = 0;
-    if (!sim::ParseNumber(text, parsed, 0, c_maxDebugLevel)) {
-        problem = std::string(c_debugLevel) + "=" + text + ": not a debug level (a whole number from 0 to " +
+    const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || !sim::ParseNumber(text, parsed, 0, c_maxDebugLevel)) {
+        problem = std::string(c_debugLevel) + "=" + Shown(text) + ": not a debug level (a whole number from 0 to " +
                   std::to_string(c_maxDebugLevel) + ")";
         return false;
     }
@@ -92,8 +97,8 @@ bool StandinSettings::DebugEcho(bool& echo, std::string& problem)
     echo = text == c_echoOn;
     if (echo || text.empty() || text == c_echoOff)
         return true;
-    problem = std::string(c_debugStderr) + "=" + text + ": must be " + c_echoOn + " (echo debug lines to stderr) or " +
-              c_echoOff + " (do not)";
+    problem = std::string(c_debugStderr) + "=" + Shown(text) + ": must be " + c_echoOn +
+              " (echo debug lines to stderr) or " + c_echoOff + " (do not)";
     return false;
 }
 
@@ -132,20 +137,131 @@ std::string StandinSettings::Named(const char* setting)
     return Value(setting).empty() ? std::string(setting) + " (not set)" : std::string(setting);
 }
 
+std::string StandinSettings::Shown(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < c_firstPrintable || u >= c_delete || c == '\\') {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int StandinSettings::OpenWay(const std::string& path, bool last, std::string& why)
+{
+    std::vector<std::string> parts;
+    for (size_t from = 0; from <= path.size();) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        from = slash + 1;
+    }
+    if (path.empty() || path[0] != '/') {
+        why = Shown(path) + " is not an absolute path";
+        errno = EINVAL;
+        return -1;
+    }
+    const size_t count = last ? parts.size() : (parts.empty() ? 0 : parts.size() - 1);
+    int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat folder {};
+    if (fd < 0 || ::fstat(fd, &folder) != 0) {
+        why = "cannot open the root folder: " + std::string(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    std::string reached;
+    for (size_t i = 0; i < count; ++i) {
+        reached += "/" + parts[i];
+        if (parts[i] == "..") {
+            why = Shown(path) + " climbs out of a folder";
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
+        const int next = ::openat(fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        struct stat entry {};
+        if (next < 0) {
+            const bool link =
+                ::fstatat(fd, parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
+            why = link ? Shown(reached) + " is a symbolic link, not a folder"
+                       : (error == ENOTDIR ? Shown(reached) + " is not a folder"
+                                           : Shown(reached) + ": " + std::strerror(error));
+            ::close(fd);
+            errno = link ? ELOOP : error;
+            return -1;
+        }
+        ::close(fd);
+        fd = next;
+        if (::fstat(fd, &entry) != 0) {
+            why = Shown(reached) + ": " + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        // Only root or this user may be able to swap what the next name reaches.
+        const bool trustedOwner = entry.st_uid == 0 || entry.st_uid == ::geteuid();
+        const bool parentOpen = (folder.st_mode & c_othersWrites) != 0 && (folder.st_mode & S_ISVTX) == 0;
+        if (!trustedOwner || parentOpen) {
+            why = !trustedOwner
+                      ? "folder " + Shown(reached) + " on the way belongs to user id " + std::to_string(entry.st_uid)
+                      : "the folder holding " + Shown(reached) + " is open to others' writes (mode " +
+                            Mode(folder.st_mode) + ")";
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
+        folder = entry;
+    }
+    // The caller makes or opens an entry in the folder that holds `path`.
+    if (!last && (folder.st_mode & c_othersWrites) != 0 && (folder.st_mode & S_ISVTX) == 0) {
+        why = "the folder holding " + Shown(path) + " is open to others' writes (mode " + Mode(folder.st_mode) + ")";
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
 std::string StandinSettings::NotOwnerOnly(const std::string& path)
 {
+    std::string why;
+    const int parent = OpenWay(path, false, why);
+    if (parent < 0)
+        return why;
+    const std::string leaf = path.substr(path.find_last_of('/') + 1);
+    const int fd =
+        leaf.empty() ? ::dup(parent) : ::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return path + ": " + std::strerror(errno);
-    if (S_ISLNK(st.st_mode))
-        return path + " is a symbolic link, not a folder";
-    if (!S_ISDIR(st.st_mode))
-        return path + " is not a folder";
+    const bool linkOrFile = fd < 0 && ::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(parent);
+    if (fd < 0) {
+        if (linkOrFile && S_ISLNK(st.st_mode))
+            return Shown(path) + " is a symbolic link, not a folder";
+        if (linkOrFile)
+            return Shown(path) + " is not a folder";
+        return Shown(path) + ": " + std::strerror(error);
+    }
+    const bool read = ::fstat(fd, &st) == 0;
+    ::close(fd);
+    if (!read)
+        return Shown(path) + ": " + std::strerror(errno);
     if (st.st_uid != ::geteuid())
-        return "folder " + path + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user (" +
+        return "folder " + Shown(path) + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user (" +
                std::to_string(::geteuid()) + ")";
     if ((st.st_mode & c_othersBits) != 0)
-        return "folder " + path + " is open to others (mode " + Mode(st.st_mode) +
+        return "folder " + Shown(path) + " is open to others (mode " + Mode(st.st_mode) +
                "); a folder this program did not make keeps its mode: use one of mode 0700";
     return std::string();
 }
@@ -157,18 +273,28 @@ std::string StandinSettings::OwnerOnlyFolder(const char* setting, const std::str
         return std::string();
     if (folder.empty())
         folder = fallback;
-    if (::mkdir(folder.c_str(), c_ownerOnly) == 0) {
+    // Made in the folder reached through the checked way, never through a link.
+    std::string why;
+    const int parent = OpenWay(folder, false, why);
+    if (parent < 0) {
+        problem = Named(setting) + ": " + why;
+        return std::string();
+    }
+    const std::string leaf = folder.substr(folder.find_last_of('/') + 1);
+    if (!leaf.empty() && ::mkdirat(parent, leaf.c_str(), c_ownerOnly) == 0) {
         // Made here: the owner's bits that the umask took are put back.
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             ::fchmod(fd, c_ownerOnly);
             ::close(fd);
         }
-    } else if (errno != EEXIST) {
-        problem = Named(setting) + ": cannot make folder " + folder + ": " + std::strerror(errno);
+    } else if (!leaf.empty() && errno != EEXIST) {
+        problem = Named(setting) + ": cannot make folder " + Shown(folder) + ": " + std::strerror(errno);
+        ::close(parent);
         return std::string();
     }
-    const std::string why = NotOwnerOnly(folder);
+    ::close(parent);
+    why = NotOwnerOnly(folder);
     if (!why.empty()) {
         problem = Named(setting) + ": " + why;
         return std::string();

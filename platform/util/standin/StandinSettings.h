@@ -11,7 +11,8 @@
 //   must be an absolute path. A relative one names no folder: what lives there
 //   cannot be reached (the calls that need it fail).
 // - ORA_DEBUG_LEVEL: unset or empty keeps every level; else a whole number
-//   from 0 to c_maxDebugLevel. Another value keeps every level.
+//   from 0 to c_maxDebugLevel in plain digits. Another value keeps every
+//   level.
 // - ORA_DEBUG_STDERR: "1" echoes debug lines to stderr; unset, empty or "0"
 //   does not. Another value does not echo.
 // A value that breaks its rule, and a folder a stand-in will not use, is told
@@ -55,6 +56,18 @@ public:
     static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem);
     // What stops a folder that the stand-in did not make from being used as
     // an owner-only folder: empty when it is a real folder (no link) of this
-    // user closed to everybody else. `path` must exist.
+    // user closed to everybody else, reached through folders only root or
+    // this user could change (OpenWay). `path` must exist.
     static std::string NotOwnerOnly(const std::string& path);
+    // The folder that holds `path` (with `last`, the one `path` names), open
+    // for calls relative to it: walked from "/" one component at a time and
+    // never through a link, each folder on the way root's or this user's,
+    // and none open to others' writes unless it is sticky; the one `path`
+    // names (with `last`) is left to the caller to judge. Then nobody else can swap what the name reaches. -1, with
+    // errno and `why` naming the component, otherwise.
+    static int OpenWay(const std::string& path, bool last, std::string& why);
+    // A value from outside as a problem shows it: every control character,
+    // every byte beyond ASCII and the backslash as "\xNN" (upper-case hex),
+    // so that it breaks no line of the debug log or of stderr.
+    static std::string Shown(const std::string& text);
 };

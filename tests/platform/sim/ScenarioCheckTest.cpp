@@ -90,6 +90,16 @@ TEST_F(ScenarioCheckTest, BadLinesNameFileLineAndKey)
          "bad.scenario:2: [jobinfo] job: \"12x\" is not a whole number from 0 to 9223372036854775807"},
         {"[volumesnap]\njob = 1\nengine = 4294967296\n",
          "bad.scenario:3: [volumesnap] engine: \"4294967296\" is not a whole number from 0 to 4294967295"},
+        // A record given again in the same file would silently win over the first.
+        {job + "files = 1\n[demojob]\nname = j\nfiles = 2\n",
+         "bad.scenario:5: [demojob] name: a job named \"j\" is given twice (first on line 2)"},
+        {"[client]\nid = 2\nname = a\n[client]\nid = 0x2\nname = b\n",
+         "bad.scenario:5: [client] id: client 2 is given twice (first on line 2)"},
+        {"[taskoption]\njob = 1\nid = 0x10\nvalue = 1\n[taskoption]\njob = 1\nid = 16\nvalue = 2\n",
+         "bad.scenario:7: [taskoption] id: option 0x10 of job 1 is given twice (first on line 3)"},
+        {"[taskoption]\njob = 1\ngroup = 2\nnumber = 5\nvalue = 1\n[taskoption]\njob = 1\ngroup = 2\nnumber = "
+         "5\nvalue = 0\n",
+         "bad.scenario:9: [taskoption] number: option 5 of group 2 of job 1 is given twice (first on line 4)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -132,6 +142,58 @@ TEST_F(ScenarioCheckTest, TheBoundsLoad)
     EXPECT_EQ(big->fileMB, sim::ScenarioJob::c_maxFileMB);
     EXPECT_EQ(big->secondsPerFile, sim::ScenarioJob::c_maxSecondsPerFile);
     EXPECT_LT(big->files * big->fileMB, LLONG_MAX >> 20);
+}
+
+// The same record in another file, or another record of the same kind,
+// is no repeat: a later file overrides an earlier one.
+TEST_F(ScenarioCheckTest, OnlyARepeatWithinAFileIsRefused)
+{
+    struct Case {
+        std::string first;
+        std::string second;
+    } cases[] = {
+        {"[demojob]\nname = j\nfiles = 1\n", "[demojob]\nname = j\nfiles = 2\n"},
+        {"[client]\nid = 2\n", "[client]\nid = 2\nname = b\n"},
+        {"[taskoption]\njob = 1\nid = 16\nvalue = 1\n", "[taskoption]\njob = 1\nid = 16\nvalue = 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        EXPECT_EQ(Load(c.first), "");
+        EXPECT_EQ(Load(c.second), "");
+    }
+    EXPECT_EQ(sim::ScenarioJobs::Find("j")->files, 2);
+    EXPECT_EQ(Load("[demojob]\nname = j\n[demojob]\nname = k\n[taskoption]\njob = 1\nid = 16\n[taskoption]\njob = "
+                   "2\nid = 16\n[taskoption]\njob = 1\nid = 17\n"),
+              "");
+}
+
+// The size bound holds a scenario of exactly c_maxScenarioBytes and refuses
+// one byte more.
+TEST_F(ScenarioCheckTest, TheSizeBoundIsInclusive)
+{
+    const std::string head = "[demojob]\nname = j\n#";
+    struct Case {
+        size_t size;
+        bool loads;
+    } cases[] = {
+        {sim::Simulation::c_maxScenarioBytes - 1, true},
+        {sim::Simulation::c_maxScenarioBytes, true},
+        {sim::Simulation::c_maxScenarioBytes + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        sim::ScenarioJobs::Reset();
+        const std::string path = WriteFile("sized.scenario", head + std::string(c.size - head.size(), 'x'));
+        ASSERT_EQ(static_cast<size_t>(std::ifstream(path, std::ios::ate).tellg()), c.size);
+        const std::string error = Sim().LoadScenario(path);
+        if (c.loads) {
+            EXPECT_EQ(error, "");
+            EXPECT_NE(sim::ScenarioJobs::Find("j"), nullptr);
+        } else {
+            EXPECT_EQ(error, path + ": larger than " + std::to_string(sim::Simulation::c_maxScenarioBytes) + " bytes");
+            EXPECT_EQ(sim::ScenarioJobs::Find("j"), nullptr);
+        }
+    }
 }
 
 // What is no regular file is refused before it is read; a failed open says why.

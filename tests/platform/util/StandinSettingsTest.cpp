@@ -60,6 +60,17 @@ TEST_F(StandinSettingsTest, EachValueFollowsItsRule)
         {"ORA_DEBUG_LEVEL", "10", "ORA_DEBUG_LEVEL=10: not a debug level (a whole number from 0 to 9)"},
         {"ORA_DEBUG_LEVEL", "-1", "ORA_DEBUG_LEVEL=-1: not a debug level (a whole number from 0 to 9)"},
         {"ORA_DEBUG_LEVEL", "high", "ORA_DEBUG_LEVEL=high: not a debug level (a whole number from 0 to 9)"},
+        // Plain digits only.
+        {"ORA_DEBUG_LEVEL", "0x5", "ORA_DEBUG_LEVEL=0x5: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_LEVEL", "+3", "ORA_DEBUG_LEVEL=+3: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_LEVEL", " 3", "ORA_DEBUG_LEVEL= 3: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_LEVEL", "03", ""},
+        // A line break or an escape in a value is shown, not written.
+        {"ORA_DEBUG_LEVEL", "1\nError [x] forged",
+         "ORA_DEBUG_LEVEL=1\\x0AError [x] forged: not a debug level (a whole number from 0 to 9)"},
+        {"ORA_DEBUG_STDERR", "\x1b[2J",
+         "ORA_DEBUG_STDERR=\\x1B[2J: must be 1 (echo debug lines to stderr) or 0 (do not)"},
+        {"ORA_LOCK_DIR", "a\rb\\c", "ORA_LOCK_DIR=a\\x0Db\\x5Cc: a folder setting must be an absolute path"},
         {"ORA_DEBUG_STDERR", "", ""},
         {"ORA_DEBUG_STDERR", "0", ""},
         {"ORA_DEBUG_STDERR", "1", ""},
@@ -217,6 +228,57 @@ TEST_F(StandinSettingsTest, AProblemIsToldOnce)
     Sim().Reset();
     StandinSettings::Tell("X=1: wrong");
     EXPECT_THAT(Errors(), ::testing::ElementsAre("X=1: wrong"));
+}
+
+// A folder setting is checked from "/" down: a folder on the way that is a
+// link, or that another user could change, is refused, and nothing is made
+// behind it; a sticky folder open to all (the temporary directory) is not.
+TEST_F(StandinSettingsTest, EveryFolderOnTheWayIsChecked)
+{
+    const std::string target = TempDir() + "/target";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), (TempDir() + "/linked").c_str()), 0);
+    for (const auto& open : {std::make_pair("open", 0777), std::make_pair("sticky", 01777)}) {
+        const std::string dir = TempDir() + "/" + open.first;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), open.second), 0);
+    }
+    struct Case {
+        const char* folder;   // under the test's folder
+        std::string problem;  // after the test's folder; empty: used
+    } cases[] = {
+        {"/linked/locks", "/linked is a symbolic link, not a folder"},
+        {"/linked/a/locks", "/linked is a symbolic link, not a folder"},
+        {"/open/locks", "/open/locks is open to others' writes (mode 0777)"},
+        {"/sticky/locks", ""},
+        {"/missing/locks", "/missing: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string dir = TempDir() + c.folder;
+        setenv("ORA_LOCK_DIR", dir.c_str(), 1);
+        std::string problem;
+        const std::string used = StandinSettings::OwnerOnlyFolder("ORA_LOCK_DIR", "/unused", problem);
+        if (c.problem.empty()) {
+            EXPECT_EQ(used, dir);
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(used, "");
+            EXPECT_THAT(problem, ::testing::StartsWith("ORA_LOCK_DIR: "));
+            EXPECT_THAT(problem, ::testing::HasSubstr(c.problem));
+        }
+    }
+    EXPECT_EQ(ModeOf(target + "/locks"), 0u);
+
+    // The registry root is read only through such a way.
+    ASSERT_EQ(::mkdir((target + "/registry").c_str(), 0700), 0);
+    setenv("ORA_REGISTRY_ROOT", (target + "/registry").c_str(), 1);
+    ASSERT_TRUE(RegistryStore::Write("OracleAgent", "sValue", "v"));
+    setenv("ORA_REGISTRY_ROOT", (TempDir() + "/linked/registry").c_str(), 1);
+    std::string value;
+    EXPECT_FALSE(RegistryStore::Read("OracleAgent", "sValue", value));
+    EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sOther", "w"));
+    EXPECT_THAT(Errors(), ::testing::Contains(::testing::HasSubstr("/linked is a symbolic link, not a folder")));
 }
 
 }  // namespace
