@@ -35,17 +35,25 @@ CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::str
     const CXqError error = TavDBAgentsCommonUtils::GetFileOwner(event, path, named, group);
     if (error.IsError())
         return error;
-    // Looked at after the owner was read, so that a link there before or
-    // after that read shows, as a link or as a file of another owner.
+    // The owner is decided by the entry itself, held after the platform read
+    // the path and reached through folders none of which is a link: never by
+    // whatever a link planted on the way (by the owner of any folder there)
+    // points to.
     struct stat entry;
-    if (::lstat(path.c_str(), &entry) != 0)
-        return Refused(__LINE__, errno, shown + " cannot be looked at");
-    if (S_ISLNK(entry.st_mode))
-        return Refused(__LINE__, ELOOP, shown + " is a link, whose owner names no Oracle OS user");
+    const FileDescriptor held = NamedPath::Hold(path, entry, refusal);
+    if (!held.IsOpen()) {
+        const int failure = errno;
+        if (failure == ELOOP)
+            return Refused(__LINE__, ELOOP,
+                           shown + " is reached through a link, whose owner names no Oracle OS user (" + refusal + ")");
+        return Refused(__LINE__, failure, shown + " cannot be looked at: " + refusal);
+    }
     HostUser user;
-    if (!HostUsers::ByName(named, user))
+    if (!HostUsers::ById(entry.st_uid, user))
         return Refused(__LINE__, ENOENT, "The owner of " + shown + " is no user of this host");
-    if (user.uid != entry.st_uid)
+    // The platform read the path on its own: another answer means the path
+    // led elsewhere then.
+    if (named != user.name)
         return Refused(__LINE__, EAGAIN, shown + " was replaced while its owner was read");
     if (user.uid == c_rootUid)
         return Refused(__LINE__, EPERM, shown + " belongs to root, which is no Oracle OS user");

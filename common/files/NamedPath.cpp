@@ -68,6 +68,19 @@ bool NamedPath::IsConfined(const std::string& path, std::string& refusal)
     return PathWalk::IsConfined(path, refusal);
 }
 
+FileDescriptor NamedPath::Hold(const std::string& path, struct stat& info, std::string& refusal)
+{
+    if (!IsConfined(path, refusal))
+        return FileDescriptor();
+    const std::vector<std::string> parts = PathWalk::Components(path);
+    if (parts.empty())
+        return Refusal::Refused(refusal, "[" + Shown(path) + "] names no entry of a folder", EISDIR);
+    const FileDescriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
+    if (!folder.IsOpen())
+        return FileDescriptor();
+    return PathWalk::Hold(folder.Get(), parts.back(), info, refusal);
+}
+
 FileDescriptor NamedPath::OpenFolder(const std::string& path, std::string& refusal)
 {
     if (!IsConfined(path, refusal))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -14,9 +15,11 @@
 // (which would break the lines of the logs and of the programs it is handed
 // on to), and no link is followed on the way; a file is opened only once it
 // is known to be a regular file, so a pipe or a device named instead does
-// nothing. Failures leave errno set
-// (ENOENT when nothing has the name) and a reason in `refusal`, which never
-// quotes a file's content.
+// nothing; and nothing in the kernel's process and system tables (procfs,
+// sysfs) is reached, so no path names the agent's own memory layout or
+// descriptors. Failures leave errno set (ENOENT only when nothing has the
+// name, never when the file held could not be opened) and a reason in
+// `refusal`, which never quotes a file's content.
 //
 // "The reading user" and "the writing user" below are the user whose rights
 // the calling thread's file calls carry: the process's own, or the one it
@@ -37,6 +40,11 @@ public:
     // Absolute, without a ".." component or a control character, and shorter
     // than PATH_MAX (PathWalk::IsConfined).
     static bool IsConfined(const std::string& path, std::string& refusal);
+
+    // The entry `path` names, file or folder, held without being opened
+    // (PathWalk::Hold), with its status in `info`: what the path plainly
+    // names, and no link.
+    static FileDescriptor Hold(const std::string& path, struct stat& info, std::string& refusal);
 
     // The folder `path` names, open for calls relative to it.
     static FileDescriptor OpenFolder(const std::string& path, std::string& refusal);

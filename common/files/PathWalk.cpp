@@ -5,6 +5,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "common/SystemName.h"
@@ -17,6 +19,8 @@ const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 // The file a descriptor of this process holds, reopened by its number.
 const char* const c_heldFileFolder = "/proc/self/fd/";
+// What a reopen answers when there is no such folder to reopen through.
+const int c_noReopen = ENOTSUP;
 
 PathWalk::BetweenLookAndOpen& Hook()
 {
@@ -26,6 +30,22 @@ PathWalk::BetweenLookAndOpen& Hook()
 
 // A component or path for a refusal, which it must not break into lines.
 std::string Shown(const std::string& name) { return SystemName::Shown(name); }
+
+// Whether the entry `fd` holds lies outside the kernel's process and system
+// tables. What those hold is the kernel's view of a process or a device, the
+// agent's own among them (its memory layout, its descriptors' positions),
+// which no user's path may name for the agent to read or write: its own
+// /proc/self/fd reopen, which PathWalk names itself, is the only use here.
+// Anything mounted beneath /sys is reached through it, so it is refused too.
+bool OffKernelTables(int fd, const std::string& name, std::string& refusal)
+{
+    struct statfs where;
+    if (::fstatfs(fd, &where) != 0)
+        return Refusal::Refuse(refusal, "cannot read the file system of " + Shown(name), errno);
+    if (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC)
+        return Refusal::Refuse(refusal, Shown(name) + " is in the kernel's process or system tables", EPERM);
+    return true;
+}
 
 // Root, or the user whose rights the thread's file calls carry: the
 // process's own, or the one it acts as for a path that user named.
@@ -105,6 +125,8 @@ FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t coun
         struct stat entry;
         if (::fstat(next.Get(), &entry) != 0)
             return Refusal::Refused(refusal, "cannot read the status of " + Shown(parts[i]), errno);
+        if (!OffKernelTables(next.Get(), parts[i], refusal))
+            return FileDescriptor();
         if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
             return FileDescriptor();
         fd = std::move(next);
@@ -114,19 +136,29 @@ FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t coun
     return fd;
 }
 
+FileDescriptor PathWalk::Hold(int folderFd, const std::string& name, struct stat& info, std::string& refusal)
+{
+    // Opens no file, so no device's open runs and no pipe's writer is
+    // released, and follows no link.
+    FileDescriptor held(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!held.IsOpen())
+        return Refusal::Refused(refusal, "cannot open " + Shown(name), errno);
+    if (::fstat(held.Get(), &info) != 0)
+        return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);
+    if (S_ISLNK(info.st_mode))
+        return Refusal::Refused(refusal, Shown(name) + " is a link", ELOOP);
+    if (!OffKernelTables(held.Get(), name, refusal))
+        return FileDescriptor();
+    return held;
+}
+
 FileDescriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags, const Accept& accept,
                                 std::string& refusal)
 {
-    // A hold on the entry itself: opens no file, so no device's open runs
-    // and no pipe's writer is released, and follows no link.
-    const FileDescriptor held(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (!held.IsOpen())
-        return Refusal::Refused(refusal, "cannot open " + Shown(name), errno);
     struct stat judged;
-    if (::fstat(held.Get(), &judged) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);
-    if (S_ISLNK(judged.st_mode))
-        return Refusal::Refused(refusal, Shown(name) + " is a link", ELOOP);
+    const FileDescriptor held = Hold(folderFd, name, judged, refusal);
+    if (!held.IsOpen())
+        return FileDescriptor();
     if (!accept(judged, refusal))
         return FileDescriptor();
     if (Hook())
@@ -135,8 +167,14 @@ FileDescriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags
     // descriptors stay reachable there while a thread acts as another user.
     const std::string heldFile = c_heldFileFolder + std::to_string(held.Get());
     FileDescriptor fd(::open(heldFile.c_str(), (flags & ~O_NOFOLLOW) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return Refusal::Refused(refusal, "cannot open " + Shown(name), errno);
+    if (!fd.IsOpen()) {
+        // The entry is held, so "no such file" here means no /proc to reopen
+        // it through, never that the name is free: a caller that takes a
+        // missing file as one not named must not take this one so.
+        const int error = errno;
+        return Refusal::Refused(refusal, "cannot open the file held as " + Shown(name),
+                                error == ENOENT ? c_noReopen : error);
+    }
     struct stat opened;
     if (::fstat(fd.Get(), &opened) != 0)
         return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);

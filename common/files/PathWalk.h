@@ -13,7 +13,11 @@
 // the folder before it and never through a link, so that nothing renamed or
 // linked on the way changes where the calls on the folder reached land. The
 // last step opens a file only once it is known to be one that may be opened.
-// Failures leave errno set and a reason in `refusal`.
+// Nothing in the kernel's process and system tables (procfs, sysfs) is ever
+// held, as a folder on the way or as the entry: those files are the kernel's
+// view of processes and devices, the agent's own among them, and no file a
+// user may name. Failures leave errno set and a reason in `refusal`; ENOENT
+// only when nothing has a name on the way.
 class PathWalk {
 public:
     // What the folders on the way must be besides directories that are no link.
@@ -41,6 +45,11 @@ public:
     // open for calls relative to it.
     static FileDescriptor Walk(const std::vector<std::string>& parts, size_t count, Folders folders,
                                std::string& refusal);
+
+    // The entry `name` in `folderFd`, held without opening it (O_PATH) and
+    // without following a link, with its status in `info`. Refused when it
+    // is a link or lies in the kernel's tables.
+    static FileDescriptor Hold(int folderFd, const std::string& name, struct stat& info, std::string& refusal);
 
     // Judges what `name` in `folderFd` is, from its status and without opening it.
     typedef std::function<bool(const struct stat& info, std::string& refusal)> Accept;

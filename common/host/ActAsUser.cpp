@@ -19,7 +19,8 @@
 // unless it is emptied too. Capabilities are per thread as well, and the
 // permitted set keeps them for the give-back. Another thread that changed the
 // process's ids through the C library while one acts would change this
-// thread's too; the library does that only in a child it started.
+// thread's too; the library never does (its runner's child, too, changes its
+// ids with the raw calls).
 //
 // A child that fully became the user would hold nothing of root's either, but
 // the reads and writes done meanwhile are the agent's own code, which a child

@@ -1,10 +1,10 @@
 #include "common/host/HostProcess.h"
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/host/HostEnv.h"
 #include "common/host/HostUsers.h"
 #include "common/host/ThreadCapabilities.h"
 
@@ -31,34 +32,103 @@ const char* const c_noLimits = "the run has no limits";
 const char* const c_noProcess = "cannot start a process";
 const char* const c_unwatched = "cannot watch the command's output";
 
-// Real time on purpose: a child process does not run on a test's virtual clock.
-int64_t NowMs()
+// Where the command starts: a folder every user may pass, and none of the
+// runner's (the agent's working folder lies inside root's own).
+const char* const c_startFolder = "/";
+// The search path of a user's program, as a change of user without a login
+// sets it: none of the runner's folders.
+const char* const c_userPath = "/usr/local/bin:/usr/bin:/bin";
+// A user without a shell in the user database gets the system's.
+const char* const c_defaultShell = "/bin/sh";
+// Variables that would make the dynamic loader load or search what the
+// runner's environment names into the user's program.
+const char* const c_loaderPrefix = "LD_";
+// The variables that the user's own values replace.
+const char* const c_userVariables[] = {"HOME", "USER", "LOGNAME", "SHELL", "PATH"};
+
+// The host's clock and waits unless a test put others in place. Not the
+// environment the core's waits follow (HostEnv::Current): a child process
+// does not run on a test's virtual clock.
+std::atomic<HostEnv*> g_clock{nullptr};
+
+HostEnv& Clock()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    HostEnv* clock = g_clock.load();
+    return clock ? *clock : HostEnv::Host();
 }
 
-// Who the command runs as: ids and groups worked out before the fork, since
-// the database lookups are not safe between fork and exec.
+// The name of a variable of the environment, "NAME=value".
+std::string VariableName(const char* entry)
+{
+    const char* equals = std::strchr(entry, '=');
+    return equals ? std::string(entry, static_cast<size_t>(equals - entry)) : std::string(entry);
+}
+
+// What a change of user without a login leaves the user's program: the
+// process's environment (ORACLE_HOME and the like that the runner set for
+// it), with the user's own HOME, USER, LOGNAME and SHELL, a PATH of the
+// system's folders only, and nothing for the dynamic loader. None of root's
+// folders or settings reach it.
+std::vector<std::string> UserEnvironment(const HostUser& user)
+{
+    std::vector<std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string name = VariableName(*entry);
+        bool replaced = name.compare(0, std::strlen(c_loaderPrefix), c_loaderPrefix) == 0;
+        for (const char* own : c_userVariables)
+            replaced = replaced || name == own;
+        if (!replaced)
+            variables.push_back(*entry);
+    }
+    variables.push_back("HOME=" + user.home);
+    variables.push_back("USER=" + user.name);
+    variables.push_back("LOGNAME=" + user.name);
+    variables.push_back("SHELL=" + (user.shell.empty() ? std::string(c_defaultShell) : user.shell));
+    variables.push_back(std::string("PATH=") + c_userPath);
+    return variables;
+}
+
+// Who the command runs as: ids, groups and environment worked out before the
+// fork, since the database lookups and allocations are not safe between fork
+// and exec.
 struct Credentials {
     uid_t uid;
     gid_t gid;
     std::vector<gid_t> groups;
+    // "NAME=value" entries, ending in a null.
+    std::vector<char*> environment;
 };
+
+// Whether every one of the real, effective and saved ids the raw call `which`
+// reads is `id`.
+bool AllIdsAre(long which, unsigned id)
+{
+    unsigned real = 0;
+    unsigned effective = 0;
+    unsigned saved = 0;
+    return ::syscall(which, &real, &effective, &saved) == 0 && real == id && effective == id && saved == id;
+}
 
 // In the child: takes the groups first, then the group id, then the user id,
 // drops every capability (one a launcher kept across a change of user, or an
 // inheritable one a program of the host could take up), and checks that
-// nothing of root's can come back.
+// nothing of root's can come back. All through the raw calls, which change
+// the calling thread alone, as the capability calls do: the C library's
+// wrappers make every thread of the process change too, and abort the child
+// when another thread (a sanitizer's, left there by the fork) does not
+// change alike. Only this thread goes on to exec, which ends the others.
 bool BecomeUser(const Credentials& as)
 {
-    if (::setgroups(as.groups.size(), as.groups.data()) != 0 || ::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
+    const unsigned root = 0;
+    if (::syscall(SYS_setgroups, as.groups.size(), as.groups.data()) != 0 ||
+        ::syscall(SYS_setresgid, as.gid, as.gid, as.gid) != 0 || ::syscall(SYS_setresuid, as.uid, as.uid, as.uid) != 0)
         return false;
     ThreadCapabilities::Sets now;
     if (!ThreadCapabilities::Write(ThreadCapabilities::Sets()) || !ThreadCapabilities::Read(now) ||
         !ThreadCapabilities::Empty(now))
         return false;
-    return ::setuid(0) != 0 && ::setgid(0) != 0 && ::geteuid() == as.uid && ::getegid() == as.gid;
+    return ::syscall(SYS_setuid, root) != 0 && ::syscall(SYS_setgid, root) != 0 && AllIdsAre(SYS_getresuid, as.uid) &&
+           AllIdsAre(SYS_getresgid, as.gid);
 }
 
 // In the child: every descriptor above the standard streams. A loop up to
@@ -103,8 +173,13 @@ void StartCommand(char* const* args, int out, int err, const Credentials* as)
     MoveTo(out, STDOUT_FILENO);
     MoveTo(err, STDERR_FILENO);
     CloseTheRest();
+    if (::chdir(c_startFolder) != 0)
+        return;
     if (as && !BecomeUser(*as))
         return;
+    // execvp searches the PATH of `environ`: the user's own from here on.
+    if (as)
+        environ = const_cast<char**>(as->environment.data());
     ::execvp(args[0], args);
 }
 
@@ -167,7 +242,8 @@ int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limit
         return Fail(error, c_noProcess);
     }
 
-    const int64_t deadline = NowMs() + int64_t(limits.seconds) * c_msPerSecond;
+    HostEnv& clock = Clock();
+    const int64_t deadline = clock.NowMs() + int64_t(limits.seconds) * c_msPerSecond;
     const pid_t pid = ::fork();
     if (pid < 0) {
         CloseBoth(outPipe);
@@ -193,7 +269,7 @@ int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limit
     int status = 0;
     char chunk[c_chunkBytes];
     while (!failed && (fds[eOut].fd >= 0 || fds[eErr].fd >= 0 || !exited)) {
-        const int64_t left = deadline - NowMs();
+        const int64_t left = deadline - clock.NowMs();
         if (left <= 0) {
             failed = HostProcess::c_timedOut;
             break;
@@ -210,10 +286,10 @@ int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limit
                 failed = c_unwatched;
                 break;
             }
-            ::poll(nullptr, 0, static_cast<int>(left < c_exitCheckMs ? left : c_exitCheckMs));
+            clock.Poll(nullptr, 0, left < c_exitCheckMs ? left : c_exitCheckMs);
             continue;
         }
-        const int ready = ::poll(fds, eWatched, static_cast<int>(left));
+        const int ready = clock.Poll(fds, eWatched, left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0) {
@@ -284,7 +360,13 @@ int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser&
         output.clear();
         return c_notRun;
     }
-    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}};
+    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}, {}};
     as.groups.assign(groups.begin(), groups.end());
+    std::vector<std::string> environment = UserEnvironment(user);
+    for (std::string& variable : environment)
+        as.environment.push_back(&variable[0]);
+    as.environment.push_back(nullptr);
     return Start(argv, limits, output, error, false, &as);
 }
+
+HostEnv* HostProcess::UseClock(HostEnv* clock) { return g_clock.exchange(clock); }

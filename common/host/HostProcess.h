@@ -6,12 +6,14 @@
 
 #include "common/host/HostUser.h"
 
+class HostEnv;
+
 // Runs programs of the host. A command is always an argument vector handed to
 // execvp: no shell and no splitter ever sees it, so quotes, blanks, ';', '|',
 // '$' and the like in an argument stay literal characters of that argument.
 //
-// The command starts in a session of its own, without the runner's
-// controlling terminal; it reads nothing (its standard input is /dev/null) and
+// The command starts in `/`, not in the runner's working folder, and in a
+// session of its own, without the runner's controlling terminal; it reads nothing (its standard input is /dev/null) and
 // inherits no descriptor besides its three standard streams, whatever the
 // runner left open to children. It runs under the caller's limits: when it
 // writes more than the caller can use, or has not ended (its output included:
@@ -47,10 +49,21 @@ public:
 
     // Run as another user: the command takes the user's groups, group id and
     // user id and holds no capability before it starts, so whatever it reads
-    // or writes, it does with that user's rights only. Root, and a user in
+    // or writes, it does with that user's rights only. Its environment is what
+    // a change of user without a login gives: the process's own, with the
+    // user's HOME, USER, LOGNAME and SHELL (/bin/sh when the user has none),
+    // PATH set to /usr/local/bin:/usr/bin:/bin (where a command without "/"
+    // is searched), and no LD_ variable. Root, and a user in
     // root's group, are refused (HostUsers::LendableGroups). Needs a
     // privileged process (HostUsers::IsPrivileged); elsewhere the identity
     // cannot be taken (c_cannotStart).
     static int RunAsUser(const std::vector<std::string>& argv, const HostUser& user, const Limits& limits,
                          std::string& output, std::string& error);
+
+    // Puts `clock` in place for the runs' time limits (null: the host's real
+    // clock and waits again) and answers the one it replaces (null: the
+    // host's). For tests, whose clock can let a limit pass without the time
+    // passing; never a virtual clock of the stand-ins, which a child process
+    // does not follow. The caller keeps `clock` alive while it is in place.
+    static HostEnv* UseClock(HostEnv* clock);
 };

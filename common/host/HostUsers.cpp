@@ -32,6 +32,8 @@ void Fill(const passwd& entry, HostUser& user)
     user.name = entry.pw_name ? entry.pw_name : "";
     user.uid = entry.pw_uid;
     user.gid = entry.pw_gid;
+    user.home = entry.pw_dir ? entry.pw_dir : "";
+    user.shell = entry.pw_shell ? entry.pw_shell : "";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,7 +14,9 @@
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/Simulation.h"
+#include "support/ChildProcess.h"
 #include "support/FaultSweep.h"
+#include "support/PrivateMounts.h"
 #include "support/ReadAnswers.h"
 #include "support/TestOracleUser.h"
 #include "util/CXqFile.h"
@@ -29,6 +32,7 @@ const uint32_t c_statusReadWrite = 95;
 // The copy of the user's parameter file: its Oracle user's, readable by its group.
 const mode_t c_copyMode = 0640;
 const mode_t c_modeBits = 07777;
+const std::chrono::milliseconds c_childLimit(20000);
 // The owner of a file that is neither root's nor the Oracle user's; no user
 // of the host needs this id.
 const uid_t c_anotherUid = 65533;
@@ -232,6 +236,10 @@ TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
         {"a relative parameter file", "user_init.ora", m_staging},
         {"a parameter file that is a folder", m_staging, m_staging},
         {"a staging folder through a link", userPfile, linkedStaging},
+        // The agent's own memory layout and descriptor positions, which the
+        // Oracle user could not read.
+        {"the agent's memory layout", "/proc/" + std::to_string(::getpid()) + "/maps", m_staging},
+        {"the agent's descriptor positions", "/proc/" + std::to_string(::getpid()) + "/fdinfo/0", m_staging},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.what);
@@ -421,6 +429,38 @@ TEST_F(TableRestoreTest, MissingParameterFileFallsBackToTheGeneratedOne)
         std::error_code ignored;
         EXPECT_TRUE(std::filesystem::is_empty(m_staging, ignored));
     }
+}
+
+// A parameter file that is there but cannot be opened anew through /proc
+// (none is mounted) is no file that was not named: the copy fails rather
+// than start the auxiliary instance on parameters the user did not choose.
+TEST_F(TableRestoreTest, ParameterFileThatCannotBeOpenedFailsTheCopy)
+{
+    const std::string userPfile = TempDir() + "/user_init.ora";
+    std::ofstream(userPfile) << "db_name=AUX\n";
+    ASSERT_TRUE(TestOracleUser::Give(userPfile, 0600));
+    const ChildResult result = RunInChild(
+        [&](ChildChannel& say) {
+            Task().SetOption(c_jobId, c_optAuxPfile, userPfile);
+            LoadedToCopy();
+            std::string why;
+            if (!PrivateMounts::HideProc(why)) {
+                say.Say(why);
+                return 1;
+            }
+            const TAVError err = ctx->LoadAuxiliaryInstance();
+            say.Say(err.IsError() ? err.GetErrorStr() : "copied or not named");
+            return 0;
+        },
+        c_childLimit);
+    if (result.exited && result.exitCode == 1)
+        GTEST_SKIP() << result.output;
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output.rfind("Failed to copy PFILE [" + userPfile + "] specified in restore to aux pfile [", 0),
+              0u)
+        << result.output;
+    std::error_code ignored;
+    EXPECT_TRUE(std::filesystem::is_empty(m_staging, ignored));
 }
 
 // The executables are handed the staging path inside the auxiliary parameter

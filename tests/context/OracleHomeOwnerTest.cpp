@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/host/HostUsers.h"
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "sim/CallNames.h"
@@ -17,6 +18,8 @@
 namespace {
 
 const mode_t c_executableMode = 0755;
+// A user of every host that is not the test's Oracle user.
+const char* const c_otherUser = "nobody";
 
 class OracleHomeOwnerTest : public SimFixture {
 protected:
@@ -66,6 +69,20 @@ TEST_F(OracleHomeOwnerTest, NoLinkNoPathThatIsNotPlainAndNeverRoot)
     ASSERT_EQ(::symlink(foreign.c_str(), link.c_str()), 0);
     const std::string rootsFile = TempDir() + "/roots";
     std::ofstream(rootsFile) << "";
+    // Another user's home, reached through a folder that is a link to it:
+    // whoever owns a folder on the named path could plant one.
+    HostUser other;
+    ASSERT_TRUE(HostUsers::ByName(c_otherUser, other));
+    const std::string othersHome = TempDir() + "/others";
+    ASSERT_TRUE(std::filesystem::create_directories(othersHome + "/bin"));
+    std::ofstream(othersHome + "/bin/oracle") << "";
+    for (const std::string& path : {othersHome, othersHome + "/bin", othersHome + "/bin/oracle"}) {
+        if (TestOracleUser::Privileged()) {
+            ASSERT_EQ(::chown(path.c_str(), other.uid, other.gid), 0);
+        }
+    }
+    const std::string linkedHome = TempDir() + "/linked_home";
+    ASSERT_EQ(::symlink(othersHome.c_str(), linkedHome.c_str()), 0);
     const struct {
         const char* what;
         std::string path;
@@ -73,7 +90,12 @@ TEST_F(OracleHomeOwnerTest, NoLinkNoPathThatIsNotPlainAndNeverRoot)
         bool reaches;  // the platform is asked for the owner
         const char* failure;
     } cases[] = {
-        {"a link to another user's file", link, false, true, "is a link, whose owner names no Oracle OS user"},
+        {"a link to another user's file", link, false, true,
+         "is reached through a link, whose owner names no Oracle OS user"},
+        {"a folder on the way that is a link to another user's", linkedHome + "/bin/oracle", false, true,
+         "is reached through a link, whose owner names no Oracle OS user"},
+        {"the agent's memory layout", "/proc/" + std::to_string(::getpid()) + "/maps", false, true,
+         "kernel's process or system tables"},
         {"a relative path", "home/bin/oracle", false, false, "is not an absolute path"},
         {"a climb", m_home + "/../home/bin/oracle", false, false, "climbs out of a folder"},
         {"a line break", m_executable + "\nforged", false, false, "holds a control character"},

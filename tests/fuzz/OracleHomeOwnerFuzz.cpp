@@ -4,8 +4,8 @@
 // nothing (bits 0-1), of the unprivileged user or of root (bit 2). The rest
 // is the path asked about, a leading '~' standing for that home. Whatever the
 // path, an owner is found only for what it plainly names (absolute, no ".."
-// component, no control character) and is no link: a known user, never root,
-// who owns that very entry; otherwise no owner is named.
+// component, no control character) through no link and is no link: a known
+// user, never root, who owns that very entry; otherwise no owner is named.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 
 #include "FuzzSupport.h"
 #include "common/files/NamedPath.h"
+#include "common/files/PathWalk.h"
 #include "common/host/HostUsers.h"
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
@@ -100,8 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(!owner.empty() && HostUsers::ByName(owner, user));
     Check(user.uid != c_rootUid);
     struct stat entry;
+    std::string reached;
+    for (const std::string& part : PathWalk::Components(path)) {
+        reached += "/" + part;
+        Check(::lstat(reached.c_str(), &entry) == 0);
+        Check(!S_ISLNK(entry.st_mode));
+    }
     Check(::lstat(path.c_str(), &entry) == 0);
-    Check(!S_ISLNK(entry.st_mode));
     Check(entry.st_uid == user.uid);
     return 0;
 }

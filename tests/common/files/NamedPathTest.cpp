@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "common/files/NamedPath.h"
+#include "support/ChildProcess.h"
+#include "support/PrivateMounts.h"
 #include "support/SimFixture.h"
 #include "support/WaitingFifoWriter.h"
 #include "support/WatchedDevice.h"
@@ -20,6 +26,8 @@ const uint64_t c_maxBytes = 64;
 const mode_t c_readableMode = 0644;
 // A user id that is not the test's own, for files of another owner.
 const uid_t c_otherUid = 65534;
+const std::chrono::milliseconds c_childLimit(20000);
+const char* const c_kernelTables = "kernel's process or system tables";
 
 std::string Content(const std::string& path)
 {
@@ -123,6 +131,93 @@ TEST_F(NamedPathTest, LooksAtWhatAPathNamesBeforeItOpensIt)
     EXPECT_EQ(errno, EINVAL) << refusal;
     EXPECT_FALSE(watched.Opened());
     EXPECT_EQ(content, "preset");
+}
+
+// The kernel's process and system tables are the agent's own memory layout,
+// descriptors and devices, readable to a thread whatever user it acts as:
+// no named path reaches them, as a file, as a folder or on the way.
+TEST_F(NamedPathTest, ReachesNothingInTheKernelsTables)
+{
+    const int open = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(open, 0);
+    const std::string process = "/proc/" + std::to_string(::getpid());
+    const std::string thread = process + "/task/" + std::to_string(::syscall(SYS_gettid));
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"the memory layout", process + "/maps"},
+        {"the detailed memory layout", process + "/smaps"},
+        {"the memory layout by node", process + "/numa_maps"},
+        {"a thread's memory layout", thread + "/maps"},
+        {"a descriptor's position", process + "/fdinfo/" + std::to_string(open)},
+        {"a device's state", "/sys/kernel/uevent_seqnum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string content = "preset";
+        std::string refusal;
+        errno = 0;
+        EXPECT_FALSE(NamedPath::Read(c.path, c_maxBytes, content, refusal));
+        EXPECT_EQ(errno, EPERM) << refusal;
+        EXPECT_NE(refusal.find(c_kernelTables), std::string::npos) << refusal;
+        EXPECT_EQ(content, "preset");
+        struct stat info;
+        errno = 0;
+        EXPECT_FALSE(NamedPath::Hold(c.path, info, refusal).IsOpen());
+        EXPECT_EQ(errno, EPERM) << refusal;
+    }
+    for (const std::string& folder : {process, std::string("/sys/kernel")}) {
+        SCOPED_TRACE(folder);
+        std::string refusal;
+        errno = 0;
+        EXPECT_FALSE(NamedPath::OpenFolder(folder, refusal).IsOpen());
+        EXPECT_EQ(errno, EPERM) << refusal;
+        EXPECT_NE(refusal.find(c_kernelTables), std::string::npos) << refusal;
+    }
+    ::close(open);
+}
+
+// The file held is opened anew through /proc/self/fd. Without /proc that
+// fails with "no such file", which must not pass for a file nobody named
+// (callers fall back to defaults then); and the process table mounted under
+// another name is refused as well as under its own.
+TEST_F(NamedPathTest, WhatCannotBeReopenedOrIsTheProcessTableElsewhereIsRefused)
+{
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string missing = m_folder + "/none";
+    const ChildResult result = RunInChild(
+        [&](ChildChannel& say) {
+            std::string why;
+            if (!PrivateMounts::MountProcAt(elsewhere, why)) {
+                say.Say(why);
+                return 1;
+            }
+            std::string content;
+            std::string refusal;
+            errno = 0;
+            const bool elsewhereRead =
+                NamedPath::Read(elsewhere + "/" + std::to_string(::getpid()) + "/maps", c_maxBytes, content, refusal);
+            say.Say(std::string("elsewhere ") + (elsewhereRead ? "read" : std::strerror(errno)) + "|");
+            if (!PrivateMounts::HideProc(why)) {
+                say.Say(why);
+                return 1;
+            }
+            for (const std::string& path : {m_file, missing}) {
+                errno = 0;
+                const bool read = NamedPath::Read(path, c_maxBytes, content, refusal);
+                say.Say(std::string(read ? "read" : std::strerror(errno)) + (refusal.empty() ? "" : " said") + "|");
+                refusal.clear();
+            }
+            return 0;
+        },
+        c_childLimit);
+    if (result.exited && result.exitCode == 1)
+        GTEST_SKIP() << result.output;
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output, std::string("elsewhere ") + std::strerror(EPERM) + "|" + std::strerror(ENOTSUP) +
+                                 " said|" + std::strerror(ENOENT) + " said|");
 }
 
 TEST_F(NamedPathTest, WritesIntoAPlainlyNamedFolderNeverThroughALink)

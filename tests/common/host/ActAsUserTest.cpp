@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
 #include "common/host/ThreadCapabilities.h"
 #include "support/ChildProcess.h"
@@ -30,7 +29,6 @@ const uid_t c_rootUid = 0;
 // As /proc shows an empty capability set.
 const char* const c_noCapabilities = "0000000000000000";
 // More than a small process's memory map takes.
-const uint64_t c_mapsBytes = 1u << 20;
 const char* const c_ready = "ready";
 
 // The calling thread's effective capabilities, as the kernel shows them.
@@ -171,22 +169,22 @@ TEST_F(ActAsUserTest, HoldsNoCapabilityOfRootsWhileActing)
     const std::string own = EffectiveCapabilities();
     ASSERT_FALSE(own.empty());
     ASSERT_NE(own, c_noCapabilities);
-    std::string content;
+    // Opened by name on purpose: a named path never reaches the process
+    // table (NamedPath refuses it), and the kernel's own check is what is
+    // looked at here.
     std::string refusal;
-    ASSERT_TRUE(NamedPath::Read(maps, c_mapsBytes, content, refusal)) << refusal;
+    ASSERT_TRUE(CanOpen(maps));
     {
         ActAsUser acting;
         ASSERT_TRUE(acting.Take(TestOracleUser::Name(), refusal)) << refusal;
         EXPECT_EQ(EffectiveCapabilities(), c_noCapabilities);
-        content.clear();
         errno = 0;
-        EXPECT_FALSE(NamedPath::Read(maps, c_mapsBytes, content, refusal));
-        EXPECT_EQ(errno, EACCES) << refusal;
-        EXPECT_TRUE(content.empty());
+        EXPECT_FALSE(CanOpen(maps));
+        EXPECT_EQ(errno, EACCES);
     }
     EXPECT_EQ(EffectiveCapabilities(), own);
     EXPECT_EQ(ActAsUser::FileUser(), c_rootUid);
-    EXPECT_TRUE(NamedPath::Read(maps, c_mapsBytes, content, refusal)) << refusal;
+    EXPECT_TRUE(CanOpen(maps));
 }
 
 // A user in root's group, as its primary group or another, would lend the

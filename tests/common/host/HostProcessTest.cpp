@@ -1,11 +1,17 @@
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <linux/securebits.h>
+#include <map>
+#include <memory>
 #include <poll.h>
+#include <pthread.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +21,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "common/host/HostEnv.h"
 #include "common/host/HostProcess.h"
 #include "common/host/HostUsers.h"
 #include "common/host/ThreadCapabilities.h"
@@ -198,6 +205,68 @@ TEST_F(HostProcessTest, OutputAndTimeAreBounded)
     EXPECT_EQ(out.size(), c_usable);
 }
 
+// A clock whose time passes only while the runner waits with nothing
+// ready: each such wait lets its whole time pass at once. So a command that
+// runs on reaches its limit at once, and the time it was given shows exactly.
+class WaitsPassAtOnce : public HostEnv {
+public:
+    int64_t NowMs() override { return m_nowMs; }
+    int Poll(pollfd* fds, size_t count, int64_t timeoutMs) override
+    {
+        const int ready = ::poll(fds, static_cast<nfds_t>(count), 0);
+        if (ready == 0 && timeoutMs > 0)
+            m_nowMs += timeoutMs;
+        return ready;
+    }
+
+private:
+    int64_t m_nowMs = 0;
+};
+
+// Puts a clock in place for the runner while it lives.
+class RunnerClock {
+public:
+    explicit RunnerClock(HostEnv& clock) : m_previous(HostProcess::UseClock(&clock)) {}
+    ~RunnerClock() { HostProcess::UseClock(m_previous); }
+    RunnerClock(const RunnerClock&) = delete;
+    RunnerClock& operator=(const RunnerClock&) = delete;
+
+private:
+    HostEnv* m_previous;
+};
+
+// The limit is the caller's seconds, to the millisecond: the command is
+// ended neither sooner nor later, whether it holds its output open or not.
+TEST_F(HostProcessTest, TimeLimitIsTheCallersSeconds)
+{
+    const int64_t c_msPerSecond = 1000;
+    const int c_orabaseSeconds = 60;
+    const int c_shortest = 1;
+    const struct {
+        const char* what;
+        std::vector<std::string> argv;
+    } commands[] = {
+        {"runs on", {"sleep", "600"}},
+        {"closed its output and runs on", {"sh", "-c", "exec >&- 2>&-; exec sleep 600"}},
+    };
+    for (const Runner& runner : c_runners) {
+        if (runner.asUser && !HostUsers::IsPrivileged())
+            continue;
+        for (const auto& command : commands)
+            for (const int seconds : {c_shortest, c_orabaseSeconds}) {
+                SCOPED_TRACE(std::string(runner.what) + ", " + command.what + ", " + std::to_string(seconds) + " s");
+                WaitsPassAtOnce clock;
+                const RunnerClock inPlace(clock);
+                std::string out;
+                std::string err;
+                EXPECT_EQ(RunWith(runner, command.argv, HostProcess::Limits{c_roomy.outputBytes, seconds}, out, err),
+                          HostProcess::c_notRun);
+                EXPECT_EQ(err, HostProcess::c_timedOut);
+                EXPECT_EQ(clock.NowMs(), seconds * c_msPerSecond);
+            }
+    }
+}
+
 // The command starts in a session of its own: the runner's controlling
 // terminal, where a root shell may read its keystrokes, is not the command's
 // to open.
@@ -235,44 +304,207 @@ TEST_F(HostProcessTest, CommandHasNoControllingTerminalOfTheRunner)
     }
 }
 
+// Makes close_range fail in the calling process and the ones it forks, as
+// on a kernel without it, so that a runner must close by its fallback.
+bool WithoutCloseRange()
+{
+#ifdef SYS_close_range
+    struct sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof(code) / sizeof(code[0])), code};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return false;
+    return ::syscall(SYS_close_range, ~0u, ~0u, 0) != 0 && errno == ENOSYS;
+#else
+    return true;
+#endif
+}
+
+// Puts a descriptor at a number while it lives, and gives the number back
+// whatever it held before (the test's own channel may be there).
+class Occupied {
+public:
+    Occupied(int fd, int number) : m_number(number)
+    {
+        m_flags = ::fcntl(number, F_GETFD);
+        if (m_flags >= 0)
+            m_saved = ::fcntl(number, F_DUPFD_CLOEXEC, c_savedFrom);
+        m_placed = (m_flags < 0 || m_saved >= 0) && ::dup2(fd, number) == number;
+    }
+    ~Occupied()
+    {
+        if (m_saved >= 0) {
+            ::dup3(m_saved, m_number, (m_flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+            ::close(m_saved);
+        } else if (m_placed) {
+            ::close(m_number);
+        }
+    }
+    Occupied(const Occupied&) = delete;
+    Occupied& operator=(const Occupied&) = delete;
+    bool Placed() const { return m_placed; }
+
+private:
+    static constexpr int c_savedFrom = 300;
+    int m_number;
+    int m_flags = -1;
+    int m_saved = -1;
+    bool m_placed = false;
+};
+
 // A descriptor the runner left open without close-on-exec (a launcher's, a
-// library's) reaches no command: here one on a file only root may read, once
-// on a number a shell can name and once on a high one.
+// library's) reaches no command, at any number: here one on a file only root
+// may read, right after the standard streams, where a shell names it, right
+// past the first 1024 and at the last number the limit allows; with the
+// kernel's close_range and with the runner's own loop where the kernel has none.
 TEST_F(HostProcessTest, CommandGetsNoDescriptorOfTheRunner)
 {
     const std::string rootOnly = TempDir() + "/root-only";
     std::ofstream(rootOnly) << c_secret;
     ASSERT_EQ(::chmod(rootOnly.c_str(), 0600), 0);
-    const int c_high = 200;
-    const int c_firstFree = 3;
-    const int c_lastShellNamed = 9;
+    const int c_firstAfterStreams = 3;
+    const int c_shellNamed = 7;
+    const int c_pastFirst1024 = 1024;
+    const int c_openedAt = 500;
+    // Room for the last case above the others, where the hard limit allows.
+    const rlim_t c_wantedLimit = 4096;
+    const struct {
+        const char* what;
+        bool withoutCloseRange;
+    } kernels[] = {{"close_range", false}, {"no close_range", true}};
+    for (const Runner& runner : c_runners) {
+        if (runner.asUser && !HostUsers::IsPrivileged())
+            continue;
+        for (const auto& kernel : kernels) {
+            SCOPED_TRACE(std::string(runner.what) + ", " + kernel.what);
+            const ChildResult result = RunInChild(
+                [&](ChildChannel& say) {
+                    struct rlimit limit;
+                    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+                        return 1;
+                    if (limit.rlim_cur < c_wantedLimit && limit.rlim_max >= c_wantedLimit) {
+                        limit.rlim_cur = c_wantedLimit;
+                        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+                            return 2;
+                    }
+                    if (kernel.withoutCloseRange && !WithoutCloseRange())
+                        return 3;
+                    const int last = static_cast<int>(limit.rlim_cur) - 1;
+                    std::vector<int> numbers{c_firstAfterStreams, c_shellNamed};
+                    for (const int high : {c_pastFirst1024, last})
+                        if (high > c_shellNamed && high <= last)
+                            numbers.push_back(high);
+                    // Away from the numbers placed, which it would otherwise
+                    // take, close-on-exec, as the lowest free one.
+                    const int first = ::open(rootOnly.c_str(), O_RDONLY | O_CLOEXEC);
+                    const int opened = first < 0 ? -1 : ::fcntl(first, F_DUPFD_CLOEXEC, c_openedAt);
+                    if (first >= 0)
+                        ::close(first);
+                    if (opened < 0)
+                        return 4;
+                    std::vector<std::unique_ptr<Occupied>> held;
+                    std::string script = "test -e /proc/$$/fd/1 && echo own; cat <&" + std::to_string(c_shellNamed);
+                    for (const int number : numbers) {
+                        held.emplace_back(new Occupied(opened, number));
+                        if (!held.back()->Placed())
+                            return 5;
+                        script += "; cat /proc/self/fd/" + std::to_string(number) + "; test -e /proc/$$/fd/" +
+                                  std::to_string(number) + " && echo " + std::to_string(number);
+                    }
+                    std::string out;
+                    std::string err;
+                    RunWith(runner, {"sh", "-c", script + "; :"}, c_roomy, out, err);
+                    held.clear();
+                    ::close(opened);
+                    say.Say(out);
+                    return 0;
+                },
+                c_childLimit);
+            ASSERT_TRUE(result.Succeeded()) << result.output << " exit " << result.exitCode;
+            // The command could see its own descriptors, and no other.
+            EXPECT_EQ(result.output, "own\n");
+        }
+    }
+}
+
+// The command starts in "/", not in the runner's working folder (where the
+// agent's lies in root's own folder); run as a user it has that user's
+// environment as a change of user without a login gives it: nothing of
+// root's HOME, PATH or loader settings, the runner's other variables kept.
+TEST_F(HostProcessTest, CommandStartsInTheRootFolderWithTheUsersEnvironment)
+{
+    const std::string working = TempDir() + "/working";
+    ASSERT_EQ(::mkdir(working.c_str(), 0700), 0);
+    // Found first in the runner's PATH: a user's command must not be.
+    const std::string rootsBin = TempDir() + "/bin";
+    ASSERT_EQ(::mkdir(rootsBin.c_str(), 0755), 0);
+    std::ofstream(rootsBin + "/env") << "#!/bin/sh\necho planted\n";
+    ASSERT_EQ(::chmod((rootsBin + "/env").c_str(), 0755), 0);
+    const std::map<std::string, std::string> runnersOwn = {
+        {"HOME", "/root"},
+        {"USER", "root"},
+        {"LOGNAME", "root"},
+        {"SHELL", "/bin/bash"},
+        {"PATH", rootsBin + ":/usr/bin:/bin"},
+        {"LD_LIBRARY_PATH", TempDir()},
+        {"LD_BIND_NOW", "1"},
+        {"ORACLE_HOME", "/u01/app/oracle/home"},
+    };
+    const HostUser nobody = Nobody();
     for (const Runner& runner : c_runners) {
         if (runner.asUser && !HostUsers::IsPrivileged())
             continue;
         SCOPED_TRACE(runner.what);
         const ChildResult result = RunInChild(
             [&](ChildChannel& say) {
-                const int opened = ::open(rootOnly.c_str(), O_RDONLY);
-                if (opened < 0 || ::dup2(opened, c_high) != c_high)
+                if (::chdir(working.c_str()) != 0)
                     return 1;
-                // A shell names descriptors up to 9 only: the first free one.
-                int fd = c_firstFree;
-                while (fd <= c_lastShellNamed && ::fcntl(fd, F_GETFD) >= 0)
-                    ++fd;
-                if (fd > c_lastShellNamed || ::dup2(opened, fd) != fd)
-                    return 2;
-                const std::string script = "cat <&" + std::to_string(fd) + "; cat /proc/self/fd/" +
-                                           std::to_string(c_high) + "; test -e /proc/$$/fd/" + std::to_string(c_high) +
-                                           " && echo inherited";
+                for (const auto& variable : runnersOwn)
+                    if (::setenv(variable.first.c_str(), variable.second.c_str(), 1) != 0)
+                        return 2;
                 std::string out;
                 std::string err;
-                RunWith(runner, {"sh", "-c", script}, c_roomy, out, err);
+                if (RunWith(runner, {"sh", "-c", "pwd -P"}, c_roomy, out, err) != 0)
+                    return 3;
+                say.Say(out);
+                if (!runner.asUser)
+                    return 0;
+                if (RunWith(runner, {"env"}, c_roomy, out, err) != 0)
+                    return 4;
                 say.Say(out);
                 return 0;
             },
             c_childLimit);
         ASSERT_TRUE(result.Succeeded()) << result.output << " exit " << result.exitCode;
-        EXPECT_EQ(result.output, "");
+        std::istringstream lines(result.output);
+        std::string folder;
+        std::getline(lines, folder);
+        EXPECT_EQ(folder, "/");
+        if (!runner.asUser)
+            continue;
+        std::map<std::string, std::string> seen;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t equals = line.find('=');
+            EXPECT_NE(equals, std::string::npos) << line;
+            if (equals != std::string::npos)
+                seen[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+        const std::map<std::string, std::string> expected = {
+            {"HOME", nobody.home},
+            {"USER", nobody.name},
+            {"LOGNAME", nobody.name},
+            {"SHELL", nobody.shell.empty() ? "/bin/sh" : nobody.shell},
+            {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+            {"ORACLE_HOME", "/u01/app/oracle/home"},
+        };
+        for (const auto& variable : expected)
+            EXPECT_EQ(seen[variable.first], variable.second) << variable.first;
+        for (const auto& variable : seen)
+            EXPECT_NE(variable.first.rfind("LD_", 0), 0u) << variable.first;
     }
 }
 
@@ -371,10 +603,27 @@ TEST_F(HostProcessTest, RunAsUserHasThatUsersRightsOnly)
     EXPECT_EQ(made.st_gid, nobody.gid);
 }
 
+// A thread that waits until the exec ends it.
+void* WaitForExec(void*)
+{
+    for (;;)
+        ::pause();
+    return nullptr;
+}
+
+// In a forked child: a second thread, as a sanitizer's runtime starts one.
+void StartSecondThread()
+{
+    pthread_t thread;
+    if (::pthread_create(&thread, nullptr, WaitForExec, nullptr) != 0)
+        ::_exit(HostProcess::c_cannotStart - 1);
+}
+
 // No capability of the runner's reaches the command: not one that a
 // launcher handed down as inheritable or ambient (a program of the host with
 // matching file capabilities would take it up), nor, with the change of user
-// told to keep them, the rest.
+// told to keep them, the rest; also when the started child has a second
+// thread, which must neither keep them for the command nor stop it.
 TEST_F(HostProcessTest, RunAsUserHoldsNoCapability)
 {
     if (!HostUsers::IsPrivileged())
@@ -383,9 +632,12 @@ TEST_F(HostProcessTest, RunAsUserHoldsNoCapability)
     const struct {
         const char* what;
         bool keepAcrossUserChange;
+        bool secondThread;
     } cases[] = {
-        {"inheritable and ambient", false},
-        {"kept across the change of user", true},
+        {"inheritable and ambient", false, false},
+        {"kept across the change of user", true, false},
+        {"inheritable and ambient, a second thread", false, true},
+        {"kept across the change of user, a second thread", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -400,6 +652,9 @@ TEST_F(HostProcessTest, RunAsUserHoldsNoCapability)
                     return 2;
                 if (c.keepAcrossUserChange && ::prctl(PR_SET_SECUREBITS, SECBIT_NO_SETUID_FIXUP) != 0)
                     return 3;
+                // Only the runner's child forks after this, in this process.
+                if (c.secondThread && ::pthread_atfork(nullptr, nullptr, StartSecondThread) != 0)
+                    return 4;
                 std::string out;
                 std::string err;
                 const int rc =

@@ -1,0 +1,47 @@
+#include "support/PrivateMounts.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* const c_proc = "/proc";
+const char* const c_procType = "proc";
+const char* const c_emptyType = "tmpfs";
+
+bool Failed(std::string& why, const std::string& what)
+{
+    why = what + ": " + std::strerror(errno);
+    return false;
+}
+
+bool OwnNamespace(std::string& why)
+{
+    static bool own = false;
+    if (own)
+        return true;
+    if (::unshare(CLONE_NEWNS) != 0)
+        return Failed(why, "cannot take a mount namespace of its own");
+    // Else a mount here would pass on to the namespace it came from.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return Failed(why, "cannot make the mounts private");
+    own = true;
+    return true;
+}
+
+}  // namespace
+
+bool PrivateMounts::HideProc(std::string& why)
+{
+    return OwnNamespace(why) &&
+           (::mount(c_emptyType, c_proc, c_emptyType, 0, nullptr) == 0 || Failed(why, "cannot cover /proc"));
+}
+
+bool PrivateMounts::MountProcAt(const std::string& folder, std::string& why)
+{
+    return OwnNamespace(why) && (::mount(c_procType, folder.c_str(), c_procType, 0, nullptr) == 0 ||
+                                 Failed(why, "cannot mount the process table"));
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Mounts that only the calling process (a test's forked child) sees: the
+// first call moves it into a mount namespace of its own, whose changes reach
+// neither the test process nor the host. Each answers false, with the reason
+// in `why`, where the process may not (it is not privileged).
+class PrivateMounts {
+public:
+    // Puts an empty folder over /proc, as on a host where none is mounted.
+    static bool HideProc(std::string& why);
+    // Mounts the process table at `folder` too, as another name for it.
+    static bool MountProcAt(const std::string& folder, std::string& why);
+};
