@@ -2,7 +2,8 @@
 # Installs the built library into a private prefix, says what the package
 # ships (its libraries and the platform implementation its config names),
 # then configures, builds and runs a small agent executable that finds it with
-# find_package(oradbagent). Works for either implementation the build names:
+# find_package(oradbagent) and reads what the library hands it. Works for
+# either implementation the build names:
 # the stand-ins, or library files (which the package must then carry).
 set -euo pipefail
 build_dir=$1
@@ -63,7 +64,9 @@ fi
 cmake --build "$work/build" >/dev/null
 out=$(ORA_SYSTEM_TEMP_DIR="$work" "$work/build/consumer_agent")
 echo "$out"
-[ "$out" = "consumer agent: first." ] || status=1
+# The agent's first error, and the Oracle properties its context hands out.
+[ "$out" = "consumer agent: first.
+consumer agent: SID ORCL, Oracle home /u01/app/oracle, mode UNKNOWN" ] || status=1
 
 # Whatever the package carries is loaded from the package, nothing from where
 # the build found it.
