@@ -6,6 +6,7 @@
 
 #include "common/CloneSnapParameters.h"
 #include "common/OraExport.h"
+#include "common/OracleProp_t.h"
 #include "common/TAVError.h"
 #include "context/DuplicateTargetProp_t.h"
 #include "context/OraBaseContextPrivate.h"
@@ -37,7 +38,6 @@ class SAPHANAInstance;
 class SAPInstance;
 class Subclient;
 struct OraInit610Data_t;
-struct OracleProp_t;
 namespace Tav {
 class OracleOSCBackupScriptCache;
 }

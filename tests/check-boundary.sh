@@ -10,9 +10,11 @@
 # - the installed headers are what a consumer can use: every header that
 #   carries the export mark is installed with everything it includes,
 #   transitively, and nothing else; each compiles alone; no inline code of
-#   theirs calls what the library hides; and what they declare out of line is
+#   theirs calls what the library hides; what they declare out of line is
 #   exported, but for the names of internal.txt (what an exported class holds
-#   and the executables do not call).
+#   and the executables do not call); and every core type that an exported
+#   function takes or returns (or an exported class shows a caller) is defined
+#   in an installed header, so a consumer can use what it is handed.
 set -euo pipefail
 part=$1
 lib=$2
@@ -152,6 +154,73 @@ while IFS=$'\t' read -r outer name; do
   listed_internal "$name" && continue
   echo "an installed header declares what the library hides: $name"; status=1
 done < <(paste "$work/hidden.outer" "$work/hidden.names")
+
+# The core types an exported function takes or returns, and those of an
+# exported class's public and protected members, are defined in an installed
+# header: a consumer handed a pointer to a type it only sees declared can do
+# nothing with it. Clang's view of the declarations names the exported ones
+# (the export mark's visibility attribute) and their members' access.
+clang=$cxx
+[[ $("$clang" --version 2>/dev/null) == *clang* ]] || clang=$(command -v clang++ || true)
+if [ -z "$clang" ]; then
+  echo "clang++ is needed to read what the exported declarations name"; status=1
+elif ! "$clang" -std=c++17 -fsyntax-only -DORADBAGENT_BUILDING -I"$include" -I"$include/platform" \
+  -Xclang -ast-dump "$work/all.cpp" >"$work/ast" 2>"$work/ast.err"; then
+  echo "the installed headers do not compile together under clang"; cat "$work/ast.err"; status=1
+else
+  # One line per exported function, data or reachable member: its name, a
+  # tab, its type as clang writes it (the quoted texts of the node).
+  awk '
+    function depth() { match($0, /^[| `]*[|`]-/); return RLENGTH / 2 }
+    function typeof_node(line) { sub(/^[^'\'']*/, "", line); return line }
+    function nameof_node(line, n, w) { sub(/ '\''.*/, "", line); n = split(line, w, " "); return w[n] }
+    function flush(  i) {
+      if (exported) for (i = 1; i <= count; i++) print owner kept[i]
+      owner = ""; exported = 0; count = 0; inrecord = 0
+    }
+    {
+      d = depth()
+      if (d == 1) {
+        flush()
+        if ($0 ~ /^[|`]-CXXRecordDecl .* (class|struct|union) [A-Za-z_][A-Za-z0-9_]* definition$/) {
+          inrecord = 1
+          owner = $(NF - 1) "::"
+          access = ($(NF - 2) == "class") ? "private" : "public"
+        } else if ($0 ~ /^[|`]-(FunctionDecl|VarDecl) /) {
+          kept[++count] = nameof_node($0) "\t" typeof_node($0)
+        }
+      } else if (d == 2) {
+        if ($0 ~ /-VisibilityAttr .* Default$/ && $0 !~ / Implicit /) exported = 1
+        else if (inrecord && $0 ~ /-AccessSpecDecl /) access = $NF
+        else if (inrecord && access != "private" && $0 !~ / implicit / &&
+                 $0 ~ /-(CXXMethodDecl|CXXConstructorDecl|CXXConversionDecl|FieldDecl|VarDecl) /)
+          kept[++count] = nameof_node($0) "\t" typeof_node($0)
+      }
+    }
+    END { flush() }' "$work/ast" >"$work/exported.types"
+  [ -s "$work/exported.types" ] || { echo "clang shows no exported declaration"; status=1; }
+  # Core types by the header that defines them, less those an installed
+  # header defines.
+  defines='match($0, /^[ \t]*(class|struct|union|enum([ \t]+class)?)[ \t]+(ORA_EXPORT[ \t]+)?[A-Za-z_][A-Za-z0-9_]*([^;A-Za-z0-9_][^;]*)?$/) {
+    sub(/^[ \t]*(class|struct|union|enum([ \t]+class)?)[ \t]+(ORA_EXPORT[ \t]+)?/, ""); sub(/[^A-Za-z0-9_].*/, "")
+    print $0 "\t" FILENAME }'
+  (cd "$root" && find "${core[@]}" -name '*.h' -print0 | sort -z | xargs -0 awk "$defines") >"$work/core.types"
+  (cd "$include" && find . -name '*.h' ! -path './platform/*' -print0 | xargs -0 awk "$defines") >"$work/installed.types"
+  hits=$(awk -F'\t' '
+    FILENAME == ARGV[1] { shown[$1] = 1; next }
+    FILENAME == ARGV[2] { if (!($1 in shown)) hidden[$1] = $2; next }
+    {
+      type = $2
+      while (match(type, /[A-Za-z_][A-Za-z0-9_]*/)) {
+        name = substr(type, RSTART, RLENGTH); type = substr(type, RSTART + RLENGTH)
+        if (name in hidden && !((name, $1) in told)) {
+          told[name, $1] = 1
+          print "an exported declaration hands out a type no installed header defines: " $1 " uses " name " (" hidden[name] ")"
+        }
+      }
+    }' "$work/installed.types" "$work/core.types" "$work/exported.types")
+  [ -z "$hits" ] || { echo "$hits"; status=1; }
+fi
 
 [ $status -eq 0 ] && echo "installed headers ok"
 exit $status

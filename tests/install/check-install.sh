@@ -2,8 +2,11 @@
 # Installs the built library into a private prefix, says what the package
 # ships (its libraries and the platform implementation its config names),
 # then configures, builds and runs a small agent executable that finds it with
-# find_package(oradbagent). Works for either implementation the build names:
-# the stand-ins, or library files (which the package must then carry).
+# find_package(oradbagent) and reads what the library hands it. Works for
+# either implementation the build names: the stand-ins, or library files
+# (which the package must then carry, each with its soname and plain name).
+# Then a package installed without one of its components, or without a
+# library's soname link, is refused by its config in words that name it.
 set -euo pipefail
 build_dir=$1
 consumer_src=$2
@@ -13,25 +16,42 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 status=0
 
-named=$(sed -n 's/^ORA_PLATFORM_IMPLEMENTATION:[A-Z]*=//p' "$build_dir/CMakeCache.txt")
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+named=$(cached ORA_PLATFORM_IMPLEMENTATION)
 [ -n "$named" ] || { echo "no ORA_PLATFORM_IMPLEMENTATION in $build_dir"; exit 1; }
+libdir=$(cached CMAKE_INSTALL_LIBDIR)
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 shipped=$(find "$prefix" -name '*.so*' \( -type f -o -type l \) -printf '%f\n' | sort | tr '\n' ' ')
 echo "shipped: $shipped"
 
-# The libraries the package must carry, by the names a consumer links.
-expected=(liboradbagent.so)
+soname_of() { readelf -d "$1" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p'; }
+# The names a package library must be there by, each a link to (or the very)
+# file it was installed as: "<file> <name>" lines.
+expected=()
 if [ "$named" = oraplatform_standins ]; then
   # The stand-ins come with the simulated server they load.
-  expected+=(liboraplatform_standins.so liboraplatform_sim.so)
+  component=standins
+  for lib in liboraplatform_standins liboraplatform_sim; do
+    for name in "$lib.so" "$lib.so.1"; do expected+=("$lib.so $name"); done
+  done
 else
+  component=platform
   IFS=';' read -r -a files <<<"$named"
-  for file in "${files[@]}"; do expected+=("${file##*/}"); done
+  for file in "${files[@]}"; do
+    name=${file##*/}
+    real=$(readlink -f "$file")
+    for also in "$name" "${real##*/}" "$(soname_of "$file")" "$(sed -E 's/^(.*\.so)\..*$/\1/' <<<"$name")"; do
+      [ -n "$also" ] && expected+=("$name $also")
+    done
+  done
 fi
-for lib in "${expected[@]}"; do
-  found=$(find "$prefix" -name "$lib" | head -1)
-  if [ -z "$found" ] || [ ! -e "$found" ]; then
-    echo "not shipped: $lib"; status=1
+[ -e "$prefix/$libdir/liboradbagent.so" ] || { echo "not shipped: liboradbagent.so"; status=1; }
+for pair in "${expected[@]}"; do
+  read -r file name <<<"$pair"
+  if [ ! -e "$prefix/$libdir/$name" ]; then
+    echo "not shipped: $name"; status=1
+  elif [ "$(readlink -f "$prefix/$libdir/$name")" != "$(readlink -f "$prefix/$libdir/$file")" ]; then
+    echo "shipped as another file: $name"; status=1
   fi
 done
 # Neither the stand-ins' nor the simulated server's own headers are installed.
@@ -63,7 +83,9 @@ fi
 cmake --build "$work/build" >/dev/null
 out=$(ORA_SYSTEM_TEMP_DIR="$work" "$work/build/consumer_agent")
 echo "$out"
-[ "$out" = "consumer agent: first." ] || status=1
+# The agent's first error, and the Oracle properties its context hands out.
+[ "$out" = "consumer agent: first.
+consumer agent: SID ORCL, Oracle home /u01/app/oracle, mode UNKNOWN" ] || status=1
 
 # Whatever the package carries is loaded from the package, nothing from where
 # the build found it.
@@ -76,4 +98,33 @@ done < <(ldd "$work/build/consumer_agent" | grep '=>')
 while IFS= read -r line; do
   echo "not found: $line"; status=1
 done < <(ldd "$work/build/consumer_agent" | grep 'not found' || true)
+
+# A package short of a part is refused by its config, naming what is missing:
+# "<components installed>|<file removed after installing>|<what the refusal says>".
+first=${expected[0]}
+soname_link=${first#* }
+for pair in "${expected[@]}"; do
+  read -r file name <<<"$pair"
+  if [ "$name" = "$(soname_of "$prefix/$libdir/$file")" ]; then soname_link=$name; break; fi
+done
+cases=(
+  "Unspecified headers||the package lacks its install component \"$component\""
+  "Unspecified $component||the package lacks its install component \"headers\""
+  "Unspecified headers $component|$libdir/$soname_link|component \"$component\": $work/short/$libdir/$soname_link is missing"
+)
+for case in "${cases[@]}"; do
+  IFS='|' read -r components removed says <<<"$case"
+  rm -rf "$work/short" "$work/short-build"
+  for part in $components; do
+    cmake --install "$build_dir" --prefix "$work/short" --component "$part" >/dev/null
+  done
+  [ -z "$removed" ] || rm "$work/short/$removed"
+  if refusal=$(cmake -S "$consumer_src" -B "$work/short-build" -G Ninja -DCMAKE_PREFIX_PATH="$work/short" 2>&1); then
+    echo "accepted a package of [$components] less [$removed]"; status=1
+  elif ! grep -qF -- "$says" <<<"$(tr -s ' \n' ' ' <<<"$refusal")"; then
+    printf 'refused a package of [%s] less [%s] without saying: %s\n%s\n' "$components" "$removed" "$says" "$refusal"
+    status=1
+  fi
+done
+[ $status -eq 0 ] && echo "package ok"
 exit $status

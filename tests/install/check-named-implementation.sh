@@ -4,9 +4,12 @@
 # as library files, builds the library alone, and its installed package must
 # carry those files so that an outside project links and runs on it
 # (check-install.sh). The files are the stand-ins' shared libraries of a
-# finished build, installed into a folder of their own as a product's lie
+# finished build, installed into a folder of their own as a product's libraries lie
 # there (the stand-ins load the simulated server's library, so both are
-# named).
+# named): the stand-ins by their versioned file, the server by its plain name.
+# Before that, what would give a package that builds but cannot link or run is
+# refused when configuring, naming the file: a file that is no shared library
+# and a library named without one it needs.
 #   check-named-implementation.sh <finished build> <new build folder>
 # ORA_BUILD_TYPE and ORA_WERROR are passed on as scripts/build.sh does.
 set -euo pipefail
@@ -15,18 +18,41 @@ main_build=$1
 build_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+status=0
 
 product="$work/product"
 cmake --install "$main_build" --component standins --prefix "$product" >/dev/null
-named=()
 for lib in liboraplatform_standins liboraplatform_sim; do
-  file=$(find "$product" -name "$lib.so" -print -quit)
-  [ -n "$file" ] || { echo "$main_build installs no $lib.so"; exit 1; }
-  named+=("$file")
+  [ -n "$(find "$product" -name "$lib.so" -print -quit)" ] || { echo "$main_build installs no $lib.so"; exit 1; }
 done
-implementation=$(IFS=';'; echo "${named[*]}")
+product_lib=$(dirname "$(find "$product" -name liboraplatform_standins.so -print -quit)")
+standins=$(readlink -f "$product_lib/liboraplatform_standins.so")
+[[ $standins == *.so.*.* ]] || { echo "the stand-ins' library is no versioned file: $standins"; exit 1; }
+sim="$product_lib/liboraplatform_sim.so"
+configure() {
+  cmake -S "$root" -B "$1" -G Ninja -DORA_PLATFORM_IMPLEMENTATION="$2" \
+    -DORA_WERROR="${ORA_WERROR:-OFF}" -DCMAKE_BUILD_TYPE="${ORA_BUILD_TYPE:-RelWithDebInfo}"
+}
 
-cmake -S "$root" -B "$build_dir" -G Ninja -DORA_PLATFORM_IMPLEMENTATION="$implementation" \
-  -DORA_WERROR="${ORA_WERROR:-OFF}" -DCMAKE_BUILD_TYPE="${ORA_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+# Each case: "<named files>|<what the refusal says>"; only a configure each,
+# in one folder so that the compiler is looked at once.
+cases=(
+  "/etc/passwd|\"/etc/passwd\" is no shared library"
+  "$main_build/liboradbagent_static.a|\"$main_build/liboradbagent_static.a\" is no shared library"
+  "$main_build/ora_demo_agent|\"$main_build/ora_demo_agent\" is no shared library"
+  "$standins|\"$standins\" needs liboraplatform_sim.so.1, which is neither named nor found"
+)
+for i in "${!cases[@]}"; do
+  IFS='|' read -r named says <<<"${cases[$i]}"
+  if refusal=$(configure "$work/refused" "$named" 2>&1); then
+    echo "configure accepted $named"; status=1
+  elif ! grep -qF -- "$says" <<<"$(tr -s ' \n' ' ' <<<"$refusal")"; then
+    printf 'configure refused %s without saying: %s\n%s\n' "$named" "$says" "$refusal"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "refused when configuring: ${#cases[@]} cases"
+
+configure "$build_dir" "$standins;$sim" >/dev/null
 cmake --build "$build_dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target oradbagent
-bash "$root/tests/install/check-install.sh" "$build_dir" "$root/tests/install/consumer"
+bash "$root/tests/install/check-install.sh" "$build_dir" "$root/tests/install/consumer" || status=1
+exit $status
