@@ -234,13 +234,11 @@ int OraAgentBase20::GetDatabaseSize()
     }
     Ev().Debug(c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", SystemName::Shown(m_oraInfoReturn).c_str(),
                SystemName::Shown(m_oraError).c_str());
-    const size_t comma = m_oraInfoReturn.find(',');
-    if (comma == std::string::npos)
+    OraInfoText::Sizes sizes;
+    if (!OraInfoText::SplitSizes(m_oraInfoReturn, sizes))
         return 0;
-    const unsigned long long dataSize = std::strtoull(m_oraInfoReturn.c_str(), nullptr, 10);
-    m_oraInfoReturn.erase(0, comma + 1);
-    const unsigned long long maxSize = std::strtoull(m_oraInfoReturn.c_str(), nullptr, 10);
-    m_context->SetMaxSize(maxSize);
-    m_context->SetDataSize(dataSize);
+    m_oraInfoReturn.erase(0, m_oraInfoReturn.find(',') + 1);
+    m_context->SetMaxSize(sizes.max);
+    m_context->SetDataSize(sizes.data);
     return 0;
 }

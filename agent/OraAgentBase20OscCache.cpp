@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "context/ContextLog.h"
+#include "context/ContextNumbers.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "info/KYPlatformInfo.h"
 #include "registry/Registry.h"
@@ -343,10 +345,12 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
         from = at + 1;
     }
     if (parts.size() > 1) {
-        subclientId = std::atoi(parts[0].c_str());
-        subTaskId = std::atoll(parts[1].c_str());
+        // Read as atoi and its kin read them, but a number beyond the target
+        // is none (0) rather than another one cut to its width.
+        subclientId = ctxnum::AtoI(parts[0]);
+        subTaskId = ctxnum::LeadingNumber(parts[1], LLONG_MIN, LLONG_MAX);
         if (parts.size() > 2)
-            appType = static_cast<unsigned long>(std::atol(parts[2].c_str()));
+            appType = static_cast<unsigned long>(ctxnum::AtoL(parts[2]));
     }
     if (subclientId == 0 || subTaskId == 0) {
         ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]",

@@ -29,6 +29,8 @@ const int c_defaultSecondsToWaitCommandLine = 120;
 const int c_defaultSecondsToWaitJobManager = 30;
 const char* const c_sigSecondsToWait = "static int AgentStartup::SecondsToWait(bool, bool)";
 const char* const c_negativeSecondsToWait = "%s is %lld, below 0; %d seconds are waited instead";
+const char* const c_sigTotalBytesDiff = "static long long AgentStartup::TotalBytesDiff(bool)";
+const char* const c_negativeBytesDiff = "%s is %lld, below 0; %lld megabytes are waited for instead";
 const size_t c_registryBufferSize = 512;
 
 // Decimal like atoll (leading blanks and sign, then digits; none: 0), but an
@@ -72,11 +74,16 @@ long long AgentStartup::TotalBytesDiff(bool serverView)
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_totalBytesDiff, value, sizeof(value), nullptr, serverView, nullptr) != 0)
         return c_defaultBytesDiffMB * c_bytesPerMegabyte;
-    // Megabytes into bytes; a value no byte count can reach saturates. A
-    // multiplication, since a negative count may not be shifted.
     const long long megabytes = DecimalValue(value);
+    // A negative threshold would hand bytes over on every progress report.
+    if (megabytes < 0) {
+        ctxlog::Writer(0, c_sigTotalBytesDiff, __LINE__, c_negativeBytesDiff, c_totalBytesDiff, megabytes,
+                       c_defaultBytesDiffMB);
+        return c_defaultBytesDiffMB * c_bytesPerMegabyte;
+    }
+    // Megabytes into bytes; a value no byte count can reach saturates.
     const long long limit = LLONG_MAX / c_bytesPerMegabyte;
-    return (megabytes > limit ? limit : megabytes < -limit ? -limit : megabytes) * c_bytesPerMegabyte;
+    return (megabytes > limit ? limit : megabytes) * c_bytesPerMegabyte;
 }
 
 int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)

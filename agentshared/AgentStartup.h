@@ -19,7 +19,8 @@ public:
     // One line per argument; the value after "-jt", the job-manager token, is
     // a secret and shows as "***".
     static void LogArguments(EvEvent& log, const char* tag, int argc, char** argv);
-    // Byte threshold of restore progress: "sBYTESDIFFMBS" megabytes, 500 when missing.
+    // Byte threshold of restore progress: "sBYTESDIFFMBS" megabytes, 500 when
+    // missing or below 0 (logged).
     static long long TotalBytesDiff(bool serverView);
     // Seconds between progress updates: "ORA_SECONDS_TO_WAIT", or the default
     // of a command-line run (120) or any other (30) when the value is missing

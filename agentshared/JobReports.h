@@ -5,6 +5,7 @@
 #include <string>
 
 #include "jobmgr/KYBkpJobClient.h"
+#include "msg/JobManager/JobInfo.h"
 
 class EvEvent;
 class OraJobObject;
@@ -15,9 +16,13 @@ class OraJobObject;
 // own members); the reports are the same.
 class JobReports {
 public:
-    // Backup attribute bits that the completion hands to the job object.
-    static constexpr unsigned long long c_attribDataBackup = 0x1000;  // JMBKP_DATA_BACKUP
-    static constexpr unsigned long long c_attribControlFile = 0x10000;
+    // Backup attribute bits that the completion hands to the job object: the
+    // job manager keeps them as the job's flags, which a restore's snapshot
+    // detection reads back, so they have their one home in the job record.
+    static constexpr unsigned long long c_attribDataBackup =
+        static_cast<unsigned long long>(JobManager::JobInfo::c_flagDataBackup);  // JMBKP_DATA_BACKUP
+    static constexpr unsigned long long c_attribControlFile =
+        static_cast<unsigned long long>(JobManager::JobInfo::c_flagControlFileOnly);
     // Completion statuses that count like success.
     static constexpr KYJobStatus c_statusLikeSuccess3 = static_cast<KYJobStatus>(3);
     static constexpr KYJobStatus c_statusLikeSuccess14 = static_cast<KYJobStatus>(14);

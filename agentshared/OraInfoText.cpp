@@ -7,6 +7,7 @@
 #include "appmgr/KYGlobalParam.h"
 #include "common/PendingReason.h"
 #include "common/StringTrim.h"
+#include "context/ContextNumbers.h"
 #include "jobmgr/KYJobClient.h"
 #include "orainfo/RmanPieceStore.h"
 #include "util/KyEnvironment.h"
@@ -34,6 +35,16 @@ const char* const c_incrementalWord = "1";
 const size_t c_variableSize = 512;
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+unsigned long long SizeField(const std::string& text)
+{
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    if (at < text.size() && text[at] == '-')
+        return 0;
+    return std::strtoull(text.c_str() + at, nullptr, 10);
+}
 
 std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -64,6 +75,18 @@ OraInfoText::DatedAnswer OraInfoText::SplitDate(const std::string& answer)
         parsed.number = std::strtoull(parsed.rest.c_str(), nullptr, 10);
     }
     return parsed;
+}
+
+bool OraInfoText::SplitSizes(const std::string& answer, Sizes& sizes)
+{
+    sizes = Sizes();
+    const size_t comma = answer.find(',');
+    if (comma == std::string::npos)
+        return false;
+    // The data size ends at the comma, whatever strtoull would read past it.
+    sizes.data = SizeField(answer.substr(0, comma));
+    sizes.max = SizeField(answer.substr(comma + 1));
+    return true;
 }
 
 unsigned long long OraInfoText::UtcFieldsAsLocal(unsigned long long seconds)
@@ -194,7 +217,7 @@ int OraInfoText::ReadLevel(const std::string& answer)
 {
     std::string trimmed;
     StringTrim(answer, trimmed);
-    return std::atoi(trimmed.c_str());
+    return ctxnum::AtoI(trimmed);
 }
 
 bool OraInfoText::ConvertLevelAsked()
@@ -202,7 +225,7 @@ bool OraInfoText::ConvertLevelAsked()
     std::string value;
     // The job manager answers a parameter it cannot read as one it does not hold.
     KYGlobalParam::getProperty(c_convertLevelParam, value, nullptr);
-    return !value.empty() && std::atoi(value.c_str()) != 0;
+    return !value.empty() && ctxnum::AtoI(value) != 0;
 }
 
 bool OraInfoText::EnvAsksIncremental(std::string& value)

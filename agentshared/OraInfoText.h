@@ -34,6 +34,16 @@ public:
     };
     static DatedAnswer SplitDate(const std::string& answer);
 
+    // The size request's answer: data size, a comma, maximum size. Each is
+    // read as strtoull reads it (leading blanks, then digits; none: 0, too
+    // large: the largest), except that a negative number is no size and reads
+    // 0 instead of wrapping to 2^64 minus it. False, both 0, without a comma.
+    struct Sizes {
+        unsigned long long data = 0;
+        unsigned long long max = 0;
+    };
+    static bool SplitSizes(const std::string& answer, Sizes& sizes);
+
     // Seconds read from an answer are the UTC fields of the moment; the
     // library wants them taken as local time.
     static unsigned long long UtcFieldsAsLocal(unsigned long long seconds);

@@ -1,4 +1,5 @@
 #include "common/SystemName.h"
+#include "context/ContextNumbers.h"
 #include "context/OraBaseContext.h"
 
 #include <cstdlib>
@@ -34,9 +35,6 @@ TAVError Refuse(int line, const char* text) { return ctxfail::Text(true, c_op, c
 // judge it; one whose query failed would restore the wrong thing (a subclient
 // id of 0 goes on as "-a 1:0").
 TAVError Unread(int line, const char* what) { return ctxfail::ReadFailed(c_op, c_sig, line, c_restoreTaskValue, what); }
-
-// The leading decimal number of a text, as the option texts are read: none gives 0.
-long LeadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 }  // namespace
 
@@ -174,7 +172,7 @@ TAVError OraBaseContext::CheckSyncRestoreAllowed(bool& allowed)
     std::string recover;
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, recover, nullptr)))
         return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "ORACLERSTOPTION_RECOVER");
-    allowed = restoreData != 1 && LeadingNumber(recover) == 1;
+    allowed = restoreData != 1 && ctxnum::AtoL(recover) == 1;
     return TAVError::Success();
 }
 

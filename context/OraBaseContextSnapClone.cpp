@@ -104,13 +104,17 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         return Failure(__LINE__, MakeString("Clone reserve time period value should be greater than zero"));
     }
 
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOracleHome, clone.m_oracleHome)))
+    // Each path is checked before the record holds it: a refused one must not
+    // stay behind for a later step to hand on.
+    std::string oracleHome = clone.m_oracleHome;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOracleHome, oracleHome)))
         return Unread(__LINE__, "clone Oracle home");
-    if (clone.m_oracleHome.empty())
+    if (oracleHome.empty())
         return Failure(__LINE__, MakeString("Test Clone ORA_HOME is empty"));
-    TAVError refused = RefusedPath(__LINE__, "Test Clone ORA_HOME", clone.m_oracleHome);
+    TAVError refused = RefusedPath(__LINE__, "Test Clone ORA_HOME", oracleHome);
     if (refused.IsError())
         return refused;
+    clone.m_oracleHome = oracleHome;
 
     clone.m_oraOSUser.clear();
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser)))
@@ -136,12 +140,14 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (clone.m_oraOSUser.empty())
         return Failure(__LINE__, MakeString("Test Clone ORA_USER is empty"));
 
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, clone.m_stagingPath)))
+    std::string stagingPath = clone.m_stagingPath;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath)))
         return Unread(__LINE__, "clone staging path");
-    if (!clone.m_stagingPath.empty()) {
-        refused = RefusedPath(__LINE__, "Clone staging path", clone.m_stagingPath);
+    if (!stagingPath.empty()) {
+        refused = RefusedPath(__LINE__, "Clone staging path", stagingPath);
         if (refused.IsError())
             return refused;
+        clone.m_stagingPath = stagingPath;
     } else {
         const std::string library = CXqLibrary(true).GetLibraryNameForName(c_snapHandlerLibrary);
         KYPI_Production production;
@@ -153,15 +159,17 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         }
     }
 
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optPfile, clone.m_pfile)))
+    std::string pfile = clone.m_pfile;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optPfile, pfile)))
         return Unread(__LINE__, "clone parameter file");
-    if (clone.m_pfile.empty()) {
+    if (pfile.empty()) {
         Ev().Debug(c_tag, "Test clone PFile path is empty. will use default on client side");
     } else {
-        refused = RefusedPath(__LINE__, "Clone PFile", clone.m_pfile);
+        refused = RefusedPath(__LINE__, "Clone PFile", pfile);
         if (refused.IsError())
             return refused;
     }
+    clone.m_pfile = pfile;
     if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup)))
         return Unread(__LINE__, "clone forced clean-up");
     Ev().Debug(c_tag,

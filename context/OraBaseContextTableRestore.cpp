@@ -21,6 +21,7 @@
 #include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
+#include "context/ContextNumbers.h"
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -377,16 +378,18 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     if (stagingPath.empty())
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              MakeString("Staging path received for %s is empty", kind));
-    if (!CopyBounded(options.m_stagingPath, stagingPath))
+    if (stagingPath.size() >= sizeof(options.m_stagingPath))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              MakeString("Staging path received for %s is longer than %zu characters", kind,
                                         sizeof(options.m_stagingPath) - 1));
     // The executables are handed the staging path in the auxiliary parameter
-    // file's path, whether or not a file is copied there.
+    // file's path, whether or not a file is copied there; the record holds it
+    // only once it is found plain.
     std::string refusal;
     if (!NamedPath::IsConfined(stagingPath, refusal))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              MakeString(c_notPlainPath, "Staging path", kind, refusal.c_str()));
+    CopyBounded(options.m_stagingPath, stagingPath);
     if (flags & c_flagDropTable) {
         Ev().Debug(c_tagAux, "Drop Table selected");
         options.m_dropTable = true;
@@ -394,9 +397,11 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     std::string version;
     if (PropertyQueryFailed(source->getOracleVersion(version, nullptr)))
         return AuxUnread(__LINE__, c_instanceProperty, "getOracleVersion");
-    options.m_oraVersion = static_cast<int>(std::strtol(version.c_str(), nullptr, 10));
+    options.m_oraVersion = ctxnum::AtoI(version);
     options.m_auxClientId = GetClientId();
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxPfile, options.m_auxPfile, nullptr)))
+    // Held apart until it is checked or replaced by the generated file.
+    std::string auxPfile = options.m_auxPfile;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxPfile, auxPfile, nullptr)))
         return AuxUnread(__LINE__, c_restoreOption, "auxiliary parameter file");
 
     if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
@@ -416,11 +421,12 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         options.m_auxClientId =
             auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
         Ev().Debug(c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", Shown(options.m_auxSid).c_str(),
-                   Shown(options.m_auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
+                   Shown(auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
         // The executables are handed the named instance's parameter file as it is.
-        if (!options.m_auxPfile.empty() && !NamedPath::IsConfined(options.m_auxPfile, refusal))
+        if (!auxPfile.empty() && !NamedPath::IsConfined(auxPfile, refusal))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                                  MakeString(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
+        options.m_auxPfile = auxPfile;
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
@@ -477,21 +483,21 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         std::string content;
         std::string user;
         bool missing = false;
-        const bool named = !options.m_auxPfile.empty();
+        const bool named = !auxPfile.empty();
         if (named && CopyingUser(*m_oraProp, *source, &Ev(), user, refusal) &&
-            ReadAs(user, options.m_auxPfile, content, missing, refusal)) {
-            Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
-                       Shown(options.m_auxPfile).c_str(), Shown(pfile).c_str());
+            ReadAs(user, auxPfile, content, missing, refusal)) {
+            Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]", Shown(auxPfile).c_str(),
+                       Shown(pfile).c_str());
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
             if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
-                return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                     MakeString(c_pfileCopyFailed, Shown(options.m_auxPfile).c_str(),
-                                                Shown(pfile).c_str(), refusal.c_str()));
+                return ctxfail::Text(
+                    true, c_opAux, c_sigAux, __LINE__,
+                    MakeString(c_pfileCopyFailed, Shown(auxPfile).c_str(), Shown(pfile).c_str(), refusal.c_str()));
         } else if (named && !missing) {
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 MakeString(c_pfileCopyFailed, Shown(options.m_auxPfile).c_str(), Shown(pfile).c_str(),
-                                            refusal.c_str()));
+            return ctxfail::Text(
+                true, c_opAux, c_sigAux, __LINE__,
+                MakeString(c_pfileCopyFailed, Shown(auxPfile).c_str(), Shown(pfile).c_str(), refusal.c_str()));
         } else {
             Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
         }

@@ -8,11 +8,6 @@ DocumentumInstance::DocumentumInstance(long long instanceId) : Instance(instance
 
 int DocumentumInstance::getDbClientId(uint32_t& clientId, CXqError* err) const
 {
-    uint64_t value = 0;
-    const int rc = InstanceRecord(Instance::Impl::Id(*this))
-                       .readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", value, err);
-    if (rc != 0)
-        return rc;
-    clientId = static_cast<uint32_t>(value);
-    return 0;
+    return InstanceRecord(Instance::Impl::Id(*this))
+        .readUInt(sim::call::DocumentumInstance::getDbClientId, "dbClientId", clientId, err);
 }

@@ -73,12 +73,8 @@ int KYPlatformInfo::setString(const std::string& section, const std::string& nam
 int KYPlatformInfo::getNumber(const std::string& section, const std::string& name, uint64_t& value) const
 {
     std::string text;
-    if (!RegistryStore::Read(section, name, text) || text.empty())
-        return 0;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long number = std::strtoull(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || text[0] == '-')
+    unsigned long long number = 0;
+    if (!RegistryStore::Read(section, name, text) || !RegistryStore::ParseUnsigned(text, number))
         return 0;
     value = number;
     return 1;

@@ -1,7 +1,6 @@
 #include "oracle/OraHelpers.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <string>
 
 #include "appmgr/KYClient.h"
@@ -20,7 +19,10 @@ int Switch(const char* name)
     std::string text;
     if (!RegistryStore::Read(c_oracleSection, name, text))
         return 0;
-    return std::atoi(text.c_str()) != 0 || text == "y" || text == "Y" ? 1 : 0;
+    long long number = 0;
+    const bool on =
+        RegistryStore::ParseNumber(text, LLONG_MIN, LLONG_MAX, number) ? number != 0 : text == "y" || text == "Y";
+    return on ? 1 : 0;
 }
 
 }  // namespace
@@ -36,13 +38,9 @@ int GetOraRunLogBackupOnPrimary() { return Switch("nORA_RUN_LOG_BACKUP_ON_PRIMAR
 bool GetSyncJobIDFromReg(uint64_t& jobId, KYAppType appType)
 {
     std::string text;
-    if (!RegistryStore::Read(c_oracleSection, "nSYNC_BACKUP_JOBID_" + std::to_string(appType), text) || text.empty() ||
-        text[0] == '-')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long id = std::strtoull(text.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || id == 0)
+    unsigned long long id = 0;
+    if (!RegistryStore::Read(c_oracleSection, "nSYNC_BACKUP_JOBID_" + std::to_string(appType), text) ||
+        !RegistryStore::ParseUnsigned(text, id) || id == 0)
         return false;
     jobId = id;
     return true;

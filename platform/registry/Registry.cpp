@@ -41,17 +41,10 @@ int CheckRegistryItemValue(const char* valueName, bool serverView)
 int GetRegInt(const std::string& section, const std::string& name, int defaultValue)
 {
     std::string value;
-    if (!RegistryStore::Read(section, name, value))
+    long long number = 0;
+    if (!RegistryStore::Read(section, name, value) || !RegistryStore::ParseNumber(value, INT_MIN, INT_MAX, number))
         return defaultValue;
-    const char* text = value.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long number = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || number < INT_MIN || number > INT_MAX)
-        return defaultValue;
-    while (*end == ' ' || *end == '\t')
-        ++end;
-    return *end == '\0' ? static_cast<int>(number) : defaultValue;
+    return static_cast<int>(number);
 }
 
 bool SetRegInt(const std::string& section, const std::string& name, int value)

@@ -51,9 +51,12 @@ void LoadProperties(const Section& v, const std::string& kind, const std::vector
         case PropertyType::Int64:
             valid = ParseNumber(value, number);
             break;
-        case PropertyType::Unsigned:
-            valid = ParseNumber(value, number, 0, LLONG_MAX);
+        case PropertyType::Unsigned: {
+            // The whole unsigned 64-bit range, and nothing negative.
+            unsigned long long unsignedNumber = 0;
+            valid = value.compare(0, 1, "-") != 0 && ParseUnsigned(value, unsignedNumber);
             break;
+        }
         }
         if (valid)
             props[key] = value;

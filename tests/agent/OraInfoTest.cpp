@@ -442,7 +442,17 @@ TEST_F(OraInfoTest, SizeAnswerGivesDataAndMaximumSize)
         unsigned long long data;
         unsigned long long max;
     };
-    for (const Case& c : {Case{"1048576,4194304", 1048576, 4194304}, Case{"1048576", 0, 0}}) {
+    const Case cases[] = {
+        {"1048576,4194304", 1048576, 4194304},
+        {"1048576", 0, 0},
+        {" 10, 20", 10, 20},
+        // A negative size is none, not 2^64 minus it.
+        {"-1,4194304", 0, 4194304},
+        {"1048576, -5", 1048576, 0},
+        {"18446744073709551615,18446744073709551616", 18446744073709551615ull, 18446744073709551615ull},
+        {"x,", 0, 0},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         sim::OraInfo().Reset();
         Start(c_dataBackup);

@@ -327,6 +327,9 @@ TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
         {"no value", nullptr, 0, 0, 7, false},
         {"no separator", "12345", 0, 0, 7, false},
         {"sub-task 0", "6-0-22", 6, 0, KY_APPTYPE_ORACLE, false},
+        // A number beyond its width is none, not one cut to it (2^32 + 6 is no subclient 6).
+        {"a subclient id no int holds", "4294967302-9-22", 0, 9, KY_APPTYPE_ORACLE, false},
+        {"a sub-task id beyond 64 bits", "6-99999999999999999999-22", 6, 0, KY_APPTYPE_ORACLE, false},
         {"two parts, no cache for them", "6-9", 0, 0, 0, false},
         {"the stored value", "{stored}", static_cast<int>(c_subclientId), c_subTaskId, KY_APPTYPE_ORACLE, true},
     };

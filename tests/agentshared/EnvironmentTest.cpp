@@ -1,6 +1,9 @@
 // The environment both agents fill for an Oracle tool.
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "agentshared/BothAgents.h"
 #include "agentshared/EnvEntries.h"
@@ -20,7 +23,7 @@ template <>
 struct EnvironmentOf<NewerAgent> {
     // The room the agent has for the library path, its end included.
     static constexpr size_t c_libraryPathRoom = 4096;
-    static void ForInstance(TestAgent& agent, EvEvent& event)
+    static void ForInstance(TestAgent& agent, EvEvent& event, const std::string& tnsAdmin = std::string())
     {
         auto* context = new TestContext();
         ctxtest::DescribeJob(*context, event, C::eJmBackup | C::eJmDataPhase);
@@ -30,6 +33,7 @@ struct EnvironmentOf<NewerAgent> {
         prop.m_sid = "ORCL";
         prop.m_oracleHome = c_home;
         prop.m_oraOSUser = "oracle";
+        prop.m_tnsAdmin = tnsAdmin;
         agent.m_context.reset(context);
     }
     static int Fill(TestAgent& agent, EnvEntries& env)
@@ -42,7 +46,12 @@ struct EnvironmentOf<NewerAgent> {
 template <>
 struct EnvironmentOf<OlderAgent> {
     static constexpr size_t c_libraryPathRoom = 1024;
-    static void ForInstance(TestLegacyAgent&, EvEvent&) {}
+    static void ForInstance(TestLegacyAgent& agent, EvEvent&, const std::string& tnsAdmin = std::string())
+    {
+        delete[] agent.m_oraTnsAdmin;
+        agent.m_oraTnsAdmin = new char[tnsAdmin.size() + 1];
+        std::memcpy(agent.m_oraTnsAdmin, tnsAdmin.c_str(), tnsAdmin.size() + 1);
+    }
     static int Fill(TestLegacyAgent& agent, EnvEntries& env)
     {
         return agent.FillUnixEnv(env.names, env.values, "ORCL", c_home, "oracle");
@@ -76,6 +85,55 @@ TYPED_TEST(EnvironmentTest, LibraryPathThatDoesNotFitFailsBeforeNlsIsSet)
         ASSERT_TRUE(result.Succeeded()) << result.output;
         EXPECT_EQ(result.output, "-1|GETENVIRONMENTVARIABLE(LD_LIBRARY_PATH) failed ret=" + std::to_string(length + 1) +
                                      ".|(unset)|" + c_home + "|(null)");
+    }
+}
+
+// The tools find each variable by its place in the lists: every name in its
+// place with its value, TNS_ADMIN only when the instance has one, and the
+// library path keeping the process's entries and adding the home's.
+TYPED_TEST(EnvironmentTest, ListsHoldEachNameInItsPlaceWithItsValue)
+{
+    using Of = EnvironmentOf<TypeParam>;
+    const char* const c_processLibraryPath = "/opt/own/lib";
+    const char* const c_names[] = {"ORACLE_HOME", "ORACLE_SID", "LD_LIBRARY_PATH", "ORACLE_USER", "NLS_LANG"};
+    for (const std::string tnsAdmin : {"/u01/tns", ""}) {
+        SCOPED_TRACE("TNS_ADMIN " + tnsAdmin);
+        Of::ForInstance(this->agent, this->event, tnsAdmin);
+        // In a child: the variables set are the process's.
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            setenv("LD_LIBRARY_PATH", c_processLibraryPath, 1);
+            EnvEntries env;
+            std::string said = std::to_string(Of::Fill(this->agent, env));
+            for (int i = 0; i < EnvEntries::c_size; ++i)
+                said += std::string("|") + (env.names[i] ? env.names[i] : "(null)") + "=" +
+                        (env.values[i] ? env.values[i] : "(null)");
+            out.Say(said + "|" + EnvOrUnset("NLS_LANG"));
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << result.output;
+        std::vector<std::string> fields;
+        for (size_t at = 0, bar; at <= result.output.size(); at = bar + 1) {
+            bar = result.output.find('|', at);
+            if (bar == std::string::npos)
+                bar = result.output.size();
+            fields.push_back(result.output.substr(at, bar - at));
+        }
+        ASSERT_EQ(fields.size(), 2u + EnvEntries::c_size) << result.output;
+        EXPECT_EQ(fields[0], "0");
+        for (size_t i = 0; i < std::size(c_names); ++i)
+            EXPECT_EQ(fields[1 + i].substr(0, fields[1 + i].find('=') + 1), std::string(c_names[i]) + "=");
+        EXPECT_EQ(fields[1], std::string("ORACLE_HOME=") + c_home);
+        EXPECT_EQ(fields[2], "ORACLE_SID=ORCL");
+        const std::string libraryPath = ":" + fields[3].substr(std::strlen("LD_LIBRARY_PATH=")) + ":";
+        EXPECT_NE(libraryPath.find(std::string(":") + c_processLibraryPath + ":"), std::string::npos) << libraryPath;
+        EXPECT_NE(libraryPath.find(std::string(":") + c_home + "/lib64:"), std::string::npos) << libraryPath;
+        EXPECT_EQ(fields[4], "ORACLE_USER=oracle");
+        // The tools' NLS_LANG is the one the process is given.
+        EXPECT_EQ(fields[5], "NLS_LANG=" + fields.back());
+        EXPECT_NE(fields.back(), "(unset)");
+        EXPECT_EQ(fields[6], tnsAdmin.empty() ? "(null)=(null)" : "TNS_ADMIN=" + tnsAdmin);
+        for (int i = 6; i < EnvEntries::c_size; ++i)
+            EXPECT_EQ(fields[1 + i], "(null)=(null)") << i;
     }
 }
 

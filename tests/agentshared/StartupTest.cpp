@@ -168,21 +168,23 @@ TYPED_TEST(StartupTest, ThrottlingValuesFromConfiguration)
         {"10", "45", 10485760, 45},
         {"0", "0", 0, 0},
         {"99999999999999999999", nullptr, mostMegabytes, 30},
-        // A negative count of megabytes is as many bytes below zero.
-        {"-2", nullptr, -2097152, 30},
-        {"-3", "45", -3145728, 45},
-        {"-99999999999999999999", nullptr, -mostMegabytes, 30},
+        // A negative threshold would hand bytes over on every report: the default.
+        {"-2", nullptr, 524288000, 30},
+        {"-3", "45", 524288000, 45},
+        {"-99999999999999999999", nullptr, 524288000, 30},
+        {" -1", nullptr, 524288000, 30},
         // A negative interval would update the job on every report: the default.
         {nullptr, "-1", 524288000, 30},
         {nullptr, "-99999999999999999999", 524288000, 30},
         {nullptr, "99999999999999999999", 524288000, 2147483647},
     };
-    const auto refusals = [this] {
+    const auto refusals = [this](const char* name) {
         size_t count = 0;
         for (const auto& line : this->Sim().Logs())
-            count += line.text.find("ORA_SECONDS_TO_WAIT is -") != std::string::npos ? 1 : 0;
+            count += line.text.find(std::string(name) + " is -") != std::string::npos ? 1 : 0;
         return count;
     };
+    const auto negative = [](const char* text) { return text && text[std::strspn(text, " ")] == '-'; };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bytesDiff ? c.bytesDiff : "(absent)") + " " + (c.seconds ? c.seconds : "(absent)"));
         c.bytesDiff ? RegistryStore::Write(c_section, "sBYTESDIFFMBS", c.bytesDiff)
@@ -191,12 +193,15 @@ TYPED_TEST(StartupTest, ThrottlingValuesFromConfiguration)
                   : RegistryStore::Delete(c_section, "ORA_SECONDS_TO_WAIT");
         typename TypeParam::Agent agent;
         Words words{"agent", "BACKUP"};
-        const size_t refusedBefore = refusals();
+        const size_t secondsRefusedBefore = refusals("ORA_SECONDS_TO_WAIT");
+        const size_t bytesRefusedBefore = refusals("sBYTESDIFFMBS");
         ASSERT_EQ(this->Start(agent, words), 0);
         EXPECT_EQ(agent.m_totalBytesDiff, c.expectedBytes);
         EXPECT_EQ(agent.m_secondsToWait, c.expectedSeconds);
-        EXPECT_EQ(refusals() - refusedBefore, c.seconds && c.seconds[0] == '-' ? 1u : 0u);
+        EXPECT_EQ(refusals("ORA_SECONDS_TO_WAIT") - secondsRefusedBefore, negative(c.seconds) ? 1u : 0u);
+        EXPECT_EQ(refusals("sBYTESDIFFMBS") - bytesRefusedBefore, negative(c.bytesDiff) ? 1u : 0u);
     }
+    EXPECT_TRUE(this->Sim().HasLog("sBYTESDIFFMBS is -2, below 0; 500 megabytes are waited for instead"));
     // A command-line run's default stands in the same way.
     RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", "-5");
     EXPECT_EQ(AgentStartup::SecondsToWait(false, true), 120);

@@ -731,11 +731,16 @@ TEST_F(SnapCloneTest, NamedPathsThatAreNotPlainAreRefused)
         SCOPED_TRACE(c.what);
         CloneOptions();
         Task().SetOption(c_jobId, c.option, c.value);
-        const TAVError err = Clone().LoadSnapCloneParameters();
+        RestoreContext& clone = Clone();
+        const TAVError err = clone.LoadSnapCloneParameters();
         ASSERT_TRUE(err.IsError());
         EXPECT_EQ(err.GetErrorStr().rfind(c.failure, 0), 0u) << err.GetErrorStr();
         EXPECT_EQ(err.GetErrorStr().find('\n'), std::string::npos);
         EXPECT_TRUE(err.IsAlreadySent());
+        // A later step must find no refused path in the record to hand on.
+        const CloneSnapParameters& held = clone.GetCloneSnapParameters();
+        for (const std::string* path : {&held.m_oracleHome, &held.m_stagingPath, &held.m_pfile})
+            EXPECT_NE(*path, c.value);
     }
 }
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,6 +168,35 @@ TEST_F(TableRestoreTest, GeneratedAuxiliaryInstance)
         EXPECT_EQ(ctx->RollbackSegments(), "RBS1");
         EXPECT_TRUE(Sim().HasLog("Auxiliary instance not selected."));
         EXPECT_TRUE(Sim().HasLog("NO CLEANUP AUXILIARY"));
+    }
+}
+
+// The version's leading number is the major release; a number no int holds
+// is none rather than one cut to 32 bits.
+TEST_F(TableRestoreTest, OracleVersionIsItsLeadingNumber)
+{
+    const struct {
+        const char* version;
+        int major;
+    } cases[] = {
+        {"19.3.0.0", 19},
+        {" 12.2", 12},
+        {"", 0},
+        {"x19", 0},
+        {"-1", -1},
+        {"2147483647", INT_MAX},
+        // strtol then a cast to int gave 1 for 2^32 + 1.
+        {"4294967297.1", 0},
+        {"99999999999999999999", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        Reseed();
+        InstanceRecord().Set("oracleVersion", c.version);
+        Loaded();
+        const TAVError err = ctx->LoadAuxiliaryInstance();
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_EQ(Options().m_oraVersion, c.major);
     }
 }
 
@@ -517,6 +547,14 @@ TEST_F(TableRestoreTest, NamedPathsThatAreNotPlainAreRefused)
         EXPECT_EQ(err.GetErrorStr().rfind(c.failure, 0), 0u) << err.GetErrorStr();
         EXPECT_EQ(err.GetErrorStr().find('\n'), std::string::npos);
         EXPECT_TRUE(err.IsAlreadySent());
+        // A later step must find no refused path in the record to hand on.
+        ASSERT_NE(ctx->GetTableRestoreOptions(), nullptr);
+        if (c.staging != m_staging) {
+            EXPECT_NE(std::string(Options().m_stagingPath), c.staging);
+        }
+        if (!c.pfile.empty()) {
+            EXPECT_NE(Options().m_auxPfile, c.pfile);
+        }
         std::error_code ignored;
         EXPECT_TRUE(std::filesystem::is_empty(m_staging, ignored));
     }

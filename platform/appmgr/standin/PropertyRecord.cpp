@@ -59,15 +59,36 @@ int PropertyRecord::readInt(const sim::CallName& call, const char* key, int& out
 
 int PropertyRecord::readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const
 {
-    int64_t value = 0;
-    const int rc = readInt(call, key, value, err);
+    std::string text;
+    const int rc = readText(call, key, text, err);
     if (rc != 0)
         return rc;
-    if (value < 0) {
+    // The whole unsigned range is a value; a negative one is none.
+    unsigned long long value = 0;
+    if (!text.empty() && text[0] == '-') {
         AppMgrSetError(err, call.c_str(), std::string("property is out of range: ") + key);
         return c_propertyQueryFailed;
     }
-    out = static_cast<uint64_t>(value);
+    if (!sim::ParseUnsigned(text, value)) {
+        AppMgrSetError(err, call.c_str(), std::string("property is not a number: ") + key);
+        return c_propertyQueryFailed;
+    }
+    out = value;
+    return c_propertyRead;
+}
+
+int PropertyRecord::readUInt(const sim::CallName& call, const char* key, uint32_t& out, CXqError* err) const
+{
+    uint64_t value = 0;
+    const int rc = readUInt(call, key, value, err);
+    if (rc != 0)
+        return rc;
+    // A value the 32 bits do not hold would come out as another number.
+    if (value > UINT32_MAX) {
+        AppMgrSetError(err, call.c_str(), std::string("property is out of range: ") + key);
+        return c_propertyQueryFailed;
+    }
+    out = static_cast<uint32_t>(value);
     return c_propertyRead;
 }
 

@@ -22,6 +22,7 @@ public:
     int readInt(const sim::CallName& call, const char* key, int64_t& out, CXqError* err) const;
     int readInt(const sim::CallName& call, const char* key, int& out, CXqError* err) const;
     int readUInt(const sim::CallName& call, const char* key, uint64_t& out, CXqError* err) const;
+    int readUInt(const sim::CallName& call, const char* key, uint32_t& out, CXqError* err) const;
     int readBool(const sim::CallName& call, const char* key, bool& out, CXqError* err) const;
     // Writes a text property of the record; the call is recorded with the owner
     // id and the value, so only values that are no secret go through here.

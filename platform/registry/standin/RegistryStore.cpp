@@ -1,6 +1,7 @@
 #include "registry/standin/RegistryStore.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -594,4 +595,49 @@ bool RegistryStore::Delete(const std::string& section, const std::string& name, 
     if (::lstat(place.path.c_str(), &st) != 0 && errno == ENOENT)
         return true;
     return Modify(section, view, name, nullptr);
+}
+
+namespace {
+
+// The digits' magnitude, refused beyond `limit`.
+bool DecimalMagnitude(const char* digits, size_t count, unsigned long long limit, unsigned long long& magnitude)
+{
+    const unsigned c_base = 10;
+    if (count == 0)
+        return false;
+    unsigned long long total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+        const unsigned digit = static_cast<unsigned>(digits[i] - '0');
+        if (total > (limit - digit) / c_base)
+            return false;
+        total = total * c_base + digit;
+    }
+    magnitude = total;
+    return true;
+}
+
+}  // namespace
+
+bool RegistryStore::ParseNumber(const std::string& text, long long min, long long max, long long& value)
+{
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t skip = negative ? 1 : 0;
+    // LLONG_MIN's magnitude is one more than LLONG_MAX.
+    const unsigned long long limit =
+        negative ? static_cast<unsigned long long>(LLONG_MAX) + 1 : static_cast<unsigned long long>(LLONG_MAX);
+    unsigned long long magnitude = 0;
+    if (!DecimalMagnitude(text.data() + skip, text.size() - skip, limit, magnitude))
+        return false;
+    const long long number = negative ? static_cast<long long>(0ULL - magnitude) : static_cast<long long>(magnitude);
+    if (number < min || number > max)
+        return false;
+    value = number;
+    return true;
+}
+
+bool RegistryStore::ParseUnsigned(const std::string& text, unsigned long long& value)
+{
+    return DecimalMagnitude(text.data(), text.size(), ULLONG_MAX, value);
 }

@@ -57,6 +57,14 @@ public:
     // Removes one value; true also when it was not there.
     static bool Delete(const std::string& section, const std::string& name, const View& view = View());
 
+    // The one reader of numbers stored as values: the whole text is decimal
+    // digits, a signed number with one leading '-' allowed, inside the bounds
+    // asked for. A blank, a '+', anything after the digits or a number out of
+    // range reads as no number (false, `value` untouched): strtoull would take
+    // " -5" as 2^64 - 5 and atoi "1x" as 1.
+    static bool ParseNumber(const std::string& text, long long min, long long max, long long& value);
+    static bool ParseUnsigned(const std::string& text, unsigned long long& value);
+
     // The section name as stored: without one leading "~".
     static std::string NormalizeSection(const std::string& section);
     // The file that holds a section; empty for a name that cannot be a section.

@@ -99,6 +99,45 @@ TEST_F(AppMgrTest, ANumberOutsideTheValuesRangeIsAFailedRead)
     EXPECT_EQ(streams, INT_MAX);
 }
 
+// An unsigned getter reads every value its width holds and nothing else: a
+// light-out value of 2^63 or more is a value, a database client of 2^32 + 31
+// is no client 31.
+TEST_F(AppMgrTest, UnsignedValuesReadTheirWholeWidthOnly)
+{
+    const uint64_t c_preset = 4;
+    const struct {
+        const char* text;
+        bool read;
+        uint64_t lightOut;  // as the 64-bit getter reads it
+        bool clientRead;
+        uint32_t client;  // as the 32-bit getter reads it
+    } cases[] = {
+        {"31", true, 31, true, 31},
+        {"0x1F", true, 31, true, 31},
+        {"4294967295", true, UINT32_MAX, true, UINT32_MAX},
+        {"4294967327", true, 4294967327ull, false, 0},
+        {"9223372036854775808", true, 9223372036854775808ull, false, 0},
+        {"18446744073709551615", true, UINT64_MAX, false, 0},
+        {"18446744073709551616", false, 0, false, 0},
+        {"-1", false, 0, false, 0},
+        {" -5", false, 0, false, 0},
+        {"5 ", false, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        am().FindSubclient(5)->Set("backupLOSWarning", c.text);
+        am().FindInstance(7)->Set("dbClientId", c.text);
+        uint64_t lightOut = c_preset;
+        EXPECT_EQ(OracleBackpack(5).GetBackupLOSWarning(lightOut), c.read ? 0 : c_propertyQueryFailed);
+        EXPECT_EQ(lightOut, c.read ? c.lightOut : c_preset);
+        uint32_t client = c_preset;
+        CXqError err;
+        EXPECT_EQ(DocumentumInstance(7).getDbClientId(client, &err), c.clientRead ? 0 : c_propertyQueryFailed);
+        EXPECT_EQ(client, c.clientRead ? c.client : c_preset);
+        EXPECT_EQ(err.IsError(), !c.clientRead);
+    }
+}
+
 TEST_F(AppMgrTest, InstanceGettersReadTheirRecord)
 {
     am().FindInstance(7)->Set("cdbInstance", "1").Set("dbUniqueName", "ORCL_A");

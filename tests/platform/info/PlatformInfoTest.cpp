@@ -42,7 +42,21 @@ TEST_F(PlatformInfoTest, ValuesReadBackWhatWasWrittenAndMissingOnesKeepThePreset
         const char* stored;
         bool read;
         uint64_t value;
-    } cases[] = {{"0", true, 0}, {"42", true, 42}, {"", false, 7}, {"x1", false, 7}, {"-3", false, 7}};
+    } cases[] = {
+        {"0", true, 0},
+        {"42", true, 42},
+        {"18446744073709551615", true, UINT64_MAX},
+        {"", false, 7},
+        {"x1", false, 7},
+        {"-3", false, 7},
+        // strtoull skips the blank and negates: 2^64 - 5.
+        {" -5", false, 7},
+        {"\t-5", false, 7},
+        {" 5", false, 7},
+        {"5 ", false, 7},
+        {"+5", false, 7},
+        {"18446744073709551616", false, 7},
+    };
     for (const Case& c : cases) {
         ASSERT_TRUE(RegistryStore::Write("OracleAgent", "nValue", c.stored));
         uint64_t value = 7;

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -109,7 +110,21 @@ TEST_F(RegistryTest, IntegersParseStrictly)
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"42", 42}, {"-7", -7}, {"12abc", -1}, {"", -1}, {"99999999999", -1}};
+    } cases[] = {
+        {"42", 42},
+        {"-7", -7},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"12abc", -1},
+        {"", -1},
+        {"99999999999", -1},
+        {"2147483648", -1},
+        {" -5", -1},
+        {"5 ", -1},
+        {"+5", -1},
+        {"-", -1},
+        {"0x10", -1},
+    };
     for (const auto& c : cases) {
         ASSERT_TRUE(SetRegString("~OracleAgent", "nValue", c.text));
         EXPECT_EQ(GetRegInt("~OracleAgent", "nValue", -1), c.expected) << c.text;

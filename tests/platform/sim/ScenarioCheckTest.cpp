@@ -73,6 +73,8 @@ TEST_F(ScenarioCheckTest, BadLinesNameFileLineAndKey)
          "bad.scenario:4: [subclient] dataBackupStreams: \"4294967297\" is not a value of this property"},
         {"[subclient]\nid = 11\ninstance = 7\nbackupLOSDelayMin = -1\n",
          "bad.scenario:4: [subclient] backupLOSDelayMin: \"-1\" is not a value of this property"},
+        {"[subclient]\nid = 11\ninstance = 7\nbackupLOSDelayMin = 18446744073709551616\n",
+         "bad.scenario:4: [subclient] backupLOSDelayMin: \"18446744073709551616\" is not a value of this property"},
         {"[racstreams]\nsubclient = 1\ninstance = 2\nstreams = 2\npriority = 1\n",
          "bad.scenario:1: [racstreams] has no phase"},
         {"[racstreams]\nsubclient = 1\nphase = both\ninstance = 2\nstreams = 2\npriority = 1\n",
@@ -142,6 +144,8 @@ TEST_F(ScenarioCheckTest, TheBoundsLoad)
     EXPECT_EQ(big->fileMB, sim::ScenarioJob::c_maxFileMB);
     EXPECT_EQ(big->secondsPerFile, sim::ScenarioJob::c_maxSecondsPerFile);
     EXPECT_LT(big->files * big->fileMB, LLONG_MAX >> 20);
+    // An unsigned property takes its whole 64-bit range.
+    EXPECT_EQ(Load("[subclient]\nid = 11\ninstance = 7\nbackupLOSDelayMin = 18446744073709551615\n"), "");
 }
 
 // The same record in another file, or another record of the same kind,
