@@ -12,12 +12,12 @@
 #include "agentshared/OraInfoRequests.h"
 #include "agentshared/TotalBytesDiff.h"
 #include "common/DataPathOption_p.h"
-#include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
 #include "common/TAVError.h"
 #include "context/OraBaseContext.h"
 #include "dbcontext/DbContext.h"
 #include "jobmgr/KYBkpJobClient.h"
+#include "net/OraControlAgentCreateJob_t.h"
 #include "orainfo/RmanPieceStore.h"
 #include "util/CXqError.h"
 

@@ -16,7 +16,6 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
-#include "common/OraControlAgentCreateJob_t.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
@@ -24,6 +23,7 @@
 #include "info/KYPI_Focus.h"
 #include "info/KyPaths.h"
 #include "net/CKyNetwork.h"
+#include "net/OraControlAgentCreateJob_t.h"
 #include "util/KyEnvironment.h"
 #include "util/KyTime.h"
 

@@ -7,14 +7,14 @@
 #include <unistd.h>
 
 #include "common/ArgumentLine.h"
-#include "common/OraControlAgentCreateJob_t.h"
-#include "common/OraControlAgentJobInfo_t.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
+#include "net/OraControlAgentCreateJob_t.h"
+#include "net/OraControlAgentJobInfo_t.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/kysHostProtocolHeader.h"
 #include "util/KyTime.h"

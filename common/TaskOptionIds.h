@@ -18,6 +18,9 @@ const uint32_t c_optUseArchLogDests = 0x69d5934e;  // flag
 const uint32_t c_optBaseLineForSync = 0x52d4a197;  // flag, logs phase: a baseline job for synchronisation
 const uint32_t c_optStreamsData = 0x321a669a;      // RAC stream count of the data phase
 const uint32_t c_optStreamsLogs = 0x7bc89f14;      // RAC stream count of the logs phase
+// A boolean read by option group and number.
+const int32_t c_groupCmdToolFlag = 5;
+const int32_t c_optCmdToolFlag = 36;  // a flag option of a command-line tool job
 
 }  // namespace backup
 
@@ -49,6 +52,11 @@ const uint32_t c_optArchiveLogText = 0x274751ec;           // text, read when c_
 const uint32_t c_optRedirectChosen = 0x6803d6a8;           // 1: redirected datafile paths were chosen
 const uint32_t c_optRestoreStreams = 0x4cbc8bb3;           // the number of restore streams
 const uint32_t c_optScriptRestoreKeepsNodes = 0x2bdf8bd4;  // flag: the command-line tool's RMAN script names the nodes
+// Booleans read by option group and number.
+const int32_t c_groupCmdToolFlag = 2;
+const int32_t c_optCmdToolFlag = 57;  // a flag option of a command-line tool job
+const int32_t c_groupDatafileRestore = 2;
+const int32_t c_optDatafileRestore = 28;  // restore the data files
 
 // The duplicate target and the PDB clone.
 const uint32_t c_optDuplicateName = 0x141ea970;

@@ -12,6 +12,10 @@
 // that does not decipher whole is never taken for the password.
 namespace ctxpwd {
 
+// The working buffer every stored password is deciphered in, the terminator
+// included.
+const size_t c_bufferSize = 1024;
+
 enum Outcome {
     eDeciphered,       // `plain` holds the deciphered text
     eDecipheredEmpty,  // deciphered to nothing; `plain` is empty

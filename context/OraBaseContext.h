@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/CloneSnapParameters.h"
+#include "common/JobModeBits.h"
 #include "common/OraExport.h"
 #include "common/OracleProp_t.h"
 #include "common/TAVError.h"
@@ -51,8 +52,8 @@ class ORA_EXPORT OraBaseContext : public DbContext {
 public:
     // Job-mode bits (bit numbers; 0 the least significant).
     enum : unsigned long long {
-        eJmBackup = 1ULL << 0,
-        eJmRestore = 1ULL << 1,
+        eJmBackup = jobmode::c_backup,
+        eJmRestore = jobmode::c_restore,
         eJmListing = 1ULL << 2,
         eJmRun = 1ULL << 3,
         eJmIndexBrowse = 1ULL << 5,
@@ -60,7 +61,7 @@ public:
         eJmLightOut = 1ULL << 8,
         eJmQueryLevel = 1ULL << 9,
         eJmCrossCheck = 1ULL << 10,
-        eJmDiscover = 1ULL << 11,
+        eJmDiscover = jobmode::c_discover,
         eJmDbStatus = 1ULL << 12,
         eJmOffline = 1ULL << 13,
         eJmLightOutSql = 1ULL << 14,

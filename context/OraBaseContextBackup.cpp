@@ -33,9 +33,6 @@
 
 namespace {
 
-// Backup task options.
-const int32_t c_optGroupCmdTool = 5;
-const int32_t c_optCmdToolFlag = 36;
 using namespace taskopt::backup;
 
 const char* const c_imageCopyXportKeyPrefix = "sIMAGECOPY_WITH_XPORT_FOR_";
@@ -80,7 +77,7 @@ TAVError OraBaseContext::FetchBackupOptions()
 
     if ((GetJobMode() & eJmCommandTool) && m_bkpTask) {
         bool flagOption = false;
-        if (ctxfail::TaskReadFailed(m_bkpTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, flagOption)))
+        if (ctxfail::TaskReadFailed(m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption)))
             return TaskQueryFailed(op, sig, __LINE__, "command-line tool flag");
         m_cmdToolFlagOption = flagOption;
         if (m_cmdToolFlagOption)

@@ -39,18 +39,9 @@ using namespace taskopt::restore;
 const int c_instanceListFlags = 1;
 const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 
-// The working buffer a stored target password is deciphered in.
-const size_t c_passwordBuffer = 1024;
 // A stored form that does not decipher is no password to log in with.
 const char* const c_nodeDecipherFailed = "Target instance %s password decrypt failed";
 const char* const c_instanceDecipherFailed = "Target instance password decrypt failed";
-
-// A node serves when its database is mounted or open.
-bool RacNodeCanServe(const OracleRacInstanceInfo& node)
-{
-    const int32_t status = static_cast<int32_t>(static_cast<uint32_t>(node.m_status));
-    return status >= eRacInstMounted && status <= eRacInstReadOnlyWithApply;
-}
 
 TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
@@ -67,7 +58,7 @@ using ctxfail::c_restoreOption;
 TAVError TooLong(int line, const std::string& whose)
 {
     return Fail(line, MakeString("Stored password of %s is longer than %d characters", whose.c_str(),
-                                 static_cast<int>(c_passwordBuffer - 1)));
+                                 static_cast<int>(ctxpwd::c_bufferSize - 1)));
 }
 
 }  // namespace
@@ -150,13 +141,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             Ev().Debug(c_tag, "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
             return Fail(__LINE__, MakeString("Unable to get node list for the RAC instance"));
         }
-        const OracleRacInstanceInfo* chosen = nullptr;
-        for (const OracleRacInstanceInfo& node : nodes) {
-            if (RacNodeCanServe(node)) {
-                chosen = &node;
-                break;
-            }
-        }
+        const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (!chosen)
             return Fail(__LINE__, MakeString(" Not found valid RAC instance to do duplicate. Please make sure at least "
                                              "once instance is OPEN/MOUNTED mode and resume the job"));
@@ -169,7 +154,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_targetName = dupName;
         target.m_connectUser = node.m_connectUser;
         SecretText plain;
-        const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, c_passwordBuffer, plain);
+        const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
         if (outcome == ctxpwd::eTooLong)
             return TooLong(__LINE__, "target " + SystemName::Shown(node.m_instanceName));
         if (outcome == ctxpwd::eNotDeciphered)
@@ -197,7 +182,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             std::string stored;
             if (instance && PropertyQueryFailed(instance->getConnectPassword(stored)))
                 return Unread(__LINE__, c_instanceProperty, "getConnectPassword");
-            const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBuffer, password);
+            const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, password);
             if (outcome == ctxpwd::eTooLong)
                 return TooLong(__LINE__, "the target instance");
             if (outcome == ctxpwd::eNotDeciphered)

@@ -36,7 +36,6 @@ const char* const c_startTimeWord = "-startTime ";
 const char* const c_startTimeFormat = "-startTime %lld";
 const char* const c_cachedJobIdWord = "-j ";
 const char* const c_jobIdFormat = "-j %llu";
-const size_t c_passwordBufferSize = 1024;
 
 const char* const c_sigSubclient = "virtual int OraBaseContext::PopulateOSCSubclient()";
 const char* const c_sigFromCache = "virtual int OraBaseContext::PopulateContextFromOSCBackupCache()";
@@ -113,7 +112,7 @@ int DecipherCached(const std::string& stored, SecretText& plain)
     if (stored.empty())
         return 0;
     // A stored form cut to the buffer would decipher to a wrong password.
-    const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, c_passwordBufferSize, plain);
+    const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong || outcome == ctxpwd::eNotDeciphered) {
         ctxlog::Writer(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
         return -1;

@@ -17,10 +17,6 @@
 namespace {
 
 using namespace taskopt::restore;
-const int32_t c_optGroupCmdTool = 2;
-const int32_t c_optCmdToolFlag = 57;
-const int32_t c_optGroupDatafile = 2;
-const int32_t c_optDatafileRestore = 28;
 
 using ctxfail::c_restoreOption;
 
@@ -82,7 +78,7 @@ TAVError OraBaseContext::FetchRestoreOptions()
 
     if (GetJobMode() & eJmCommandTool) {
         if (ctxfail::TaskReadFailed(
-                m_rstTask->getBoolOptionByGroup(c_optGroupCmdTool, c_optCmdToolFlag, m_cmdToolFlagOption)))
+                m_rstTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, m_cmdToolFlagOption)))
             return Unread(op, sig, __LINE__, "command-line tool flag");
         if (m_cmdToolFlagOption)
             m_options |= eOptCommandToolFlag;
@@ -96,7 +92,7 @@ TAVError OraBaseContext::FetchRestoreOptions()
 
     bool datafileRestore = true;
     const int datafileAnswer =
-        m_rstTask->getBoolOptionByGroup(c_optGroupDatafile, c_optDatafileRestore, datafileRestore);
+        m_rstTask->getBoolOptionByGroup(c_groupDatafileRestore, c_optDatafileRestore, datafileRestore);
     if (ctxfail::TaskReadFailed(datafileAnswer))
         return Unread(op, sig, __LINE__, "restore the data files");
     if (datafileAnswer == 0)

@@ -18,9 +18,6 @@ namespace {
 
 using namespace taskopt::restore;
 
-// The working buffer a stored catalog password is deciphered in.
-const size_t c_passwordBuffer = 1024;
-
 const char* const c_tag = "OraBaseContext::LoadRmanCatalogProp";
 const char* const c_sig = "TAVError OraBaseContext::LoadRmanCatalogProp()";
 const char* const c_op = "LoadRmanCatalogProp";
@@ -42,9 +39,9 @@ bool QueryFailed(int answer) { return PropertyQueryFailed(answer); }
 // not decipher included, is the load's failure.
 TAVError Decipher(int line, const std::string& stored, const char* tooLong, SecretText& plain, ctxpwd::Outcome& outcome)
 {
-    outcome = ctxpwd::Decipher(stored, c_passwordBuffer, plain);
+    outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong)
-        return Fail(line, MakeString(tooLong, static_cast<int>(c_passwordBuffer - 1)));
+        return Fail(line, MakeString(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)));
     if (outcome == ctxpwd::eNotDeciphered)
         return Fail(line, MakeString(c_decipherFailed));
     return TAVError::Success();

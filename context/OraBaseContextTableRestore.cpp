@@ -23,8 +23,10 @@
 #include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
 #include "context/OracleHomeOwner.h"
+#include "context/RacNodeStatus.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
+#include "orainfo/OraInfoBase.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ const char* const c_opTarget = "PopulateSrcInstanceTargetDetails";
 
 // Table-restore options of the restore task.
 using namespace taskopt::tablerestore;
-const uint64_t c_flagAuxiliaryNamed = 0x1;
-const uint64_t c_flagDropTable = 0x2;
+const uint64_t c_flagAuxiliaryNamed = c_bitAuxiliaryNamed;
+const uint64_t c_flagDropTable = c_bitDropTable;
 
 const char* const c_auxSidFormat = "tsrst%lld";
 const long long c_auxSidModulus = 1000;
@@ -55,18 +57,7 @@ const char* const c_noOracleUser = "no Oracle OS user is known for the instance"
 const char* const c_pfileCopyFailed = "Failed to copy PFILE [%s] specified in restore to aux pfile [%s]: %s";
 const char* const c_notPlainPath = "%s received for %s is not a plain path: %s";
 const char* const c_sysbackupSuffix = " as sysbackup";
-const int c_sysbackupRole = 2;
-
-// RAC node states (the low 32 bits of a node record's status) in which the
-// node's database is mounted or open, so a table restore can run against it.
-const uint32_t c_racNodeMounted = 93;
-const uint32_t c_racNodeOpenLast = 96;
-
-bool RacNodeCanServe(const OracleRacInstanceInfo& node)
-{
-    const uint32_t status = static_cast<uint32_t>(node.m_status);
-    return status >= c_racNodeMounted && status <= c_racNodeOpenLast;
-}
+const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 
 const char* RestoreKind(unsigned long long mode)
 {
@@ -560,13 +551,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
                                  MakeString("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
-        const OracleRacInstanceInfo* chosen = nullptr;
-        for (const OracleRacInstanceInfo& node : nodes) {
-            if (RacNodeCanServe(node)) {
-                chosen = &node;
-                break;
-            }
-        }
+        const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (!chosen)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
                                  MakeString("Unable to determine the RAC instance to continue table restore.Please "

@@ -2,7 +2,7 @@
 
 #include "appmgr/KYClient.h"
 #include "context/OraBaseContext.h"
-#include "contexts/RacUtil.h"
+#include "contexts/RacOptionLine.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "common/ArgumentLine.h"
 #include "context/ContextLog.h"
+#include "contexts/RacOptionLine.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -67,10 +68,7 @@ bool KyOracleUtil::IsInstanceOpen(OracleRACInstaneStatus status) const
 
 bool KyOracleUtil::IsInstanceMounted(OracleRACInstaneStatus status) const { return status == eRacInstMounted; }
 
-bool KyOracleUtil::CanInstanceBackup(OracleRACInstaneStatus status) const
-{
-    return IsInstanceMounted(status) || IsInstanceOpen(status);
-}
+bool KyOracleUtil::CanInstanceBackup(OracleRACInstaneStatus status) const { return RacNodeCanServe(status); }
 
 int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& nodes,
                                              const std::vector<uint64_t>& instanceIds,

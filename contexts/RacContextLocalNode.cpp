@@ -25,8 +25,6 @@ const uint64_t c_storageRacOneNode = 0x100;
 const uint64_t c_storagePolicyManaged = 0x200;
 const uint64_t c_storageNoConnectEvent = 0x400;
 using ctxfail::c_instanceProperty;
-// The working buffer a node's stored password is deciphered in.
-const size_t c_passwordBuffer = 1024;
 
 }  // namespace
 
@@ -101,7 +99,8 @@ TAVError RacContext::SetLocalNodeOracleProp()
                 return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Oracle TNS service name is empty"));
             if (!info.m_connectPassword.empty()) {
                 SecretText password;
-                const ctxpwd::Outcome outcome = ctxpwd::Decipher(info.m_connectPassword, c_passwordBuffer, password);
+                const ctxpwd::Outcome outcome =
+                    ctxpwd::Decipher(info.m_connectPassword, ctxpwd::c_bufferSize, password);
                 // A stored form too long for the buffer would decipher cut.
                 if (outcome == ctxpwd::eNotDeciphered || outcome == ctxpwd::eTooLong)
                     return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,

@@ -8,10 +8,6 @@
 
 class EvEvent;
 class KyOracleRacInstance;
-struct OracleRacInstanceInfo;
-
-// The status a node record carries (its sixth value).
-OracleRACInstaneStatus RacInstanceStatusOf(const OracleRacInstanceInfo& info);
 
 // Key of the stream-allocation map: a node instance and its physical client.
 struct ORA_EXPORT ClientInstanceId {
@@ -41,16 +37,5 @@ namespace racutil {
 // The event object RAC helpers log through: the caller's, or a private one
 // when the caller gave none.
 EvEvent& Ev(EvEvent* event);
-
-// Where the value of an option stands in an agent option line: the first
-// option text (" -j ") outside double quotes, and its value, the next word
-// after it (a quoted part of it included). False when the line has no such
-// option or the option has no value.
-struct OptionValue {
-    size_t optionPos = 0;  // where the option text starts
-    size_t valuePos = 0;   // first character of the value
-    size_t valueEnd = 0;   // one past its last character
-};
-bool FindOptionValue(const std::string& line, const std::string& option, OptionValue& found);
 
 }  // namespace racutil

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/JobModeBits.h"
 #include "common/OraExport.h"
 #include "job/JobEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -60,9 +61,9 @@ private:
     bool IsBackup() const { return (m_backup & c_backupBit) != 0; }
     bool IsRestore() const { return (m_backup & c_restoreBit) != 0; }
 
-    static constexpr uint64_t c_backupBit = 1ULL << 0;
-    static constexpr uint64_t c_restoreBit = 1ULL << 1;
-    static constexpr uint64_t c_discoveryBit = 1ULL << 11;
+    static constexpr uint64_t c_backupBit = jobmode::c_backup;
+    static constexpr uint64_t c_restoreBit = jobmode::c_restore;
+    static constexpr uint64_t c_discoveryBit = jobmode::c_discover;
     // A backup-only call made in a restore answers false, in a job of neither
     // kind true.
     bool NotBackup(const char* tag, const char* restoreLog);

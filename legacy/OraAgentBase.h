@@ -11,12 +11,12 @@
 #include "appmgr/KYAppType.h"
 #include "common/CloneSnapParameters.h"
 #include "common/DataPathOption_p.h"
-#include "common/OraControlAgentCreateJob_t.h"
 #include "common/OraExport.h"
 #include "context/OraBaseContext.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYJobReq.h"
 #include "legacy/OwnedTexts.h"
+#include "net/OraControlAgentCreateJob_t.h"
 
 class AgentMessenger;
 class CKyNetwork;

@@ -12,6 +12,8 @@
 #   of the simulated server, so the declarations hold without the stand-ins;
 # - a declaration header includes no core header: the product's headers were
 #   built without ours, so a record its interface passes is declared with it;
+# - the simulated server (platform/sim/) includes no core header either: it
+#   plays the product's servers, which speak only the product's records;
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant.
 set -euo pipefail
@@ -112,6 +114,14 @@ if [ ${#declarations[@]} -gt 0 ]; then
                 code ~ /(^|[^A-Za-z0-9_])(sim::|namespace[ \t]+sim([^A-Za-z0-9_]|$)|Sim[A-Z])/ { print FILENAME ":" FNR ": " $0 }' \
              "${declarations[@]}")
 fi
+
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  path=${hit##*:}
+  if [[ $path == *..* ]] || is_core_path "$path"; then
+    echo "simulated server includes a core header: ${hit%:*}: $path"; status=1
+  fi
+done < <(quoted_includes $(find platform/sim -name '*.cpp' -o -name '*.h'))
 
 while IFS= read -r hit; do
   echo "call name made outside sim/CallNames.h: $hit"; status=1

@@ -1,5 +1,6 @@
 #include "appmgr/AdaptersBase.h"
 
+#include "appmgr/KYAppType.h"
 #include "appmgr/standin/AppMgrSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
@@ -27,7 +28,7 @@ int AdaptersBase::getActiveApplicationInfo(uint64_t clientId, const std::string&
         return -1;
     }
     // The server's active application of a name: an instance record marked "active".
-    for (int type : {22, 61, 80, 104}) {
+    for (int type : {KY_APPTYPE_ORACLE, KY_APPTYPE_SAP_ORACLE, KY_APPTYPE_ORACLE_RAC, KY_APPTYPE_MYSQL}) {
         const sim::SimInstance* found = sim::AppMgr().FindInstanceByName(clientId, type, instanceName);
         bool active = false;
         if (found && found->props.count("active") && sim::ParseBool(found->props.at("active"), active) && active) {

@@ -4,6 +4,7 @@
 #include "appmgr/DB2Instance.h"
 #include "appmgr/DocumentumInstance.h"
 #include "appmgr/DocumentumSubclient.h"
+#include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleBackpack.h"
@@ -139,9 +140,9 @@ Subclient* ApplicationId::getSubclient(CXqError* err) const
     }
     // Every database served by an Oracle agent carries the Oracle properties.
     switch (AppTypeOf(*sc)) {
-    case 128:
+    case KY_APPTYPE_DOCUMENTUM:
         return new DocumentumSubclient(sc->id);
-    case 135:
+    case KY_APPTYPE_SAP_HANA:
         return new Subclient(sc->id);
     default:
         return new OracleBackpack(sc->id);

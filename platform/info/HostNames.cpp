@@ -13,14 +13,12 @@
 
 namespace {
 
-const char c_separator = '*';
-
 std::string Mangled(const sim::SimClient& c) { return MangleHostName(c.name, c.hostName, c.port, c.secondPort); }
 
 // The mangled name of a client known by client name or host name; empty when unknown.
 std::string MangledOf(const std::string& name)
 {
-    if (name.find(c_separator) != std::string::npos)
+    if (name.find(c_mangledNameSeparator) != std::string::npos)
         return name;  // already mangled
     if (const sim::SimClient* c = sim::AppMgr().FindClientByName(name))
         return Mangled(*c);
@@ -34,12 +32,6 @@ std::string MangledOf(const std::string& name)
 }
 
 }  // namespace
-
-std::string MangleHostName(const std::string& clientName, const std::string& hostName, int port, int secondPort)
-{
-    return clientName + c_separator + hostName + c_separator + std::to_string(port) + c_separator +
-           std::to_string(secondPort);
-}
 
 int GetHostName(const std::string& clientName, std::string& hostName)
 {
@@ -67,7 +59,7 @@ int DemangleHostName(const std::string& mangled, std::string& hostName, std::str
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
-        const size_t at = mangled.find(c_separator, start);
+        const size_t at = mangled.find(c_mangledNameSeparator, start);
         parts.push_back(mangled.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos)
             break;

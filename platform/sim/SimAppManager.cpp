@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "appmgr/KYAppType.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -108,7 +109,7 @@ SimAppManager::SimAppManager()
         const int64_t instanceId = v.Id("instance");
         SimInstance* rac = FindInstance(instanceId);
         if (!rac)  // a node list given before its database: the database is a RAC one
-            rac = &AddInstance(instanceId, 0, 80, "");
+            rac = &AddInstance(instanceId, 0, KY_APPTYPE_ORACLE_RAC, "");
         OracleRacInstanceInfo node;
         node.m_instanceId = v.Unsigned("id");
         node.m_clientId = v.Unsigned("client");
@@ -265,14 +266,14 @@ std::string SimAppManager::KindOf(const SimInstance& instance)
     if (!instance.kind.empty())
         return instance.kind;
     switch (instance.appType) {
-    case 61:
-    case 79:
+    case KY_APPTYPE_SAP_ORACLE:
+    case KY_APPTYPE_SAP_ORACLE_SAPDB:
         return "sap";
-    case 135:
+    case KY_APPTYPE_SAP_HANA:
         return "saphana";
-    case 128:
+    case KY_APPTYPE_DOCUMENTUM:
         return "documentum";
-    case 104:
+    case KY_APPTYPE_MYSQL:
         return "mysql";
     default:
         return "oracle";

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "common/OraControlAgentCreateJob_t.h"
-#include "common/OraControlAgentJobInfo_t.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
+#include "net/OraControlAgentCreateJob_t.h"
+#include "net/OraControlAgentJobInfo_t.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
 #include "sim/Simulation.h"
 #include "util/CommandLineToArgv.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "common/OraBrowseErr_t.h"
-#include "common/OraControlAgentCreateJob_t.h"
-#include "common/OraControlAgentJobInfo_t.h"
 #include "common/OraRmanLog_t.h"
+#include "net/OraControlAgentCreateJob_t.h"
+#include "net/OraControlAgentJobInfo_t.h"
 
 namespace {
 

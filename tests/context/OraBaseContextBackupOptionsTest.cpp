@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BackupOptionsTest, ::testing::ValuesIn(c_optionC
 TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 {
     sim::JobManager().SetOption(c_jobId, c_optTaskScript, std::string("run {backup database;}"));
-    sim::JobManager().SetGroupOption(c_jobId, 5, 36, true);
+    sim::JobManager().SetGroupOption(c_jobId, c_groupCmdToolFlag, c_optCmdToolFlag, true);
     MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_lightOutParams, "run {backup database;}");

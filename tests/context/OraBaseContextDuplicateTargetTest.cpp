@@ -30,7 +30,7 @@ const int c_oracleAppType = KY_APPTYPE_ORACLE;
 const unsigned c_dstClientId = 3;
 const long c_dupInstanceId = 9;
 const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
-const uint64_t c_nodeStarted = 92;
+const uint64_t c_nodeStarted = eRacInstStarted;
 const uint64_t c_nodeReadWrite = eRacInstReadWrite;
 const uint64_t c_nodeShutdown = eRacInstShutdown;
 const uint64_t c_nodeUnknown = eRacInstUnknown;
@@ -382,12 +382,12 @@ TEST_F(DuplicateTargetTest, RacNodeStatesAtTheEdges)
         const char* target;
     } cases[] = {
         // clang-format off
-        {90, "orcl2"},  // unknown
-        {92, "orcl2"},  // started
-        {93, "orcl1"},  // mounted
-        {94, "orcl1"},  // read only
-        {96, "orcl1"},  // read only with apply
-        {97, "orcl2"},  // no state of a database
+        {eRacInstUnknown, "orcl2"},
+        {eRacInstStarted, "orcl2"},
+        {eRacInstMounted, "orcl1"},
+        {eRacInstReadOnly, "orcl1"},
+        {eRacInstReadOnlyWithApply, "orcl1"},
+        {eRacInstReadOnlyWithApply + 1, "orcl2"},  // no state of a database
         // clang-format on
     };
     for (const auto& c : cases) {

@@ -62,7 +62,7 @@ TEST_F(RestoreOptionsTest, PlainRestoreReadsItsOptions)
 {
     Task().SetOption(c_jobId, c_optCustomScript, 1);
     Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
-    Task().SetGroupOption(c_jobId, 2, 28, false);
+    Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
     Task().SetOption(c_jobId, c_optArchiveLog, 1);
     Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
     RestoreContext& rc = MakeRestore();
@@ -92,7 +92,7 @@ TEST_F(RestoreOptionsTest, RestoreOptionBitAndDatafileFlagFollowTheirReads)
         Sim().Reset();
         Task().SetBoolOption(c_jobId, c_optRestoreOption, c.optionTrue);
         if (c.datafileHeld)
-            Task().SetGroupOption(c_jobId, 2, 28, false);
+            Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
         RestoreContext& rc = MakeRestore();
         rc.SetMirrorlaneFlag(c.mirrorlane);
         ASSERT_FALSE(rc.FetchRestoreOptions().IsError()) << c.name;
@@ -158,9 +158,9 @@ TEST_F(RestoreOptionsTest, EachReadFailedIsRaisedByNameNotSetKeepsThePreset)
         Sim().Reset();
         Task().SetOption(c_jobId, c_optCustomScript, 1);
         Task().SetBoolOption(c_jobId, c_optRestoreOption, true);
-        Task().SetGroupOption(c_jobId, 2, 57, true);
+        Task().SetGroupOption(c_jobId, c_groupCmdToolFlag, c_optCmdToolFlag, true);
         Task().SetOption(c_jobId, c_optTaskScript, "run{}");
-        Task().SetGroupOption(c_jobId, 2, 28, false);
+        Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
         Task().SetOption(c_jobId, c_optCopyPrecedence, 2);
         Task().SetOption(c_jobId, c_optCtrlFileText, 1);
         Task().SetOption(c_jobId, c_optCtrlFileScript, "restore controlfile");
@@ -199,7 +199,7 @@ TEST_F(RestoreOptionsTest, ControlFilePhaseTakesItsScriptTextOnlyWhenAsked)
 
 TEST_F(RestoreOptionsTest, CommandLineToolRestoreTakesTheTaskScript)
 {
-    Task().SetGroupOption(c_jobId, 2, 57, true);
+    Task().SetGroupOption(c_jobId, c_groupCmdToolFlag, c_optCmdToolFlag, true);
     Task().SetOption(c_jobId, c_optTaskScript, "run { restore database; }");
     RestoreContext& rc = MakeRestore(c_dataRestore | C::eJmCommandTool);
     ASSERT_FALSE(rc.FetchRestoreOptions().IsError());

@@ -118,7 +118,7 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
             Base();
             Task().SetOption(c_jobId, c_optCustomScript, 1);
             Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
-            Task().SetGroupOption(c_jobId, 2, 28, false);
+            Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
             Task().SetOption(c_jobId, c_optArchiveLog, 1);
             Task().SetOption(c_jobId, c_optArchiveLogText, "until sequence 9");
             Task().SetOption(c_jobId, c_optCatalogUser, "rman");

@@ -11,6 +11,7 @@
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
+#include "context/RacNodeStatus.h"
 #include "context/RestoreLoadTestSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
@@ -26,10 +27,10 @@ using namespace taskopt::tablerestore;
 
 namespace {
 
-const int64_t c_flagAuxNamed = 0x1;
-const int64_t c_flagDropTable = 0x2;
-const uint32_t c_statusShutdown = 91;
-const uint32_t c_statusReadWrite = 95;
+const int64_t c_flagAuxNamed = c_bitAuxiliaryNamed;
+const int64_t c_flagDropTable = c_bitDropTable;
+const uint32_t c_statusShutdown = eRacInstShutdown;
+const uint32_t c_statusReadWrite = eRacInstReadWrite;
 // The copy of the user's parameter file: its Oracle user's, readable by its group.
 const mode_t c_copyMode = 0640;
 const mode_t c_modeBits = 07777;
@@ -799,12 +800,12 @@ TEST_F(TableRestoreTest, RacNodeStatesAtTheEdges)
         const char* target;
     } cases[] = {
         // clang-format off
-        {90, "orcl2"},  // unknown
-        {92, "orcl2"},  // started
-        {93, "orcl1"},  // mounted
-        {94, "orcl1"},  // read only
-        {96, "orcl1"},  // read only with apply
-        {97, "orcl2"},  // no state of a database
+        {eRacInstUnknown, "orcl2"},
+        {eRacInstStarted, "orcl2"},
+        {eRacInstMounted, "orcl1"},
+        {eRacInstReadOnly, "orcl1"},
+        {eRacInstReadOnlyWithApply, "orcl1"},
+        {eRacInstReadOnlyWithApply + 1, "orcl2"},  // no state of a database
         // clang-format on
     };
     for (const auto& c : cases) {

@@ -15,14 +15,16 @@ TEST_F(KyOracleRacInstanceTest, JobIdRemovalFromTheNodesOptionLine)
         const char* line;
         const char* withoutJobId;
     } cases[] = {
-        {"-a 2:3 -j 77 -ms 2", "-a 2:3 -ms 2"}, {"-a 2:3 -j 77", "-a 2:3"},
-        {"-a 2:3 -ms 2", "-a 2:3 -ms 2"},        // no job id
-        {"-j 77 -ms 2", "-j 77 -ms 2"},          // no blank in front
-        {"-a 2:3 -j ", "-a 2:3 -j "},            // option without a value
-        {"-a -j 5 -b -j 6", "-a -b -j 6"},       // only the first
-        {"-a -j\t77 -ms 2", "-a -j\t77 -ms 2"},  // the option is " -j "
-        {"-a -j  77\t-ms 2", "-a\t-ms 2"},       // blanks before the value
-        {"-a -j j -ms 2", "-a -ms 2"},           // a job id the option also contains
+        {"-a 2:3 -j 77 -ms 2", "-a 2:3 -ms 2"},
+        {"-a 2:3 -j 77", "-a 2:3"},
+        {"-a 2:3 -ms 2", "-a 2:3 -ms 2"},                  // no job id
+        {"-j 77 -ms 2", "-j 77 -ms 2"},                    // no blank in front
+        {"-a 2:3 -j ", "-a 2:3 -j "},                      // option without a value
+        {"-a 2:3 -j 5 -b -j 6", "-a 2:3 -b -j 6"},         // only the first
+        {"-a 2:3 -j\t77 -ms 2", "-a 2:3 -ms 2"},           // a tab ends a word too
+        {"-a 2:3 -j-x 77 -ms 2", "-a 2:3 -j-x 77 -ms 2"},  // the option is a word of its own
+        {"-a 2:3 -j  77\t-ms 2", "-a 2:3\t-ms 2"},         // blanks before the value
+        {"-a 2:3 -j j -ms 2", "-a 2:3 -ms 2"},             // a job id the option also contains
     };
     for (const auto& c : cases) {
         KyOracleRacInstance node(OracleRacInstanceInfo{});

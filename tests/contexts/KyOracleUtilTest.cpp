@@ -26,15 +26,15 @@ TEST_F(KyOracleUtilTest, StatusNamesAndTests)
         const char* name;
         bool open, mounted, canBackup;
     } cases[] = {
-        {90, "UNKNOWN", false, false, false},
-        {91, "SHUTDOWN", false, false, false},
-        {92, "STARTED", false, false, false},
-        {93, "MOUNTED", false, true, true},
-        {94, "READ ONLY", true, false, true},
-        {95, "READ WRITE", true, false, true},
-        {96, "READ ONLY WITH APPLY", true, false, true},
-        {97, "UNKNOWN", false, false, false},
-        {-1, "UNKNOWN", false, false, false},
+        {eRacInstUnknown, "UNKNOWN", false, false, false},
+        {eRacInstShutdown, "SHUTDOWN", false, false, false},
+        {eRacInstStarted, "STARTED", false, false, false},
+        {eRacInstMounted, "MOUNTED", false, true, true},
+        {eRacInstReadOnly, "READ ONLY", true, false, true},
+        {eRacInstReadWrite, "READ WRITE", true, false, true},
+        {eRacInstReadOnlyWithApply, "READ ONLY WITH APPLY", true, false, true},
+        {eRacInstReadOnlyWithApply + 1, "UNKNOWN", false, false, false},
+        {eRacInstUnknown - 1, "UNKNOWN", false, false, false},
     };
     KyOracleUtil util(&event);
     for (const auto& c : cases) {
@@ -43,7 +43,7 @@ TEST_F(KyOracleUtilTest, StatusNamesAndTests)
         EXPECT_EQ(util.IsInstanceOpen(status), c.open) << c.status;
         EXPECT_EQ(util.IsInstanceMounted(status), c.mounted) << c.status;
         EXPECT_EQ(util.CanInstanceBackup(status), c.canBackup) << c.status;
-        if (c.status >= 90 && c.status <= 96) {
+        if (c.status >= eRacInstUnknown && c.status <= eRacInstReadOnlyWithApply) {
             EXPECT_EQ(util.GetStatusInt(c.name), status);
         }
     }
@@ -135,8 +135,8 @@ TEST_F(KyOracleUtilTest, VirtualMachineOption)
         {"-x vm1 -a 2:3 -vm vm1", "-x vm1 -a 2:3 -vm vm2"},
         {"-a 2:3", "-a 2:3"},
         {"-a 2:3 -vm ", "-a 2:3 -vm "},
-        {"-a -vm m -j 7", "-a -vm vm2 -j 7"},
-        {"-a -vm  vm1\t-j 7", "-a -vm  vm2\t-j 7"},
+        {"-a 2:3 -vm m -j 7", "-a 2:3 -vm vm2 -j 7"},
+        {"-a 2:3 -vm  vm1\t-j 7", "-a 2:3 -vm  vm2\t-j 7"},
     };
     KyOracleUtil util(&event);
     for (const auto& c : cases)

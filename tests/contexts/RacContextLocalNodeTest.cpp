@@ -24,7 +24,7 @@ protected:
         OracleRacInstanceInfo info;
         info.m_instanceId = id;
         info.m_clientId = client;
-        info.m_status = 95;
+        info.m_status = eRacInstReadWrite;
         info.m_instanceName = name;
         info.m_oracleHome = "/home/" + name;
         info.m_oraOSUser = "os" + name;

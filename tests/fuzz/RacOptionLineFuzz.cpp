@@ -1,12 +1,13 @@
 // A RAC node's agent option line, as the executables hand it over, read for
-// its " -j " and " -vm " options. The input is the line. Read as any splitter
-// that honours double quotes reads it (blanks end a word outside quotes, a
-// double quote opens or closes a quoted part), the option found is the first
-// word "-j" (or "-vm") with a blank on each side, and its value the next
-// word; the job id's removal drops exactly those two words, the name's
-// replacement exchanges exactly the value word, and every other word stays as
-// it was.
+// its " -j " and " -vm " options. The input is the line. Its words are those
+// the platform's CommandLineToArgv makes of it with the option line's
+// separators; the option found is the first word "-j" (or "-vm") that does not
+// start the line and is not a value of a word that takes values, and its value
+// the next word. The job id's removal drops exactly those two words, the
+// name's replacement exchanges exactly the value word, and every other word
+// splits as it did.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,82 +16,59 @@
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "contexts/KyOracleUtil.h"
-#include "contexts/RacUtil.h"
+#include "contexts/RacOptionLine.h"
 #include "event/EvEvent.h"
+#include "util/CommandLineToArgv.h"
 
 namespace {
 
 const size_t c_maxInput = 4096;
-const char c_quote = '"';
-const char c_blank = ' ';
 const char* const c_newName = "vm2";
 
 using fuzz::Check;
 
-bool IsBlank(char c) { return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr; }
-
-struct Word {
-    size_t start;
-    size_t end;
-};
-
-// The words of a line, as a splitter that honours double quotes reads it, as
-// spans of the line (quotes kept).
-std::vector<Word> Split(const std::string& line)
+// The words of a text as the platform's splitter makes them.
+std::vector<std::string> Words(const std::string& text)
 {
-    std::vector<Word> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        if (IsBlank(line[at])) {
-            ++at;
-            continue;
-        }
-        const size_t start = at;
-        bool quoted = false;
-        for (; at < line.size() && (quoted || !IsBlank(line[at])); ++at)
-            if (line[at] == c_quote)
-                quoted = !quoted;
-        words.push_back(Word{start, at});
-    }
-    return words;
+    int count = 0;
+    char** words = CommandLineToArgv(text.c_str(), &count, racutil::c_optionLineSeparators);
+    Check(words != nullptr);
+    std::vector<std::string> out(words, words + count);
+    std::free(words);
+    return out;
 }
 
-std::vector<std::string> Texts(const std::string& line)
-{
-    std::vector<std::string> texts;
-    for (const Word& word : Split(line))
-        texts.push_back(line.substr(word.start, word.end - word.start));
-    return texts;
-}
+bool IsSeparator(char c) { return c != '\0' && std::strchr(racutil::c_optionLineSeparators, c) != nullptr; }
 
-// The index of the first word that is the option's own ("-j") with a blank
-// character just before and just after it; -1 when there is none.
-long OptionWord(const std::string& line, const std::vector<Word>& words, const std::string& option)
+// The index of the option's word among the line's words, as the agents read
+// the line; -1 when there is none or it has no value.
+long OptionWord(const std::string& line, const std::vector<std::string>& words, const std::string& bare)
 {
-    const std::string bare = option.substr(1, option.size() - 2);
-    for (size_t i = 0; i < words.size(); ++i) {
-        const Word& w = words[i];
-        if (line.compare(w.start, w.end - w.start, bare) == 0 && w.start > 0 && line[w.start - 1] == c_blank &&
-            w.end < line.size() && line[w.end] == c_blank)
-            return static_cast<long>(i);
+    for (size_t i = 0; i < words.size(); i += 1 + racutil::ValuesAfter(words, i)) {
+        // The line's first word stands for the option only after a separator.
+        if (words[i] == bare && (i > 0 || IsSeparator(line[0])))
+            return i + 1 < words.size() ? static_cast<long>(i) : -1;
     }
     return -1;
 }
 
-// The option's value word as the splitter sees it; -1 when the option or its
-// value is missing.
-long ValueWord(const std::string& line, const std::vector<Word>& words, const std::string& option,
-               const racutil::OptionValue& found, bool wasFound)
+// Checks what FindOptionValue answers against the splitter's words; the
+// option's word index, -1 when it was not found.
+long Found(const std::string& line, const std::vector<std::string>& words, const std::string& option,
+           const std::string& bare)
 {
-    const long at = OptionWord(line, words, option);
-    const long value = at >= 0 && static_cast<size_t>(at + 1) < words.size() ? at + 1 : -1;
-    Check(wasFound == (value >= 0));
-    if (value < 0)
+    racutil::OptionValue found;
+    const bool wasFound = racutil::FindOptionValue(line, option, found);
+    const long at = OptionWord(line, words, bare);
+    Check(wasFound == (at >= 0));
+    if (at < 0)
         return -1;
-    Check(found.optionPos + 1 == words[at].start);
-    Check(found.valuePos == words[value].start);
-    Check(found.valueEnd == words[value].end);
-    return value;
+    Check(found.optionPos < found.valuePos && found.valuePos < found.valueEnd && found.valueEnd <= line.size());
+    Check(IsSeparator(line[found.optionPos]));
+    Check(Words(line.substr(found.optionPos, found.valuePos - found.optionPos)) == std::vector<std::string>{words[at]});
+    Check(Words(line.substr(found.valuePos, found.valueEnd - found.valuePos)) ==
+          std::vector<std::string>{words[at + 1]});
+    return at;
 }
 
 }  // namespace
@@ -101,30 +79,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fuzz::ResetSimulation();
     const std::string line(reinterpret_cast<const char*>(data), size);
-    const std::vector<Word> words = Split(line);
-    const std::vector<std::string> texts = Texts(line);
+    const std::vector<std::string> words = Words(line);
 
     // The job id: removed with its option, nothing else.
-    racutil::OptionValue jobId;
-    const bool hasJobId = racutil::FindOptionValue(line, " -j ", jobId);
-    const long jobIdWord = ValueWord(line, words, " -j ", jobId, hasJobId);
+    const long jobIdWord = Found(line, words, " -j ", "-j");
     KyOracleRacInstance node{OracleRacInstanceInfo{}};
     node.SetClientCommandLineArgs(line);
     Check(node.GetClientCommandLineArgs(false) == line);
-    std::vector<std::string> expected = texts;
+    std::vector<std::string> expected = words;
     if (jobIdWord >= 0)
-        expected.erase(expected.begin() + jobIdWord - 1, expected.begin() + jobIdWord + 1);
-    Check(Texts(node.GetClientCommandLineArgs(true)) == expected);
+        expected.erase(expected.begin() + jobIdWord, expected.begin() + jobIdWord + 2);
+    Check(Words(node.GetClientCommandLineArgs(true)) == expected);
 
     // The virtual-machine name: its value word exchanged, nothing else.
-    racutil::OptionValue vm;
-    const bool hasVm = racutil::FindOptionValue(line, " -vm ", vm);
-    const long vmWord = ValueWord(line, words, " -vm ", vm, hasVm);
+    const long vmWord = Found(line, words, " -vm ", "-vm");
     EvEvent event;
     KyOracleUtil util(&event);
-    expected = texts;
+    expected = words;
     if (vmWord >= 0)
-        expected[vmWord] = c_newName;
-    Check(Texts(util.ReplaceVMName(line, c_newName)) == expected);
+        expected[vmWord + 1] = c_newName;
+    Check(Words(util.ReplaceVMName(line, c_newName)) == expected);
     return 0;
 }

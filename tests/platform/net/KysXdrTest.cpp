@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "common/OraBrowseErr_t.h"
-#include "common/OraControlAgentCreateJob_t.h"
-#include "common/OraControlAgentJobInfo_t.h"
 #include "common/OraRmanLog_t.h"
 #include "net/KysOraMessages.h"
+#include "net/OraControlAgentCreateJob_t.h"
+#include "net/OraControlAgentJobInfo_t.h"
 #include "net/kysDatabuf_v2.h"
 #include "net/standin/KysXdr.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
