@@ -1,4 +1,5 @@
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,7 @@ struct ChoiceCase {
     std::vector<std::string> infoRequests;
     std::vector<std::string> dateRequests;
 };
+inline void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class LegacyRequestChoiceTest : public LegacyPostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
