@@ -1,6 +1,5 @@
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/ArgumentlessRun.h"
 #include "net/CKyNetwork.h"
 #include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
@@ -48,15 +48,9 @@ protected:
     // subclient; without a command id the run submits its own backup.
     void Seed(bool commandId = false)
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(RegistryRoot(), ignored);
+        SeedArgumentlessRun(RegistryRoot(), commandId);
         RegistryStore::Write("Base", "sClientName", "cl1");
         RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
-        if (!commandId)
-            RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "Y");
-        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
-        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
         sim::AppMgr().AddSubclient(c_commandLineSubclient, c_instanceId).Set("commandLine", "1");
     }
 

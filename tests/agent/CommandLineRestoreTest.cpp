@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/ArgumentlessRun.h"
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "net/CKyNetwork.h"
@@ -49,15 +50,9 @@ protected:
     // third-party request.
     void Seed(bool commandId = false)
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(RegistryRoot(), ignored);
+        SeedArgumentlessRun(RegistryRoot(), commandId);
         RegistryStore::Write("Base", "sClientName", "cl1");
         RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
-        if (!commandId)
-            RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "Y");
-        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
-        sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
-        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);
     }
 
     void Prepare(TestAgent& agent, KYAppType appType = KY_APPTYPE_ORACLE)

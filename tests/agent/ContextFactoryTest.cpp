@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -139,6 +140,7 @@ struct FactoryCase {
     KYAppType appType;
     const char* log;  // a line the case leaves, or null
 };
+inline void PrintTo(const FactoryCase& c, std::ostream* os) { *os << c.name; }
 
 class ContextObjectTest : public ContextFactoryTest, public ::testing::WithParamInterface<FactoryCase> {};
 

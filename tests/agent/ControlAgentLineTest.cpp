@@ -27,9 +27,7 @@ protected:
     void SetUp() override
     {
         AgentFixture::SetUp();
-        m_runDir = TempDir() + "/run";
-        ASSERT_EQ(mkdir(m_runDir.c_str(), 0700), 0);
-        setenv("ORA_RUN_DIR", m_runDir.c_str(), 1);
+        m_runDir = UseFolder("ORA_RUN_DIR", "run");
         m_tempDir = TempDir() + "/temp";
         mkdir(m_tempDir.c_str(), 0700);
         unsetenv("KyVexcmdTokenFile");

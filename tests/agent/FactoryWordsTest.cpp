@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct WordsCase {
     unsigned long long jobMode;
     long long jobId;
 };
+inline void PrintTo(const WordsCase& c, std::ostream* os) { *os << c.name; }
 
 class FactoryWordsTest : public SimFixture, public ::testing::WithParamInterface<WordsCase> {
 protected:

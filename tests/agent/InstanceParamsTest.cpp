@@ -3,9 +3,9 @@
 #include <string>
 
 #include "agent/AgentTestSupport.h"
+#include "agentshared/RacNodeRecords.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
-#include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
 #include "orainfo/OraInfoBase.h"
 #include "sim/CallNames.h"
@@ -18,8 +18,6 @@ typedef OraBaseContext C;
 
 const char* const c_secret = "s3cr3t-pw";
 const KYAppType c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
-const long c_racInstanceId = 8;
-const unsigned c_otherClientId = 3;
 const int c_roleSysBackup = OraInfoBase::eConnectAsSysBackup;
 
 class InstanceParamsTest : public AgentFixture {
@@ -50,7 +48,7 @@ protected:
     void Start(KYAppType appType = KY_APPTYPE_ORACLE)
     {
         GiveContext(agent, C::eJmBackup | C::eJmVersionQuery, appType);
-        Ctx(agent).SetInstanceId(appType == c_appTypeRac ? c_racInstanceId : c_instanceId);
+        Ctx(agent).SetInstanceId(appType == c_appTypeRac ? racnodes::c_racInstanceId : c_instanceId);
     }
     OracleProp_t& Prop() { return *Ctx(agent).GetOracleProp(); }
 
@@ -136,51 +134,26 @@ TEST_F(InstanceParamsTest, ContextKeepsItsInstanceObject)
     EXPECT_EQ(Ctx(agent).GetOracleInstance(), held);
 }
 
+// What only the newer agent takes of a RAC database's nodes; the local node's
+// values both agents read are tested over both in
+// tests/agentshared/RacNodeParamsTest.cpp.
 class RacParamsTest : public InstanceParamsTest {
 protected:
     void SetUp() override
     {
         InstanceParamsTest::SetUp();
-        sim::AppMgr().AddClient(c_otherClientId, "cl2", "cl2.example.com");
-        sim::AppMgr().AddInstance(c_racInstanceId, c_clientId, c_appTypeRac, "racdb").Set("walletAuthentication", "0");
-        Node(c_otherClientId, "racdb2", "/u02/db");
-        Node(c_clientId, "racdb1", "/u01/db");
-    }
-    void Node(uint64_t clientId, const std::string& name, const std::string& home)
-    {
-        OracleRacInstanceInfo node;
-        node.m_clientId = clientId;
-        node.m_instanceName = name;
-        node.m_oracleHome = home;
-        node.m_oraOSUser = "oracle";
-        node.m_connectUser = "sys";
-        node.m_connectPassword = PasswordCodec::Encipher(c_secret);
-        node.m_connectService = "racsvc";
-        node.m_tnsAdmin = "/rac/tns";
-        sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
+        racnodes::AddDatabase(c_clientId);
+        racnodes::AddNode(racnodes::c_otherClientId, "racdb2", "/u02/db");
+        racnodes::AddNode(c_clientId, "racdb1", "/u01/db");
     }
 };
 
-TEST_F(RacParamsTest, LocalNodeSuppliesTheValues)
+TEST_F(RacParamsTest, LocalNodeGivesTnsAdminAndTheFirstKnownNodeIsTheControlClient)
 {
     Start(c_appTypeRac);
     ASSERT_EQ(agent.InitParameters(), 0);
-    EXPECT_EQ(Prop().m_sid, "racdb1");
-    EXPECT_EQ(Prop().m_oracleHome, "/u01/db");
-    EXPECT_EQ(Prop().m_connectUser, std::string("sys/") + c_secret + "@racsvc");
-    EXPECT_EQ(Prop().m_tnsAdmin, "/rac/tns");
-    EXPECT_EQ(Ctx(agent).GetClientId(), c_clientId);
-    // The first node whose client is found becomes the control client.
+    EXPECT_EQ(Prop().m_tnsAdmin, racnodes::c_tnsAdmin);
     EXPECT_NE(Ctx(agent).GetCtrlClientName().find("cl2"), std::string::npos);
-}
-
-TEST_F(RacParamsTest, NoNodeOfThisClient)
-{
-    sim::AppMgr().FindInstance(c_racInstanceId)->racNodes.pop_back();
-    Start(c_appTypeRac);
-    ASSERT_EQ(agent.InitParameters(), 0);
-    EXPECT_EQ(Prop().m_sid, "");
-    EXPECT_EQ(Prop().m_connectUser, "/");
 }
 
 TEST_F(RacParamsTest, UnreadNodeHostNameFails)
@@ -191,20 +164,6 @@ TEST_F(RacParamsTest, UnreadNodeHostNameFails)
     EXPECT_EQ(agent.InitParameters(), -1);
     EXPECT_TRUE(Ctx(agent).GetCtrlClientName().empty());
     EXPECT_TRUE(Sim().HasLog("Query of the host name of RAC node client 3 failed"));
-}
-
-TEST_F(RacParamsTest, FailedLocalClientLookupFails)
-{
-    // Client id 0 would take the first node, another host's SID and credentials.
-    Start(c_appTypeRac);
-    const unsigned int staleClientId = 77;
-    Ctx(agent).SetClientId(staleClientId);
-    Sim().Fail(call::KYClient::lookup, 1);
-    EXPECT_EQ(agent.InitParameters(), -1);
-    ASSERT_NE(Ctx(agent).GetOracleProp(), nullptr);
-    EXPECT_EQ(Prop().m_sid, "");
-    // The id asked of the unfound client is recorded all the same.
-    EXPECT_EQ(Ctx(agent).GetClientId(), 0u);
 }
 
 TEST_F(InstanceParamsTest, EachPlatformCallFailing)

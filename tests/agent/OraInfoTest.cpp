@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ struct RoleCase {
     int role;
     const char* connectMode;  // as recorded with each request
 };
+inline void PrintTo(const RoleCase& c, std::ostream* os) { *os << "role " << c.role; }
 
 class BrowseInitRoleTest : public OraInfoTest, public ::testing::WithParamInterface<RoleCase> {};
 
@@ -69,6 +71,7 @@ struct ScnCase {
     const char* date;
     unsigned long long time;
 };
+inline void PrintTo(const ScnCase& c, std::ostream* os) { *os << c.name; }
 
 class ScnTimeTest : public OraInfoTest, public ::testing::WithParamInterface<ScnCase> {};
 
@@ -123,6 +126,7 @@ struct FailureCase {
     long long oraError;
     bool pending;  // the code goes out as the pending reason
 };
+inline void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class RequestFailureTest : public OraInfoTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -181,6 +185,7 @@ struct LastFileCase {
     bool pieces;
     const char* request;
 };
+inline void PrintTo(const LastFileCase& c, std::ostream* os) { *os << c.name; }
 
 class LastArchFileTest : public OraInfoTest, public ::testing::WithParamInterface<LastFileCase> {};
 
@@ -226,6 +231,7 @@ struct QuoteCase {
     int result;
     const char* request;  // null: nothing is sent
 };
+inline void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name; }
 
 class QuotedNameTest : public OraInfoTest, public ::testing::WithParamInterface<QuoteCase> {};
 
@@ -336,6 +342,7 @@ struct CtrlCase {
     const char* inStore;  // a piece of the store, or null
     const char* stored;   // the context's control-file piece afterwards
 };
+inline void PrintTo(const CtrlCase& c, std::ostream* os) { *os << c.name; }
 
 class CtrlFilePieceTest : public OraInfoTest, public ::testing::WithParamInterface<CtrlCase> {};
 

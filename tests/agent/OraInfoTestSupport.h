@@ -63,23 +63,9 @@ protected:
     }
     void WithJobObject() { ASSERT_EQ(agent.JobObjectInitialize(0), 0); }
 
-    // The request texts handed to a call, in order.
-    std::vector<std::string> Requests(const sim::CallName& name)
-    {
-        std::vector<std::string> out;
-        for (const sim::CallRecord& record : Sim().CallsTo(name))
-            out.push_back(record.args.empty() ? std::string() : record.args[0]);
-        return out;
-    }
     std::vector<std::string> InfoRequests() { return Requests(call::OraInfoBase::GetInfo); }
     // Pending reasons set from Oracle error codes.
-    std::vector<std::string> OraPendingCodes()
-    {
-        std::vector<std::string> out;
-        for (const sim::CallRecord& record : Sim().CallsTo(call::KYJobClient::setPendingCauseAndEvent))
-            out.push_back(record.args.empty() ? std::string() : record.args[0]);
-        return out;
-    }
+    std::vector<std::string> OraPendingCodes() { return Requests(call::KYJobClient::setPendingCauseAndEvent); }
     std::string FirstErr() const { return agent.m_firstErr; }
 
     TimeZoneGuard zone{c_zone};

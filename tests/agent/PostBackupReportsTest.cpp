@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ struct ChoiceCase {
     unsigned long long mode;
     std::vector<sim::ExpectedCall> requests;  // to the Oracle information library, in order
 };
+inline void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 // A request as the information library records it, with the connect mode of the run.
 const int c_connectMode = 0;

@@ -1,8 +1,6 @@
 // The newer agent's session with the requesting agent, which only it ends
 // itself (DisconnectFromRequester). What both agents share of messaging is in
 // agentshared/MessagingTest.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <string>
 
@@ -33,9 +31,7 @@ protected:
     void SetUp() override
     {
         AgentFixture::SetUp();
-        const std::string runDir = TempDir() + "/run";
-        ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
-        setenv("ORA_RUN_DIR", runDir.c_str(), 1);
+        UseFolder("ORA_RUN_DIR", "run");
         GiveContext(agent, C::eJmBackup);
         Ctx(agent).SetVHName("vh.example.com");
     }

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,6 +66,7 @@ struct FormCase {
     int result;
     const char* id;
 };
+inline void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
 
 class SessionCommandIdFormTest : public SessionCommandIdTest, public ::testing::WithParamInterface<FormCase> {};
 

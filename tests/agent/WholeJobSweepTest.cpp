@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,7 @@ struct CleanCase {
     bool catalog;
     std::vector<std::string> fragments;
 };
+inline void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
 
 class WholeJobCleanRun : public WholeJobSweepTest, public ::testing::WithParamInterface<CleanCase> {};
 

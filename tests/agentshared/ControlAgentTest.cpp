@@ -159,9 +159,7 @@ protected:
     void SetUp() override
     {
         BothAgentsFixture<Kind>::SetUp();
-        const std::string runDir = TempDir() + "/run";
-        ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
-        setenv("ORA_RUN_DIR", runDir.c_str(), 1);
+        this->UseFolder("ORA_RUN_DIR", "run");
         m_tempDir = TempDir() + "/temp/";
         mkdir(m_tempDir.c_str(), 0700);
         setenv("ORA_TEMP_DIR", m_tempDir.c_str(), 1);

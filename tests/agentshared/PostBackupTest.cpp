@@ -2,6 +2,8 @@
 // the backup's time, hand the job manager the backup parameters, turn a
 // third-party job's level to incremental when asked, and fail the step when
 // Oracle or the job manager refuses; and the step's sweep.
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -147,11 +149,9 @@ protected:
     // The first arguments handed to a call, in order, from the `from`th call on.
     std::vector<std::string> Args(const sim::CallName& name, size_t from = 0)
     {
-        std::vector<std::string> out;
-        const auto calls = this->Sim().CallsTo(name);
-        for (size_t i = from; i < calls.size(); ++i)
-            out.push_back(calls[i].args.empty() ? std::string() : calls[i].args[0]);
-        return out;
+        const std::vector<std::string> all = this->Requests(name);
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                                        all.end());
     }
     std::vector<std::string> Parameters() { return Args(call::KYBkpJobClient::setOraBackupParameters); }
 

@@ -1,4 +1,5 @@
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct OrderCase {
     std::vector<int32_t> jobs;
     std::vector<int32_t> order;
 };
+inline void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
 const OrderCase c_orderCases[] = {
     {"empty list", {}, {}},

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,7 @@ private:
         return *this;
     }
 };
+inline void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 // The words of a line as any reader that splits on runs of blanks sees them.
 std::vector<std::string> Words(const std::string& line)

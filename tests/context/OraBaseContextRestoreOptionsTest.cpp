@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,7 @@ struct RedirectCase {
     const char* error;
     unsigned long options;
 };
+inline void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.name; }
 
 class RedirectTable : public RestoreOptionsTest, public ::testing::WithParamInterface<RedirectCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,7 @@ struct ForeignCase {
     int32_t headJobAfter;  // the job of entry 0 afterwards
     bool raised = false;   // a query that failed is raised; finding nothing is not
 };
+inline void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.name; }
 
 class ForeignJobTable : public SnapshotChecksTest, public ::testing::WithParamInterface<ForeignCase> {
 public:

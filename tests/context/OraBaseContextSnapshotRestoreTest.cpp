@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ struct DetectionCase {
     int kind;
     std::vector<long long> jobs;
 };
+inline void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
 
 class SnapshotDetectionTable : public SnapshotRestoreTest, public ::testing::WithParamInterface<DetectionCase> {};
 
@@ -352,6 +354,7 @@ struct NeededCase {
     std::vector<std::pair<uint32_t, std::string>> options;
     bool needed;
 };
+inline void PrintTo(const NeededCase& c, std::ostream* os) { *os << c.name; }
 
 class SnapCheckNeededTable : public RestoreFixture, public ::testing::WithParamInterface<NeededCase> {};
 
@@ -443,6 +446,7 @@ struct QueryFailureCase {
     bool foundAfter;
     bool raised;
 };
+inline void PrintTo(const QueryFailureCase& c, std::ostream* os) { *os << c.name; }
 using QueryFailureTable = SnapCaseTable<QueryFailureCase>;
 
 TEST_P(QueryFailureTable, FailsAndLeavesTheFoundFlag)
@@ -475,6 +479,7 @@ struct LogRangeCase {
     const char* start;
     const char* before;
 };
+inline void PrintTo(const LogRangeCase& c, std::ostream* os) { *os << c.name; }
 using LogRangeTable = SnapCaseTable<LogRangeCase>;
 
 TEST_P(LogRangeTable, LogsOnlyRestoreQueriesBeforeTheEndOfItsRange)
@@ -592,6 +597,7 @@ struct CloneCopyCase {
     bool blockLevel;
     const char* copyPrec;
 };
+inline void PrintTo(const CloneCopyCase& c, std::ostream* os) { *os << c.name; }
 using CloneCopyTable = SnapCaseTable<CloneCopyCase>;
 
 TEST_P(CloneCopyTable, CloneLogsQueryCopyPrecedence)
@@ -624,6 +630,7 @@ struct OrdinaryLogCase {
     const char* name;
     bool restoreArchiveLogs;
 };
+inline void PrintTo(const OrdinaryLogCase& c, std::ostream* os) { *os << c.name; }
 using OrdinaryLogTable = SnapCaseTable<OrdinaryLogCase>;
 
 TEST_P(OrdinaryLogTable, OrdinaryLogTurnsASnapshotRestoreOfArchiveLogsBackIntoAnOrdinaryOne)
@@ -650,6 +657,7 @@ struct ConversionCase {
     long long taskCopyPrec;
     int expected;  // -1: not converted
 };
+inline void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 using ConversionTable = SnapCaseTable<ConversionCase>;
 
 TEST_P(ConversionTable, CopyIdIsConvertedOnlyWhereTheCloneHasNoCopyPrecedence)
@@ -751,6 +759,7 @@ struct SelectionCase {
     const char* error;  // null: success
     int32_t messageId;
 };
+inline void PrintTo(const SelectionCase& c, std::ostream* os) { *os << c.name; }
 
 class UserSelectionTable : public RestoreFixture, public ::testing::WithParamInterface<SelectionCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ struct StreamCase {
     int streams;
     const char* warning;  // raised once, or null
 };
+inline void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class DctmStreamsTest : public DctmContextTest, public ::testing::WithParamInterface<StreamCase> {};
 
@@ -99,6 +101,7 @@ struct ModeCase {
     bool lightOut;
     const char* lightOutParams;
 };
+inline void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class DctmBackupModeTest : public DctmContextTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -147,6 +150,7 @@ struct NothingCase {
     bool given;                     // what the caller's flag holds on entry
     bool goAhead;
 };
+inline void PrintTo(const NothingCase& c, std::ostream* os) { *os << c.name; }
 
 class DctmNothingToBackupTest : public DctmContextTest, public ::testing::WithParamInterface<NothingCase> {};
 
@@ -203,6 +207,7 @@ struct BackupNotSetCase {
     bool controlFiles;             // the context's control-file flag
     int instanceValue;             // the instance's backup value
 };
+inline void PrintTo(const BackupNotSetCase& c, std::ostream* os) { *os << c.name; }
 
 class DctmBackupNotSetTest : public DctmContextTest, public ::testing::WithParamInterface<BackupNotSetCase> {};
 
@@ -268,6 +273,7 @@ struct DestinationCase {
     bool oracleOnDestination;  // an Oracle instance of that name there
     unsigned long expected;
 };
+inline void PrintTo(const DestinationCase& c, std::ostream* os) { *os << c.name; }
 
 class DctmRestoreDestinationTest : public DctmContextTest, public ::testing::WithParamInterface<DestinationCase> {};
 
@@ -314,6 +320,7 @@ struct DestinationReadCase {
     long long answer = readanswer::c_failed;  // what the read answers
     uint64_t localClientId = 3;               // the id this host's client "cl2" answers
 };
+inline void PrintTo(const DestinationReadCase& c, std::ostream* os) { *os << c.name; }
 
 class DctmDestinationReadTest : public DctmContextTest, public ::testing::WithParamInterface<DestinationReadCase> {};
 

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,7 @@ struct StreamCase {
     const char* value;
     int streams;
 };
+inline void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class OnDemandStreamsTest : public OnDemandContextTest, public ::testing::WithParamInterface<StreamCase> {};
 

@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ struct StreamCase {
     int streams;          // expected stream count on success
     const char* failure;  // expected reported failure, or null
 };
+inline void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class BackupStreamsTest : public OracleContextTest, public ::testing::WithParamInterface<StreamCase> {};
 

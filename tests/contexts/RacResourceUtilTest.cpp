@@ -83,7 +83,7 @@ TEST_F(RacResourceUtilTest, NodeChoiceByStatusRoleAndPriority)
         bool standby;
         bool onPrimary;
         const char* dataGuardSetting;  // null: not set
-        std::vector<NodeSpec> nodes;
+        std::vector<NodeDescription> nodes;
         Streams chosen;
         const char* settingAfter;
         const char* roleAfter;
@@ -220,7 +220,7 @@ TEST_F(RacResourceUtilTest, PhaseThreshold)
         const char* name;
         bool snapshot;
         int32_t threshold;
-        std::vector<NodeSpec> nodes;
+        std::vector<NodeDescription> nodes;
         int result;
         std::vector<std::string> arguments;
     } cases[] = {

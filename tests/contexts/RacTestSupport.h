@@ -13,7 +13,7 @@
 #include "support/RegistryFixture.h"
 
 // One node of a test's RAC database.
-struct NodeSpec {
+struct NodeDescription {
     uint64_t id;
     uint64_t client;
     OracleRACInstaneStatus status;
@@ -54,28 +54,28 @@ protected:
         Populate();
     }
 
-    static KyOracleRacInstance Node(const NodeSpec& spec)
+    static KyOracleRacInstance Node(const NodeDescription& node)
     {
         OracleRacInstanceInfo info;
-        info.m_instanceId = spec.id;
-        info.m_clientId = spec.client;
-        info.m_status = static_cast<uint64_t>(spec.status);
-        info.m_instanceName = "orcl" + std::to_string(spec.id);
-        KyOracleRacInstance node(info);
-        std::string role = spec.role;
-        node.SetDbRole(role);
-        node.SetDataStreamNumber(spec.dataStreams);
-        node.SetDataPriority(spec.dataPriority);
-        node.SetLogStreamNumber(spec.logStreams);
-        node.SetLogPriority(spec.logPriority);
-        return node;
+        info.m_instanceId = node.id;
+        info.m_clientId = node.client;
+        info.m_status = static_cast<uint64_t>(node.status);
+        info.m_instanceName = "orcl" + std::to_string(node.id);
+        KyOracleRacInstance made(info);
+        std::string role = node.role;
+        made.SetDbRole(role);
+        made.SetDataStreamNumber(node.dataStreams);
+        made.SetDataPriority(node.dataPriority);
+        made.SetLogStreamNumber(node.logStreams);
+        made.SetLogPriority(node.logPriority);
+        return made;
     }
 
-    static std::vector<KyOracleRacInstance> Nodes(const std::vector<NodeSpec>& specs)
+    static std::vector<KyOracleRacInstance> Nodes(const std::vector<NodeDescription>& descriptions)
     {
         std::vector<KyOracleRacInstance> nodes;
-        for (const NodeSpec& spec : specs)
-            nodes.push_back(Node(spec));
+        for (const NodeDescription& node : descriptions)
+            nodes.push_back(Node(node));
         return nodes;
     }
 

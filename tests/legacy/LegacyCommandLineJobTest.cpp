@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
+#include "agentshared/ArgumentlessRun.h"
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "registry/standin/RegistryStore.h"
@@ -59,18 +60,13 @@ protected:
     // subclient; without a command id the run submits its own job.
     void Seed(bool commandId = false)
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(RegistryRoot(), ignored);
-        if (!commandId)
-            RegistryStore::Write("OracleAgent", "sSKIPSINGLEJOBID", "Y");
-        sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
+        SeedArgumentlessRun(RegistryRoot(), commandId);
         sim::AppMgr()
-            .AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl")
-            .Set("oracleHome", "/u01/home")
+            .FindInstance(c_instanceId)
+            ->Set("oracleHome", "/u01/home")
             .Set("connectUser", "/")
             .Set("connectPassword", "")
             .Set("oracleUser", "oracle");
-        sim::AppMgr().AddSubclient(5, c_instanceId);
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId).Set("commandLine", "1");
     }
 

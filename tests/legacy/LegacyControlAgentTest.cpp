@@ -26,12 +26,8 @@ protected:
     void SetUp() override
     {
         LegacyFixture::SetUp();
-        const std::string runDir = TempDir() + "/run";
-        ASSERT_EQ(mkdir(runDir.c_str(), 0700), 0);
-        setenv("ORA_RUN_DIR", runDir.c_str(), 1);
-        m_tempDir = TempDir() + "/temp/";
-        ASSERT_EQ(mkdir(m_tempDir.c_str(), 0700), 0);
-        setenv("ORA_TEMP_DIR", m_tempDir.c_str(), 1);
+        UseFolder("ORA_RUN_DIR", "run");
+        m_tempDir = UseFolder("ORA_TEMP_DIR", "temp") + "/";
         sim::AppMgr().AddClient(2, "cl1", "cl1.example.com");
         Prepare(agent);
     }

@@ -9,8 +9,8 @@
 
 #include "agent/AgentTestSupport.h"
 #include "agentshared/EnvEntries.h"
+#include "agentshared/RacNodeRecords.h"
 #include "appmgr/KYAppType.h"
-#include "appmgr/OracleRacInstanceInfo.h"
 #include "common/host/HostUsers.h"
 #include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
@@ -24,8 +24,6 @@ const char* const c_section = "OracleAgent";
 const char* const c_secret = "s3cr3t-pw";
 const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
 const uint32_t c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
-const long c_racInstanceId = 8;
-const unsigned c_otherClientId = 3;
 const char* const c_processVariables[] = {"NLS_LANG", "NLS_DATE_FORMAT", "SQLPATH", "LD_LIBRARY_PATH"};
 
 // The older agent beside the newer agent's small Varnhub server, with the
@@ -73,27 +71,7 @@ protected:
         for (const auto& prop : props)
             InstanceRecord().Set(prop.first, prop.second);
     }
-    void RacNode(uint64_t clientId, const std::string& name)
-    {
-        OracleRacInstanceInfo node;
-        node.m_clientId = clientId;
-        node.m_instanceName = name;
-        node.m_oracleHome = "/u01/" + name;
-        node.m_oraOSUser = "oracle";
-        node.m_connectUser = "sys";
-        node.m_connectPassword = PasswordCodec::Encipher(c_secret);
-        node.m_connectService = "racsvc";
-        node.m_tnsAdmin = "/rac/tns";
-        sim::AppMgr().FindInstance(c_racInstanceId)->AddRacNode(node);
-    }
     static std::string Text(const char* text) { return text ? text : "(null)"; }
-    // A text the agent owns, as the agent or its derived agent allocates it.
-    static char* Owned(const char* text)
-    {
-        char* owned = new char[std::strlen(text) + 1];
-        std::strcpy(owned, text);
-        return owned;
-    }
     std::string Base() const { return m_home; }
 
     TestLegacyAgent legacy;
@@ -144,7 +122,7 @@ TEST_F(LegacyEnvironmentTest, NlsLangBySidThenGeneralThenDefault)
 
 TEST_F(LegacyEnvironmentTest, NlsLangWithTheAgentsOwnSidKeepsIt)
 {
-    legacy.m_oraSID = Owned("ORCL");
+    legacy.m_oraSID = OwnedText("ORCL");
     RegistryStore::Write(c_section, "ORCL_NLS_LANG", "GERMAN_GERMANY.UTF8");
     char buffer[512];
     EXPECT_EQ(legacy.GetNlsLang(buffer, legacy.m_oraSID), 0);
@@ -190,10 +168,10 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvLists)
         delete[] legacy.m_oraHome;
         delete[] legacy.m_oraUser;
         delete[] legacy.m_oraTnsAdmin;
-        legacy.m_oraSID = Owned("ORCL");
-        legacy.m_oraHome = Owned("/u01/db");
-        legacy.m_oraUser = Owned("oracle");
-        legacy.m_oraTnsAdmin = c.tnsAdmin ? Owned(c.tnsAdmin) : nullptr;
+        legacy.m_oraSID = OwnedText("ORCL");
+        legacy.m_oraHome = OwnedText("/u01/db");
+        legacy.m_oraUser = OwnedText("oracle");
+        legacy.m_oraTnsAdmin = c.tnsAdmin ? OwnedText(c.tnsAdmin) : nullptr;
         if (c.libraryPath)
             setenv("LD_LIBRARY_PATH", c.libraryPath, 1);
         else
@@ -223,9 +201,9 @@ TEST_F(LegacyEnvironmentTest, FillUnixEnvLists)
 
 TEST_F(LegacyEnvironmentTest, FillUnixEnvWithTheAgentsOwnTexts)
 {
-    legacy.m_oraSID = Owned("ORCL");
-    legacy.m_oraHome = Owned("/u01/db");
-    legacy.m_oraUser = Owned("oracle");
+    legacy.m_oraSID = OwnedText("ORCL");
+    legacy.m_oraHome = OwnedText("/u01/db");
+    legacy.m_oraUser = OwnedText("oracle");
     EnvEntries env;
     ASSERT_EQ(legacy.FillUnixEnv(env.names, env.values, legacy.m_oraSID, legacy.m_oraHome, legacy.m_oraUser), 0);
     EXPECT_STREQ(env.values[1], "ORCL");
@@ -327,7 +305,7 @@ TEST_F(LegacyEnvironmentTest, InitParametersForInstances)
 
 TEST_F(LegacyEnvironmentTest, InitParametersKeepsWhatTheAgentHolds)
 {
-    legacy.m_oraConnect = Owned("kept/connect");
+    legacy.m_oraConnect = OwnedText("kept/connect");
     legacy.m_initArgs.version = true;
     ASSERT_EQ(legacy.InitParameters(), 0);
     EXPECT_STREQ(legacy.m_oraConnect, "kept/connect");
@@ -360,60 +338,23 @@ TEST_F(LegacyEnvironmentTest, FailedReadsChangeNoField)
     EXPECT_EQ(legacy.m_oraConnect, nullptr);
 }
 
-class LegacyRacEnvironmentTest : public LegacyEnvironmentTest {
-protected:
-    void SetUp() override
-    {
-        LegacyEnvironmentTest::SetUp();
-        sim::AppMgr().AddClient(c_otherClientId, "cl2", "cl2.example.com");
-        sim::AppMgr().AddInstance(c_racInstanceId, c_clientId, c_appTypeRac, "racdb");
-        legacy.m_initArgs.instanceId = c_racInstanceId;
-        legacy.m_initArgs.appType = c_appTypeRac;
-    }
-};
-
-TEST_F(LegacyRacEnvironmentTest, LocalNodeSuppliesTheValues)
+// What only the older agent leaves of a RAC database's local node; the values
+// both agents read from it are tested over both in
+// tests/agentshared/RacNodeParamsTest.cpp.
+TEST_F(LegacyEnvironmentTest, RacNodeGivesNoTnsAdminNorControlClient)
 {
-    RacNode(c_otherClientId, "racdb2");
-    RacNode(c_clientId, "racdb1");
+    racnodes::AddDatabase(c_clientId);
+    racnodes::AddNode(racnodes::c_otherClientId, "racdb2", "/u02/db");
+    racnodes::AddNode(c_clientId, "racdb1", "/u01/db");
+    legacy.m_initArgs.instanceId = racnodes::c_racInstanceId;
+    legacy.m_initArgs.appType = c_appTypeRac;
     ASSERT_EQ(legacy.InitParameters(), 0);
     EXPECT_STREQ(legacy.m_oraSID, "racdb1");
-    EXPECT_STREQ(legacy.m_oraHome, "/u01/racdb1");
-    EXPECT_EQ(Text(legacy.m_oraConnect), std::string("sys/") + c_secret + "@racsvc");
     EXPECT_EQ(legacy.m_oraTnsAdmin, nullptr);
-    EXPECT_EQ(legacy.m_initArgs.clientId, c_clientId);
     EXPECT_TRUE(Sim().HasLog(" Retrieving RAC instance info for client id = 2"));
     // The older agent names no control client and makes no instance object.
     EXPECT_EQ(Sim().Count(call::KYClient::getNetworkHostnameMangled), 0u);
     EXPECT_EQ(Sim().Count(call::OracleInstance::getOracleUser), 0u);
-}
-
-TEST_F(LegacyRacEnvironmentTest, NoNodeOfThisClient)
-{
-    RacNode(c_otherClientId, "racdb2");
-    ASSERT_EQ(legacy.InitParameters(), 0);
-    EXPECT_STREQ(legacy.m_oraSID, "");
-    EXPECT_STREQ(legacy.m_oraConnect, "/");
-}
-
-TEST_F(LegacyRacEnvironmentTest, FailuresOfTheNodeList)
-{
-    RacNode(c_clientId, "racdb1");
-    Sim().Fail(call::OracleRacInstance::getRacInstanceList);
-    EXPECT_EQ(legacy.InitParameters(), -1);
-    EXPECT_TRUE(Sim().HasLog("Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=8"));
-    EXPECT_EQ(legacy.m_initArgs.clientId, c_clientId);
-    EXPECT_EQ(legacy.m_oraSID, nullptr);
-    // Client id 0 would take another host's node: an unknown local client
-    // fails, and the id asked of it is still recorded.
-    const uint32_t staleClientId = 77;
-    legacy.m_initArgs.clientId = staleClientId;
-    Sim().ClearFaults();
-    Sim().Fail(call::KYClient::lookup, static_cast<int>(Sim().Count(call::KYClient::lookup)) + 1);
-    EXPECT_EQ(legacy.InitParameters(), -1);
-    EXPECT_TRUE(Sim().HasLog("Failed to look up the local client"));
-    EXPECT_EQ(legacy.m_oraSID, nullptr);
-    EXPECT_EQ(legacy.m_initArgs.clientId, 0u);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ protected:
         agent.m_initArgs.instanceId = c_instanceId;
         agent.m_initArgs.appType = c_oracle;
         std::strcpy(agent.m_initArgs.serverName, "vh.example.com");
-        agent.m_lastArchFName = Owned("last");
+        agent.m_lastArchFName = OwnedText("last");
     }
     // Oracle's answers to every request of the step.
     void ScriptAnswers(const std::string& nextChange = "4711")
@@ -72,23 +73,10 @@ protected:
         ASSERT_EQ(one.BrowseInit(&info, &user[0], env.names, env.values), 0);
     }
 
-    static char* Owned(const char* text)
-    {
-        char* owned = new char[std::strlen(text) + 1];
-        std::strcpy(owned, text);
-        return owned;
-    }
     static void Replace(char*& member, const char* text)
     {
         delete[] member;
-        member = text ? Owned(text) : nullptr;
-    }
-    std::vector<std::string> Requests(const sim::CallName& name)
-    {
-        std::vector<std::string> out;
-        for (const sim::CallRecord& record : Sim().CallsTo(name))
-            out.push_back(record.args.empty() ? std::string() : record.args[0]);
-        return out;
+        member = text ? OwnedText(text) : nullptr;
     }
     std::vector<std::string> InfoRequests() { return Requests(call::OraInfoBase::GetInfo); }
     std::vector<std::string> Parameters() { return Requests(call::KYBkpJobClient::setOraBackupParameters); }
@@ -116,6 +104,7 @@ struct ChoiceCase {
     std::vector<std::string> infoRequests;
     std::vector<std::string> dateRequests;
 };
+inline void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 
 class LegacyRequestChoiceTest : public LegacyPostBackupTest, public ::testing::WithParamInterface<ChoiceCase> {};
 

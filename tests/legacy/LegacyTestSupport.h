@@ -15,6 +15,14 @@ public:
     using OraAgentBase::SetEvent;
 };
 
+// A text the agent owns, as the agent or its derived agent allocates it.
+inline char* OwnedText(const char* text)
+{
+    char* owned = new char[std::strlen(text) + 1];
+    std::strcpy(owned, text);
+    return owned;
+}
+
 // A fresh simulation and registry, and an agent that logs to its own event
 // object as it would after start-up.
 class LegacyFixture : public RegistryFixture {
@@ -25,13 +33,6 @@ protected:
         agent.SetEvent(&event);
     }
 
-    // A text the agent owns, as the agent or its derived agent allocates it.
-    static char* OwnedText(const char* text)
-    {
-        char* owned = new char[std::strlen(text) + 1];
-        std::strcpy(owned, text);
-        return owned;
-    }
     size_t LogCount(const std::string& text) const
     {
         size_t count = 0;

@@ -1,5 +1,7 @@
 #include "support/SimFixture.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -102,6 +104,22 @@ void SimFixture::TearDown()
     ResetProcessState();
     RestoreEnvironment();
     HostEnv::Use(nullptr);
+}
+
+std::string SimFixture::UseFolder(const char* variable, const std::string& name)
+{
+    const std::string path = m_tempDir + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    setenv(variable, path.c_str(), 1);
+    return path;
+}
+
+std::vector<std::string> SimFixture::Requests(const sim::CallName& name) const
+{
+    std::vector<std::string> out;
+    for (const sim::CallRecord& record : sim::Simulation::Get().CallsTo(name))
+        out.push_back(record.args.empty() ? std::string() : record.args[0]);
+    return out;
 }
 
 std::vector<std::string> SimFixture::CallNames(const std::string& prefix) const

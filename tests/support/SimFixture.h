@@ -36,8 +36,14 @@ protected:
 
     sim::Simulation& Sim() { return sim::Simulation::Get(); }
     const std::string& TempDir() const { return m_tempDir; }
+    // A fresh owner-only folder `name` in the test's folder that the setting
+    // `variable` names for the test (RestoreEnvironment takes it back); its path.
+    std::string UseFolder(const char* variable, const std::string& name);
     // Names of the recorded calls, in order, optionally only those starting with `prefix`.
     std::vector<std::string> CallNames(const std::string& prefix = "") const;
+    // The first argument of each recorded call to `name`, in order: the
+    // request texts the call was handed.
+    std::vector<std::string> Requests(const sim::CallName& name) const;
 
     // Asserts, as EXPECT_TRUE(NextCallsAre(...)), that the calls recorded since
     // the last look (or since the simulation was last reset) which the filter

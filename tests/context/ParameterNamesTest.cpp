@@ -1,0 +1,3 @@
+#include "support/ParameterNames.h"
+
+TEST(ParameterNames, EveryCaseOfATablePrintsAsText) { ExpectEveryParameterPrintsAsText(); }
