@@ -565,6 +565,23 @@ protected:
     OraBaseContextPrivate* m_ctxPrivate;
 
 private:
+    // ---- Backup side: the steps of FetchBackupOptions ----
+    TAVError ReadCommandToolOptions();
+    TAVError ReadCustomScript();
+    TAVError ReadInstanceBackupValue(OracleInstance& instance);
+    TAVError ReadSubclientBackupValues(OracleBackpack& subclient);
+    TAVError ApplyLogSwitchRule(OracleBackpack& subclient);
+    TAVError ReadTableBrowse(OracleBackpack& subclient);
+    TAVError ReadDiscoverySnapshot(OracleBackpack& subclient);
+    TAVError ReadVssSnapshot(OracleBackpack& subclient);
+    TAVError ReadLightOutScript(OracleBackpack& subclient);
+    TAVError ReadBaselineForSync();
+    TAVError ReadSnapshotOptions(OracleInstance& instance, OracleBackpack& subclient);
+    TAVError ReadImageCopyTransport(OracleInstance& instance);
+    TAVError ReadBlockLevelBackup(OracleBackpack& subclient);
+    TAVError ApplyStandbyRule(OracleInstance& instance, OracleBackpack& subclient);
+    TAVError ReadMergeIncrementals(OracleBackpack& subclient);
+
     // ---- Restore side: snapshot detection and table browse internals ----
     struct SnapRun;
     TAVError SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,

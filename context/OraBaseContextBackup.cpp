@@ -64,250 +64,358 @@ TAVError TaskQueryFailed(const char* operation, const char* signature, int line,
     return ctxfail::ReadFailed(operation, signature, line, c_backupOption, option);
 }
 
+// Backup options: the steps of FetchBackupOptions, whose log lines and
+// failures all name that operation.
+const char* const c_fetchTag = "OraBaseContext::FetchBackupOptions";
+const char* const c_fetchSig = "TAVError OraBaseContext::FetchBackupOptions()";
+const char* const c_fetchOp = "FetchBackupOptions";
+
 }  // namespace
 
 TAVError OraBaseContext::FetchBackupOptions()
 {
-    static const char* const tag = "OraBaseContext::FetchBackupOptions";
-    static const char* const sig = "TAVError OraBaseContext::FetchBackupOptions()";
-    static const char* const op = "FetchBackupOptions";
-
-    Ev().DebugLvl(tag, 3, "basic options from sub-client and task mgr");
+    Ev().DebugLvl(c_fetchTag, 3, "basic options from sub-client and task mgr");
     AllocateOracleProp();
 
-    if ((GetJobMode() & eJmCommandTool) && m_bkpTask) {
-        bool flagOption = false;
-        if (ctxfail::TaskReadFailed(m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption)))
-            return TaskQueryFailed(op, sig, __LINE__, "command-line tool flag");
-        m_cmdToolFlagOption = flagOption;
-        if (m_cmdToolFlagOption)
-            m_options |= eOptCommandToolFlag;
-        std::string script;
-        if (ctxfail::TaskReadFailed(m_bkpTask->getStringOption(c_optTaskScript, script)))
-            return TaskQueryFailed(op, sig, __LINE__, "task script");
-        m_taskScriptText = script;
-        if (!m_taskScriptText.empty()) {
-            m_oraProp->m_lightOutParams = m_taskScriptText;
-            m_options |= eOptTaskScript;
-        }
-    }
-
+    TAVError err = ReadCommandToolOptions();
+    if (err.IsError())
+        return err;
     if (GetAppType() == KY_APPTYPE_SAP_HANA)
         return TAVError::Success();
 
     OracleInstance* instance = GetOracleInstance();
     if (!instance)
-        return ctxfail::Text(true, op, sig, __LINE__,
+        return ctxfail::Text(true, c_fetchOp, c_fetchSig, __LINE__,
                              MakeString("Instance object of the job is not an Oracle instance"));
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
-        return ctxfail::Text(true, op, sig, __LINE__,
+        return ctxfail::Text(true, c_fetchOp, c_fetchSig, __LINE__,
                              MakeString("Sub-client object of the job is not an Oracle sub-client"));
 
+    err = ReadCustomScript();
+    if (!err.IsError())
+        err = ReadInstanceBackupValue(*instance);
+    if (!err.IsError())
+        err = ReadSubclientBackupValues(*subclient);
+    if (!err.IsError())
+        err = ApplyLogSwitchRule(*subclient);
+    if (!err.IsError())
+        err = ReadTableBrowse(*subclient);
+    if (!err.IsError())
+        err = ReadDiscoverySnapshot(*subclient);
+    if (!err.IsError())
+        err = ReadVssSnapshot(*subclient);
+    if (!err.IsError())
+        err = ReadLightOutScript(*subclient);
+    if (!err.IsError())
+        err = ReadBaselineForSync();
+    if (!err.IsError())
+        err = ReadSnapshotOptions(*instance, *subclient);
+    if (!err.IsError())
+        err = ApplyStandbyRule(*instance, *subclient);
+    if (!err.IsError())
+        err = ReadMergeIncrementals(*subclient);
+    return err;
+}
+
+// Command-tool job: the flag option and the script text that the task gives.
+TAVError OraBaseContext::ReadCommandToolOptions()
+{
+    if (!(GetJobMode() & eJmCommandTool) || !m_bkpTask)
+        return TAVError::Success();
+    bool flagOption = false;
+    if (ctxfail::TaskReadFailed(m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption)))
+        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "command-line tool flag");
+    m_cmdToolFlagOption = flagOption;
+    if (m_cmdToolFlagOption)
+        m_options |= eOptCommandToolFlag;
+    std::string script;
+    if (ctxfail::TaskReadFailed(m_bkpTask->getStringOption(c_optTaskScript, script)))
+        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "task script");
+    m_taskScriptText = script;
+    if (!m_taskScriptText.empty()) {
+        m_oraProp->m_lightOutParams = m_taskScriptText;
+        m_options |= eOptTaskScript;
+    }
+    return TAVError::Success();
+}
+
+// Custom script: the task's integer option asks for one.
+TAVError OraBaseContext::ReadCustomScript()
+{
     int32_t customScript = 0;
     if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getIntOption(c_optCustomScript, customScript)))
-        return TaskQueryFailed(op, sig, __LINE__, "custom script");
+        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "custom script");
     m_customScript = customScript != 0;
     if (m_customScript) {
         m_options |= eOptCustomScript;
-        Ev().Debug(tag, "Custom Script");
+        Ev().Debug(c_fetchTag, "Custom Script");
     }
+    return TAVError::Success();
+}
 
+// Instance backup value: the low 32 bits of the instance's backup setting.
+TAVError OraBaseContext::ReadInstanceBackupValue(OracleInstance& instance)
+{
     uint64_t backupSetting = 0;
-    if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
-        return InstanceQueryFailed(op, sig, __LINE__, "getBackupSetting");
+    if (PropertyQueryFailed(instance.getBackupSetting(backupSetting)))
+        return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupSetting");
     m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
+    return TAVError::Success();
+}
 
+// Subclient values: what to back up, log switch, validation and the backup mode.
+TAVError OraBaseContext::ReadSubclientBackupValues(OracleBackpack& subclient)
+{
     bool flag = m_backupCtrlFiles;
-    if (PropertyQueryFailed(subclient->getBackupControlFiles(flag)))
-        return OptionQueryFailed(op, sig, __LINE__, "getBackupControlFiles");
+    if (PropertyQueryFailed(subclient.getBackupControlFiles(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupControlFiles");
     m_backupCtrlFiles = flag;
     int value = 0;
-    if (PropertyQueryFailed(subclient->GetBackupSPFile(value)))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupSPFile");
+    if (PropertyQueryFailed(subclient.GetBackupSPFile(value)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "GetBackupSPFile");
     m_backupSPFile = value != 0;
     flag = false;
-    if (PropertyQueryFailed(subclient->getProtectBkupRecoveryArea(flag)))
-        return OptionQueryFailed(op, sig, __LINE__, "getProtectBkupRecoveryArea");
+    if (PropertyQueryFailed(subclient.getProtectBkupRecoveryArea(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getProtectBkupRecoveryArea");
     Priv().m_bkpRecoveryArea = flag;
     value = 0;
-    if (PropertyQueryFailed(subclient->getDisableSwitch(value)))
-        return OptionQueryFailed(op, sig, __LINE__, "getDisableSwitch");
+    if (PropertyQueryFailed(subclient.getDisableSwitch(value)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getDisableSwitch");
     m_disableLogSwitch = value != 0;
     value = 0;
-    if (PropertyQueryFailed(subclient->GetValidate(value)))
-        return OptionQueryFailed(op, sig, __LINE__, "GetValidate");
+    if (PropertyQueryFailed(subclient.GetValidate(value)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "GetValidate");
     m_validate = value != 0;
-    if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
-        return OptionQueryFailed(op, sig, __LINE__, "getBackupMode");
-    Ev().DebugLvl(tag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
+    if (PropertyQueryFailed(subclient.getBackupMode(m_oraBkpMode)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupMode");
+    Ev().DebugLvl(c_fetchTag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
     else if (m_oraBkpMode == c_bkpMode3)
         AddJobMode(eJmBackupMode3);
+    return TAVError::Success();
+}
 
-    if (m_disableLogSwitch && (GetJobMode() & eJmLogsPhase)) {
-        uint64_t logsToBackup = 0;
-        if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup)))
-            return TaskQueryFailed(op, sig, __LINE__, "logs to back up");
-        if (logsToBackup == 0)
-            logsToBackup = 7;
-        bool useArchLogDests = false;
-        if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests)))
-            return TaskQueryFailed(op, sig, __LINE__, "use archive log destinations");
-        if (!useArchLogDests && PropertyQueryFailed(subclient->getUseBackupArchiveLogDests(useArchLogDests)))
-            return OptionQueryFailed(op, sig, __LINE__, "getUseBackupArchiveLogDests");
-        if (useArchLogDests && logsToBackup == 7)
-            logsToBackup = 6;
-        if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
-            m_disableLogSwitch = false;
-            Ev().DebugLvl(tag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
-        }
+// Log-switch rule: a logs-phase job that backs up not all logs switches them after all.
+TAVError OraBaseContext::ApplyLogSwitchRule(OracleBackpack& subclient)
+{
+    if (!m_disableLogSwitch || !(GetJobMode() & eJmLogsPhase))
+        return TAVError::Success();
+    uint64_t logsToBackup = 0;
+    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup)))
+        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "logs to back up");
+    if (logsToBackup == 0)
+        logsToBackup = 7;
+    bool useArchLogDests = false;
+    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests)))
+        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "use archive log destinations");
+    if (!useArchLogDests && PropertyQueryFailed(subclient.getUseBackupArchiveLogDests(useArchLogDests)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getUseBackupArchiveLogDests");
+    if (useArchLogDests && logsToBackup == 7)
+        logsToBackup = 6;
+    if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
+        m_disableLogSwitch = false;
+        Ev().DebugLvl(c_fetchTag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
     }
+    return TAVError::Success();
+}
 
-    flag = false;
-    if (PropertyQueryFailed(subclient->getEnableTableBrowse(flag)))
-        return OptionQueryFailed(op, sig, __LINE__, "getEnableTableBrowse");
+// Table browse: the subclient asks for a table-browse backup.
+TAVError OraBaseContext::ReadTableBrowse(OracleBackpack& subclient)
+{
+    bool flag = false;
+    if (PropertyQueryFailed(subclient.getEnableTableBrowse(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getEnableTableBrowse");
     if (flag)
         AddJobMode(eJmTableBrowse);
+    return TAVError::Success();
+}
 
-    if (GetJobMode() & eJmDiscover) {
-        flag = false;
-        if (PropertyQueryFailed(subclient->isSnapBackupEnabled(flag)))
-            return OptionQueryFailed(op, sig, __LINE__, "isSnapBackupEnabled");
-        if (flag)
-            AddJobMode(eJmSnapshot);
-        if (IsCDMBkp())
-            AddJobMode(eJmSnapshot);
+// Discovery: the subclient's snapshot switch or a CDM backup makes it a snapshot.
+TAVError OraBaseContext::ReadDiscoverySnapshot(OracleBackpack& subclient)
+{
+    if (!(GetJobMode() & eJmDiscover))
+        return TAVError::Success();
+    bool flag = false;
+    if (PropertyQueryFailed(subclient.isSnapBackupEnabled(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "isSnapBackupEnabled");
+    if (flag)
+        AddJobMode(eJmSnapshot);
+    if (IsCDMBkp())
+        AddJobMode(eJmSnapshot);
+    return TAVError::Success();
+}
+
+// Snapshot backup: whether the subclient allows a VSS snapshot.
+TAVError OraBaseContext::ReadVssSnapshot(OracleBackpack& subclient)
+{
+    if (!(GetJobMode() & eJmBackup) || !(GetJobMode() & eJmSnapshot))
+        return TAVError::Success();
+    bool flag = false;
+    if (PropertyQueryFailed(subclient.isAllowVssForSnapbackup(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "isAllowVssForSnapbackup");
+    if (flag) {
+        Ev().Debug(c_fetchTag, "Doing VSS backup");
+        AddJobMode(eJmVss);
+    } else {
+        Ev().Debug(c_fetchTag, "VSS not set");
+    }
+    return TAVError::Success();
+}
+
+// Data phase: a light-out script, or an offline backup by default, and its options.
+TAVError OraBaseContext::ReadLightOutScript(OracleBackpack& subclient)
+{
+    if (!(GetJobMode() & eJmDataPhase))
+        return TAVError::Success();
+    bool flag = m_lightOutBackup;
+    if (PropertyQueryFailed(subclient.getLightOutScript(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getLightOutScript");
+    m_lightOutBackup = flag;
+    if (!m_lightOutBackup)
+        CheckForOfflineByDefault();
+    if (m_lightOutBackup) {
+        TAVError err = LoadLightOutBackupOptions();
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    return TAVError::Success();
+}
+
+// Logs phase: a baseline job for Mirrorlane synchronisation.
+TAVError OraBaseContext::ReadBaselineForSync()
+{
+    if (!(GetJobMode() & eJmLogsPhase))
+        return TAVError::Success();
+    bool flag = false;
+    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag)))
+        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "baseline job for synchronisation");
+    Priv().m_baseLineJobForSync = flag;
+    if (flag) {
+        Ev().Debug(c_fetchTag, "Base line Job for Mirrorlane = [TRUE]");
+        m_instanceBackupValue = 1;
+    }
+    return TAVError::Success();
+}
+
+// Snapshot: integrity check, image copy and its transport value, block-level backup.
+TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBackpack& subclient)
+{
+    if (!(GetJobMode() & eJmSnapshot))
+        return TAVError::Success();
+    bool flag = false;
+    if (PropertyQueryFailed(subclient.getSqlIntegrityCheck(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getSqlIntegrityCheck");
+    if (flag)
+        m_options |= eOptSnapIntegrityCheck;
+    else
+        Ev().Debug(c_fetchTag, "Skipping snap validate as Oracle Integrity check not selected");
+
+    flag = false;
+    if (PropertyQueryFailed(subclient.getSnapImageCopy(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getSnapImageCopy");
+    if (flag) {
+        Priv().m_imageCopyBkp = true;
+        std::string dir;
+        if (PropertyQueryFailed(subclient.getImageCopyDir(dir)))
+            return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getImageCopyDir");
+        Priv().m_imageCopyDir = dir;
+        ctxlog::Writer(0, c_fetchSig, __LINE__, "this is image copy backup at %s", SystemName::Shown(dir).c_str());
     }
 
-    if ((GetJobMode() & eJmBackup) && (GetJobMode() & eJmSnapshot)) {
-        flag = false;
-        if (PropertyQueryFailed(subclient->isAllowVssForSnapbackup(flag)))
-            return OptionQueryFailed(op, sig, __LINE__, "isAllowVssForSnapbackup");
-        if (flag) {
-            Ev().Debug(tag, "Doing VSS backup");
-            AddJobMode(eJmVss);
-        } else {
-            Ev().Debug(tag, "VSS not set");
-        }
+    if (IsImageCopyBkp()) {
+        TAVError err = ReadImageCopyTransport(instance);
+        if (err.IsError())
+            return err;
     }
+    return ReadBlockLevelBackup(subclient);
+}
 
-    if (GetJobMode() & eJmDataPhase) {
-        flag = m_lightOutBackup;
-        if (PropertyQueryFailed(subclient->getLightOutScript(flag)))
-            return OptionQueryFailed(op, sig, __LINE__, "getLightOutScript");
-        m_lightOutBackup = flag;
-        if (!m_lightOutBackup)
-            CheckForOfflineByDefault();
-        if (m_lightOutBackup) {
-            TAVError err = LoadLightOutBackupOptions();
-            if (err.IsError())
-                return TAVError(err, false);
-        }
+// Snapshot image copy: the transport value configured for the database.
+TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
+{
+    std::string dbName;
+    if (GetAppType() == KY_APPTYPE_ORACLE_RAC) {
+        if (PropertyQueryFailed(instance.getDBUniqueName(dbName)))
+            return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getDBUniqueName");
+    } else if (PropertyQueryFailed(instance.getInstanceName(dbName))) {
+        return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getInstanceName");
     }
-
-    if (GetJobMode() & eJmLogsPhase) {
-        flag = false;
-        if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag)))
-            return TaskQueryFailed(op, sig, __LINE__, "baseline job for synchronisation");
-        Priv().m_baseLineJobForSync = flag;
-        if (flag) {
-            Ev().Debug(tag, "Base line Job for Mirrorlane = [TRUE]");
-            m_instanceBackupValue = 1;
-        }
+    boost::algorithm::to_upper(dbName);
+    const std::string key = c_imageCopyXportKeyPrefix + dbName;
+    char xport[36];
+    std::memset(xport, 0, sizeof(xport));
+    // A name with a NUL inside has no value of its own.
+    if (!SystemName::IsWhole(key) ||
+        GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) != 0)
+        return TAVError::Success();
+    ctxlog::Writer(0, c_fetchSig, __LINE__, "Detected setting <%s>=<%s>", SystemName::Shown(key).c_str(),
+                   SystemName::Shown(xport).c_str());
+    if (xport[0] == '\0')
+        return TAVError::Success();
+    // Decimal like atoi, but a number beyond the int range is not taken rather
+    // than overflowing.
+    errno = 0;
+    const long parsed = std::strtol(xport, nullptr, 10);
+    if (errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX) {
+        Priv().m_imageCopyBkpForXport = static_cast<int>(parsed);
+        ctxlog::Writer(0, c_fetchSig, __LINE__, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
     }
+    return TAVError::Success();
+}
 
-    if (GetJobMode() & eJmSnapshot) {
-        flag = false;
-        if (PropertyQueryFailed(subclient->getSqlIntegrityCheck(flag)))
-            return OptionQueryFailed(op, sig, __LINE__, "getSqlIntegrityCheck");
-        if (flag)
-            m_options |= eOptSnapIntegrityCheck;
-        else
-            Ev().Debug(tag, "Skipping snap validate as Oracle Integrity check not selected");
-
-        flag = false;
-        if (PropertyQueryFailed(subclient->getSnapImageCopy(flag)))
-            return OptionQueryFailed(op, sig, __LINE__, "getSnapImageCopy");
-        if (flag) {
-            Priv().m_imageCopyBkp = true;
-            std::string dir;
-            if (PropertyQueryFailed(subclient->getImageCopyDir(dir)))
-                return OptionQueryFailed(op, sig, __LINE__, "getImageCopyDir");
-            Priv().m_imageCopyDir = dir;
-            ctxlog::Writer(0, sig, __LINE__, "this is image copy backup at %s", SystemName::Shown(dir).c_str());
-        }
-
-        if (IsImageCopyBkp()) {
-            std::string dbName;
-            if (GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-                if (PropertyQueryFailed(instance->getDBUniqueName(dbName)))
-                    return InstanceQueryFailed(op, sig, __LINE__, "getDBUniqueName");
-            } else if (PropertyQueryFailed(instance->getInstanceName(dbName))) {
-                return InstanceQueryFailed(op, sig, __LINE__, "getInstanceName");
-            }
-            boost::algorithm::to_upper(dbName);
-            const std::string key = c_imageCopyXportKeyPrefix + dbName;
-            char xport[36];
-            std::memset(xport, 0, sizeof(xport));
-            // A name with a NUL inside has no value of its own.
-            if (SystemName::IsWhole(key) && GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false,
-                                                                 m_regSectionName.c_str()) == 0) {
-                ctxlog::Writer(0, sig, __LINE__, "Detected setting <%s>=<%s>", SystemName::Shown(key).c_str(),
-                               SystemName::Shown(xport).c_str());
-                if (xport[0] != '\0') {
-                    // Decimal like atoi, but a number beyond the int range is
-                    // not taken rather than overflowing.
-                    errno = 0;
-                    const long parsed = std::strtol(xport, nullptr, 10);
-                    if (errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX) {
-                        Priv().m_imageCopyBkpForXport = static_cast<int>(parsed);
-                        ctxlog::Writer(0, sig, __LINE__, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
-                    }
-                }
-            }
-        }
-
-        int copyInterface = 0;
-        if (PropertyQueryFailed(subclient->getOraBackupCopyInterface(copyInterface)))
-            return OptionQueryFailed(op, sig, __LINE__, "getOraBackupCopyInterface");
-        if (copyInterface == c_copyInterfaceBlockLevel) {
-            Priv().m_blockLevelBackup = true;
-            Ev().Debug(tag, "This is block level backup enabeld sub-client");
-            char disable[1024];
-            std::memset(disable, 0, sizeof(disable));
-            if (GetRegistryItemValue(c_disableBlockTrackingKey, disable, sizeof(disable), nullptr, false,
-                                     m_regSectionName.c_str()) == 0 &&
-                BeginsWithY(disable)) {
-                ctxlog::Writer(0, sig, __LINE__,
-                               "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
-                               "process turned on");
-                Priv().m_blockLevelBackup = false;
-            }
-        }
+// Snapshot block level: the subclient's copy interface, unless the client turns block tracking off.
+TAVError OraBaseContext::ReadBlockLevelBackup(OracleBackpack& subclient)
+{
+    int copyInterface = 0;
+    if (PropertyQueryFailed(subclient.getOraBackupCopyInterface(copyInterface)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getOraBackupCopyInterface");
+    if (copyInterface != c_copyInterfaceBlockLevel)
+        return TAVError::Success();
+    Priv().m_blockLevelBackup = true;
+    Ev().Debug(c_fetchTag, "This is block level backup enabeld sub-client");
+    char disable[1024];
+    std::memset(disable, 0, sizeof(disable));
+    if (GetRegistryItemValue(c_disableBlockTrackingKey, disable, sizeof(disable), nullptr, false,
+                             m_regSectionName.c_str()) == 0 &&
+        BeginsWithY(disable)) {
+        ctxlog::Writer(0, c_fetchSig, __LINE__,
+                       "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
+                       "process turned on");
+        Priv().m_blockLevelBackup = false;
     }
+    return TAVError::Success();
+}
 
-    if ((GetJobMode() & eJmDataPhase) && !(GetJobMode() & eJmDiscover) && GetOraRunDataBackupOnStandby() != 0) {
-        std::string role;
-        if (PropertyQueryFailed(instance->getDatabaseRole(role)))
-            return InstanceQueryFailed(op, sig, __LINE__, "getDatabaseRole");
-        int skipReadOnly = static_cast<int>(KY_DEFAULT_INT_PROP_VALUE);
-        if (PropertyQueryFailed(subclient->getSkipReadOnly(skipReadOnly)))
-            return OptionQueryFailed(op, sig, __LINE__, "getSkipReadOnly");
-        if (skipReadOnly != 0 && !role.empty()) {
-            Priv().m_standbySkipReadOnly = skipReadOnly;
-            m_oraObjNameList = c_objListBrowseOnly;
-            RemoveJobMode(eJmIndexBrowse);
-        }
+// Standby rule: a data backup on a standby database skips read-only data and browsing.
+TAVError OraBaseContext::ApplyStandbyRule(OracleInstance& instance, OracleBackpack& subclient)
+{
+    if (!(GetJobMode() & eJmDataPhase) || (GetJobMode() & eJmDiscover) || GetOraRunDataBackupOnStandby() == 0)
+        return TAVError::Success();
+    std::string role;
+    if (PropertyQueryFailed(instance.getDatabaseRole(role)))
+        return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getDatabaseRole");
+    int skipReadOnly = static_cast<int>(KY_DEFAULT_INT_PROP_VALUE);
+    if (PropertyQueryFailed(subclient.getSkipReadOnly(skipReadOnly)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getSkipReadOnly");
+    if (skipReadOnly != 0 && !role.empty()) {
+        Priv().m_standbySkipReadOnly = skipReadOnly;
+        m_oraObjNameList = c_objListBrowseOnly;
+        RemoveJobMode(eJmIndexBrowse);
     }
+    return TAVError::Success();
+}
 
-    if (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-        flag = m_mergeIncrementals;
-        if (PropertyQueryFailed(subclient->getMergeIncrementalsImageCopy(flag)))
-            return OptionQueryFailed(op, sig, __LINE__, "getMergeIncrementalsImageCopy");
-        m_mergeIncrementals = flag;
-    }
+// Merge incrementals: the image-copy merge setting of an Oracle or RAC subclient.
+TAVError OraBaseContext::ReadMergeIncrementals(OracleBackpack& subclient)
+{
+    if (GetAppType() != KY_APPTYPE_ORACLE && GetAppType() != KY_APPTYPE_ORACLE_RAC)
+        return TAVError::Success();
+    bool flag = m_mergeIncrementals;
+    if (PropertyQueryFailed(subclient.getMergeIncrementalsImageCopy(flag)))
+        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getMergeIncrementalsImageCopy");
+    m_mergeIncrementals = flag;
     return TAVError::Success();
 }
 
