@@ -47,7 +47,7 @@ using namespace taskopt::restore;
 using namespace taskopt::tablerestore;
 
 const uint64_t c_moverClientId = 9;
-const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
+const char* const c_moverHost = "qh1*qh1.example.com*7010*7012";
 
 // A private registry for the run: no fixed system path is read.
 class PrivateRegistry {

@@ -34,7 +34,7 @@ namespace {
 
 const char* const c_runDirSetting = "ORA_RUN_DIR";
 const char* const c_registrySetting = "ORA_REGISTRY_ROOT";
-const char* const c_client = "client1*host1*8400*8402";
+const char* const c_client = "client1*host1*7010*7012";
 const char* const c_host = "host1";
 const char* const c_server = "vh01";
 const char* const c_infix = "B";

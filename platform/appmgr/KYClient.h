@@ -21,7 +21,7 @@ public:
     int isRacClient(bool& isRac, CXqError* err = nullptr) const;
 
     int getClientId(uint64_t& id, CXqError* err = nullptr) const;
-    // The Fendral (CommCell) the client belongs to.
+    // The Fendral the client belongs to.
     int getFendralId(uint64_t& id, CXqError* err = nullptr) const;
     // The client's short name.
     int getClientName(std::string& name, CXqError* err = nullptr) const;

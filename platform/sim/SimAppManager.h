@@ -45,14 +45,14 @@ struct SimClient {
     std::string name;
     std::string hostName;
     std::string vhHostName;
-    int port = 8400;
-    int secondPort = 8402;
+    int port = 7010;
+    int secondPort = 7012;
     bool rac = false;  // a node of an Oracle RAC database
     // A cloud (PaaS) database client, reached through a proxy that has the Oracle home.
     bool cloudDatabase = false;
     std::string proxyOracleHome;  // empty: the proxy has none
     int64_t releaseId = 11;       // the product release installed; negative: not known
-    uint64_t fendralId = 2;       // the Fendral (CommCell) of the client
+    uint64_t fendralId = 2;       // the Fendral of the client
 
     SimClient& SetVHHostName(const std::string& host)
     {
@@ -138,7 +138,7 @@ public:
     // Sets a property of an existing record; false when there is no such record.
     bool WriteProperty(const std::string& kind, int64_t ownerId, const std::string& key, const std::string& value);
 
-    // The number a Fendral (CommCell) id is known by on the server.
+    // The number a Fendral id is known by on the server.
     void SetFendralNumber(int64_t fendralId, uint64_t number) { m_fendralNumbers[fendralId] = number; }
     bool FendralNumber(int64_t fendralId, uint64_t& number) const;
 

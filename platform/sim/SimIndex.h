@@ -15,7 +15,7 @@
 // separator, the pattern's first character).
 //
 // Scenario sections:
-//   [indexserver]  client = 9, host = qh1*qh1.example.com*8400*8402,
+//   [indexserver]  client = 9, host = qh1*qh1.example.com*7010*7012,
 //                  version = 1|2, lastSubclient = 11, subclient = text,
 //                  cycles = 2, responseType = 0, batch = 1000
 //   [indexpath]    path = /TblView/ORCL/SCOTT/EMP/USERS, valid = 1,

@@ -143,10 +143,10 @@ TEST_F(ContextStartupTest, ControlHostFromTheWordAfterMhnOrHn)
         Words words;
         std::string expected;
     } cases[] = {
-        {{"agent", "BACKUP", "-mhn", "cl1"}, "cl1*cl1.example.com*8400*8402"},
-        {{"agent", "BACKUP", "-hn", "cl1.example.com", "-mhn", "other"}, "cl1*cl1.example.com*8400*8402"},
+        {{"agent", "BACKUP", "-mhn", "cl1"}, "cl1*cl1.example.com*7010*7012"},
+        {{"agent", "BACKUP", "-hn", "cl1.example.com", "-mhn", "other"}, "cl1*cl1.example.com*7010*7012"},
         // Without a control host the local client controls the job.
-        {{"agent", "BACKUP"}, "cl1*cl1.example.com*8400*8402"},
+        {{"agent", "BACKUP"}, "cl1*cl1.example.com*7010*7012"},
         {{"agent", "BACKUP", "-hn", "unknown"}, ""},
     };
     for (auto& c : cases) {

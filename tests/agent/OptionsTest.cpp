@@ -207,7 +207,7 @@ TEST_F(OptionsTest, RacBrowseIgnoresSubTaskAndDiskBackup)
 TEST_F(OptionsTest, DataMoverByClientId)
 {
     ASSERT_EQ(Parse({"agent", "-qh", "2"}), 0);
-    EXPECT_EQ(Context().GetQHHostName(), "cl1*cl1.example.com*8400*8402");
+    EXPECT_EQ(Context().GetQHHostName(), "cl1*cl1.example.com*7010*7012");
     // A data mover the server cannot be asked about would leave the job on
     // another one.
     GiveContext(agent, C::eJmBackup);

@@ -307,7 +307,7 @@ TYPED_TEST(ControlAgentTest, StarterStartsThenQueriesOthersOnlyQuery)
     const int64_t followerPauseMs = ControlAgentLink::c_electionWaitMs;
     const int64_t retriesMs = Of::c_queryPauses * c_attachRetryMs;
     // The control host is the channel's own client.
-    const char* const host = "cl1*cl1.example.com*8400*8402";
+    const char* const host = "cl1*cl1.example.com*7010*7012";
     const struct {
         const char* name;
         bool lockFileBefore;

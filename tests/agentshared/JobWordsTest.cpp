@@ -19,7 +19,7 @@ using oraagent::WordValue;
 
 const char* const c_sig = "test";
 // The mangled host name of the fixture's client 2.
-const char* const c_moverHost = "cl1*cl1.example.com*8400*8402";
+const char* const c_moverHost = "cl1*cl1.example.com*7010*7012";
 
 // A RAC context, so that "-racOne" and "-pm" reach it, with its stored
 // settings open to the test.

@@ -27,7 +27,7 @@ protected:
         MakeContext(mode);
         ctx->SetClientId(c_clientId);
         ctx->SetInstanceId(c_instanceId);
-        ctx->SetBkpIndexMangledQH("qh1*qh1.example.com*8400*8402");
+        ctx->SetBkpIndexMangledQH("qh1*qh1.example.com*7010*7012");
     }
     // A data archive file of the instance's subclient, with its snapshot markers.
     void AddFile(int64_t jobId, int32_t snapData, int32_t snapCopy, int32_t sourceSnapJob)
@@ -80,7 +80,7 @@ TEST_F(ImageCopyTest, LatestSnapshotJobOfTheInstance)
     const auto made = Sim().CallsTo(sim::call::CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].args,
-              (std::vector<std::string>{"qh1*qh1.example.com*8400*8402", "1234", "95", "1", "5", "0", "0"}));
+              (std::vector<std::string>{"qh1*qh1.example.com*7010*7012", "1234", "95", "1", "5", "0", "0"}));
     const auto query = Sim().CallsTo(c_byTime);
     ASSERT_EQ(query.size(), 1u);
     EXPECT_EQ(query[0].args[0], "5");  // subclient

@@ -37,7 +37,7 @@ const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase
 const int c_restoreTime = 2000;
 const int32_t c_sourcePaths = 1;
 const uint64_t c_moverClientId = 9;
-const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
+const char* const c_moverHost = "qh1*qh1.example.com*7010*7012";
 
 const char* const c_presetRead = "an option that cannot be read keeps its preset, as an unset one does";
 

@@ -21,7 +21,7 @@ const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase
 using namespace taskopt::tablerestore;
 
 const uint64_t c_moverClientId = 9;
-const char* const c_moverHost = "qh1*qh1.example.com*8400*8402";
+const char* const c_moverHost = "qh1*qh1.example.com*7010*7012";
 const int32_t c_sourcePaths = 1;
 const int32_t c_filterPaths = 3;
 
@@ -289,7 +289,7 @@ TEST_F(IndexV1Test, LookupThroughTheDataMoverInBatches)
     ASSERT_EQ(init.size(), 1u);
     EXPECT_EQ(init[0].args, (std::vector<std::string>{c_moverHost, "1", "11", "1500", "22", "0x18040", "1"}));
     EXPECT_EQ(Sim().CallsTo(sim::call::FetchIndexInfo::lookup).at(0).args.at(0), "6");
-    EXPECT_TRUE(Sim().HasLog("QHHost = qh1*qh1.example.com*8400*8402 subclient = default lastSubclientId =11"));
+    EXPECT_TRUE(Sim().HasLog("QHHost = qh1*qh1.example.com*7010*7012 subclient = default lastSubclientId =11"));
 }
 
 // The index query reads the version and SID again when the Oracle properties

@@ -1017,7 +1017,7 @@ protected:
         if (c.pdbClone)
             Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
         sim::AppMgr().AddClient(moverClientId, "qh1", "qh1.example.com");
-        sim::Index().AddServer(moverClientId, "qh1*qh1.example.com*8400*8402", 2).subclient = "default";
+        sim::Index().AddServer(moverClientId, "qh1*qh1.example.com*7010*7012", 2).subclient = "default";
         sim::Index().AddPath("/TblView/ORCL/SCOTT/EMP/USERS");
         Task().AddPath(c_jobId, sourcePaths, "/ORCL/SCOTT/EMP");
         Task().SetOption(c_jobId, c_optMoverClient, std::to_string(moverClientId));

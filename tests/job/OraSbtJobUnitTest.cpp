@@ -25,7 +25,7 @@
 namespace {
 
 const int64_t c_jobId = 900;
-const char* const c_client = "client1*host1*8400*8402";
+const char* const c_client = "client1*host1*7010*7012";
 const char* const c_server = "vh01";
 const char* const c_infix = "X";
 const char* const c_jobControlName = "jc";

@@ -335,7 +335,7 @@ TEST_F(LegacyOptionsTest, DataMoverByClientId)
     sim::AppMgr().AddClient(c_moverId, "mover1", "mover1.example.com");
     Words known{"agent", "-d", "given", "-qh", "3"};
     ASSERT_EQ(agent.ParseArgs(known.argc(), known.argv()), 0);
-    EXPECT_STREQ(agent.m_qhHostName, "mover1*mover1.example.com*8400*8402");
+    EXPECT_STREQ(agent.m_qhHostName, "mover1*mover1.example.com*7010*7012");
     // A data mover the server cannot be asked about would leave the job on
     // another one.
     TestLegacyAgent other;

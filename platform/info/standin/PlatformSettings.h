@@ -7,5 +7,5 @@ extern const char* const c_focusClientNameValue;  // "sClientName"
 extern const char* const c_vhHostNameValue;       // "sVarnhubHostName"
 extern const char* const c_focusNameValue;        // "sFocusName"
 
-const int c_defaultClientPort = 8400;
-const int c_defaultClientSecondPort = 8402;
+const int c_defaultClientPort = 7010;
+const int c_defaultClientSecondPort = 7012;

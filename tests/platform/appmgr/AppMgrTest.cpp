@@ -260,7 +260,7 @@ TEST_F(AppMgrTest, ClientLookupAndNames)
     EXPECT_EQ(host, "cl1.example.com");
     std::string mangled, vh, shortName;
     EXPECT_EQ(byName.getNetworkHostnameMangled(mangled), 0);
-    EXPECT_EQ(mangled, "cl1*cl1.example.com*8400*8402");
+    EXPECT_EQ(mangled, "cl1*cl1.example.com*7010*7012");
     EXPECT_EQ(byName.getVHHostName(vh), 0);
     EXPECT_EQ(vh, "vh.example.com");
     EXPECT_EQ(byName.getClientName(shortName), 0);

@@ -87,23 +87,23 @@ TEST_F(PlatformInfoTest, FocusClientNameIsEmptyUntilConfigured)
     EXPECT_EQ(GetLocalHostMangledName(), "");
     ASSERT_TRUE(RegistryStore::Write("Base", "sClientName", "local1"));
     EXPECT_EQ(KYPI_Focus::getFocusClientName(true), "local1");
-    EXPECT_EQ(GetLocalHostMangledName(), "local1*" + info.getPhysicalMachine() + "*8400*8402");
+    EXPECT_EQ(GetLocalHostMangledName(), "local1*" + info.getPhysicalMachine() + "*7010*7012");
 }
 
 TEST_F(PlatformInfoTest, MangledNamesOfClientsRoundTrip)
 {
     ASSERT_TRUE(RegistryStore::Write("Base", "sClientName", "local1"));
     sim::AppMgr().AddClient(1, "local1", "local1.example.com");
-    sim::AppMgr().AddClient(2, "node2", "node2.example.com").secondPort = 8500;
+    sim::AppMgr().AddClient(2, "node2", "node2.example.com").secondPort = 7110;
 
     struct Case {
         const char* name;
         const char* mangled;
     } cases[] = {
-        {"", "local1*local1.example.com*8400*8402"},
-        {"node2", "node2*node2.example.com*8400*8500"},
-        {"node2.example.com", "node2*node2.example.com*8400*8500"},
-        {"node2*node2.example.com*8400*8500", "node2*node2.example.com*8400*8500"},
+        {"", "local1*local1.example.com*7010*7012"},
+        {"node2", "node2*node2.example.com*7010*7110"},
+        {"node2.example.com", "node2*node2.example.com*7010*7110"},
+        {"node2*node2.example.com*7010*7110", "node2*node2.example.com*7010*7110"},
         {"unknown", ""},
     };
     for (const Case& c : cases)
@@ -112,28 +112,28 @@ TEST_F(PlatformInfoTest, MangledNamesOfClientsRoundTrip)
 
     std::string host, client;
     int port = 0, second = 0;
-    EXPECT_EQ(DemangleHostName("node2*node2.example.com*8400*8500", host, client, port, second), 0);
+    EXPECT_EQ(DemangleHostName("node2*node2.example.com*7010*7110", host, client, port, second), 0);
     EXPECT_EQ(client, "node2");
     EXPECT_EQ(host, "node2.example.com");
-    EXPECT_EQ(second, 8500);
+    EXPECT_EQ(second, 7110);
     client = "keep";
     EXPECT_NE(DemangleHostName("node2.example.com", host, client, port, second), 0);
     EXPECT_EQ(client, "keep");
 
     std::string mangled = "preset";
     EXPECT_EQ(OraGetMangledHostName("node2", mangled), 0);
-    EXPECT_EQ(mangled, "node2*node2.example.com*8400*8500");
+    EXPECT_EQ(mangled, "node2*node2.example.com*7010*7110");
     mangled = "preset";
     EXPECT_NE(OraGetMangledHostName("", mangled), 0);
     EXPECT_NE(OraGetMangledHostName("unknown", mangled), 0);
     EXPECT_EQ(mangled, "preset");
     KYClient byId(2);
     EXPECT_EQ(OraGetMangledHostName("", mangled, &byId), 0);
-    EXPECT_EQ(mangled, "node2*node2.example.com*8400*8500");
+    EXPECT_EQ(mangled, "node2*node2.example.com*7010*7110");
 
     std::string mine;
     info.getClientHostNameMangled("local1.example.com", mine);
-    EXPECT_EQ(mine, "local1*local1.example.com*8400*8402");
+    EXPECT_EQ(mine, "local1*local1.example.com*7010*7012");
 }
 
 TEST_F(PlatformInfoTest, HostNameOfAClient)

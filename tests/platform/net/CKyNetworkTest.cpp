@@ -502,7 +502,7 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
 {
     CKyNetwork vh;
-    ASSERT_FALSE(vh.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
+    ASSERT_FALSE(vh.Attach_RemotePostMessage("vh01", "VhEvents", 30).IsError());
     EXPECT_TRUE(vh.IsConnected());
     unsigned char rman[8] = {};
     kysDatabuf_v2 out;
@@ -511,7 +511,7 @@ TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
     EXPECT_EQ(Sim().CallsTo(sim::call::CKyNetwork::SendXDRMessage).at(0).args.at(0), "0x12000009");
     Sim().Fail(sim::call::CKyNetwork::Attach_RemotePostMessage);
     CKyNetwork refused;
-    EXPECT_TRUE(refused.Attach_RemotePostMessage("vh01", "EvMgrS", 30).IsError());
+    EXPECT_TRUE(refused.Attach_RemotePostMessage("vh01", "VhEvents", 30).IsError());
 }
 
 TEST_F(CKyNetworkTest, RemoteCommandStartsTheExecutableOnTheSimulatedHost)
