@@ -7,7 +7,7 @@
 #include "agentshared/JobArchiveFiles.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 
@@ -61,7 +61,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
         id.m_part2 = Low32(static_cast<uint64_t>(file.m_furtherId));
         id.m_part3 = Low32(static_cast<uint64_t>(file.m_leadingId));
         m_pieceStore.AddPiece(file.m_name, id, fileType, file.m_size);
-        Ev().DebugLvl(c_restartTag, 3, "Already backed up Backup piece : [%s]", SystemName::Shown(file.m_name).c_str());
+        Ev().DebugLvl(c_restartTag, 3, "Already backed up Backup piece : [%s]", ShownText::Of(file.m_name).c_str());
         if (first) {
             SetLastArchFileName(file.m_name);
             ctx.SetRestartMode(true);

@@ -14,7 +14,7 @@
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -88,13 +88,13 @@ int OraAgentBase20::GetCommandId(const char* name)
     auto store = [this](const std::string& id) {
         if (!CommandIdText::IsSafe(id)) {
             Ev().Error(c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
-                       static_cast<int>(CommandIdText::c_maxId), SystemName::Shown(id).c_str());
+                       static_cast<int>(CommandIdText::c_maxId), ShownText::Of(id).c_str());
             std::memset(m_commandId, 0, c_commandIdSize);
             return -1;
         }
         std::memcpy(m_commandId, id.c_str(), id.size());
         m_commandId[id.size()] = '\0';
-        Ev().Debug(c_tag, "Command id [%s]", SystemName::Shown(m_commandId).c_str());
+        Ev().Debug(c_tag, "Command id [%s]", ShownText::Of(m_commandId).c_str());
         return 0;
     };
 
@@ -263,19 +263,19 @@ int OraAgentBase20::GetCommandId(const char* name)
     // its process id alike.
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
         Ev().Debug(c_tag, "Query executed successfully but result of query %s  errStr %s ", statement,
-                   SystemName::Shown(errorText).c_str());
+                   ShownText::Of(errorText).c_str());
         return store(Upper(prefix));
     }
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
         ctxlog::Writer(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
-                       static_cast<int>(CommandIdText::c_maxAnswer), SystemName::Shown(m_oraInfoReturn).c_str());
+                       static_cast<int>(CommandIdText::c_maxAnswer), ShownText::Of(m_oraInfoReturn).c_str());
         return -1;
     }
     if (rac) {
         const std::string host = hostGiven ? controlHost : answer.host;
-        Ev().Debug(c_tag, "Control clientName: [%s] ", SystemName::Shown(host).c_str());
+        Ev().Debug(c_tag, "Control clientName: [%s] ", ShownText::Of(host).c_str());
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
     }
     if (namePart.empty()) {
@@ -287,7 +287,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     if (dropped)
         Ev().Debug(c_tag,
                    "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
-                   SystemName::Shown(answer.pid).c_str());
+                   ShownText::Of(answer.pid).c_str());
     return store(Upper(full));
 }
 

@@ -18,7 +18,7 @@
 #include "appmgr/KYApplication.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -91,10 +91,10 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         const int answer = client.lookup();
         if (answer != 0)
             return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
-                               static_cast<long>(answer), SystemName::Shown(ctx.GetClientName()).c_str());
+                               static_cast<long>(answer), ShownText::Of(ctx.GetClientName()).c_str());
         if (client.getClientId(clientId) != 0)
             return SetFirstErr(c_tag, true, "Query of the client id of client=[%s] failed",
-                               SystemName::Shown(ctx.GetClientName()).c_str());
+                               ShownText::Of(ctx.GetClientName()).c_str());
     }
     ctx.SetClientId(static_cast<unsigned int>(clientId));
     ctx.SetFendralId(fendralId);
@@ -121,7 +121,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 }
                 if (answer == -1)
                     return SetFirstErr(c_tag, true, "Error occurred for instance[%s], client[%s], AppType=%d",
-                                       SystemName::Shown(argName).c_str(), SystemName::Shown(clientHost).c_str(),
+                                       ShownText::Of(argName).c_str(), ShownText::Of(clientHost).c_str(),
                                        c_oraTypes[i]);
                 if (answer == 1) {
                     ids[i] = id;
@@ -133,7 +133,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 const int sap = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1]));
                 if (sap < 0)
                     return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read",
-                                       SystemName::Shown(argName).c_str());
+                                       ShownText::Of(argName).c_str());
                 chosen = sap == 1 ? KY_APPTYPE_SAP_ORACLE : KY_APPTYPE_ORACLE;
             } else if (have[0])
                 chosen = KY_APPTYPE_ORACLE;
@@ -167,7 +167,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                                          "Instance in Varnhub",
                               argName.c_str(), clientHost.c_str());
                 return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                   SystemName::Shown(argName).c_str(), SystemName::Shown(clientHost).c_str(),
+                                   ShownText::Of(argName).c_str(), ShownText::Of(clientHost).c_str(),
                                    KY_APPTYPE_ORACLE_RAC);
             }
             ctx.SetAppType(KY_APPTYPE_ORACLE_RAC);
@@ -183,7 +183,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             const int inlineLogs = IsSAPInlineLogsBackup(argName.c_str());
             if (inlineLogs < 0)
                 return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read",
-                                   SystemName::Shown(argName).c_str());
+                                   ShownText::Of(argName).c_str());
             if (inlineLogs == 1) {
                 ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmLogsPhase));
                 mode = ctx.GetJobMode();
@@ -202,8 +202,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             return SetFirstErr(c_tag, true,
                                "cmdLineSubClient.getCommandLineAppId() threw an exception for client=[%s] "
                                "AppType=[%d] instanceId=[%d].\n",
-                               SystemName::Shown(clientHost).c_str(), static_cast<int>(type),
-                               static_cast<int>(instanceId));
+                               ShownText::Of(clientHost).c_str(), static_cast<int>(type), static_cast<int>(instanceId));
         }
         ctx.SetSubclientId(appId ? static_cast<long>(appId->getAppId()) : 0);
     } else {

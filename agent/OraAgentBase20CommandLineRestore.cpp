@@ -8,7 +8,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -77,7 +77,7 @@ int OraAgentBase20::InitializeCLRestore()
         if (client->getNetworkHostname(srcHost) != 0)
             return SetFirstErr(c_tag, true,
                                "KYClient::getNetworkHostName for the srcClientName=[%s] could not be retrieved.",
-                               SystemName::Shown(srcClient).c_str());
+                               ShownText::Of(srcClient).c_str());
         srcHost = Bounded(srcHost);
     }
 
@@ -118,16 +118,16 @@ int OraAgentBase20::InitializeCLRestore()
         return SetFirstErr(c_tag, true,
                            "request.initThirdParty2() failed for Server=[%s] SourceClientName=[%s] "
                            "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           SystemName::Shown(vhName).c_str(), SystemName::Shown(srcClient).c_str(),
-                           SystemName::Shown(dstClient).c_str(), SystemName::Shown(requestInstance).c_str(),
-                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
+                           ShownText::Of(vhName).c_str(), ShownText::Of(srcClient).c_str(),
+                           ShownText::Of(dstClient).c_str(), ShownText::Of(requestInstance).c_str(),
+                           ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
 
     DataPathOption dataPath;
     std::string token;
     std::string unread;
     if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token, unread))
         return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(),
-                           SystemName::Shown(vhName).c_str(), SystemName::Shown(requestInstance).c_str());
+                           ShownText::Of(vhName).c_str(), ShownText::Of(requestInstance).c_str());
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())
@@ -136,15 +136,14 @@ int OraAgentBase20::InitializeCLRestore()
     if (!request.submit()) {
         std::string errorText;
         TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
-        Ev().Error(c_tag, "%s", SystemName::Shown(errorText).c_str());
-        return SetFirstErr(c_tag, true,
-                           "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
-                           "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           SystemName::Shown(vhName).c_str(), SystemName::Shown(srcClient).c_str(),
-                           SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
-                           SystemName::Shown(Bounded(ctx.GetClientHostName())).c_str(),
-                           SystemName::Shown(requestInstance).c_str(), SystemName::Shown(backupSet).c_str(),
-                           static_cast<int>(appType));
+        Ev().Error(c_tag, "%s", ShownText::Of(errorText).c_str());
+        return SetFirstErr(
+            c_tag, true,
+            "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
+            "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+            ShownText::Of(vhName).c_str(), ShownText::Of(srcClient).c_str(), ShownText::Of(srcHost).c_str(),
+            ShownText::Of(dstClient).c_str(), ShownText::Of(Bounded(ctx.GetClientHostName())).c_str(),
+            ShownText::Of(requestInstance).c_str(), ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
     }
     ctx.SetJobId(request.getJobID());
     if (request.getJobID() == 0)

@@ -14,7 +14,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
@@ -246,7 +246,7 @@ bool ReadStoredCrossCheckScript(FactoryRun& run)
         return true;
     Tav::OraCrossCheckScript script;
     if (OraAgentBase20::ReadCrossCheckScriptFile(v.crossCheckScript, script) != 0) {
-        run.event.Debug(c_tag, "Error reading script from file [%s]", SystemName::Shown(v.crossCheckScript).c_str());
+        run.event.Debug(c_tag, "Error reading script from file [%s]", ShownText::Of(v.crossCheckScript).c_str());
         return false;
     }
     typedef Tav::OraCrossCheckScript S;

@@ -16,7 +16,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -95,7 +95,7 @@ std::string OraAgentBase20::GetControlProcServiceLockFile()
     // could leave it or name something else is refused.
     if (!CommandIdText::IsSafe(service)) {
         Ev().Error(c_tag, "Service name of command id [%.*s] cannot name a lock file",
-                   static_cast<int>(CommandIdText::c_maxId), SystemName::Shown(m_commandId).c_str());
+                   static_cast<int>(CommandIdText::c_maxId), ShownText::Of(m_commandId).c_str());
         return std::string();
     }
     char temp[c_tempPathSize] = {};
@@ -151,8 +151,7 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         std::string refusal;
         const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
         if (election == ControlAgentLink::eStarter) {
-            Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent",
-                       SystemName::Shown(lockFile).c_str());
+            Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", ShownText::Of(lockFile).c_str());
             // A failed start leaves the lock file: the other channels wait and
             // query, and the session fails as one.
             if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
@@ -160,10 +159,10 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
                 return -1;
             waitForStarter = false;
         } else if (election == ControlAgentLink::eLockRefused) {
-            Ev().Error(c_tag, "Failed to create [%s], errno %d", SystemName::Shown(lockFile).c_str(), error);
+            Ev().Error(c_tag, "Failed to create [%s], errno %d", ShownText::Of(lockFile).c_str(), error);
             return -1;
         } else if (election == ControlAgentLink::eLockForeign) {
-            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", SystemName::Shown(lockFile).c_str(),
+            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", ShownText::Of(lockFile).c_str(),
                        refusal.c_str());
             return -1;
         }
@@ -178,11 +177,11 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     // with the same command id from starting one.
     std::string refusal;
     if (OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
-        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", SystemName::Shown(lockFile).c_str());
+        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", ShownText::Of(lockFile).c_str());
 
     if ((ctx.GetJobMode() & C::eJmBackup) && remote && ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(KYPI_Focus::getFocusClientName(true), nullptr));
-        Ev().Debug(c_tag, "Retrying on the local host [%s]", SystemName::Shown(ctx.GetCtrlClientName()).c_str());
+        Ev().Debug(c_tag, "Retrying on the local host [%s]", ShownText::Of(ctx.GetCtrlClientName()).c_str());
         return GetJobIdFromControlProc(instanceName, nullptr, nullptr, nullptr, nullptr, 0);
     }
     return jobId;
@@ -247,7 +246,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                     return false;
                 }
                 CopyClientField(dstClientName, pseudoName);
-                Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", SystemName::Shown(dstClientName).c_str());
+                Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", ShownText::Of(dstClientName).c_str());
             }
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
@@ -290,11 +289,11 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                 clientName = ctx.GetClientName();
             if (reply.m_kind > 0 || reply.m_errorCode != 0)
                 std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedWithText,
-                              reply.m_errorText ? reply.m_errorText : "", SystemName::Shown(instance).c_str(),
-                              SystemName::Shown(clientName).c_str());
+                              reply.m_errorText ? reply.m_errorText : "", ShownText::Of(instance).c_str(),
+                              ShownText::Of(clientName).c_str());
             else
-                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, SystemName::Shown(instance).c_str(),
-                              SystemName::Shown(clientName).c_str());
+                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, ShownText::Of(instance).c_str(),
+                              ShownText::Of(clientName).c_str());
             Ev().Error(c_startTag, "%s", m_lastErr);
         });
     return answer == ControlAgentLink::eStarted;
@@ -308,7 +307,7 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
         return -1;
     }
     if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
-        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", SystemName::Shown(service).c_str(),
+        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", ShownText::Of(service).c_str(),
                    ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }

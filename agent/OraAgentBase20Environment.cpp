@@ -12,7 +12,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -96,7 +96,7 @@ bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
     }
     if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
         event.Error(c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]",
-                    SystemName::Shown(uniqueName).c_str(), GETLASTERROR());
+                    ShownText::Of(uniqueName).c_str(), GETLASTERROR());
     return true;
 }
 
@@ -111,7 +111,7 @@ int OraAgentBase20::GetNlsLang(char* buffer, const char* sid)
     const std::string lang = NlsSettings::Lang(prop ? prop->m_sid : std::string(sid ? sid : ""), source);
     if (source == NlsSettings::eDefault)
         Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s",
-                   SystemName::Shown(lang).c_str());
+                   ShownText::Of(lang).c_str());
     std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
     return 0;
 }

@@ -14,7 +14,7 @@
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "util/KyEnvironment.h"
 
@@ -77,7 +77,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
                         return -1;
                     }
                     ctx.SetCtrlClientName(mangled);
-                    Ev().Debug(c_tag, "Set ControlClientName = %s ", SystemName::Shown(mangled).c_str());
+                    Ev().Debug(c_tag, "Set ControlClientName = %s ", ShownText::Of(mangled).c_str());
                 }
             }
             if (OraInstanceProperties::IsLocalNode(node, localId)) {
@@ -130,7 +130,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         if (!p.tnsAdmin.empty())
             prop.m_tnsAdmin = p.tnsAdmin;
     } else if (!p.tnsAdmin.empty()) {
-        Ev().Debug(c_tag, "Setting TNS_ADMIN=\"%s\" environment", SystemName::Shown(p.tnsAdmin).c_str());
+        Ev().Debug(c_tag, "Setting TNS_ADMIN=\"%s\" environment", ShownText::Of(p.tnsAdmin).c_str());
         SETENVIRONMENTVARIABLE(c_tnsAdminVariable, p.tnsAdmin.c_str());
     }
     return 0;

@@ -6,7 +6,7 @@
 
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"
@@ -40,7 +40,7 @@ int OraAgentBase20::JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::stri
     OraBaseContext& ctx = *m_context;
     const long long jobId = ctx.GetJobId();
     const std::string vhName = ctx.GetVHName();
-    Ev().Debug(c_tag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", jobId, SystemName::Shown(vhName).c_str());
+    Ev().Debug(c_tag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", jobId, ShownText::Of(vhName).c_str());
 
     const unsigned long long mode = ctx.GetJobMode();
     const bool oscSubTask = (mode & OraBaseContext::eJmOscDiskBackup) && (mode & OraBaseContext::eJmLogsPhase) &&

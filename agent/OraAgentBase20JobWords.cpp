@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "appmgr/KYAppType.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -130,7 +130,7 @@ public:
             if (Is(value, "-p")) {
                 words.Back();
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", SystemName::Shown(value).c_str());
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", ShownText::Of(value).c_str());
                 v.jobId = WordNumber64(value);
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", v.jobId);
                 m_event.setJobId(static_cast<uint64_t>(v.jobId));

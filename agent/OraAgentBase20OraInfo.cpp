@@ -5,7 +5,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -80,8 +80,8 @@ int OraAgentBase20::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, c
     const OracleProp_t none;
     const OracleProp_t& p = prop ? *prop : none;
     ctxlog::Writer(0, sig, __LINE__, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s]) \n",
-                   SystemName::Shown(p.m_oraOSUser).c_str(), SystemName::Shown(p.m_oracleHome).c_str(),
-                   SystemName::Shown(p.m_sid).c_str());
+                   ShownText::Of(p.m_oraOSUser).c_str(), ShownText::Of(p.m_oracleHome).c_str(),
+                   ShownText::Of(p.m_sid).c_str());
     if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsSysBackup)
         info->connectAsSysBackup();
     else if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsNormalUser)
@@ -111,7 +111,7 @@ int OraAgentBase20::GetBackupTimeForSCN(std::string& date, unsigned long long& t
         time = OraInfoText::UtcFieldsAsLocal(answer.number);
     if (m_oraInfoReturn.find(',') != std::string::npos)
         m_oraInfoReturn = answer.rest;
-    Ev().Debug(c_scnTag, "Backup Time[%s],[%lu]", SystemName::Shown(date).c_str(), static_cast<unsigned long>(time));
+    Ev().Debug(c_scnTag, "Backup Time[%s],[%lu]", ShownText::Of(date).c_str(), static_cast<unsigned long>(time));
     return 0;
 }
 
@@ -147,8 +147,8 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     if (!OraInfoText::ArchDateRequest(useOnlyLast == 0 ? &m_pieceStore : nullptr, iterateCount, lastArchName, request,
                                       count, refused))
         return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
-                           SystemName::Shown(refused).c_str());
-    ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", SystemName::Shown(request).c_str(), count);
+                           ShownText::Of(refused).c_str());
+    ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", ShownText::Of(request).c_str(), count);
 
     std::string answerText;
     if (InfoRequests().ArchDate(
@@ -160,7 +160,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     // An answer without a completion number leaves the completion time unknown.
     if (answer.hasNumber)
         ctx.SetBackupCompletionTime(static_cast<unsigned long>(OraInfoText::UtcFieldsAsLocal(answer.number)));
-    Ev().Debug(c_completionTag, "Backup Time[%s], [%lu]", SystemName::Shown(answer.date).c_str(),
+    Ev().Debug(c_completionTag, "Backup Time[%s], [%lu]", ShownText::Of(answer.date).c_str(),
                ctx.GetBackupCompletionTime());
     return 0;
 }
@@ -178,8 +178,8 @@ int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
     } else {
         if (info->GetInfo(c_ctrlFileRequest, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
             Ev().Debug(c_ctrlFileTag, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
-                       static_cast<long>(info->GetOraErrCode()), SystemName::Shown(m_oraInfoReturn).c_str(),
-                       SystemName::Shown(m_oraError).c_str());
+                       static_cast<long>(info->GetOraErrCode()), ShownText::Of(m_oraInfoReturn).c_str(),
+                       ShownText::Of(m_oraError).c_str());
             // The completion fails on this; without the Oracle error as the
             // pending reason the job manager would learn nothing of why.
             ReportOraError(info);
@@ -187,16 +187,16 @@ int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
         }
         if (m_oraInfoReturn.empty()) {
             Ev().Debug(c_ctrlFileTag, "GetInfo() returned empty result, erroraInfoReturn=[%s] oraError=[%s]",
-                       SystemName::Shown(m_oraInfoReturn).c_str(), SystemName::Shown(m_oraError).c_str());
+                       ShownText::Of(m_oraInfoReturn).c_str(), ShownText::Of(m_oraError).c_str());
             return 0;
         }
         Ev().DebugLvl(c_ctrlFileTag, 2, "Returned control file backup piece=[%s]",
-                      SystemName::Shown(m_oraInfoReturn).c_str());
+                      ShownText::Of(m_oraInfoReturn).c_str());
         found = m_pieceStore.GetPieceByName(m_oraInfoReturn) != nullptr;
     }
     if (found || OraInfoText::NamesJob(m_oraInfoReturn, ctx.GetJobId())) {
         Ev().Debug(c_ctrlFileTag, "control file [%s] is backedup in current job",
-                   SystemName::Shown(m_oraInfoReturn).c_str());
+                   ShownText::Of(m_oraInfoReturn).c_str());
         ctx.SetCtrlFileBackupPiece(m_oraInfoReturn);
     }
     return 0;
@@ -230,10 +230,10 @@ int OraAgentBase20::GetDatabaseSize()
         const long code = ReportOraError(&info);
         return SetFirstErr(c_sizeTag, false,
                            "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
-                           SystemName::Shown(m_oraInfoReturn).c_str(), SystemName::Shown(m_oraError).c_str());
+                           ShownText::Of(m_oraInfoReturn).c_str(), ShownText::Of(m_oraError).c_str());
     }
-    Ev().Debug(c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", SystemName::Shown(m_oraInfoReturn).c_str(),
-               SystemName::Shown(m_oraError).c_str());
+    Ev().Debug(c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", ShownText::Of(m_oraInfoReturn).c_str(),
+               ShownText::Of(m_oraError).c_str());
     OraInfoText::Sizes sizes;
     if (!OraInfoText::SplitSizes(m_oraInfoReturn, sizes))
         return 0;

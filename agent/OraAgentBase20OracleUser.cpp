@@ -14,6 +14,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/AsciiControl.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"
 #include "context/ContextLog.h"
@@ -96,7 +97,7 @@ void OraAgentBase20::GetOSUserName(std::string& user)
             Ev().Error(c_osUserTag, "%s does not name the user of this process; ignored", c_osUserVariable);
     }
     if (name.empty() && GetCurrentOSUser(name) != 0)
-        Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", SystemName::Shown(name).c_str());
+        Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", ShownText::Of(name).c_str());
     if (name.empty()) {
         HostUser entry;
         if (HostUsers::ById(static_cast<uint32_t>(::geteuid()), entry))
@@ -107,7 +108,7 @@ void OraAgentBase20::GetOSUserName(std::string& user)
         user.clear();
         return;
     }
-    Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", SystemName::Shown(name).c_str());
+    Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", ShownText::Of(name).c_str());
     user = ControlAgentLink::c_userWord + name;
 }
 
@@ -115,14 +116,14 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
 {
     char installGroup[c_groupSize] = {};
     if (GetRegistryItemValue(c_groupValue, installGroup, sizeof installGroup, nullptr, false, c_groupSection) == 0)
-        Ev().Debug(c_groupTag, "Orvanta Install group=[%s]", SystemName::Shown(installGroup).c_str());
+        Ev().Debug(c_groupTag, "Orvanta Install group=[%s]", ShownText::Of(installGroup).c_str());
     if (group)
         std::snprintf(group, c_groupSize, "%s", installGroup);
     const OracleProp_t* prop = m_context->GetOracleProp();
     const std::string osUser = prop ? prop->m_oraOSUser : std::string();
     if (!installGroup[0]) {
-        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>",
-                   SystemName::Shown(osUser).c_str(), SystemName::Shown(installGroup).c_str());
+        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", ShownText::Of(osUser).c_str(),
+                   ShownText::Of(installGroup).c_str());
         return 0;
     }
     uint32_t gid = 0;
@@ -134,13 +135,13 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
         for (const uint32_t id : groups)
             member = member || id == gid;
     if (member) {
-        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>",
-                   SystemName::Shown(osUser).c_str(), SystemName::Shown(installGroup).c_str());
+        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", ShownText::Of(osUser).c_str(),
+                   ShownText::Of(installGroup).c_str());
         return 0;
     }
     if (groupExists) {
         Ev().Debug(c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>",
-                   SystemName::Shown(osUser).c_str(), SystemName::Shown(installGroup).c_str(), static_cast<int>(gid));
+                   ShownText::Of(osUser).c_str(), ShownText::Of(installGroup).c_str(), static_cast<int>(gid));
         Ev() << osUser.c_str() << installGroup << osUser.c_str() << installGroup;
         Ev().CriticalEvent(c_notInGroupEvent, 0, 0);
     }
@@ -187,7 +188,7 @@ void OraAgentBase20::SetCustomizedEnvironment()
         }
         if (found) {
             ctxlog::Writer(0, c_customTag, __LINE__, "Registry key [%s] set for customizing environment",
-                           SystemName::Shown(valueName).c_str());
+                           ShownText::Of(valueName).c_str());
             CustomEnvironment::Parse(entries, *customizedEnvPtr, c_customTag);
         }
     }
@@ -197,7 +198,7 @@ void OraAgentBase20::SetCustomizedEnvironment()
         errno = 0;
         SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
         ctxlog::Writer(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]",
-                       SystemName::Shown(variable.first).c_str(), SystemName::Shown(variable.second).c_str(), errno);
+                       ShownText::Of(variable.first).c_str(), ShownText::Of(variable.second).c_str(), errno);
     }
 }
 
@@ -210,11 +211,10 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     if (SETENVIRONMENTVARIABLE(c_oracleHomeVariable, oracleHome) == 0) {
         ctxlog::Writer(-1, c_baseTag, __LINE__,
                        "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
-                       SystemName::Shown(oracleHome).c_str());
+                       ShownText::Of(oracleHome).c_str());
         return;
     }
-    ctxlog::Writer(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)",
-                   SystemName::Shown(oracleHome).c_str());
+    ctxlog::Writer(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", ShownText::Of(oracleHome).c_str());
     const std::string utility = OraBaseUtility::Path(oracleHome);
     std::string output;
     std::string error;
@@ -222,16 +222,15 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     int errorNumber = 0;
     if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
         ctxlog::Writer(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]",
-                       SystemName::Shown(utility).c_str(), errorNumber);
+                       ShownText::Of(utility).c_str(), errorNumber);
     } else {
         rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
         if (rc != 0)
             ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]",
-                           SystemName::Shown(utility).c_str(), rc, SystemName::Shown(error).c_str());
+                           ShownText::Of(utility).c_str(), rc, ShownText::Of(error).c_str());
         else
             ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0",
-                           SystemName::Shown(utility).c_str(), SystemName::Shown(output).c_str(),
-                           SystemName::Shown(error).c_str());
+                           ShownText::Of(utility).c_str(), ShownText::Of(output).c_str(), ShownText::Of(error).c_str());
     }
     const size_t first = output.find_first_not_of(c_lineEnds);
     output = first == std::string::npos ? std::string()
@@ -243,7 +242,7 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
         return;
     }
     oracleBase = output;
-    ctxlog::Writer(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", SystemName::Shown(oracleBase).c_str());
+    ctxlog::Writer(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", ShownText::Of(oracleBase).c_str());
     SETENVIRONMENTVARIABLE(c_oracleBase, oracleBase.c_str());
 }
 

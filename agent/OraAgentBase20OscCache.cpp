@@ -18,6 +18,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/FXNamedMutex.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "context/ContextLog.h"
@@ -131,14 +132,14 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     const CXqError dirError = CXqDirectory::Create(dir, true);
     if (dirError.IsError()) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
-                       SystemName::Shown(dir).c_str(), SystemName::Shown(dirError.AsString()).c_str());
+                       ShownText::Of(dir).c_str(), ShownText::Of(dirError.AsString()).c_str());
         return -1;
     }
     // Whatever created the directory earlier, others must not reach the cache.
     std::string refusal;
     if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
-                       SystemName::Shown(dir).c_str(), refusal.c_str());
+                       ShownText::Of(dir).c_str(), refusal.c_str());
         return -1;
     }
     const std::string path = dir + "/" + c_cacheFile;
@@ -146,10 +147,10 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     int result = holder->serialize(xml, false);
     if (result != 0) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]",
-                       SystemName::Shown(path).c_str(), result);
+                       ShownText::Of(path).c_str(), result);
     } else if (!OwnerOnlyFile::Write(path, xml, OwnerOnlyFile::ePrivateFolder, refusal)) {
         ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s",
-                       SystemName::Shown(path).c_str(), refusal.c_str());
+                       ShownText::Of(path).c_str(), refusal.c_str());
         return -1;
     }
 
@@ -157,7 +158,7 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     // Cut at a NUL inside, the name would be the value of the instance that
     // the part before the NUL names: nothing is read, written or deleted.
     if (!SystemName::IsWhole(name)) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, c_nameHoldsNul, SystemName::Shown(name).c_str());
+        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, c_nameHoldsNul, ShownText::Of(name).c_str());
         return result;
     }
     char current[c_valueBufferSize] = {};
@@ -174,22 +175,22 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
             lock.Lock();
             if (!SetRegString(c_writeSection, name, wanted))
                 ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]",
-                               SystemName::Shown(name).c_str(), SystemName::Shown(wanted).c_str());
+                               ShownText::Of(name).c_str(), ShownText::Of(wanted).c_str());
             else
                 ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]",
-                               SystemName::Shown(name).c_str(), SystemName::Shown(wanted).c_str());
+                               ShownText::Of(name).c_str(), ShownText::Of(wanted).c_str());
             lock.Unlock();
         }
     } else if (found) {
         FXNamedMutex lock(name);
         lock.Lock();
         ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]",
-                       SystemName::Shown(name).c_str(), SystemName::Shown(current).c_str());
+                       ShownText::Of(name).c_str(), ShownText::Of(current).c_str());
         if (!DeleteRegistry(c_writeSection, name))
             ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__,
                            "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "
                            "work. Please delete this manually",
-                           SystemName::Shown(name).c_str());
+                           ShownText::Of(name).c_str());
         lock.Unlock();
     }
     return result;
@@ -206,8 +207,8 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
         ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__,
-                       "OSC log backup script Cache file [%s] does not exist errno = [%d]",
-                       SystemName::Shown(path).c_str(), errno);
+                       "OSC log backup script Cache file [%s] does not exist errno = [%d]", ShownText::Of(path).c_str(),
+                       errno);
         return -1;
     }
     const uint64_t mtime = static_cast<uint64_t>(info.st_mtime);
@@ -223,11 +224,11 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
                        static_cast<unsigned long>(dirtyTime));
     } else if (errno == ENOENT) {
         ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "dirty cache indicator file does not exist [%s] errno =[%d]",
-                       SystemName::Shown(dirtyPath).c_str(), errno);
+                       ShownText::Of(dirtyPath).c_str(), errno);
     } else {
         ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
-                       "Unable to access dirty cache indicator file [%s] errno =[%d]",
-                       SystemName::Shown(dirtyPath).c_str(), errno);
+                       "Unable to access dirty cache indicator file [%s] errno =[%d]", ShownText::Of(dirtyPath).c_str(),
+                       errno);
     }
     ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
                    static_cast<unsigned long>(mtime), static_cast<unsigned long>(dirtyTime));
@@ -257,7 +258,7 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayNothing,
                              xml, refusal)) {
         ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ",
-                       SystemName::Shown(path).c_str(), refusal.c_str());
+                       ShownText::Of(path).c_str(), refusal.c_str());
         return -1;
     }
     holder.reset(new Cache());
@@ -306,10 +307,10 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
     if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, OwnerOnlyFile::ePrivateFolder, refusal))
         ctxlog::Writer(c_infoLevel, c_sigDirty, __LINE__,
                        "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.",
-                       SystemName::Shown(dir).c_str());
+                       ShownText::Of(dir).c_str());
     else
         ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__, "Failed to open file [%s/OSCCacheDirty] errno =[%d]",
-                       SystemName::Shown(dir).c_str(), errno);
+                       ShownText::Of(dir).c_str(), errno);
 }
 
 bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
@@ -325,14 +326,14 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
     {
         FXNamedMutex lock(name);
         lock.Lock();
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", SystemName::Shown(name).c_str());
+        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", ShownText::Of(name).c_str());
         if (!KYPlatformInfo().getStringTrim(c_oracleAgentSection, name, value)) {
             lock.Unlock();
             ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
             return true;
         }
         ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]",
-                       SystemName::Shown(name).c_str(), SystemName::Shown(value).c_str());
+                       ShownText::Of(name).c_str(), ShownText::Of(value).c_str());
         lock.Unlock();
     }
 
@@ -354,7 +355,7 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
     }
     if (subclientId == 0 || subTaskId == 0) {
         ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]",
-                       SystemName::Shown(value).c_str());
+                       ShownText::Of(value).c_str());
         return true;
     }
     startTime = GetProcessTimeRoundedOffInMinutes();

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "registry/Registry.h"
 
@@ -29,16 +29,16 @@ int OraAgentBase20::CreateRegistryForOSCLogBackupToDisk(long long jobId)
     const std::string name = MarkerName(jobId);
     const int current = GetRegInt(c_markerSection, name, c_markerAbsent);
     if (current > 0) {
-        ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]",
-                       SystemName::Shown(name).c_str(), current);
+        ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]", ShownText::Of(name).c_str(),
+                       current);
         return 0;
     }
     if (!SetRegInt(c_markerSection, name, c_markerSet)) {
         ctxlog::Writer(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication",
-                       SystemName::Shown(name).c_str());
+                       ShownText::Of(name).c_str());
         return -1;
     }
-    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", SystemName::Shown(name).c_str());
+    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", ShownText::Of(name).c_str());
     return 0;
 }
 
@@ -47,14 +47,14 @@ int OraAgentBase20::DeleteRegistryForOSCLogBackupToDisk(long long jobId)
     const char* const sig = __PRETTY_FUNCTION__;
     const std::string name = MarkerName(jobId);
     if (GetRegInt(c_markerSection, name, c_markerAbsent) == c_markerAbsent) {
-        ctxlog::Writer(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", SystemName::Shown(name).c_str());
+        ctxlog::Writer(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", ShownText::Of(name).c_str());
         return 0;
     }
     if (!DeleteRegistry(c_markerSection, name)) {
         ctxlog::Writer(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ",
-                       SystemName::Shown(name).c_str());
+                       ShownText::Of(name).c_str());
         return -1;
     }
-    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", SystemName::Shown(name).c_str());
+    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", ShownText::Of(name).c_str());
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "orainfo/ClOraInfo.h"
@@ -92,7 +92,7 @@ int OraAgentBase20::PostBrowse()
     const bool oscDiskLogs = (mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase);
     if (!archFileBkpDate.empty()) {
         Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
-                   SystemName::Shown(archFileBkpDate).c_str(), SystemName::Shown(nextChange).c_str());
+                   ShownText::Of(archFileBkpDate).c_str(), ShownText::Of(nextChange).c_str());
         std::string parameters = OraInfoText::BackupParameters(archFileBkpDate, nextChange, c_parametersSize);
         std::vector<char> nextChangeText(nextChange.begin(), nextChange.end());
         nextChangeText.push_back('\0');

@@ -4,7 +4,7 @@
 
 #include "agentshared/JobReports.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -50,7 +50,7 @@ void OraAgentBase20::SetFullOfflineBackup()
     const bool dataBackup = (mode & OraBaseContext::eJmDataPhase) != 0;
     const bool fullLevel = ctx.GetBkpLevel() == KYBKPLEVEL_FULL;
     Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.",
-                  SystemName::Shown(openMode).c_str(), ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
+                  ShownText::Of(openMode).c_str(), ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
 
     if ((mode & OraBaseContext::eJmBackup) && dataBackup && fullLevel &&
         JobReports::IsMountedFull(openMode, m_rmanScript))

@@ -5,7 +5,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -54,7 +54,7 @@ std::string OraAgentBase20::GetCustomBackupPieceFormat(boost::shared_ptr<OraBase
     std::string format;
     if (!context || !KYPlatformInfo().getStringTrim(context->GetRegSectionName(), c_customPieceFormatValue, format))
         return std::string();
-    ctxlog::Writer(0, c_customTag, __LINE__, "Using custom backup peice format:%s", SystemName::Shown(format).c_str());
+    ctxlog::Writer(0, c_customTag, __LINE__, "Using custom backup peice format:%s", ShownText::Of(format).c_str());
     if (context->GetJobMode() & C::eJmPreview)
         return format;
     return RmanNaming::ReplaceJobIdMarkers(format, PieceJobId(*context));
@@ -68,10 +68,10 @@ void OraAgentBase20::BackupPieceFormat(std::string& format, bool view)
     }
     format = GetCustomBackupPieceFormat(m_context);
     if (!format.empty()) {
-        ctxlog::Writer(0, c_pieceTag, __LINE__, "Using backup piece format [%s] ", SystemName::Shown(format).c_str());
+        ctxlog::Writer(0, c_pieceTag, __LINE__, "Using backup piece format [%s] ", ShownText::Of(format).c_str());
         return;
     }
     const OraBaseContext& ctx = *m_context;
     format = RmanNaming::DefaultPieceFormat((ctx.GetJobMode() & C::eJmPreview) != 0, PieceJobId(ctx));
-    Ev().DebugLvl(c_pieceTag, 2, "Using backup piece format [%s] ", SystemName::Shown(format).c_str());
+    Ev().DebugLvl(c_pieceTag, 2, "Using backup piece format [%s] ", ShownText::Of(format).c_str());
 }

@@ -7,7 +7,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/SAPInstance.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -48,8 +48,8 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
     }
     const std::string backupLock = home + c_sapBackupLock;
     const std::string logLock = home + c_sapLogLock;
-    Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", SystemName::Shown(backupLock).c_str(),
-                  SystemName::Shown(logLock).c_str());
+    Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", ShownText::Of(backupLock).c_str(),
+                  ShownText::Of(logLock).c_str());
 
     const unsigned long long jobMode = m_context->GetJobMode();
     const bool logs = (jobMode & C::eJmLogsPhase) != 0;
@@ -86,14 +86,14 @@ int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
     }
     const std::string backupLock = home + c_sapBackupLock;
     const std::string logLock = home + c_sapLogLock;
-    Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", SystemName::Shown(logLock).c_str(),
-                  SystemName::Shown(backupLock).c_str());
+    Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", ShownText::Of(logLock).c_str(),
+                  ShownText::Of(backupLock).c_str());
     Ev().Debug(c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.",
-               SystemName::Shown(sap_backup_filename).c_str());
+               ShownText::Of(sap_backup_filename).c_str());
     const std::string prefix = std::string(dbName) + c_inlinePieceMark;
     if (Present(backupLock) && std::string(sap_backup_filename).find(prefix) != std::string::npos) {
         Ev().Debug(c_inlineTag, "log backup during the Data Backup ... setting logBackup=false fileNamePrefix=%s",
-                   SystemName::Shown(prefix).c_str());
+                   ShownText::Of(prefix).c_str());
         return 1;
     }
     return 0;

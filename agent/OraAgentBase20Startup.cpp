@@ -6,7 +6,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -128,11 +128,11 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         if (GetHostName(clientName, hostName) != 0) {
             const AgentStartup::ClientHost client = AgentStartup::LookUp(clientName);
             if (!client.found)
-                SetFirstErr(tag, true, "client = [%s] lookup failed", SystemName::Shown(clientName).c_str());
+                SetFirstErr(tag, true, "client = [%s] lookup failed", ShownText::Of(clientName).c_str());
             hostName = client.host;
             if (hostName.empty())
                 SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved",
-                            SystemName::Shown(clientName).c_str());
+                            ShownText::Of(clientName).c_str());
             // A client that the server knows without a host name goes on; one
             // that could not be asked would run the job under no host.
             if (!client.found || !client.hostRead)
@@ -181,11 +181,11 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         if (srcLength != 0 && srcLength < sizeof(srcClient) && !(mode & OraBaseContext::eJmExecutableMode)) {
             const AgentStartup::ClientHost client = AgentStartup::LookUpSourceClient(c_initialize1Signature, srcClient);
             if (!client.found)
-                SetFirstErr(tag, true, "client=%s lookup failed.", SystemName::Shown(srcClient).c_str());
+                SetFirstErr(tag, true, "client=%s lookup failed.", ShownText::Of(srcClient).c_str());
             ctx.SetClientName(srcClient);
             if (client.host.empty())
                 SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.",
-                            SystemName::Shown(srcClient).c_str());
+                            ShownText::Of(srcClient).c_str());
             ctx.SetClientHostName(client.host);
             if (!client.found || !client.hostRead)
                 return -1;

@@ -7,7 +7,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "index/DBLogBackupData.h"
 #include "msg/Tav/LogBackupToDiskFileMetadata.h"
@@ -117,6 +117,6 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
         ctxlog::Writer(c_errorLevel, sig, __LINE__, "Failed to update SLA property ");
 
     if (written.IsError())
-        return SetFirstErr(c_tag, true, "%s", SystemName::Shown(written.AsString()).c_str());
+        return SetFirstErr(c_tag, true, "%s", ShownText::Of(written.AsString()).c_str());
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "common/OraBrowseErr_t.h"
 #include "common/OraRmanLog_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
@@ -132,7 +132,7 @@ int AgentMessenger::ConnectToVarnhub(CKyNetwork*& vh, const char* serverName)
     const CXqError error = vh->Attach_RemotePostMessage(serverName, nullptr, c_attachTimeoutSec);
     if (error.IsError())
         return m_fail(m_tags.connect, ErrorText("attach to VH failed with error ", error));
-    m_log.Debug(m_tags.connect, "varnhubAttach-> VarnhubName=%s", SystemName::Shown(serverName).c_str());
+    m_log.Debug(m_tags.connect, "varnhubAttach-> VarnhubName=%s", ShownText::Of(serverName).c_str());
     return 0;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "appmgr/KYClient.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -63,7 +63,7 @@ void AgentStartup::LogArguments(EvEvent& log, const char* tag, int argc, char** 
 {
     for (int i = 0; i < argc; ++i) {
         const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], agentword::c_jobTokenWord) == 0;
-        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : SystemName::Shown(argv[i]).c_str(),
+        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : ShownText::Of(argv[i]).c_str(),
                   i + 1 < argc ? ' ' : '\n');
     }
 }
@@ -119,6 +119,6 @@ AgentStartup::ClientHost AgentStartup::LookUpSourceClient(const char* signature,
     const std::string localClient = KYPI_Focus::getFocusClientName(true);
     if (localClient != clientName)
         ctxlog::Writer(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable,
-                       SystemName::Shown(clientName).c_str(), SystemName::Shown(localClient).c_str());
+                       ShownText::Of(clientName).c_str(), ShownText::Of(localClient).c_str());
     return LookUp(clientName);
 }

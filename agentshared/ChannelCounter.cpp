@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -73,8 +73,7 @@ int ChannelCounter::CountUnderLock(const char* path)
         m_event.Debug(m_tag, "Failed to open channel parameter file for reading");
     } else {
         m_event.Debug(m_tag, "Failed to read from  channel parameter file");
-        m_event.Error(m_tag, "Channel parameter file [%s] refused: %s", SystemName::Shown(path).c_str(),
-                      refusal.c_str());
+        m_event.Error(m_tag, "Channel parameter file [%s] refused: %s", ShownText::Of(path).c_str(), refusal.c_str());
         return c_failedNumber;
     }
     // A count the next number cannot follow is as good as none.
@@ -89,7 +88,7 @@ int ChannelCounter::CountUnderLock(const char* path)
     const std::string content(reinterpret_cast<const char*>(&number), sizeof number);
     if (!OwnerOnlyFile::Write(path, content, OwnerOnlyFile::eSharedFolder, refusal)) {
         m_event.Debug(m_tag, "Failed to write to channel parameter file");
-        m_event.Error(m_tag, "Channel parameter file [%s] not written: %s", SystemName::Shown(path).c_str(),
+        m_event.Error(m_tag, "Channel parameter file [%s] not written: %s", ShownText::Of(path).c_str(),
                       refusal.c_str());
         return c_failedNumber;
     }
@@ -106,7 +105,7 @@ int ChannelCounter::Remove()
     // Only the job's own counter goes; a file another user put there stays.
     std::string refusal;
     if (!OwnerOnlyFile::Remove(path, OwnerOnlyFile::eSharedFolder, refusal) && errno != ENOENT)
-        m_event.Error(m_tag, "Channel parameter file [%s] not removed: %s", SystemName::Shown(path).c_str(),
+        m_event.Error(m_tag, "Channel parameter file [%s] not removed: %s", ShownText::Of(path).c_str(),
                       refusal.c_str());
     else
         m_event.Debug(m_tag, "Cleaned up channel parameter file");

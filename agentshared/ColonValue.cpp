@@ -4,7 +4,7 @@
 #include <string>
 
 #include "agentshared/JobWords.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 
 ColonValue::ColonValue(const char* value)
@@ -34,11 +34,11 @@ bool ColonValue::ReadSelOnline(const char* value, int& streams, int& group, EvEv
     if (parts.HasSecond())
         group = parts.Second();
     if (streams <= 0) {
-        event.Debug(tag, "-selonline value=[%s] is wrong.", SystemName::Shown(value).c_str());
+        event.Debug(tag, "-selonline value=[%s] is wrong.", ShownText::Of(value).c_str());
         return false;
     }
     if (group <= 0) {
-        event.Debug(tag, "-selonline value=[%s] is wrong.", SystemName::Shown(value).c_str());
+        event.Debug(tag, "-selonline value=[%s] is wrong.", ShownText::Of(value).c_str());
         if (group < 0)
             group = 0;
     }

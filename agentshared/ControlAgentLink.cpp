@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "common/ArgumentLine.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
@@ -166,10 +166,10 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
     StartAnswer answer = eNotStarted;
     CXqError error = connection->Attach_RemoteCommand(host.c_str(), command, nullptr, nullptr, c_attachTimeoutSec);
     ev.Debug(tag, " after Attach_RemoteCommand remoteExecutableName=%s commandLineArgs=%s,HostName=%s",
-             c_controlAgentName, SystemName::Shown(line).c_str(), SystemName::Shown(host).c_str());
+             c_controlAgentName, ShownText::Of(line).c_str(), ShownText::Of(host).c_str());
     if (error.IsError()) {
         ev.Error(tag, "Attach_RemoteCommand %s failed with error %s", c_controlAgentName,
-                 SystemName::Shown(error.AsString()).c_str());
+                 ShownText::Of(error.AsString()).c_str());
     } else {
         OraControlAgentCreateJob_t reply;
         kysDatabuf_v2 buffer;
@@ -183,7 +183,7 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
                 continue;
             if (error.IsError()) {
                 ev.Error(tag, "ReceivedXDRMessage from %s failed with error =%s\n", c_controlAgentName,
-                         SystemName::Shown(error.AsString()).c_str());
+                         ShownText::Of(error.AsString()).c_str());
             } else if (msgType == KELBRANT_CREAT_SUCCESS) {
                 ev.Debug(tag, "Received KELBRANT_CREAT_SUCCESS");
                 answer = eStarted;
@@ -204,7 +204,7 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
     error = connection->Disconnect(c_disconnectTimeoutSec);
     if (error.IsError())
         ev.Debug(tag, "pKynwTempProc::Disconnect with %s failed :%s", c_controlAgentName,
-                 SystemName::Shown(error.AsString()).c_str());
+                 ShownText::Of(error.AsString()).c_str());
     return answer;
 }
 
@@ -219,15 +219,15 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     bool attached = false;
     int waitedSec = 0;
     for (int attempt = 1; attempt <= c_attachAttempts; ++attempt) {
-        ev.Debug(tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", SystemName::Shown(host).c_str(),
-                 SystemName::Shown(service).c_str());
+        ev.Debug(tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", ShownText::Of(host).c_str(),
+                 ShownText::Of(service).c_str());
         connection->Reset();
         CXqError error = connection->Attach_RemoteService(host.c_str(), service.c_str(), nullptr, c_attachTimeoutSec);
         if (!error.IsError()) {
             attached = true;
             break;
         }
-        ev.Debug(tag, "attach to remote service failed with error %s\t\n", SystemName::Shown(error.AsString()).c_str());
+        ev.Debug(tag, "attach to remote service failed with error %s\t\n", ShownText::Of(error.AsString()).c_str());
         if (attempt < c_attachAttempts || lastPause == ePauseAfterLast) {
             KyMilliSleep(c_attachRetrySec * c_msPerSecond);
             waitedSec += c_attachRetrySec;
@@ -246,11 +246,11 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     record.m_instanceId = instanceId;
     kysDatabuf_v2 request;
     request.setExternalBuffer(&record, sizeof(record));
-    ev.Debug(tag, "Sending command %s to get job id", SystemName::Shown(commandId).c_str());
+    ev.Debug(tag, "Sending command %s to get job id", ShownText::Of(commandId).c_str());
     CXqError error = session->SendXDRMessage(ORA_MSG_CONTROL_JOB_INFO, request, 0, c_querySendTimeoutSec);
     if (error.IsError()) {
         ev.Error(tag, "SendXDRMessage for msgType %x failed with error %s\n",
-                 static_cast<unsigned>(ORA_MSG_CONTROL_JOB_INFO), SystemName::Shown(error.AsString()).c_str());
+                 static_cast<unsigned>(ORA_MSG_CONTROL_JOB_INFO), ShownText::Of(error.AsString()).c_str());
         return eNotSent;
     }
 
@@ -274,7 +274,7 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     } else if (!error.IsError()) {
         ev.Error(tag, "Unexpected reply 0x%llx to the job-info query", static_cast<unsigned long long>(msgType));
     } else {
-        ev.Error(tag, "ReceiveXDRMessage failed with err %s", SystemName::Shown(error.AsString()).c_str());
+        ev.Error(tag, "ReceiveXDRMessage failed with err %s", ShownText::Of(error.AsString()).c_str());
     }
     session->FreeReceivedMessage(msgType, replyBuffer);
     return eSent;

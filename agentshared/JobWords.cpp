@@ -8,7 +8,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -80,7 +80,7 @@ bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& rea
         std::string mangled;
         const int found = AgentNames::DataMoverHostName(value.text, mangled);
         if (found < 0) {
-            event.Error(tag, "Query of data mover client [%s] failed", SystemName::Shown(value.text).c_str());
+            event.Error(tag, "Query of data mover client [%s] failed", ShownText::Of(value.text).c_str());
             return false;
         }
         if (found == 0)

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "agentshared/OraInfoText.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -42,7 +42,7 @@ int OraInfoRequests::MakeErrorBuffer(const char* tag)
 
 int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char* tag, FailureText failure)
 {
-    m_errors.log.Debug(tag, "GetInfo(oraObjNameList=[%s])\n", SystemName::Shown(request).c_str());
+    m_errors.log.Debug(tag, "GetInfo(oraObjNameList=[%s])\n", ShownText::Of(request).c_str());
     if (MakeErrorBuffer(tag) != 0)
         return -1;
     m_infoReturn.clear();
@@ -51,14 +51,13 @@ int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char
         OraInfoText::ReportOraError(m_errors.jobObject ? m_errors.jobObject->GetJobObject() : nullptr, code);
         if (failure == eScnTime)
             return Fail(tag, false, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
-                        static_cast<long>(code), SystemName::Shown(m_infoReturn).c_str(),
-                        SystemName::Shown(m_oraError).c_str());
+                        static_cast<long>(code), ShownText::Of(m_infoReturn).c_str(),
+                        ShownText::Of(m_oraError).c_str());
         return Fail(tag, false, "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
-                    static_cast<long>(code), SystemName::Shown(m_infoReturn).c_str(),
-                    SystemName::Shown(m_oraError).c_str());
+                    static_cast<long>(code), ShownText::Of(m_infoReturn).c_str(), ShownText::Of(m_oraError).c_str());
     }
     m_errors.log.DebugLvl(tag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n",
-                          SystemName::Shown(m_infoReturn).c_str(), SystemName::Shown(m_oraError).c_str());
+                          ShownText::Of(m_infoReturn).c_str(), ShownText::Of(m_oraError).c_str());
     return 0;
 }
 
@@ -69,15 +68,15 @@ int OraInfoRequests::ScnTime(ClOraInfo& info, const std::string& scn, const char
         m_errors.log.DebugLvl(tag, 2, "SCN is empty");
     std::string request;
     if (!OraInfoText::BackupTimeRequest(scn, request))
-        return Fail(tag, false, "SCN [%s] is not a number; no request sent", SystemName::Shown(scn).c_str());
+        return Fail(tag, false, "SCN [%s] is not a number; no request sent", ShownText::Of(scn).c_str());
     if (Ask(info, request, tag, eScnTime) != 0)
         return -1;
     if (m_infoReturn.empty()) {
         m_errors.log.Debug(tag,
                            "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] "
                            "oraError=[%s]",
-                           static_cast<long>(info.GetOraErrCode()), SystemName::Shown(m_infoReturn).c_str(),
-                           SystemName::Shown(m_oraError).c_str());
+                           static_cast<long>(info.GetOraErrCode()), ShownText::Of(m_infoReturn).c_str(),
+                           ShownText::Of(m_oraError).c_str());
         return 0;
     }
     answered = true;
@@ -90,16 +89,15 @@ int OraInfoRequests::ArchDate(ClOraInfo& info, const std::string& request, const
 {
     if (MakeErrorBuffer(tag) != 0)
         return -1;
-    m_errors.log.Debug(tag, "Calling GetArchFileBkupDate with archFileName=%s",
-                       SystemName::Shown(lastArchName).c_str());
+    m_errors.log.Debug(tag, "Calling GetArchFileBkupDate with archFileName=%s", ShownText::Of(lastArchName).c_str());
     if (info.GetArchFileBkupDate(request, answer, m_oraError) != 0) {
         const int64_t code = info.GetOraErrCode();
         if (browse && code != 0 && tellRequester(static_cast<unsigned long>(code)) != 0)
             m_errors.log.Debug(tag, "SendBrowseErrToOA() failed.");
         return Fail(tag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]",
-                    SystemName::Shown(answer).c_str(), SystemName::Shown(OrEmpty(m_oraError)).c_str());
+                    ShownText::Of(answer).c_str(), ShownText::Of(OrEmpty(m_oraError)).c_str());
     }
-    m_errors.log.Debug(tag, "Returned GetArchFileBkupDate=[%s]", SystemName::Shown(answer).c_str());
+    m_errors.log.Debug(tag, "Returned GetArchFileBkupDate=[%s]", ShownText::Of(answer).c_str());
     return 0;
 }
 
@@ -110,20 +108,18 @@ int OraInfoRequests::Level(ClOraInfo& info, const char* archFileName, const char
     std::string request;
     if (!OraInfoText::LevelRequest(archFileName, request))
         return Fail(tag, true, "Archive file name [%s] holds a quote; no request sent",
-                    SystemName::Shown(archFileName).c_str());
+                    ShownText::Of(archFileName).c_str());
     if (MakeErrorBuffer(tag) != 0)
         return -1;
-    m_errors.log.Debug(tag, "Calling GetArchFileBkupLevel with archFileName=%s",
-                       SystemName::Shown(archFileName).c_str());
+    m_errors.log.Debug(tag, "Calling GetArchFileBkupLevel with archFileName=%s", ShownText::Of(archFileName).c_str());
     std::string answer;
     if (info.GetArchFileBkupLevel(request, answer, m_oraError) != 0)
         return Fail(tag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]",
-                    SystemName::Shown(answer).c_str(), SystemName::Shown(OrEmpty(m_oraError)).c_str());
-    m_errors.log.Debug(tag, "Returned GetArchFileBkupLevel=[%s]", SystemName::Shown(answer).c_str());
+                    ShownText::Of(answer).c_str(), ShownText::Of(OrEmpty(m_oraError)).c_str());
+    m_errors.log.Debug(tag, "Returned GetArchFileBkupLevel=[%s]", ShownText::Of(answer).c_str());
     if (!answer.empty()) {
         level = OraInfoText::ReadLevel(answer);
-        m_errors.log.Debug(tag, " backup level for arch file = %s is %d", SystemName::Shown(archFileName).c_str(),
-                           level);
+        m_errors.log.Debug(tag, " backup level for arch file = %s is %d", ShownText::Of(archFileName).c_str(), level);
     }
     return 0;
 }
@@ -145,7 +141,7 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
     OraJobObject* job = m_errors.jobObject;
     const bool convert = OraInfoText::ConvertLevelAsked();
     m_errors.log.DebugLvl(tag, 2, "KYGlobalParam=[%d], to change RmanBackupLevel for third party single jobid %s",
-                          convert ? 1 : 0, SystemName::Shown(firstArchName).c_str());
+                          convert ? 1 : 0, ShownText::Of(firstArchName).c_str());
     bool incremental = false;
     if (convert) {
         int level = 0;
@@ -156,7 +152,7 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
         std::string value;
         if (OraInfoText::EnvAsksIncremental(value) && job) {
             m_errors.log.DebugLvl(tag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s",
-                                  SystemName::Shown(value).c_str());
+                                  ShownText::Of(value).c_str());
             incremental = true;
         }
     }

@@ -7,7 +7,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"
@@ -83,8 +83,8 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
-        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]",
-                    SystemName::Shown(sqlPath).c_str(), GETLASTERROR());
+        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", ShownText::Of(sqlPath).c_str(),
+                    GETLASTERROR());
     else
-        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", SystemName::Shown(sqlPath).c_str());
+        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", ShownText::Of(sqlPath).c_str());
 }

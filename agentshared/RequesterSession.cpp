@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"
@@ -18,7 +18,7 @@ void RequesterSession::Close(EvEvent& event, const char* tag, CKyNetwork*& conne
     KyMilliSleep(c_disconnectPauseMs);
     const CXqError error = connection->Disconnect(c_disconnectTimeoutSec);
     if (error.IsError())
-        event.Debug(tag, "Disconnect failed with error %s", SystemName::Shown(error.AsString()).c_str());
+        event.Debug(tag, "Disconnect failed with error %s", ShownText::Of(error.AsString()).c_str());
     KyMilliSleep(c_disconnectPauseMs);
     event.Debug(tag, "delete m_kysOA...");
     delete connection;

@@ -10,7 +10,7 @@
 #include "appmgr/KYFendral.h"
 #include "appmgr/Subclient.h"
 #include "common/AsciiControl.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "registry/Registry.h"
@@ -88,9 +88,9 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
                            const char* logTag)
 {
     const std::string original = tag;
-    event.DebugLvl(logTag, 2, " formatted tagString %s time [%lld] client = [%s] ", SystemName::Shown(original).c_str(),
+    event.DebugLvl(logTag, 2, " formatted tagString %s time [%lld] client = [%s] ", ShownText::Of(original).c_str(),
                    time, localTime ? "true" : "false");
-    event.DebugLvl(logTag, 2, "user specified tag :  %s", SystemName::Shown(original).c_str());
+    event.DebugLvl(logTag, 2, "user specified tag :  %s", ShownText::Of(original).c_str());
 
     const int64_t seconds = time;
     struct tm fields = {};
@@ -122,10 +122,10 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
         snprintf(message, sizeof message, c_tagTooLong, original.c_str(), tag.c_str());
         event << message;
         event.MajorEvent(c_tagTooLongEvent, 0, 0);
-        event.Error(logTag, "%s", SystemName::Shown(message).c_str());
+        event.Error(logTag, "%s", ShownText::Of(message).c_str());
         tag.resize(c_maxTagLength);
     }
-    event.DebugLvl(logTag, 2, "Replaced tagString %s ", SystemName::Shown(tag).c_str());
+    event.DebugLvl(logTag, 2, "Replaced tagString %s ", ShownText::Of(tag).c_str());
 }
 
 bool RmanNaming::ReadPieceSetting(const char* name, bool view, std::string& value)

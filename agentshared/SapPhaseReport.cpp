@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "appmgr/KYAppType.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
@@ -69,7 +69,7 @@ std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool
     }
     const int rc = CreateSubclientDir(dir);
     if (rc != 0)
-        event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", SystemName::Shown(dir).c_str(), rc);
+        event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", ShownText::Of(dir).c_str(), rc);
     return dir;
 }
 

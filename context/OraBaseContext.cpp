@@ -1,5 +1,5 @@
 #include "context/OraBaseContext.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 
 #include <cerrno>
 #include <climits>
@@ -169,7 +169,7 @@ std::string OraBaseContext::GetBkpIndexMangledQH()
 {
     if (!Priv().m_bkpIndexMangledQH.empty()) {
         ctxlog::Writer(3, "std::string OraBaseContext::GetBkpIndexMangledQH()", __LINE__, "-idxqh being used:[%s]",
-                       SystemName::Shown(Priv().m_bkpIndexMangledQH).c_str());
+                       ShownText::Of(Priv().m_bkpIndexMangledQH).c_str());
         return Priv().m_bkpIndexMangledQH;
     }
     return GetQHHostName();

@@ -18,6 +18,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
@@ -321,7 +322,7 @@ TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBac
         if (PropertyQueryFailed(subclient.getImageCopyDir(dir)))
             return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getImageCopyDir");
         Priv().m_imageCopyDir = dir;
-        ctxlog::Writer(0, c_fetchSig, __LINE__, "this is image copy backup at %s", SystemName::Shown(dir).c_str());
+        ctxlog::Writer(0, c_fetchSig, __LINE__, "this is image copy backup at %s", ShownText::Of(dir).c_str());
     }
 
     if (IsImageCopyBkp()) {
@@ -350,8 +351,8 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     if (!SystemName::IsWhole(key) ||
         GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) != 0)
         return TAVError::Success();
-    ctxlog::Writer(0, c_fetchSig, __LINE__, "Detected setting <%s>=<%s>", SystemName::Shown(key).c_str(),
-                   SystemName::Shown(xport).c_str());
+    ctxlog::Writer(0, c_fetchSig, __LINE__, "Detected setting <%s>=<%s>", ShownText::Of(key).c_str(),
+                   ShownText::Of(xport).c_str());
     if (xport[0] == '\0')
         return TAVError::Success();
     // Decimal like atoi, but a number beyond the int range is not taken rather
@@ -458,7 +459,7 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
     if (PropertyQueryFailed(subclient->getStartupPFilePath(pfile)))
         return OptionQueryFailed(op, sig, __LINE__, "getStartupPFilePath");
     m_oraProp->m_pfilePath = pfile;
-    Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", SystemName::Shown(pfile).c_str());
+    Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", ShownText::Of(pfile).c_str());
     return TAVError::Success();
 }
 
@@ -484,8 +485,7 @@ TAVError OraBaseContext::LockLightOutMutex()
     if (!SystemName::IsWhole(m_clientName) || !SystemName::IsWhole(instanceName)) {
         const std::string whole = m_clientName + "." + std::to_string(GetClientId()) + "." + instanceName + "." +
                                   std::to_string(GetInstanceId());
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString(c_lightOutNameHoldsNul, SystemName::Shown(whole).c_str()));
+        return ctxfail::Text(true, op, sig, __LINE__, MakeString(c_lightOutNameHoldsNul, ShownText::Of(whole).c_str()));
     }
     char name[1024];
     const int length = std::snprintf(name, sizeof(name), "%s.%u.%s.%ld", m_clientName.c_str(), GetClientId(),
@@ -499,7 +499,7 @@ TAVError OraBaseContext::LockLightOutMutex()
     errno = 0;
     if (!mutex->lock(0u)) {
         const int errorCode = errno;
-        Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", SystemName::Shown(name).c_str(),
+        Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", ShownText::Of(name).c_str(),
                    static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
         // Never taken, so never released: the context forgets it at once.
         mutex.reset();
@@ -510,7 +510,7 @@ TAVError OraBaseContext::LockLightOutMutex()
                                 "complete");
     }
     m_lightOutMutex = std::move(mutex);
-    Ev().Debug(tag, "Locked mutex %s", SystemName::Shown(name).c_str());
+    Ev().Debug(tag, "Locked mutex %s", ShownText::Of(name).c_str());
     return TAVError::Success();
 }
 
@@ -600,7 +600,7 @@ void OraBaseContext::InitSnapIndexType()
         0, sig, __LINE__,
         "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
         "%d  original snapjob %d copy precedence %d",
-        first.m_archFileId, SystemName::Shown(first.m_name).c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
+        first.m_archFileId, ShownText::Of(first.m_name).c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
         first.m_sourceSnapJob, query.m_copyPrecedence);
 }
 

@@ -8,7 +8,7 @@
 #include "common/ArgumentLine.h"
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/SystemWords.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -171,7 +171,7 @@ TAVError OraBaseContext::FillCommandLineArgs()
     std::string logged = line;
     if (tokenAt != std::string::npos)
         logged.replace(tokenAt, token.size(), systemword::c_hiddenToken);
-    Ev().Debug(tag, "m_clientCommandLine = [%s]", SystemName::Shown(logged).c_str());
+    Ev().Debug(tag, "m_clientCommandLine = [%s]", ShownText::Of(logged).c_str());
     return TAVError::Success();
 }
 

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <cstdint>
 #include <string>
@@ -103,7 +103,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
                 return TAVError(byDbNameError, false);
             if (byDbNameError.IsError()) {
                 Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
-                           static_cast<int>(KY_APPTYPE_ORACLE), SystemName::Shown(dupName).c_str());
+                           static_cast<int>(KY_APPTYPE_ORACLE), ShownText::Of(dupName).c_str());
                 target = DuplicateTargetProp_t();
                 target.m_targetName = dupName;
                 target.m_detailsGiven = false;
@@ -115,7 +115,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
     }
 
     Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId),
-               SystemName::Shown(dupName).c_str());
+               ShownText::Of(dupName).c_str());
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
         return Fail(__LINE__, MakeString("Duplicate restore instance is same as source instance"));
 
@@ -125,7 +125,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         m_rstTask->getIntOption(c_optDataMasking, dataMasking);
     if (dataMasking != 0)
         Ev().Debug(c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
-                   static_cast<long>(dstInstanceId), SystemName::Shown(dupName).c_str());
+                   static_cast<long>(dstInstanceId), ShownText::Of(dupName).c_str());
 
     if (instance && PropertyQueryFailed(instance->getOracleBackupRole(target.m_backupRole)))
         return Unread(__LINE__, c_instanceProperty, "getOracleBackupRole");
@@ -147,7 +147,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
                                              "once instance is OPEN/MOUNTED mode and resume the job"));
         const OracleRacInstanceInfo& node = *chosen;
         Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation",
-                   SystemName::Shown(node.m_instanceName).c_str());
+                   ShownText::Of(node.m_instanceName).c_str());
         if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
             return Fail(__LINE__, MakeString("Target instance User AND/OR SID is empty"));
 
@@ -156,13 +156,13 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         SecretText plain;
         const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
         if (outcome == ctxpwd::eTooLong)
-            return TooLong(__LINE__, "target " + SystemName::Shown(node.m_instanceName));
+            return TooLong(__LINE__, "target " + ShownText::Of(node.m_instanceName));
         if (outcome == ctxpwd::eNotDeciphered)
-            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, SystemName::Shown(node.m_instanceName).c_str()));
+            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, ShownText::Of(node.m_instanceName).c_str()));
         if (outcome == ctxpwd::eDecipheredEmpty)
             return Fail(__LINE__,
                         MakeString("Target instance Password decryption failed. Check target %s password is not empty",
-                                   SystemName::Shown(node.m_instanceName).c_str()));
+                                   ShownText::Of(node.m_instanceName).c_str()));
         target.m_connectPassword = std::move(plain);
         target.m_service = node.m_connectService;
         target.m_sid = node.m_instanceName;
@@ -201,10 +201,10 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_sid = sid;
     }
 
-    Ev().Debug(c_tag, "duplicate to :%s, target details provided", SystemName::Shown(target.m_targetName).c_str());
+    Ev().Debug(c_tag, "duplicate to :%s, target details provided", ShownText::Of(target.m_targetName).c_str());
     Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s",
-               SystemName::Shown(target.m_sid).c_str(), SystemName::Shown(target.m_connectUser).c_str(),
-               SystemName::Shown(target.m_service).c_str(),
+               ShownText::Of(target.m_sid).c_str(), ShownText::Of(target.m_connectUser).c_str(),
+               ShownText::Of(target.m_service).c_str(),
                target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
     return TAVError::Success();
 }
@@ -235,5 +235,5 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
     }
     return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
                          MakeString(" Not found any instance for %s dbname and appType %luunder client %lu",
-                                    SystemName::Shown(dbName).c_str(), appType, clientId));
+                                    ShownText::Of(dbName).c_str(), appType, clientId));
 }

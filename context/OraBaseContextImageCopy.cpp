@@ -7,7 +7,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "index/CJobInfoMetadataReaderManager.h"
@@ -94,21 +94,21 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
     CXqError error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
     if (error.IsError()) {
         Ev().Debug(c_tag, "Error getting <%s> from RFC: [%s]:errno %d", c_keyTag,
-                   SystemName::Shown(ErrorText(error)).c_str(), ErrNo(error));
+                   ShownText::Of(ErrorText(error)).c_str(), ErrNo(error));
         Ev().Debug(c_tag, "Next, try to get from Index (Old way)");
         container = c_containerIndex;
         readFlags = c_readFlagsIndex;
         error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
         if (!error.IsError()) {
             Ev().Debug(c_tag, "Value for key %s retrived from container %s", c_keyTag,
-                       SystemName::Shown(container).c_str());
-            Ev().Debug(c_tag, "JobId %lld has Tag %s", jobId, SystemName::Shown(tag).c_str());
+                       ShownText::Of(container).c_str());
+            Ev().Debug(c_tag, "JobId %lld has Tag %s", jobId, ShownText::Of(tag).c_str());
         } else {
-            Ev().Debug(c_tag, "error [%s]:errno %d ", SystemName::Shown(ErrorText(error)).c_str(), ErrNo(error));
+            Ev().Debug(c_tag, "error [%s]:errno %d ", ShownText::Of(ErrorText(error)).c_str(), ErrNo(error));
             if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
                 return ctxfail::Text(true, c_op, c_sig, __LINE__,
                                      MakeString("Error reading ImageCopyTag from Index and RFC on Quayhost:%s",
-                                                SystemName::Shown(ErrorText(error)).c_str()));
+                                                ShownText::Of(ErrorText(error)).c_str()));
             Ev().Debug(c_tag, "Tag not found, not an Image Copy job");
             tag.clear();
         }
@@ -116,7 +116,7 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
 
     if (tag.empty()) {
         Ev().Debug(c_tag, "Value for key %s NOT retrived from container %s", c_keyTag,
-                   SystemName::Shown(container).c_str());
+                   ShownText::Of(container).c_str());
     } else {
         SetImageCopyTag(tag);
         if ((GetJobMode() & eJmRestore) && !IsImageCopyBkp())
@@ -128,19 +128,19 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
         error = reader->GetValueForKey(container, c_keyContent, content, readFlags);
         if (!error.IsError()) {
             Priv().m_imageCopyDbContentXml = content;
-            Ev().Debug(c_tag, "Found ImageCopy Content = [%s]", SystemName::Shown(content).c_str());
+            Ev().Debug(c_tag, "Found ImageCopy Content = [%s]", ShownText::Of(content).c_str());
         } else {
             Ev().Debug(c_tag,
                        "ImageCopy OraDatabaseContent download from Index failed. This may affect partial restores "
                        "from Image Copy:%s",
-                       SystemName::Shown(ErrorText(error)).c_str());
+                       ShownText::Of(ErrorText(error)).c_str());
             // Content the job does not hold is no failure; content that could
             // not be read would leave a partial restore without its file list.
             if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
                 return ctxfail::Text(true, c_op, c_sig, __LINE__,
                                      MakeString("ImageCopy OraDatabaseContent download from Index failed. This may "
                                                 "affect partial restores from Image Copy:%s",
-                                                SystemName::Shown(ErrorText(error)).c_str()));
+                                                ShownText::Of(ErrorText(error)).c_str()));
         }
     }
     return TAVError::Success();

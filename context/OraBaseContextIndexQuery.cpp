@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -98,14 +98,13 @@ void OraBaseContext::ApplyIndexItem(const std::string& path, const char* tag)
     lists->AddTablespace(tablespace);
     switch (lists->AddTable(user, table)) {
     case TableBrowseLists::eNewUser:
-        Ev().Debug(tag, "User: %s table %s ", SystemName::Shown(user).c_str(), SystemName::Shown(table).c_str());
+        Ev().Debug(tag, "User: %s table %s ", ShownText::Of(user).c_str(), ShownText::Of(table).c_str());
         break;
     case TableBrowseLists::eAlreadyAdded:
-        Ev().Debug(tag, "skipping table %s from the list as already added ", SystemName::Shown(table).c_str());
+        Ev().Debug(tag, "skipping table %s from the list as already added ", ShownText::Of(table).c_str());
         break;
     case TableBrowseLists::eTableAdded:
-        Ev().Debug(tag, "User: %s Adding table %s to list ", SystemName::Shown(user).c_str(),
-                   SystemName::Shown(table).c_str());
+        Ev().Debug(tag, "User: %s Adding table %s to list ", ShownText::Of(user).c_str(), ShownText::Of(table).c_str());
         break;
     }
 }
@@ -151,15 +150,15 @@ int OraBaseContext::FetchIndexInfoCallBack(FetchIndexInfoResp* batch)
             continue;
         }
         if (IsTablePathFiltered(item.path)) {
-            Ev().DebugLvl(c_callbackTag, 3, "Path %s is filtered from Browse", SystemName::Shown(item.path).c_str());
+            Ev().DebugLvl(c_callbackTag, 3, "Path %s is filtered from Browse", ShownText::Of(item.path).c_str());
             continue;
         }
-        Ev().DebugLvl(c_callbackTag, 3, "idxArchInfo->path = %s , meta size=%d", SystemName::Shown(item.path).c_str(),
+        Ev().DebugLvl(c_callbackTag, 3, "idxArchInfo->path = %s , meta size=%d", ShownText::Of(item.path).c_str(),
                       item.metaData.empty() ? 1 : 0);
         for (const MetaData& meta : item.metaData)
             Ev().DebugLvl(c_callbackTag, 2, "path = %s, id = %d, indexEntity.metaData.begin()->value = %s",
-                          SystemName::Shown(item.path).c_str(), meta.id, SystemName::Shown(meta.value).c_str());
-        Ev().DebugLvl(c_callbackTag, 2, "BrowsePath pSrc [%s]", SystemName::Shown(item.path).c_str());
+                          ShownText::Of(item.path).c_str(), meta.id, ShownText::Of(meta.value).c_str());
+        Ev().DebugLvl(c_callbackTag, 2, "BrowsePath pSrc [%s]", ShownText::Of(item.path).c_str());
         if (item.path.empty()) {
             Ev().Debug(c_callbackTag, "BrowsePath has zero length");
             continue;
@@ -186,7 +185,7 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     std::list<std::string> queries;
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
         const std::string pattern = idxpath::c_tableView + std::string(path) + "/*";
-        Ev().DebugLvl(c_tag, 3, "RP_SOURCE: path = [%s]", SystemName::Shown(pattern).c_str());
+        Ev().DebugLvl(c_tag, 3, "RP_SOURCE: path = [%s]", ShownText::Of(pattern).c_str());
         queries.push_back(pattern);
         queries.push_back(idxpath::Backslashed(pattern));
     }
@@ -200,18 +199,18 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
         return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleSid");
     if (idxpath::HasDependencies(prop.m_oraVersion)) {
         const std::string pattern = idxpath::c_dependencyRoot + prop.m_sid + "/**/*";
-        Ev().DebugLvl(c_tag, 2, "tablespace_pattern = [%s]", SystemName::Shown(pattern).c_str());
+        Ev().DebugLvl(c_tag, 2, "tablespace_pattern = [%s]", ShownText::Of(pattern).c_str());
         queries.push_back(pattern);
         queries.push_back(idxpath::Backslashed(pattern));
     } else {
         ctxlog::Writer(0, c_sig, __LINE__, "tablespace_pattern = [%s] not added as Oracle [%s] not requires",
-                       idxpath::c_dependencyRoot, SystemName::Shown(prop.m_oraVersion).c_str());
+                       idxpath::c_dependencyRoot, ShownText::Of(prop.m_oraVersion).c_str());
     }
 
     m_tableFilterPaths.clear();
     for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
         const std::string filter = idxpath::c_tableView + std::string(path);
-        Ev().DebugLvl(c_tag, 3, "RP_FILTER: path = [%s]", SystemName::Shown(filter).c_str());
+        Ev().DebugLvl(c_tag, 3, "RP_FILTER: path = [%s]", ShownText::Of(filter).c_str());
         m_tableFilterPaths.push_back(filter);
         m_tableFilterPaths.push_back(idxpath::Backslashed(filter));
     }
@@ -227,7 +226,7 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     const uint32_t fendralId = static_cast<uint32_t>(GetFendralId());
     if (lookup->init(host, fendralId, lastSubclientId, static_cast<uint32_t>(fromTime),
                      static_cast<uint32_t>(appType)) != 0) {
-        Ev().Debug(c_tag, "FetchIndexInfo::init(%s,%ld,%u,%ld,%ld) failed ", SystemName::Shown(host).c_str(),
+        Ev().Debug(c_tag, "FetchIndexInfo::init(%s,%ld,%u,%ld,%ld) failed ", ShownText::Of(host).c_str(),
                    static_cast<long>(fendralId), lastSubclientId, static_cast<long>(static_cast<uint32_t>(fromTime)),
                    static_cast<long>(static_cast<uint32_t>(appType)));
         return ctxfail::Text(true, c_op, c_sig, __LINE__,

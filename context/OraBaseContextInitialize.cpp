@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <cstring>
 #include <ctime>
@@ -98,7 +98,7 @@ int OraBaseContext::SetJobModes()
     else
         m_oraObjNameList = c_objListDataBackup;
 
-    Ev().Debug("OraBaseContext::setJobModes", "m_oraObjNameList = [%s]", SystemName::Shown(m_oraObjNameList).c_str());
+    Ev().Debug("OraBaseContext::setJobModes", "m_oraObjNameList = [%s]", ShownText::Of(m_oraObjNameList).c_str());
 
     if (GetJobMode() & eJmSnapClone) {
         m_oraObjNameList.clear();
@@ -123,7 +123,7 @@ int OraBaseContext::ReadClientHooks()
         RemoveJobMode(eJmIndexBrowse);
         Ev().Debug("OraBaseContext::ReadClientHooks",
                    "Registry key sSKIPBACKUPBROWSE is set to [%s]. Updating m_oraObjNameList to [%s]",
-                   SystemName::Shown(value).c_str(), SystemName::Shown(m_oraObjNameList).c_str());
+                   ShownText::Of(value).c_str(), ShownText::Of(m_oraObjNameList).c_str());
     }
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -150,7 +150,7 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
     MirrorlaneReplication adapter;
     const int answer = adapter.getSiteReplication(request, replies, errorText, nullptr);
     if (answer != 0 || replies.empty()) {
-        Ev().Debug(tag, "Failed to get site replication info %s for task id %d", SystemName::Shown(errorText).c_str(),
+        Ev().Debug(tag, "Failed to get site replication info %s for task id %d", ShownText::Of(errorText).c_str(),
                    static_cast<int>(taskId));
         return answer != 0 ? c_syncQueryFailed : -1;
     }

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <cstdio>
 #include <utility>
@@ -115,10 +115,10 @@ int OraBaseContext::SetCopyForNFSObjStoreEngine()
     std::snprintf(name, sizeof(name), c_copyIdFormat, GetJobId());
     const int64_t copyPrec = m_copyPrec;
     if (KYPlatformInfo().setNumber(c_copyIdSection, name, static_cast<uint64_t>(copyPrec)) == 0) {
-        Ev().Error(c_tagSetCopy, "Setting [%s]=[%d] key in Quayhost registry failed", SystemName::Shown(name).c_str(),
+        Ev().Error(c_tagSetCopy, "Setting [%s]=[%d] key in Quayhost registry failed", ShownText::Of(name).c_str(),
                    m_copyPrec);
         return -1;
     }
-    Ev().DebugLvl(c_tagSetCopy, 0, "<%s>:<%d> set for ObjStoreEngine", SystemName::Shown(name).c_str(), m_copyPrec);
+    Ev().DebugLvl(c_tagSetCopy, 0, "<%s>:<%d> set for ObjStoreEngine", ShownText::Of(name).c_str(), m_copyPrec);
     return 0;
 }

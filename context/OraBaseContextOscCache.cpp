@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -141,7 +141,7 @@ int OraBaseContext::PopulateOSCSubclient()
                               Req::c_instanceCheck);
     std::string input;
     request.serialize(input);
-    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", SystemName::Shown(input).c_str());
+    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", ShownText::Of(input).c_str());
 
     App_ExecuteSP procedure;
     std::string output;
@@ -151,11 +151,11 @@ int OraBaseContext::PopulateOSCSubclient()
                        answer);
         return -1;
     }
-    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", SystemName::Shown(output).c_str());
+    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", ShownText::Of(output).c_str());
     Resp response;
     if (response.unserialize(output) != 0) {
         ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]",
-                       SystemName::Shown(output).c_str());
+                       ShownText::Of(output).c_str());
         return -1;
     }
     const CNMessageList* entries = static_cast<const Resp&>(response).getlistobject(

@@ -5,7 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -37,10 +37,10 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
     std::vector<OracleRstRenameInfo>& renames = *Priv().m_renameInfoList;
     typedef TMMsg::OracleObjectRenameInfo M;
     for (const std::string& text : texts) {
-        ctxlog::Writer(6, sig, __LINE__, "PDB Clone XML str = [%s]", SystemName::Shown(text).c_str());
+        ctxlog::Writer(6, sig, __LINE__, "PDB Clone XML str = [%s]", ShownText::Of(text).c_str());
         M message;
         if (message.unserialize(text) != 0) {
-            ctxlog::Writer(0, sig, __LINE__, "Failed to unserialize string [%s]", SystemName::Shown(text).c_str());
+            ctxlog::Writer(0, sig, __LINE__, "Failed to unserialize string [%s]", ShownText::Of(text).c_str());
             return ctxfail::Text(true, op, sig, __LINE__,
                                  MakeString("Failed to unserialize PDB clone restore task  option."));
         }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/MakeString.h"
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"
@@ -106,7 +107,7 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
         Ev().Debug(tag, "Fetch value for key [%s] failed. May be first job on client", c_syncSwitchName);
         syncSwitch.clear();
     }
-    Ev().DebugLvl(tag, 3, "key=[%s]", SystemName::Shown(syncSwitch).c_str());
+    Ev().DebugLvl(tag, 3, "key=[%s]", ShownText::Of(syncSwitch).c_str());
     if (!syncSwitch.empty() && syncSwitch != "y" && syncSwitch != "Y")
         return TAVError::Success();
 
@@ -126,8 +127,7 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
     if (server.fetchRegKeys(static_cast<uint32_t>(GetAppType()), GetJobId(), request) != 0)
         return ctxfail::Text(true, op, sig, __LINE__, MakeString("Fetching registry keys from Varnhub failed"));
 
-    Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section",
-                  SystemName::Shown(m_regSectionName).c_str());
+    Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section", ShownText::Of(m_regSectionName).c_str());
     const CNMessageList* answer = static_cast<const List&>(request).getlistobject(
         List::c_keysField, List::c_keysTag, List::c_classCheck, List::c_keysCheck);
     if (answer) {
@@ -139,23 +139,22 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
             const std::string value =
                 entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck, Key::c_valueCheck);
             if (!AskedFor(name)) {
-                Ev().Error(tag, c_refusedName, SystemName::Shown(name, c_printedNameMax).c_str());
+                Ev().Error(tag, c_refusedName, ShownText::Of(name, c_printedNameMax).c_str());
                 continue;
             }
             if (SystemName::HoldsControl(value)) {
-                Ev().Error(tag, c_refusedControl, SystemName::Shown(name).c_str());
+                Ev().Error(tag, c_refusedControl, ShownText::Of(name).c_str());
                 continue;
             }
             const size_t longest = ValueBuffer(name) - 1;
             if (value.size() > longest) {
-                Ev().Error(tag, c_refusedLength, SystemName::Shown(name).c_str(), longest);
+                Ev().Error(tag, c_refusedLength, ShownText::Of(name).c_str(), longest);
                 continue;
             }
-            Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", SystemName::Shown(name).c_str(),
-                          SystemName::Shown(value).c_str());
+            Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", ShownText::Of(name).c_str(), ShownText::Of(value).c_str());
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
-                Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", SystemName::Shown(name).c_str(),
-                           SystemName::Shown(value).c_str());
+                Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", ShownText::Of(name).c_str(),
+                           ShownText::Of(value).c_str());
         }
     }
 

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <vector>
 
@@ -60,8 +60,8 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     }
     m_lastArchFileName = chosen->m_name;
     m_restartMode = true;
-    Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu",
-               SystemName::Shown(chosen->m_name).c_str(), static_cast<unsigned long>(chosen->m_fileType));
+    Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu", ShownText::Of(chosen->m_name).c_str(),
+               static_cast<unsigned long>(chosen->m_fileType));
     if (chosen->m_fileType != static_cast<uint64_t>(archtype::c_data))
         return TAVError::Success();
 
@@ -87,7 +87,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
             Ev().Debug(tag,
                        "Valid data Archive file [%s] detected on another subclient %d since the current job went to "
                        "pending. So, restarting the job from begining",
-                       SystemName::Shown(file.m_name).c_str(), file.m_subclientId);
+                       ShownText::Of(file.m_name).c_str(), file.m_subclientId);
             m_restartMode = false;
             m_lastArchFileName.clear();
             break;

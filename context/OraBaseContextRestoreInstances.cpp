@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <strings.h>
 
@@ -98,18 +98,18 @@ TAVError OraBaseContext::FindRestoreInstances()
         Ev().Debug(c_tag, "No destination InstanceId in TaskMgr.");
         std::string name;
         if (!m_instance || m_instance->getInstanceName(name, nullptr) != 0) {
-            Ev().Debug(c_tag, "tmpInstName = %s", SystemName::Shown(name).c_str());
+            Ev().Debug(c_tag, "tmpInstName = %s", ShownText::Of(name).c_str());
             return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("Error getting instance name from Varnhub"));
         }
-        Ev().Debug(c_tag, "Got instanceName =%s", SystemName::Shown(name).c_str());
-        Ev().DebugLvl(c_tag, 6, "instance=%s clientId= %u appType=%d", SystemName::Shown(name).c_str(), GetClientId(),
+        Ev().Debug(c_tag, "Got instanceName =%s", ShownText::Of(name).c_str());
+        Ev().DebugLvl(c_tag, 6, "instance=%s clientId= %u appType=%d", ShownText::Of(name).c_str(), GetClientId(),
                       GetAppType());
         int64_t found = 0;
         InstanceByName lookup;
         if (lookup.getInstanceId(static_cast<unsigned long long>(m_dstClientId), GetAppType(), name, found, nullptr) <=
             0) {
             Ev().Debug(c_tag, "Unable to get Instance Id for %s instance with clientId=%lu",
-                       SystemName::Shown(name).c_str(), static_cast<unsigned long>(m_dstClientId));
+                       ShownText::Of(name).c_str(), static_cast<unsigned long>(m_dstClientId));
             return ctxfail::Text(
                 true, c_op, c_sig, __LINE__,
                 MakeString("Error getting instance Id for selected instance name on destination client"));
@@ -188,7 +188,7 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
     if (!cross)
         return TAVError::Success();
     ctxlog::Writer(1, c_sig, __LINE__, "Cross Instance restore srcInstance [%s] Destination instance [%s]",
-                   SystemName::Shown(source).c_str(), SystemName::Shown(destination).c_str());
+                   ShownText::Of(source).c_str(), ShownText::Of(destination).c_str());
     SetCrossInstanceRestore(true);
     AddJobMode(eJmListing);
     RemoveJobMode(eJmListObjects);

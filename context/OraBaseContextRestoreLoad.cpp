@@ -1,6 +1,6 @@
-#include "common/SystemName.h"
-#include "context/ContextNumbers.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
+#include "context/ContextNumbers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -105,8 +105,8 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     m_vhHostName = vhHost;
     Ev().DebugLvl(c_tag, 3,
                   "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
-                  SystemName::Shown(m_clientName).c_str(), SystemName::Shown(m_clientHostName).c_str(),
-                  SystemName::Shown(m_clientHostnameMangled).c_str(), SystemName::Shown(m_vhHostName).c_str());
+                  ShownText::Of(m_clientName).c_str(), ShownText::Of(m_clientHostName).c_str(),
+                  ShownText::Of(m_clientHostnameMangled).c_str(), ShownText::Of(m_vhHostName).c_str());
 
     bool syncAllowed = false;
     TAVError err = CheckSyncRestoreAllowed(syncAllowed);

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <string>
 
@@ -141,7 +141,7 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     }
 
     m_rmanNoCatalog = false;
-    Ev().Debug(c_tag, " Catalog User = [%s] Service = [%s]", SystemName::Shown(prop.m_catalogUser).c_str(),
-               SystemName::Shown(prop.m_catalogService).c_str());
+    Ev().Debug(c_tag, " Catalog User = [%s] Service = [%s]", ShownText::Of(prop.m_catalogUser).c_str(),
+               ShownText::Of(prop.m_catalogService).c_str());
     return TAVError::Success();
 }

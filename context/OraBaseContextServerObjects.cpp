@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <cstring>
 
@@ -80,12 +80,12 @@ TAVError OraBaseContext::ResolveClientName()
         ReplaceClient(new KYClient(m_clientName, false, 0));
         if (m_client->lookup(nullptr) != 0)
             return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("client=%s lookup failed.", SystemName::Shown(m_clientName).c_str()));
+                                 MakeString("client=%s lookup failed.", ShownText::Of(m_clientName).c_str()));
         m_client->getNetworkHostname(m_clientHostName, nullptr);
         if (m_clientHostName.empty())
-            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("HostName for the client=%s could not be retrieved.",
-                                            SystemName::Shown(m_clientName).c_str()));
+            return ctxfail::Text(
+                true, "ResolveClientName", sig, __LINE__,
+                MakeString("HostName for the client=%s could not be retrieved.", ShownText::Of(m_clientName).c_str()));
     }
     return TAVError::Success();
 }
@@ -174,8 +174,8 @@ TAVError OraBaseContext::InitAppMgrForBackup()
 
     Ev().DebugLvl(tag, 3,
                   "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
-                  SystemName::Shown(m_clientName).c_str(), SystemName::Shown(m_clientHostName).c_str(),
-                  SystemName::Shown(m_clientHostnameMangled).c_str(), SystemName::Shown(m_vhHostName).c_str());
+                  ShownText::Of(m_clientName).c_str(), ShownText::Of(m_clientHostName).c_str(),
+                  ShownText::Of(m_clientHostnameMangled).c_str(), ShownText::Of(m_vhHostName).c_str());
     return TAVError::Success();
 }
 

@@ -8,6 +8,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
@@ -70,7 +71,7 @@ bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::s
     if (homeOwner.empty()) {
         const CXqError error = OracleHomeOwner::Find(event, serverExecutable, homeOwner);
         if (error.IsError()) {
-            refusal = "the owner of the clone's Oracle home is not known: " + SystemName::Shown(error.AsString());
+            refusal = "the owner of the clone's Oracle home is not known: " + ShownText::Of(error.AsString());
             return false;
         }
     }
@@ -78,7 +79,7 @@ bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::s
     return acting.Take(homeOwner, refusal) && NamedPath::Read(path, c_maxRebalanceFile, content, refusal);
 }
 
-std::string Shown(const std::string& name) { return SystemName::Shown(name); }
+std::string Shown(const std::string& name) { return ShownText::Of(name); }
 
 }  // namespace
 
@@ -124,7 +125,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (clone.m_oraOSUser.empty()) {
         const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
-            ctxlog::Writer(-1, c_sig, __LINE__, "%s", SystemName::Shown(err.AsString()).c_str());
+            ctxlog::Writer(-1, c_sig, __LINE__, "%s", ShownText::Of(err.AsString()).c_str());
             return Failure(__LINE__, MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
         clone.m_oraOSUser = homeOwner;

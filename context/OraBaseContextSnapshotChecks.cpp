@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <string>
 #include <utility>
@@ -43,7 +43,7 @@ TAVError OraBaseContext::CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_
         Ev().DebugLvl(tag, 3,
                       "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
                       "snapjob %d copy precedence %d flags %d",
-                      entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                      entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
                       entry.m_snapCopy, entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
         if (entry.m_snapCopy == head.m_snapCopy && entry.m_jobId == head.m_jobId &&
             (entry.m_flags & archtype::c_flagBlockLevelCopy)) {
@@ -66,7 +66,7 @@ TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& quer
         Ev().DebugLvl(tag, 6,
                       "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
                       "snapjob %d copy precedence %d flags %d copyid %d",
-                      entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                      entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
                       entry.m_snapCopy, entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
         int32_t copyId = entry.m_copyId;
         const int answer = link.getParentIndexAfidForChildAFid(entry.m_archFileId, copyId, text, 0, indexArchFileId,

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -310,7 +310,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             Ev().DebugLvl(c_tag, 0,
                           "Detected Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data "
                           "= %d, snap copy = %d, Org SnapJob = %d CopyId = %d",
-                          entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
+                          entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
                           entry.m_snapCopy, entry.m_sourceSnapJob, entry.m_copyId);
 
         const ArchFileListByTimeElement_t first = files[0];
@@ -325,7 +325,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
                 if (fetched.IsError()) {
                     Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
-                               SystemName::Shown(fetched.AsString()).c_str());
+                               ShownText::Of(fetched.AsString()).c_str());
                     return JobInfoUnread(__LINE__, first.m_jobId);
                 } else if (jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                             JobManager::JobInfo::c_flagsCheck) &
@@ -342,7 +342,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             }
             if (!skip) {
                 Ev().Debug(c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
-                           first.m_archFileId, SystemName::Shown(first.m_name).c_str(), first.m_jobId);
+                           first.m_archFileId, ShownText::Of(first.m_name).c_str(), first.m_jobId);
                 if (m_revert || run.clone)
                     run.chosenCopyId = first.m_copyId;
                 return RecordSnapCandidate(query, list, run);
@@ -351,7 +351,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
             if (fetched.IsError()) {
                 Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
-                           SystemName::Shown(fetched.AsString()).c_str());
+                           ShownText::Of(fetched.AsString()).c_str());
                 return JobInfoUnread(__LINE__, first.m_jobId);
             }
             const int64_t flags = jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
@@ -524,7 +524,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
                                      m_regSectionName.c_str()) == 0) {
                 ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]",
-                               SystemName::Shown(value).c_str());
+                               ShownText::Of(value).c_str());
                 useCopyPrec = value[0] == 'y' || value[0] == 'Y';
                 ctxlog::Writer(0, c_sig, __LINE__, "%s",
                                useCopyPrec ? "Using CopyPrec given for Log Query"
@@ -579,13 +579,13 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 Ev().Debug(c_tag,
                            "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
                            "jobid = %d",
-                           entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId);
+                           entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId);
                 continue;
             }
             Ev().Debug(c_tag,
                        "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
                        "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
-                       entry.m_archFileId, SystemName::Shown(entry.m_name).c_str(), entry.m_jobId, previousJobId,
+                       entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, previousJobId,
                        entry.m_snapData, entry.m_snapCopy, entry.m_sourceSnapJob);
             if (m_snapshotKind == 0) {
                 if (entry.m_snapData != 0) {
@@ -668,13 +668,13 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
     ctxlog::Writer(3, sig, __LINE__, "Before reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 7)
         for (const ArchFileListByTimeElement_t& e : files)
-            ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, SystemName::Shown(e.m_name).c_str(), e.m_jobId,
+            ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, ShownText::Of(e.m_name).c_str(), e.m_jobId,
                            e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
     archorder::NewestJobFirst(files);
     ctxlog::Writer(3, sig, __LINE__, "After reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
         for (const ArchFileListByTimeElement_t& e : files)
-            ctxlog::Writer(3, sig, __LINE__, format, e.m_archFileId, SystemName::Shown(e.m_name).c_str(), e.m_jobId,
+            ctxlog::Writer(3, sig, __LINE__, format, e.m_archFileId, ShownText::Of(e.m_name).c_str(), e.m_jobId,
                            e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
     return 0;
 }

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "context/OraBaseContext.h"
+#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -161,7 +161,7 @@ TAVError OraBaseContext::GetBrowsePath()
     CNMessageList* paths =
         request.getlistobject(Req::c_pathsField, Req::c_pathsTag, Req::c_classCheck, Req::c_pathsCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
-        Ev().DebugLvl(c_tag, 3, "RP_SOURCE:[%s]", SystemName::Shown(path).c_str());
+        Ev().DebugLvl(c_tag, 3, "RP_SOURCE:[%s]", ShownText::Of(path).c_str());
         const std::string forward = std::string(idxpath::c_tableView) + path;
         const std::string backward = idxpath::Backslashed(forward);
         const std::string parent = backward.substr(0, backward.rfind('\\'));
@@ -188,14 +188,13 @@ TAVError OraBaseContext::GetBrowsePath()
         AddPath(*paths, everything);
         AddPath(*paths, idxpath::Slashed(everything));
     } else {
-        ctxlog::Writer(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]",
-                       SystemName::Shown(version).c_str());
+        ctxlog::Writer(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]", ShownText::Of(version).c_str());
     }
 
     CNMessageList* filters =
         request.getlistobject(Req::c_filtersField, Req::c_filtersTag, Req::c_classCheck, Req::c_filtersCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
-        Ev().DebugLvl(c_tag, 3, "RP_FILTER:[%s]", SystemName::Shown(path).c_str());
+        Ev().DebugLvl(c_tag, 3, "RP_FILTER:[%s]", ShownText::Of(path).c_str());
         AddPath(*filters, path);
         AddPath(*filters, idxpath::Backslashed(path));
     }
@@ -271,7 +270,7 @@ TAVError OraBaseContext::GetBrowsePath()
         std::string xml;
         if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
             responses.serialize(xml);
-            ctxlog::Writer(9, c_sig, __LINE__, "response brXml %s", SystemName::Shown(xml).c_str());
+            ctxlog::Writer(9, c_sig, __LINE__, "response brXml %s", ShownText::Of(xml).c_str());
         }
         if (ReadTblBrowseResult(&responses) != 0) {
             if (xml.empty())
@@ -279,7 +278,7 @@ TAVError OraBaseContext::GetBrowsePath()
             return Failure(__LINE__,
                            MakeString("Browsing Index data for list of tables selected resulted in incomplete "
                                       "response:[%s]",
-                                      SystemName::Shown(xml).c_str()));
+                                      ShownText::Of(xml).c_str()));
         }
     } else {
         typedef Indexing::BrowseRequestV1 V1;
@@ -299,12 +298,12 @@ TAVError OraBaseContext::GetBrowsePath()
             int64_t releaseId = 0;
             if (dataMover.getReleaseId(releaseId) != 0)
                 return Failure(__LINE__, MakeString("Error identifying release version of Quayhost [%s]",
-                                                    SystemName::Shown(clientName).c_str()));
+                                                    ShownText::Of(clientName).c_str()));
         }
         const CNMessageList* cycles =
             v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
-        Ev().Debug(c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", SystemName::Shown(host).c_str(),
-                   SystemName::Shown(subclient).c_str(), static_cast<int>(lastSubclientId));
+        Ev().Debug(c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", ShownText::Of(host).c_str(),
+                   ShownText::Of(subclient).c_str(), static_cast<int>(lastSubclientId));
         Ev().Debug(c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
         TAVError err = FetchInfoFromIndexQuery(host, lastSubclientId);
         if (err.IsError())
@@ -320,11 +319,11 @@ void OraBaseContext::UnescapeTableNames()
     int position = 0;
     for (TableInfo& info : m_tableRestoreOptions->m_tables) {
         info.m_tableNames = Unescaped(info.m_tableNames);
-        Ev().Debug(c_tag, "ind=%d User=%s TblList=%s", position++, SystemName::Shown(info.m_userName).c_str(),
-                   SystemName::Shown(info.m_tableNames).c_str());
+        Ev().Debug(c_tag, "ind=%d User=%s TblList=%s", position++, ShownText::Of(info.m_userName).c_str(),
+                   ShownText::Of(info.m_tableNames).c_str());
     }
     for (const std::string& tablespace : m_tableRestoreOptions->m_tablespaces)
-        Ev().Debug(c_tag, " TblSpaceName %s", SystemName::Shown(tablespace).c_str());
+        Ev().Debug(c_tag, " TblSpaceName %s", ShownText::Of(tablespace).c_str());
 }
 
 int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* responses)
@@ -338,7 +337,7 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
     if (m_rstTask) {
         for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
             const std::string filter = std::string(idxpath::c_tableView) + path;
-            Ev().DebugLvl(c_readTag, 3, "RP_FILTER: path = [%s]", SystemName::Shown(filter).c_str());
+            Ev().DebugLvl(c_readTag, 3, "RP_FILTER: path = [%s]", ShownText::Of(filter).c_str());
             m_tableFilterPaths.push_back(filter);
             m_tableFilterPaths.push_back(idxpath::Backslashed(filter));
         }
@@ -373,15 +372,14 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
                 if (path.empty())
                     continue;
                 if (IsTablePathFiltered(path)) {
-                    Ev().DebugLvl(c_readTag, 3, "Path %s is filtered from Browse", SystemName::Shown(path).c_str());
+                    Ev().DebugLvl(c_readTag, 3, "Path %s is filtered from Browse", ShownText::Of(path).c_str());
                     continue;
                 }
-                Ev().DebugLvl(c_readTag, 2, "BrowsePath pSrc [%s]", SystemName::Shown(path).c_str());
+                Ev().DebugLvl(c_readTag, 2, "BrowsePath pSrc [%s]", ShownText::Of(path).c_str());
                 if (!idxpath::IsDependencyPath(path)) {
                     browseablePath_t browsable;
                     IdxUtil::populateBrowsablePath(browsable, item);
-                    Ev().DebugLvl(c_readTag, 3, "Tbl Dep List:[%s]",
-                                  SystemName::Shown(browsable.dependencyList).c_str());
+                    Ev().DebugLvl(c_readTag, 3, "Tbl Dep List:[%s]", ShownText::Of(browsable.dependencyList).c_str());
                 }
                 ApplyIndexItem(path, c_readTag);
             }

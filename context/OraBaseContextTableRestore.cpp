@@ -15,7 +15,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
@@ -111,7 +111,7 @@ TAVError AuxUnread(int line, const char* record, const char* what)
 }
 
 // A name or path of the server or the restore task for a log line or a failure text.
-std::string Shown(const std::string& name) { return SystemName::Shown(name); }
+std::string Shown(const std::string& name) { return ShownText::Of(name); }
 
 // Copies a text into a fixed buffer of the record; false when it does not fit.
 template <size_t N>
@@ -151,7 +151,7 @@ bool CopyingUser(const OracleProp_t& record, OracleInstance& instance, EvEvent* 
     }
     const CXqError error = OracleHomeOwner::Find(event, home + c_serverExecutableLeaf, user);
     if (error.IsError()) {
-        refusal = std::string(c_noOracleUser) + ": " + SystemName::Shown(error.AsString());
+        refusal = std::string(c_noOracleUser) + ": " + ShownText::Of(error.AsString());
         return false;
     }
     return true;
@@ -495,7 +495,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         options.m_auxPfile = pfile;
         options.m_auxClientId = GetClientId();
         Ev().Debug(c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s",
-                   SystemName::Shown(sid).c_str(), Shown(pfile).c_str(), Shown(m_oraProp->m_oracleHome).c_str());
+                   ShownText::Of(sid).c_str(), Shown(pfile).c_str(), Shown(m_oraProp->m_oracleHome).c_str());
         options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
         options.m_auxConnectPassword.clear();
         options.m_auxConnectMachine.clear();

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "common/host/HostUsers.h"
 #include "tav/TavDBAgentsCommonUtils.h"
@@ -26,7 +26,7 @@ CXqError Refused(int line, int error, const std::string& text)
 CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::string& owner)
 {
     owner.clear();
-    const std::string shown = SystemName::Shown(path);
+    const std::string shown = ShownText::Of(path);
     std::string refusal;
     if (!NamedPath::IsConfined(path, refusal))
         return Refused(__LINE__, EINVAL, "No file of an Oracle home: " + refusal);

@@ -1,5 +1,5 @@
 #include "contexts/DctmContext.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 
 #include <cstring>
 
@@ -234,7 +234,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
         return;
     }
     Ev().Debug(tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
-               SystemName::Shown(dbName).c_str());
+               ShownText::Of(dbName).c_str());
     InstanceByName byName;
     int64_t oracleInstanceId = 0;
     const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,

@@ -1,5 +1,5 @@
 #include "contexts/KyOracleUtil.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +39,7 @@ bool VMNameFits(const std::string& vmName, EvEvent& ev, const char* tag)
     ev.Error(tag,
              "Virtual machine name [%s] is empty or holds a blank, a quote, a backslash or a control character; the "
              "option line stays as it is",
-             SystemName::Shown(vmName).c_str());
+             ShownText::Of(vmName).c_str());
     return false;
 }
 

@@ -1,5 +1,5 @@
 #include "contexts/OnDemandContext.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 
 #include <cerrno>
 #include <climits>
@@ -77,7 +77,7 @@ TAVError OnDemandContext::GetScriptsForODInstances()
             Ev().Debug("OnDemandContext::GetScriptsForODInstances",
                        "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
                        "for script",
-                       SystemName::Shown(line).c_str());
+                       ShownText::Of(line).c_str());
             continue;
         }
         m_instanceScripts.push_back(InstScript{line.substr(0, separator), line.substr(separator + 1)});
@@ -121,12 +121,12 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s",
-                       SystemName::Shown(wanted.m_instanceName).c_str(), SystemName::Shown(wanted.m_script).c_str());
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s", ShownText::Of(wanted.m_instanceName).c_str(),
+                       ShownText::Of(wanted.m_script).c_str());
             TAVError err = LoadInstanceProp(static_cast<unsigned long long>(id));
             if (err.IsError()) {
                 Ev().Debug(tag, "Loading properties for instance %s with id %ld failed",
-                           SystemName::Shown(wanted.m_instanceName).c_str(), static_cast<long>(id));
+                           ShownText::Of(wanted.m_instanceName).c_str(), static_cast<long>(id));
                 return TAVError(err, false);
             }
             m_instanceRecords.push_back(

@@ -1,5 +1,5 @@
 #include "contexts/OnDemandContextRAC.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 
 #include <cstring>
 #include <new>
@@ -102,7 +102,7 @@ TAVError OnDemandContextRAC::GetScriptsForODInstances()
             Ev().Debug("OnDemandContextRAC::GetScriptsForODInstances",
                        "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
                        "for script",
-                       SystemName::Shown(line).c_str());
+                       ShownText::Of(line).c_str());
             continue;
         }
         std::string script = line.substr(separator + 1);
@@ -156,8 +156,8 @@ TAVError OnDemandContextRAC::LoadInstance()
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s",
-                       SystemName::Shown(wanted.m_instanceName).c_str(), SystemName::Shown(wanted.m_script).c_str());
+            Ev().Debug(tag, "Loading instance %s properties. Script=%s", ShownText::Of(wanted.m_instanceName).c_str(),
+                       ShownText::Of(wanted.m_script).c_str());
             LoadLocalNodeOf(id);
             m_instanceRecords.push_back(
                 MakeOraQInstanceInfo(*m_oraProp, GetClientHostName(), id, wanted.m_script, IsRmanNoCatalog()));

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "contexts/OracleContext.h"
+#include "common/ShownText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -174,14 +174,14 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
                 result =
                     ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                     MakeString("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
-                                               SystemName::Shown(prop.m_sid).c_str()));
+                                               ShownText::Of(prop.m_sid).c_str()));
                 break;
             }
             prop.m_oracleHome = home;
             std::string owner;
             const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
             if (ownerError.IsError()) {
-                ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", SystemName::Shown(ownerError.AsString()).c_str());
+                ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", ShownText::Of(ownerError.AsString()).c_str());
                 result =
                     ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                     MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
@@ -234,11 +234,11 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
         Ev().Debug(c_loadTag,
                    "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
                    "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
-                   SystemName::Shown(prop.m_oracleHome).c_str(), SystemName::Shown(prop.m_sid).c_str(),
-                   SystemName::Shown(prop.m_oraOSUser).c_str(), SystemName::Shown(prop.m_connectUser).c_str(),
-                   SystemName::Shown(prop.m_connectService).c_str(), SystemName::Shown(prop.m_tnsAdmin).c_str(),
-                   SystemName::Shown(prop.m_oraVersion).c_str(), SystemName::Shown(prop.m_uniqueDbName).c_str(),
-                   SystemName::Shown(prop.m_sbtLibName).c_str(), wallet ? "true" : "false", GetBackupUserRole());
+                   ShownText::Of(prop.m_oracleHome).c_str(), ShownText::Of(prop.m_sid).c_str(),
+                   ShownText::Of(prop.m_oraOSUser).c_str(), ShownText::Of(prop.m_connectUser).c_str(),
+                   ShownText::Of(prop.m_connectService).c_str(), ShownText::Of(prop.m_tnsAdmin).c_str(),
+                   ShownText::Of(prop.m_oraVersion).c_str(), ShownText::Of(prop.m_uniqueDbName).c_str(),
+                   ShownText::Of(prop.m_sbtLibName).c_str(), wallet ? "true" : "false", GetBackupUserRole());
 
         result = LoadRmanCatalogProp();
         if (result.IsError())
@@ -266,14 +266,14 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     // server executable.
     if (prop.m_oracleHome.empty() || prop.m_oracleHome[0] != '/') {
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       SystemName::Shown(path).c_str(), "ORACLE_HOME is not an absolute path");
+                       ShownText::Of(path).c_str(), "ORACLE_HOME is not an absolute path");
         return -1;
     }
     std::string owner;
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), path, owner);
     if (ownerError.IsError()) {
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       SystemName::Shown(path).c_str(), SystemName::Shown(ownerError.AsString()).c_str());
+                       ShownText::Of(path).c_str(), ShownText::Of(ownerError.AsString()).c_str());
         return -1;
     }
     prop.m_oraOSUser = owner;
@@ -288,6 +288,6 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
         instance->setOracleUser(owner);
     else
         ctxlog::Writer(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back",
-                       SystemName::Shown(name).c_str(), SystemName::Shown(owner).c_str());
+                       ShownText::Of(name).c_str(), ShownText::Of(owner).c_str());
     return 0;
 }

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "contexts/RacContext.h"
+#include "common/ShownText.h"
 
 #include <new>
 #include <string>
@@ -159,7 +159,7 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
 
     char value[1024] = {0};
     if (GetRegistryItemValue(c_scanConnectKey, value, sizeof value, nullptr, true, nullptr) == 0) {
-        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, SystemName::Shown(value).c_str());
+        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, ShownText::Of(value).c_str());
         if (value[0] == 'N' || value[0] == 'n')
             m_validateDBProps = true;
     }

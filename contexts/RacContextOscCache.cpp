@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "contexts/RacContext.h"
+#include "common/ShownText.h"
 
 #include <cctype>
 #include <cstring>
@@ -175,8 +175,8 @@ int RacContext::PopulateContextFromOSCBackupCache()
         // Logged from the cache: reading the node's host name here would load
         // its client names and change what the local-node test compares.
         ctxlog::Writer(0, c_sigFromCache, __LINE__, "RAC Instance[%d] ClientHostNameMangled [%s] sid [%s]",
-                       static_cast<int>(i + 1), SystemName::Shown(cachedHost).c_str(),
-                       SystemName::Shown(info.m_instanceName).c_str());
+                       static_cast<int>(i + 1), ShownText::Of(cachedHost).c_str(),
+                       ShownText::Of(info.m_instanceName).c_str());
 
         if (localClient.empty() || FXString::CompareNoCase(localClient, node.GetClientName()) != 0)
             continue;
@@ -184,7 +184,7 @@ int RacContext::PopulateContextFromOSCBackupCache()
         if (!IsHostNameText(host)) {
             ctxlog::Writer(-1, c_sigFromCache, __LINE__,
                            "Host name of RAC instance [%s] is no host name; the cached script keeps its -mhn",
-                           SystemName::Shown(info.m_instanceName).c_str());
+                           ShownText::Of(info.m_instanceName).c_str());
         } else {
             const std::string commandLine = Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag,
                                                  Cache::c_classCheck, Cache::c_commandLineCheck);

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "contexts/RacResourceUtil.h"
+#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -122,7 +122,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         if (!util.CanInstanceBackup(status) || streams == 0) {
             if (streams != 0)
                 Ev().Debug(tag, "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
-                           SystemName::Shown(info.m_instanceName).c_str(), util.GetStatusString(status).c_str());
+                           ShownText::Of(info.m_instanceName).c_str(), util.GetStatusString(status).c_str());
             continue;
         }
         if (checkDataMover) {
@@ -206,7 +206,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
             firstRole = role;
         } else if (!role.empty() && role != firstRole) {
             Ev().Debug(tag, "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s",
-                       SystemName::Shown(role).c_str(), SystemName::Shown(firstRole).c_str());
+                       ShownText::Of(role).c_str(), ShownText::Of(firstRole).c_str());
             mixedRoles = true;
             break;
         }
@@ -233,8 +233,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
             } else if (primary) {
                 (node.*phase.setStreams)(0);
                 Ev().Debug(tag, "Unselect instance for Backup instance: %s, client : %s",
-                           SystemName::Shown(info.m_instanceName).c_str(),
-                           SystemName::Shown(node.GetClientName()).c_str());
+                           ShownText::Of(info.m_instanceName).c_str(), ShownText::Of(node.GetClientName()).c_str());
             }
         }
     }

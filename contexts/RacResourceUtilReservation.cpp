@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "appmgr/App_ExecuteSP.h"
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "msg/JobManager/AddOracleRACStreamInfoReq.h"
 #include "msg/JobManager/AddOracleRACStreamInfoResp.h"
@@ -77,7 +77,7 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
         Ev().Debug(tag, "AddOracleRACStreamInfoReq::serialize failed");
         return -1;
     }
-    Ev().Debug(tag, "inXml=[%s]", SystemName::Shown(requestText).c_str());
+    Ev().Debug(tag, "inXml=[%s]", ShownText::Of(requestText).c_str());
     std::string answer;
     App_ExecuteSP procedure;
     if (procedure.executeStoredProcedure(c_reserveProcedure, requestText, answer) != 0) {

@@ -4,7 +4,7 @@
 #include <new>
 #include <string>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 
 namespace {
 
@@ -263,7 +263,7 @@ void OraJobObject::setOraBackupParameters(char* text)
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
-        m_event->Debug(tag, "Backup completion time and next change [%s]", SystemName::Shown(text).c_str());
+        m_event->Debug(tag, "Backup completion time and next change [%s]", ShownText::Of(text).c_str());
         m_jobObjectB->setOraBackupParameters(text);
     } else {
         m_event->Debug(tag, "setOraBackupParameters() can not be called for not backup mode");
@@ -358,7 +358,7 @@ int32_t OraJobObject::SetBkpInstStatus(const std::vector<oracleBkpInstance>& ins
     const oracleBkpInstance& first = instances.front();
     if (first.kind == c_activeFileKind || first.kind == c_activeFileKindToo) {
         m_jobObjectB->setRCID(0);
-        m_event->Debug(tag, "setActiveFile(%s", SystemName::Shown(first.text).c_str());
+        m_event->Debug(tag, "setActiveFile(%s", ShownText::Of(first.text).c_str());
         m_jobObjectB->setActiveFile(first.text.c_str());
     } else {
         m_jobObjectB->sendMultiOracleDone(instances, 0, nullptr);

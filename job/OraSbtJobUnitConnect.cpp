@@ -1,9 +1,10 @@
+#include "job/OraSbtJobUnit.h"
+
 #include <cstdio>
 #include <string>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "info/HostNames.h"
-#include "job/OraSbtJobUnit.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"
 
@@ -51,12 +52,12 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
             m_connected = true;
             return 0;
         }
-        Ev().Error(tag, failureFormat, SystemName::Shown(error.AsString()).c_str(), static_cast<int>(channel));
+        Ev().Error(tag, failureFormat, ShownText::Of(error.AsString()).c_str(), static_cast<int>(channel));
         KyMilliSleep(c_attachRetryMs);
         if (KyGetTime() > deadline)
             break;
     }
-    Ev().Error(tag, "connection with %s failed(%ld secs) for channel=%d.", SystemName::Shown(peerName).c_str(),
+    Ev().Error(tag, "connection with %s failed(%ld secs) for channel=%d.", ShownText::Of(peerName).c_str(),
                static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
     m_stop = true;
     return -1;
@@ -76,7 +77,7 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
     const std::string host = ConvertCtrlClientToMangledName(controlClientName ? controlClientName : "", &Ev());
     if (host.empty()) {
         Ev().Error(tag, "could not resolve [%s] to valid client to get mangled host name",
-                   SystemName::Shown(controlClientName).c_str());
+                   ShownText::Of(controlClientName).c_str());
         m_stop = true;
         return -1;
     }
@@ -94,7 +95,7 @@ int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
         ChannelServiceName(channel, service, sizeof(service));
     std::string host;
     if (OraGetMangledHostName(m_clientName ? m_clientName : "", host) != 0 || host.empty()) {
-        Ev().Error(tag, "could not resolve to valid client with name [%s]", SystemName::Shown(m_clientName).c_str());
+        Ev().Error(tag, "could not resolve to valid client with name [%s]", ShownText::Of(m_clientName).c_str());
         return -1;
     }
     return AttachLoop(channel, host.c_str(), service,
@@ -138,7 +139,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         CXqError error = main->Listen(service, CSessionPort(0, 0), 0);
         if (error.IsError()) {
             Ev().Error(tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
-                       SystemName::Shown(error.AsString()).c_str(), static_cast<int>(channel));
+                       ShownText::Of(error.AsString()).c_str(), static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
@@ -148,13 +149,13 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         error = main->Accept(peer.get(), timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
             Ev().Error(tag, "CKyNetwork::Accept() returned error %s for channel %d",
-                       SystemName::Shown(error.AsString()).c_str(), static_cast<int>(channel));
+                       ShownText::Of(error.AsString()).c_str(), static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
         if (error.IsError()) {
             Ev().Debug(tag, "No socket received in %d seconds for channel=%d with serviceName=%s.", timeoutSec,
-                       static_cast<int>(channel), SystemName::Shown(service).c_str());
+                       static_cast<int>(channel), ShownText::Of(service).c_str());
             main->Reset();
             peer.reset();
             continue;
@@ -178,7 +179,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
     slot->session = session;
     const CXqError error = session->ReplyAttach(c_replyAttachTimeoutSec, nullptr);
     if (error.IsError()) {
-        Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", SystemName::Shown(error.AsString()).c_str());
+        Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", ShownText::Of(error.AsString()).c_str());
         RefuseAttach(*session, error.GetErrorCode());
         slot->attachFailed = true;
         return -1;

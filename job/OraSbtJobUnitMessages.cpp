@@ -1,11 +1,12 @@
+#include "job/OraSbtJobUnit.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "common/SystemName.h"
-#include "job/OraSbtJobUnit.h"
+#include "common/ShownText.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
 #include "net/CKyNetworkServer.h"
@@ -39,7 +40,7 @@ int32_t OraSbtJobUnit::SendMsg(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwo
     }
     const CXqError error = target->SendXDRMessage(msgType, buffer, 0, c_sendTimeoutSec);
     if (error.IsError()) {
-        Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", SystemName::Shown(error.AsString()).c_str());
+        Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", ShownText::Of(error.AsString()).c_str());
         return -1;
     }
     return 0;
@@ -60,7 +61,7 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         bool timedOut = false;
         const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
-            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", SystemName::Shown(error.AsString()).c_str());
+            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", ShownText::Of(error.AsString()).c_str());
             return -1;
         }
         if (!error.IsError() && !timedOut)
@@ -75,7 +76,7 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         bool timedOut = false;
         const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
-            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", SystemName::Shown(error.AsString()).c_str());
+            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", ShownText::Of(error.AsString()).c_str());
             // The slot itself goes: a channel whose thread is not yet known
             // carries thread id 0, which a lookup would find in the first free slot.
             inUse.unlock();
@@ -270,7 +271,7 @@ void OraSbtJobUnit::WaitThread()
                 m_channelNumber = number;
             else
                 Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                           SystemName::Shown(name).c_str());
+                           ShownText::Of(name).c_str());
             break;
         }
         case ORA_MSG_STOP_THREAD: {

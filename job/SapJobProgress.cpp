@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/SystemName.h"
+#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
 #include "jobmgr/KYRstJobClient.h"
@@ -222,7 +222,7 @@ double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase
 {
     if (!KnownInterface(m_interface)) {
         m_event->Debug(c_tag, "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n",
-                       SystemName::Shown(m_interface).c_str());
+                       ShownText::Of(m_interface).c_str());
         return 0;
     }
     if (!m_restore) {
@@ -249,14 +249,14 @@ bool SapJobProgress::ReadShare(const std::string& path, double& share)
     if (!ReadNumberText(path, text)) {
         // Too long for a number is no share either.
         if (errno == EFBIG)
-            m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), SystemName::Shown(path).c_str());
+            m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), ShownText::Of(path).c_str());
         return false;
     }
     if (!ParseShare(text, share))
         return false;
     if (std::isfinite(share) && share >= 0 && share <= c_wholeJob)
         return true;
-    m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), SystemName::Shown(path).c_str());
+    m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), ShownText::Of(path).c_str());
     return false;
 }
 
@@ -282,7 +282,7 @@ bool SapJobProgress::WriteNumber(const std::string& path, uint64_t number)
     std::string refusal;
     if (OwnerOnlyFile::Write(path, std::to_string(number), OwnerOnlyFile::eSharedFolder, refusal))
         return true;
-    m_event->Error(c_tag, c_writeFailure, kycast::lld(m_jobId), SystemName::Shown(path).c_str());
+    m_event->Error(c_tag, c_writeFailure, kycast::lld(m_jobId), ShownText::Of(path).c_str());
     return false;
 }
 
@@ -338,7 +338,7 @@ void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
         }
         if (sapJobProgressDebug)
             m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] starts, cumulative expected %llu",
-                              kycast::lld(m_jobId), SystemName::Shown(phase).c_str(),
+                              kycast::lld(m_jobId), ShownText::Of(phase).c_str(),
                               static_cast<unsigned long long>(m_cumulative));
         if (m_jobClient && !m_restore && m_PercentCompleted > 0)
             m_jobClient->updateJobProgress(static_cast<int32_t>(m_PercentCompleted));
@@ -362,7 +362,7 @@ void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, in
         calculated = calculated / (c_wholeJob / max);
         if (sapJobProgressDebug)
             m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] count %llu calculated %f max %f",
-                              kycast::lld(m_jobId), SystemName::Shown(phase).c_str(),
+                              kycast::lld(m_jobId), ShownText::Of(phase).c_str(),
                               static_cast<unsigned long long>(count), calculated, max);
         if (m_jobClient && timeToUpdateByTime() && m_PercentCompleted < calculated && calculated <= max &&
             calculated > 0 && calculated < c_wholeJob)
@@ -390,8 +390,8 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     }
     std::string refusal;
     if (!OwnerOnlyFile::Write(path, text, OwnerOnlyFile::eSharedFolder, refusal))
-        m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), SystemName::Shown(path).c_str(),
-                       SystemName::Shown(phase).c_str());
+        m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), ShownText::Of(path).c_str(),
+                       ShownText::Of(phase).c_str());
     if (m_jobClient && total > 0)
         Report(total);
 }

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cctype>
 #include <cstdio>
@@ -74,17 +74,17 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Error(c_tag,
                        "Command id [%.*s] cannot name a service; the job is "
                        "registered without one",
-                       static_cast<int>(c_commandIdSize - 1), SystemName::Shown(id).c_str());
+                       static_cast<int>(c_commandIdSize - 1), ShownText::Of(id).c_str());
             return -1;
         }
         std::memcpy(m_commandID, id.c_str(), id.size() + 1);
-        Ev().Debug(c_tag, "Command Id set %s ", SystemName::Shown(m_commandID).c_str());
+        Ev().Debug(c_tag, "Command Id set %s ", ShownText::Of(m_commandID).c_str());
         return 0;
     };
 
     char skip[c_valueSize] = {};
     if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
-        Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", SystemName::Shown(skip).c_str());
+        Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", ShownText::Of(skip).c_str());
         if (skip[0] == 'Y' || skip[0] == 'y') {
             Ev().Debug(c_tag, "Single command line jobID feature has been disabled "
                               "by sSKIPSINGLEJOBID registry key");
@@ -122,7 +122,7 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle DB name");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle DB Name :  %s", SystemName::Shown(dbName).c_str());
+        Ev().Debug(c_tag, "Oracle DB Name :  %s", ShownText::Of(dbName).c_str());
         std::string controlHost;
         hostGiven = cmdline::ReadEnvValue(c_hostWord, controlHost, sizeof(m_ctrlHostName));
         if (hostGiven) {
@@ -131,9 +131,9 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Getting ControlHostName Failed");
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
         }
-        Ev().Debug(c_tag, "Set ControlHostName = %s ", SystemName::Shown(m_ctrlHostName).c_str());
-        Ev().Debug(c_tag, "HostName : %s   control Hostname %s\n", SystemName::Shown(m_clientHostName).c_str(),
-                   SystemName::Shown(m_ctrlHostName).c_str());
+        Ev().Debug(c_tag, "Set ControlHostName = %s ", ShownText::Of(m_ctrlHostName).c_str());
+        Ev().Debug(c_tag, "HostName : %s   control Hostname %s\n", ShownText::Of(m_clientHostName).c_str(),
+                   ShownText::Of(m_ctrlHostName).c_str());
         if (m_backup != c_roleBackup)
             return store(Upper(dbName));
 
@@ -142,7 +142,7 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle Home");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle Home :  %s", SystemName::Shown(oracleHome).c_str());
+        Ev().Debug(c_tag, "Oracle Home :  %s", ShownText::Of(oracleHome).c_str());
         if (!cmdline::ReadEnvValue(c_logNameVariable, osUser, c_valueSize)) {
             char owner[c_valueSize] = {};
             if (GetOracleUserName(owner, c_oracleUserLimit, m_event) == 0)
@@ -152,14 +152,14 @@ int OraAgentBase::GetCommandId(const char* name)
             Ev().Debug(c_tag, "Failed to get Oracle User Name ");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle User Name :  %s", SystemName::Shown(osUser).c_str());
+        Ev().Debug(c_tag, "Oracle User Name :  %s", ShownText::Of(osUser).c_str());
         if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
             Ev().Debug(c_tag, "Failed to get Oracle SID");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle SID :  %s", SystemName::Shown(sid).c_str());
+        Ev().Debug(c_tag, "Oracle SID :  %s", ShownText::Of(sid).c_str());
     } else {
-        Ev().Debug(c_tag, "Reading instance properties for instance %s ", SystemName::Shown(givenName).c_str());
+        Ev().Debug(c_tag, "Reading instance properties for instance %s ", ShownText::Of(givenName).c_str());
         OracleInstance instance(m_initArgs.instanceId);
         std::string user;
         std::string stored;
@@ -219,19 +219,19 @@ int OraAgentBase::GetCommandId(const char* name)
     m_oraInfoReturn.clear();
     char errorText[OraInfoBase::c_sqlErrorSize] = {};
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0) {
-        Ev().Debug(c_tag, "Executing sql script failed with an error %s", SystemName::Shown(errorText).c_str());
+        Ev().Debug(c_tag, "Executing sql script failed with an error %s", ShownText::Of(errorText).c_str());
         return -1;
     }
     if (m_oraInfoReturn.empty()) {
         Ev().Debug(c_tag,
                    "Query executed successfully but result of query is empty %s  "
                    "errStr %s ",
-                   statement, SystemName::Shown(errorText).c_str());
+                   statement, ShownText::Of(errorText).c_str());
         return -1;
     }
     Ev().Debug(c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
-               SystemName::Shown(m_oraInfoReturn).c_str(), SystemName::Shown(errorText).c_str());
-    Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", SystemName::Shown(sid).c_str(), SystemName::Shown(dbName).c_str());
+               ShownText::Of(m_oraInfoReturn).c_str(), ShownText::Of(errorText).c_str());
+    Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", ShownText::Of(sid).c_str(), ShownText::Of(dbName).c_str());
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
@@ -239,18 +239,18 @@ int OraAgentBase::GetCommandId(const char* name)
         return -1;
     }
     if (rac && !hostGiven && !answer.host.empty()) {
-        Ev().Debug(c_tag, "Control hostname: [%s]  TRIM: [%s]", SystemName::Shown(answer.host).c_str(),
-                   SystemName::Shown(answer.host).c_str());
+        Ev().Debug(c_tag, "Control hostname: [%s]  TRIM: [%s]", ShownText::Of(answer.host).c_str(),
+                   ShownText::Of(answer.host).c_str());
         KYClient client(answer.host, false, 0);
         if (client.lookup() != 0 || answer.host.size() >= sizeof(m_ctrlHostName))
-            Ev().Debug(c_tag, "client lookup failed  %s", SystemName::Shown(answer.host).c_str());
+            Ev().Debug(c_tag, "client lookup failed  %s", ShownText::Of(answer.host).c_str());
         else
             std::memcpy(m_ctrlHostName, answer.host.c_str(), answer.host.size() + 1);
     }
     const std::string id = (rac ? dbName : sid) + "_" + LeadingDigits(answer.pid);
-    Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", SystemName::Shown(answer.pid).c_str());
+    Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", ShownText::Of(answer.pid).c_str());
     const int stored = store(Upper(id));
     if (stored == 0)
-        Ev().Debug(c_tag, "Command Id retived is  %s ", SystemName::Shown(m_commandID).c_str());
+        Ev().Debug(c_tag, "Command Id retived is  %s ", ShownText::Of(m_commandID).c_str());
     return stored;
 }

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,7 +67,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     // The caller's buffer is only read: every rename happens in this text.
     std::string name = dbName ? dbName : "";
     Ev().Debug(c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n",
-               SystemName::Shown(m_clientHostName).c_str(), SystemName::Shown(name).c_str());
+               ShownText::Of(m_clientHostName).c_str(), ShownText::Of(name).c_str());
     m_initArgs.streams = 1;
 
     KYClient client(m_clientHostName, true, 0);
@@ -76,7 +76,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     uint64_t fendralId = 0;
     if (looked != 0 || client.getClientId(clientId) != 0 || client.getFendralId(fendralId) != 0)
         return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
-                           static_cast<long>(looked != 0 ? looked : -1), SystemName::Shown(m_clientHostName).c_str());
+                           static_cast<long>(looked != 0 ? looked : -1), ShownText::Of(m_clientHostName).c_str());
     m_initArgs.clientId = static_cast<uint32_t>(clientId);
     m_initArgs.fdId = static_cast<uint32_t>(fendralId);
     uint64_t workingClientId = clientId;
@@ -90,7 +90,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
         uint64_t appType = 0;
         int64_t instanceId = 0;
         if (racNamed) {
-            Ev().Debug(c_tag, "%s=[%s].", c_racDbNameVariable, SystemName::Shown(racDbName).c_str());
+            Ev().Debug(c_tag, "%s=[%s].", c_racDbNameVariable, ShownText::Of(racDbName).c_str());
         } else {
             uint64_t activeType = 0;
             uint64_t activeInstance = 0;
@@ -99,14 +99,14 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             Ev().Debug(c_tag,
                        "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
                        "AppType=%lu clientId=%lu",
-                       answer, SystemName::Shown(name).c_str(), static_cast<unsigned long>(activeInstance),
-                       SystemName::Shown(m_clientHostName).c_str(), static_cast<unsigned long>(activeType),
+                       answer, ShownText::Of(name).c_str(), static_cast<unsigned long>(activeInstance),
+                       ShownText::Of(m_clientHostName).c_str(), static_cast<unsigned long>(activeType),
                        static_cast<unsigned long>(clientId));
             // No active application lets the search by name go on; a query
             // that failed must not, as the name may stand for another type.
             if (answer < 0)
                 return SetFirstErr(c_tag, true, "Query of the active application of instance[%s], client[%s] failed",
-                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str());
+                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str());
             if (answer == 0) {
                 found = true;
                 appType = activeType;
@@ -127,35 +127,35 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                 return SetFirstErr(c_tag, true,
                                    "some error occurred for instance[%s], client[%s], "
                                    "AppType=%d,\n...",
-                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str(),
                                    static_cast<int>(c_appTypes[i]));
             } else if (answer == 0) {
                 Ev().Debug(c_tag,
                            "instance[%s] for clientid=[%lu], clientName[%s] was not "
                            "found for AppType=%u",
-                           SystemName::Shown(name).c_str(), static_cast<unsigned long>(clientId),
-                           SystemName::Shown(m_clientHostName).c_str(), static_cast<unsigned>(c_appTypes[i]));
+                           ShownText::Of(name).c_str(), static_cast<unsigned long>(clientId),
+                           ShownText::Of(m_clientHostName).c_str(), static_cast<unsigned>(c_appTypes[i]));
             }
         }
         if (!racNamed && !found) {
-            Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", SystemName::Shown(name).c_str(),
-                       SystemName::Shown(m_clientHostName).c_str());
+            Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", ShownText::Of(name).c_str(),
+                       ShownText::Of(m_clientHostName).c_str());
             int64_t id = 0;
             int answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, name, id);
             // A failed query is not asked again in upper case: another
             // instance could answer to that name.
             if (answer < 0)
                 return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed",
-                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str());
+                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str());
             if (answer != 1) {
                 std::string upper = name;
                 KyOracleToUpperCase(upper);
                 Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found",
-                           SystemName::Shown(upper).c_str(), SystemName::Shown(m_clientHostName).c_str());
+                           ShownText::Of(upper).c_str(), ShownText::Of(m_clientHostName).c_str());
                 answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, upper, id);
                 if (answer < 0)
                     return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed",
-                                       SystemName::Shown(upper).c_str(), SystemName::Shown(m_clientHostName).c_str());
+                                       ShownText::Of(upper).c_str(), ShownText::Of(m_clientHostName).c_str());
             }
             if (answer == 1) {
                 std::string own;
@@ -169,8 +169,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                 Ev().Debug(c_tag,
                            "getInstanceIdByDBName: instance[%s] id [%ld] for "
                            "clientName[%s] was found",
-                           SystemName::Shown(name).c_str(), static_cast<long>(id),
-                           SystemName::Shown(m_clientHostName).c_str());
+                           ShownText::Of(name).c_str(), static_cast<long>(id), ShownText::Of(m_clientHostName).c_str());
                 found = true;
                 appType = KY_APPTYPE_ORACLE;
                 instanceId = id;
@@ -192,14 +191,14 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                                                   "Please create the RAC Instance in Varnhub",
                               name.c_str(), m_clientHostName);
                 return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                   SystemName::Shown(name).c_str(), SystemName::Shown(m_clientHostName).c_str(),
+                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str(),
                                    KY_APPTYPE_ORACLE_RAC);
             }
             Ev().Debug(c_tag,
                        "Found RAC trelvan instances for DBName: %s DBID: %lu, "
                        "psudeoclientid: %lu, trelvan-instance "
                        "id: %lu ...",
-                       SystemName::Shown(name).c_str(), static_cast<unsigned long>(m_dbid),
+                       ShownText::Of(name).c_str(), static_cast<unsigned long>(m_dbid),
                        static_cast<unsigned long>(pseudoClientId), static_cast<unsigned long>(racInstanceId));
             appType = KY_APPTYPE_ORACLE_RAC;
             instanceId = static_cast<int64_t>(racInstanceId);
@@ -216,7 +215,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             // Without the home the inline log backup would run as a job of its own.
             if (PropertyQueryFailed(homeAnswer))
                 return SetFirstErr(c_tag, true, "Query of SAPDataHome of instance[%s] failed",
-                                   SystemName::Shown(name).c_str());
+                                   ShownText::Of(name).c_str());
             if (homeAnswer != c_propertyRead || dataHome.empty()) {
                 Ev().Debug(c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
             } else if (FileExists(dataHome + agentword::c_sapBackupLock) &&
@@ -238,7 +237,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                                "cmdLineSubClient.getCommandLineAppId() threw an "
                                "exception for client=[%s] "
                                "AppType=[%d] instanceId=[%d].\n",
-                               SystemName::Shown(m_clientHostName).c_str(), static_cast<int>(appType),
+                               ShownText::Of(m_clientHostName).c_str(), static_cast<int>(appType),
                                static_cast<int>(instanceId));
         }
         // Without its subclient the job would be registered under none.
@@ -247,14 +246,14 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                                "cmdLineSubClient.getCommandLineAppId() found no "
                                "subclient for client=[%s] "
                                "AppType=[%d] instanceId=[%d].\n",
-                               SystemName::Shown(m_clientHostName).c_str(), static_cast<int>(appType),
+                               ShownText::Of(m_clientHostName).c_str(), static_cast<int>(appType),
                                static_cast<int>(instanceId));
         m_initArgs.appId = static_cast<uint32_t>(appId->getAppId());
         Ev().Debug(c_tag,
                    "received appId with Id=[%d] for instance[%s], client[%s], "
                    "AppType=[%d]",
-                   static_cast<int>(m_initArgs.appId), SystemName::Shown(name).c_str(),
-                   SystemName::Shown(m_clientHostName).c_str(), static_cast<int>(appType));
+                   static_cast<int>(m_initArgs.appId), ShownText::Of(name).c_str(),
+                   ShownText::Of(m_clientHostName).c_str(), static_cast<int>(appType));
     } else {
         m_initArgs.appType = 0;
         m_initArgs.instanceId = 0;
@@ -319,7 +318,7 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     // A named file that cannot be read would send the job to another data path.
     if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
         return SetFirstErr(c_tag, true, "Media parameters file [%s] could not be read for fendralAppId=%s",
-                           SystemName::Shown(m_dataPathOption.m_mediaParamFile).c_str(), m_appIdText);
+                           ShownText::Of(m_dataPathOption.m_mediaParamFile).c_str(), m_appIdText);
     if (dataPath.m_valid) {
         Ev().Debug(c_tag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
@@ -329,8 +328,8 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     if (!request.submit() || request.getJobID() == 0) {
         std::string clientName;
         KYClient(workingClientId).getClientName(clientName);
-        std::snprintf(m_failureText, sizeof(m_failureText), c_submitFailure, SystemName::Shown(name).c_str(),
-                      SystemName::Shown(clientName).c_str());
+        std::snprintf(m_failureText, sizeof(m_failureText), c_submitFailure, ShownText::Of(name).c_str(),
+                      ShownText::Of(clientName).c_str());
         return SetFirstErr(c_tag, true, "Error in submitting the request for fendralAppId=%s lasterr=%s", m_appIdText,
                            m_failureText);
     }
@@ -404,16 +403,15 @@ int OraAgentBase::InitializeCLRestore()
             return SetFirstErr(c_restoreTag, true,
                                "KYClient::getNetworkHostName for the "
                                "srcClientName=[%s] could not be retrieved.",
-                               SystemName::Shown(srcClient).c_str());
+                               ShownText::Of(srcClient).c_str());
         srcHost = srcHost.substr(0, ControlAgentLink::c_clientFieldSize - 1);
     }
     Ev().Debug(c_restoreTag,
                "Found dbName=[%s] and sourceClientName=[%s] "
                "srcClientHostName=[%s] destClientName=[%s] "
                "destClientHostName=[%s]",
-               SystemName::Shown(dbName).c_str(), SystemName::Shown(srcClient).c_str(),
-               SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
-               SystemName::Shown(m_clientHostName).c_str());
+               ShownText::Of(dbName).c_str(), ShownText::Of(srcClient).c_str(), ShownText::Of(srcHost).c_str(),
+               ShownText::Of(dstClient).c_str(), ShownText::Of(m_clientHostName).c_str());
 
     if (appType != KY_APPTYPE_MYSQL && GetCommandId(dbName.c_str()) == 0) {
         Ev().Debug(c_restoreTag, "Marking this as command id job(eRUN_EM).");
@@ -436,24 +434,22 @@ int OraAgentBase::InitializeCLRestore()
                            "request.initThirdParty2() failed for Server=[%s] "
                            "SourceClientName=[%s] "
                            "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           SystemName::Shown(server).c_str(), SystemName::Shown(srcClient).c_str(),
-                           SystemName::Shown(dstClient).c_str(), SystemName::Shown(instanceName).c_str(),
-                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
+                           ShownText::Of(server).c_str(), ShownText::Of(srcClient).c_str(),
+                           ShownText::Of(dstClient).c_str(), ShownText::Of(instanceName).c_str(),
+                           ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
     Ev().Debug(c_restoreTag,
                "request.initThirdParty2() succeeded for Server=[%s] "
                "SourceClientHostName=[%s] SourceClientName=[%s] "
                "DestClientHostName=[%s] DestClientName=[%s] Instance=[%s] "
                "bkpSet=[%s] AppType=[%d]",
-               SystemName::Shown(server).c_str(), SystemName::Shown(srcHost).c_str(),
-               SystemName::Shown(srcClient).c_str(), SystemName::Shown(m_clientHostName).c_str(),
-               SystemName::Shown(dstClient).c_str(), SystemName::Shown(instanceName).c_str(),
-               SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
+               ShownText::Of(server).c_str(), ShownText::Of(srcHost).c_str(), ShownText::Of(srcClient).c_str(),
+               ShownText::Of(m_clientHostName).c_str(), ShownText::Of(dstClient).c_str(),
+               ShownText::Of(instanceName).c_str(), ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
 
     DataPathOption dataPath;
     if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
         return SetFirstErr(c_restoreTag, true, "Media parameters file [%s] could not be read for Server=[%s]",
-                           SystemName::Shown(m_dataPathOption.m_mediaParamFile).c_str(),
-                           SystemName::Shown(server).c_str());
+                           ShownText::Of(m_dataPathOption.m_mediaParamFile).c_str(), ShownText::Of(server).c_str());
     if (dataPath.m_valid) {
         Ev().Debug(c_restoreTag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
@@ -466,10 +462,10 @@ int OraAgentBase::InitializeCLRestore()
                            "SourceClientName=[%s] SourceClientHostName=[%s] "
                            "DestClientName=[%s] DestClientHostName=[%s] "
                            "Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           SystemName::Shown(server).c_str(), SystemName::Shown(srcClient).c_str(),
-                           SystemName::Shown(srcHost).c_str(), SystemName::Shown(dstClient).c_str(),
-                           SystemName::Shown(m_clientHostName).c_str(), SystemName::Shown(instanceName).c_str(),
-                           SystemName::Shown(backupSet).c_str(), static_cast<int>(appType));
+                           ShownText::Of(server).c_str(), ShownText::Of(srcClient).c_str(),
+                           ShownText::Of(srcHost).c_str(), ShownText::Of(dstClient).c_str(),
+                           ShownText::Of(m_clientHostName).c_str(), ShownText::Of(instanceName).c_str(),
+                           ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
     }
     m_initArgs.jobId = request.getJobID();
     if (m_initArgs.jobId == 0)

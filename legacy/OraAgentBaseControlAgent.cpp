@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,17 +56,17 @@ long long OraAgentBase::QueryJobIdFromControlProc()
     }
     const std::string service = ControlAgentLink::c_servicePrefix + std::string(m_commandID);
     if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
-        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", SystemName::Shown(service).c_str(),
+        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", ShownText::Of(service).c_str(),
                    ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
-    Ev().Debug(c_queryTag, "Service Name %s", SystemName::Shown(service).c_str());
+    Ev().Debug(c_queryTag, "Service Name %s", ShownText::Of(service).c_str());
     const std::string host = MangledHost(m_ctrlHostName);
     if (host.empty()) {
-        Ev().Error(c_queryTag, "Control client [%s] could not be resolved", SystemName::Shown(m_ctrlHostName).c_str());
+        Ev().Error(c_queryTag, "Control client [%s] could not be resolved", ShownText::Of(m_ctrlHostName).c_str());
         return -1;
     }
-    Ev().Debug(c_queryTag, "mangled client Hostname  %s", SystemName::Shown(host).c_str());
+    Ev().Debug(c_queryTag, "mangled client Hostname  %s", ShownText::Of(host).c_str());
 
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
@@ -101,7 +101,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     const std::string mediaFile = m_dataPathOption.m_mediaParamFile;
     std::string mediaPart;
     if (!mediaFile.empty()) {
-        Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", SystemName::Shown(mediaFile).c_str());
+        Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", ShownText::Of(mediaFile).c_str());
         std::string refusal;
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, mediaFile, true, refusal))
             return SetFirstErr(c_tag, true, "%s", refusal.c_str());
@@ -114,18 +114,18 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         Ev().Debug(c_tag, "GetTrelvanBaseTempPath() failed ");
         return -1;
     }
-    Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", SystemName::Shown(temp).c_str());
+    Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", ShownText::Of(temp).c_str());
     const std::string lockFile = std::string(temp) + ControlAgentLink::c_servicePrefix + commandId;
     if (lockFile.size() >= c_pathSize) {
         Ev().Error(c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
         return -1;
     }
-    Ev().Debug(c_tag, "Command id file : %s\n", SystemName::Shown(lockFile).c_str());
+    Ev().Debug(c_tag, "Command id file : %s\n", ShownText::Of(lockFile).c_str());
 
     bool starter = false;
     if (m_initArgs.appType == KY_APPTYPE_ORACLE_RAC && std::strcmp(m_ctrlHostName, m_clientHostName) != 0) {
         Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent",
-                   SystemName::Shown(m_ctrlHostName).c_str());
+                   ShownText::Of(m_ctrlHostName).c_str());
     } else {
         int error = 0;
         std::string refusal;
@@ -133,12 +133,11 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         if (election == ControlAgentLink::eStarter) {
             starter = true;
         } else if (election == ControlAgentLink::eLockForeign) {
-            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", SystemName::Shown(lockFile).c_str(),
+            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", ShownText::Of(lockFile).c_str(),
                        refusal.c_str());
             return -1;
         } else if (election == ControlAgentLink::eLockRefused) {
-            Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n",
-                       SystemName::Shown(lockFile).c_str());
+            Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n", ShownText::Of(lockFile).c_str());
         }
     }
 
@@ -161,7 +160,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     // with the same command id from starting its own.
     std::string refusal;
     if (jobId <= 0 && OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
-        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", SystemName::Shown(lockFile).c_str());
+        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", ShownText::Of(lockFile).c_str());
     return jobId;
 }
 
@@ -171,7 +170,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
 {
     const std::string host = MangledHost(m_ctrlHostName);
     if (host.empty()) {
-        Ev().Error(c_tag, "Control client [%s] could not be resolved", SystemName::Shown(m_ctrlHostName).c_str());
+        Ev().Error(c_tag, "Control client [%s] could not be resolved", ShownText::Of(m_ctrlHostName).c_str());
         return false;
     }
     Ev().Debug(c_tag, "CKyNetwork Allocated ...");
@@ -189,7 +188,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                                                                     : ControlAgentLink::c_defaultBackupSet;
         if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
             Ev().Debug(c_tag, "Finding RAC psuedo client for physical client[%d] instanceName[%s]",
-                       static_cast<int>(m_initArgs.clientId), SystemName::Shown(m_commandID).c_str());
+                       static_cast<int>(m_initArgs.clientId), ShownText::Of(m_commandID).c_str());
             uint64_t pseudoClientId = 0;
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
@@ -211,25 +210,24 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                 Ev().Debug(c_tag,
                            "Found RAC psuedo client[name=%s id=%ld] for physical client[%u] instanceName[%s] "
                            "destHostName[%s]",
-                           SystemName::Shown(dstClientName).c_str(), static_cast<long>(pseudoClientId),
-                           m_initArgs.clientId, SystemName::Shown(m_commandID).c_str(),
-                           SystemName::Shown(dstClientName).c_str());
+                           ShownText::Of(dstClientName).c_str(), static_cast<long>(pseudoClientId), m_initArgs.clientId,
+                           ShownText::Of(m_commandID).c_str(), ShownText::Of(dstClientName).c_str());
             } else {
                 Ev().Debug(c_tag, "RAC pseudo client NOT found. Physical client[%d] instanceName[%s] destHostName[%s]",
-                           static_cast<int>(m_initArgs.clientId), SystemName::Shown(m_commandID).c_str(),
-                           SystemName::Shown(dstClientName).c_str());
+                           static_cast<int>(m_initArgs.clientId), ShownText::Of(m_commandID).c_str(),
+                           ShownText::Of(dstClientName).c_str());
             }
         }
         std::string iname;
         if (srcInstanceName && srcInstanceName[0]) {
             iname = srcInstanceName;
-            Ev().Debug(c_tag, "Running restore from Source Instance [%s]", SystemName::Shown(srcInstanceName).c_str());
+            Ev().Debug(c_tag, "Running restore from Source Instance [%s]", ShownText::Of(srcInstanceName).c_str());
         } else {
             iname = m_commandID;
             Ev().Error(c_tag,
                        "Default instance name passed is NULL using the command Id KyOraSID paramater[%s] as "
                        "instanceName",
-                       SystemName::Shown(m_commandID).c_str());
+                       ShownText::Of(m_commandID).c_str());
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
         const std::string dstClient = dstClientName ? dstClientName : "";
@@ -262,7 +260,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             if (client.lookup() != 0 || client.getClientName(clientName) != 0)
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";
-            Ev().Debug(c_tag, "Err msg %s. Error code: %d ", SystemName::Shown(text).c_str(), reply.m_errorCode);
+            Ev().Debug(c_tag, "Err msg %s. Error code: %d ", ShownText::Of(text).c_str(), reply.m_errorCode);
             if (reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters)
                 std::snprintf(m_failureText, sizeof(m_failureText), c_failedMediaParams, text, instance.c_str(),
                               clientName.c_str());

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,19 +56,19 @@ int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
         OwnedTexts::Replace(m_oraSID, OwnedTexts::Copy(sid));
     }
     const std::string oraSid = TextOf(m_oraSID);
-    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", SystemName::Shown(oraSid).c_str());
+    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", ShownText::Of(oraSid).c_str());
     NlsSettings::Source source = NlsSettings::eDefault;
     const std::string lang = NlsSettings::Lang(oraSid, source);
     if (source == NlsSettings::eForSid) {
         Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s",
-                   SystemName::Shown(NlsSettings::SidLangName(oraSid)).c_str(), SystemName::Shown(lang).c_str());
+                   ShownText::Of(NlsSettings::SidLangName(oraSid)).c_str(), ShownText::Of(lang).c_str());
     } else {
         Ev().Error(c_nlsTag, "fetching registry key NLS_LANG");
         if (source == NlsSettings::eGeneral)
-            Ev().Debug(c_nlsTag, "NLS_LANG Registry Key  set to %s", SystemName::Shown(lang).c_str());
+            Ev().Debug(c_nlsTag, "NLS_LANG Registry Key  set to %s", ShownText::Of(lang).c_str());
         else
             Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s",
-                       SystemName::Shown(lang).c_str());
+                       ShownText::Of(lang).c_str());
     }
     std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
     return 0;
@@ -80,7 +80,7 @@ int OraAgentBase::GetNlsDateFormat(char* buffer)
     const std::string format = NlsSettings::DateFormat(found);
     if (found)
         Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_dateFormatVariable,
-                   SystemName::Shown(format).c_str());
+                   ShownText::Of(format).c_str());
     std::snprintf(buffer, c_nlsSize, "%s", format.c_str());
     return 0;
 }
@@ -113,7 +113,7 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
 
     if (!E::Set(c_nlsLangVariable, nlsLang, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
-    Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", SystemName::Shown(dateFormat).c_str());
+    Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", ShownText::Of(dateFormat).c_str());
     if (!E::Set(c_dateFormatVariable, dateFormat, failure))
         return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
@@ -142,14 +142,14 @@ int GetOracleUserName(char* name, int limit, EvEvent* event)
     const std::string path = HostFolders::ConfigDir() + c_oratabLeaf;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ev.Debug(c_ownerTag, "Failed to open file %s", SystemName::Shown(path).c_str());
+        ev.Debug(c_ownerTag, "Failed to open file %s", ShownText::Of(path).c_str());
         return -1;
     }
     int result = -1;
     struct stat info;
     HostUser owner;
     if (::fstat(fd, &info) != 0) {
-        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", SystemName::Shown(path).c_str());
+        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", ShownText::Of(path).c_str());
     } else if (!HostUsers::ById(info.st_uid, owner)) {
         ev.Debug(c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
     } else {

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cstdarg>
 #include <string>
@@ -25,7 +25,7 @@ const char* const c_completeTag = "OraAgentBase::NotifyVarnhubJobComplete";
 int OraAgentBase::JobObjectInitialize(KYS_PLATFORMTYPE platformType)
 {
     Ev().Debug(c_jobObjectTag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", m_initArgs.jobId,
-               SystemName::Shown(m_initArgs.serverName).c_str());
+               ShownText::Of(m_initArgs.serverName).c_str());
     // A run whose role is not known yet reports as a backup.
     if (!JobReports::NewJobObject(m_jobObject, m_backup != 0 ? m_backup : c_roleBackup, m_event, m_debug))
         return -1;
@@ -64,8 +64,7 @@ void OraAgentBase::SetFullOfflineBackup()
 {
     const bool fullLevel = m_initArgs.level == KYBKPLEVEL_FULL;
     Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d m_backup=%d m_dataBackup=%d.",
-                  SystemName::Shown(m_oraMode).c_str(), m_initArgs.level, static_cast<int>(m_backup),
-                  m_dataBackup ? 1 : 0);
+                  ShownText::Of(m_oraMode).c_str(), m_initArgs.level, static_cast<int>(m_backup), m_dataBackup ? 1 : 0);
     if (m_backup == c_roleBackup && m_dataBackup && fullLevel && JobReports::IsMountedFull(m_oraMode, m_rmanScript))
         m_fullOfflineBackup = true;
     Ev().DebugLvl(c_offlineTag, 2, "m_fullOfflineBackup=%d.", m_fullOfflineBackup ? 1 : 0);

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -61,13 +61,13 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         Ev().Debug(c_parseTag, "Media Parameters file location is not SET. Ignoring datapath options.");
         return 0;
     }
-    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", SystemName::Shown(path).c_str());
+    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", ShownText::Of(path).c_str());
     // The RMAN session's settings name the file: it is read only when it is
     // a regular file of this user or root that the path plainly names.
     std::string content;
     std::string refusal;
     if (!NamedPath::Read(path, c_maxFileBytes, content, refusal)) {
-        Ev().Debug(c_parseTag, "Unable to open params file [%s]", SystemName::Shown(path).c_str());
+        Ev().Debug(c_parseTag, "Unable to open params file [%s]", ShownText::Of(path).c_str());
         Ev().Debug(c_parseTag, "Media Parameters file refused: %s", refusal.c_str());
         return -1;
     }
@@ -93,7 +93,7 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         // A value ends at a NUL, as the data path's texts do.
         const std::string value = Trim(line.substr(0, std::strlen(line.c_str())));
         dataPath->*header->field = value;
-        Ev().Debug(c_parseTag, header->log, SystemName::Shown(value).c_str());
+        Ev().Debug(c_parseTag, header->log, ShownText::Of(value).c_str());
         dataPath->m_valid = true;
     }
     return 0;
@@ -116,6 +116,6 @@ int OraAgentBase::CheckForDataPathRelatedErrors(KYJobSubmitError code, const cha
         m_ctrlAgentJobErr.m_errorText = m_ctrlAgentJobErrText.c_str();
     }
     Ev().Debug(c_errorsTag, "Error code:[%d] Error msg:[%s]", code,
-               SystemName::Shown(m_ctrlAgentJobErr.m_errorText).c_str());
+               ShownText::Of(m_ctrlAgentJobErr.m_errorText).c_str());
     return 0;
 }

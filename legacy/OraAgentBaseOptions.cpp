@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -212,7 +212,7 @@ public:
                 words.Back();
                 a.m_startedByJobManager = true;
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", SystemName::Shown(value).c_str());
+                m_event.DebugLvl(c_tag, 3, "jobId:%s", ShownText::Of(value).c_str());
                 a.m_initArgs.jobId = WordNumber64(value);
                 m_event.DebugLvl(c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;

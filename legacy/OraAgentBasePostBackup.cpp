@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cstring>
 #include <new>
@@ -82,7 +82,7 @@ int OraAgentBase::PostBrowse()
 
     if (m_archFileBkupDate && *m_archFileBkupDate) {
         Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
-                   SystemName::Shown(m_archFileBkupDate).c_str(), SystemName::Shown(nextChange).c_str());
+                   ShownText::Of(m_archFileBkupDate).c_str(), ShownText::Of(nextChange).c_str());
         std::string parameters = OraInfoText::BackupParameters(m_archFileBkupDate, nextChange, c_parametersSize);
         if (InfoRequests().HandOver(c_postTag, parameters) != 0)
             return -1;
@@ -101,8 +101,8 @@ int OraAgentBase::PostBrowse()
 int OraAgentBase::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values)
 {
     Ev().Debug(c_browseInitTag, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s])\n",
-               SystemName::Shown(OrEmpty(m_oraUser)).c_str(), SystemName::Shown(OrEmpty(m_oraHome)).c_str(),
-               SystemName::Shown(OrEmpty(m_oraSID)).c_str());
+               ShownText::Of(OrEmpty(m_oraUser)).c_str(), ShownText::Of(OrEmpty(m_oraHome)).c_str(),
+               ShownText::Of(OrEmpty(m_oraSID)).c_str());
     if (FillUnixEnv(names, values, nullptr, nullptr, nullptr) != 0)
         return SetFirstErr(c_browseInitTag, true, "FillUnixEnv() failed");
     if (info->Initialize0(m_oraHome, m_oraConnect, m_oraSID, oraOSUser, names, values, m_debug, m_event, true,
@@ -120,7 +120,7 @@ int OraAgentBase::GetBackupTimeForSCN(std::string& date, ClOraInfo* info, bool u
         return 0;
     // The older agent keeps the answer whole, a completion number included.
     date = m_oraInfoReturn;
-    Ev().Debug(c_scnTag, "Backup Time[%s]", SystemName::Shown(date).c_str());
+    Ev().Debug(c_scnTag, "Backup Time[%s]", ShownText::Of(date).c_str());
     return 0;
 }
 
@@ -139,7 +139,7 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     int count = 1;
     if (!OraInfoText::ArchDateRequest(nullptr, 0, m_lastArchFName, request, count, refused))
         return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
-                           SystemName::Shown(refused).c_str());
+                           ShownText::Of(refused).c_str());
     std::string answer;
     if (InfoRequests().ArchDate(
             *info, request, m_lastArchFName, c_completionTag, browse,

@@ -5,8 +5,8 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
+#include "common/ShownText.h"
 #include "common/StringTrim.h"
-#include "common/SystemName.h"
 #include "event/EvEvent.h"
 #include "util/KyTime.h"
 
@@ -48,12 +48,12 @@ void OraAgentBase::BackupPieceFormat(std::string& format, bool view)
     // markers are theirs to resolve, and an empty one names no format at all.
     std::string custom;
     if (RmanNaming::ReadPieceSetting(c_customPieceFormatValue, view, custom)) {
-        Ev().Debug(c_pieceTag, "Using custom backup piece format [%s] ", SystemName::Shown(custom).c_str());
+        Ev().Debug(c_pieceTag, "Using custom backup piece format [%s] ", ShownText::Of(custom).c_str());
         StringTrim(custom, format);
         return;
     }
     format = RmanNaming::DefaultPieceFormat(m_preview, m_snapToTape ? m_snapJobId : m_initArgs.jobId);
-    Ev().Debug(c_pieceTag, "Using backup piece format [%s] ", SystemName::Shown(format).c_str());
+    Ev().Debug(c_pieceTag, "Using backup piece format [%s] ", ShownText::Of(format).c_str());
 }
 
 long long OraAgentBase::GetTimeShiftSecs()

@@ -1,5 +1,5 @@
-#include "common/SystemName.h"
 #include "legacy/OraAgentBase.h"
+#include "common/ShownText.h"
 
 #include <cstring>
 #include <new>
@@ -43,7 +43,7 @@ const char* ModeName(int mode) { return mode == 1 ? "Backup" : mode == 2 ? "Rest
 bool OraAgentBase::CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size)
 {
     if (value.size() >= size) {
-        SetFirstErr(tag, true, "%s [%.64s...] is longer than %zu characters", what, SystemName::Shown(value).c_str(),
+        SetFirstErr(tag, true, "%s [%.64s...] is longer than %zu characters", what, ShownText::Of(value).c_str(),
                     size - 1);
         return false;
     }
@@ -85,10 +85,10 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
         char path[AgentNames::c_pathBufferSize];
         if (GetTrelvanBasePath(path, sizeof(path)) != 0)
             return -1;
-        Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", SystemName::Shown(path).c_str());
+        Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", ShownText::Of(path).c_str());
         if (GetTrelvanBaseTempPath(path, sizeof(path)) != 0)
             return -1;
-        Ev().Debug(tag, "GetTrelvanBaseTempPath() returned[%s]", SystemName::Shown(path).c_str());
+        Ev().Debug(tag, "GetTrelvanBaseTempPath() returned[%s]", ShownText::Of(path).c_str());
     }
 
     if (argc > 1) {
@@ -103,10 +103,10 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
         return -1;
     }
 
-    Ev().DebugLvl(tag, 2, "Get ServerName() for client=[%s] ...", SystemName::Shown(m_clientName).c_str());
+    Ev().DebugLvl(tag, 2, "Get ServerName() for client=[%s] ...", ShownText::Of(m_clientName).c_str());
     if (GetServerName() != 0)
         return SetFirstErr(tag, true, "GetServerName() failed");
-    Ev().DebugLvl(tag, 2, "Got ServerName=[%s]", SystemName::Shown(m_initArgs.serverName).c_str());
+    Ev().DebugLvl(tag, 2, "Got ServerName=[%s]", ShownText::Of(m_initArgs.serverName).c_str());
     return 0;
 }
 
@@ -116,10 +116,9 @@ bool OraAgentBase::LookUpClientHost(const char* tag, const std::string& clientNa
                                                 ? AgentStartup::LookUpSourceClient(c_initialize1Signature, clientName)
                                                 : AgentStartup::LookUp(clientName);
     if (!client.found)
-        SetFirstErr(tag, true, "client=%s lookup failed.", SystemName::Shown(clientName).c_str());
+        SetFirstErr(tag, true, "client=%s lookup failed.", ShownText::Of(clientName).c_str());
     if (client.host.empty())
-        SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.",
-                    SystemName::Shown(clientName).c_str());
+        SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", ShownText::Of(clientName).c_str());
     // A client known without a host name goes on; one that could not be asked
     // would leave this run without the host its control agent runs on.
     if (!client.found || !client.hostRead)
@@ -154,20 +153,19 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
                 if (!CopyName(tag, "control host name", argv[i + 1], m_ctrlHostName, sizeof(m_ctrlHostName)))
                     return -1;
                 Ev().Debug(tag, "Found CTRL HostName: %s from command line args",
-                           SystemName::Shown(m_ctrlHostName).c_str());
+                           ShownText::Of(m_ctrlHostName).c_str());
                 break;
             }
         }
         if (m_ctrlHostName[0] == '\0')
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-        Ev().Debug(tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s",
-                   SystemName::Shown(m_clientHostName).c_str(), SystemName::Shown(m_ctrlHostName).c_str(),
-                   SystemName::Shown(m_initArgs.serverName).c_str());
+        Ev().Debug(tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s", ShownText::Of(m_clientHostName).c_str(),
+                   ShownText::Of(m_ctrlHostName).c_str(), ShownText::Of(m_initArgs.serverName).c_str());
     }
 
     Ev().Debug(tag, "getting args (for %s case) db_name=[%s] logsBackup=[%d] mode=%d[%s] ...",
-               argc > 1 ? "GUI" : "Command Line", SystemName::Shown(dbName ? dbName : "(null)").c_str(),
-               logsBackup ? 1 : 0, mode, ModeName(mode));
+               argc > 1 ? "GUI" : "Command Line", ShownText::Of(dbName ? dbName : "(null)").c_str(), logsBackup ? 1 : 0,
+               mode, ModeName(mode));
 
     if (argc > 1) {
         m_runStatus = eRunStatusJobManager;
@@ -188,7 +186,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         if (!dbName) {
             std::memcpy(ownDbName, c_defaultDbName, std::strlen(c_defaultDbName) + 1);
             dbName = ownDbName;
-            Ev().Debug(tag, "Test: assign db_name=[%s]", SystemName::Shown(dbName).c_str());
+            Ev().Debug(tag, "Test: assign db_name=[%s]", ShownText::Of(dbName).c_str());
         }
         m_initArgs.jobMode = m_backup;
         if (m_backup == c_roleBackup) {
@@ -196,8 +194,8 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
             const size_t length = GETENVIRONMENTVARIABLE(c_oraSidVariable, sid, sizeof(sid));
             // The caller's buffer holds agentword::c_oraSidMaxLength characters and the terminator.
             if (length != 0 && length <= agentword::c_oraSidMaxLength) {
-                Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", SystemName::Shown(dbName).c_str(),
-                           SystemName::Shown(sid).c_str());
+                Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", ShownText::Of(dbName).c_str(),
+                           ShownText::Of(sid).c_str());
                 std::memcpy(dbName, sid, length + 1);
             }
             if (logsBackup)
@@ -207,15 +205,15 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         }
         if (m_ctrlHostName[0] == '\0') {
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-            Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", SystemName::Shown(m_ctrlHostName).c_str());
+            Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", ShownText::Of(m_ctrlHostName).c_str());
         }
         char srcClient[agentword::c_srcClientBufferSize];
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient)) {
-            Ev().Debug(tag, "Found KySrcClient: %s", SystemName::Shown(srcClient).c_str());
+            Ev().Debug(tag, "Found KySrcClient: %s", ShownText::Of(srcClient).c_str());
             if (!LookUpClientHost(tag, srcClient, true))
                 return -1;
-            Ev().Debug(tag, "Setting Client HostName: %s ", SystemName::Shown(m_clientHostName).c_str());
+            Ev().Debug(tag, "Setting Client HostName: %s ", ShownText::Of(m_clientHostName).c_str());
         }
         if (RecvArgsForCommandLine(dbName) != 0)
             return SetFirstErr(tag, true, "RecvArgsForCommandLine failed");

@@ -2,7 +2,7 @@
 # Keeps text from outside out of log lines and failure texts unless escaped:
 # every "%s" of a printf-style call in the core (a log line, a failure text,
 # a screen line) takes one of
-# - a text shown through SystemName::Shown (control characters, bytes past
+# - a text shown through ShownText::Of (control characters, bytes past
 #   ASCII and the backslash escaped), or
 # - a text the process makes itself: a string literal, a named constant
 #   (c_...), a choice between such texts, the operation's name (__func__,
@@ -211,7 +211,7 @@ sub accepted {
     1 while $e =~ s/^\((.*)\)$/$1/s && balanced($1);
     return "literal" if defined literal($e);
     (my $bare = $e) =~ s/\.c_str\(\)$//;
-    return "shown" if $bare =~ /^SystemName::Shown\((.*)\)$/s && balanced($1);
+    return "shown" if $bare =~ /^ShownText::Of\((.*)\)$/s && balanced($1);
     return "shown" if $localShown && $bare =~ /^Shown\((.*)\)$/s && balanced($1);
     # The C library's fixed text for an error number.
     return "constant" if $e =~ /^std::strerror\(\w+\)$/;
@@ -297,8 +297,8 @@ sub formats {
 
 for my $file (@files) {
     my $s = $stripped{$file};
-    # A helper of the file that only hands its text to SystemName::Shown.
-    my $localShown = $s =~ /\bShown\(const std::string& \w+\)\s*\{\s*return SystemName::Shown\(\w+\);\s*\}/;
+    # A helper of the file that only hands its text to ShownText::Of.
+    my $localShown = $s =~ /\bShown\(const std::string& \w+\)\s*\{\s*return ShownText::Of\(\w+\);\s*\}/;
     while ($s =~ /(->|\.)?\s*((?:[A-Za-z_]\w*::)*[A-Za-z_]\w*)\s*\(/g) {
         my ($member, $name) = ($1 // "", $2);
         my $open = pos($s) - 1;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/files/PathWalk.h"
@@ -18,7 +19,7 @@ namespace {
 const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 
-std::string Shown(const std::string& name) { return SystemName::Shown(name); }
+std::string Shown(const std::string& name) { return ShownText::Of(name); }
 
 FileDescriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
 {

@@ -9,6 +9,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/host/ActAsUser.h"
 #include "common/host/Refusal.h"
@@ -29,7 +30,7 @@ PathWalk::BetweenLookAndOpen& Hook()
 }
 
 // A component or path for a refusal, which it must not break into lines.
-std::string Shown(const std::string& name) { return SystemName::Shown(name); }
+std::string Shown(const std::string& name) { return ShownText::Of(name); }
 
 // Whether the entry `fd` holds lies outside the kernel's process and system
 // tables. What those hold is the kernel's view of a process or a device, the

@@ -1,6 +1,6 @@
-#include "appmgr/ApplicationId.h"
-
 #include "appmgr/CommandLineSubclient.h"
+
+#include "appmgr/ApplicationId.h"
 #include "appmgr/standin/AppMgrSupport.h"
 #include "appmgr/standin/CommandLineSubclientImpl.h"
 #include "sim/SimAppManager.h"
