@@ -13,6 +13,7 @@
 #include "sim/SimJobRequests.h"
 #include "sim/SimRacClients.h"
 #include "support/ChildProcess.h"
+#include "support/ControlAgentSession.h"
 #include "support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -302,13 +303,7 @@ TEST_F(CommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
     mkdir((TempDir() + "/temp").c_str(), 0700);
     Seed(true);
     setenv("KY_COMMAND_ID", "orcl_data_1", 1);
-    sim::ControlAgentPeerOptions options;
-    options.service = "ORCL_DATA_1";
-    options.jobId = 5001;
-    ChildProcess peer([options](ChildChannel& say) {
-        return sim::RunControlAgentPeer(options, nullptr, [&say] { say.Say("listening\n"); });
-    });
-    ASSERT_TRUE(peer.WaitFor("listening\n"));
+    const auto peer = controlagent::StartPeer("ORCL_DATA_1", 5001, 1);
     KyVirtualClock::Enable();
     TestAgent agent;
     Prepare(agent, c_dataBackup);
@@ -325,7 +320,7 @@ TEST_F(CommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
     EXPECT_EQ(Sim().Count(call::KYJobReq::submit), 0u);
     delete agent.m_kysOASBT2;
     agent.m_kysOASBT2 = nullptr;
-    EXPECT_TRUE(peer.Wait().Succeeded());
+    EXPECT_TRUE(peer->Wait().Succeeded());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
 #include "support/ChildProcess.h"
+#include "support/ControlAgentSession.h"
 #include "support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -265,13 +266,7 @@ TEST_F(CommandLineRestoreTest, CommandIdRestoreJoinsTheControlAgentsJob)
     for (long long answered : {c_controlJobId, 0LL}) {
         SCOPED_TRACE(answered);
         std::filesystem::remove(TempDir() + "/temp/ORCL");
-        sim::ControlAgentPeerOptions options;
-        options.service = "ORCL";
-        options.jobId = answered;
-        ChildProcess peer([options](ChildChannel& say) {
-            return sim::RunControlAgentPeer(options, nullptr, [&say] { say.Say("listening\n"); });
-        });
-        ASSERT_TRUE(peer.WaitFor("listening\n"));
+        const auto peer = controlagent::StartPeer("ORCL", answered, 1);
         KyVirtualClock::Enable();
         TestAgent agent;
         Prepare(agent);
@@ -288,7 +283,7 @@ TEST_F(CommandLineRestoreTest, CommandIdRestoreJoinsTheControlAgentsJob)
         EXPECT_EQ(Sim().CallsTo(call::KYRstRequest::initThirdParty2).size(), 0u);
         delete agent.m_kysOASBT2;
         agent.m_kysOASBT2 = nullptr;
-        EXPECT_TRUE(peer.Wait().Succeeded());
+        EXPECT_TRUE(peer->Wait().Succeeded());
     }
 }
 

@@ -22,6 +22,7 @@
 #include "sim/SimOraInfo.h"
 #include "sim/SimRacClients.h"
 #include "support/ChildProcess.h"
+#include "support/ControlAgentSession.h"
 #include "support/FaultSweep.h"
 #include "support/ReadAnswers.h"
 #include "util/standin/KyVirtualClock.h"
@@ -360,13 +361,7 @@ TEST_F(LegacyCommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
     sim::OraInfo().Answer("SELECT 'U,',PROCESS FROM V$PROCESS", "U,4711");
     for (long long jobId : {0LL, 5001LL}) {
         SCOPED_TRACE(jobId);
-        sim::ControlAgentPeerOptions options;
-        options.service = "KY_COMMANDID_ORCL_4711";
-        options.jobId = jobId;
-        ChildProcess peer([options](ChildChannel& say) {
-            return sim::RunControlAgentPeer(options, nullptr, [&say] { say.Say("listening\n"); });
-        });
-        ASSERT_TRUE(peer.WaitFor("listening\n"));
+        const auto peer = controlagent::StartPeer("KY_COMMANDID_ORCL_4711", jobId, 1);
         KyVirtualClock::Enable();
         EvEvent runEvent;
         TestLegacyAgent run;
@@ -390,7 +385,7 @@ TEST_F(LegacyCommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
             EXPECT_EQ(access((m_tempDir + "KY_COMMANDID_ORCL_4711").c_str(), F_OK), 0);
         }
         run.Finalize(false);
-        EXPECT_TRUE(peer.Wait().Succeeded());
+        EXPECT_TRUE(peer->Wait().Succeeded());
     }
 }
 
