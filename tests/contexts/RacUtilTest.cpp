@@ -7,7 +7,18 @@
 
 namespace {
 
-class RacUtilTest : public RacFixture {};
+class RacUtilTest : public RacFixture {
+protected:
+    // The node's line without the job id, and the line with its virtual
+    // machine replaced by "vm2".
+    void ExpectEdits(const std::string& line, const std::string& withoutJobId, const std::string& vmReplaced)
+    {
+        KyOracleRacInstance node(OracleRacInstanceInfo{});
+        node.SetClientCommandLineArgs(line);
+        EXPECT_EQ(node.GetClientCommandLineArgs(true), withoutJobId);
+        EXPECT_EQ(KyOracleUtil(&event).ReplaceVMName(line, "vm2"), vmReplaced);
+    }
+};
 
 // An option line is read as a splitter that honours double quotes reads it:
 // " -j " or " -vm " between quotes is part of another option's value, and an
@@ -42,13 +53,9 @@ TEST_F(RacUtilTest, OptionsBetweenQuotesBelongToAValue)
         {"-a 2:3 -j 77 -vm vm1",                "-a 2:3 -vm vm1",                "-a 2:3 -j 77 -vm vm2"},
         // clang-format on
     };
-    KyOracleUtil util(&event);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        KyOracleRacInstance node(OracleRacInstanceInfo{});
-        node.SetClientCommandLineArgs(c.line);
-        EXPECT_EQ(node.GetClientCommandLineArgs(true), c.withoutJobId);
-        EXPECT_EQ(util.ReplaceVMName(c.line, "vm2"), c.vmReplaced);
+        ExpectEdits(c.line, c.withoutJobId, c.vmReplaced);
     }
 }
 
@@ -74,13 +81,9 @@ TEST_F(RacUtilTest, WordsAreTheSplittersWords)
         {"a NUL ends the line",         std::string("-a 1:2\0 -j 7", 12), std::string("-a 1:2\0 -j 7", 12), std::string("-a 1:2\0 -j 7", 12)},
         // clang-format on
     };
-    KyOracleUtil util(&event);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        KyOracleRacInstance node(OracleRacInstanceInfo{});
-        node.SetClientCommandLineArgs(c.line);
-        EXPECT_EQ(node.GetClientCommandLineArgs(true), c.withoutJobId);
-        EXPECT_EQ(util.ReplaceVMName(c.line, "vm2"), c.vmReplaced);
+        ExpectEdits(c.line, c.withoutJobId, c.vmReplaced);
     }
 }
 
@@ -115,13 +118,9 @@ TEST_F(RacUtilTest, ValuesAreNoOptions)
         {"-a 1:2 \"-j\" 77 -ms 2",           "-a 1:2 -ms 2",               "-a 1:2 \"-j\" 77 -ms 2"},
         // clang-format on
     };
-    KyOracleUtil util(&event);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        KyOracleRacInstance node(OracleRacInstanceInfo{});
-        node.SetClientCommandLineArgs(c.line);
-        EXPECT_EQ(node.GetClientCommandLineArgs(true), c.withoutJobId);
-        EXPECT_EQ(util.ReplaceVMName(c.line, "vm2"), c.vmReplaced);
+        ExpectEdits(c.line, c.withoutJobId, c.vmReplaced);
     }
 }
 
