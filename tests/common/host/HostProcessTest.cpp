@@ -463,6 +463,11 @@ TEST_F(HostProcessTest, CommandStartsInTheRootFolderWithTheUsersEnvironment)
             [&](ChildChannel& say) {
                 if (::chdir(working.c_str()) != 0)
                     return 1;
+                // Only the runner's own variables, so that every line `env`
+                // prints is one variable (an exported shell function spans
+                // several).
+                if (::clearenv() != 0)
+                    return 5;
                 for (const auto& variable : runnersOwn)
                     if (::setenv(variable.first.c_str(), variable.second.c_str(), 1) != 0)
                         return 2;
