@@ -1,5 +1,6 @@
 #include "agent/CustomEnvironment.h"
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 
@@ -24,13 +25,12 @@ void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<
         const std::string entry = Trimmed(raw);
         const size_t equals = entry.find('=');
         if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size()) {
-            ctxlog::Writer(-1, tag, __LINE__, "Ignoring string [%s]", ShownText::Of(entry).c_str());
+            ORA_LOG(-1, tag, __LINE__, "Ignoring string [%s]", entry);
             continue;
         }
         const std::string name = Trimmed(entry.substr(0, equals));
         const std::string value = Trimmed(entry.substr(equals + 1));
-        ctxlog::Writer(3, tag, __LINE__, "Env [%s]  set to value [%s]", ShownText::Of(name).c_str(),
-                       ShownText::Of(value).c_str());
+        ORA_LOG(3, tag, __LINE__, "Env [%s]  set to value [%s]", name, value);
         variables[name] = value;
     }
 }

@@ -7,6 +7,7 @@
 #include "agentshared/JobArchiveFiles.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -29,7 +30,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
     OraBaseContext& ctx = *m_context;
     const unsigned long long jobMode = ctx.GetJobMode();
     if ((jobMode & C::eJmPreview) || !(jobMode & (C::eJmBackup | C::eJmSnapToTape))) {
-        ctxlog::Writer(3, c_restartTag, __LINE__, " this is preview/just browse, need not check for restart ");
+        ORA_LOG(3, c_restartTag, __LINE__, " this is preview/just browse, need not check for restart ");
         ctx.SetRestartMode(false);
         return 0;
     }
@@ -37,18 +38,18 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = JobArchiveFiles::List(ctx.GetFendralId(), ctx.GetJobId(), dataPhase, files);
     if (answer == ArMgrClientAPI::c_nothingMatched) {
-        Ev().DebugLvl(c_restartTag, 2, "No archive files found for the job [%lld]", ctx.GetJobId());
+        ORA_DEBUG_LVL(Ev(), c_restartTag, 2, "No archive files found for the job [%lld]", ctx.GetJobId());
         ctx.SetRestartMode(false);
         return 0;
     }
     if (answer != 0) {
         ctx.SetRestartMode(false);
-        return SetFirstErr(c_restartTag, true, "Archive Manager call for jobId %lld returned with an error [%d}",
-                           ctx.GetJobId(), answer);
+        return ORA_FIRST_ERR(*this, c_restartTag, true,
+                             "Archive Manager call for jobId %lld returned with an error [%d}", ctx.GetJobId(), answer);
     }
     ctx.SetRestartMode(false);
     if (files.empty()) {
-        Ev().DebugLvl(c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
+        ORA_DEBUG_LVL(Ev(), c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
         return 0;
     }
     const int32_t fileType = dataPhase ? archtype::c_data : archtype::c_logs;
@@ -61,7 +62,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
         id.m_part2 = Low32(static_cast<uint64_t>(file.m_furtherId));
         id.m_part3 = Low32(static_cast<uint64_t>(file.m_leadingId));
         m_pieceStore.AddPiece(file.m_name, id, fileType, file.m_size);
-        Ev().DebugLvl(c_restartTag, 3, "Already backed up Backup piece : [%s]", ShownText::Of(file.m_name).c_str());
+        ORA_DEBUG_LVL(Ev(), c_restartTag, 3, "Already backed up Backup piece : [%s]", file.m_name);
         if (first) {
             SetLastArchFileName(file.m_name);
             ctx.SetRestartMode(true);

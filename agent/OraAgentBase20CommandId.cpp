@@ -14,6 +14,7 @@
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -72,7 +73,7 @@ int OraAgentBase20::GetCommandId(const char* name)
         m_commandId = new char[c_commandIdSize];
     std::memset(m_commandId, 0, c_commandIdSize);
     if (!m_context) {
-        Ev().Error(c_tag, "no context");
+        ORA_ERROR(Ev(), c_tag, "no context");
         return -1;
     }
     C& ctx = *m_context;
@@ -87,21 +88,21 @@ int OraAgentBase20::GetCommandId(const char* name)
     // Stores an id; one that cannot name a service and its lock file is no id.
     auto store = [this](const std::string& id) {
         if (!CommandIdText::IsSafe(id)) {
-            Ev().Error(c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
-                       static_cast<int>(CommandIdText::c_maxId), ShownText::Of(id).c_str());
+            ORA_ERROR(Ev(), c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
+                      static_cast<int>(CommandIdText::c_maxId), id);
             std::memset(m_commandId, 0, c_commandIdSize);
             return -1;
         }
         std::memcpy(m_commandId, id.c_str(), id.size());
         m_commandId[id.size()] = '\0';
-        Ev().Debug(c_tag, "Command id [%s]", ShownText::Of(m_commandId).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Command id [%s]", m_commandId);
         return 0;
     };
 
     char skip[c_valueSize] = {};
     if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0 &&
         (skip[0] == 'Y' || skip[0] == 'y')) {
-        Ev().Debug(c_tag, "Single command line jobID feature has been disabled by sSKIPSINGLEJOBID registry key");
+        ORA_DEBUG(Ev(), c_tag, "Single command line jobID feature has been disabled by sSKIPSINGLEJOBID registry key");
         return -1;
     }
 
@@ -129,7 +130,7 @@ int OraAgentBase20::GetCommandId(const char* name)
         if (!cmdline::ReadEnvValue(c_oraSidVariable, sid, c_valueSize))
             sid = givenName;
         if (sid.empty()) {
-            Ev().Debug(c_tag, "Oracle SID not set");
+            ORA_DEBUG(Ev(), c_tag, "Oracle SID not set");
             return -1;
         }
         return store(Upper(sid));
@@ -142,7 +143,7 @@ int OraAgentBase20::GetCommandId(const char* name)
         if (cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize))
             dbName = racDbName;
         if (dbName.empty()) {
-            Ev().Debug(c_tag, "Failed to get Oracle DB name");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle DB name");
             return -1;
         }
         if (!(mode & C::eJmBackup))
@@ -157,22 +158,22 @@ int OraAgentBase20::GetCommandId(const char* name)
         // Only the query's connection rests on it: a failed load is met below.
         InitParameters();
         if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_hostValueSize)) {
-            Ev().Debug(c_tag, "Failed to get Oracle Home");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle Home");
             return -1;
         }
         if (GetCurrentOSUser(osUser) == 0 || osUser.empty()) {
-            Ev().Error(c_tag, "Failed to get Oracle User for uid [%d]", static_cast<int>(::geteuid()));
+            ORA_ERROR(Ev(), c_tag, "Failed to get Oracle User for uid [%d]", static_cast<int>(::geteuid()));
             return -1;
         }
         if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
-            Ev().Debug(c_tag, "Failed to get Oracle SID");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle SID");
             return -1;
         }
         // Unread, the query tries the OS connection: only the id's process id rests on it.
         std::string given;
         if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &given) != 0) {
             connect = c_osAuthConnect;
-            Ev().Error(c_tag, "failed to get the RAC parameters");
+            ORA_ERROR(Ev(), c_tag, "failed to get the RAC parameters");
         } else {
             connect = std::move(given);  // taken over; `given` keeps nothing
         }
@@ -184,35 +185,35 @@ int OraAgentBase20::GetCommandId(const char* name)
         std::string service;
         bool wallet = false;
         if (instance.getOracleHome(oracleHome) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle Home");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle Home");
             return -1;
         }
         if (instance.getConnectUser(connectUser) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle connect string (user) ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (user) ");
             return -1;
         }
         if (instance.getTnsAdmin(tnsAdmin) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle TNS Admin");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle TNS Admin");
             return -1;
         }
         if (!tnsAdmin.empty())
             SETENVIRONMENTVARIABLE(c_tnsAdminVariable, tnsAdmin.c_str());
         if (instance.getConnectPassword(password) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (password) ");
             return -1;
         }
         SecretText plain;
         if (!password.empty() && !OraConnectString::Decipher(password, plain)) {
-            Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+            ORA_DEBUG(Ev(), c_tag, "Failed to decrypt password for connect string");
             return -1;
         }
         // An unread wallet setting would connect without the wallet's service.
         if (PropertyQueryFailed(instance.getWalletAuthentication(wallet))) {
-            Ev().Debug(c_tag, "Query of the wallet authentication failed");
+            ORA_DEBUG(Ev(), c_tag, "Query of the wallet authentication failed");
             return -1;
         }
         if (connectUser != c_osAuthConnect && instance.getConnectService(service) != 0) {
-            Ev().Debug(c_tag, "Failed to get connect string (service name)");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get connect string (service name)");
             return -1;
         }
         connect = c_osAuthConnect;
@@ -226,14 +227,14 @@ int OraAgentBase20::GetCommandId(const char* name)
             }
         }
         if (instance.getOracleUser(osUser) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle user name ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle user name ");
             return -1;
         }
         int role = 0;
         const int roleAnswer = instance.getOracleBackupRole(role);
         // The default role connects with more rights than a configured one.
         if (PropertyQueryFailed(roleAnswer)) {
-            Ev().Debug(c_tag, "Query of the oracle backup role failed");
+            ORA_DEBUG(Ev(), c_tag, "Query of the oracle backup role failed");
             return -1;
         }
         if (roleAnswer == c_propertyRead)
@@ -246,7 +247,7 @@ int OraAgentBase20::GetCommandId(const char* name)
     const int initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,
                                             env.values, true, m_event, true, false);
     if (initResult != 0) {
-        Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
+        ORA_DEBUG(Ev(), c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;
     }
     char statement[CommandIdText::c_statementSize];
@@ -262,32 +263,31 @@ int OraAgentBase20::GetCommandId(const char* name)
     // A query that cannot run gives every channel of the session the id without
     // its process id alike.
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
-        Ev().Debug(c_tag, "Query executed successfully but result of query %s  errStr %s ", statement,
-                   ShownText::Of(errorText).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Query executed successfully but result of query %s  errStr %s ", statement, errorText);
         return store(Upper(prefix));
     }
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
-        ctxlog::Writer(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
-                       static_cast<int>(CommandIdText::c_maxAnswer), ShownText::Of(m_oraInfoReturn).c_str());
+        ORA_LOG(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
+                static_cast<int>(CommandIdText::c_maxAnswer), m_oraInfoReturn);
         return -1;
     }
     if (rac) {
         const std::string host = hostGiven ? controlHost : answer.host;
-        Ev().Debug(c_tag, "Control clientName: [%s] ", ShownText::Of(host).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Control clientName: [%s] ", host);
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
     }
     if (namePart.empty()) {
-        ctxlog::Writer(-1, c_signature, __LINE__, "Found empty DB/Instance name to be used for command Id");
+        ORA_LOG(-1, c_signature, __LINE__, "Found empty DB/Instance name to be used for command Id");
         return -1;
     }
     bool dropped = false;
     const std::string full = CommandIdText::Compose(prefix, answer.pid, dropped);
     if (dropped)
-        Ev().Debug(c_tag,
-                   "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
-                   ShownText::Of(answer.pid).c_str());
+        ORA_DEBUG(Ev(), c_tag,
+                  "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
+                  answer.pid);
     return store(Upper(full));
 }
 
@@ -304,19 +304,20 @@ bool OraAgentBase20::isMySqlAuthRequired()
     // Unread, the name asks for the token: the side that checks more.
     if (!client || client->getClientName(shortName) != 0) {
         shortName.clear();
-        Ev().Error(c_mySqlTag, "KYClient::getShortName failed.");
+        ORA_ERROR(Ev(), c_mySqlTag, "KYClient::getShortName failed.");
     }
     if (shortName != KYPI_Focus::getFocusClientName(true))
         return true;
     MySqlInstance instance(ctx.GetInstanceId());
     if (instance.lookup() != 0) {
-        Ev().Debug(c_mySqlTag, "Failed to lookup instance [Id: %lu]", static_cast<unsigned long>(ctx.GetInstanceId()));
+        ORA_DEBUG(Ev(), c_mySqlTag, "Failed to lookup instance [Id: %lu]",
+                  static_cast<unsigned long>(ctx.GetInstanceId()));
         return true;
     }
     std::string unixUser;
     if (instance.getMySqlUnixUser(unixUser) != 0) {
-        Ev().Debug(c_mySqlTag, "Failed to get unix username from instance [Id: %lu]",
-                   static_cast<unsigned long>(ctx.GetInstanceId()));
+        ORA_DEBUG(Ev(), c_mySqlTag, "Failed to get unix username from instance [Id: %lu]",
+                  static_cast<unsigned long>(ctx.GetInstanceId()));
         return true;
     }
     if (unixUser.empty())
@@ -325,7 +326,7 @@ bool OraAgentBase20::isMySqlAuthRequired()
     // the login name says nothing about the rights the process runs with.
     std::string effectiveUser;
     if (GetCurrentOSUser(effectiveUser) != 0 && effectiveUser == unixUser) {
-        Ev().Debug(c_mySqlTag, "Skipping token based authentication. as it is inplace restore.");
+        ORA_DEBUG(Ev(), c_mySqlTag, "Skipping token based authentication. as it is inplace restore.");
         return false;
     }
     return true;

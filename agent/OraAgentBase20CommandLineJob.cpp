@@ -18,6 +18,7 @@
 #include "appmgr/KYApplication.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -45,12 +46,12 @@ typedef OraBaseContext C;
 int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
 {
     if (!m_context)
-        return SetFirstErr(c_tag, true, "No context for the command-line job");
+        return ORA_FIRST_ERR(*this, c_tag, true, "No context for the command-line job");
     C& ctx = *m_context;
     const std::string argName = dbName ? dbName : "";
     unsigned long long mode = ctx.GetJobMode();
     if ((mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase)) {
-        ctxlog::Writer(0, c_signature, __LINE__, "Skipping command line args for OSC log backup to disk");
+        ORA_LOG(0, c_signature, __LINE__, "Skipping command line args for OSC log backup to disk");
         return 0;
     }
     ctx.SetStreams(1);
@@ -71,30 +72,30 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             ctx.SetInstanceId(static_cast<long>(instanceId));
             uint64_t appType = 0;
             if (appId.getAppType(appType) != 0)
-                return SetFirstErr(c_tag, true, "Query of the application type of appid [%lu:%lu] failed",
-                                   static_cast<unsigned long>(fendralId),
-                                   static_cast<unsigned long>(ctx.GetSubclientId()));
+                return ORA_FIRST_ERR(*this, c_tag, true, "Query of the application type of appid [%lu:%lu] failed",
+                                     static_cast<unsigned long>(fendralId),
+                                     static_cast<unsigned long>(ctx.GetSubclientId()));
             ctx.SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
             KYClient* client = appId.getClient();
             if (!client || client->getClientId(clientId) != 0)
-                return SetFirstErr(c_tag, true, "Query of the client of appid [%lu:%lu] failed",
-                                   static_cast<unsigned long>(fendralId),
-                                   static_cast<unsigned long>(ctx.GetSubclientId()));
+                return ORA_FIRST_ERR(*this, c_tag, true, "Query of the client of appid [%lu:%lu] failed",
+                                     static_cast<unsigned long>(fendralId),
+                                     static_cast<unsigned long>(ctx.GetSubclientId()));
             found = true;
         } else {
-            ctxlog::Writer(-1, c_signature, __LINE__, "AppMgr lookup failed for appid [%lu:%lu}",
-                           static_cast<unsigned long>(fendralId), static_cast<unsigned long>(ctx.GetSubclientId()));
+            ORA_LOG(-1, c_signature, __LINE__, "AppMgr lookup failed for appid [%lu:%lu}",
+                    static_cast<unsigned long>(fendralId), static_cast<unsigned long>(ctx.GetSubclientId()));
         }
     }
     if (!found) {
         KYClient client(ctx.GetClientName(), false, 0);
         const int answer = client.lookup();
         if (answer != 0)
-            return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
-                               static_cast<long>(answer), ShownText::Of(ctx.GetClientName()).c_str());
+            return ORA_FIRST_ERR(*this, c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
+                                 static_cast<long>(answer), ctx.GetClientName());
         if (client.getClientId(clientId) != 0)
-            return SetFirstErr(c_tag, true, "Query of the client id of client=[%s] failed",
-                               ShownText::Of(ctx.GetClientName()).c_str());
+            return ORA_FIRST_ERR(*this, c_tag, true, "Query of the client id of client=[%s] failed",
+                                 ctx.GetClientName());
     }
     ctx.SetClientId(static_cast<unsigned int>(clientId));
     ctx.SetFendralId(fendralId);
@@ -120,9 +121,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                     answer = byName.getInstanceIdByDBName(clientId, c_oraTypes[i], upper, id);
                 }
                 if (answer == -1)
-                    return SetFirstErr(c_tag, true, "Error occurred for instance[%s], client[%s], AppType=%d",
-                                       ShownText::Of(argName).c_str(), ShownText::Of(clientHost).c_str(),
-                                       c_oraTypes[i]);
+                    return ORA_FIRST_ERR(*this, c_tag, true, "Error occurred for instance[%s], client[%s], AppType=%d",
+                                         argName, clientHost, c_oraTypes[i]);
                 if (answer == 1) {
                     ids[i] = id;
                     have[i] = true;
@@ -132,8 +132,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             if (have[0] && have[1]) {
                 const int sap = isSAPOracleThirdPartyJob(static_cast<unsigned long long>(ids[1]));
                 if (sap < 0)
-                    return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read",
-                                       ShownText::Of(argName).c_str());
+                    return ORA_FIRST_ERR(*this, c_tag, true, "SAP data home of instance[%s] could not be read",
+                                         argName);
                 chosen = sap == 1 ? KY_APPTYPE_SAP_ORACLE : KY_APPTYPE_ORACLE;
             } else if (have[0])
                 chosen = KY_APPTYPE_ORACLE;
@@ -149,8 +149,8 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
                 // The registered name names the command id and the control
                 // agent's service: every channel must come to the same one.
                 if (Instance(instanceId).getInstanceName(registered) != 0)
-                    return SetFirstErr(c_tag, true, "Query of the name of instance [%lld] failed",
-                                       kycast::lld(instanceId));
+                    return ORA_FIRST_ERR(*this, c_tag, true, "Query of the name of instance [%lld] failed",
+                                         kycast::lld(instanceId));
                 name = registered;
             }
         }
@@ -160,15 +160,16 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             const int answer =
                 GetRacClientInstanceId(clientId, ctx.GetDBID(), name, pseudoClientId, racInstanceId, racTokenId);
             if (answer < 0 || racInstanceId == 0 || racTokenId == 0) {
-                std::snprintf(m_lastErr, sizeof(m_lastErr),
-                              racNamed ? "Oracle RAC instance[%s] for physical client[%s] is  not found. Please create "
-                                         "the RAC Instance in Varnhub"
-                                       : "Oracle instance[%s] for client[%s] is  not found. Please create the Oracle "
+                const Shown missing =
+                    racNamed ? ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] is  not found. Please create "
+                                         "the RAC Instance in Varnhub",
+                                         argName, clientHost)
+                             : ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. Please create the Oracle "
                                          "Instance in Varnhub",
-                              argName.c_str(), clientHost.c_str());
-                return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                   ShownText::Of(argName).c_str(), ShownText::Of(clientHost).c_str(),
-                                   KY_APPTYPE_ORACLE_RAC);
+                                         argName, clientHost);
+                std::snprintf(m_lastErr, sizeof(m_lastErr), "%s", missing.c_str());
+                return ORA_FIRST_ERR(*this, c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
+                                     argName, clientHost, KY_APPTYPE_ORACLE_RAC);
             }
             ctx.SetAppType(KY_APPTYPE_ORACLE_RAC);
             ctx.SetRacClientId(static_cast<unsigned long>(clientId));
@@ -182,8 +183,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE && (mode & C::eJmLogsPhase)) {
             const int inlineLogs = IsSAPInlineLogsBackup(argName.c_str());
             if (inlineLogs < 0)
-                return SetFirstErr(c_tag, true, "SAP data home of instance[%s] could not be read",
-                                   ShownText::Of(argName).c_str());
+                return ORA_FIRST_ERR(*this, c_tag, true, "SAP data home of instance[%s] could not be read", argName);
             if (inlineLogs == 1) {
                 ctx.SetJobMode(ctx.GetJobMode() & ~static_cast<unsigned long long>(C::eJmLogsPhase));
                 mode = ctx.GetJobMode();
@@ -199,10 +199,10 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             else
                 appId = lookup.getCommandLineAppId(fendralId, clientId, static_cast<uint64_t>(type), instanceId, 0);
         } catch (const std::exception&) {
-            return SetFirstErr(c_tag, true,
-                               "cmdLineSubClient.getCommandLineAppId() threw an exception for client=[%s] "
-                               "AppType=[%d] instanceId=[%d].\n",
-                               ShownText::Of(clientHost).c_str(), static_cast<int>(type), static_cast<int>(instanceId));
+            return ORA_FIRST_ERR(*this, c_tag, true,
+                                 "cmdLineSubClient.getCommandLineAppId() threw an exception for client=[%s] "
+                                 "AppType=[%d] instanceId=[%d].\n",
+                                 clientHost, static_cast<int>(type), static_cast<int>(instanceId));
         }
         ctx.SetSubclientId(appId ? static_cast<long>(appId->getAppId()) : 0);
     } else {
@@ -230,28 +230,30 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
     std::snprintf(m_fendralAppId, sizeof(m_fendralAppId), "%ld:%ld", fendralId, ctx.GetSubclientId());
     KYApplication application;
     if (!application.init(m_fendralAppId))
-        return SetFirstErr(c_tag, true, "app.init for fendralAppId=%s failed", m_fendralAppId);
+        return ORA_FIRST_ERR(*this, c_tag, true, "app.init for fendralAppId=%s failed", m_fendralAppId);
     KYBkpRequest request;
     if (ctx.GetAppType() == KY_APPTYPE_SAP_ORACLE)
         request.RequestInfo().setMType(cmdline::SelectiveOnlineType(ctx.GetAppType(), mode));
     if (!request.init(ctx.GetVHName(), application, cmdline::c_requestValue, cmdline::c_initiatedFrom, 0,
                       cmdline::c_platformType))
-        return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_fendralAppId);
+        return ORA_FIRST_ERR(*this, c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_fendralAppId);
     int level = KYBKPLEVEL_FULL;
     if (ctx.GetAppType() == KY_APPTYPE_MYSQL) {
         UpdateBackupLvlForMySqlIncr();
         level = ctx.GetBkpLevel();
     }
     if (!request.RequestInfo().setBkpLevel(level))
-        return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_fendralAppId);
+        return ORA_FIRST_ERR(*this, c_tag, true, "Error in setting the backup level for fendralAppId=%s failed",
+                             m_fendralAppId);
     if (!request.RequestInfo().addTargetCopy(cmdline::c_targetCopy))
-        return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_fendralAppId);
+        return ORA_FIRST_ERR(*this, c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed",
+                             m_fendralAppId);
 
     DataPathOption dataPath;
     std::string token;
     std::string unread;
     if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, ctx.GetVHName(), dataPath, token, unread))
-        return SetFirstErr(c_tag, true, "%s for fendralAppId=%s", unread.c_str(), m_fendralAppId);
+        return ORA_FIRST_ERR(*this, c_tag, true, "%s for fendralAppId=%s", unread.c_str(), m_fendralAppId);
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())
@@ -262,10 +264,11 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
         KYClient(clientId).getClientName(clientName);
         std::string errorText;
         TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
-        std::snprintf(m_lastErr, sizeof(m_lastErr),
-                      "%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]", errorText.c_str(),
-                      argName.c_str(), clientName.c_str());
-        return SetFirstErr(c_tag, true, "LastErr=[%s] fendralAppId=%s", m_lastErr, m_fendralAppId);
+        const Shown refused = ORA_SHOWN("%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]",
+                                        errorText, argName, clientName);
+        std::snprintf(m_lastErr, sizeof(m_lastErr), "%s", refused.c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "LastErr=[%s] fendralAppId=%s", Shown::Kept(m_lastErr),
+                             m_fendralAppId);
     }
     ctx.SetJobId(request.getJobID());
     ctx.SetJMToken(request.getJobToken());
@@ -277,12 +280,12 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
             return -1;
         if (!job->init(ctx.GetVHName().c_str(), request.getJobID(), cmdline::c_platformType, ctx.GetJMToken().c_str(),
                        1, false))
-            return SetFirstErr(c_tag, true, "failed to init with JM");
+            return ORA_FIRST_ERR(*this, c_tag, true, "failed to init with JM");
         if (!job->allocateAdditionalStreams(
                 1, (mode & C::eJmLogsPhase) ? cmdline::c_streamKindLogs : cmdline::c_streamKindData, true, 0,
                 static_cast<int32_t>(racTokenId)))
-            return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed",
-                               kycast::lld(request.getJobID()));
+            return ORA_FIRST_ERR(*this, c_tag, true, "m_jobObject->allocateStreams [%lld] failed",
+                                 kycast::lld(request.getJobID()));
     }
     return 0;
 }

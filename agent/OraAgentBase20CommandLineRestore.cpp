@@ -8,6 +8,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"
@@ -29,7 +30,7 @@ std::string Bounded(const std::string& name) { return name.substr(0, ControlAgen
 int OraAgentBase20::InitializeCLRestore()
 {
     if (!m_context)
-        return SetFirstErr(c_tag, true, "No context for the command-line restore");
+        return ORA_FIRST_ERR(*this, c_tag, true, "No context for the command-line restore");
     C& ctx = *m_context;
     if (ctx.GetClientName().empty())
         ctx.SetClientName(KYPI_Focus::getFocusClientName(true));
@@ -52,13 +53,14 @@ int OraAgentBase20::InitializeCLRestore()
     // client or instance cannot be had would restore from a source it did not
     // name.
     if (ctx.GetSubclientId() != 0 && (!client || !instance))
-        return SetFirstErr(c_tag, true, "Query of the %s of appid [%ld:%ld] failed", client ? "instance" : "client",
-                           static_cast<long>(ctx.GetFendralId()), static_cast<long>(ctx.GetSubclientId()));
+        return ORA_FIRST_ERR(*this, c_tag, true, "Query of the %s of appid [%ld:%ld] failed",
+                             client ? "instance" : "client", static_cast<long>(ctx.GetFendralId()),
+                             static_cast<long>(ctx.GetSubclientId()));
     if (instance) {
         int64_t instanceId = 0;
         if (instance->getInstanceName(instanceName) != 0 || instance->getInstanceId(instanceId) != 0)
-            return SetFirstErr(c_tag, true, "Query of the instance of appid [%ld:%ld] failed",
-                               static_cast<long>(ctx.GetFendralId()), static_cast<long>(ctx.GetSubclientId()));
+            return ORA_FIRST_ERR(*this, c_tag, true, "Query of the instance of appid [%ld:%ld] failed",
+                                 static_cast<long>(ctx.GetFendralId()), static_cast<long>(ctx.GetSubclientId()));
         ctx.SetInstanceId(static_cast<long>(instanceId));
     }
     // The client id only names the client in a failure text.
@@ -71,13 +73,13 @@ int OraAgentBase20::InitializeCLRestore()
     std::string srcHost;
     if (client) {
         if (client->getClientName(srcClient) != 0)
-            return SetFirstErr(c_tag, true, "KYClient::getShortName failed for ClientId =%d",
-                               static_cast<int>(clientId));
+            return ORA_FIRST_ERR(*this, c_tag, true, "KYClient::getShortName failed for ClientId =%d",
+                                 static_cast<int>(clientId));
         srcClient = Bounded(srcClient);
         if (client->getNetworkHostname(srcHost) != 0)
-            return SetFirstErr(c_tag, true,
-                               "KYClient::getNetworkHostName for the srcClientName=[%s] could not be retrieved.",
-                               ShownText::Of(srcClient).c_str());
+            return ORA_FIRST_ERR(*this, c_tag, true,
+                                 "KYClient::getNetworkHostName for the srcClientName=[%s] could not be retrieved.",
+                                 srcClient);
         srcHost = Bounded(srcHost);
     }
 
@@ -93,7 +95,7 @@ int OraAgentBase20::InitializeCLRestore()
         ctx.SetJobId(jobId);
         // A job id of 0 or less is no job: the run would register under it.
         if (jobId <= 0)
-            return SetFirstErr(c_tag, true, "Failed to get job id from control proc ");
+            return ORA_FIRST_ERR(*this, c_tag, true, "Failed to get job id from control proc ");
         return 0;
     }
 
@@ -115,19 +117,17 @@ int OraAgentBase20::InitializeCLRestore()
     const std::string vhName = ctx.GetVHName();
     KYRstRequest request;
     if (!request.initThirdParty2(vhName, srcClient, dstClient, requestInstance, backupSet, appType, false))
-        return SetFirstErr(c_tag, true,
-                           "request.initThirdParty2() failed for Server=[%s] SourceClientName=[%s] "
-                           "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           ShownText::Of(vhName).c_str(), ShownText::Of(srcClient).c_str(),
-                           ShownText::Of(dstClient).c_str(), ShownText::Of(requestInstance).c_str(),
-                           ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
+        return ORA_FIRST_ERR(*this, c_tag, true,
+                             "request.initThirdParty2() failed for Server=[%s] SourceClientName=[%s] "
+                             "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                             vhName, srcClient, dstClient, requestInstance, backupSet, static_cast<int>(appType));
 
     DataPathOption dataPath;
     std::string token;
     std::string unread;
     if (!cmdline::ReadRequestInputs(m_event, m_dataPath.m_mediaParamFile, vhName, dataPath, token, unread))
-        return SetFirstErr(c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(),
-                           ShownText::Of(vhName).c_str(), ShownText::Of(requestInstance).c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "%s for Server=[%s] Instance=[%s]", unread.c_str(), vhName,
+                             requestInstance);
     if (dataPath.m_valid)
         request.setDataPathOption(dataPath);
     if (!token.empty())
@@ -136,17 +136,15 @@ int OraAgentBase20::InitializeCLRestore()
     if (!request.submit()) {
         std::string errorText;
         TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
-        Ev().Error(c_tag, "%s", ShownText::Of(errorText).c_str());
-        return SetFirstErr(
-            c_tag, true,
-            "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
-            "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-            ShownText::Of(vhName).c_str(), ShownText::Of(srcClient).c_str(), ShownText::Of(srcHost).c_str(),
-            ShownText::Of(dstClient).c_str(), ShownText::Of(Bounded(ctx.GetClientHostName())).c_str(),
-            ShownText::Of(requestInstance).c_str(), ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
+        ORA_ERROR(Ev(), c_tag, "%s", errorText);
+        return ORA_FIRST_ERR(*this, c_tag, true,
+                             "request.submit() failed for Server=[%s] SourceClientName=[%s] SourceClientHostName=[%s] "
+                             "DestClientName=[%s] DestClientHostName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                             vhName, srcClient, srcHost, dstClient, Bounded(ctx.GetClientHostName()), requestInstance,
+                             backupSet, static_cast<int>(appType));
     }
     ctx.SetJobId(request.getJobID());
     if (request.getJobID() == 0)
-        return SetFirstErr(c_tag, true, "request object failed to return correct jobID");
+        return ORA_FIRST_ERR(*this, c_tag, true, "request object failed to return correct jobID");
     return 0;
 }

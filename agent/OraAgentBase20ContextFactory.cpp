@@ -14,6 +14,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"
@@ -83,7 +84,7 @@ std::unique_ptr<OracleInstance> InstanceOf(long long instanceId)
 bool ReadOnDemand(const OracleInstance& instance, bool& onDemand, EvEvent& event)
 {
     if (PropertyQueryFailed(instance.isOnDemand(onDemand))) {
-        event.Debug(c_tag, "Query of the instance's on-demand setting failed");
+        ORA_DEBUG(event, c_tag, "Query of the instance's on-demand setting failed");
         return false;
     }
     return true;
@@ -157,14 +158,13 @@ void FetchCachedOscScript(FactoryRun& run, const char* instanceName, bool logBac
                                                 v.appType, v.jobMode, v.startTime, run.cachedScript);
     run.fromSbt = fromSbt;
     if (run.cachedScript && fromSbt) {
-        ctxlog::Writer(0, run.sig, __LINE__, "Setting VH offline for SBT backup vhOffline ");
+        ORA_LOG(0, run.sig, __LINE__, "Setting VH offline for SBT backup vhOffline ");
         v.vhOffline = true;
     }
-    ctxlog::Writer(
-        0, run.sig, __LINE__,
-        " argc = [%d] JobMode=[%llx] logBackup =[%s] subTaskId=[%lld] OraOscDiskBackupMode=[%s], fromSbt ={%s]",
-        run.argc, v.jobMode, BoolText(logBackup), v.subTaskId,
-        BoolText((v.jobMode & OraBaseContext::eJmOscDiskBackup) != 0), BoolText(fromSbt));
+    ORA_LOG(0, run.sig, __LINE__,
+            " argc = [%d] JobMode=[%llx] logBackup =[%s] subTaskId=[%lld] OraOscDiskBackupMode=[%s], fromSbt ={%s]",
+            run.argc, v.jobMode, BoolText(logBackup), v.subTaskId,
+            BoolText((v.jobMode & OraBaseContext::eJmOscDiskBackup) != 0), BoolText(fromSbt));
 }
 
 // Whether the job is an OSC log backup to disk that its cached script may describe.
@@ -181,13 +181,13 @@ void PrepareOscContext(FactoryRun& run)
     ctx.AllocateOracleProp();
     ctx.AllocateContextPrivate();
     ctx.SetBackupStartTime(v.startTime);
-    ctxlog::Writer(0, run.sig, __LINE__, "SubTaskId [%lld]", v.subTaskId);
+    ORA_LOG(0, run.sig, __LINE__, "SubTaskId [%lld]", v.subTaskId);
     ctx.SetJobMode(v.jobMode);
     ctx.SetSubTaskId(static_cast<unsigned long long>(v.subTaskId), run.fromSbt);
     if (run.fromSbt && ctx.GetJobId() == 0)
         ctx.SetJobId(v.subTaskId);
     if (v.vhOffline)
-        ctxlog::Writer(0, run.sig, __LINE__, "setting VH offline");
+        ORA_LOG(0, run.sig, __LINE__, "setting VH offline");
     ctx.SetVHOffline(v.vhOffline);
 }
 
@@ -206,7 +206,7 @@ int FillFromOscCache(FactoryRun& run)
     ctx.SetSubclientId(v.subclientId);
     ctx.SetOscSubclientId(static_cast<unsigned long long>(static_cast<long long>(v.subclientId)));
     if (!cache)
-        ctxlog::Writer(0, run.sig, __LINE__, "Script Cache not present or may be corrupt, retrieving options from VH");
+        ORA_LOG(0, run.sig, __LINE__, "Script Cache not present or may be corrupt, retrieving options from VH");
     if (status == 0)
         status = ctx.PopulateContextFromOSCBackupCache();
     return status;
@@ -225,13 +225,13 @@ OscOutcome ContextFromOscCache(FactoryRun& run)
     PrepareOscContext(run);
     const int status = FillFromOscCache(run);
     if (status == 0) {
-        ctxlog::Writer(0, run.sig, __LINE__, "Successfully created context");
+        ORA_LOG(0, run.sig, __LINE__, "Successfully created context");
         return OscOutcome::eMade;
     }
-    ctxlog::Writer(-1, run.sig, __LINE__, "OSC Rman script cache is corrupt, therefore retrieving from Varnhub");
+    ORA_LOG(-1, run.sig, __LINE__, "OSC Rman script cache is corrupt, therefore retrieving from Varnhub");
     if (!(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse) && v.forceDiskBackup &&
         !run.holder->GetDBLogBackupWriterPtr(0, false)) {
-        ctxlog::Writer(-1, run.sig, __LINE__, "Failed to initialize DataServer context");
+        ORA_LOG(-1, run.sig, __LINE__, "Failed to initialize DataServer context");
         UpdateOSCRACDBStatus(status, v.subclientId);
         return OscOutcome::eFailed;
     }
@@ -246,7 +246,7 @@ bool ReadStoredCrossCheckScript(FactoryRun& run)
         return true;
     Tav::OraCrossCheckScript script;
     if (OraAgentBase20::ReadCrossCheckScriptFile(v.crossCheckScript, script) != 0) {
-        run.event.Debug(c_tag, "Error reading script from file [%s]", ShownText::Of(v.crossCheckScript).c_str());
+        ORA_DEBUG(run.event, c_tag, "Error reading script from file [%s]", v.crossCheckScript);
         return false;
     }
     typedef Tav::OraCrossCheckScript S;
@@ -259,7 +259,7 @@ bool ReadStoredCrossCheckScript(FactoryRun& run)
     v.appType =
         static_cast<unsigned long>(static_cast<long>(static_cast<int>(script.Field(S::eAppType, S::eAppTypeTag))));
     v.jobMode |= static_cast<unsigned long long>(script.Field(S::eJobMode, S::eJobModeTag));
-    run.event.Debug(c_tag, "clientId = [%ld]", static_cast<long>(v.clientId));
+    ORA_DEBUG(run.event, c_tag, "clientId = [%ld]", static_cast<long>(v.clientId));
     return true;
 }
 
@@ -268,8 +268,8 @@ bool OpenInstance(FactoryRun& run)
 {
     run.instance = InstanceOf(run.v.instanceId);
     if (!run.instance) {
-        run.event.Debug(c_tag, "Lookup failed for Instance. Unable to get instance with Id=[%ld]",
-                        static_cast<long>(run.v.instanceId));
+        ORA_DEBUG(run.event, c_tag, "Lookup failed for Instance. Unable to get instance with Id=[%ld]",
+                  static_cast<long>(run.v.instanceId));
         return false;
     }
     return ReadOnDemand(*run.instance, run.onDemand, run.event);
@@ -282,16 +282,16 @@ bool ResolveFromSubclient(FactoryRun& run)
     EvEvent& event = run.event;
     run.appId.reset(new ApplicationId(v.fendralId, v.subclientId));
     if (run.appId->getApplicationId() != 0) {
-        event.Debug(c_tag, "cannot create get valid ApplicationId object with [%lu:%d] args",
-                    static_cast<unsigned long>(v.fendralId), v.subclientId);
+        ORA_DEBUG(event, c_tag, "cannot create get valid ApplicationId object with [%lu:%d] args",
+                  static_cast<unsigned long>(v.fendralId), v.subclientId);
         return false;
     }
     uint64_t subclientType = v.appType;
     // The type picks the context class: one that could not be read must not
     // leave the words' type in its place.
     if (run.appId->getAppType(subclientType) != 0) {
-        event.Debug(c_tag, "Query of the application type of [%lu:%d] failed", static_cast<unsigned long>(v.fendralId),
-                    v.subclientId);
+        ORA_DEBUG(event, c_tag, "Query of the application type of [%lu:%d] failed",
+                  static_cast<unsigned long>(v.fendralId), v.subclientId);
         return false;
     }
     v.appType = static_cast<unsigned long>(static_cast<uint32_t>(subclientType));
@@ -300,22 +300,23 @@ bool ResolveFromSubclient(FactoryRun& run)
     Instance* subclientInstance = run.appId->getInstance();
     const bool hana = v.appType == static_cast<unsigned long>(KY_APPTYPE_SAP_HANA);
     if (!subclientInstance || (!hana && !dynamic_cast<OracleInstance*>(subclientInstance))) {
-        event.Debug(c_tag, "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=%lu,appid=%d",
-                    static_cast<unsigned long>(v.fendralId), v.subclientId);
+        ORA_DEBUG(event, c_tag,
+                  "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=%lu,appid=%d",
+                  static_cast<unsigned long>(v.fendralId), v.subclientId);
         return false;
     }
     // A SAP HANA context keeps no instance object: an id that could not be
     // read would leave it without its instance.
     int64_t id = 0;
     if (subclientInstance->getInstanceId(id) != 0) {
-        event.Debug(c_tag, "Query of the instance id of [%lu:%d] failed", static_cast<unsigned long>(v.fendralId),
-                    v.subclientId);
+        ORA_DEBUG(event, c_tag, "Query of the instance id of [%lu:%d] failed", static_cast<unsigned long>(v.fendralId),
+                  v.subclientId);
         return false;
     }
     v.instanceId = id;
     if (hana)
         return true;
-    event.DebugLvl(c_tag, 4, "Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
+    ORA_DEBUG_LVL(event, c_tag, 4, "Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
     return OpenInstance(run);
 }
 
@@ -324,13 +325,14 @@ bool ResolveByLookup(FactoryRun& run, unsigned long long mode)
 {
     oraagent::JobWordValues& v = run.v;
     if (run.argc <= 1 || run.initType == eContextInitBasic) {
-        run.event.DebugLvl(c_tag, 7, "Third party job.. skipping on-demand check here");
+        ORA_DEBUG_LVL(run.event, c_tag, 7, "Third party job.. skipping on-demand check here");
         if (v.appType == 0)
             v.appType = c_appTypeOracleDefault;
         return true;
     }
     if ((mode & (OraBaseContext::eJmCrossCheck | OraBaseContext::eJmCloneCleanup)) && v.instanceId != 0) {
-        run.event.DebugLvl(c_tag, 4, "CrossCheck Got instance Id = [%lu]", static_cast<unsigned long>(v.instanceId));
+        ORA_DEBUG_LVL(run.event, c_tag, 4, "CrossCheck Got instance Id = [%lu]",
+                      static_cast<unsigned long>(v.instanceId));
         return OpenInstance(run);
     }
     return ResolveFromSubclient(run);
@@ -345,28 +347,28 @@ bool ReadRestoreDestination(FactoryRun& run)
     // read would pick another context or destination.
     int64_t taskValue = 0;
     if (run.rstTask->getDestClientId(taskValue) < 0) {
-        event.Debug(c_tag, "Query of the restore task's destination client failed");
+        ORA_DEBUG(event, c_tag, "Query of the restore task's destination client failed");
         return false;
     }
     run.dstClientId = taskValue;
     taskValue = 0;
     if (run.rstTask->getSrcAppType(taskValue) < 0) {
-        event.Debug(c_tag, "Query of the restore task's application type failed");
+        ORA_DEBUG(event, c_tag, "Query of the restore task's application type failed");
         return false;
     }
     if (taskValue != 0)
         v.appType = static_cast<unsigned long>(taskValue);
-    ctxlog::Writer(3, run.sig, __LINE__, "Got appTypeId [%lu] ", v.appType);
+    ORA_LOG(3, run.sig, __LINE__, "Got appTypeId [%lu] ", v.appType);
     if (v.appType != static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC))
         return true;
-    event.DebugLvl(c_tag, 3, "destClientId=[%ld]", static_cast<long>(run.dstClientId));
+    ORA_DEBUG_LVL(event, c_tag, 3, "destClientId=[%ld]", static_cast<long>(run.dstClientId));
     KYClient dstClient(static_cast<unsigned long long>(run.dstClientId));
     bool isRac = true;
     // A RAC restore onto a client that is no RAC node is an Oracle restore. A
     // task without a destination client stays RAC; a named one that cannot be
     // asked must not.
     if (run.dstClientId != 0 && (dstClient.lookup() != 0 || dstClient.isRacClient(isRac) != 0)) {
-        event.Debug(c_tag, "Query of destination client [%ld] failed", static_cast<long>(run.dstClientId));
+        ORA_DEBUG(event, c_tag, "Query of destination client [%ld] failed", static_cast<long>(run.dstClientId));
         return false;
     }
     if (!isRac)
@@ -380,7 +382,7 @@ bool FindRacControlHost(FactoryRun& run)
     int64_t srcClientId = 0;
     int64_t srcInstanceId = 0;
     if (run.rstTask->getSrcClientId(srcClientId) < 0 || run.rstTask->getSrcInstanceId(srcInstanceId) < 0) {
-        run.event.Debug(c_tag, "Query of the restore task's source client or instance failed");
+        ORA_DEBUG(run.event, c_tag, "Query of the restore task's source client or instance failed");
         return false;
     }
     KYClient srcClient(static_cast<unsigned long long>(srcClientId));
@@ -388,7 +390,7 @@ bool FindRacControlHost(FactoryRun& run)
     // Only a task without a source client goes on unasked; a named one that
     // cannot be asked could be the RAC control host.
     if (srcClient.isRacClient(srcIsRac) != 0) {
-        ctxlog::Writer(-1, run.sig, __LINE__, "Failed to look up clientid [%ld]", static_cast<long>(srcClientId));
+        ORA_LOG(-1, run.sig, __LINE__, "Failed to look up clientid [%ld]", static_cast<long>(srcClientId));
         if (srcClientId != 0)
             return false;
     }
@@ -397,18 +399,18 @@ bool FindRacControlHost(FactoryRun& run)
     std::vector<OracleRacInstanceInfo> nodes;
     OracleRacInstance racInstance;
     if (racInstance.getRacInstanceList(srcInstanceId, nodes) != 0) {
-        ctxlog::Writer(-1, run.sig, __LINE__, "Query of the RAC nodes of srcInstanceId [%ld] failed",
-                       static_cast<long>(srcInstanceId));
+        ORA_LOG(-1, run.sig, __LINE__, "Query of the RAC nodes of srcInstanceId [%ld] failed",
+                static_cast<long>(srcInstanceId));
         return false;
     }
     if (nodes.empty()) {
-        ctxlog::Writer(-1, run.sig, __LINE__, "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
-                       static_cast<long>(srcInstanceId), static_cast<long>(run.dstClientId));
+        ORA_LOG(-1, run.sig, __LINE__, "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
+                static_cast<long>(srcInstanceId), static_cast<long>(run.dstClientId));
         return true;
     }
     for (const OracleRacInstanceInfo& node : nodes) {
         if (static_cast<long long>(node.m_clientId) == run.dstClientId) {
-            ctxlog::Writer(0, run.sig, __LINE__, "Using RAC client as the controlhost for tablerestore");
+            ORA_LOG(0, run.sig, __LINE__, "Using RAC client as the controlhost for tablerestore");
             run.v.appType = static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC);
             break;
         }
@@ -421,14 +423,15 @@ bool ReadTableRestore(FactoryRun& run)
 {
     uint64_t tableFlags = 0;
     if (run.rstTask->getInt64Option(taskopt::tablerestore::c_optTableRestoreFlags, tableFlags) < 0) {
-        run.event.Debug(c_tag, "Query of restore option [%u] failed", taskopt::tablerestore::c_optTableRestoreFlags);
+        ORA_DEBUG(run.event, c_tag, "Query of restore option [%u] failed",
+                  taskopt::tablerestore::c_optTableRestoreFlags);
         return false;
     }
     if (!(tableFlags & c_tableRestoreFlag)) {
-        run.event.Debug(c_tag, " Current restore is NOT table restore");
+        ORA_DEBUG(run.event, c_tag, " Current restore is NOT table restore");
         return true;
     }
-    run.event.Debug(c_tag, " Current restore is table restore");
+    ORA_DEBUG(run.event, c_tag, " Current restore is table restore");
     run.v.jobMode |= OraBaseContext::eJmTableRestore;
     if (tableFlags & c_auxInstanceNamedFlag)
         return true;
@@ -439,12 +442,12 @@ bool ReadTableRestore(FactoryRun& run)
 bool ResolveByRestoreTask(FactoryRun& run)
 {
     if (run.argc <= 1) {
-        run.event.DebugLvl(c_tag, 8, "Third party restore job...");
+        ORA_DEBUG_LVL(run.event, c_tag, 8, "Third party restore job...");
         run.v.appType = c_appTypeOracleDefault;
         return true;
     }
     run.rstTask.reset(new EvRstTask(static_cast<uint64_t>(run.v.jobId), 0, nullptr, false));
-    run.event.DebugLvl(c_tag, 3, "restore task created");
+    ORA_DEBUG_LVL(run.event, c_tag, 3, "restore task created");
     return ReadRestoreDestination(run) && ReadTableRestore(run);
 }
 
@@ -454,7 +457,7 @@ bool ResolveAppType(FactoryRun& run)
     oraagent::JobWordValues& v = run.v;
     const unsigned long long mode = v.jobMode;
     if (!(mode & OraBaseContext::eJmRestore) && v.subclientId <= 0 && v.appType == 0) {
-        run.event.DebugLvl(c_tag, 3, "AppType not received yet making it Oracle");
+        ORA_DEBUG_LVL(run.event, c_tag, 3, "AppType not received yet making it Oracle");
         v.appType = c_appTypeOracleDefault;
     }
     const bool lookupWay = (mode & (OraBaseContext::eJmBackup | OraBaseContext::eJmCrossCheck)) ||
@@ -462,7 +465,7 @@ bool ResolveAppType(FactoryRun& run)
                             v.appType != static_cast<unsigned long>(KY_APPTYPE_SAP_HANA)) ||
                            v.subclientId > 0;
     if (mode & OraBaseContext::eJmAutoDiscover) {
-        run.event.DebugLvl(c_tag, 7, "will not try to resolve appTypeId while current value = %lu", v.appType);
+        ORA_DEBUG_LVL(run.event, c_tag, 7, "will not try to resolve appTypeId while current value = %lu", v.appType);
         return true;
     }
     if (lookupWay)
@@ -510,8 +513,8 @@ void HandOverIdentifiers(FactoryRun& run)
         ctx.SetVHName(v.vhName);
     if (!v.vmName.empty())
         ctx.SetVMName(v.vmName);
-    ctxlog::Writer(3, run.sig, __LINE__, "fdId:%lu appId:%ld", static_cast<unsigned long>(ctx.GetFendralId()),
-                   ctx.GetSubclientId());
+    ORA_LOG(3, run.sig, __LINE__, "fdId:%lu appId:%ld", static_cast<unsigned long>(ctx.GetFendralId()),
+            ctx.GetSubclientId());
 }
 
 // Completion: the objects, the cross-check script and the flags of the job on the context.
@@ -545,11 +548,11 @@ bool CompleteContext(FactoryRun& run, unsigned long long callerMode)
 {
     oraagent::JobWordValues& v = run.v;
     if (!run.holder) {
-        run.event.Debug(c_tag, "context object not assigned.Fatal error.");
+        ORA_DEBUG(run.event, c_tag, "context object not assigned.Fatal error.");
         return false;
     }
     v.jobMode |= callerMode;
-    ctxlog::Writer(3, run.sig, __LINE__, "SubTaskId [%lld] mode {%llx]", v.subTaskId, v.jobMode);
+    ORA_LOG(3, run.sig, __LINE__, "SubTaskId [%lld] mode {%llx]", v.subTaskId, v.jobMode);
     if (v.subTaskId != 0 && (v.jobMode & OraBaseContext::eJmOscDiskBackup) &&
         (v.jobMode & OraBaseContext::eJmLogsPhase) && !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse))
         run.holder->SetSubTaskId(static_cast<unsigned long long>(v.subTaskId), run.fromSbt);
@@ -579,7 +582,7 @@ boost::shared_ptr<OraBaseContext> OraAgentBase20::CreateContext(int argc, char**
     event = EventForContext(event, logName, madeEvent);
     if (!event)
         return none;
-    event->DebugLvl(c_tag, 4, "argc = [%d]", argc);
+    ORA_DEBUG_LVL(*event, c_tag, 4, "argc = [%d]", argc);
 
     FactoryRun run(argc, initType, sig, *event);
     if (argc <= 1)

@@ -16,6 +16,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
@@ -94,8 +95,8 @@ std::string OraAgentBase20::GetControlProcServiceLockFile()
     // The service name becomes a file name in a shared directory: one that
     // could leave it or name something else is refused.
     if (!CommandIdText::IsSafe(service)) {
-        Ev().Error(c_tag, "Service name of command id [%.*s] cannot name a lock file",
-                   static_cast<int>(CommandIdText::c_maxId), ShownText::Of(m_commandId).c_str());
+        ORA_ERROR(Ev(), c_tag, "Service name of command id [%.*s] cannot name a lock file",
+                  static_cast<int>(CommandIdText::c_maxId), m_commandId);
         return std::string();
     }
     char temp[c_tempPathSize] = {};
@@ -112,7 +113,7 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
                                                   const char* backupSetName, KYAppType appType)
 {
     if (!m_context || !m_commandId) {
-        Ev().Error(c_tag, "no context or command id");
+        ORA_ERROR(Ev(), c_tag, "no context or command id");
         return -1;
     }
     C& ctx = *m_context;
@@ -124,20 +125,20 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     if (!m_dataPath.m_mediaParamFile.empty() &&
         !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, m_dataPath.m_mediaParamFile, true,
                                            mediaRefusal))
-        return SetFirstErr(c_tag, true, "%s", mediaRefusal.c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "%s", mediaRefusal.c_str());
     const std::string mediaPart =
         m_dataPath.m_mediaParamFile.empty()
             ? std::string(" ")
             : ControlAgentLink::c_mediaParamsWord + ArgumentLine::Quoted(m_dataPath.m_mediaParamFile);
     char tempCheck[c_tempCheckSize] = {};
     if (GetTrelvanBaseTempPath(tempCheck, sizeof(tempCheck)) != 0) {
-        Ev().Error(c_tag, "Failed to get the temporary directory");
+        ORA_ERROR(Ev(), c_tag, "Failed to get the temporary directory");
         return -1;
     }
     const int mType = cmdline::SelectiveOnlineType(ctx.GetAppType(), ctx.GetJobMode());
     const std::string lockFile = GetControlProcServiceLockFile();
     if (lockFile.empty()) {
-        Ev().Error(c_tag, "No lock file for the control agent's service");
+        ORA_ERROR(Ev(), c_tag, "No lock file for the control agent's service");
         return -1;
     }
 
@@ -151,7 +152,7 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
         std::string refusal;
         const ControlAgentLink::Election election = ControlAgentLink::Elect(lockFile, error, refusal);
         if (election == ControlAgentLink::eStarter) {
-            Ev().Debug(c_tag, "Created [%s]: this channel starts the control agent", ShownText::Of(lockFile).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Created [%s]: this channel starts the control agent", lockFile);
             // A failed start leaves the lock file: the other channels wait and
             // query, and the session fails as one.
             if (!StartControlProc(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
@@ -159,11 +160,10 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
                 return -1;
             waitForStarter = false;
         } else if (election == ControlAgentLink::eLockRefused) {
-            Ev().Error(c_tag, "Failed to create [%s], errno %d", ShownText::Of(lockFile).c_str(), error);
+            ORA_ERROR(Ev(), c_tag, "Failed to create [%s], errno %d", lockFile, error);
             return -1;
         } else if (election == ControlAgentLink::eLockForeign) {
-            Ev().Error(c_tag, "Lock file [%s] is no lock of this user: %s", ShownText::Of(lockFile).c_str(),
-                       refusal.c_str());
+            ORA_ERROR(Ev(), c_tag, "Lock file [%s] is no lock of this user: %s", lockFile, refusal.c_str());
             return -1;
         }
     }
@@ -177,11 +177,11 @@ long long OraAgentBase20::GetJobIdFromControlProc(const char* instanceName, cons
     // with the same command id from starting one.
     std::string refusal;
     if (OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
-        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", ShownText::Of(lockFile).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Removed [%s]: the control agent gave no job", lockFile);
 
     if ((ctx.GetJobMode() & C::eJmBackup) && remote && ctx.GetAppType() == KY_APPTYPE_ORACLE_RAC) {
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(KYPI_Focus::getFocusClientName(true), nullptr));
-        Ev().Debug(c_tag, "Retrying on the local host [%s]", ShownText::Of(ctx.GetCtrlClientName()).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Retrying on the local host [%s]", ctx.GetCtrlClientName());
         return GetJobIdFromControlProc(instanceName, nullptr, nullptr, nullptr, nullptr, 0);
     }
     return jobId;
@@ -195,21 +195,21 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
     const std::string host = ctx.GetCtrlClientName();
     // The platform answers an empty mangled name for a client it cannot resolve.
     if (host.empty()) {
-        Ev().Error(c_startTag, "Control client could not be resolved");
+        ORA_ERROR(Ev(), c_startTag, "Control client could not be resolved");
         return false;
     }
     // Every value is checked before the line is built; a refusal names it.
     std::string refusal;
     if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eCommandId, m_commandId, true, refusal) ||
         !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eServerName, ctx.GetVHName(), false, refusal)) {
-        SetFirstErr(c_startTag, true, "%s", refusal.c_str());
+        ORA_FIRST_ERR(*this, c_startTag, true, "%s", refusal.c_str());
         return false;
     }
     std::string tokenFile;
     std::string tokenPart;
     if (cmdline::ReadEnvValue(agentword::c_tokenFileVariable, tokenFile, agentword::c_tokenFileBufferSize)) {
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eTokenFile, tokenFile, true, refusal)) {
-            SetFirstErr(c_startTag, true, "%s", refusal.c_str());
+            ORA_FIRST_ERR(*this, c_startTag, true, "%s", refusal.c_str());
             return false;
         }
         tokenPart = " -tf " + ArgumentLine::Quoted(tokenFile);
@@ -223,7 +223,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             ? userPart.substr(std::strlen(ControlAgentLink::c_userWord))
             : userPart;
     if (!userPart.empty() && !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eOsUser, user, false, refusal)) {
-        SetFirstErr(c_startTag, true, "%s", refusal.c_str());
+        ORA_FIRST_ERR(*this, c_startTag, true, "%s", refusal.c_str());
         return false;
     }
 
@@ -241,12 +241,12 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
                 std::string pseudoName;
                 KYClient pseudo(pseudoClientId);
                 if (pseudo.getClientName(pseudoName) != 0) {
-                    Ev().Error(c_startTag, "Query of the name of RAC pseudo client [%llu] failed",
-                               static_cast<unsigned long long>(pseudoClientId));
+                    ORA_ERROR(Ev(), c_startTag, "Query of the name of RAC pseudo client [%llu] failed",
+                              static_cast<unsigned long long>(pseudoClientId));
                     return false;
                 }
                 CopyClientField(dstClientName, pseudoName);
-                Ev().Debug(c_startTag, "Found RAC pseudo client [%s]", ShownText::Of(dstClientName).c_str());
+                ORA_DEBUG(Ev(), c_startTag, "Found RAC pseudo client [%s]", dstClientName);
             }
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
@@ -259,7 +259,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eDestinationClient, dstClient, false, refusal) ||
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eInstanceName, iname, true, refusal) ||
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eBackupSetName, bkpSet, false, refusal)) {
-            SetFirstErr(c_startTag, true, "%s", refusal.c_str());
+            ORA_FIRST_ERR(*this, c_startTag, true, "%s", refusal.c_str());
             return false;
         }
         // The template quotes the command id and the instance name itself.
@@ -276,7 +276,7 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             (ctx.GetJobMode() & C::eJmLogsPhase) ? agentword::c_logsPhaseWord : agentword::c_dataPhaseWord);
     }
     if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
-        Ev().Error(c_startTag, "The control agent's command line does not fit %zu bytes", sizeof(line));
+        ORA_ERROR(Ev(), c_startTag, "The control agent's command line does not fit %zu bytes", sizeof(line));
         return false;
     }
 
@@ -287,14 +287,11 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             // The name only goes into the failure text.
             if (client.getClientName(clientName) != 0)
                 clientName = ctx.GetClientName();
-            if (reply.m_kind > 0 || reply.m_errorCode != 0)
-                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedWithText,
-                              reply.m_errorText ? reply.m_errorText : "", ShownText::Of(instance).c_str(),
-                              ShownText::Of(clientName).c_str());
-            else
-                std::snprintf(m_lastErr, sizeof(m_lastErr), c_failedPlain, ShownText::Of(instance).c_str(),
-                              ShownText::Of(clientName).c_str());
-            Ev().Error(c_startTag, "%s", m_lastErr);
+            const Shown failure = reply.m_kind > 0 || reply.m_errorCode != 0
+                                      ? ORA_SHOWN(c_failedWithText, reply.m_errorText, instance, clientName)
+                                      : ORA_SHOWN(c_failedPlain, instance, clientName);
+            std::snprintf(m_lastErr, sizeof(m_lastErr), "%s", failure.c_str());
+            ORA_ERROR(Ev(), c_startTag, "%s", Shown::Kept(m_lastErr));
         });
     return answer == ControlAgentLink::eStarted;
 }
@@ -303,18 +300,18 @@ long long OraAgentBase20::QueryJobIdFromControlProc()
 {
     const std::string service = GetControlProcServiceName();
     if (service.empty() || !m_context) {
-        Ev().Error(c_queryTag, "No service name for the control agent");
+        ORA_ERROR(Ev(), c_queryTag, "No service name for the control agent");
         return -1;
     }
     if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
-        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", ShownText::Of(service).c_str(),
-                   ControlAgentLink::c_serviceFieldSize - 1);
+        ORA_ERROR(Ev(), c_queryTag, "Service name [%s] is longer than %zu characters", service,
+                  ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
     C& ctx = *m_context;
     const std::string host = ctx.GetCtrlClientName();
     if (host.empty()) {
-        Ev().Error(c_queryTag, "Control client could not be resolved");
+        ORA_ERROR(Ev(), c_queryTag, "Control client could not be resolved");
         return -1;
     }
     std::unique_ptr<CKyNetwork> session;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agent/JobResultsPath.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
@@ -73,31 +74,30 @@ int OraAgentBase20::StoreCrossCheckScript(Tav::OraCrossCheckScript& script, boos
                     Script::eAppTypeTag);
 
     if (ctx.GetInstanceId() == 0) {
-        event.Debug(c_storeTag, "instanceId is zero in context. Cannot store script");
+        ORA_DEBUG(event, c_storeTag, "instanceId is zero in context. Cannot store script");
         return -1;
     }
     std::string text;
     if (script.serialize(text, false) != 0 || text.empty()) {
-        event.Debug(c_storeTag, "serialize failed for crosscheck script object.");
+        ORA_DEBUG(event, c_storeTag, "serialize failed for crosscheck script object.");
         return -1;
     }
     std::string jobResults;
     if (!JobResultsPath::Directory(jobResults)) {
-        event.Debug(c_storeTag, "Couldn't retrieve physical machine client name");
+        ORA_DEBUG(event, c_storeTag, "Couldn't retrieve physical machine client name");
         return -1;
     }
     const std::string dir = ScriptDirectory(jobResults, ctx.GetInstanceId());
     const CXqError err = CXqDirectory::Create(dir, true);
     if (err.IsError()) {
-        event.Debug(c_storeTag, "Error creating directory [%s]:[%s]", ShownText::Of(dir).c_str(),
-                    ShownText::Of(err.AsString()).c_str());
+        ORA_DEBUG(event, c_storeTag, "Error creating directory [%s]:[%s]", dir, err.AsString());
         return -1;
     }
     // A script steers a later run as this user: whatever made the folder,
     // nobody else may reach it.
     std::string refusal;
     if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
-        event.Debug(c_storeTag, "Error creating directory [%s]:[%s]", ShownText::Of(dir).c_str(), refusal.c_str());
+        ORA_DEBUG(event, c_storeTag, "Error creating directory [%s]:[%s]", dir, refusal.c_str());
         return -1;
     }
     const std::string jobId = std::to_string(ctx.GetJobId());
@@ -105,8 +105,7 @@ int OraAgentBase20::StoreCrossCheckScript(Tav::OraCrossCheckScript& script, boos
     // Replaced whole, so a failed store leaves the earlier script.
     if (!OwnerOnlyFile::Write(scriptPath, text, OwnerOnlyFile::ePrivateFolder, refusal, OwnerOnlyFile::c_ownerOnlyMode,
                               c_tempPrefix + jobId)) {
-        event.Debug(c_storeTag, "Error writing script to file [%s]:%s", ShownText::Of(scriptPath).c_str(),
-                    refusal.c_str());
+        ORA_DEBUG(event, c_storeTag, "Error writing script to file [%s]:%s", scriptPath, refusal.c_str());
         return -1;
     }
     return 0;
@@ -117,7 +116,7 @@ int OraAgentBase20::ReadCrossCheckScriptFile(std::string path, Tav::OraCrossChec
     EvEvent event;
     const std::string confined = ConfinedScriptPath(path);
     if (confined.empty()) {
-        event.Debug(c_readTag, "Script file [%s] is not under the cross-check folder", ShownText::Of(path).c_str());
+        ORA_DEBUG(event, c_readTag, "Script file [%s] is not under the cross-check folder", path);
         return -1;
     }
     std::string text;
@@ -125,17 +124,17 @@ int OraAgentBase20::ReadCrossCheckScriptFile(std::string path, Tav::OraCrossChec
     if (!OwnerOnlyFile::Read(confined, c_maxScriptBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayRead,
                              text, refusal)) {
         if (errno != ENOENT)
-            event.Debug(c_readTag, "Script file [%s] refused: %s", ShownText::Of(confined).c_str(), refusal.c_str());
+            ORA_DEBUG(event, c_readTag, "Script file [%s] refused: %s", confined, refusal.c_str());
         return -1;
     }
     if (text.empty()) {
-        event.Debug(c_readTag, "Script file [%s] is empty,deleting it", ShownText::Of(confined).c_str());
+        ORA_DEBUG(event, c_readTag, "Script file [%s] is empty,deleting it", confined);
         OwnerOnlyFile::Remove(confined, OwnerOnlyFile::ePrivateFolder, refusal);
         return -1;
     }
     // The path, not the text: a file's content stays out of the log.
     if (script.unserialize(text) != 0) {
-        event.Debug(c_readTag, "unserialize failed for [%s]", ShownText::Of(confined).c_str());
+        ORA_DEBUG(event, c_readTag, "unserialize failed for [%s]", confined);
         return -1;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
@@ -91,12 +92,12 @@ bool UniqueNameEnv(OraBaseContext& ctx, EvEvent& event, std::string& failure)
     if (!wallet)
         return true;
     if (uniqueName.empty()) {
-        event.Debug(c_uniqueTag, "DB Unique name is empty");
+        ORA_DEBUG(event, c_uniqueTag, "DB Unique name is empty");
         return true;
     }
     if (SETENVIRONMENTVARIABLE(c_nameUniqueName, uniqueName.c_str()) == 0)
-        event.Error(c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]",
-                    ShownText::Of(uniqueName).c_str(), GETLASTERROR());
+        ORA_ERROR(event, c_uniqueTag, "SETENVIRONMENTVARIABLE(ORACLE_UNQNAME=%s) failed, lastError = [%d]", uniqueName,
+                  GETLASTERROR());
     return true;
 }
 
@@ -110,8 +111,7 @@ int OraAgentBase20::GetNlsLang(char* buffer, const char* sid)
     NlsSettings::Source source = NlsSettings::eDefault;
     const std::string lang = NlsSettings::Lang(prop ? prop->m_sid : std::string(sid ? sid : ""), source);
     if (source == NlsSettings::eDefault)
-        Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s",
-                   ShownText::Of(lang).c_str());
+        ORA_DEBUG(Ev(), c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s", lang);
     std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
     return 0;
 }
@@ -128,7 +128,7 @@ std::string OraAgentBase20::GetBrowseConnectSID()
     std::string sid;
     std::string failure;
     if (!BrowseConnectSid(*m_context, sid, failure))
-        Ev().Error(c_fillTag, "%s", failure.c_str());
+        ORA_ERROR(Ev(), c_fillTag, "%s", failure.c_str());
     return sid;
 }
 
@@ -136,7 +136,7 @@ void OraAgentBase20::SetDBUniqueNameEnv()
 {
     std::string failure;
     if (!UniqueNameEnv(*m_context, Ev(), failure))
-        Ev().Error(c_uniqueTag, "%s", failure.c_str());
+        ORA_ERROR(Ev(), c_uniqueTag, "%s", failure.c_str());
 }
 
 int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, const char* oracleHome,
@@ -156,7 +156,7 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
     if (!sid || !oracleHome || !oraOSUser) {
         const OracleProp_t* prop = ctx.GetOracleProp();
         if (!BrowseConnectSid(ctx, useSid, failure))
-            return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+            return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
         home = prop ? prop->m_oracleHome : std::string();
         user = prop ? prop->m_oraOSUser : std::string();
     }
@@ -166,13 +166,13 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
     if (filled == E::eNoInstallDir)
         return -1;
     if (filled != E::eFilled)
-        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+        return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
 
     if (!E::Set(c_nlsLangVariable, nlsLang, failure) || !E::Set(c_dateFormatVariable, dateFormat, failure))
-        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+        return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
     if (!UniqueNameEnv(ctx, Ev(), failure))
-        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+        return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
     SetCustomizedEnvironment();
     if (ctx.GetOraBaseEnv().empty())
         SetOracleBaseEnv(home.c_str(), ctx.GetOraBaseEnv(), user.c_str());

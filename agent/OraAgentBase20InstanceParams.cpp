@@ -14,6 +14,7 @@
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "util/KyEnvironment.h"
@@ -53,16 +54,16 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         if (intoContext)
             ctx.SetClientId(static_cast<unsigned int>(localId));
         if (!found) {
-            Ev().Debug(c_tag, "Failed to look up the local client");
+            ORA_DEBUG(Ev(), c_tag, "Failed to look up the local client");
             return -1;
         }
         std::vector<OracleRacInstanceInfo> nodes;
         if (OracleRacInstance().getRacInstanceList(instanceId, nodes) != 0) {
-            Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%ld",
-                       ctx.GetInstanceId());
+            ORA_DEBUG(Ev(), c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%ld",
+                      ctx.GetInstanceId());
             return -1;
         }
-        Ev().Debug(c_tag, "Retrieving RAC instance info for client id = %d", static_cast<int>(ctx.GetClientId()));
+        ORA_DEBUG(Ev(), c_tag, "Retrieving RAC instance info for client id = %d", static_cast<int>(ctx.GetClientId()));
         for (const OracleRacInstanceInfo& node : nodes) {
             if (ctx.GetCtrlClientName().empty()) {
                 KYClient nodeClient(node.m_clientId);
@@ -72,12 +73,12 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
                 // control agent to the next node instead.
                 if (nodeClient.lookup() == 0) {
                     if (nodeClient.getNetworkHostnameMangled(mangled) != 0) {
-                        Ev().Debug(c_tag, "Query of the host name of RAC node client %llu failed",
-                                   static_cast<unsigned long long>(node.m_clientId));
+                        ORA_DEBUG(Ev(), c_tag, "Query of the host name of RAC node client %llu failed",
+                                  static_cast<unsigned long long>(node.m_clientId));
                         return -1;
                     }
                     ctx.SetCtrlClientName(mangled);
-                    Ev().Debug(c_tag, "Set ControlClientName = %s ", ShownText::Of(mangled).c_str());
+                    ORA_DEBUG(Ev(), c_tag, "Set ControlClientName = %s ", mangled);
                 }
             }
             if (OraInstanceProperties::IsLocalNode(node, localId)) {
@@ -86,7 +87,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
             }
         }
     } else {
-        Ev().Debug(c_tag, "Reading instance properties for instance %ld ", ctx.GetInstanceId());
+        ORA_DEBUG(Ev(), c_tag, "Reading instance properties for instance %ld ", ctx.GetInstanceId());
         if (!p.ReadInstance(*reader, true, Ev(), c_tag))
             return -1;
         int role = 0;
@@ -94,16 +95,16 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         // A role the record does not carry keeps the default; one that could
         // not be read must not, as the default connects with more rights.
         if (PropertyQueryFailed(roleAnswer)) {
-            Ev().Debug(c_tag, "Query of the oracle backup role failed");
+            ORA_DEBUG(Ev(), c_tag, "Query of the oracle backup role failed");
             return -1;
         }
         if (roleAnswer == c_propertyRead) {
-            Ev().Debug(c_tag, "backup user role %d", role);
+            ORA_DEBUG(Ev(), c_tag, "backup user role %d", role);
             ctx.SetBackupUserRole(role);
         }
     }
     if (reader->getWalletAuthentication(p.wallet) != 0) {
-        Ev().Debug(c_tag, "Failed to get WalletAuthentication");
+        ORA_DEBUG(Ev(), c_tag, "Failed to get WalletAuthentication");
         return -1;
     }
     const OraInstanceProperties::Decipher decipher = [](const std::string& stored, SecretText& plain) {
@@ -130,7 +131,7 @@ int OraAgentBase20::InitParameters(bool intoContext, uint32_t instanceId, std::s
         if (!p.tnsAdmin.empty())
             prop.m_tnsAdmin = p.tnsAdmin;
     } else if (!p.tnsAdmin.empty()) {
-        Ev().Debug(c_tag, "Setting TNS_ADMIN=\"%s\" environment", ShownText::Of(p.tnsAdmin).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Setting TNS_ADMIN=\"%s\" environment", p.tnsAdmin);
         SETENVIRONMENTVARIABLE(c_tnsAdminVariable, p.tnsAdmin.c_str());
     }
     return 0;

@@ -6,6 +6,7 @@
 
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -40,7 +41,7 @@ int OraAgentBase20::JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::stri
     OraBaseContext& ctx = *m_context;
     const long long jobId = ctx.GetJobId();
     const std::string vhName = ctx.GetVHName();
-    Ev().Debug(c_tag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", jobId, ShownText::Of(vhName).c_str());
+    ORA_DEBUG(Ev(), c_tag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", jobId, vhName);
 
     const unsigned long long mode = ctx.GetJobMode();
     const bool oscSubTask = (mode & OraBaseContext::eJmOscDiskBackup) && (mode & OraBaseContext::eJmLogsPhase) &&
@@ -56,10 +57,10 @@ int OraAgentBase20::JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::stri
     // A SAP HANA snapshot clone reports as the restore it is.
     const bool hanaClone = ctx.GetAppType() == KY_APPTYPE_SAP_HANA && (mode & OraBaseContext::eJmSnapClone);
     if (!JobReports::NewJobObject(m_jobObject, hanaClone ? c_hanaCloneJobMode : mode, m_event, m_debug)) {
-        Ev().Debug(c_tag, "new OraJobObject failed");
+        ORA_DEBUG(Ev(), c_tag, "new OraJobObject failed");
         return Fail(errorText, c_errNoJobClient);
     }
-    Ev().Debug(c_tag, "new OraJobObject created");
+    ORA_DEBUG(Ev(), c_tag, "new OraJobObject created");
 
     if (!JobReports::InitJobObject(*m_jobObject, vhName.c_str(), jobId, platformType, ctx.GetJMToken().c_str()))
         return Fail(errorText, c_errJobManager);

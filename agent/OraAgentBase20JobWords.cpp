@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "appmgr/KYAppType.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "context/OraBaseContext.h"
@@ -95,9 +96,9 @@ public:
         case JobSetting::AppIds:
             v.fendralId = value.number;
             v.subclientId = static_cast<int>(value.second);
-            m_event.DebugLvl(c_tag, 3, "Got fdId:%ld appId:%d", static_cast<long>(v.fendralId), v.subclientId);
+            ORA_DEBUG_LVL(m_event, c_tag, 3, "Got fdId:%ld appId:%d", static_cast<long>(v.fendralId), v.subclientId);
             if (!AppIdsValid(v.fendralId, v.subclientId, v.jobMode)) {
-                m_event.Debug(c_tag, "fendralId or appId is invalid");
+                ORA_DEBUG(m_event, c_tag, "fendralId or appId is invalid");
                 return false;
             }
             break;
@@ -117,7 +118,7 @@ public:
         const char* value = nullptr;
         if (Is(word, agentword::c_backupWord)) {
             if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse)
-                ctxlog::Writer(0, m_signature, __LINE__, "Not setting OraBackupMode");
+                ORA_LOG(0, m_signature, __LINE__, "Not setting OraBackupMode");
             else
                 v.jobMode = c_modeBackup;
         } else if (Is(word, agentword::c_restoreWord)) {
@@ -130,9 +131,9 @@ public:
             if (Is(value, "-p")) {
                 words.Back();
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", ShownText::Of(value).c_str());
+                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%s", value);
                 v.jobId = WordNumber64(value);
-                m_event.DebugLvl(c_tag, 3, "jobId:%lld", v.jobId);
+                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", v.jobId);
                 m_event.setJobId(static_cast<uint64_t>(v.jobId));
             }
         } else if (Is(word, agentword::c_sapRestoreWord)) {
@@ -166,7 +167,7 @@ public:
                 v.jobMode &= ~(OraBaseContext::eJmRun | OraBaseContext::eJmIndexBrowse);
                 v.jobMode |= OraBaseContext::eJmListing;
             }
-            m_event.Debug(c_tag, "JobMode=[0x%llX]", v.jobMode);
+            ORA_DEBUG(m_event, c_tag, "JobMode=[0x%llX]", v.jobMode);
         } else if (Is(word, agentword::c_vmWord)) {
             if (!(value = words.Next()))
                 return false;
@@ -202,16 +203,16 @@ public:
             v.volumeRestore = true;
         } else if (Is(word, agentword::c_subTaskIdWord)) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(-1, m_signature, __LINE__, "Failed to get subTaskId but -at is passed");
+                ORA_LOG(-1, m_signature, __LINE__, "Failed to get subTaskId but -at is passed");
                 return false;
             }
             v.subTaskId = WordNumber64(value);
         } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
-            ctxlog::Writer(0, m_signature, __LINE__, "VH is offline");
+            ORA_LOG(0, m_signature, __LINE__, "VH is offline");
             v.vhOffline = true;
         } else if (Is(word, agentword::c_startTimeWord)) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(-1, m_signature, __LINE__, "Failed to get startTime");
+                ORA_LOG(-1, m_signature, __LINE__, "Failed to get startTime");
                 return false;
             }
             v.startTime = WordNumber64(value);

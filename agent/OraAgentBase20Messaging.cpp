@@ -2,15 +2,15 @@
 
 #include "agentshared/AgentMessenger.h"
 #include "agentshared/RequesterSession.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
 
 AgentMessenger OraAgentBase20::Messenger()
 {
     static const AgentMessenger::Tags tags{"::SendMsgToVH", "::RecvMsgFrom", "::ConnectToVarnhub"};
-    return AgentMessenger(Ev(), tags, [this](const char* tag, const std::string& text) {
-        return SetFirstErr(tag, true, "%s", text.c_str());
-    });
+    return AgentMessenger(
+        Ev(), tags, [this](const char* tag, const Shown& text) { return ORA_FIRST_ERR(*this, tag, true, "%s", text); });
 }
 
 int OraAgentBase20::SendMsgToVH(uint64_t msgType) { return Messenger().SendMsgToVH(m_kysVH, msgType); }
@@ -79,7 +79,7 @@ int OraAgentBase20::DisconnectFromRequester()
 {
     const char* tag = "::DisconnectFromRequester";
     if (m_kysOA && m_kysOA->IsConnected()) {
-        Ev().Debug(tag, "disconnect from Requester");
+        ORA_DEBUG(Ev(), tag, "disconnect from Requester");
         RequesterSession::Close(Ev(), tag, m_kysOA);
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "context/ContextLog.h"
 #include "contexts/RacContext.h"
 #include "event/EvEvent.h"
@@ -75,8 +76,8 @@ public:
             // A token that does not fit would be cut into another token; its
             // value stays out of the log either way.
             if (!ctx.SetJMToken(value.text)) {
-                m_event.Error(c_tag, "the job-manager token is longer than %zu characters",
-                              DbContext::kJMTokenSize - 1);
+                ORA_ERROR(m_event, c_tag, "the job-manager token is longer than %zu characters",
+                          DbContext::kJMTokenSize - 1);
                 return false;
             }
             break;
@@ -148,7 +149,7 @@ public:
                 m_vmNameTaken = true;
             }
         } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
-            ctxlog::Writer(0, m_signature, __LINE__, "VH is offline");
+            ORA_LOG(0, m_signature, __LINE__, "VH is offline");
             ctx.SetVHOffline(true);
         } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
@@ -158,7 +159,7 @@ public:
             if (!(value = words.Next()))
                 return false;
             if (!ctx.AllocateOracleProp() || !ctx.GetOracleProp()) {
-                m_event.Debug(c_tag, "Cannot allocate for memory for OracleProp");
+                ORA_DEBUG(m_event, c_tag, "Cannot allocate for memory for OracleProp");
                 return false;
             }
             ctx.GetOracleProp()->m_sid = value;
@@ -194,13 +195,13 @@ public:
             ctx.SetOscSubclientId(static_cast<unsigned long long>(WordNumber64(value)));
         } else if (Is(word, "-lognumth")) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(0, m_signature, __LINE__, "Invalid argument for lognumth");
+                ORA_LOG(0, m_signature, __LINE__, "Invalid argument for lognumth");
                 return false;
             }
             ctx.SetNumOfLogsThreshold(static_cast<unsigned long>(WordNumber64(value)));
         } else if (Is(word, "-spaceth")) {
             if (!(value = words.Next())) {
-                ctxlog::Writer(0, m_signature, __LINE__, "Invalid argument for spaceth");
+                ORA_LOG(0, m_signature, __LINE__, "Invalid argument for spaceth");
                 return false;
             }
             ctx.SetLogSpaceThreshold(static_cast<unsigned long>(WordNumber64(value)));
@@ -220,7 +221,7 @@ private:
 
 int OraAgentBase20::ParseArgs(int argc, char** argv)
 {
-    Ev().DebugLvl(c_tag, 3, "Enter");
+    ORA_DEBUG_LVL(Ev(), c_tag, 3, "Enter");
     if (argc < 2)
         return -1;
     OraBaseContext& ctx = *m_context;

@@ -5,6 +5,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -43,19 +44,19 @@ OraInfoRequests OraAgentBase20::InfoRequests()
 int OraAgentBase20::LoadOracleProp(const char* tag)
 {
     if (!m_context) {
-        Ev().Error(tag, "No job context to take the Oracle properties from");
+        ORA_ERROR(Ev(), tag, "No job context to take the Oracle properties from");
         return -1;
     }
     const OracleProp_t* prop = m_context->GetOracleProp();
     // Properties that could not be read would connect to the instance with
     // whatever the record held before.
     if ((!prop || prop->m_oraOSUser.empty()) && InitParameters() != 0) {
-        Ev().Error(tag, "The instance's Oracle properties could not be loaded");
+        ORA_ERROR(Ev(), tag, "The instance's Oracle properties could not be loaded");
         return -1;
     }
     prop = m_context->GetOracleProp();
     if (!prop) {
-        Ev().Error(tag, "The instance's Oracle properties could not be loaded");
+        ORA_ERROR(Ev(), tag, "The instance's Oracle properties could not be loaded");
         return -1;
     }
     return 0;
@@ -72,23 +73,22 @@ int OraAgentBase20::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, c
 {
     const char* const sig = __PRETTY_FUNCTION__;
     if (!m_context) {
-        Ev().Error(c_browseInitTag, "No job context to take the Oracle properties from");
+        ORA_ERROR(Ev(), c_browseInitTag, "No job context to take the Oracle properties from");
         return -1;
     }
     OraBaseContext& ctx = *m_context;
     const OracleProp_t* prop = ctx.GetOracleProp();
     const OracleProp_t none;
     const OracleProp_t& p = prop ? *prop : none;
-    ctxlog::Writer(0, sig, __LINE__, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s]) \n",
-                   ShownText::Of(p.m_oraOSUser).c_str(), ShownText::Of(p.m_oracleHome).c_str(),
-                   ShownText::Of(p.m_sid).c_str());
+    ORA_LOG(0, sig, __LINE__, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s]) \n", p.m_oraOSUser, p.m_oracleHome,
+            p.m_sid);
     if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsSysBackup)
         info->connectAsSysBackup();
     else if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsNormalUser)
         info->connectAsNormalUser();
 
     if (FillUnixEnv(names, values, nullptr, nullptr, nullptr) != 0)
-        return SetFirstErr(c_browseInitTag, true, "FillUnixEnv() failed");
+        return ORA_FIRST_ERR(*this, c_browseInitTag, true, "FillUnixEnv() failed");
     const bool versionQuery = (ctx.GetJobMode() & C::eJmVersionQuery) != 0;
     if (info->Initialize0(p.m_oracleHome.c_str(), p.m_connectUser.c_str(), p.m_sid.c_str(), oraOSUser, names, values,
                           m_debug, m_event, true, versionQuery, nullptr) != 0)
@@ -111,7 +111,7 @@ int OraAgentBase20::GetBackupTimeForSCN(std::string& date, unsigned long long& t
         time = OraInfoText::UtcFieldsAsLocal(answer.number);
     if (m_oraInfoReturn.find(',') != std::string::npos)
         m_oraInfoReturn = answer.rest;
-    Ev().Debug(c_scnTag, "Backup Time[%s],[%lu]", ShownText::Of(date).c_str(), static_cast<unsigned long>(time));
+    ORA_DEBUG(Ev(), c_scnTag, "Backup Time[%s],[%lu]", date, static_cast<unsigned long>(time));
     return 0;
 }
 
@@ -123,7 +123,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     if ((mode & C::eJmSnapshot) && !browse && !(mode & C::eJmSnapToTape)) {
         const std::string now = OraInfoText::LocalCtime();
         if (now.empty())
-            return SetFirstErr(c_completionTag, true, "Memory allocation for archFileBkupDate failed");
+            return ORA_FIRST_ERR(*this, c_completionTag, true, "Memory allocation for archFileBkupDate failed");
         ctx.SetArchFileBkpDate(now);
         return 0;
     }
@@ -135,7 +135,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     KYPlatformInfo platform;
     if (platform.getNumber(c_oracleAgentSection, c_useOnlyLastArchFileValue, useOnlyLast)) {
         useOnlyLast = static_cast<uint32_t>(useOnlyLast);
-        ctxlog::Writer(0, sig, __LINE__, "Registry key UseOnlyLastArchFile set to [%d]", static_cast<int>(useOnlyLast));
+        ORA_LOG(0, sig, __LINE__, "Registry key UseOnlyLastArchFile set to [%d]", static_cast<int>(useOnlyLast));
     } else {
         useOnlyLast = 0;
     }
@@ -146,9 +146,9 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     int count = 1;
     if (!OraInfoText::ArchDateRequest(useOnlyLast == 0 ? &m_pieceStore : nullptr, iterateCount, lastArchName, request,
                                       count, refused))
-        return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
-                           ShownText::Of(refused).c_str());
-    ctxlog::Writer(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", ShownText::Of(request).c_str(), count);
+        return ORA_FIRST_ERR(*this, c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
+                             refused);
+    ORA_LOG(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", request, count);
 
     std::string answerText;
     if (InfoRequests().ArchDate(
@@ -160,8 +160,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     // An answer without a completion number leaves the completion time unknown.
     if (answer.hasNumber)
         ctx.SetBackupCompletionTime(static_cast<unsigned long>(OraInfoText::UtcFieldsAsLocal(answer.number)));
-    Ev().Debug(c_completionTag, "Backup Time[%s], [%lu]", ShownText::Of(answer.date).c_str(),
-               ctx.GetBackupCompletionTime());
+    ORA_DEBUG(Ev(), c_completionTag, "Backup Time[%s], [%lu]", answer.date, ctx.GetBackupCompletionTime());
     return 0;
 }
 
@@ -177,26 +176,24 @@ int OraAgentBase20::GetCtrlFileBackupPiece(ClOraInfo* info, bool browse)
         m_oraInfoReturn = c_snapshotCtrlFile;
     } else {
         if (info->GetInfo(c_ctrlFileRequest, m_oraInfoReturn, nullptr, nullptr, m_oraError, nullptr) != 0) {
-            Ev().Debug(c_ctrlFileTag, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
-                       static_cast<long>(info->GetOraErrCode()), ShownText::Of(m_oraInfoReturn).c_str(),
-                       ShownText::Of(m_oraError).c_str());
+            ORA_DEBUG(Ev(), c_ctrlFileTag,
+                      "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
+                      static_cast<long>(info->GetOraErrCode()), m_oraInfoReturn, m_oraError);
             // The completion fails on this; without the Oracle error as the
             // pending reason the job manager would learn nothing of why.
             ReportOraError(info);
             return -1;
         }
         if (m_oraInfoReturn.empty()) {
-            Ev().Debug(c_ctrlFileTag, "GetInfo() returned empty result, erroraInfoReturn=[%s] oraError=[%s]",
-                       ShownText::Of(m_oraInfoReturn).c_str(), ShownText::Of(m_oraError).c_str());
+            ORA_DEBUG(Ev(), c_ctrlFileTag, "GetInfo() returned empty result, erroraInfoReturn=[%s] oraError=[%s]",
+                      m_oraInfoReturn, m_oraError);
             return 0;
         }
-        Ev().DebugLvl(c_ctrlFileTag, 2, "Returned control file backup piece=[%s]",
-                      ShownText::Of(m_oraInfoReturn).c_str());
+        ORA_DEBUG_LVL(Ev(), c_ctrlFileTag, 2, "Returned control file backup piece=[%s]", m_oraInfoReturn);
         found = m_pieceStore.GetPieceByName(m_oraInfoReturn) != nullptr;
     }
     if (found || OraInfoText::NamesJob(m_oraInfoReturn, ctx.GetJobId())) {
-        Ev().Debug(c_ctrlFileTag, "control file [%s] is backedup in current job",
-                   ShownText::Of(m_oraInfoReturn).c_str());
+        ORA_DEBUG(Ev(), c_ctrlFileTag, "control file [%s] is backedup in current job", m_oraInfoReturn);
         ctx.SetCtrlFileBackupPiece(m_oraInfoReturn);
     }
     return 0;
@@ -216,7 +213,7 @@ int OraAgentBase20::GetRmanBackupLevel(ClOraInfo* info, char* archFileName)
 int OraAgentBase20::GetDatabaseSize()
 {
     if (LoadOracleProp(c_sizeTag) != 0)
-        return SetFirstErr(c_sizeTag, true, "The instance's Oracle properties could not be loaded");
+        return ORA_FIRST_ERR(*this, c_sizeTag, true, "The instance's Oracle properties could not be loaded");
     ClOraInfo info;
     OraInfoText::EnvLists env;
     std::string user = m_context->GetOracleProp()->m_oraOSUser;
@@ -228,12 +225,11 @@ int OraAgentBase20::GetDatabaseSize()
     char workArea[c_sizeWorkArea] = {};
     if (info.GetInfo(c_sizeRequest, m_oraInfoReturn, workArea, nullptr, m_oraError, nullptr) != 0) {
         const long code = ReportOraError(&info);
-        return SetFirstErr(c_sizeTag, false,
-                           "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
-                           ShownText::Of(m_oraInfoReturn).c_str(), ShownText::Of(m_oraError).c_str());
+        return ORA_FIRST_ERR(*this, c_sizeTag, false,
+                             "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]", code,
+                             m_oraInfoReturn, m_oraError);
     }
-    Ev().Debug(c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", ShownText::Of(m_oraInfoReturn).c_str(),
-               ShownText::Of(m_oraError).c_str());
+    ORA_DEBUG(Ev(), c_sizeTag, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_oraInfoReturn, m_oraError);
     OraInfoText::Sizes sizes;
     if (!OraInfoText::SplitSizes(m_oraInfoReturn, sizes))
         return 0;

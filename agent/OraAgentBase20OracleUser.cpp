@@ -14,6 +14,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/AsciiControl.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"
@@ -94,21 +95,21 @@ void OraAgentBase20::GetOSUserName(std::string& user)
         if (ValidUserName(given) && (HostUsers::IsPrivileged() || effective))
             name = given;
         else
-            Ev().Error(c_osUserTag, "%s does not name the user of this process; ignored", c_osUserVariable);
+            ORA_ERROR(Ev(), c_osUserTag, "%s does not name the user of this process; ignored", c_osUserVariable);
     }
     if (name.empty() && GetCurrentOSUser(name) != 0)
-        Ev().DebugLvl(c_osUserTag, 3, "OSUser of the SBT process:[%s]", ShownText::Of(name).c_str());
+        ORA_DEBUG_LVL(Ev(), c_osUserTag, 3, "OSUser of the SBT process:[%s]", name);
     if (name.empty()) {
         HostUser entry;
         if (HostUsers::ById(static_cast<uint32_t>(::geteuid()), entry))
             name = entry.name;
     }
     if (name.empty()) {
-        Ev().Debug(c_osUserTag, "Empty OS User retrieved for this process. we can't set to JobDetails");
+        ORA_DEBUG(Ev(), c_osUserTag, "Empty OS User retrieved for this process. we can't set to JobDetails");
         user.clear();
         return;
     }
-    Ev().Debug(c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", ShownText::Of(name).c_str());
+    ORA_DEBUG(Ev(), c_osUserTag, "Sending OSUser = [%s] for this restore initiater name", name);
     user = ControlAgentLink::c_userWord + name;
 }
 
@@ -116,14 +117,13 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
 {
     char installGroup[c_groupSize] = {};
     if (GetRegistryItemValue(c_groupValue, installGroup, sizeof installGroup, nullptr, false, c_groupSection) == 0)
-        Ev().Debug(c_groupTag, "Orvanta Install group=[%s]", ShownText::Of(installGroup).c_str());
+        ORA_DEBUG(Ev(), c_groupTag, "Orvanta Install group=[%s]", installGroup);
     if (group)
         std::snprintf(group, c_groupSize, "%s", installGroup);
     const OracleProp_t* prop = m_context->GetOracleProp();
     const std::string osUser = prop ? prop->m_oraOSUser : std::string();
     if (!installGroup[0]) {
-        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", ShownText::Of(osUser).c_str(),
-                   ShownText::Of(installGroup).c_str());
+        ORA_DEBUG(Ev(), c_groupTag, "oracle user %s is part of Trelvan install group <%s>", osUser, installGroup);
         return 0;
     }
     uint32_t gid = 0;
@@ -135,13 +135,12 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
         for (const uint32_t id : groups)
             member = member || id == gid;
     if (member) {
-        Ev().Debug(c_groupTag, "oracle user %s is part of Trelvan install group <%s>", ShownText::Of(osUser).c_str(),
-                   ShownText::Of(installGroup).c_str());
+        ORA_DEBUG(Ev(), c_groupTag, "oracle user %s is part of Trelvan install group <%s>", osUser, installGroup);
         return 0;
     }
     if (groupExists) {
-        Ev().Debug(c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>",
-                   ShownText::Of(osUser).c_str(), ShownText::Of(installGroup).c_str(), static_cast<int>(gid));
+        ORA_DEBUG(Ev(), c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>", osUser,
+                  installGroup, static_cast<int>(gid));
         Ev() << osUser.c_str() << installGroup << osUser.c_str() << installGroup;
         Ev().CriticalEvent(c_notInGroupEvent, 0, 0);
     }
@@ -152,7 +151,7 @@ int OraAgentBase20::IsCtrlClientRemote(bool& remote)
 {
     remote = GetLocalHostMangledName() != m_context->GetCtrlClientName();
     if (!remote)
-        Ev().Debug(c_remoteTag, "Local Ctrl client");
+        ORA_DEBUG(Ev(), c_remoteTag, "Local Ctrl client");
     return 0;
 }
 
@@ -187,8 +186,7 @@ void OraAgentBase20::SetCustomizedEnvironment()
             found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
         }
         if (found) {
-            ctxlog::Writer(0, c_customTag, __LINE__, "Registry key [%s] set for customizing environment",
-                           ShownText::Of(valueName).c_str());
+            ORA_LOG(0, c_customTag, __LINE__, "Registry key [%s] set for customizing environment", valueName);
             CustomEnvironment::Parse(entries, *customizedEnvPtr, c_customTag);
         }
     }
@@ -197,40 +195,36 @@ void OraAgentBase20::SetCustomizedEnvironment()
             ctx.SetOraBaseEnv(variable.second);
         errno = 0;
         SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
-        ctxlog::Writer(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]",
-                       ShownText::Of(variable.first).c_str(), ShownText::Of(variable.second).c_str(), errno);
+        ORA_LOG(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]", variable.first, variable.second,
+                errno);
     }
 }
 
 void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracleBase, const char* oraOSUser)
 {
     if (!oracleHome) {
-        ctxlog::Writer(-1, c_baseTag, __LINE__, "ORACLE_HOME is null");
+        ORA_LOG(-1, c_baseTag, __LINE__, "ORACLE_HOME is null");
         return;
     }
     if (SETENVIRONMENTVARIABLE(c_oracleHomeVariable, oracleHome) == 0) {
-        ctxlog::Writer(-1, c_baseTag, __LINE__,
-                       "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
-                       ShownText::Of(oracleHome).c_str());
+        ORA_LOG(-1, c_baseTag, __LINE__, "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
+                oracleHome);
         return;
     }
-    ctxlog::Writer(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", ShownText::Of(oracleHome).c_str());
+    ORA_LOG(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", oracleHome);
     const std::string utility = OraBaseUtility::Path(oracleHome);
     std::string output;
     std::string error;
     int rc = -1;
     int errorNumber = 0;
     if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
-        ctxlog::Writer(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]",
-                       ShownText::Of(utility).c_str(), errorNumber);
+        ORA_LOG(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]", utility, errorNumber);
     } else {
         rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
         if (rc != 0)
-            ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]",
-                           ShownText::Of(utility).c_str(), rc, ShownText::Of(error).c_str());
+            ORA_LOG(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility, rc, error);
         else
-            ctxlog::Writer(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0",
-                           ShownText::Of(utility).c_str(), ShownText::Of(output).c_str(), ShownText::Of(error).c_str());
+            ORA_LOG(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility, output, error);
     }
     const size_t first = output.find_first_not_of(c_lineEnds);
     output = first == std::string::npos ? std::string()
@@ -238,21 +232,21 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     // The output of a failed run is no ORACLE_BASE: keeping it would also stop every later search.
     if (rc != 0 || output.empty()) {
         oracleBase.clear();
-        ctxlog::Writer(-1, c_baseTag, __LINE__, "Failed to get ORACLE_BASE environment");
+        ORA_LOG(-1, c_baseTag, __LINE__, "Failed to get ORACLE_BASE environment");
         return;
     }
     oracleBase = output;
-    ctxlog::Writer(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", ShownText::Of(oracleBase).c_str());
+    ORA_LOG(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", oracleBase);
     SETENVIRONMENTVARIABLE(c_oracleBase, oracleBase.c_str());
 }
 
 void OraAgentBase20::UpdateBackupLvlForMySqlIncr()
 {
     m_context->SetBkpLevel(KYBKPLEVEL_FULL);
-    Ev().DebugLvl(c_mySqlTag, 2, "Trying to check incremental");
+    ORA_DEBUG_LVL(Ev(), c_mySqlTag, 2, "Trying to check incremental");
     const std::string level = Variable(c_mySqlLevelVariable, c_mySqlLevelSize);
     if (level == c_mySqlIncrValue) {
-        Ev().DebugLvl(c_mySqlTag, 2, "changeBkpLevelTo INCR as KyMySQLBkpLvl is set to %s", level.c_str());
+        ORA_DEBUG_LVL(Ev(), c_mySqlTag, 2, "changeBkpLevelTo INCR as KyMySQLBkpLvl is set to %s", level.c_str());
         m_context->SetBkpLevel(KYBKPLEVEL_INCR);
     }
 }

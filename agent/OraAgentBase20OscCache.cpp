@@ -18,6 +18,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/FXNamedMutex.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
@@ -105,12 +106,12 @@ uint64_t DirtyTime(const std::string& text)
 std::string OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(long oscAppId)
 {
     if (oscAppId == 0) {
-        ctxlog::Writer(c_errorLevel, c_sigDir, __LINE__, "OSC Appid not initialized");
+        ORA_LOG(c_errorLevel, c_sigDir, __LINE__, "OSC Appid not initialized");
         return std::string();
     }
     std::string jobResults;
     if (!JobResultsPath::Directory(jobResults)) {
-        ctxlog::Writer(c_errorLevel, c_sigDir, __LINE__, "Couldn't retrieve physical machine client name");
+        ORA_LOG(c_errorLevel, c_sigDir, __LINE__, "Couldn't retrieve physical machine client name");
         return std::string();
     }
     return jobResults + c_cacheLeaf + std::to_string(oscAppId);
@@ -121,36 +122,32 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     OraBaseContext& ctx = *context;
     std::unique_ptr<Cache>& holder = ctx.GetOSCBackupScriptCachePtr(false);
     if (!holder) {
-        ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Not storing as scriptObjPtr is null");
+        ORA_LOG(c_infoLevel, c_sigStore, __LINE__, "Not storing as scriptObjPtr is null");
         return 0;
     }
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(ctx.GetSubclientId());
     if (dir.empty()) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to retrieve OSC rman script cache directory");
+        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Failed to retrieve OSC rman script cache directory");
         return -1;
     }
     const CXqError dirError = CXqDirectory::Create(dir, true);
     if (dirError.IsError()) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
-                       ShownText::Of(dir).c_str(), ShownText::Of(dirError.AsString()).c_str());
+        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir, dirError.AsString());
         return -1;
     }
     // Whatever created the directory earlier, others must not reach the cache.
     std::string refusal;
     if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]",
-                       ShownText::Of(dir).c_str(), refusal.c_str());
+        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir, refusal.c_str());
         return -1;
     }
     const std::string path = dir + "/" + c_cacheFile;
     std::string xml;
     int result = holder->serialize(xml, false);
     if (result != 0) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]",
-                       ShownText::Of(path).c_str(), result);
+        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]", path, result);
     } else if (!OwnerOnlyFile::Write(path, xml, OwnerOnlyFile::ePrivateFolder, refusal)) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s",
-                       ShownText::Of(path).c_str(), refusal.c_str());
+        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s", path, refusal.c_str());
         return -1;
     }
 
@@ -158,7 +155,7 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     // Cut at a NUL inside, the name would be the value of the instance that
     // the part before the NUL names: nothing is read, written or deleted.
     if (!SystemName::IsWhole(name)) {
-        ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, c_nameHoldsNul, ShownText::Of(name).c_str());
+        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, c_nameHoldsNul, name);
         return result;
     }
     char current[c_valueBufferSize] = {};
@@ -174,23 +171,21 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
             FXNamedMutex lock(name);
             lock.Lock();
             if (!SetRegString(c_writeSection, name, wanted))
-                ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]",
-                               ShownText::Of(name).c_str(), ShownText::Of(wanted).c_str());
+                ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]", name,
+                        wanted);
             else
-                ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]",
-                               ShownText::Of(name).c_str(), ShownText::Of(wanted).c_str());
+                ORA_LOG(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]", name, wanted);
             lock.Unlock();
         }
     } else if (found) {
         FXNamedMutex lock(name);
         lock.Lock();
-        ctxlog::Writer(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]",
-                       ShownText::Of(name).c_str(), ShownText::Of(current).c_str());
+        ORA_LOG(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]", name, current);
         if (!DeleteRegistry(c_writeSection, name))
-            ctxlog::Writer(c_errorLevel, c_sigStore, __LINE__,
-                           "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "
-                           "work. Please delete this manually",
-                           ShownText::Of(name).c_str());
+            ORA_LOG(c_errorLevel, c_sigStore, __LINE__,
+                    "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "
+                    "work. Please delete this manually",
+                    name);
         lock.Unlock();
     }
     return result;
@@ -200,15 +195,14 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
 {
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscAppId));
     if (dir.empty()) {
-        ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to retrieve OSC rman script cache directory");
+        ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to retrieve OSC rman script cache directory");
         return -1;
     }
     const std::string path = dir + "/" + c_cacheFile;
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
-        ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__,
-                       "OSC log backup script Cache file [%s] does not exist errno = [%d]", ShownText::Of(path).c_str(),
-                       errno);
+        ORA_LOG(c_infoLevel, c_sigRetrieve, __LINE__,
+                "OSC log backup script Cache file [%s] does not exist errno = [%d]", path, errno);
         return -1;
     }
     const uint64_t mtime = static_cast<uint64_t>(info.st_mtime);
@@ -220,35 +214,33 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     if (OwnerOnlyFile::Read(dirtyPath, c_maxDirtyBytes, OwnerOnlyFile::ePrivateFolder,
                             OwnerOnlyFile::c_othersMayNothing, dirtyText, refusal)) {
         dirtyTime = DirtyTime(dirtyText);
-        ctxlog::Writer(c_level3, c_sigRetrieve, __LINE__, "Got dirty cache time [%lu]",
-                       static_cast<unsigned long>(dirtyTime));
+        ORA_LOG(c_level3, c_sigRetrieve, __LINE__, "Got dirty cache time [%lu]", static_cast<unsigned long>(dirtyTime));
     } else if (errno == ENOENT) {
-        ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "dirty cache indicator file does not exist [%s] errno =[%d]",
-                       ShownText::Of(dirtyPath).c_str(), errno);
+        ORA_LOG(c_level2, c_sigRetrieve, __LINE__, "dirty cache indicator file does not exist [%s] errno =[%d]",
+                dirtyPath, errno);
     } else {
-        ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
-                       "Unable to access dirty cache indicator file [%s] errno =[%d]", ShownText::Of(dirtyPath).c_str(),
-                       errno);
+        ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__, "Unable to access dirty cache indicator file [%s] errno =[%d]",
+                dirtyPath, errno);
     }
-    ctxlog::Writer(c_level2, c_sigRetrieve, __LINE__, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
-                   static_cast<unsigned long>(mtime), static_cast<unsigned long>(dirtyTime));
+    ORA_LOG(c_level2, c_sigRetrieve, __LINE__, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
+            static_cast<unsigned long>(mtime), static_cast<unsigned long>(dirtyTime));
 
     if (!ignoreAge) {
         if (mtime < dirtyTime) {
-            ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
-                           "DISCARDING cache as scheduler requested to refresh the schedule");
+            ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__,
+                    "DISCARDING cache as scheduler requested to refresh the schedule");
             return -1;
         }
         // Unsigned on purpose: a modification time in the future is too old.
         const uint64_t age = static_cast<uint64_t>(std::time(nullptr)) - mtime;
         if (age > c_maxCacheAgeSeconds) {
-            ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__,
-                           "Discarding cache as mtime of the rman script crossed 8 hours");
+            ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__,
+                    "Discarding cache as mtime of the rman script crossed 8 hours");
             const time_t created = static_cast<time_t>(mtime);
             char when[64] = {};
             ctime_r(&created, when);
-            ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__,
-                           "Reading from VH since cache is very old, cache was created at time [%s]", when);
+            ORA_LOG(c_infoLevel, c_sigRetrieve, __LINE__,
+                    "Reading from VH since cache is very old, cache was created at time [%s]", when);
             return -1;
         }
     }
@@ -257,13 +249,13 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     std::string xml;
     if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayNothing,
                              xml, refusal)) {
-        ctxlog::Writer(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ",
-                       ShownText::Of(path).c_str(), refusal.c_str());
+        ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ", path,
+                refusal.c_str());
         return -1;
     }
     holder.reset(new Cache());
     const int result = holder->unserialize(xml);
-    ctxlog::Writer(c_infoLevel, c_sigRetrieve, __LINE__, "readXmlFromFile returned [%d] ", result);
+    ORA_LOG(c_infoLevel, c_sigRetrieve, __LINE__, "readXmlFromFile returned [%d] ", result);
     if (result != 0)
         holder.reset();
     return result;
@@ -273,44 +265,42 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
 {
     OracleInstance* instance = m_context->GetOracleInstance();
     if (!instance) {
-        ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "Instance object is nullptr");
+        ORA_LOG(c_level3, c_sigDirty, __LINE__, "Instance object is nullptr");
         return;
     }
     // Unmarked, later runs would go on with a script the schedule no longer
     // wants; a mark too many only costs a load from the server.
     int sweep = 0;
     if (PropertyQueryFailed(instance->isInstanceAssociatedToDumpSweepSchedule(sweep, nullptr))) {
-        ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__,
-                       "Query of instance property [isInstanceAssociatedToDumpSweepSchedule] failed");
+        ORA_LOG(c_errorLevel, c_sigDirty, __LINE__,
+                "Query of instance property [isInstanceAssociatedToDumpSweepSchedule] failed");
         sweep = 1;
     }
     if (sweep == 0) {
-        ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "Sweep not enabled for the instance");
+        ORA_LOG(c_level3, c_sigDirty, __LINE__, "Sweep not enabled for the instance");
         return;
     }
     m_context->PopulateOSCSubclient();
     const uint64_t oscSubclientId = m_context->GetOscLogBackupSweepObj().m_oscSubclientId;
     if (oscSubclientId == 0) {
-        ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__, "Failed to get OSC subclientId [%lu] ",
-                       static_cast<unsigned long>(oscSubclientId));
+        ORA_LOG(c_errorLevel, c_sigDirty, __LINE__, "Failed to get OSC subclientId [%lu] ",
+                static_cast<unsigned long>(oscSubclientId));
         return;
     }
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscSubclientId));
     struct stat info;
     if (dir.empty() || ::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        ctxlog::Writer(c_level3, c_sigDirty, __LINE__, "OSC Cache Directory does not exist for appId [%lu] errno =[%d]",
-                       static_cast<unsigned long>(oscSubclientId), errno);
+        ORA_LOG(c_level3, c_sigDirty, __LINE__, "OSC Cache Directory does not exist for appId [%lu] errno =[%d]",
+                static_cast<unsigned long>(oscSubclientId), errno);
         return;
     }
     const std::string text = std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
     std::string refusal;
     if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, OwnerOnlyFile::ePrivateFolder, refusal))
-        ctxlog::Writer(c_infoLevel, c_sigDirty, __LINE__,
-                       "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.",
-                       ShownText::Of(dir).c_str());
+        ORA_LOG(c_infoLevel, c_sigDirty, __LINE__, "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.",
+                dir);
     else
-        ctxlog::Writer(c_errorLevel, c_sigDirty, __LINE__, "Failed to open file [%s/OSCCacheDirty] errno =[%d]",
-                       ShownText::Of(dir).c_str(), errno);
+        ORA_LOG(c_errorLevel, c_sigDirty, __LINE__, "Failed to open file [%s/OSCCacheDirty] errno =[%d]", dir, errno);
 }
 
 bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
@@ -326,14 +316,13 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
     {
         FXNamedMutex lock(name);
         lock.Lock();
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", ShownText::Of(name).c_str());
+        ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", name);
         if (!KYPlatformInfo().getStringTrim(c_oracleAgentSection, name, value)) {
             lock.Unlock();
-            ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
+            ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
             return true;
         }
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]",
-                       ShownText::Of(name).c_str(), ShownText::Of(value).c_str());
+        ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]", name, value);
         lock.Unlock();
     }
 
@@ -354,16 +343,14 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
             appType = static_cast<unsigned long>(ctxnum::AtoL(parts[2]));
     }
     if (subclientId == 0 || subTaskId == 0) {
-        ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]",
-                       ShownText::Of(value).c_str());
+        ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]", value);
         return true;
     }
     startTime = GetProcessTimeRoundedOffInMinutes();
-    ctxlog::Writer(c_infoLevel, c_sigFetch, __LINE__, "StartTime = [%lld]", startTime);
+    ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "StartTime = [%lld]", startTime);
     if (RetrieveOSCLogBackupXML(static_cast<uint32_t>(subclientId), true, holder) != 0) {
-        ctxlog::Writer(c_errorLevel, c_sigFetch, __LINE__,
-                       "Failed to read from cache for appid [%d] disabling direct log backup to QH datapath ",
-                       subclientId);
+        ORA_LOG(c_errorLevel, c_sigFetch, __LINE__,
+                "Failed to read from cache for appid [%d] disabling direct log backup to QH datapath ", subclientId);
         subclientId = 0;
         subTaskId = 0;
         appType = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "registry/Registry.h"
@@ -29,16 +30,14 @@ int OraAgentBase20::CreateRegistryForOSCLogBackupToDisk(long long jobId)
     const std::string name = MarkerName(jobId);
     const int current = GetRegInt(c_markerSection, name, c_markerAbsent);
     if (current > 0) {
-        ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]", ShownText::Of(name).c_str(),
-                       current);
+        ORA_LOG(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]", name, current);
         return 0;
     }
     if (!SetRegInt(c_markerSection, name, c_markerSet)) {
-        ctxlog::Writer(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication",
-                       ShownText::Of(name).c_str());
+        ORA_LOG(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication", name);
         return -1;
     }
-    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", ShownText::Of(name).c_str());
+    ORA_LOG(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", name);
     return 0;
 }
 
@@ -47,14 +46,13 @@ int OraAgentBase20::DeleteRegistryForOSCLogBackupToDisk(long long jobId)
     const char* const sig = __PRETTY_FUNCTION__;
     const std::string name = MarkerName(jobId);
     if (GetRegInt(c_markerSection, name, c_markerAbsent) == c_markerAbsent) {
-        ctxlog::Writer(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", ShownText::Of(name).c_str());
+        ORA_LOG(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", name);
         return 0;
     }
     if (!DeleteRegistry(c_markerSection, name)) {
-        ctxlog::Writer(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ",
-                       ShownText::Of(name).c_str());
+        ORA_LOG(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ", name);
         return -1;
     }
-    ctxlog::Writer(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", ShownText::Of(name).c_str());
+    ORA_LOG(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", name);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -27,8 +28,8 @@ typedef OraBaseContext C;
 int OraAgentBase20::DoPostBackupBrowse()
 {
     if (!m_context) {
-        Ev().Error(c_doPostTag, "No job context to report on");
-        return SetFirstErr(c_doPostTag, true, "PostBrowse() failed");
+        ORA_ERROR(Ev(), c_doPostTag, "No job context to report on");
+        return ORA_FIRST_ERR(*this, c_doPostTag, true, "PostBrowse() failed");
     }
     const unsigned long long mode = m_context->GetJobMode();
     if (mode & C::eJmSnapToTape)
@@ -36,13 +37,13 @@ int OraAgentBase20::DoPostBackupBrowse()
     if (!(mode & C::eJmBackup))
         return 0;
     if (PostBrowse() != 0)
-        return SetFirstErr(c_doPostTag, true, "PostBrowse() failed");
+        return ORA_FIRST_ERR(*this, c_doPostTag, true, "PostBrowse() failed");
     return 0;
 }
 
 int OraAgentBase20::PostBrowse()
 {
-    Ev().DebugLvl(c_postTag, 2, "new ClOraInfo");
+    ORA_DEBUG_LVL(Ev(), c_postTag, 2, "new ClOraInfo");
     if (LoadOracleProp(c_postTag) != 0)
         return -1;
     OraBaseContext& ctx = *m_context;
@@ -70,29 +71,29 @@ int OraAgentBase20::PostBrowse()
         std::string date;
         unsigned long long time = 0;
         if (!kind.rac && nextChange.empty()) {
-            Ev().Debug(c_postTag, "Next SCN is empty");
+            ORA_DEBUG(Ev(), c_postTag, "Next SCN is empty");
         } else {
             if (GetBackupTimeForSCN(date, time, &info, false, kind.rac ? std::string() : nextChange) != 0)
-                return SetFirstErr(c_postTag, false, "GetBackupTimeForSCN() failed");
+                return ORA_FIRST_ERR(*this, c_postTag, false, "GetBackupTimeForSCN() failed");
             if (!date.empty()) {
                 ctx.SetArchFileBkpDate(date);
                 ctx.SetBackupCompletionTime(static_cast<unsigned long>(time));
             }
         }
     } else if (GetBackupCompletionTime(&info, false) != 0) {
-        return SetFirstErr(c_postTag, false, "GetBackupCompletionTime() failed");
+        return ORA_FIRST_ERR(*this, c_postTag, false, "GetBackupCompletionTime() failed");
     }
 
     // The piece goes into the job-details report and the stream metadata; a
     // request that failed would report a backup without its control file.
     if (GetCtrlFileBackupPiece(&info, false) != 0)
-        return SetFirstErr(c_postTag, false, "GetCtrlFileBackupPiece() failed");
+        return ORA_FIRST_ERR(*this, c_postTag, false, "GetCtrlFileBackupPiece() failed");
 
     const std::string archFileBkpDate = ctx.GetArchFileBkpDate();
     const bool oscDiskLogs = (mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase);
     if (!archFileBkpDate.empty()) {
-        Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
-                   ShownText::Of(archFileBkpDate).c_str(), ShownText::Of(nextChange).c_str());
+        ORA_DEBUG(Ev(), c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
+                  archFileBkpDate, nextChange);
         std::string parameters = OraInfoText::BackupParameters(archFileBkpDate, nextChange, c_parametersSize);
         std::vector<char> nextChangeText(nextChange.begin(), nextChange.end());
         nextChangeText.push_back('\0');

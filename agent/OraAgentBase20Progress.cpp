@@ -4,6 +4,7 @@
 
 #include "agentshared/JobReports.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"
@@ -49,13 +50,13 @@ void OraAgentBase20::SetFullOfflineBackup()
     const unsigned long long mode = ctx.GetJobMode();
     const bool dataBackup = (mode & OraBaseContext::eJmDataPhase) != 0;
     const bool fullLevel = ctx.GetBkpLevel() == KYBKPLEVEL_FULL;
-    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.",
-                  ShownText::Of(openMode).c_str(), ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
+    ORA_DEBUG_LVL(Ev(), c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d jobMode=%llX m_dataBackup=%s.", openMode,
+                  ctx.GetBkpLevel(), mode, TrueFalse(dataBackup));
 
     if ((mode & OraBaseContext::eJmBackup) && dataBackup && fullLevel &&
         JobReports::IsMountedFull(openMode, m_rmanScript))
         ctx.AddJobMode(OraBaseContext::eJmMountedFull);
-    Ev().DebugLvl(c_offlineTag, 2, "OFFLINEFULL =%s.", TrueFalse((mode & OraBaseContext::eJmOffline) != 0));
+    ORA_DEBUG_LVL(Ev(), c_offlineTag, 2, "OFFLINEFULL =%s.", TrueFalse((mode & OraBaseContext::eJmOffline) != 0));
 
     if (!dataBackup || !fullLevel)
         return;
@@ -82,11 +83,11 @@ int OraAgentBase20::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor 
     if (appType == KY_APPTYPE_SAP_HANA && jobManagerRun && dataBackup) {
         hanaVersion = HanaSpsVersion(ctx);
         if (hanaVersion < SAPHanaContext::c_sps10 && status == JMFAILURE && statusFor == JMSTATUS_FOR_JOB) {
-            Ev().Debug(c_completeTag, "HANA Version=%d below SPS10", hanaVersion);
+            ORA_DEBUG(Ev(), c_completeTag, "HANA Version=%d below SPS10", hanaVersion);
             if (!m_jobObject->setReferenceTime(0))
-                SetFirstErr(c_completeTag, true, "m_jobObject->setReferenceTime(0)) failed");
+                ORA_FIRST_ERR(*this, c_completeTag, true, "m_jobObject->setReferenceTime(0)) failed");
             else if (!m_jobObject->updateInfo(false))
-                SetFirstErr(c_completeTag, true, "m_jobObject->updateInfo() failed");
+                ORA_FIRST_ERR(*this, c_completeTag, true, "m_jobObject->updateInfo() failed");
         }
     }
 
@@ -128,6 +129,6 @@ int OraAgentBase20::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor 
 JobReports OraAgentBase20::Reports()
 {
     return JobReports(Ev(), *m_jobObject, [this](const char* tag, const std::string& text) {
-        return SetFirstErr(tag, true, "%s", text.c_str());
+        return ORA_FIRST_ERR(*this, tag, true, "%s", text.c_str());
     });
 }

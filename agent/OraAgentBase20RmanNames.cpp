@@ -5,6 +5,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -54,7 +55,7 @@ std::string OraAgentBase20::GetCustomBackupPieceFormat(boost::shared_ptr<OraBase
     std::string format;
     if (!context || !KYPlatformInfo().getStringTrim(context->GetRegSectionName(), c_customPieceFormatValue, format))
         return std::string();
-    ctxlog::Writer(0, c_customTag, __LINE__, "Using custom backup peice format:%s", ShownText::Of(format).c_str());
+    ORA_LOG(0, c_customTag, __LINE__, "Using custom backup peice format:%s", format);
     if (context->GetJobMode() & C::eJmPreview)
         return format;
     return RmanNaming::ReplaceJobIdMarkers(format, PieceJobId(*context));
@@ -63,15 +64,15 @@ std::string OraAgentBase20::GetCustomBackupPieceFormat(boost::shared_ptr<OraBase
 void OraAgentBase20::BackupPieceFormat(std::string& format, bool view)
 {
     if (RmanNaming::PieceFormatDisabled(view)) {
-        Ev().DebugLvl(c_pieceTag, 2, "Backup piece format is disabled by configuration");
+        ORA_DEBUG_LVL(Ev(), c_pieceTag, 2, "Backup piece format is disabled by configuration");
         return;
     }
     format = GetCustomBackupPieceFormat(m_context);
     if (!format.empty()) {
-        ctxlog::Writer(0, c_pieceTag, __LINE__, "Using backup piece format [%s] ", ShownText::Of(format).c_str());
+        ORA_LOG(0, c_pieceTag, __LINE__, "Using backup piece format [%s] ", format);
         return;
     }
     const OraBaseContext& ctx = *m_context;
     format = RmanNaming::DefaultPieceFormat((ctx.GetJobMode() & C::eJmPreview) != 0, PieceJobId(ctx));
-    Ev().DebugLvl(c_pieceTag, 2, "Using backup piece format [%s] ", ShownText::Of(format).c_str());
+    ORA_DEBUG_LVL(Ev(), c_pieceTag, 2, "Using backup piece format [%s] ", format);
 }

@@ -7,6 +7,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/SAPInstance.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 
@@ -38,36 +39,36 @@ int OraAgentBase20::isSAPOracleThirdPartyJob(unsigned long long sapInstanceId)
     // Without the home the lock files cannot be looked for: the job would be
     // taken for a plain Oracle job.
     if (!SapDataHome(static_cast<long long>(sapInstanceId), home)) {
-        Ev().Error(c_thirdPartyTag, "Query of SAPDataHome of SAP instance [%llu] failed", sapInstanceId);
+        ORA_ERROR(Ev(), c_thirdPartyTag, "Query of SAPDataHome of SAP instance [%llu] failed", sapInstanceId);
         return -1;
     }
     if (home.empty()) {
-        Ev().Debug(c_thirdPartyTag,
-                   "Failed to retrieve SAPDataHome from SAPInstance. Marking it as third-party Oracle backup");
+        ORA_DEBUG(Ev(), c_thirdPartyTag,
+                  "Failed to retrieve SAPDataHome from SAPInstance. Marking it as third-party Oracle backup");
         return 0;
     }
     const std::string backupLock = home + c_sapBackupLock;
     const std::string logLock = home + c_sapLogLock;
-    Ev().DebugLvl(c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", ShownText::Of(backupLock).c_str(),
-                  ShownText::Of(logLock).c_str());
+    ORA_DEBUG_LVL(Ev(), c_thirdPartyTag, 2, "bkplockFile=[%s] logLockFile=[%s]", backupLock, logLock);
 
     const unsigned long long jobMode = m_context->GetJobMode();
     const bool logs = (jobMode & C::eJmLogsPhase) != 0;
     const bool backupLockPresent = Present(backupLock);
     if ((jobMode & C::eJmBackup) && !logs && backupLockPresent) {
-        Ev().Debug(c_thirdPartyTag, "Third-party SAP BRBACKUP Data Backup");
+        ORA_DEBUG(Ev(), c_thirdPartyTag, "Third-party SAP BRBACKUP Data Backup");
         return 1;
     }
     const bool logLockPresent = logs && Present(logLock);
     if (logLockPresent) {
-        Ev().Debug(c_thirdPartyTag, "Third-party SAP BRARCHIVE Logs Backup");
+        ORA_DEBUG(Ev(), c_thirdPartyTag, "Third-party SAP BRARCHIVE Logs Backup");
         return 1;
     }
     if (logs && backupLockPresent) {
-        Ev().Debug(c_thirdPartyTag, "Third-party SAP inline Logs Backup during data backup");
+        ORA_DEBUG(Ev(), c_thirdPartyTag, "Third-party SAP inline Logs Backup during data backup");
         return 1;
     }
-    Ev().Debug(c_thirdPartyTag, "BR*Tools backup lock files are NOT found. Marking it as third-party Oracle backup");
+    ORA_DEBUG(Ev(), c_thirdPartyTag,
+              "BR*Tools backup lock files are NOT found. Marking it as third-party Oracle backup");
     return 0;
 }
 
@@ -77,23 +78,21 @@ int OraAgentBase20::IsSAPInlineLogsBackup(const char* dbName)
         return 0;
     std::string home;
     if (!SapDataHome(m_context->GetInstanceId(), home)) {
-        Ev().Error(c_inlineTag, "Query of SAPDataHome of SAP instance [%ld] failed", m_context->GetInstanceId());
+        ORA_ERROR(Ev(), c_inlineTag, "Query of SAPDataHome of SAP instance [%ld] failed", m_context->GetInstanceId());
         return -1;
     }
     if (home.empty()) {
-        Ev().Debug(c_inlineTag, "Failed to retrieve SAPDataHome from SAPInstance");
+        ORA_DEBUG(Ev(), c_inlineTag, "Failed to retrieve SAPDataHome from SAPInstance");
         return 0;
     }
     const std::string backupLock = home + c_sapBackupLock;
     const std::string logLock = home + c_sapLogLock;
-    Ev().DebugLvl(c_inlineTag, 2, "SAP backup lock files [%s] [%s]", ShownText::Of(logLock).c_str(),
-                  ShownText::Of(backupLock).c_str());
-    Ev().Debug(c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.",
-               ShownText::Of(sap_backup_filename).c_str());
+    ORA_DEBUG_LVL(Ev(), c_inlineTag, 2, "SAP backup lock files [%s] [%s]", logLock, backupLock);
+    ORA_DEBUG(Ev(), c_inlineTag, "Backup piece name=[%s]. Hook used by SAP Oracle command line.", sap_backup_filename);
     const std::string prefix = std::string(dbName) + c_inlinePieceMark;
     if (Present(backupLock) && std::string(sap_backup_filename).find(prefix) != std::string::npos) {
-        Ev().Debug(c_inlineTag, "log backup during the Data Backup ... setting logBackup=false fileNamePrefix=%s",
-                   ShownText::Of(prefix).c_str());
+        ORA_DEBUG(Ev(), c_inlineTag, "log backup during the Data Backup ... setting logBackup=false fileNamePrefix=%s",
+                  prefix);
         return 1;
     }
     return 0;

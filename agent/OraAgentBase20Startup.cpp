@@ -6,6 +6,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -63,7 +64,7 @@ int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const c
         m_ownedEvent.reset(new EvEvent());
         m_event = m_ownedEvent.get();
         if (!m_event->initialize(eventValue, EvDebug::getLogId(logName), 0, nullptr, ""))
-            return SetFirstErr(tag, true, "failed to initialize events");
+            return ORA_FIRST_ERR(*this, tag, true, "failed to initialize events");
     }
 
     if (m_debug) {
@@ -71,7 +72,7 @@ int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const c
         char home[AgentNames::c_pathBufferSize];
         char temp[AgentNames::c_pathBufferSize];
         if (GetTrelvanBasePath(home, sizeof(home)) != 0 || GetTrelvanBaseTempPath(temp, sizeof(temp)) != 0) {
-            Ev().Error(tag, "install or temporary directory not found");
+            ORA_ERROR(Ev(), tag, "install or temporary directory not found");
             return -1;
         }
     }
@@ -79,7 +80,7 @@ int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const c
     if (!m_context) {
         m_context = CreateContext(argc, argv, jobMode, logName, m_event, initType, dbName, logs);
         if (!m_context) {
-            Ev().Error(tag, "CreateContext failed");
+            ORA_ERROR(Ev(), tag, "CreateContext failed");
             return -1;
         }
     }
@@ -88,16 +89,16 @@ int OraAgentBase20::InitEventArgs(int argc, char** argv, EvEvent* event, const c
         m_argc = argc;
         m_argv = argv;
         if (ParseArgs(argc, argv) == -1)
-            return SetFirstErr(tag, true, "ParseArgs failed");
+            return ORA_FIRST_ERR(*this, tag, true, "ParseArgs failed");
         if (ParseAgentSpecificArgs(argc, argv) == -1)
-            Ev().Error(tag, "ParseAgentSpecificArgs returned KY_ORA_ERROR");
+            ORA_ERROR(Ev(), tag, "ParseAgentSpecificArgs returned KY_ORA_ERROR");
     } else {
         m_context->SetClientName(KYPI_Focus::getFocusClientName(true));
     }
 
     // After option parsing: the configured host name wins over any "-vh".
     if (GetServerName() != 0)
-        return SetFirstErr(tag, true, "GetServerName() failed");
+        return ORA_FIRST_ERR(*this, tag, true, "GetServerName() failed");
     return 0;
 }
 
@@ -109,7 +110,7 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
     m_initType = initType;
 
     if (InitEventArgs(argc, argv, event, argc == 0 ? "" : logName, eventValue, jobMode, initType, dbName, logs) != 0)
-        return SetFirstErr(tag, true, "InitEventArgs failed");
+        return ORA_FIRST_ERR(*this, tag, true, "InitEventArgs failed");
 
     if (argc == 0) {
         const char* name = logName ? logName : "";
@@ -128,11 +129,10 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         if (GetHostName(clientName, hostName) != 0) {
             const AgentStartup::ClientHost client = AgentStartup::LookUp(clientName);
             if (!client.found)
-                SetFirstErr(tag, true, "client = [%s] lookup failed", ShownText::Of(clientName).c_str());
+                ORA_FIRST_ERR(*this, tag, true, "client = [%s] lookup failed", clientName);
             hostName = client.host;
             if (hostName.empty())
-                SetFirstErr(tag, true, "Hostname for the client=[%s] cannot be retrieved",
-                            ShownText::Of(clientName).c_str());
+                ORA_FIRST_ERR(*this, tag, true, "Hostname for the client=[%s] cannot be retrieved", clientName);
             // A client that the server knows without a host name goes on; one
             // that could not be asked would run the job under no host.
             if (!client.found || !client.hostRead)
@@ -181,18 +181,17 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
         if (srcLength != 0 && srcLength < sizeof(srcClient) && !(mode & OraBaseContext::eJmExecutableMode)) {
             const AgentStartup::ClientHost client = AgentStartup::LookUpSourceClient(c_initialize1Signature, srcClient);
             if (!client.found)
-                SetFirstErr(tag, true, "client=%s lookup failed.", ShownText::Of(srcClient).c_str());
+                ORA_FIRST_ERR(*this, tag, true, "client=%s lookup failed.", srcClient);
             ctx.SetClientName(srcClient);
             if (client.host.empty())
-                SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.",
-                            ShownText::Of(srcClient).c_str());
+                ORA_FIRST_ERR(*this, tag, true, "HostName for the client=%s could not be retrieved.", srcClient);
             ctx.SetClientHostName(client.host);
             if (!client.found || !client.hostRead)
                 return -1;
         }
 
         if (!(mode & OraBaseContext::eJmExecutableMode) && RecvArgsForCommandLine(dbName) != 0)
-            return SetFirstErr(tag, true, "RecvArgsForCommandLine failed");
+            return ORA_FIRST_ERR(*this, tag, true, "RecvArgsForCommandLine failed");
 
         if ((ctx.GetJobMode() & (OraBaseContext::eJmRestore | OraBaseContext::eJmCrossCheck)) && copyPrecedence != 0)
             ctx.SetCopyPrec(static_cast<int>(copyPrecedence));
@@ -211,11 +210,11 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
     }
     TAVError err = ctx.Initialize(m_initType);
     if (err.IsError())
-        return SetFirstErr(tag, false, "Initializing context failed");
+        return ORA_FIRST_ERR(*this, tag, false, "Initializing context failed");
     if (m_initType == eContextInitFull) {
         err = InitializeBrowser();
         if (err.IsError())
-            Ev().Error(tag, "Browser initialize failed");
+            ORA_ERROR(Ev(), tag, "Browser initialize failed");
     }
     return 0;
 }

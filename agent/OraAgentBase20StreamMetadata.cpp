@@ -7,6 +7,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "index/DBLogBackupData.h"
@@ -71,7 +72,7 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
     if (!m_context || (m_context->GetJobMode() & oscLogs) != oscLogs)
         return 0;
     if (m_pieceStore.IsEmpty()) {
-        ctxlog::Writer(c_errorLevel, sig, __LINE__, "Empty backup piece list during OSC log backup to disk");
+        ORA_LOG(c_errorLevel, sig, __LINE__, "Empty backup piece list during OSC log backup to disk");
         return 0;
     }
     OraBaseContext& ctx = *m_context;
@@ -98,7 +99,7 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
 
     std::string xml;
     if (metadata.serialize(xml, false) != 0)
-        return SetFirstErr(c_tag, true, "Failed while serializing Job XML");
+        return ORA_FIRST_ERR(*this, c_tag, true, "Failed while serializing Job XML");
 
     char fileName[64];
     std::snprintf(fileName, sizeof(fileName), c_fileNameFormat, static_cast<int32_t>(startTime));
@@ -111,12 +112,12 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
     if (!instance)
         instance = dynamic_cast<OracleInstance*>(appId.getInstance(nullptr));
     if (!instance)
-        ctxlog::Writer(c_errorLevel, sig, __LINE__, "Failed to lookup varnhub for updating Log backup SLA ");
+        ORA_LOG(c_errorLevel, sig, __LINE__, "Failed to lookup varnhub for updating Log backup SLA ");
     std::string dumpInfo;
     if (database.serialize(dumpInfo, false) == 0 && instance && instance->setLastLogDumpInfo(dumpInfo, nullptr) != 0)
-        ctxlog::Writer(c_errorLevel, sig, __LINE__, "Failed to update SLA property ");
+        ORA_LOG(c_errorLevel, sig, __LINE__, "Failed to update SLA property ");
 
     if (written.IsError())
-        return SetFirstErr(c_tag, true, "%s", ShownText::Of(written.AsString()).c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "%s", written.AsString());
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "common/OraBrowseErr_t.h"
 #include "common/OraRmanLog_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
@@ -21,9 +22,11 @@ const char* const c_sendToOATag = "::SendMsgToOA";
 const char* const c_sendToTag = "::SendMsgTo";
 const char* const c_browseErrTag = "::SendBrowseErrToOA";
 
-std::string ErrorText(const char* prefix, const CXqError& error, const char* suffix = "")
+// The network library's error text is outside text; the code's own words
+// around it stay as they are written.
+Shown ErrorText(const Shown& prefix, const CXqError& error, const Shown& suffix = Shown())
 {
-    return prefix + error.AsString() + suffix;
+    return prefix + ShownText::Of(error.AsString()) + suffix;
 }
 
 }  // namespace
@@ -34,25 +37,25 @@ AgentMessenger::AgentMessenger(EvEvent& log, const Tags& tags, Fail fail)
 
 int AgentMessenger::SendMsgToVH(CKyNetwork* vh, uint64_t msgType)
 {
-    m_log.Debug(m_tags.sendToVH, "To Varnhub msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    ORA_DEBUG(m_log, m_tags.sendToVH, "To Varnhub msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
     return SendMsgTo(vh, msgType);
 }
 
 int AgentMessenger::SendMsgToOA(CKyNetwork* oa, uint64_t msgType)
 {
-    m_log.DebugLvl(c_sendToOATag, 2, "To Ora Agent msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    ORA_DEBUG_LVL(m_log, c_sendToOATag, 2, "To Ora Agent msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
     return SendMsgTo(oa, msgType);
 }
 
 int AgentMessenger::SendMsgToVH(CKyNetwork* vh, uint64_t msgType, kysDatabuf_v2& buffer)
 {
-    m_log.DebugLvl(m_tags.sendToVH, 2, "To Varnhub msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    ORA_DEBUG_LVL(m_log, m_tags.sendToVH, 2, "To Varnhub msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
     return SendMsgTo(vh, msgType, buffer);
 }
 
 int AgentMessenger::SendMsgToOA(CKyNetwork* oa, uint64_t msgType, kysDatabuf_v2& buffer)
 {
-    m_log.DebugLvl(c_sendToOATag, 2, "To Ora Agent msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
+    ORA_DEBUG_LVL(m_log, c_sendToOATag, 2, "To Ora Agent msgType=%s", KYS_OraBackupRestore_PM_STRING(msgType));
     return SendMsgTo(oa, msgType, buffer);
 }
 
@@ -62,7 +65,7 @@ int AgentMessenger::SendMsgTo(CKyNetwork* connection, uint64_t msgType, kysDatab
         return 0;
     const CXqError error = connection->SendXDRMessage(msgType, buffer, c_xdrValue, c_sendTimeoutSec);
     if (error.IsError())
-        return m_fail(c_sendToTag, ErrorText(" SendXDRMessage failed with error ", error));
+        return m_fail(c_sendToTag, ErrorText(Shown::Own(" SendXDRMessage failed with error "), error));
     return 0;
 }
 
@@ -79,7 +82,7 @@ int AgentMessenger::SendMsgTo(CKyNetwork* connection, uint64_t msgType)
     kysDatabuf_v2 empty;
     const CXqError error = connection->SendXDRMessage(msgType, empty, c_xdrValue, c_sendTimeoutSec);
     if (error.IsError())
-        return m_fail(c_sendToTag, ErrorText("SendXDRMessage failed with error ", error, "\n"));
+        return m_fail(c_sendToTag, ErrorText(Shown::Own("SendXDRMessage failed with error "), error, Shown::Own("\n")));
     return 0;
 }
 
@@ -97,7 +100,7 @@ int AgentMessenger::RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDa
     bool timedOut = false;
     const CXqError error = connection->ReceiveXDRMessage(arrived, buffer, header, c_xdrValue, timeoutSec, &timedOut);
     if (error.IsError() && !timedOut)
-        return m_fail(tag, ErrorText("ReceiveXDRMessage failed with error ", error));
+        return m_fail(tag, ErrorText(Shown::Own("ReceiveXDRMessage failed with error "), error));
     if (timedOut) {
         received = false;
         return 0;
@@ -109,8 +112,9 @@ int AgentMessenger::RecvMsgFrom(CKyNetwork* connection, uint64_t& msgType, kysDa
         if (buffer.getData())
             std::memset(buffer.getData(), 0, buffer.getSize());
         received = false;
-        return m_fail(tag, std::string("ReceiveXDRMessage got msgType=") + KYS_OraBackupRestore_PM_STRING(arrived) +
-                               " instead of msgType=" + KYS_OraBackupRestore_PM_STRING(expectedType));
+        return m_fail(tag,
+                      ORA_SHOWN("ReceiveXDRMessage got msgType=%s instead of msgType=%s",
+                                KYS_OraBackupRestore_PM_STRING(arrived), KYS_OraBackupRestore_PM_STRING(expectedType)));
     }
     received = true;
     return 0;
@@ -131,8 +135,8 @@ int AgentMessenger::ConnectToVarnhub(CKyNetwork*& vh, const char* serverName)
     vh->Reset();
     const CXqError error = vh->Attach_RemotePostMessage(serverName, nullptr, c_attachTimeoutSec);
     if (error.IsError())
-        return m_fail(m_tags.connect, ErrorText("attach to VH failed with error ", error));
-    m_log.Debug(m_tags.connect, "varnhubAttach-> VarnhubName=%s", ShownText::Of(serverName).c_str());
+        return m_fail(m_tags.connect, ErrorText(Shown::Own("attach to VH failed with error "), error));
+    ORA_DEBUG(m_log, m_tags.connect, "varnhubAttach-> VarnhubName=%s", serverName);
     return 0;
 }
 
@@ -143,9 +147,9 @@ int AgentMessenger::SendBrowseErr(CKyNetwork* oa, unsigned long oraErrorCode, co
     payload.m_oraErrorCode = static_cast<int64_t>(oraErrorCode);
     kysDatabuf_v2 buffer;
     buffer.setExternalBuffer(&payload, sizeof(payload));
-    m_log.Debug(c_browseErrTag, "SendMsgToOA(ORA_MSG_BROWSE_FAILED_ERR,%ld)...", static_cast<long>(oraErrorCode));
+    ORA_DEBUG(m_log, c_browseErrTag, "SendMsgToOA(ORA_MSG_BROWSE_FAILED_ERR,%ld)...", static_cast<long>(oraErrorCode));
     if (SendMsgToOA(oa, ORA_MSG_BROWSE_FAILED_ERR, buffer) != 0)
-        return m_fail(c_browseErrTag, std::string("Send Browse Results failed msgType=") +
-                                          KYS_OraBackupRestore_PM_STRING(ORA_MSG_BROWSE_FAILED_ERR));
+        return m_fail(c_browseErrTag, ORA_SHOWN("Send Browse Results failed msgType=%s",
+                                                KYS_OraBackupRestore_PM_STRING(ORA_MSG_BROWSE_FAILED_ERR)));
     return 0;
 }

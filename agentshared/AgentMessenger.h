@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "common/ShownText.h"
+
 class CKyNetwork;
 class EvEvent;
 class kysDatabuf_v2;
@@ -15,7 +17,7 @@ class kysDatabuf_v2;
 class AgentMessenger {
 public:
     // Records a failure as the run's first error, raised; answers -1.
-    using Fail = std::function<int(const char* tag, const std::string& text)>;
+    using Fail = std::function<int(const char* tag, const Shown& text)>;
 
     // Log tags that differ between the agent classes.
     struct Tags {

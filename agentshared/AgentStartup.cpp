@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "appmgr/KYClient.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -63,7 +64,7 @@ void AgentStartup::LogArguments(EvEvent& log, const char* tag, int argc, char** 
 {
     for (int i = 0; i < argc; ++i) {
         const bool secret = i > 0 && argv[i - 1] && std::strcmp(argv[i - 1], agentword::c_jobTokenWord) == 0;
-        log.Debug(tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : ShownText::Of(argv[i]).c_str(),
+        ORA_DEBUG(log, tag, "argv[%d]=<%s>%c", i, secret ? agentword::c_hiddenToken : argv[i],
                   i + 1 < argc ? ' ' : '\n');
     }
 }
@@ -77,8 +78,8 @@ long long AgentStartup::TotalBytesDiff(bool serverView)
     const long long megabytes = DecimalValue(value);
     // A negative threshold would hand bytes over on every progress report.
     if (megabytes < 0) {
-        ctxlog::Writer(0, c_sigTotalBytesDiff, __LINE__, c_negativeBytesDiff, c_totalBytesDiff, megabytes,
-                       c_defaultBytesDiffMB);
+        ORA_LOG(0, c_sigTotalBytesDiff, __LINE__, c_negativeBytesDiff, c_totalBytesDiff, megabytes,
+                c_defaultBytesDiffMB);
         return c_defaultBytesDiffMB * c_bytesPerMegabyte;
     }
     // Megabytes into bytes; a value no byte count can reach saturates.
@@ -96,8 +97,7 @@ int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
     const long long seconds = DecimalValue(value);
     // A negative interval would send a job update on every progress report.
     if (seconds < 0) {
-        ctxlog::Writer(0, c_sigSecondsToWait, __LINE__, c_negativeSecondsToWait, c_secondsToWaitValue, seconds,
-                       byDefault);
+        ORA_LOG(0, c_sigSecondsToWait, __LINE__, c_negativeSecondsToWait, c_secondsToWaitValue, seconds, byDefault);
         return byDefault;
     }
     return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
@@ -118,7 +118,7 @@ AgentStartup::ClientHost AgentStartup::LookUpSourceClient(const char* signature,
 {
     const std::string localClient = KYPI_Focus::getFocusClientName(true);
     if (localClient != clientName)
-        ctxlog::Writer(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable,
-                       ShownText::Of(clientName).c_str(), ShownText::Of(localClient).c_str());
+        ORA_LOG(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable, clientName,
+                localClient);
     return LookUp(clientName);
 }

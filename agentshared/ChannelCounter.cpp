@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
@@ -33,7 +34,7 @@ int ChannelCounter::FileName(char* buffer, size_t size) const
 {
     char temp[c_pathSize] = {};
     if (!buffer || size == 0 || GetTrelvanBaseTempPath(temp, sizeof temp) != 0) {
-        m_event.Debug(m_tag, "GetTrelvanBaseTempPath() failed ");
+        ORA_DEBUG(m_event, m_tag, "GetTrelvanBaseTempPath() failed ");
         return -1;
     }
     const int length = snprintf(buffer, size, c_fileFormat, temp, m_jobId);
@@ -44,12 +45,12 @@ int ChannelCounter::Next()
 {
     char path[c_pathSize];
     if (FileName(path, sizeof path) != 0) {
-        m_event.Debug(m_tag, "Failed to get channel parameter file info.");
+        ORA_DEBUG(m_event, m_tag, "Failed to get channel parameter file info.");
         return c_failedNumber;
     }
     KyNamedSemaphore semaphore(c_semaphoreName);
     if (!semaphore.lock()) {
-        m_event.Error(m_tag, "Failed to take the semaphore %s", c_semaphoreName);
+        ORA_ERROR(m_event, m_tag, "Failed to take the semaphore %s", c_semaphoreName);
         return c_failedNumber;
     }
     const int number = CountUnderLock(path);
@@ -70,26 +71,25 @@ int ChannelCounter::CountUnderLock(const char* path)
         if (text.size() >= sizeof previous)
             std::memcpy(&previous, text.data(), sizeof previous);
     } else if (errno == ENOENT) {
-        m_event.Debug(m_tag, "Failed to open channel parameter file for reading");
+        ORA_DEBUG(m_event, m_tag, "Failed to open channel parameter file for reading");
     } else {
-        m_event.Debug(m_tag, "Failed to read from  channel parameter file");
-        m_event.Error(m_tag, "Channel parameter file [%s] refused: %s", ShownText::Of(path).c_str(), refusal.c_str());
+        ORA_DEBUG(m_event, m_tag, "Failed to read from  channel parameter file");
+        ORA_ERROR(m_event, m_tag, "Channel parameter file [%s] refused: %s", path, refusal.c_str());
         return c_failedNumber;
     }
     // A count the next number cannot follow is as good as none.
     if (text.size() >= sizeof previous && previous >= 0 && previous < INT32_MAX) {
-        m_event.Debug(m_tag, "previous channel number : %d ", previous);
+        ORA_DEBUG(m_event, m_tag, "previous channel number : %d ", previous);
     } else {
-        m_event.Debug(m_tag, "Initializing channel parameter info..");
+        ORA_DEBUG(m_event, m_tag, "Initializing channel parameter info..");
         previous = 0;
     }
     const int32_t number = previous + 1;
-    m_event.Debug(m_tag, "Channel Num = %d ", number);
+    ORA_DEBUG(m_event, m_tag, "Channel Num = %d ", number);
     const std::string content(reinterpret_cast<const char*>(&number), sizeof number);
     if (!OwnerOnlyFile::Write(path, content, OwnerOnlyFile::eSharedFolder, refusal)) {
-        m_event.Debug(m_tag, "Failed to write to channel parameter file");
-        m_event.Error(m_tag, "Channel parameter file [%s] not written: %s", ShownText::Of(path).c_str(),
-                      refusal.c_str());
+        ORA_DEBUG(m_event, m_tag, "Failed to write to channel parameter file");
+        ORA_ERROR(m_event, m_tag, "Channel parameter file [%s] not written: %s", path, refusal.c_str());
         return c_failedNumber;
     }
     return number;
@@ -99,15 +99,14 @@ int ChannelCounter::Remove()
 {
     char path[c_pathSize];
     if (FileName(path, sizeof path) != 0) {
-        m_event.Debug(m_tag, "Failed to get ChannelParam file name");
+        ORA_DEBUG(m_event, m_tag, "Failed to get ChannelParam file name");
         return -1;
     }
     // Only the job's own counter goes; a file another user put there stays.
     std::string refusal;
     if (!OwnerOnlyFile::Remove(path, OwnerOnlyFile::eSharedFolder, refusal) && errno != ENOENT)
-        m_event.Error(m_tag, "Channel parameter file [%s] not removed: %s", ShownText::Of(path).c_str(),
-                      refusal.c_str());
+        ORA_ERROR(m_event, m_tag, "Channel parameter file [%s] not removed: %s", path, refusal.c_str());
     else
-        m_event.Debug(m_tag, "Cleaned up channel parameter file");
+        ORA_DEBUG(m_event, m_tag, "Cleaned up channel parameter file");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agentshared/JobWords.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 
@@ -34,11 +35,11 @@ bool ColonValue::ReadSelOnline(const char* value, int& streams, int& group, EvEv
     if (parts.HasSecond())
         group = parts.Second();
     if (streams <= 0) {
-        event.Debug(tag, "-selonline value=[%s] is wrong.", ShownText::Of(value).c_str());
+        ORA_DEBUG(event, tag, "-selonline value=[%s] is wrong.", value);
         return false;
     }
     if (group <= 0) {
-        event.Debug(tag, "-selonline value=[%s] is wrong.", ShownText::Of(value).c_str());
+        ORA_DEBUG(event, tag, "-selonline value=[%s] is wrong.", value);
         if (group < 0)
             group = 0;
     }

@@ -59,14 +59,14 @@ bool ReadRequestInputs(EvEvent* event, const std::string& mediaParamFile, const 
     token.clear();
     if (!mediaParamFile.empty() &&
         TavDBAgentsCommonUtils::ParseMediaParamsInputFile(event, dataPath, mediaParamFile, tokenFile) != 0) {
-        failure = "Media parameters file [" + ShownText::Of(mediaParamFile) + "] could not be read";
+        failure = "Media parameters file [" + mediaParamFile + "] could not be read";
         return false;
     }
     if (tokenFile.empty())
         ReadEnvValue(c_tokenFileVariable, tokenFile, agentword::c_tokenFileBufferSize);
     if (!tokenFile.empty() && TavDBAgentsCommonUtils::GetXqKitToken(event, vhName, tokenFile, token) != 0) {
         token.clear();
-        failure = "Token file [" + ShownText::Of(tokenFile) + "] gave no user token";
+        failure = "Token file [" + tokenFile + "] gave no user token";
         return false;
     }
     return true;

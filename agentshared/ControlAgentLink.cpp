@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/ArgumentLine.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
@@ -165,11 +166,10 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
 
     StartAnswer answer = eNotStarted;
     CXqError error = connection->Attach_RemoteCommand(host.c_str(), command, nullptr, nullptr, c_attachTimeoutSec);
-    ev.Debug(tag, " after Attach_RemoteCommand remoteExecutableName=%s commandLineArgs=%s,HostName=%s",
-             c_controlAgentName, ShownText::Of(line).c_str(), ShownText::Of(host).c_str());
+    ORA_DEBUG(ev, tag, " after Attach_RemoteCommand remoteExecutableName=%s commandLineArgs=%s,HostName=%s",
+              c_controlAgentName, line, host);
     if (error.IsError()) {
-        ev.Error(tag, "Attach_RemoteCommand %s failed with error %s", c_controlAgentName,
-                 ShownText::Of(error.AsString()).c_str());
+        ORA_ERROR(ev, tag, "Attach_RemoteCommand %s failed with error %s", c_controlAgentName, error.AsString());
     } else {
         OraControlAgentCreateJob_t reply;
         kysDatabuf_v2 buffer;
@@ -182,19 +182,19 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
             if (timedOut)
                 continue;
             if (error.IsError()) {
-                ev.Error(tag, "ReceivedXDRMessage from %s failed with error =%s\n", c_controlAgentName,
-                         ShownText::Of(error.AsString()).c_str());
+                ORA_ERROR(ev, tag, "ReceivedXDRMessage from %s failed with error =%s\n", c_controlAgentName,
+                          error.AsString());
             } else if (msgType == KELBRANT_CREAT_SUCCESS) {
-                ev.Debug(tag, "Received KELBRANT_CREAT_SUCCESS");
+                ORA_DEBUG(ev, tag, "Received KELBRANT_CREAT_SUCCESS");
                 answer = eStarted;
             } else if (msgType == KELBRANT_CREAT_FAILED) {
-                ev.Debug(tag, "Received KELBRANT_CREAT_FAILED");
+                ORA_DEBUG(ev, tag, "Received KELBRANT_CREAT_FAILED");
                 answer = eCreateFailed;
                 if (onCreateFailed)
                     onCreateFailed(reply);
                 connection->FreeReceivedMessage(msgType, buffer);
             } else {
-                ev.Debug(tag, "Received Unknown msgType: %lu", static_cast<unsigned long>(msgType));
+                ORA_DEBUG(ev, tag, "Received Unknown msgType: %lu", static_cast<unsigned long>(msgType));
                 answer = eUnexpectedReply;
                 connection->FreeReceivedMessage(msgType, buffer);
             }
@@ -203,8 +203,7 @@ ControlAgentLink::Start(EvEvent& ev, const char* tag, const std::string& host, c
     }
     error = connection->Disconnect(c_disconnectTimeoutSec);
     if (error.IsError())
-        ev.Debug(tag, "pKynwTempProc::Disconnect with %s failed :%s", c_controlAgentName,
-                 ShownText::Of(error.AsString()).c_str());
+        ORA_DEBUG(ev, tag, "pKynwTempProc::Disconnect with %s failed :%s", c_controlAgentName, error.AsString());
     return answer;
 }
 
@@ -219,25 +218,24 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     bool attached = false;
     int waitedSec = 0;
     for (int attempt = 1; attempt <= c_attachAttempts; ++attempt) {
-        ev.Debug(tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", ShownText::Of(host).c_str(),
-                 ShownText::Of(service).c_str());
+        ORA_DEBUG(ev, tag, "Connecting to Control Proc with hostname = %s, serviceName=%s", host, service);
         connection->Reset();
         CXqError error = connection->Attach_RemoteService(host.c_str(), service.c_str(), nullptr, c_attachTimeoutSec);
         if (!error.IsError()) {
             attached = true;
             break;
         }
-        ev.Debug(tag, "attach to remote service failed with error %s\t\n", ShownText::Of(error.AsString()).c_str());
+        ORA_DEBUG(ev, tag, "attach to remote service failed with error %s\t\n", error.AsString());
         if (attempt < c_attachAttempts || lastPause == ePauseAfterLast) {
             KyMilliSleep(c_attachRetrySec * c_msPerSecond);
             waitedSec += c_attachRetrySec;
         }
     }
     if (!attached) {
-        ev.Debug(tag, "connection with Control Proc failed after %d secs) ", waitedSec);
+        ORA_DEBUG(ev, tag, "connection with Control Proc failed after %d secs) ", waitedSec);
         return eNotAttached;
     }
-    ev.Debug(tag, "Connection with Control Proc was established \n");
+    ORA_DEBUG(ev, tag, "Connection with Control Proc was established \n");
     session = std::move(connection);
 
     OraControlAgentJobInfo_t record;
@@ -246,11 +244,11 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     record.m_instanceId = instanceId;
     kysDatabuf_v2 request;
     request.setExternalBuffer(&record, sizeof(record));
-    ev.Debug(tag, "Sending command %s to get job id", ShownText::Of(commandId).c_str());
+    ORA_DEBUG(ev, tag, "Sending command %s to get job id", commandId);
     CXqError error = session->SendXDRMessage(ORA_MSG_CONTROL_JOB_INFO, request, 0, c_querySendTimeoutSec);
     if (error.IsError()) {
-        ev.Error(tag, "SendXDRMessage for msgType %x failed with error %s\n",
-                 static_cast<unsigned>(ORA_MSG_CONTROL_JOB_INFO), ShownText::Of(error.AsString()).c_str());
+        ORA_ERROR(ev, tag, "SendXDRMessage for msgType %x failed with error %s\n",
+                  static_cast<unsigned>(ORA_MSG_CONTROL_JOB_INFO), error.AsString());
         return eNotSent;
     }
 
@@ -264,17 +262,17 @@ ControlAgentLink::QueryStage ControlAgentLink::QueryJobInfo(EvEvent& ev, const c
     // Only the job-info record, whole, may be read as one: any other message
     // would leave its own values where the job id is read.
     if (timedOut) {
-        ev.Error(tag, "Timed out while getting job id from Control Proc");
+        ORA_ERROR(ev, tag, "Timed out while getting job id from Control Proc");
     } else if (!error.IsError() && msgType == ORA_MSG_CONTROL_JOB_INFO && header.payloadLength != 0 &&
                replyBuffer.getSize() == sizeof(record)) {
         info.answered = true;
         info.jobId = record.m_jobId;
         info.channelNumber = record.m_channelNumber;
-        ev.Debug(tag, "Control agent answered job id %lld, channel %d", info.jobId, info.channelNumber);
+        ORA_DEBUG(ev, tag, "Control agent answered job id %lld, channel %d", info.jobId, info.channelNumber);
     } else if (!error.IsError()) {
-        ev.Error(tag, "Unexpected reply 0x%llx to the job-info query", static_cast<unsigned long long>(msgType));
+        ORA_ERROR(ev, tag, "Unexpected reply 0x%llx to the job-info query", static_cast<unsigned long long>(msgType));
     } else {
-        ev.Error(tag, "ReceiveXDRMessage failed with err %s", ShownText::Of(error.AsString()).c_str());
+        ORA_ERROR(ev, tag, "ReceiveXDRMessage failed with err %s", error.AsString());
     }
     session->FreeReceivedMessage(msgType, replyBuffer);
     return eSent;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/PendingReason.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"
@@ -21,10 +22,12 @@ int FirstError::Record(const Holder& holder, const char* tag, bool raise, const 
     text[length] = '.';
     text[length + 1] = '\0';
 
-    holder.log.Debug(tag, "%s", text);
+    // The values came through ORA_FIRST_ERR, so the text and the kept first
+    // error are shown already.
+    ORA_DEBUG(holder.log, tag, "%s", Shown::Kept(text));
     if (holder.text[0] != '\0') {
         if (holder.logWhenAlreadySet)
-            holder.log.Debug(tag, "First error is already set to [%s]", holder.text);
+            ORA_DEBUG(holder.log, tag, "First error is already set to [%s]", Shown::Kept(holder.text));
         return -1;
     }
     std::memcpy(holder.text, text, length + 2);
@@ -38,9 +41,9 @@ int FirstError::Record(const Holder& holder, const char* tag, bool raise, const 
                                             pendingreason::c_messageType, false, 0, 0, 0, 0);
         }
     } else {
-        holder.log.Debug(tag, "m_jobObject->setPendingCause(%s)...", holder.text);
+        ORA_DEBUG(holder.log, tag, "m_jobObject->setPendingCause(%s)...", Shown::Kept(holder.text));
         if (!holder.jobObject->setPendingCause(holder.text))
-            holder.log.Debug(tag, "m_jobObject->setPendingCause() failed.");
+            ORA_DEBUG(holder.log, tag, "m_jobObject->setPendingCause() failed.");
     }
     return -1;
 }

@@ -8,6 +8,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/ApplicationId.h"
 #include "appmgr/DocumentumSubclient.h"
+#include "common/ShownFormat.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -84,14 +85,14 @@ int JobReports::Continue(const char* tag, bool restore, const Counters& c)
     bool filesMoved = false;
     if (c.filesDone > c.filesReported) {
         const long long files = c.filesDone - c.filesReported;
-        m_log.DebugLvl(tag, 2, "m_jobObject->addFilesXferred(%lld) ...", files);
+        ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject->addFilesXferred(%lld) ...", files);
         m_jobObject.addFilesXferred(files);
         c.filesReported = c.filesDone;
         handedOver = filesMoved = true;
     }
     if (restore && c.bytesDone > c.bytesReported && (handedOver || c.bytesDone - c.bytesReported > c.totalBytesDiff)) {
         const long long bytes = c.bytesDone - c.bytesReported;
-        m_log.DebugLvl(tag, 2, "m_jobObject->setUnCompBytesToAdd(%lld) ...", bytes);
+        ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject->setUnCompBytesToAdd(%lld) ...", bytes);
         m_jobObject.setUnCompBytesToAdd(bytes);
         c.bytesReported = c.bytesDone;
         handedOver = true;
@@ -161,7 +162,7 @@ int JobReports::Complete(const Completion& job)
         bool updateNeeded = false;
         if (job.restore && job.filesReported != 0) {
             updateNeeded = true;
-            m_log.DebugLvl(tag, 2, "m_jobObject->setFilesToXfer(%lld) ...", job.filesReported);
+            ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject->setFilesToXfer(%lld) ...", job.filesReported);
             m_jobObject.setFilesToXfer(job.filesReported);
         }
         if (job.dataBackup) {
@@ -174,39 +175,39 @@ int JobReports::Complete(const Completion& job)
             if (job.referenceTimeInPhaseParams) {
                 char text[64];
                 std::snprintf(text, sizeof(text), c_tableBrowseRefTimeFormat, referenceTime);
-                m_log.DebugLvl(tag, 2, "m_jobObject->concatPhaseParams(%s)", text);
+                ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject->concatPhaseParams(%s)", text);
                 if (!m_jobObject.concatPhaseParams(text))
                     return m_fail(tag, Formatted("m_jobObject->concatPhaseParams(%s)) failed", text));
             } else if (!noReferenceTime) {
                 if (job.zeroReferenceTime) {
-                    m_log.Debug(tag, "HANA Version=%d below SPS10, setting ref time to 0", job.hanaVersion);
+                    ORA_DEBUG(m_log, tag, "HANA Version=%d below SPS10, setting ref time to 0", job.hanaVersion);
                     referenceTime = 0;
                 }
                 const long seconds = static_cast<long>(referenceTime);
-                m_log.DebugLvl(tag, 2, "m_jobObject->setReferenceTime(%ld) ...", seconds);
+                ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject->setReferenceTime(%ld) ...", seconds);
                 if (!m_jobObject.setReferenceTime(seconds))
                     return m_fail(
                         tag, Formatted("m_jobObject->setReferenceTime(%s)) failed", std::to_string(seconds).c_str()));
             }
             if (job.selectiveOfflineFull) {
-                m_log.DebugLvl(tag, 2, "m_jobObject->changeBkpLevelTo(SEL_OFFLINE_FULL)...");
+                ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject->changeBkpLevelTo(SEL_OFFLINE_FULL)...");
                 m_jobObject.changeBkpLevelTo(KYBKPLEVEL_SEL_OFFLINE_FULL);
             }
         } else if (job.logNoReferenceTime) {
-            m_log.DebugLvl(tag, 2, "will not set ref time");
+            ORA_DEBUG_LVL(m_log, tag, 2, "will not set ref time");
         }
         // The post-backup information is what the job reports of the backup
         // (its date, next change, control-file piece and level): a job whose
         // information could not be read ends without a final status, its
         // pending reason saying why.
         if (job.postBackup && job.postBackup() != 0) {
-            ctxlog::Writer(-1, job.signature, __LINE__, "Post Backup browse received errors");
+            ORA_LOG(-1, job.signature, __LINE__, "Post Backup browse received errors");
             return m_fail(tag, "Post Backup browse received errors");
         }
         if (job.sendAttributes && job.attributes != 0) {
             updateNeeded = true;
-            m_log.DebugLvl(tag, 2, "m_jobObject-m_backupAttrib | setBkpAttributes(JMBKP_DATA_BACKUP)...%lld",
-                           static_cast<long long>(job.attributes));
+            ORA_DEBUG_LVL(m_log, tag, 2, "m_jobObject-m_backupAttrib | setBkpAttributes(JMBKP_DATA_BACKUP)...%lld",
+                          static_cast<long long>(job.attributes));
             m_jobObject.setBkpAttributes(static_cast<long long>(job.attributes));
         }
         if (updateNeeded && !m_jobObject.updateInfo(false))
@@ -220,12 +221,12 @@ int JobReports::Complete(const Completion& job)
 
     const char* statusText = status == JMSUCCESS ? "JMSUCCESS" : "FAIL";
     const char* forText = job.backup ? (finalFor == JMSTATUS_FOR_JOB ? ",JOB" : ",PHASE") : "";
-    m_log.Debug(tag, "Notify Varnhub: jobObject.complete(%s%s)", statusText, forText);
+    ORA_DEBUG(m_log, tag, "Notify Varnhub: jobObject.complete(%s%s)", statusText, forText);
 
     if (job.sapCommandIdBackup) {
         if (KYJobClient* client = m_jobObject.GetJobObject()) {
             client->updateJobProgress(c_sapJobDonePercent);
-            m_log.DebugLvl(tag, 2, "%s", job.sapDoneLine);
+            ORA_DEBUG_LVL(m_log, tag, 2, "%s", job.sapDoneLine);
         }
     }
     if (!m_jobObject.complete(status, finalFor, job.value))

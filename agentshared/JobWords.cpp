@@ -8,6 +8,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
@@ -72,7 +73,7 @@ bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& rea
     case V::Level:
         value.number = WordNumber32(value.text);
         if (value.number == KYBKPLEVEL_SEL_ONLINE_FULL) {
-            event.Debug(tag, "Changed m_backupLevel from SEL_ONLINE_FULL to FULL.");
+            ORA_DEBUG(event, tag, "Changed m_backupLevel from SEL_ONLINE_FULL to FULL.");
             value.number = KYBKPLEVEL_FULL;
         }
         break;
@@ -80,7 +81,7 @@ bool ReadShared(const SharedJobWord& shared, ArgWords& words, JobWordReader& rea
         std::string mangled;
         const int found = AgentNames::DataMoverHostName(value.text, mangled);
         if (found < 0) {
-            event.Error(tag, "Query of data mover client [%s] failed", ShownText::Of(value.text).c_str());
+            ORA_ERROR(event, tag, "Query of data mover client [%s] failed", value.text);
             return false;
         }
         if (found == 0)

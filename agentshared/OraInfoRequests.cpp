@@ -4,6 +4,7 @@
 #include <new>
 
 #include "agentshared/OraInfoText.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
@@ -35,14 +36,14 @@ int OraInfoRequests::MakeErrorBuffer(const char* tag)
         return 0;
     m_oraError = new (std::nothrow) char[c_errorSize];
     if (!m_oraError)
-        return Fail(tag, true, "Memory allocation for m_oraError failed");
+        return ORA_FAIL(*this, tag, true, "Memory allocation for m_oraError failed");
     m_oraError[0] = '\0';
     return 0;
 }
 
 int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char* tag, FailureText failure)
 {
-    m_errors.log.Debug(tag, "GetInfo(oraObjNameList=[%s])\n", ShownText::Of(request).c_str());
+    ORA_DEBUG(m_errors.log, tag, "GetInfo(oraObjNameList=[%s])\n", request);
     if (MakeErrorBuffer(tag) != 0)
         return -1;
     m_infoReturn.clear();
@@ -50,14 +51,14 @@ int OraInfoRequests::Ask(ClOraInfo& info, const std::string& request, const char
         const int64_t code = info.GetOraErrCode();
         OraInfoText::ReportOraError(m_errors.jobObject ? m_errors.jobObject->GetJobObject() : nullptr, code);
         if (failure == eScnTime)
-            return Fail(tag, false, "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
-                        static_cast<long>(code), ShownText::Of(m_infoReturn).c_str(),
-                        ShownText::Of(m_oraError).c_str());
-        return Fail(tag, false, "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
-                    static_cast<long>(code), ShownText::Of(m_infoReturn).c_str(), ShownText::Of(m_oraError).c_str());
+            return ORA_FAIL(*this, tag, false,
+                            "GetInfo() failed inf.GetOraErrCode()=%ld erroraInfoReturn=[%s]\toraError=[%s]",
+                            static_cast<long>(code), m_infoReturn, m_oraError);
+        return ORA_FAIL(*this, tag, false,
+                        "GetInfo() failed: inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] oraError=[%s]",
+                        static_cast<long>(code), m_infoReturn, m_oraError);
     }
-    m_errors.log.DebugLvl(tag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n",
-                          ShownText::Of(m_infoReturn).c_str(), ShownText::Of(m_oraError).c_str());
+    ORA_DEBUG_LVL(m_errors.log, tag, 2, "GetInfo(m_oraInfoReturn=[%s] m_oraError=[%s])\n", m_infoReturn, m_oraError);
     return 0;
 }
 
@@ -65,18 +66,17 @@ int OraInfoRequests::ScnTime(ClOraInfo& info, const std::string& scn, const char
 {
     answered = false;
     if (scn.empty())
-        m_errors.log.DebugLvl(tag, 2, "SCN is empty");
+        ORA_DEBUG_LVL(m_errors.log, tag, 2, "SCN is empty");
     std::string request;
     if (!OraInfoText::BackupTimeRequest(scn, request))
-        return Fail(tag, false, "SCN [%s] is not a number; no request sent", ShownText::Of(scn).c_str());
+        return ORA_FAIL(*this, tag, false, "SCN [%s] is not a number; no request sent", scn);
     if (Ask(info, request, tag, eScnTime) != 0)
         return -1;
     if (m_infoReturn.empty()) {
-        m_errors.log.Debug(tag,
-                           "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] "
-                           "oraError=[%s]",
-                           static_cast<long>(info.GetOraErrCode()), ShownText::Of(m_infoReturn).c_str(),
-                           ShownText::Of(m_oraError).c_str());
+        ORA_DEBUG(m_errors.log, tag,
+                  "GetInfo() returned empty result, inf.GetOraErrCode()=%ld erroraInfoReturn=[%s] "
+                  "oraError=[%s]",
+                  static_cast<long>(info.GetOraErrCode()), m_infoReturn, m_oraError);
         return 0;
     }
     answered = true;
@@ -89,15 +89,15 @@ int OraInfoRequests::ArchDate(ClOraInfo& info, const std::string& request, const
 {
     if (MakeErrorBuffer(tag) != 0)
         return -1;
-    m_errors.log.Debug(tag, "Calling GetArchFileBkupDate with archFileName=%s", ShownText::Of(lastArchName).c_str());
+    ORA_DEBUG(m_errors.log, tag, "Calling GetArchFileBkupDate with archFileName=%s", lastArchName);
     if (info.GetArchFileBkupDate(request, answer, m_oraError) != 0) {
         const int64_t code = info.GetOraErrCode();
         if (browse && code != 0 && tellRequester(static_cast<unsigned long>(code)) != 0)
-            m_errors.log.Debug(tag, "SendBrowseErrToOA() failed.");
-        return Fail(tag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]",
-                    ShownText::Of(answer).c_str(), ShownText::Of(OrEmpty(m_oraError)).c_str());
+            ORA_DEBUG(m_errors.log, tag, "SendBrowseErrToOA() failed.");
+        return ORA_FAIL(*this, tag, true, "GetArchFileBkupDate() failed: archDate=[%s] oraError=[%s]", answer,
+                        OrEmpty(m_oraError));
     }
-    m_errors.log.Debug(tag, "Returned GetArchFileBkupDate=[%s]", ShownText::Of(answer).c_str());
+    ORA_DEBUG(m_errors.log, tag, "Returned GetArchFileBkupDate=[%s]", answer);
     return 0;
 }
 
@@ -107,19 +107,18 @@ int OraInfoRequests::Level(ClOraInfo& info, const char* archFileName, const char
         return 0;
     std::string request;
     if (!OraInfoText::LevelRequest(archFileName, request))
-        return Fail(tag, true, "Archive file name [%s] holds a quote; no request sent",
-                    ShownText::Of(archFileName).c_str());
+        return ORA_FAIL(*this, tag, true, "Archive file name [%s] holds a quote; no request sent", archFileName);
     if (MakeErrorBuffer(tag) != 0)
         return -1;
-    m_errors.log.Debug(tag, "Calling GetArchFileBkupLevel with archFileName=%s", ShownText::Of(archFileName).c_str());
+    ORA_DEBUG(m_errors.log, tag, "Calling GetArchFileBkupLevel with archFileName=%s", archFileName);
     std::string answer;
     if (info.GetArchFileBkupLevel(request, answer, m_oraError) != 0)
-        return Fail(tag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]",
-                    ShownText::Of(answer).c_str(), ShownText::Of(OrEmpty(m_oraError)).c_str());
-    m_errors.log.Debug(tag, "Returned GetArchFileBkupLevel=[%s]", ShownText::Of(answer).c_str());
+        return ORA_FAIL(*this, tag, true, "GetArchFileBkupLevel() failed: bkupLevel=[%s] oraError=[%s]", answer,
+                        OrEmpty(m_oraError));
+    ORA_DEBUG(m_errors.log, tag, "Returned GetArchFileBkupLevel=[%s]", answer);
     if (!answer.empty()) {
         level = OraInfoText::ReadLevel(answer);
-        m_errors.log.Debug(tag, " backup level for arch file = %s is %d", ShownText::Of(archFileName).c_str(), level);
+        ORA_DEBUG(m_errors.log, tag, " backup level for arch file = %s is %d", archFileName, level);
     }
     return 0;
 }
@@ -131,7 +130,7 @@ int OraInfoRequests::HandOver(const char* tag, std::string parameters)
         return 0;
     job->setOraBackupParameters(&parameters[0]);
     if (!job->updateInfo(false))
-        return Fail(tag, true, "m_jobObject->updateInfo() failed");
+        return ORA_FAIL(*this, tag, true, "m_jobObject->updateInfo() failed");
     return 0;
 }
 
@@ -140,8 +139,8 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
 {
     OraJobObject* job = m_errors.jobObject;
     const bool convert = OraInfoText::ConvertLevelAsked();
-    m_errors.log.DebugLvl(tag, 2, "KYGlobalParam=[%d], to change RmanBackupLevel for third party single jobid %s",
-                          convert ? 1 : 0, ShownText::Of(firstArchName).c_str());
+    ORA_DEBUG_LVL(m_errors.log, tag, 2, "KYGlobalParam=[%d], to change RmanBackupLevel for third party single jobid %s",
+                  convert ? 1 : 0, firstArchName);
     bool incremental = false;
     if (convert) {
         int level = 0;
@@ -151,8 +150,7 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
     } else {
         std::string value;
         if (OraInfoText::EnvAsksIncremental(value) && job) {
-            m_errors.log.DebugLvl(tag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s",
-                                  ShownText::Of(value).c_str());
+            ORA_DEBUG_LVL(m_errors.log, tag, 2, "changeBkpLevelTo INCR as KyOraBkpLvl is set to %s", value);
             incremental = true;
         }
     }
@@ -160,6 +158,6 @@ int OraInfoRequests::ConvertLevel(const char* tag, const std::string& firstArchN
         return 0;
     job->changeBkpLevelTo(KYBKPLEVEL_INCR);
     if (!job->updateInfo(false))
-        return Fail(tag, true, "m_jobObject->updateInfo() failed");
+        return ORA_FAIL(*this, tag, true, "m_jobObject->updateInfo() failed");
     return 0;
 }

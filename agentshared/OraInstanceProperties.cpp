@@ -5,6 +5,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 
@@ -32,7 +33,7 @@ bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool wi
                                          const char* tag)
 {
     if (instance.getOracleUser(osUser) != 0) {
-        event.Debug(tag, "Failed to get oracle User");
+        ORA_DEBUG(event, tag, "Failed to get oracle User");
         return false;
     }
     const int sidAnswer = instance.getOracleSid(sid);
@@ -40,38 +41,38 @@ bool OraInstanceProperties::ReadInstance(const OracleInstance& instance, bool wi
     // query that failed says nothing about the SID, and another name would
     // reach another database.
     if (PropertyQueryFailed(sidAnswer)) {
-        event.Debug(tag, "Query of the oracle SID failed");
+        ORA_DEBUG(event, tag, "Query of the oracle SID failed");
         return false;
     }
     if (sidAnswer != c_propertyRead || sid.empty()) {
-        event.Debug(tag, "Failed to get oracle SID");
+        ORA_DEBUG(event, tag, "Failed to get oracle SID");
         if (instance.getInstanceName(sid) != 0 || sid.empty()) {
-            event.Debug(tag, "Failed to get oracle Instance name");
+            ORA_DEBUG(event, tag, "Failed to get oracle Instance name");
             return false;
         }
     }
     if (instance.getOracleHome(home) != 0) {
-        event.Debug(tag, "Failed to get oracle Home");
+        ORA_DEBUG(event, tag, "Failed to get oracle Home");
         return false;
     }
     std::string user;
     if (instance.getConnectUser(user) != 0) {
-        event.Debug(tag, "Failed to get oracle connect string (user) ");
+        ORA_DEBUG(event, tag, "Failed to get oracle connect string (user) ");
         return false;
     }
     connect = user;
     if (instance.getConnectPassword(storedPassword) != 0) {
-        event.Debug(tag, "Failed to get oracle connect string (password) ");
+        ORA_DEBUG(event, tag, "Failed to get oracle connect string (password) ");
         return false;
     }
     if (!withService)
         return true;
     if (instance.getConnectService(service) != 0) {
-        event.Debug(tag, "Failed to get connect string (service name)");
+        ORA_DEBUG(event, tag, "Failed to get connect string (service name)");
         return false;
     }
     if (instance.getTnsAdmin(tnsAdmin) != 0) {
-        event.Debug(tag, "Failed to get TNS_ADMIN ");
+        ORA_DEBUG(event, tag, "Failed to get TNS_ADMIN ");
         return false;
     }
     return true;
@@ -93,13 +94,13 @@ bool OraInstanceProperties::BuildConnect(const Decipher& decipher, EvEvent& even
 {
     SecretText password;
     if (!storedPassword.empty() && !decipher(storedPassword, password)) {
-        event.Debug(tag, "Failed to decrypt password for connect string");
+        ORA_DEBUG(event, tag, "Failed to decrypt password for connect string");
         return false;
     }
     bool emptyPassword = false;
     SecretText built = OraConnectString::Build(connect.View(), password.View(), service, wallet, emptyPassword);
     if (emptyPassword)
-        event.Debug(tag, "Decrypted password is empty. Using / for sqlplus connect");
+        ORA_DEBUG(event, tag, "Decrypted password is empty. Using / for sqlplus connect");
     connect = std::move(built);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -78,13 +79,12 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
 {
     char productHome[c_dirSize] = {};
     if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
-        event.Error(tag, "Unable to get Tavcore directory for setting SQLPATH");
+        ORA_ERROR(event, tag, "Unable to get Tavcore directory for setting SQLPATH");
         return;
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
-        event.Error(tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", ShownText::Of(sqlPath).c_str(),
-                    GETLASTERROR());
+        ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath, GETLASTERROR());
     else
-        event.DebugLvl(tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", ShownText::Of(sqlPath).c_str());
+        ORA_DEBUG_LVL(event, tag, 2, "SETENVIRONMENTVARIABLE(SQLPATH=%s)", sqlPath);
 }

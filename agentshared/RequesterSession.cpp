@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
@@ -18,10 +19,10 @@ void RequesterSession::Close(EvEvent& event, const char* tag, CKyNetwork*& conne
     KyMilliSleep(c_disconnectPauseMs);
     const CXqError error = connection->Disconnect(c_disconnectTimeoutSec);
     if (error.IsError())
-        event.Debug(tag, "Disconnect failed with error %s", ShownText::Of(error.AsString()).c_str());
+        ORA_DEBUG(event, tag, "Disconnect failed with error %s", error.AsString());
     KyMilliSleep(c_disconnectPauseMs);
-    event.Debug(tag, "delete m_kysOA...");
+    ORA_DEBUG(event, tag, "delete m_kysOA...");
     delete connection;
     connection = nullptr;
-    event.Debug(tag, "after delete m_kysOA.");
+    ORA_DEBUG(event, tag, "after delete m_kysOA.");
 }

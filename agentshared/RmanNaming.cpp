@@ -10,6 +10,7 @@
 #include "appmgr/KYFendral.h"
 #include "appmgr/Subclient.h"
 #include "common/AsciiControl.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -88,9 +89,9 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
                            const char* logTag)
 {
     const std::string original = tag;
-    event.DebugLvl(logTag, 2, " formatted tagString %s time [%lld] client = [%s] ", ShownText::Of(original).c_str(),
-                   time, localTime ? "true" : "false");
-    event.DebugLvl(logTag, 2, "user specified tag :  %s", ShownText::Of(original).c_str());
+    ORA_DEBUG_LVL(event, logTag, 2, " formatted tagString %s time [%lld] client = [%s] ", original, time,
+                  localTime ? "true" : "false");
+    ORA_DEBUG_LVL(event, logTag, 2, "user specified tag :  %s", original);
 
     const int64_t seconds = time;
     struct tm fields = {};
@@ -122,10 +123,10 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
         snprintf(message, sizeof message, c_tagTooLong, original.c_str(), tag.c_str());
         event << message;
         event.MajorEvent(c_tagTooLongEvent, 0, 0);
-        event.Error(logTag, "%s", ShownText::Of(message).c_str());
+        ORA_ERROR(event, logTag, "%s", message);
         tag.resize(c_maxTagLength);
     }
-    event.DebugLvl(logTag, 2, "Replaced tagString %s ", ShownText::Of(tag).c_str());
+    ORA_DEBUG_LVL(event, logTag, 2, "Replaced tagString %s ", tag);
 }
 
 bool RmanNaming::ReadPieceSetting(const char* name, bool view, std::string& value)

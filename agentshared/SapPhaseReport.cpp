@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "appmgr/KYAppType.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "dbcontext/RunStatus.h"
@@ -55,7 +56,7 @@ std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool
     const std::string results = KYPI_Dunmere(&event).getJobResultsDirectory(KYPI_Focus::getFocusClientName(true));
     // Unknown, the path would start at the file system's root.
     if (results.empty()) {
-        event.Error(tag, "jobresults dir of job [%lld] is unknown: no job results directory", jobId);
+        ORA_ERROR(event, tag, "jobresults dir of job [%lld] is unknown: no job results directory", jobId);
         return std::string();
     }
     char dir[c_dirSize];
@@ -64,30 +65,30 @@ std::string SapPhaseReport::MakeResultsDir(long fendralId, long long jobId, bool
     // A cut path would name another job's directory, or one of the results
     // directory's parents: no directory rather than a wrong one.
     if (length < 0 || static_cast<size_t>(length) >= sizeof dir) {
-        event.Error(tag, "jobresults dir of job [%lld] does not fit %zu bytes", jobId, sizeof dir);
+        ORA_ERROR(event, tag, "jobresults dir of job [%lld] does not fit %zu bytes", jobId, sizeof dir);
         return std::string();
     }
     const int rc = CreateSubclientDir(dir);
     if (rc != 0)
-        event.Debug(tag, "creating jobresults dir=<%s> failed with retCode=<%d>", ShownText::Of(dir).c_str(), rc);
+        ORA_DEBUG(event, tag, "creating jobresults dir=<%s> failed with retCode=<%d>", dir, rc);
     return dir;
 }
 
 bool SapPhaseReport::Serves(bool restore) const
 {
     if (m_job.appType != KY_APPTYPE_SAP_ORACLE && m_job.appType != KY_APPTYPE_SAP_ORACLE_SAPDB) {
-        m_event.Debug(m_tag, "app type is not KY_APPTYPE_SAP_FOR_ORACLE or KY_APPTYPE_SAP_FOR_ORACLE_FOR_SAPDB");
+        ORA_DEBUG(m_event, m_tag, "app type is not KY_APPTYPE_SAP_FOR_ORACLE or KY_APPTYPE_SAP_FOR_ORACLE_FOR_SAPDB");
         return false;
     }
     const bool guiJob = m_job.runStatus == eRunStatusJobManager;
     const bool cmdLineJob = m_job.runStatus == eRunStatusCommandId;
     if (!((guiJob && restore) || (cmdLineJob && !restore))) {
-        m_event.Debug(m_tag, "m_runStatus is [%d] and IsRestoreJob is [%d]", m_job.runStatus, restore ? 1 : 0);
+        ORA_DEBUG(m_event, m_tag, "m_runStatus is [%d] and IsRestoreJob is [%d]", m_job.runStatus, restore ? 1 : 0);
         return false;
     }
-    m_event.Debug(m_tag, "CmdLineJob=%d", cmdLineJob ? 1 : 0);
-    m_event.Debug(m_tag, "guiJob=%d", guiJob ? 1 : 0);
-    m_event.Debug(m_tag, "detailFileDevice=%s", c_brInterface);
+    ORA_DEBUG(m_event, m_tag, "CmdLineJob=%d", cmdLineJob ? 1 : 0);
+    ORA_DEBUG(m_event, m_tag, "guiJob=%d", guiJob ? 1 : 0);
+    ORA_DEBUG(m_event, m_tag, "detailFileDevice=%s", c_brInterface);
     return true;
 }
 
@@ -98,7 +99,7 @@ bool SapPhaseReport::Reports(const std::string& dir, bool restore) const
     // Without its directory the tracker would keep its files wherever the
     // process happens to be.
     if (dir.empty()) {
-        m_event.Error(m_tag, "No jobresults dir: the phase is not reported");
+        ORA_ERROR(m_event, m_tag, "No jobresults dir: the phase is not reported");
         return false;
     }
     return true;
@@ -107,16 +108,16 @@ bool SapPhaseReport::Reports(const std::string& dir, bool restore) const
 const char* SapPhaseReport::Phase(Counts& counts) const
 {
     if (m_job.dataPhase && !m_job.logsPhase) {
-        m_event.Debug(m_tag, "Data File(s) Backup");
+        ORA_DEBUG(m_event, m_tag, "Data File(s) Backup");
         counts.data = 1;
         return SapJobProgress::c_phaseData;
     }
     if (m_job.logsPhase) {
-        m_event.Debug(m_tag, "Log File(s) Backup");
+        ORA_DEBUG(m_event, m_tag, "Log File(s) Backup");
         counts.log = 1;
         return SapJobProgress::c_phaseLog;
     }
-    m_event.Debug(m_tag, "Configuration or control File(s) Backup");
+    ORA_DEBUG(m_event, m_tag, "Configuration or control File(s) Backup");
     counts.config = 1;
     return SapJobProgress::c_phaseConfig;
 }

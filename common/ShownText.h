@@ -1,20 +1,76 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
-// The form in which a text the process did not make (a server record, a task
-// option, a file's line, another program's output) reaches a log line, a
-// failure text or a screen: it must not start lines of its own, move a
-// terminal's cursor or pass for an escape there.
+class Shown;
+
+namespace shown {
+Shown Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+Shown FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+Shown MadeString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+}  // namespace shown
+
+// A text in the form in which it may reach a log line, a failure text or a
+// screen: nothing in it starts a line of its own, moves a terminal's cursor
+// or passes for an escape there. Only ShownText, the formatting entry
+// (common/ShownFormat.h) and the code's own literals make one, so a text
+// from outside cannot pass for it.
+class Shown {
+public:
+    Shown() = default;
+
+    // The code's own constant text, shown as it is written.
+    template <size_t N>
+    static Shown Own(const char (&literal)[N])
+    {
+        return Shown(std::string(literal));
+    }
+    // A buffer that changes is no constant text of the code's.
+    template <size_t N>
+    static Shown Own(char (&buffer)[N]) = delete;
+    // A buffer of the process's own that holds a text composed through the
+    // formatting entry earlier (a first error kept in its fixed buffer).
+    static Shown Kept(const char* composed) { return Shown(std::string(composed ? composed : "")); }
+
+    const char* c_str() const { return m_text.c_str(); }
+    const std::string& str() const { return m_text; }
+    bool empty() const { return m_text.empty(); }
+    size_t size() const { return m_text.size(); }
+
+    Shown& operator+=(const Shown& more)
+    {
+        m_text += more.m_text;
+        return *this;
+    }
+    friend Shown operator+(Shown left, const Shown& right) { return left += right; }
+    friend bool operator==(const Shown& left, const Shown& right) { return left.m_text == right.m_text; }
+    friend bool operator!=(const Shown& left, const Shown& right) { return !(left == right); }
+
+private:
+    explicit Shown(std::string text) : m_text(std::move(text)) {}
+
+    friend class ShownText;
+    friend Shown shown::FormatV(const char* format, va_list args);
+    friend Shown shown::MadeString(const char* format, ...);
+
+    std::string m_text;
+};
+
+// The shown form of a text the process did not make (a server record, a task
+// option, a file's line, another program's output).
 class ShownText {
 public:
     static const size_t c_whole = static_cast<size_t>(-1);
 
     // `text` with every control character, every byte beyond ASCII and the
     // backslash shown as "\xNN" (upper-case hex); cut after `maxShown` bytes
-    // with "..." behind.
-    static std::string Of(const std::string& text, size_t maxShown = c_whole);
+    // with "\..." behind. A whole text never shows a backslash that is not
+    // "\x", so no whole text shows as a cut one does.
+    static Shown Of(const std::string& text, size_t maxShown = c_whole);
     // The same for a C text; no text at all shows as an empty one.
-    static std::string Of(const char* text, size_t maxShown = c_whole);
+    static Shown Of(const char* text, size_t maxShown = c_whole);
+    // Whether `size` bytes of `text` show as they are.
+    static bool IsPlain(const char* text, size_t size);
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/PendingReason.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobClient.h"
 
@@ -31,6 +32,10 @@ TAVError::TAVError(bool isError) : m_isError(isError), m_alreadySent(false), m_s
 // The texts are moved in and the cause turned into text once, straight into the
 // value; the message stays empty, so only the text decides.
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause)
+    : TAVError(setJPR, std::move(operation), line, ShownText::Of(errorText), std::move(cause))
+{}
+
+TAVError::TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, CXqError cause)
     : m_isError(true), m_errorText(std::move(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
       m_setJPR(setJPR), m_operation(std::move(operation)), m_line(line)
 {
@@ -39,7 +44,7 @@ TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string
 
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message, std::string errorText,
                    CXqError cause)
-    : m_isError(true), m_errorText(std::move(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
+    : m_isError(true), m_errorText(ShownText::Of(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
       m_setJPR(setJPR), m_message(std::move(message)), m_operation(std::move(operation)), m_line(line)
 {
     // In the message form only the message decides; its text is for the log.
@@ -98,7 +103,7 @@ void TAVError::SendMsg()
     const int32_t messageId = m_message.GetMessageID();
 
     if (m_jobObject) {
-        event.Debug(c_sendTag, "setting JPR for jobId %llu", jobId);
+        ORA_DEBUG(event, c_sendTag, "setting JPR for jobId %llu", jobId);
         if (messageId != 0) {
             m_jobObject->AppendArguments(m_message.GetArguments());
             m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, pendingreason::c_messageType,
@@ -111,7 +116,7 @@ void TAVError::SendMsg()
         return;
     }
 
-    event.Debug(c_sendTag, "no job object, setting event for jobId %llu", jobId);
+    ORA_DEBUG(event, c_sendTag, "no job object, setting event for jobId %llu", jobId);
     if (messageId != 0) {
         event.AppendArguments(m_message.GetArguments());
         event.MajorEvent(messageId, event.getJobId(), 0);
@@ -138,10 +143,10 @@ void TAVError::Dump()
     std::memcpy(tag + name, line, number);
     tag[name + number] = '\0';
     EvEvent event;
-    event.Debug(tag, "errMsg=[%s]", m_errorText.c_str());
-    event.Debug(tag, "IsSetJPR = [%s]", YesNo(m_setJPR));
-    event.Debug(tag, "IsAlreadySent = [%s]", YesNo(m_alreadySent));
-    event.Debug(tag, "Error with Stack[%s]", m_causeText.c_str());
+    ORA_DEBUG(event, tag, "errMsg=[%s]", m_errorText);
+    ORA_DEBUG(event, tag, "IsSetJPR = [%s]", YesNo(m_setJPR));
+    ORA_DEBUG(event, tag, "IsAlreadySent = [%s]", YesNo(m_alreadySent));
+    ORA_DEBUG(event, tag, "Error with Stack[%s]", m_causeText);
 }
 
 void TAVError::SetJobObject(KYJobClient* jobObject) { m_jobObject = jobObject; }

@@ -5,6 +5,7 @@
 
 #include "common/EvMessageContainer.h"
 #include "common/OraExport.h"
+#include "common/ShownText.h"
 #include "util/CXqError.h"
 
 class KYJobClient;
@@ -18,8 +19,10 @@ class ORA_EXPORT TAVError {
 public:
     TAVError();
     explicit TAVError(bool isError);
-    // Text form: the text decides whether there is something to report.
+    // Text form: the text decides whether there is something to report. A
+    // text given as a plain string is kept in its shown form.
     TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause);
+    TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, CXqError cause);
     // Message form: only a non-zero message id is reported; the text is kept as is.
     TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message, std::string errorText,
              CXqError cause);
@@ -31,7 +34,8 @@ public:
     static TAVError Success();
 
     bool IsError() const { return m_isError; }
-    std::string GetErrorStr() const { return m_errorText; }
+    std::string GetErrorStr() const { return m_errorText.str(); }
+    const Shown& GetShownError() const { return m_errorText; }
 
     void SendMsg();
     void Dump();
@@ -55,7 +59,7 @@ private:
     void ReportAtConstruction(bool somethingToReport);
 
     bool m_isError;
-    std::string m_errorText;
+    Shown m_errorText;
     std::string m_causeText;
     bool m_alreadySent;
     bool m_setJPR;

@@ -4,13 +4,15 @@
 
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/TAVError.h"
 #include "util/FXCodeLocation.h"
 #include "util/FXErrorUtil.h"
 
-// How the context builds its failures: the text (already made by MakeString)
-// goes into the failure and, passed as plain text, into the utility-library
-// cause with failure code 1627 at the site's location.
+// How the context builds its failures: the text (made by MakeString's rules
+// through ORA_MAKE_STRING, so shown) goes into the failure and, passed as
+// plain text, into the utility-library cause with failure code 1627 at the
+// site's location.
 namespace ctxfail {
 
 const int c_failureCode = 1627;
@@ -18,13 +20,13 @@ const char* const c_sourceUnit = "OraBaseContext";
 
 // A failure located in source unit `unit` (the concrete contexts name their own).
 inline TAVError TextAt(const char* unit, bool report, const char* operation, const char* signature, int line,
-                       const std::string& text)
+                       const Shown& text)
 {
     const FXCodeLocation here(unit, signature, line);
-    return TAVError(report, operation, line, text, FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", text.c_str()));
+    return TAVError(report, operation, line, text, ORA_ERRNO(here, c_failureCode, "%s", text));
 }
 
-inline TAVError Text(bool report, const char* operation, const char* signature, int line, const std::string& text)
+inline TAVError Text(bool report, const char* operation, const char* signature, int line, const Shown& text)
 {
     return TextAt(c_sourceUnit, report, operation, signature, line, text);
 }
@@ -43,7 +45,7 @@ const char* const c_restoreTaskValue = "restore task value";
 inline TAVError ReadFailedAt(const char* unit, const char* operation, const char* signature, int line,
                              const char* record, const char* what)
 {
-    return TextAt(unit, true, operation, signature, line, MakeString("Query of %s [%s] failed", record, what));
+    return TextAt(unit, true, operation, signature, line, ORA_MAKE_STRING("Query of %s [%s] failed", record, what));
 }
 
 inline TAVError ReadFailed(const char* operation, const char* signature, int line, const char* record, const char* what)
@@ -59,8 +61,7 @@ inline TAVError MessageAt(const char* unit, bool report, const char* operation, 
                           const EvMessageContainer& message, const char* literal)
 {
     const FXCodeLocation here(unit, signature, line);
-    return TAVError(report, operation, line, message, literal,
-                    FXErrorUtil::ErrorErrNo(here, c_failureCode, "%s", literal));
+    return TAVError(report, operation, line, message, literal, ORA_ERRNO(here, c_failureCode, "%s", literal));
 }
 
 inline TAVError Message(bool report, const char* operation, const char* signature, int line,

@@ -14,6 +14,7 @@
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -168,8 +169,8 @@ void OraBaseContext::SetListenerPort(const char* port)
 std::string OraBaseContext::GetBkpIndexMangledQH()
 {
     if (!Priv().m_bkpIndexMangledQH.empty()) {
-        ctxlog::Writer(3, "std::string OraBaseContext::GetBkpIndexMangledQH()", __LINE__, "-idxqh being used:[%s]",
-                       ShownText::Of(Priv().m_bkpIndexMangledQH).c_str());
+        ORA_LOG(3, "std::string OraBaseContext::GetBkpIndexMangledQH()", __LINE__, "-idxqh being used:[%s]",
+                Priv().m_bkpIndexMangledQH);
         return Priv().m_bkpIndexMangledQH;
     }
     return GetQHHostName();

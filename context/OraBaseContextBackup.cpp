@@ -18,6 +18,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
@@ -75,7 +76,7 @@ const char* const c_fetchOp = "FetchBackupOptions";
 
 TAVError OraBaseContext::FetchBackupOptions()
 {
-    Ev().DebugLvl(c_fetchTag, 3, "basic options from sub-client and task mgr");
+    ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "basic options from sub-client and task mgr");
     AllocateOracleProp();
 
     TAVError err = ReadCommandToolOptions();
@@ -87,11 +88,11 @@ TAVError OraBaseContext::FetchBackupOptions()
     OracleInstance* instance = GetOracleInstance();
     if (!instance)
         return ctxfail::Text(true, c_fetchOp, c_fetchSig, __LINE__,
-                             MakeString("Instance object of the job is not an Oracle instance"));
+                             ORA_MAKE_STRING("Instance object of the job is not an Oracle instance"));
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
         return ctxfail::Text(true, c_fetchOp, c_fetchSig, __LINE__,
-                             MakeString("Sub-client object of the job is not an Oracle sub-client"));
+                             ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
 
     err = ReadCustomScript();
     if (!err.IsError())
@@ -150,7 +151,7 @@ TAVError OraBaseContext::ReadCustomScript()
     m_customScript = customScript != 0;
     if (m_customScript) {
         m_options |= eOptCustomScript;
-        Ev().Debug(c_fetchTag, "Custom Script");
+        ORA_DEBUG(Ev(), c_fetchTag, "Custom Script");
     }
     return TAVError::Success();
 }
@@ -190,7 +191,7 @@ TAVError OraBaseContext::ReadSubclientBackupValues(OracleBackpack& subclient)
     m_validate = value != 0;
     if (PropertyQueryFailed(subclient.getBackupMode(m_oraBkpMode)))
         return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupMode");
-    Ev().DebugLvl(c_fetchTag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
+    ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
     else if (m_oraBkpMode == c_bkpMode3)
@@ -217,7 +218,7 @@ TAVError OraBaseContext::ApplyLogSwitchRule(OracleBackpack& subclient)
         logsToBackup = 6;
     if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
         m_disableLogSwitch = false;
-        Ev().DebugLvl(c_fetchTag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
+        ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "Data backup is involved and not backing up all logs. Enabling log switch.");
     }
     return TAVError::Success();
 }
@@ -257,10 +258,10 @@ TAVError OraBaseContext::ReadVssSnapshot(OracleBackpack& subclient)
     if (PropertyQueryFailed(subclient.isAllowVssForSnapbackup(flag)))
         return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "isAllowVssForSnapbackup");
     if (flag) {
-        Ev().Debug(c_fetchTag, "Doing VSS backup");
+        ORA_DEBUG(Ev(), c_fetchTag, "Doing VSS backup");
         AddJobMode(eJmVss);
     } else {
-        Ev().Debug(c_fetchTag, "VSS not set");
+        ORA_DEBUG(Ev(), c_fetchTag, "VSS not set");
     }
     return TAVError::Success();
 }
@@ -294,7 +295,7 @@ TAVError OraBaseContext::ReadBaselineForSync()
         return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "baseline job for synchronisation");
     Priv().m_baseLineJobForSync = flag;
     if (flag) {
-        Ev().Debug(c_fetchTag, "Base line Job for Mirrorlane = [TRUE]");
+        ORA_DEBUG(Ev(), c_fetchTag, "Base line Job for Mirrorlane = [TRUE]");
         m_instanceBackupValue = 1;
     }
     return TAVError::Success();
@@ -311,7 +312,7 @@ TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBac
     if (flag)
         m_options |= eOptSnapIntegrityCheck;
     else
-        Ev().Debug(c_fetchTag, "Skipping snap validate as Oracle Integrity check not selected");
+        ORA_DEBUG(Ev(), c_fetchTag, "Skipping snap validate as Oracle Integrity check not selected");
 
     flag = false;
     if (PropertyQueryFailed(subclient.getSnapImageCopy(flag)))
@@ -322,7 +323,7 @@ TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBac
         if (PropertyQueryFailed(subclient.getImageCopyDir(dir)))
             return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getImageCopyDir");
         Priv().m_imageCopyDir = dir;
-        ctxlog::Writer(0, c_fetchSig, __LINE__, "this is image copy backup at %s", ShownText::Of(dir).c_str());
+        ORA_LOG(0, c_fetchSig, __LINE__, "this is image copy backup at %s", dir);
     }
 
     if (IsImageCopyBkp()) {
@@ -351,8 +352,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     if (!SystemName::IsWhole(key) ||
         GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) != 0)
         return TAVError::Success();
-    ctxlog::Writer(0, c_fetchSig, __LINE__, "Detected setting <%s>=<%s>", ShownText::Of(key).c_str(),
-                   ShownText::Of(xport).c_str());
+    ORA_LOG(0, c_fetchSig, __LINE__, "Detected setting <%s>=<%s>", key, xport);
     if (xport[0] == '\0')
         return TAVError::Success();
     // Decimal like atoi, but a number beyond the int range is not taken rather
@@ -361,7 +361,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     const long parsed = std::strtol(xport, nullptr, 10);
     if (errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX) {
         Priv().m_imageCopyBkpForXport = static_cast<int>(parsed);
-        ctxlog::Writer(0, c_fetchSig, __LINE__, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
+        ORA_LOG(0, c_fetchSig, __LINE__, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
     }
     return TAVError::Success();
 }
@@ -375,15 +375,15 @@ TAVError OraBaseContext::ReadBlockLevelBackup(OracleBackpack& subclient)
     if (copyInterface != c_copyInterfaceBlockLevel)
         return TAVError::Success();
     Priv().m_blockLevelBackup = true;
-    Ev().Debug(c_fetchTag, "This is block level backup enabeld sub-client");
+    ORA_DEBUG(Ev(), c_fetchTag, "This is block level backup enabeld sub-client");
     char disable[1024];
     std::memset(disable, 0, sizeof(disable));
     if (GetRegistryItemValue(c_disableBlockTrackingKey, disable, sizeof(disable), nullptr, false,
                              m_regSectionName.c_str()) == 0 &&
         BeginsWithY(disable)) {
-        ctxlog::Writer(0, c_fetchSig, __LINE__,
-                       "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
-                       "process turned on");
+        ORA_LOG(0, c_fetchSig, __LINE__,
+                "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
+                "process turned on");
         Priv().m_blockLevelBackup = false;
     }
     return TAVError::Success();
@@ -428,7 +428,7 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Sub-client object of the job is not an Oracle sub-client"));
+                             ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
     bool useSql = false;
     if (PropertyQueryFailed(subclient->getUseSQLConnect(useSql)))
         return OptionQueryFailed(op, sig, __LINE__, "getUseSQLConnect");
@@ -459,7 +459,7 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
     if (PropertyQueryFailed(subclient->getStartupPFilePath(pfile)))
         return OptionQueryFailed(op, sig, __LINE__, "getStartupPFilePath");
     m_oraProp->m_pfilePath = pfile;
-    Ev().Debug("OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", ShownText::Of(pfile).c_str());
+    ORA_DEBUG(Ev(), "OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", pfile);
     return TAVError::Success();
 }
 
@@ -473,7 +473,7 @@ TAVError OraBaseContext::LockLightOutMutex()
         return TAVError::Success();
     if (!m_instance)
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("No instance object to name the light-out lock after"));
+                             ORA_MAKE_STRING("No instance object to name the light-out lock after"));
 
     // The lock is named after the instance: a name that could not be read
     // would name another lock, and two jobs would back the instance up at once.
@@ -485,22 +485,22 @@ TAVError OraBaseContext::LockLightOutMutex()
     if (!SystemName::IsWhole(m_clientName) || !SystemName::IsWhole(instanceName)) {
         const std::string whole = m_clientName + "." + std::to_string(GetClientId()) + "." + instanceName + "." +
                                   std::to_string(GetInstanceId());
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString(c_lightOutNameHoldsNul, ShownText::Of(whole).c_str()));
+        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING(c_lightOutNameHoldsNul, whole));
     }
     char name[1024];
     const int length = std::snprintf(name, sizeof(name), "%s.%u.%s.%ld", m_clientName.c_str(), GetClientId(),
                                      instanceName.c_str(), GetInstanceId());
     if (length < 0 || static_cast<size_t>(length) >= sizeof(name))
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Light-out lock name of %d characters is longer than %d", length,
-                                        static_cast<int>(sizeof(name) - 1)));
+                             ORA_MAKE_STRING("Light-out lock name of %d characters is longer than %d", length,
+                                             static_cast<int>(sizeof(name) - 1)));
 
     std::unique_ptr<KyNamedMutex> mutex(new KyNamedMutex(name));
     errno = 0;
     if (!mutex->lock(0u)) {
         const int errorCode = errno;
-        Ev().Debug(tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", ShownText::Of(name).c_str(),
-                   static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
+        ORA_DEBUG(Ev(), tag, "CNamedMutex(%s) failed,errorCode=%ld|errorText:%s|retVal=%d", name,
+                  static_cast<long>(errorCode), errorCode ? std::strerror(errorCode) : "held by another job", -1);
         // Never taken, so never released: the context forgets it at once.
         mutex.reset();
         EvMessageContainer message;
@@ -510,7 +510,7 @@ TAVError OraBaseContext::LockLightOutMutex()
                                 "complete");
     }
     m_lightOutMutex = std::move(mutex);
-    Ev().Debug(tag, "Locked mutex %s", ShownText::Of(name).c_str());
+    ORA_DEBUG(Ev(), tag, "Locked mutex %s", name);
     return TAVError::Success();
 }
 
@@ -519,7 +519,7 @@ TAVError OraBaseContext::GetBackupStreams()
     static const char* const tag = "OraBaseContext::GetBackupStreams";
     static const char* const sig = "TAVError OraBaseContext::GetBackupStreams()";
     int streams = 0;
-    Ev().DebugLvl(tag, 6, "Enter");
+    ORA_DEBUG_LVL(Ev(), tag, 6, "Enter");
     const unsigned long long mode = GetJobMode();
 
     if (mode & eJmCommandTool) {
@@ -548,7 +548,7 @@ TAVError OraBaseContext::GetBackupStreams()
                 return OptionQueryFailed("GetBackupStreams", sig, __LINE__, "getDataBackupStreams");
         }
         if (notRac && m_selOnlineLogStreams != 0) {
-            Ev().DebugLvl(tag, 6, "selOnline streams = %d", m_selOnlineLogStreams);
+            ORA_DEBUG_LVL(Ev(), tag, 6, "selOnline streams = %d", m_selOnlineLogStreams);
             streams = m_selOnlineLogStreams;
         } else {
             TAVError err = GetTotalLogStreams(streams);
@@ -557,7 +557,7 @@ TAVError OraBaseContext::GetBackupStreams()
         }
     }
     SetStreams(streams);
-    ctxlog::Writer(6, sig, __LINE__, "m_streamsToUse :%d", streams);
+    ORA_LOG(6, sig, __LINE__, "m_streamsToUse :%d", streams);
     return TAVError::Success();
 }
 
@@ -566,7 +566,7 @@ void OraBaseContext::InitSnapIndexType()
     static const char* const sig = "void OraBaseContext::InitSnapIndexType()";
     if (!(GetJobMode() & eJmSnapshot))
         return;
-    ctxlog::Writer(2, sig, __LINE__, "m_backupLevel = [%d]", m_backupLevel);
+    ORA_LOG(2, sig, __LINE__, "m_backupLevel = [%d]", m_backupLevel);
     if ((GetJobMode() & eJmTableBrowse) || m_backupLevel != KYBKPLEVEL_INCR)
         return;
 
@@ -587,30 +587,29 @@ void OraBaseContext::InitSnapIndexType()
     // cycle once more, which loses nothing.
     if (answer.m_files.empty()) {
         if (result == 1)
-            ctxlog::Writer(0, sig, __LINE__, " no arch files found for appId %d time %ld copy %d", query.m_appId,
-                           static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+            ORA_LOG(0, sig, __LINE__, " no arch files found for appId %d time %ld copy %d", query.m_appId,
+                    static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         else if (result != 0)
-            ctxlog::Writer(0, sig, __LINE__, "getArchFileListByTIme return error %d for appId %d time %ld copy %d",
-                           result, query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+            ORA_LOG(0, sig, __LINE__, "getArchFileListByTIme return error %d for appId %d time %ld copy %d", result,
+                    query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         m_options |= eOptNoSnapIndexFile;
         return;
     }
     const ArchFileListByTimeElement_t& first = answer.m_files.front();
-    ctxlog::Writer(
-        0, sig, __LINE__,
-        "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
-        "%d  original snapjob %d copy precedence %d",
-        first.m_archFileId, ShownText::Of(first.m_name).c_str(), first.m_jobId, first.m_snapData, first.m_snapCopy,
-        first.m_sourceSnapJob, query.m_copyPrecedence);
+    ORA_LOG(0, sig, __LINE__,
+            "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
+            "%d  original snapjob %d copy precedence %d",
+            first.m_archFileId, first.m_name, first.m_jobId, first.m_snapData, first.m_snapCopy, first.m_sourceSnapJob,
+            query.m_copyPrecedence);
 }
 
 TAVError OraBaseContext::InitializeBkpRestart()
 {
     static const char* const tag = "OraBaseContext::InitializeBkpRestart";
-    Ev().DebugLvl(tag, 3, "checking if its restarted job");
+    ORA_DEBUG_LVL(Ev(), tag, 3, "checking if its restarted job");
     const unsigned long long mode = GetJobMode();
     if ((mode & eJmPreview) || !(mode & eJmBackup)) {
-        Ev().DebugLvl(tag, 3, " this is preview/just browse, need not check for restart ");
+        ORA_DEBUG_LVL(Ev(), tag, 3, " this is preview/just browse, need not check for restart ");
         m_restartMode = false;
         return TAVError::Success();
     }
@@ -624,7 +623,7 @@ TAVError OraBaseContext::InitializeBkpRestart()
                 BeginsWithY(value))
                 m_restartMode = true;
         }
-        Ev().Debug(tag, "For Offline backup, restartMode=%s", m_restartMode ? "TRUE" : "FALSE");
+        ORA_DEBUG(Ev(), tag, "For Offline backup, restartMode=%s", m_restartMode ? "TRUE" : "FALSE");
     }
     return TAVError::Success();
 }

@@ -8,6 +8,7 @@
 #include "common/ArgumentLine.h"
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemWords.h"
 #include "context/ContextFailure.h"
@@ -71,7 +72,7 @@ TAVError OraBaseContext::FillCommandLineArgs()
     static const char* const tag = "OraBaseContext::FillCommandLineArgs";
     static const char* const sig = "TAVError OraBaseContext::FillCommandLineArgs()";
     static const char* const op = "FillCommandLineArgs";
-    Ev().Debug(tag, "enter");
+    ORA_DEBUG(Ev(), tag, "enter");
     m_clientCmdLine[0] = '\0';
 
     // The token stands unquoted among the options: one that is no plain word
@@ -81,8 +82,9 @@ TAVError OraBaseContext::FillCommandLineArgs()
     if (!token.empty() && !ArgumentLine::IsPlainWord(token))
         return ctxfail::Text(
             true, op, sig, __LINE__,
-            MakeString("Job-manager token holds a blank, a quote, a backslash or a control character; no command line "
-                       "is built"));
+            ORA_MAKE_STRING(
+                "Job-manager token holds a blank, a quote, a backslash or a control character; no command line "
+                "is built"));
 
     unsigned long long mode = GetJobMode();
     std::string line;
@@ -134,7 +136,7 @@ TAVError OraBaseContext::FillCommandLineArgs()
             if (subclient && PropertyQueryFailed(subclient->isAllowVssForSnapbackup(allowVss, nullptr)))
                 return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_subclientOption, "isAllowVssForSnapbackup");
             if (allowVss) {
-                Ev().Debug(tag, "Doing VSS backup");
+                ORA_DEBUG(Ev(), tag, "Doing VSS backup");
                 AddJobMode(eJmVss);
                 mode = GetJobMode();
             }
@@ -164,14 +166,14 @@ TAVError OraBaseContext::FillCommandLineArgs()
 
     if (line.size() >= sizeof(m_clientCmdLine))
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Client command line of %zu characters is longer than %zu", line.size(),
-                                        sizeof(m_clientCmdLine) - 1));
+                             ORA_MAKE_STRING("Client command line of %zu characters is longer than %zu", line.size(),
+                                             sizeof(m_clientCmdLine) - 1));
     std::memcpy(m_clientCmdLine, line.c_str(), line.size() + 1);
 
     std::string logged = line;
     if (tokenAt != std::string::npos)
         logged.replace(tokenAt, token.size(), systemword::c_hiddenToken);
-    Ev().Debug(tag, "m_clientCommandLine = [%s]", ShownText::Of(logged).c_str());
+    ORA_DEBUG(Ev(), tag, "m_clientCommandLine = [%s]", logged);
     return TAVError::Success();
 }
 
@@ -192,7 +194,7 @@ TAVError OraBaseContext::GetConfigureChannelParamFile(char* buffer, size_t lengt
         // A cut name would point the channels at another job's file.
         buffer[0] = '\0';
         return ctxfail::Text(false, op, sig, __LINE__,
-                             MakeString("Channel parameter file name does not fit in %zu bytes", length));
+                             ORA_MAKE_STRING("Channel parameter file name does not fit in %zu bytes", length));
     }
     return TAVError::Success();
 }

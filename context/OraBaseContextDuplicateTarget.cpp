@@ -15,6 +15,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
@@ -43,7 +44,7 @@ const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 const char* const c_nodeDecipherFailed = "Target instance %s password decrypt failed";
 const char* const c_instanceDecipherFailed = "Target instance password decrypt failed";
 
-TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+TAVError Fail(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 // A value the records do not hold is judged below; one whose query failed
 // would set up the duplicate with something nobody chose.
@@ -57,8 +58,8 @@ using ctxfail::c_restoreOption;
 
 TAVError TooLong(int line, const std::string& whose)
 {
-    return Fail(line, MakeString("Stored password of %s is longer than %d characters", whose.c_str(),
-                                 static_cast<int>(ctxpwd::c_bufferSize - 1)));
+    return Fail(line, ORA_MAKE_STRING("Stored password of %s is longer than %d characters", whose.c_str(),
+                                      static_cast<int>(ctxpwd::c_bufferSize - 1)));
 }
 
 }  // namespace
@@ -71,13 +72,13 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         return Unread(__LINE__, c_instanceProperty, "getWalletAuthentication");
     SetWalletAuthentication(wallet);
     if (wallet)
-        Ev().Debug(c_tag, "Wallet authentication enabled on the target");
+        ORA_DEBUG(Ev(), c_tag, "Wallet authentication enabled on the target");
 
     std::string dupName;
     if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optDuplicateName, dupName)))
         return Unread(__LINE__, c_restoreOption, "duplicate database name");
     if (dupName.empty())
-        return Fail(__LINE__, MakeString("Duplicate DB name is empty"));
+        return Fail(__LINE__, ORA_MAKE_STRING("Duplicate DB name is empty"));
 
     m_dupTargetProp.reset(new DuplicateTargetProp_t());
     DuplicateTargetProp_t& target = *m_dupTargetProp;
@@ -102,8 +103,8 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             if (byDbNameError.IsError() && byDbNameError.IsSetJPR())
                 return TAVError(byDbNameError, false);
             if (byDbNameError.IsError()) {
-                Ev().Debug(c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s", m_dstClientId,
-                           static_cast<int>(KY_APPTYPE_ORACLE), ShownText::Of(dupName).c_str());
+                ORA_DEBUG(Ev(), c_tag, "Unable to get instanceId with client=%ld appType=%d instanceName=%s",
+                          m_dstClientId, static_cast<int>(KY_APPTYPE_ORACLE), dupName);
                 target = DuplicateTargetProp_t();
                 target.m_targetName = dupName;
                 target.m_detailsGiven = false;
@@ -114,18 +115,17 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         dstInstanceId = static_cast<unsigned long>(found);
     }
 
-    Ev().Debug(c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId),
-               ShownText::Of(dupName).c_str());
+    ORA_DEBUG(Ev(), c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName);
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
-        return Fail(__LINE__, MakeString("Duplicate restore instance is same as source instance"));
+        return Fail(__LINE__, ORA_MAKE_STRING("Duplicate restore instance is same as source instance"));
 
     // Only logged here: the cross-instance rule reads the option for what the job does.
     int32_t dataMasking = 0;
     if (m_rstTask)
         m_rstTask->getIntOption(c_optDataMasking, dataMasking);
     if (dataMasking != 0)
-        Ev().Debug(c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
-                   static_cast<long>(dstInstanceId), ShownText::Of(dupName).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
+                  static_cast<long>(dstInstanceId), dupName);
 
     if (instance && PropertyQueryFailed(instance->getOracleBackupRole(target.m_backupRole)))
         return Unread(__LINE__, c_instanceProperty, "getOracleBackupRole");
@@ -138,31 +138,32 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         std::vector<OracleRacInstanceInfo> nodes;
         OracleRacInstance racInstance;
         if (racInstance.getRacInstanceList(GetInstanceId(), nodes) != 0) {
-            Ev().Debug(c_tag, "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
-            return Fail(__LINE__, MakeString("Unable to get node list for the RAC instance"));
+            ORA_DEBUG(Ev(), c_tag, "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
+            return Fail(__LINE__, ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
         }
         const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (!chosen)
-            return Fail(__LINE__, MakeString(" Not found valid RAC instance to do duplicate. Please make sure at least "
-                                             "once instance is OPEN/MOUNTED mode and resume the job"));
+            return Fail(__LINE__,
+                        ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
+                                        "once instance is OPEN/MOUNTED mode and resume the job"));
         const OracleRacInstanceInfo& node = *chosen;
-        Ev().Debug(c_tag, "Using RAC instance %s as target forduplicate operation",
-                   ShownText::Of(node.m_instanceName).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Using RAC instance %s as target forduplicate operation", node.m_instanceName);
         if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
-            return Fail(__LINE__, MakeString("Target instance User AND/OR SID is empty"));
+            return Fail(__LINE__, ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
 
         target.m_targetName = dupName;
         target.m_connectUser = node.m_connectUser;
         SecretText plain;
         const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
         if (outcome == ctxpwd::eTooLong)
-            return TooLong(__LINE__, "target " + ShownText::Of(node.m_instanceName));
+            return TooLong(__LINE__, "target " + node.m_instanceName);
         if (outcome == ctxpwd::eNotDeciphered)
-            return Fail(__LINE__, MakeString(c_nodeDecipherFailed, ShownText::Of(node.m_instanceName).c_str()));
+            return Fail(__LINE__, ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
         if (outcome == ctxpwd::eDecipheredEmpty)
-            return Fail(__LINE__,
-                        MakeString("Target instance Password decryption failed. Check target %s password is not empty",
-                                   ShownText::Of(node.m_instanceName).c_str()));
+            return Fail(
+                __LINE__,
+                ORA_MAKE_STRING("Target instance Password decryption failed. Check target %s password is not empty",
+                                node.m_instanceName));
         target.m_connectPassword = std::move(plain);
         target.m_service = node.m_connectService;
         target.m_sid = node.m_instanceName;
@@ -174,9 +175,9 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         if (instance && PropertyQueryFailed(instance->getConnectUser(user)))
             return Unread(__LINE__, c_instanceProperty, "getConnectUser");
         if (sid.empty())
-            return Fail(__LINE__, MakeString("Target instance SID is empty"));
+            return Fail(__LINE__, ORA_MAKE_STRING("Target instance SID is empty"));
         if (!wallet && user.empty())
-            return Fail(__LINE__, MakeString("Target instance User is empty"));
+            return Fail(__LINE__, ORA_MAKE_STRING("Target instance User is empty"));
         SecretText password;
         if (!user.empty() && user != OracleProp_t::c_osAuthUser) {
             std::string stored;
@@ -186,10 +187,10 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
             if (outcome == ctxpwd::eTooLong)
                 return TooLong(__LINE__, "the target instance");
             if (outcome == ctxpwd::eNotDeciphered)
-                return Fail(__LINE__, MakeString(c_instanceDecipherFailed));
+                return Fail(__LINE__, ORA_MAKE_STRING(c_instanceDecipherFailed));
             if (outcome == ctxpwd::eDecipheredEmpty)
-                return Fail(__LINE__, MakeString("Target instance Password decryption failed. Check your target "
-                                                 "password is not empty"));
+                return Fail(__LINE__, ORA_MAKE_STRING("Target instance Password decryption failed. Check your target "
+                                                      "password is not empty"));
         }
         std::string service;
         if (instance && PropertyQueryFailed(instance->getConnectService(service)))
@@ -201,11 +202,9 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_sid = sid;
     }
 
-    Ev().Debug(c_tag, "duplicate to :%s, target details provided", ShownText::Of(target.m_targetName).c_str());
-    Ev().Debug(c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s",
-               ShownText::Of(target.m_sid).c_str(), ShownText::Of(target.m_connectUser).c_str(),
-               ShownText::Of(target.m_service).c_str(),
-               target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
+    ORA_DEBUG(Ev(), c_tag, "duplicate to :%s, target details provided", target.m_targetName);
+    ORA_DEBUG(Ev(), c_tag, " Target  SID = %s User = %s Password = *** service = %s Role = %s", target.m_sid,
+              target.m_connectUser, target.m_service, target.m_backupRole == c_sysbackupRole ? "SYSBACKUP" : "SYSDBA");
     return TAVError::Success();
 }
 
@@ -217,10 +216,10 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
     ClientApplicationList list;
     if (list.getInstanceList(ids, names, GetFendralId(), clientId, static_cast<KYAppType>(appType), nullptr,
                              c_instanceListFlags) != 0) {
-        Ev().Debug(c_byDbNameTag, "ClientApplicationList::getInstanceList(fendralId=%ld, clientId=%lu,appType=%lu",
-                   GetFendralId(), clientId, appType);
+        ORA_DEBUG(Ev(), c_byDbNameTag, "ClientApplicationList::getInstanceList(fendralId=%ld, clientId=%lu,appType=%lu",
+                  GetFendralId(), clientId, appType);
         return ctxfail::Text(true, c_byDbNameOp, c_byDbNameSig, __LINE__,
-                             MakeString("Error communicating with Varnhub to get instance details"));
+                             ORA_MAKE_STRING("Error communicating with Varnhub to get instance details"));
     }
     for (int64_t id : ids) {
         OracleInstance candidate(id);
@@ -229,11 +228,11 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
             return ctxfail::ReadFailed(c_byDbNameOp, c_byDbNameSig, __LINE__, c_instanceProperty, "getDatabaseName");
         if (name == dbName) {
             instanceId = static_cast<unsigned long>(id);
-            Ev().Debug(c_byDbNameTag, "Found instance Id = %lu", instanceId);
+            ORA_DEBUG(Ev(), c_byDbNameTag, "Found instance Id = %lu", instanceId);
             return TAVError::Success();
         }
     }
     return ctxfail::Text(false, c_byDbNameOp, c_byDbNameSig, __LINE__,
-                         MakeString(" Not found any instance for %s dbname and appType %luunder client %lu",
-                                    ShownText::Of(dbName).c_str(), appType, clientId));
+                         ORA_MAKE_STRING(" Not found any instance for %s dbname and appType %luunder client %lu",
+                                         dbName, appType, clientId));
 }

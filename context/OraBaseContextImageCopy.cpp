@@ -7,6 +7,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -40,7 +41,7 @@ std::string ErrorText(const CXqError& error) { return error.Detail() ? error.Det
 
 TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned int fendralId, unsigned int appId)
 {
-    Ev().Debug(c_tag, "Enter");
+    ORA_DEBUG(Ev(), c_tag, "Enter");
     if (jobId == 0) {
         GetArchFileListByTimeArgs_t query;
         query.m_appId = static_cast<int32_t>(GetSubclientId());
@@ -49,43 +50,44 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
         query.m_clientId = static_cast<int32_t>(GetClientId());
         query.m_dataType = archtype::c_data;
         query.m_beforeTime = KyGetTime();
-        Ev().Debug(c_tag, " Querying last job for instance=%ld clientId=%u subClient=%ld", GetInstanceId(),
-                   GetClientId(), GetSubclientId());
+        ORA_DEBUG(Ev(), c_tag, " Querying last job for instance=%ld clientId=%u subClient=%ld", GetInstanceId(),
+                  GetClientId(), GetSubclientId());
         GetArchFileListByTimeRet_t answer;
         ArMgrClientAPI archiveManager;
         const int result = archiveManager.getArchFileListByTime(&query, &answer);
         if (result == 1 || (result == 0 && answer.m_files.empty())) {
-            Ev().Debug(c_tag, "%s", c_noPreviousBackup);
-            return ctxfail::Text(false, c_op, c_sig, __LINE__, MakeString("%s", c_noPreviousBackup));
+            ORA_DEBUG(Ev(), c_tag, "%s", c_noPreviousBackup);
+            return ctxfail::Text(false, c_op, c_sig, __LINE__, ORA_MAKE_STRING("%s", c_noPreviousBackup));
         }
         if (result != 0) {
-            Ev().Debug(c_tag,
-                       "getArchFileListByTime(appId=%d,clientId=%d,instanceId=%d,appType=%d,dataType=%d,beforeTime=%lu "
-                       "failed",
-                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_dataType,
-                       static_cast<unsigned long>(query.m_beforeTime));
+            ORA_DEBUG(Ev(), c_tag,
+                      "getArchFileListByTime(appId=%d,clientId=%d,instanceId=%d,appType=%d,dataType=%d,beforeTime=%lu "
+                      "failed",
+                      query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_dataType,
+                      static_cast<unsigned long>(query.m_beforeTime));
             // Raised: a query that failed is no "no previous backup", and a
             // restore would not learn that it reads an image copy.
-            return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("Error getting archive file list ArchMgr"));
+            return ctxfail::Text(true, c_op, c_sig, __LINE__,
+                                 ORA_MAKE_STRING("Error getting archive file list ArchMgr"));
         }
         for (const ArchFileListByTimeElement_t& file : answer.m_files)
             if ((file.m_snapData || file.m_snapCopy || file.m_sourceSnapJob) && file.m_jobId > jobId)
                 jobId = file.m_jobId;
-        Ev().Debug(c_tag, "Found previous JobId %lld", jobId);
+        ORA_DEBUG(Ev(), c_tag, "Found previous JobId %lld", jobId);
     }
     if (fendralId == 0)
         fendralId = static_cast<unsigned int>(GetFendralId());
     if (appId == 0)
         appId = static_cast<unsigned int>(GetSubclientId());
     if (jobId < 1)
-        return ctxfail::Text(false, c_op, c_sig, __LINE__, MakeString("%s", c_noPreviousBackup));
+        return ctxfail::Text(false, c_op, c_sig, __LINE__, ORA_MAKE_STRING("%s", c_noPreviousBackup));
 
     std::unique_ptr<CJobInfoMetadataReaderManager> reader(
         new (std::nothrow) CJobInfoMetadataReaderManager(GetBkpIndexMangledQH(), static_cast<uint32_t>(GetJobId()),
                                                          static_cast<uint32_t>(jobId), fendralId, appId, 0, 0));
     if (!reader)
         return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                             MakeString("Error reaching Quayhost to check ImageCopyTag set or not"));
+                             ORA_MAKE_STRING("Error reaching Quayhost to check ImageCopyTag set or not"));
     reader->SetOption(c_readerOption);
 
     const char* container = c_containerJob;
@@ -93,30 +95,27 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
     std::string tag;
     CXqError error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
     if (error.IsError()) {
-        Ev().Debug(c_tag, "Error getting <%s> from RFC: [%s]:errno %d", c_keyTag,
-                   ShownText::Of(ErrorText(error)).c_str(), ErrNo(error));
-        Ev().Debug(c_tag, "Next, try to get from Index (Old way)");
+        ORA_DEBUG(Ev(), c_tag, "Error getting <%s> from RFC: [%s]:errno %d", c_keyTag, ErrorText(error), ErrNo(error));
+        ORA_DEBUG(Ev(), c_tag, "Next, try to get from Index (Old way)");
         container = c_containerIndex;
         readFlags = c_readFlagsIndex;
         error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
         if (!error.IsError()) {
-            Ev().Debug(c_tag, "Value for key %s retrived from container %s", c_keyTag,
-                       ShownText::Of(container).c_str());
-            Ev().Debug(c_tag, "JobId %lld has Tag %s", jobId, ShownText::Of(tag).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Value for key %s retrived from container %s", c_keyTag, container);
+            ORA_DEBUG(Ev(), c_tag, "JobId %lld has Tag %s", jobId, tag);
         } else {
-            Ev().Debug(c_tag, "error [%s]:errno %d ", ShownText::Of(ErrorText(error)).c_str(), ErrNo(error));
+            ORA_DEBUG(Ev(), c_tag, "error [%s]:errno %d ", ErrorText(error), ErrNo(error));
             if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
-                return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                                     MakeString("Error reading ImageCopyTag from Index and RFC on Quayhost:%s",
-                                                ShownText::Of(ErrorText(error)).c_str()));
-            Ev().Debug(c_tag, "Tag not found, not an Image Copy job");
+                return ctxfail::Text(
+                    true, c_op, c_sig, __LINE__,
+                    ORA_MAKE_STRING("Error reading ImageCopyTag from Index and RFC on Quayhost:%s", ErrorText(error)));
+            ORA_DEBUG(Ev(), c_tag, "Tag not found, not an Image Copy job");
             tag.clear();
         }
     }
 
     if (tag.empty()) {
-        Ev().Debug(c_tag, "Value for key %s NOT retrived from container %s", c_keyTag,
-                   ShownText::Of(container).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Value for key %s NOT retrived from container %s", c_keyTag, container);
     } else {
         SetImageCopyTag(tag);
         if ((GetJobMode() & eJmRestore) && !IsImageCopyBkp())
@@ -128,19 +127,20 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
         error = reader->GetValueForKey(container, c_keyContent, content, readFlags);
         if (!error.IsError()) {
             Priv().m_imageCopyDbContentXml = content;
-            Ev().Debug(c_tag, "Found ImageCopy Content = [%s]", ShownText::Of(content).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Found ImageCopy Content = [%s]", content);
         } else {
-            Ev().Debug(c_tag,
-                       "ImageCopy OraDatabaseContent download from Index failed. This may affect partial restores "
-                       "from Image Copy:%s",
-                       ShownText::Of(ErrorText(error)).c_str());
+            ORA_DEBUG(Ev(), c_tag,
+                      "ImageCopy OraDatabaseContent download from Index failed. This may affect partial restores "
+                      "from Image Copy:%s",
+                      ErrorText(error));
             // Content the job does not hold is no failure; content that could
             // not be read would leave a partial restore without its file list.
             if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
-                return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                                     MakeString("ImageCopy OraDatabaseContent download from Index failed. This may "
-                                                "affect partial restores from Image Copy:%s",
-                                                ShownText::Of(ErrorText(error)).c_str()));
+                return ctxfail::Text(
+                    true, c_op, c_sig, __LINE__,
+                    ORA_MAKE_STRING("ImageCopy OraDatabaseContent download from Index failed. This may "
+                                    "affect partial restores from Image Copy:%s",
+                                    ErrorText(error)));
         }
     }
     return TAVError::Success();

@@ -10,6 +10,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/FetchIndexInfoSendResOra.h"
@@ -98,13 +99,13 @@ void OraBaseContext::ApplyIndexItem(const std::string& path, const char* tag)
     lists->AddTablespace(tablespace);
     switch (lists->AddTable(user, table)) {
     case TableBrowseLists::eNewUser:
-        Ev().Debug(tag, "User: %s table %s ", ShownText::Of(user).c_str(), ShownText::Of(table).c_str());
+        ORA_DEBUG(Ev(), tag, "User: %s table %s ", user, table);
         break;
     case TableBrowseLists::eAlreadyAdded:
-        Ev().Debug(tag, "skipping table %s from the list as already added ", ShownText::Of(table).c_str());
+        ORA_DEBUG(Ev(), tag, "skipping table %s from the list as already added ", table);
         break;
     case TableBrowseLists::eTableAdded:
-        Ev().Debug(tag, "User: %s Adding table %s to list ", ShownText::Of(user).c_str(), ShownText::Of(table).c_str());
+        ORA_DEBUG(Ev(), tag, "User: %s Adding table %s to list ", user, table);
         break;
     }
 }
@@ -133,7 +134,7 @@ int OraBaseContext::FetchIndexInfoCallBack(FetchIndexInfoResp* batch)
     IdxMetadata::RegisterSubsystem();
     ++calls;
     const size_t count = batch ? batch->items.size() : 0;
-    Ev().DebugLvl(c_callbackTag, 3, "Processing callback data.. (%u) = %d", static_cast<unsigned>(count),
+    ORA_DEBUG_LVL(Ev(), c_callbackTag, 3, "Processing callback data.. (%u) = %d", static_cast<unsigned>(count),
                   static_cast<int>(calls));
     if (!batch)
         return 0;
@@ -146,21 +147,21 @@ int OraBaseContext::FetchIndexInfoCallBack(FetchIndexInfoResp* batch)
     }
     for (const FInfoRespItem& item : batch->items) {
         if (!item.valid) {
-            Ev().Debug(c_callbackTag, "Invalid response.");
+            ORA_DEBUG(Ev(), c_callbackTag, "Invalid response.");
             continue;
         }
         if (IsTablePathFiltered(item.path)) {
-            Ev().DebugLvl(c_callbackTag, 3, "Path %s is filtered from Browse", ShownText::Of(item.path).c_str());
+            ORA_DEBUG_LVL(Ev(), c_callbackTag, 3, "Path %s is filtered from Browse", item.path);
             continue;
         }
-        Ev().DebugLvl(c_callbackTag, 3, "idxArchInfo->path = %s , meta size=%d", ShownText::Of(item.path).c_str(),
+        ORA_DEBUG_LVL(Ev(), c_callbackTag, 3, "idxArchInfo->path = %s , meta size=%d", item.path,
                       item.metaData.empty() ? 1 : 0);
         for (const MetaData& meta : item.metaData)
-            Ev().DebugLvl(c_callbackTag, 2, "path = %s, id = %d, indexEntity.metaData.begin()->value = %s",
-                          ShownText::Of(item.path).c_str(), meta.id, ShownText::Of(meta.value).c_str());
-        Ev().DebugLvl(c_callbackTag, 2, "BrowsePath pSrc [%s]", ShownText::Of(item.path).c_str());
+            ORA_DEBUG_LVL(Ev(), c_callbackTag, 2, "path = %s, id = %d, indexEntity.metaData.begin()->value = %s",
+                          item.path, meta.id, meta.value);
+        ORA_DEBUG_LVL(Ev(), c_callbackTag, 2, "BrowsePath pSrc [%s]", item.path);
         if (item.path.empty()) {
-            Ev().Debug(c_callbackTag, "BrowsePath has zero length");
+            ORA_DEBUG(Ev(), c_callbackTag, "BrowsePath has zero length");
             continue;
         }
         ApplyIndexItem(item.path, c_callbackTag);
@@ -172,7 +173,7 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
 {
     if (!m_rstTask || !m_tableRestoreOptions)
         return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                             MakeString("No table restore options to fill from the index"));
+                             ORA_MAKE_STRING("No table restore options to fill from the index"));
     // A value not held keeps its preset; a query that failed would ask the
     // index about another time, type or instance, or leave the dependencies out.
     int64_t fromTime = 0;
@@ -185,7 +186,7 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     std::list<std::string> queries;
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
         const std::string pattern = idxpath::c_tableView + std::string(path) + "/*";
-        Ev().DebugLvl(c_tag, 3, "RP_SOURCE: path = [%s]", ShownText::Of(pattern).c_str());
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "RP_SOURCE: path = [%s]", pattern);
         queries.push_back(pattern);
         queries.push_back(idxpath::Backslashed(pattern));
     }
@@ -199,18 +200,18 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
         return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleSid");
     if (idxpath::HasDependencies(prop.m_oraVersion)) {
         const std::string pattern = idxpath::c_dependencyRoot + prop.m_sid + "/**/*";
-        Ev().DebugLvl(c_tag, 2, "tablespace_pattern = [%s]", ShownText::Of(pattern).c_str());
+        ORA_DEBUG_LVL(Ev(), c_tag, 2, "tablespace_pattern = [%s]", pattern);
         queries.push_back(pattern);
         queries.push_back(idxpath::Backslashed(pattern));
     } else {
-        ctxlog::Writer(0, c_sig, __LINE__, "tablespace_pattern = [%s] not added as Oracle [%s] not requires",
-                       idxpath::c_dependencyRoot, ShownText::Of(prop.m_oraVersion).c_str());
+        ORA_LOG(0, c_sig, __LINE__, "tablespace_pattern = [%s] not added as Oracle [%s] not requires",
+                idxpath::c_dependencyRoot, prop.m_oraVersion);
     }
 
     m_tableFilterPaths.clear();
     for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
         const std::string filter = idxpath::c_tableView + std::string(path);
-        Ev().DebugLvl(c_tag, 3, "RP_FILTER: path = [%s]", ShownText::Of(filter).c_str());
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "RP_FILTER: path = [%s]", filter);
         m_tableFilterPaths.push_back(filter);
         m_tableFilterPaths.push_back(idxpath::Backslashed(filter));
     }
@@ -220,17 +221,17 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     lookup->clearInitFlags(c_allInitFlags);
     lookup->setInitFlags(c_lookupInitFlags);
     if (m_snapshotKind == 1) {
-        Ev().Debug(c_tag, "Setting cachetype to ensnap metadata");
+        ORA_DEBUG(Ev(), c_tag, "Setting cachetype to ensnap metadata");
         lookup->setCacheType(c_cacheTypeSnapMetadata);
     }
     const uint32_t fendralId = static_cast<uint32_t>(GetFendralId());
     if (lookup->init(host, fendralId, lastSubclientId, static_cast<uint32_t>(fromTime),
                      static_cast<uint32_t>(appType)) != 0) {
-        Ev().Debug(c_tag, "FetchIndexInfo::init(%s,%ld,%u,%ld,%ld) failed ", ShownText::Of(host).c_str(),
-                   static_cast<long>(fendralId), lastSubclientId, static_cast<long>(static_cast<uint32_t>(fromTime)),
-                   static_cast<long>(static_cast<uint32_t>(appType)));
+        ORA_DEBUG(Ev(), c_tag, "FetchIndexInfo::init(%s,%ld,%u,%ld,%ld) failed ", host, static_cast<long>(fendralId),
+                  lastSubclientId, static_cast<long>(static_cast<uint32_t>(fromTime)),
+                  static_cast<long>(static_cast<uint32_t>(appType)));
         return ctxfail::Text(true, c_op, c_sig, __LINE__,
-                             MakeString("Error establishing connecting with Quayhost for index query"));
+                             ORA_MAKE_STRING("Error establishing connecting with Quayhost for index query"));
     }
     {
         TableBrowseLists lists(*m_tableRestoreOptions, m_tablespaceGraph);
@@ -240,6 +241,6 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     }
     if (m_tableRestoreOptions->m_tablespaces.empty() || m_tableRestoreOptions->m_tables.empty())
         return idxpath::LookupFailure(c_op, c_sig, __LINE__, "FetchIndexInfo::lookup return TsList/TblInfo empty");
-    Ev().Debug(c_tag, "fetchInfo lookup completed");
+    ORA_DEBUG(Ev(), c_tag, "fetchInfo lookup completed");
     return TAVError::Success();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/ShownFormat.h"
 #include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
@@ -28,11 +29,11 @@ TAVError OraBaseContext::Initialize(ContextInitType_t initType)
 
     if (GetJobId() != 0) {
         Ev().setJobId(static_cast<uint64_t>(GetJobId()));
-        Ev().Debug(tag, "request for job: %lld", GetJobId());
+        ORA_DEBUG(Ev(), tag, "request for job: %lld", GetJobId());
     }
 
     if (initType == eContextInitBasic || m_restoreObjectsLoaded || m_initialized) {
-        Ev().DebugLvl(tag, 3, "context initialize basic or already done");
+        ORA_DEBUG_LVL(Ev(), tag, 3, "context initialize basic or already done");
         if (GetJobMode() & (eJmCommandLine | eJmExecutableMode))
             m_initialized = true;
         return TAVError::Success();
@@ -45,7 +46,7 @@ TAVError OraBaseContext::Initialize(ContextInitType_t initType)
     if (!IsVarnhubLessOscDiskBackupMode()) {
         TAVError err = InitAppMgrObjects();
         if (err.IsError()) {
-            Ev().Debug(tag, "app manager objects initialize failed");
+            ORA_DEBUG(Ev(), tag, "app manager objects initialize failed");
             return TAVError(err, false);
         }
         RecordUtcOffset();
@@ -98,13 +99,13 @@ int OraBaseContext::SetJobModes()
     else
         m_oraObjNameList = c_objListDataBackup;
 
-    Ev().Debug("OraBaseContext::setJobModes", "m_oraObjNameList = [%s]", ShownText::Of(m_oraObjNameList).c_str());
+    ORA_DEBUG(Ev(), "OraBaseContext::setJobModes", "m_oraObjNameList = [%s]", m_oraObjNameList);
 
     if (GetJobMode() & eJmSnapClone) {
         m_oraObjNameList.clear();
         RemoveJobMode(eJmListObjects);
     }
-    Ev().DebugLvl("OraBaseContext::setJobModes", 3, "JobMode=0x%llX", GetJobMode());
+    ORA_DEBUG_LVL(Ev(), "OraBaseContext::setJobModes", 3, "JobMode=0x%llX", GetJobMode());
     return 0;
 }
 
@@ -121,9 +122,9 @@ int OraBaseContext::ReadClientHooks()
         (value[0] == 'y' || value[0] == 'Y')) {
         m_oraObjNameList = c_objListBrowseOnly;
         RemoveJobMode(eJmIndexBrowse);
-        Ev().Debug("OraBaseContext::ReadClientHooks",
-                   "Registry key sSKIPBACKUPBROWSE is set to [%s]. Updating m_oraObjNameList to [%s]",
-                   ShownText::Of(value).c_str(), ShownText::Of(m_oraObjNameList).c_str());
+        ORA_DEBUG(Ev(), "OraBaseContext::ReadClientHooks",
+                  "Registry key sSKIPBACKUPBROWSE is set to [%s]. Updating m_oraObjNameList to [%s]", value,
+                  m_oraObjNameList);
     }
     return 0;
 }
@@ -134,14 +135,14 @@ TAVError OraBaseContext::InitTaskObj()
     const unsigned long long mode = GetJobMode();
 
     if (!(mode & (eJmBackup | eJmDiscover | eJmRestore))) {
-        Ev().DebugLvl(tag, 5, "no task objects initialized");
+        ORA_DEBUG_LVL(Ev(), tag, 5, "no task objects initialized");
         return TAVError::Success();
     }
 
     if (mode & eJmBackup) {
         const unsigned long long subTaskId = Priv().m_subTaskId;
         const bool subTaskJob = (mode & eJmOscDiskBackup) && (mode & eJmLogsPhase) && subTaskId != 0;
-        Ev().DebugLvl(tag, 3, "creating backup task mgr object for %lld  %d",
+        ORA_DEBUG_LVL(Ev(), tag, 3, "creating backup task mgr object for %lld  %d",
                       subTaskJob ? static_cast<long long>(subTaskId) : GetJobId(), subTaskJob ? 1 : 0);
         if (subTaskJob)
             m_bkpTask.reset(new EvBkpTask(subTaskId ^ static_cast<unsigned long long>(GetSubclientId()), 1, nullptr));
@@ -151,19 +152,19 @@ TAVError OraBaseContext::InitTaskObj()
     }
 
     if (mode & eJmRestore) {
-        Ev().Debug(tag, "creating restore task mgr object for %lld", GetJobId());
+        ORA_DEBUG(Ev(), tag, "creating restore task mgr object for %lld", GetJobId());
         if (!m_rstTask)
             m_rstTask.reset(new EvRstTask(static_cast<uint64_t>(GetJobId()), 0, nullptr, false));
         return TAVError::Success();
     }
 
-    Ev().DebugLvl(tag, 5, "no task objects initialized for discover");
+    ORA_DEBUG_LVL(Ev(), tag, 5, "no task objects initialized for discover");
     return TAVError::Success();
 }
 
 TAVError OraBaseContext::InitAppMgrObjects()
 {
-    Ev().DebugLvl("OraBaseContext::initAppMgrObj", 5, "AppMgr init...");
+    ORA_DEBUG_LVL(Ev(), "OraBaseContext::initAppMgrObj", 5, "AppMgr init...");
     const unsigned long long mode = GetJobMode();
 
     if ((mode & eJmRestore) ||

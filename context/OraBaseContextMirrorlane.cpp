@@ -10,6 +10,7 @@
 #include "appmgr/OracleInstance.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
@@ -80,11 +81,11 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     long long syncedJobId = 0;
     if (GetLastSyncedBkpJob(syncedJobId) == c_syncQueryFailed)
         return Unread(__LINE__, "Mirrorlane replication", "last synchronised job");
-    Ev().Debug(c_tag, "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
-               static_cast<unsigned long>(lastSyncTime), syncedJobId);
+    ORA_DEBUG(Ev(), c_tag, "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
+              static_cast<unsigned long>(lastSyncTime), syncedJobId);
     // Without a synchronised job there is nothing to be incremental to: a baseline.
     if (syncedJobId != 0) {
-        Ev().Debug(c_tag, "This is an Incremental Mirrorlane Replication job");
+        ORA_DEBUG(Ev(), c_tag, "This is an Incremental Mirrorlane Replication job");
         SetLastSyncJobTime(static_cast<unsigned long>(lastSyncTime));
     }
 
@@ -95,7 +96,7 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     int64_t taskAppType = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(taskAppType, nullptr)))
         return Unread(__LINE__, ctxfail::c_restoreTaskValue, "source application type");
-    ctxlog::Writer(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
+    ORA_LOG(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
     m_copyPrec = static_cast<int>(static_cast<uint32_t>(copyPrec));
 
     GetArchFileListByTimeArgs_t query;
@@ -112,21 +113,22 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
         query.m_dataType = archtype::c_any;
         query.m_queryKind = c_querySync;
     }
-    Ev().Debug(c_tag, "getArchFileListByTime args:appId %d clientId %d  instanceId %d appType %d copyPrec %d time=%lu",
-               query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_copyPrecedence,
-               static_cast<unsigned long>(now));
+    ORA_DEBUG(Ev(), c_tag,
+              "getArchFileListByTime args:appId %d clientId %d  instanceId %d appType %d copyPrec %d time=%lu",
+              query.m_appId, query.m_clientId, query.m_instanceId, query.m_appType, query.m_copyPrecedence,
+              static_cast<unsigned long>(now));
     GetArchFileListByTimeRet_t answer;
     ArMgrClientAPI archiveManager;
     const int result = archiveManager.getArchFileListByTime(&query, &answer);
     if (result == 1)
-        Ev().Debug(c_tag, " no archFiles found for given criteria");
+        ORA_DEBUG(Ev(), c_tag, " no archFiles found for given criteria");
     if (result != 0)
-        Ev().Debug(c_tag, "getArchFileListByTime returned %d ", result);
+        ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d ", result);
     if (result != 0 && result != 1)
-        return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("getArchFileListByTime failed"));
+        return ctxfail::Text(true, c_op, c_sig, __LINE__, ORA_MAKE_STRING("getArchFileListByTime failed"));
     if (answer.m_files.empty())
-        Ev().Debug(c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
-                   static_cast<long>(now));
+        ORA_DEBUG(Ev(), c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
+                  static_cast<long>(now));
     AddArchFileListForSync(&answer.m_files);
     TAVError err = GetOscBackupPieces(static_cast<long>(GetLastSyncJobTime()));
     if (err.IsError())
@@ -150,15 +152,15 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
     MirrorlaneReplication adapter;
     const int answer = adapter.getSiteReplication(request, replies, errorText, nullptr);
     if (answer != 0 || replies.empty()) {
-        Ev().Debug(tag, "Failed to get site replication info %s for task id %d", ShownText::Of(errorText).c_str(),
-                   static_cast<int>(taskId));
+        ORA_DEBUG(Ev(), tag, "Failed to get site replication info %s for task id %d", errorText,
+                  static_cast<int>(taskId));
         return answer != 0 ? c_syncQueryFailed : -1;
     }
     const M& first = replies.front();
     jobId = first.getint64(M::c_lastSyncedJobTag, M::c_classCheck, M::c_lastSyncedJobCheck);
     const int64_t replicationId = first.getint64(M::c_replicationIdTag, M::c_classCheck, M::c_replicationIdCheck);
-    Ev().Debug(
-        tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
+    ORA_DEBUG(
+        Ev(), tag, "last restore time = %lu, replication id = %d  Last backup job id synced [%lld]",
         static_cast<unsigned long>(first.getint64(M::c_lastRestoreTimeTag, M::c_classCheck, M::c_lastRestoreTimeCheck)),
         static_cast<int32_t>(replicationId), jobId);
     SetReplicationId(static_cast<unsigned int>(replicationId));

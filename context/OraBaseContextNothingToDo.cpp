@@ -6,6 +6,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/PendingReason.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -64,7 +65,7 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
     const bool logsPhase = (mode & eJmLogsPhase) != 0;
     if (!logsPhase && !(mode & eJmDataPhase))
         return ctxfail::Text(true, "CheckIfNothingToBackup", sig, __LINE__,
-                             MakeString("Invalid job phase type received"));
+                             ORA_MAKE_STRING("Invalid job phase type received"));
 
     const bool preview = (mode & eJmPreview) != 0;
     const bool snapshot = (mode & eJmSnapshot) != 0;
@@ -86,32 +87,32 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
             goAhead = check.getint64(M::c_skipTag, M::c_classCheck, M::c_skipCheck) == 0;
         } else {
             // Only logged: the phase goes ahead, so nothing is left unbacked.
-            Ev().Debug(tag, "Checking if phase to be skiped failed");
+            ORA_DEBUG(Ev(), tag, "Checking if phase to be skiped failed");
             goAhead = true;
         }
     }
 
     if (preview) {
         if (logsPhase)
-            Ev().DebugLvl(tag, 3, "preview, no checking for arch files");
+            ORA_DEBUG_LVL(Ev(), tag, 3, "preview, no checking for arch files");
         else
-            Ev().DebugLvl(tag, 3, "this is preview.. no check for arch files");
+            ORA_DEBUG_LVL(Ev(), tag, 3, "this is preview.. no check for arch files");
     } else if (logsPhase) {
         if (goAhead && snapshot && (GetAppType() == KY_APPTYPE_ORACLE || GetAppType() == KY_APPTYPE_ORACLE_RAC)) {
-            Ev().Debug(tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
-                       archtype::c_logs);
+            ORA_DEBUG(Ev(), tag, "getArchFileListForJob FDID=%ld , jobId=%lld fileType %d", GetFendralId(), GetJobId(),
+                      archtype::c_logs);
             std::vector<GetArchFileListForJobRetFD_t> files;
             const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), archtype::c_logs, files);
             if (result != 0) {
-                Ev().Debug(tag, "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
-                Ev().Debug(tag, "therefore continuing with log backup");
+                ORA_DEBUG(Ev(), tag, "ArMgrClientAPI::getArchFileListForJob() failed with error %d", result);
+                ORA_DEBUG(Ev(), tag, "therefore continuing with log backup");
             }
             for (const auto& file : files) {
-                Ev().DebugLvl(tag, 6, "AFileId=%lu FileType=%lu isSnapData=[%s]",
+                ORA_DEBUG_LVL(Ev(), tag, 6, "AFileId=%lu FileType=%lu isSnapData=[%s]",
                               static_cast<unsigned long>(file.m_archFileId),
                               static_cast<unsigned long>(file.m_fileType), file.m_isSnapData ? "TRUE" : "FALSE");
                 if (file.m_isSnapData) {
-                    Ev().Debug(tag, "Log destination already snapped Therefore skipping RMAN log phase");
+                    ORA_DEBUG(Ev(), tag, "Log destination already snapped Therefore skipping RMAN log phase");
                     goAhead = false;
                     break;
                 }
@@ -119,14 +120,15 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
         }
     } else {
         if ((goAhead && snapshot && GetAppType() == KY_APPTYPE_ORACLE) || GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-            Ev().DebugLvl(tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(), GetJobId(),
-                          archtype::c_snapMetadata);
+            ORA_DEBUG_LVL(Ev(), tag, 2, "getArchFileListForJob() FDID=%ld jobId=%lld fileType=%d", GetFendralId(),
+                          GetJobId(), archtype::c_snapMetadata);
             std::vector<GetArchFileListForJobRetFD_t> files;
             const int result = ArchFilesOfJob(GetFendralId(), GetJobId(), archtype::c_snapMetadata, files);
             if (result != 0)
-                Ev().Debug(tag, "getArchFileListForJob failed with error %d. Therefor continuing log backup", result);
+                ORA_DEBUG(Ev(), tag, "getArchFileListForJob failed with error %d. Therefor continuing log backup",
+                          result);
             if (!files.empty()) {
-                Ev().Debug(tag, "ArchiveIndex already done. Nothing to backup");
+                ORA_DEBUG(Ev(), tag, "ArchiveIndex already done. Nothing to backup");
                 goAhead = false;
             }
         }
@@ -134,9 +136,9 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
 
     const char* phase = (mode & eJmDataPhase) ? "DATA" : "LOGS";
     if (goAhead)
-        Ev().Debug(tag, "Continue to backup for phase %s", phase);
+        ORA_DEBUG(Ev(), tag, "Continue to backup for phase %s", phase);
     else
-        Ev().Debug(tag, "Nothing to backup for phase %s", phase);
+        ORA_DEBUG(Ev(), tag, "Nothing to backup for phase %s", phase);
     return TAVError::Success();
 }
 
@@ -147,7 +149,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     static const char* const op = "CheckIfNothingToRestore";
     const unsigned long long mode = GetJobMode();
     if (!(mode & eJmRestore)) {
-        Ev().Debug(tag, "not restore job");
+        ORA_DEBUG(Ev(), tag, "not restore job");
         return TAVError::Success();
     }
 
@@ -173,7 +175,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         if (!readInt(c_optSnapValidate, "snapshot validate", validate))
             return unread;
         if (validate != 0) {
-            Ev().Debug(tag, "Validate option for snap restore is not applicable.");
+            ORA_DEBUG(Ev(), tag, "Validate option for snap restore is not applicable.");
             goAhead = false;
             if (!(mode & eJmPreview) && m_jobObject)
                 m_jobObject->setPendingCauseAndEvent(c_evSnapValidateNotApplicable, pendingreason::c_severity, 0, false,
@@ -185,10 +187,10 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     const bool ctrlPhase = (mode & eJmCtrlRestorePhase) != 0;
     if (!ctrlPhase && !(mode & eJmDataRestorePhase))
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Did not get either CTRL OR DATA PHASE for phase value"));
+                             ORA_MAKE_STRING("Did not get either CTRL OR DATA PHASE for phase value"));
 
     if (ctrlPhase) {
-        Ev().Debug(tag, "checking restore for control files");
+        ORA_DEBUG(Ev(), tag, "checking restore for control files");
         int32_t value = 0;
         if (!readInt(c_optCtrlFile, "restore the control file", value))
             return unread;
@@ -222,21 +224,21 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle)))
                 return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "restore through the file-system agent");
             if (!goAhead && (m_snapshotKind == 2 || !recoverByOracle)) {
-                Ev().Debug(tag,
-                           "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
-                           "restore phase");
+                ORA_DEBUG(Ev(), tag,
+                          "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
+                          "restore phase");
                 goAhead = true;
             }
         }
 
         if (IsMirrorlaneRestore() && Priv().m_lastSyncJobTime != 0) {
-            Ev().Debug(tag,
-                       "Mirrorlane job, do not restore control file. Continue with next phase. Last Sync Job Time %ld",
-                       static_cast<long>(Priv().m_lastSyncJobTime));
+            ORA_DEBUG(Ev(), tag,
+                      "Mirrorlane job, do not restore control file. Continue with next phase. Last Sync Job Time %ld",
+                      static_cast<long>(Priv().m_lastSyncJobTime));
             goAhead = false;
         }
     } else {
-        Ev().Debug(tag, "checking if any thing to restore for data");
+        ORA_DEBUG(Ev(), tag, "checking if any thing to restore for data");
         if (m_rstTask) {
             uint64_t extended = Priv().m_extendedRestoreOptions;
             if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optExtendedOptions, extended)))
@@ -262,7 +264,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             m_duplicate = true;
             m_dataRestoreGoAhead = true;
             goAhead = true;
-            Ev().Debug(tag, "Duplicate ...");
+            ORA_DEBUG(Ev(), tag, "Duplicate ...");
             return TAVError::Success();
         }
         if (!readInt(c_optRestoreData, "ORACLEOPT_RESTORE_DATA", value))
@@ -274,13 +276,13 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         if (value == 1) {
             m_dataRestoreGoAhead = true;
             goAhead = true;
-            Ev().Debug(tag, "continue to restore");
+            ORA_DEBUG(Ev(), tag, "continue to restore");
         } else {
             if (!readInt(c_optRestoreOther, "restore other files", value))
                 return unread;
             if (value == 1) {
                 goAhead = true;
-                Ev().Debug(tag, "continue to restore");
+                ORA_DEBUG(Ev(), tag, "continue to restore");
             }
         }
     }
@@ -288,8 +290,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     if (mode & eJmCommandTool)
         goAhead = true;
     if (goAhead)
-        Ev().Debug(tag, "restore goes ahead");
+        ORA_DEBUG(Ev(), tag, "restore goes ahead");
     else
-        Ev().Debug(tag, "Nothing To Restore for phase %s.", ctrlPhase ? "CTRL" : "DATA");
+        ORA_DEBUG(Ev(), tag, "Nothing To Restore for phase %s.", ctrlPhase ? "CTRL" : "DATA");
     return TAVError::Success();
 }

@@ -6,6 +6,7 @@
 
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/ShownFormat.h"
 #include "common/SystemWords.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -43,7 +44,7 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
     const int answer = archiveManager.getArchFileListByTime(&query, &probe);
     std::vector<ArchFileListByTimeElement_t>& files = probe.m_files;
     if (answer != 0 || files.empty()) {
-        Ev().DebugLvl(c_tagProbe, 0, " ArchMgr retCode=[%s], no archFiles found for given criteria",
+        ORA_DEBUG_LVL(Ev(), c_tagProbe, 0, " ArchMgr retCode=[%s], no archFiles found for given criteria",
                       answer == ArMgrClientAPI::c_nothingMatched ? "E_ARCH_NO_AFILE"
                                                                  : (answer == 0 ? "Empty archFileList" : "FAILED"));
     } else {
@@ -52,7 +53,7 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
         for (size_t i = 0; i < files.size(); ++i) {
             const ArchFileListByTimeElement_t& file = files[i];
             if (file.m_snapData) {
-                Ev().DebugLvl(c_tagProbe, 3, "Snap JobId:%d", file.m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_tagProbe, 3, "Snap JobId:%d", file.m_jobId);
                 std::swap(files[0], files[i]);
                 break;
             }
@@ -61,11 +62,11 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
             if (!file.m_snapCopy) {
                 if (file.m_flags & archtype::c_flagBlockLevelCopy)
                     continue;
-                Ev().DebugLvl(c_tagProbe, 3, "Non Snap JobId:%d", files[0].m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_tagProbe, 3, "Non Snap JobId:%d", files[0].m_jobId);
                 break;
             }
             if (i + 1 == files.size()) {
-                Ev().DebugLvl(c_tagProbe, 3, "Snap JobId :%d", file.m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_tagProbe, 3, "Snap JobId :%d", file.m_jobId);
                 std::swap(files[0], files[i]);
                 break;
             }
@@ -78,7 +79,7 @@ void OraBaseContext::UpdateCopyPrecIfNFSObjStore(GetArchFileListByTimeArgs_t& qu
     }
     CheckIfObjStoreSnapJob(probe);
     if (IsObjStoreSnapBackup()) {
-        Ev().DebugLvl(c_tagProbe, 0, "Restore involves ObjStore snap backup");
+        ORA_DEBUG_LVL(Ev(), c_tagProbe, 0, "Restore involves ObjStore snap backup");
         return;
     }
     // Files were found but none is an object-store snapshot: the restore reads
@@ -99,11 +100,11 @@ int OraBaseContext::CheckIfObjStoreSnapJob(GetArchFileListByTimeRet_t& list)
     info.m_retrieveValidFlags = c_snapRetrieveValidFlags;
     KYSnapClientAPI snapshots;
     if (!snapshots.getVolumeSnaps(info)) {
-        Ev().Error(c_tagCheck, "getVolumeSnap failed for jobId [%d]", head.m_jobId);
+        ORA_ERROR(Ev(), c_tagCheck, "getVolumeSnap failed for jobId [%d]", head.m_jobId);
         return 0;
     }
     if (info.m_snapEngineId == KYSnapClientAPI::c_engineNfsObjectStore) {
-        Ev().DebugLvl(c_tagCheck, 0, "Detected restore from NFS ObjectStore Snap");
+        ORA_DEBUG_LVL(Ev(), c_tagCheck, 0, "Detected restore from NFS ObjectStore Snap");
         SetObjStoreSnapBackup();
     }
     return 0;
@@ -115,10 +116,9 @@ int OraBaseContext::SetCopyForNFSObjStoreEngine()
     std::snprintf(name, sizeof(name), c_copyIdFormat, GetJobId());
     const int64_t copyPrec = m_copyPrec;
     if (KYPlatformInfo().setNumber(c_copyIdSection, name, static_cast<uint64_t>(copyPrec)) == 0) {
-        Ev().Error(c_tagSetCopy, "Setting [%s]=[%d] key in Quayhost registry failed", ShownText::Of(name).c_str(),
-                   m_copyPrec);
+        ORA_ERROR(Ev(), c_tagSetCopy, "Setting [%s]=[%d] key in Quayhost registry failed", name, m_copyPrec);
         return -1;
     }
-    Ev().DebugLvl(c_tagSetCopy, 0, "<%s>:<%d> set for ObjStoreEngine", ShownText::Of(name).c_str(), m_copyPrec);
+    ORA_DEBUG_LVL(Ev(), c_tagSetCopy, 0, "<%s>:<%d> set for ObjStoreEngine", name, m_copyPrec);
     return 0;
 }

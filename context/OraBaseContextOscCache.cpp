@@ -13,6 +13,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "context/ContextLog.h"
 #include "context/ContextPassword.h"
 #include "msg/KyEntities/InstanceEntity.h"
@@ -114,7 +115,7 @@ int DecipherCached(const std::string& stored, SecretText& plain)
     // A stored form cut to the buffer would decipher to a wrong password.
     const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong || outcome == ctxpwd::eNotDeciphered) {
-        ctxlog::Writer(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
+        ORA_LOG(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
         return -1;
     }
     return 0;
@@ -141,27 +142,25 @@ int OraBaseContext::PopulateOSCSubclient()
                               Req::c_instanceCheck);
     std::string input;
     request.serialize(input);
-    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", ShownText::Of(input).c_str());
+    ORA_LOG(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", input);
 
     App_ExecuteSP procedure;
     std::string output;
     const int answer = procedure.executeStoredProcedure(c_spLogOnlyAndDefaultSubclient, input, output, nullptr);
     if (answer != 0) {
-        ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP::executeStoredProcedure failed. Error code [%d]",
-                       answer);
+        ORA_LOG(4, c_sigSubclient, __LINE__, "App_ExecuteSP::executeStoredProcedure failed. Error code [%d]", answer);
         return -1;
     }
-    ctxlog::Writer(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", ShownText::Of(output).c_str());
+    ORA_LOG(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", output);
     Resp response;
     if (response.unserialize(output) != 0) {
-        ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]",
-                       ShownText::Of(output).c_str());
+        ORA_LOG(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]", output);
         return -1;
     }
     const CNMessageList* entries = static_cast<const Resp&>(response).getlistobject(
         Resp::c_entriesField, Resp::c_entriesTag, Resp::c_classCheck, Resp::c_entriesCheck);
     if (!entries) {
-        ctxlog::Writer(-1, c_sigSubclient, __LINE__, "Unable to find OSC subclient or default subclient");
+        ORA_LOG(-1, c_sigSubclient, __LINE__, "Unable to find OSC subclient or default subclient");
         return 0;
     }
     for (const CNMessageBase& entry : *entries) {
@@ -183,16 +182,16 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
     std::unique_ptr<Cache>* holder = m_ctxPrivate ? &GetOscLogBackupSweepObj().m_oscScriptCache : nullptr;
     int result = -1;
     if (!holder || !*holder) {
-        ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Cache empty, loading from VH");
+        ORA_LOG(-1, c_sigFromCache, __LINE__, "Cache empty, loading from VH");
     } else {
         Cache& cache = **holder;
         std::string commandLine =
             Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag, Cache::c_commandLineCheck);
         std::string script = Text(cache, Cache::c_rmanScriptField, Cache::c_rmanScriptTag, Cache::c_rmanScriptCheck);
         if (commandLine.empty()) {
-            ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Commandline argument from Cache is empty");
+            ORA_LOG(-1, c_sigFromCache, __LINE__, "Commandline argument from Cache is empty");
         } else if (script.empty()) {
-            ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Rman script from OSC cache is empty, need to fetch from VH");
+            ORA_LOG(-1, c_sigFromCache, __LINE__, "Rman script from OSC cache is empty, need to fetch from VH");
         } else {
             char formatted[128];
             std::snprintf(formatted, sizeof(formatted), c_startTimeFormat, GetBackupStartTime());
@@ -211,9 +210,9 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
 
             if (commandLine.size() >= sizeof(m_clientCmdLine)) {
                 // A cut line would run the backup with options missing.
-                ctxlog::Writer(-1, c_sigFromCache, __LINE__,
-                               "Commandline argument from Cache of %zu characters is longer than %zu",
-                               commandLine.size(), sizeof(m_clientCmdLine) - 1);
+                ORA_LOG(-1, c_sigFromCache, __LINE__,
+                        "Commandline argument from Cache of %zu characters is longer than %zu", commandLine.size(),
+                        sizeof(m_clientCmdLine) - 1);
             } else {
                 std::memcpy(m_clientCmdLine, commandLine.c_str(), commandLine.size() + 1);
                 if (FillContextFromCache(cache))
@@ -228,11 +227,10 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
         const time_t startTime = static_cast<time_t>(GetBackupStartTime());
         char calendar[512] = {0};
         ctime_r(&startTime, calendar);
-        ctxlog::Writer(0, c_sigFromCache, __LINE__,
-                       "Successfully populated the context startTime = [%lld] startTime  = [%s]", GetBackupStartTime(),
-                       calendar);
+        ORA_LOG(0, c_sigFromCache, __LINE__, "Successfully populated the context startTime = [%lld] startTime  = [%s]",
+                GetBackupStartTime(), calendar);
     } else {
-        ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Failed to populate context, resetting it");
+        ORA_LOG(-1, c_sigFromCache, __LINE__, "Failed to populate context, resetting it");
         if (holder)
             holder->reset();
     }
@@ -279,7 +277,7 @@ bool OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache&
         if (DecipherCached(
                 Text(cache, Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, Cache::c_catalogPasswordCheck),
                 password) != 0) {
-            ctxlog::Writer(-1, c_sigFromCache, __LINE__, "Failed to decrypt catalog password");
+            ORA_LOG(-1, c_sigFromCache, __LINE__, "Failed to decrypt catalog password");
             return false;
         }
         prop.m_catalogPassword = std::move(password);
@@ -299,7 +297,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
 {
     std::unique_ptr<Cache>* holder = m_ctxPrivate ? &GetOscLogBackupSweepObj().m_oscScriptCache : nullptr;
     if (!holder || !*holder) {
-        ctxlog::Writer(-1, c_sigToCache, __LINE__, "Cache empty, loading properties from VH");
+        ORA_LOG(-1, c_sigToCache, __LINE__, "Cache empty, loading properties from VH");
         return -1;
     }
     Cache& cache = **holder;
@@ -325,7 +323,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
             unread = "getConnectPassword";
     }
     if (unread) {
-        ctxlog::Writer(-1, c_sigToCache, __LINE__, "Query of instance property [%s] failed, cache not stored", unread);
+        ORA_LOG(-1, c_sigToCache, __LINE__, "Query of instance property [%s] failed, cache not stored", unread);
         holder->reset();
         return -1;
     }

@@ -5,6 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
@@ -28,21 +29,22 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
     std::vector<std::string> texts;
     if (!m_rstTask || m_rstTask->getStringListOption(c_optPdbCloneList, texts) != 0)
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Internal: Failed to retrieve PDB clone option from restore task"));
+                             ORA_MAKE_STRING("Internal: Failed to retrieve PDB clone option from restore task"));
     if (texts.empty())
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Atleast one PDB to be selected to do PDB Clone"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             ORA_MAKE_STRING("Atleast one PDB to be selected to do PDB Clone"));
 
     // Holders of an earlier list keep it.
     Priv().m_renameInfoList.reset(new std::vector<OracleRstRenameInfo>());
     std::vector<OracleRstRenameInfo>& renames = *Priv().m_renameInfoList;
     typedef TMMsg::OracleObjectRenameInfo M;
     for (const std::string& text : texts) {
-        ctxlog::Writer(6, sig, __LINE__, "PDB Clone XML str = [%s]", ShownText::Of(text).c_str());
+        ORA_LOG(6, sig, __LINE__, "PDB Clone XML str = [%s]", text);
         M message;
         if (message.unserialize(text) != 0) {
-            ctxlog::Writer(0, sig, __LINE__, "Failed to unserialize string [%s]", ShownText::Of(text).c_str());
+            ORA_LOG(0, sig, __LINE__, "Failed to unserialize string [%s]", text);
             return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Failed to unserialize PDB clone restore task  option."));
+                                 ORA_MAKE_STRING("Failed to unserialize PDB clone restore task  option."));
         }
         renames.emplace_back();
         OracleRstRenameInfo& entry = renames.back();
@@ -54,7 +56,7 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
 
     TAVError aux = LoadAuxiliaryInstance();
     if (aux.IsError()) {
-        Ev().Error(tag, "Loading auxiliary instance details failed.");
+        ORA_ERROR(Ev(), tag, "Loading auxiliary instance details failed.");
     } else if (m_tableRestoreOptions && m_oraProp) {
         TableRestoreOptions& options = *m_tableRestoreOptions;
         const OracleProp_t& destination = *m_oraProp;

@@ -2,6 +2,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -20,7 +21,8 @@ TAVError OraBaseContext::PrepareBaseContext()
     static const char* const op = "PrepareBaseContext";
 
     if (!m_initialized)
-        return ctxfail::Text(false, op, sig, __LINE__, MakeString("Context not initialized but PrepareContext called"));
+        return ctxfail::Text(false, op, sig, __LINE__,
+                             ORA_MAKE_STRING("Context not initialized but PrepareContext called"));
 
     // A missing value keeps the preset: the session server stays disabled.
     // The registry answers a failed read as a missing one, and the preset is
@@ -32,7 +34,8 @@ TAVError OraBaseContext::PrepareBaseContext()
         if (GetAppType() != KY_APPTYPE_SAP_ORACLE)
             SetKySessionServerMode(true);
     } else {
-        Ev().Debug(tag, "nDisableKYSessionServerMode key = %lu\n", static_cast<unsigned long>(disableSessionServer));
+        ORA_DEBUG(Ev(), tag, "nDisableKYSessionServerMode key = %lu\n",
+                  static_cast<unsigned long>(disableSessionServer));
     }
 
     const unsigned long long mode = GetJobMode();
@@ -44,15 +47,15 @@ TAVError OraBaseContext::PrepareBaseContext()
         if (err.IsError())
             return TAVError(err, false);
         if (!(GetJobMode() & eJmSnapClone)) {
-            Ev().Debug(tag, "Src Instance %ld Dest Instance %ld", GetInstanceId(), m_dstInstanceId);
-            Ev().Debug(tag, "Loading destination instance... ");
+            ORA_DEBUG(Ev(), tag, "Src Instance %ld Dest Instance %ld", GetInstanceId(), m_dstInstanceId);
+            ORA_DEBUG(Ev(), tag, "Loading destination instance... ");
             err = LoadInstance();
             if (err.IsError())
                 return TAVError(err, false);
         } else {
-            Ev().Debug(tag,
-                       "Src Instance %ld; This is a clone job or table restore- not looking for destination instance",
-                       GetInstanceId());
+            ORA_DEBUG(Ev(), tag,
+                      "Src Instance %ld; This is a clone job or table restore- not looking for destination instance",
+                      GetInstanceId());
         }
         err = FetchRestoreOptions();
         if (err.IsError())
@@ -62,7 +65,7 @@ TAVError OraBaseContext::PrepareBaseContext()
             return TAVError(err, false);
         if (IsRevert() && !((GetJobMode() & eJmSnapshot) && m_snapshotKind == 1))
             return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Could not find SNAP job for revert restore operation"));
+                                 ORA_MAKE_STRING("Could not find SNAP job for revert restore operation"));
     } else {
         TAVError err;
         if (m_lightOutBackup) {
@@ -70,7 +73,7 @@ TAVError OraBaseContext::PrepareBaseContext()
             if (err.IsError())
                 return TAVError(err, false);
         }
-        Ev().Debug(tag, "load backup instances");
+        ORA_DEBUG(Ev(), tag, "load backup instances");
         err = LoadInstance();
         if (err.IsError())
             return TAVError(err, false);
@@ -90,7 +93,7 @@ TAVError OraBaseContext::PrepareBaseContext()
         m_isCdb = cdb;
     }
     if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {
-        ctxlog::Writer(0, sig, __LINE__, " Image Copy backups do TableBrowse backup");
+        ORA_LOG(0, sig, __LINE__, " Image Copy backups do TableBrowse backup");
         AddJobMode(eJmTableBrowse);
     }
     return TAVError::Success();

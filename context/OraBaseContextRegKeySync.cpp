@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "context/ContextFailure.h"
@@ -104,14 +105,14 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
     KYPlatformInfo platform;
     std::string syncSwitch;
     if (platform.getString(c_syncSwitchSection, c_syncSwitchName, &syncSwitch) == 0) {
-        Ev().Debug(tag, "Fetch value for key [%s] failed. May be first job on client", c_syncSwitchName);
+        ORA_DEBUG(Ev(), tag, "Fetch value for key [%s] failed. May be first job on client", c_syncSwitchName);
         syncSwitch.clear();
     }
-    Ev().DebugLvl(tag, 3, "key=[%s]", ShownText::Of(syncSwitch).c_str());
+    ORA_DEBUG_LVL(Ev(), tag, 3, "key=[%s]", syncSwitch);
     if (!syncSwitch.empty() && syncSwitch != "y" && syncSwitch != "Y")
         return TAVError::Success();
 
-    Ev().DebugLvl(tag, 9, "Syncing registry keys from Varnhub");
+    ORA_DEBUG_LVL(Ev(), tag, 9, "Syncing registry keys from Varnhub");
     typedef Tav::RegKey Key;
     typedef Tav::RegKeyList List;
     List request;
@@ -125,9 +126,9 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
 
     TavBackup server;
     if (server.fetchRegKeys(static_cast<uint32_t>(GetAppType()), GetJobId(), request) != 0)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Fetching registry keys from Varnhub failed"));
+        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("Fetching registry keys from Varnhub failed"));
 
-    Ev().DebugLvl(tag, 9, "creating sync'ed registry keys under [%s] section", ShownText::Of(m_regSectionName).c_str());
+    ORA_DEBUG_LVL(Ev(), tag, 9, "creating sync'ed registry keys under [%s] section", m_regSectionName);
     const CNMessageList* answer = static_cast<const List&>(request).getlistobject(
         List::c_keysField, List::c_keysTag, List::c_classCheck, List::c_keysCheck);
     if (answer) {
@@ -139,31 +140,30 @@ TAVError OraBaseContext::SyncRegKeysFromVarnhubToClient()
             const std::string value =
                 entry.getstring(Key::c_valueField, Key::c_valueTag, Key::c_classCheck, Key::c_valueCheck);
             if (!AskedFor(name)) {
-                Ev().Error(tag, c_refusedName, ShownText::Of(name, c_printedNameMax).c_str());
+                ORA_ERROR(Ev(), tag, c_refusedName, ShownText::Of(name, c_printedNameMax));
                 continue;
             }
             if (SystemName::HoldsControl(value)) {
-                Ev().Error(tag, c_refusedControl, ShownText::Of(name).c_str());
+                ORA_ERROR(Ev(), tag, c_refusedControl, name);
                 continue;
             }
             const size_t longest = ValueBuffer(name) - 1;
             if (value.size() > longest) {
-                Ev().Error(tag, c_refusedLength, ShownText::Of(name).c_str(), longest);
+                ORA_ERROR(Ev(), tag, c_refusedLength, name, longest);
                 continue;
             }
-            Ev().DebugLvl(tag, 6, "got key [%s] value [%s]", ShownText::Of(name).c_str(), ShownText::Of(value).c_str());
+            ORA_DEBUG_LVL(Ev(), tag, 6, "got key [%s] value [%s]", name, value);
             if (platform.setString(m_regSectionName, name, value.c_str(), value.size()) == 0)
-                Ev().Debug(tag, "Error in creating registry key [%s] value [%s]", ShownText::Of(name).c_str(),
-                           ShownText::Of(value).c_str());
+                ORA_DEBUG(Ev(), tag, "Error in creating registry key [%s] value [%s]", name, value);
         }
     }
 
-    Ev().DebugLvl(tag, 9, "setting key [%s]", c_syncSwitchName);
+    ORA_DEBUG_LVL(Ev(), tag, 9, "setting key [%s]", c_syncSwitchName);
     if (platform.setString(c_syncSwitchSection, c_syncSwitchName, c_syncSwitchDone, 1) == 0) {
-        Ev().Debug(tag, "Registry keys synced,but error while setting [%s] to [%s]", c_syncSwitchName,
-                   c_syncSwitchDone);
+        ORA_DEBUG(Ev(), tag, "Registry keys synced,but error while setting [%s] to [%s]", c_syncSwitchName,
+                  c_syncSwitchDone);
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Updating Oracle registry keys from Varnhub to client failed"));
+                             ORA_MAKE_STRING("Updating Oracle registry keys from Varnhub to client failed"));
     }
     return TAVError::Success();
 }

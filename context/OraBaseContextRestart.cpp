@@ -6,6 +6,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 
@@ -20,7 +21,7 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     static const char* const sig = "TAVError OraBaseContext::GetLastArchFileNameOfJob()";
     const unsigned long long mode = GetJobMode();
     if (mode & eJmPreview) {
-        Ev().DebugLvl(tag, 3, "this is preview, no need to check for arch files");
+        ORA_DEBUG_LVL(Ev(), tag, 3, "this is preview, no need to check for arch files");
         m_restartMode = false;
         return TAVError::Success();
     }
@@ -30,21 +31,21 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     query.m_jobId = GetJobId();
     const int32_t fileType = (mode & eJmDataPhase) ? archtype::c_data : archtype::c_logs;
     query.m_fileTypes.push_back(fileType);
-    Ev().DebugLvl(tag, 3, "arMgr.getArchFileListForJob parameters:fendralId [%ld],jobId [%lu] fileType [%d]",
+    ORA_DEBUG_LVL(Ev(), tag, 3, "arMgr.getArchFileListForJob parameters:fendralId [%ld],jobId [%lu] fileType [%d]",
                   GetFendralId(), static_cast<unsigned long>(GetJobId()), fileType);
     ArMgrClientAPI archiveManager;
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = archiveManager.getArchFileListForJob(&query, &files);
     if (answer == ArMgrClientAPI::c_nothingMatched) {
-        Ev().DebugLvl(tag, 2, "No archive files found for the job [%lld]", GetJobId());
+        ORA_DEBUG_LVL(Ev(), tag, 2, "No archive files found for the job [%lld]", GetJobId());
         m_restartMode = false;
         return TAVError::Success();
     }
     if (answer != 0)
         return ctxfail::Text(true, "GetLastArchFileNameOfJob", sig, __LINE__,
-                             MakeString("Cannot locate archive file information for job from Varnhub"));
+                             ORA_MAKE_STRING("Cannot locate archive file information for job from Varnhub"));
     if (files.empty()) {
-        Ev().DebugLvl(tag, 3, "ArchFile list is empty.isRestartMode=FALSE");
+        ORA_DEBUG_LVL(Ev(), tag, 3, "ArchFile list is empty.isRestartMode=FALSE");
         m_restartMode = false;
         return TAVError::Success();
     }
@@ -60,8 +61,8 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
     }
     m_lastArchFileName = chosen->m_name;
     m_restartMode = true;
-    Ev().Debug(tag, "set restartmode = true, last afile = %s, filetype = %lu", ShownText::Of(chosen->m_name).c_str(),
-               static_cast<unsigned long>(chosen->m_fileType));
+    ORA_DEBUG(Ev(), tag, "set restartmode = true, last afile = %s, filetype = %lu", chosen->m_name,
+              static_cast<unsigned long>(chosen->m_fileType));
     if (chosen->m_fileType != static_cast<uint64_t>(archtype::c_data))
         return TAVError::Success();
 
@@ -79,15 +80,15 @@ TAVError OraBaseContext::GetLastArchFileNameOfJob()
         return ctxfail::ReadFailed("GetLastArchFileNameOfJob", sig, __LINE__, "archive files of the instance after",
                                    chosen->m_name.c_str());
     if (laterAnswer != 0) {
-        Ev().Debug(tag, "No archive files found after  the job [%lld] is in pending state", GetJobId());
+        ORA_DEBUG(Ev(), tag, "No archive files found after  the job [%lld] is in pending state", GetJobId());
         return TAVError::Success();
     }
     for (const ArchFileInfo_t& file : laterFiles.m_files) {
         if (static_cast<uint64_t>(file.m_fileType) == chosen->m_fileType && file.m_subclientId != GetSubclientId()) {
-            Ev().Debug(tag,
-                       "Valid data Archive file [%s] detected on another subclient %d since the current job went to "
-                       "pending. So, restarting the job from begining",
-                       ShownText::Of(file.m_name).c_str(), file.m_subclientId);
+            ORA_DEBUG(Ev(), tag,
+                      "Valid data Archive file [%s] detected on another subclient %d since the current job went to "
+                      "pending. So, restarting the job from begining",
+                      file.m_name, file.m_subclientId);
             m_restartMode = false;
             m_lastArchFileName.clear();
             break;

@@ -8,6 +8,7 @@
 #include "appmgr/InstanceByName.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -35,9 +36,9 @@ int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine, 
     int32_t value = 0;
     const int answer = task.getIntOption(optionId, value, nullptr);
     if (answer != 0) {
-        ctxlog::Writer(-1, c_sig, __LINE__, "%s", failureLine);
+        ORA_LOG(-1, c_sig, __LINE__, "%s", failureLine);
         if (ctxfail::TaskReadFailed(answer) && !failure.IsError())
-            failure = ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("%s", failureLine));
+            failure = ctxfail::Text(true, c_op, c_sig, __LINE__, ORA_MAKE_STRING("%s", failureLine));
         return -1;
     }
     return value;
@@ -95,24 +96,24 @@ TAVError OraBaseContext::FindRestoreInstances()
     }
     if (m_dstInstanceId == 0) {
         // No instance named: the destination client's instance of the source's name.
-        Ev().Debug(c_tag, "No destination InstanceId in TaskMgr.");
+        ORA_DEBUG(Ev(), c_tag, "No destination InstanceId in TaskMgr.");
         std::string name;
         if (!m_instance || m_instance->getInstanceName(name, nullptr) != 0) {
-            Ev().Debug(c_tag, "tmpInstName = %s", ShownText::Of(name).c_str());
-            return ctxfail::Text(true, c_op, c_sig, __LINE__, MakeString("Error getting instance name from Varnhub"));
+            ORA_DEBUG(Ev(), c_tag, "tmpInstName = %s", name);
+            return ctxfail::Text(true, c_op, c_sig, __LINE__,
+                                 ORA_MAKE_STRING("Error getting instance name from Varnhub"));
         }
-        Ev().Debug(c_tag, "Got instanceName =%s", ShownText::Of(name).c_str());
-        Ev().DebugLvl(c_tag, 6, "instance=%s clientId= %u appType=%d", ShownText::Of(name).c_str(), GetClientId(),
-                      GetAppType());
+        ORA_DEBUG(Ev(), c_tag, "Got instanceName =%s", name);
+        ORA_DEBUG_LVL(Ev(), c_tag, 6, "instance=%s clientId= %u appType=%d", name, GetClientId(), GetAppType());
         int64_t found = 0;
         InstanceByName lookup;
         if (lookup.getInstanceId(static_cast<unsigned long long>(m_dstClientId), GetAppType(), name, found, nullptr) <=
             0) {
-            Ev().Debug(c_tag, "Unable to get Instance Id for %s instance with clientId=%lu",
-                       ShownText::Of(name).c_str(), static_cast<unsigned long>(m_dstClientId));
+            ORA_DEBUG(Ev(), c_tag, "Unable to get Instance Id for %s instance with clientId=%lu", name,
+                      static_cast<unsigned long>(m_dstClientId));
             return ctxfail::Text(
                 true, c_op, c_sig, __LINE__,
-                MakeString("Error getting instance Id for selected instance name on destination client"));
+                ORA_MAKE_STRING("Error getting instance Id for selected instance name on destination client"));
         }
         m_dstInstanceId = static_cast<long>(found);
     }
@@ -126,8 +127,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         if (!m_isCdb)
             return ctxfail::Text(
                 false, c_op, c_sig, __LINE__,
-                MakeString("PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
-                           "a refresh once so that instance property is updated"));
+                ORA_MAKE_STRING("PDB Clone is not possible for non CDB. If the destination instance is a CDB,please do "
+                                "a refresh once so that instance property is updated"));
         return TAVError::Success();
     }
     if (appType == KY_APPTYPE_ORACLE || appType == KY_APPTYPE_ORACLE_RAC) {
@@ -161,7 +162,7 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
         return TAVError(failure, false);
     // Options the task does not hold: only logged, the restore stays one to its own instance.
     if (restoreData == -1 || partialRestore == -1 || archiveLog == -1 || recover == -1) {
-        ctxlog::Writer(0, c_sig, __LINE__, "Skipping check for Cross-instance restore");
+        ORA_LOG(0, c_sig, __LINE__, "Skipping check for Cross-instance restore");
         return TAVError::Success();
     }
     if (partialRestore != 0 || recover != 1 || m_duplicate || (GetJobMode() & eJmTableRestore) ||
@@ -187,8 +188,8 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
         cross = true;
     if (!cross)
         return TAVError::Success();
-    ctxlog::Writer(1, c_sig, __LINE__, "Cross Instance restore srcInstance [%s] Destination instance [%s]",
-                   ShownText::Of(source).c_str(), ShownText::Of(destination).c_str());
+    ORA_LOG(1, c_sig, __LINE__, "Cross Instance restore srcInstance [%s] Destination instance [%s]", source,
+            destination);
     SetCrossInstanceRestore(true);
     AddJobMode(eJmListing);
     RemoveJobMode(eJmListObjects);
@@ -214,12 +215,12 @@ TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool& nid)
         const int answer =
             m_rstTask ? m_rstTask->getBoolOption(c_optNidForCrossMachine, Priv().m_newDbIdForCrossMachine, nullptr) : 1;
         if (answer != 0)
-            Ev().Debug(tag, "%s", c_nidOption);
+            ORA_DEBUG(Ev(), tag, "%s", c_nidOption);
         // Not held: only logged, the database keeps its id. A failed query
         // is reported: a clone would run under the source's database id.
         if (ctxfail::TaskReadFailed(answer))
             result = ctxfail::Text(true, "IsNidChangeSetForCrossMachineRestore", sig, __LINE__,
-                                   MakeString("%s", c_nidOption));
+                                   ORA_MAKE_STRING("%s", c_nidOption));
     }
     nid = Priv().m_newDbIdForCrossMachine;
     return result;

@@ -8,6 +8,7 @@
 
 #include "appmgr/KYClient.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -29,7 +30,10 @@ const char* const c_openReadOnlyKey = "sOpenReadOnly";
 using ctxfail::c_restoreOption;
 using ctxfail::c_restoreTaskValue;
 
-TAVError Refuse(int line, const char* text) { return ctxfail::Text(true, c_op, c_sig, line, MakeString("%s", text)); }
+TAVError Refuse(int line, const char* text)
+{
+    return ctxfail::Text(true, c_op, c_sig, line, ORA_MAKE_STRING("%s", text));
+}
 
 // An identifier the task does not hold keeps its preset and the checks below
 // judge it; one whose query failed would restore the wrong thing (a subclient
@@ -66,7 +70,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     SetClientId(static_cast<unsigned int>(srcClientId));
     if (srcClientId <= 0)
         return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
-    Ev().DebugLvl(c_tag, 3, " source clientId = %u", GetClientId());
+    ORA_DEBUG_LVL(Ev(), c_tag, 3, " source clientId = %u", GetClientId());
     ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
 
     value = GetInstanceId();
@@ -85,7 +89,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     m_dstClientId = static_cast<long>(dstClientId);
     if (m_dstClientId <= 0)
         return Refuse(__LINE__, "Invalid destination clientId received from Varnhub");
-    Ev().DebugLvl(c_tag, 3, " destination client Id = %ld", m_dstClientId);
+    ORA_DEBUG_LVL(Ev(), c_tag, 3, " destination client Id = %ld", m_dstClientId);
     m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
 
     // In a restore the context's client names are the destination's.
@@ -103,10 +107,9 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (!vhHost)
         return Refuse(__LINE__, "failed lookup Varnhub hostname");
     m_vhHostName = vhHost;
-    Ev().DebugLvl(c_tag, 3,
+    ORA_DEBUG_LVL(Ev(), c_tag, 3,
                   "m_clientName = [%s] m_clientHostName = [%s]m_clientHostNameMangled = [%s] m_vhHostName = [%s]",
-                  ShownText::Of(m_clientName).c_str(), ShownText::Of(m_clientHostName).c_str(),
-                  ShownText::Of(m_clientHostnameMangled).c_str(), ShownText::Of(m_vhHostName).c_str());
+                  m_clientName, m_clientHostName, m_clientHostnameMangled, m_vhHostName);
 
     bool syncAllowed = false;
     TAVError err = CheckSyncRestoreAllowed(syncAllowed);
@@ -114,14 +117,14 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         return TAVError(err, false);
     uint64_t syncJobId = 0;
     if (syncAllowed && GetSyncJobIDFromReg(syncJobId, GetAppType())) {
-        Ev().Debug(c_tag, "Sync restore is enabled. Last backup job ID [%lld]", static_cast<long long>(syncJobId));
+        ORA_DEBUG(Ev(), c_tag, "Sync restore is enabled. Last backup job ID [%lld]", static_cast<long long>(syncJobId));
         SetSyncRestoreFlag(true);
         SetLastSyncJobID(syncJobId);
     }
 
     err = CheckForOracleExtendedOptions();
     if (err.IsError()) {
-        Ev().Debug(c_tag, "Failed to check for PDB Clone option");
+        ORA_DEBUG(Ev(), c_tag, "Failed to check for PDB Clone option");
         return TAVError(err, false);
     }
 
@@ -135,7 +138,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     if (GetInitType() == eContextInitFull) {
         err = CheckForSnapRestore();
         if (err.IsError())
-            Ev().Debug(c_tag, "Checking for snap restore did not succeed: %s", err.GetErrorStr().c_str());
+            ORA_DEBUG(Ev(), c_tag, "Checking for snap restore did not succeed: %s", err.GetShownError());
         // Finding no snapshot is only logged: the restore reads its backup as
         // usual. A reported failure is a read that failed, and the restore
         // would not read what was chosen.
@@ -184,10 +187,10 @@ TAVError OraBaseContext::CheckForOracleExtendedOptions()
         if (m_rstTask->getInt64Option(c_optExtendedOptions, options, nullptr) != 0)
             return ctxfail::Text(true, "CheckForOracleExtendedOptions",
                                  "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__,
-                                 MakeString("Failed to retrieve extended option. Please check the logs"));
+                                 ORA_MAKE_STRING("Failed to retrieve extended option. Please check the logs"));
         Priv().m_extendedRestoreOptions = options;
     }
     if (IsPDBClone())
-        ctxlog::Writer(1, "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__, "PDB clone job");
+        ORA_LOG(1, "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__, "PDB clone job");
     return TAVError::Success();
 }

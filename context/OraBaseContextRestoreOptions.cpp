@@ -5,6 +5,7 @@
 
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -59,7 +60,8 @@ TAVError OraBaseContext::FetchRestoreOptions()
     if (GetJobMode() & eJmSnapshot)
         return FetchSnapRestoreOptions();
     if (!m_rstTask)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("No restore task to read the restore options from"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             ORA_MAKE_STRING("No restore task to read the restore options from"));
     AllocateOracleProp();
 
     int32_t customScript = 0;
@@ -145,7 +147,8 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
         TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), paths, 0);
     int code = 0;
     if (ServerFailed(answer, paths, code))
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Error getting redirect restore paths from Varnhub"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             ORA_MAKE_STRING("Error getting redirect restore paths from Varnhub"));
 
     const CNMessageList* list =
         paths.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck)
@@ -153,7 +156,7 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             : nullptr;
     if (list && !list->empty()) {
         if (GetJobMode() & eJmVss) {
-            Ev().Debug(tag, "Performing redirect restore, therefore disabling VSS option");
+            ORA_DEBUG(Ev(), tag, "Performing redirect restore, therefore disabling VSS option");
             RemoveJobMode(eJmVss);
         }
         unsigned long long flags = 0;
@@ -165,10 +168,11 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
                 return Unread(op, sig, __LINE__, "restore through the file-system agent");
             if (!fileSystemRestore)
-                return ctxfail::Text(true, op, sig, __LINE__,
-                                     MakeString("Redirected destination paths have some of the files on ASM Storage."
-                                                "Therefore performing restore through File System Agent is not "
-                                                "possible"));
+                return ctxfail::Text(
+                    true, op, sig, __LINE__,
+                    ORA_MAKE_STRING("Redirected destination paths have some of the files on ASM Storage."
+                                    "Therefore performing restore through File System Agent is not "
+                                    "possible"));
         }
         if (flags & DBPathsListSearch::c_pathFlag2)
             m_options |= eOptSnapIntegrityCheck;
@@ -196,7 +200,7 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
         if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRedirectChosen, chosen)))
             return Unread(op, sig, __LINE__, "redirected data file paths chosen");
         if (chosen != 1) {
-            ctxlog::Writer(3, sig, __LINE__, "no redirect chosen");
+            ORA_LOG(3, sig, __LINE__, "no redirect chosen");
             return TAVError::Success();
         }
         redirectDataPathStruct.m_paths.reset(new M());
@@ -205,13 +209,13 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
             TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), answer, 0);
         int code = 0;
         if (ServerFailed(result, answer, code)) {
-            ctxlog::Writer(0, sig, __LINE__, "getting redirect restore paths failed errorCode [%d]", code);
+            ORA_LOG(0, sig, __LINE__, "getting redirect restore paths failed errorCode [%d]", code);
             redirectDataPathStruct.m_result = ctxfail::Text(
-                true, op, sig, __LINE__, MakeString("Error receiving redirect restore paths from Varnhub "));
+                true, op, sig, __LINE__, ORA_MAKE_STRING("Error receiving redirect restore paths from Varnhub "));
         }
         if (!answer.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck))
-            redirectDataPathStruct.m_result =
-                ctxfail::Text(true, op, sig, __LINE__, MakeString("Recieved empty redirect path list from Varnhub"));
+            redirectDataPathStruct.m_result = ctxfail::Text(
+                true, op, sig, __LINE__, ORA_MAKE_STRING("Recieved empty redirect path list from Varnhub"));
     }
     paths = redirectDataPathStruct.m_paths.get();
     return TAVError(redirectDataPathStruct.m_result, false);

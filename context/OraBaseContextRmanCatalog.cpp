@@ -8,6 +8,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
@@ -28,7 +29,7 @@ const char* const c_decipherFailed = "Catalog password decrypt failed";
 const char* const c_instanceTooLong = "Stored catalog password of the instance is longer than %d characters";
 const char* const c_restoreTooLong = "Catalog password given for the restore is longer than %d characters";
 
-TAVError Fail(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+TAVError Fail(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 // A value the record or the task does not carry leaves its preset; a query
 // that failed must not, since the preset would decide whether and how RMAN
@@ -41,9 +42,9 @@ TAVError Decipher(int line, const std::string& stored, const char* tooLong, Secr
 {
     outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong)
-        return Fail(line, MakeString(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)));
+        return Fail(line, ORA_MAKE_STRING(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)));
     if (outcome == ctxpwd::eNotDeciphered)
-        return Fail(line, MakeString(c_decipherFailed));
+        return Fail(line, ORA_MAKE_STRING(c_decipherFailed));
     return TAVError::Success();
 }
 
@@ -57,15 +58,15 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     if (restore) {
         int32_t noCatalog = -1;
         if (m_rstTask && QueryFailed(m_rstTask->getIntOption(c_optNoCatalog, noCatalog)))
-            return Fail(__LINE__, MakeString(c_optionQueryFailed, "no RMAN catalog"));
+            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "no RMAN catalog"));
         if (noCatalog == 1 || m_cmdToolFlagOption)
             useCatalog = false;
     } else if (instance && QueryFailed(instance->getUseRmanCatalog(useCatalog))) {
-        return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getUseRmanCatalog"));
+        return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getUseRmanCatalog"));
     }
     if (!useCatalog) {
         m_rmanNoCatalog = true;
-        Ev().Debug(c_tag, "No Rman Catalog");
+        ORA_DEBUG(Ev(), c_tag, "No Rman Catalog");
         return TAVError::Success();
     }
     AllocateOracleProp();
@@ -75,9 +76,9 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         std::string user, stored, service;
         if (instance) {
             if (QueryFailed(instance->getRmanCatalogUser(user)))
-                return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogUser"));
+                return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogUser"));
             if (QueryFailed(instance->getRmanCatalogPassword(stored)))
-                return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogPassword"));
+                return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogPassword"));
         }
         prop.m_catalogUser = user;
         SecretText plain;
@@ -88,9 +89,9 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
                 return failed;
         }
         if (outcome == ctxpwd::eDecipheredEmpty)
-            Ev().Debug(c_tag, "Empty catalog pwd");
+            ORA_DEBUG(Ev(), c_tag, "Empty catalog pwd");
         if (instance && QueryFailed(instance->getRmanCatalogService(service)))
-            return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogService"));
+            return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogService"));
         // The password goes into the record only with a catalog that is used.
         prop.m_catalogPassword = std::move(plain);
         prop.m_catalogService = service;
@@ -98,41 +99,41 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         const bool wallet = GetWalletAuthentication();
         std::string user;
         if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogUser, user)))
-            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog user"));
+            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "RMAN catalog user"));
         if (user.empty() && !wallet)
-            return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog user empty"));
+            return Fail(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog user empty"));
         prop.m_catalogUser = user;
 
         std::string stored;
         if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogPassword, stored)))
-            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog password"));
+            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "RMAN catalog password"));
         SecretText plain;
         if (stored.empty()) {
             if (!wallet)
-                return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog  Password is empty"));
+                return Fail(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog  Password is empty"));
         } else {
             ctxpwd::Outcome outcome = ctxpwd::eDeciphered;
             TAVError failed = Decipher(__LINE__, stored, c_restoreTooLong, plain, outcome);
             if (failed.IsError())
                 return failed;
             if (outcome == ctxpwd::eDecipheredEmpty) {
-                Ev().Debug(c_tag, "Catalog password empty");
+                ORA_DEBUG(Ev(), c_tag, "Catalog password empty");
                 std::string instanceStored;
                 if (instance && QueryFailed(instance->getRmanCatalogPassword(instanceStored)))
-                    return Fail(__LINE__, MakeString(c_instanceQueryFailed, "getRmanCatalogPassword"));
+                    return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogPassword"));
                 failed = Decipher(__LINE__, instanceStored, c_instanceTooLong, plain, outcome);
                 if (failed.IsError())
                     return failed;
                 if (outcome == ctxpwd::eDecipheredEmpty)
-                    Ev().Debug(c_tag, "Empty catalog pwd");
+                    ORA_DEBUG(Ev(), c_tag, "Empty catalog pwd");
             }
         }
 
         std::string service;
         if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogService, service)))
-            return Fail(__LINE__, MakeString(c_optionQueryFailed, "RMAN catalog service"));
+            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "RMAN catalog service"));
         if (service.empty())
-            return Fail(__LINE__, MakeString("Use Catalog selected, but Catalog Service is empty"));
+            return Fail(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog Service is empty"));
         // An empty stored password under wallet authentication leaves the
         // record's password as it was.
         if (!stored.empty())
@@ -141,7 +142,6 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     }
 
     m_rmanNoCatalog = false;
-    Ev().Debug(c_tag, " Catalog User = [%s] Service = [%s]", ShownText::Of(prop.m_catalogUser).c_str(),
-               ShownText::Of(prop.m_catalogService).c_str());
+    ORA_DEBUG(Ev(), c_tag, " Catalog User = [%s] Service = [%s]", prop.m_catalogUser, prop.m_catalogService);
     return TAVError::Success();
 }

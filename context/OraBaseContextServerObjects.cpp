@@ -11,6 +11,7 @@
 #include "appmgr/SAPInstance.h"
 #include "appmgr/Subclient.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "index/IndexingV2.h"
@@ -51,7 +52,7 @@ TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()
 {
     CreateInstanceObject();
     ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
-    Ev().Debug("OraBaseContext::InitAppMgrForCrossCheckORCloneClean", "clientId:%u", GetClientId());
+    ORA_DEBUG(Ev(), "OraBaseContext::InitAppMgrForCrossCheckORCloneClean", "clientId:%u", GetClientId());
     // An empty name would later be filled with the local client's, and the
     // job would cross-check or clean up on another host than the one asked.
     static const char* const sig = "TAVError OraBaseContext::InitAppMgrForCrossCheckORCloneClean()";
@@ -80,12 +81,11 @@ TAVError OraBaseContext::ResolveClientName()
         ReplaceClient(new KYClient(m_clientName, false, 0));
         if (m_client->lookup(nullptr) != 0)
             return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
-                                 MakeString("client=%s lookup failed.", ShownText::Of(m_clientName).c_str()));
+                                 ORA_MAKE_STRING("client=%s lookup failed.", m_clientName));
         m_client->getNetworkHostname(m_clientHostName, nullptr);
         if (m_clientHostName.empty())
-            return ctxfail::Text(
-                true, "ResolveClientName", sig, __LINE__,
-                MakeString("HostName for the client=%s could not be retrieved.", ShownText::Of(m_clientName).c_str()));
+            return ctxfail::Text(true, "ResolveClientName", sig, __LINE__,
+                                 ORA_MAKE_STRING("HostName for the client=%s could not be retrieved.", m_clientName));
     }
     return TAVError::Success();
 }
@@ -97,44 +97,48 @@ TAVError OraBaseContext::InitAppMgrForBackup()
     static const char* const op = "InitAppMgrForBackup";
 
     if (IsRacNonCtrlBrowse()) {
-        Ev().Debug(tag, "NonCtrlBrowse");
+        ORA_DEBUG(Ev(), tag, "NonCtrlBrowse");
         return TAVError::Success();
     }
 
-    Ev().Debug(tag, "appId = %ld", GetSubclientId());
+    ORA_DEBUG(Ev(), tag, "appId = %ld", GetSubclientId());
     if (!m_appId)
         m_appId = new ApplicationId(GetFendralId(), GetSubclientId());
 
     if (m_appId->getApplicationId(nullptr) != 0)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("error ApplicationId lookup"));
+        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("error ApplicationId lookup"));
 
     CreateSubClientObject();
     if (!m_subclient)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Error fetching sub-client properties from Varnhub"));
+        return ctxfail::Text(true, op, sig, __LINE__,
+                             ORA_MAKE_STRING("Error fetching sub-client properties from Varnhub"));
 
     // A read that delivers nothing counts as type 0 and fails below.
     uint64_t appType = 0;
     m_appId->getAppType(appType, nullptr);
     SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     if (GetAppType() == 0)
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("Invalid APPTYPE received"));
+        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("Invalid APPTYPE received"));
 
     if (!m_instance) {
         Instance* found = m_appId->getInstance(nullptr);
         if (!found)
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString(" error fetching Instance lookup from Varnhub"));
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 ORA_MAKE_STRING(" error fetching Instance lookup from Varnhub"));
         int64_t instanceId = 0;
         found->getInstanceId(instanceId, nullptr);
         if (instanceId < 1)
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Instance number from Varnhub"));
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 ORA_MAKE_STRING("error fetching Instance number from Varnhub"));
         SetInstanceId(static_cast<long>(instanceId));
         CreateInstanceObject();
         if (!m_instance)
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Instance object from Varnhub"));
+            return ctxfail::Text(true, op, sig, __LINE__,
+                                 ORA_MAKE_STRING("error fetching Instance object from Varnhub"));
     } else {
-        Ev().DebugLvl(tag, 7, "Not querying AppMgr for Instance Object");
+        ORA_DEBUG_LVL(Ev(), tag, 7, "Not querying AppMgr for Instance Object");
     }
-    Ev().Debug(tag, "instance:%ld", GetInstanceId());
+    ORA_DEBUG(Ev(), tag, "instance:%ld", GetInstanceId());
 
     if (GetClientId() == 0) {
         KYClient* client = nullptr;
@@ -142,7 +146,7 @@ TAVError OraBaseContext::InitAppMgrForBackup()
             DocumentumInstance* dctm = GetDctmInstance();
             if (!dctm)
                 return ctxfail::Text(true, op, sig, __LINE__,
-                                     MakeString("Instance object of the job is not a Documentum instance"));
+                                     ORA_MAKE_STRING("Instance object of the job is not a Documentum instance"));
             unsigned int dbClientId = 0;
             dctm->getDbClientId(dbClientId, nullptr);
             ReplaceClient(new KYClient(static_cast<unsigned long long>(dbClientId)));
@@ -151,31 +155,30 @@ TAVError OraBaseContext::InitAppMgrForBackup()
             client = m_appId->getClient(nullptr);
         }
         if (!client)
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString("error fetching Client object from Varnhub"));
+            return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("error fetching Client object from Varnhub"));
         uint64_t clientId = 0;
         client->getClientId(clientId, nullptr);
         SetClientId(static_cast<unsigned int>(clientId));
         if (!m_client)
             ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
         if (GetClientId() == 0)
-            return ctxfail::Text(true, op, sig, __LINE__, MakeString(" error fetching ClientId from Varnhub"));
+            return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING(" error fetching ClientId from Varnhub"));
     }
 
     Priv().m_useIndexingV2 = false;
     if (shouldUseIndexingV2(GetFendralId(), static_cast<int>(GetSubclientId()), Priv().m_useIndexingV2) != 0)
         return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Varnhub Query to determine whether IndexingV2 is enabled failed"));
+                             ORA_MAKE_STRING("Varnhub Query to determine whether IndexingV2 is enabled failed"));
 
-    Ev().Debug(tag, "backup clientId:%u", GetClientId());
+    ORA_DEBUG(Ev(), tag, "backup clientId:%u", GetClientId());
     if (m_clientName.empty())
         m_clientName = KYPI_Focus::getFocusClientName(true);
 
     UseLocalHostNames();
 
-    Ev().DebugLvl(tag, 3,
+    ORA_DEBUG_LVL(Ev(), tag, 3,
                   "current client: m_clientName=%s, m_clientHostName=%s,m_clientHostnameMangled=%s,m_vhHostName=%s",
-                  ShownText::Of(m_clientName).c_str(), ShownText::Of(m_clientHostName).c_str(),
-                  ShownText::Of(m_clientHostnameMangled).c_str(), ShownText::Of(m_vhHostName).c_str());
+                  m_clientName, m_clientHostName, m_clientHostnameMangled, m_vhHostName);
     return TAVError::Success();
 }
 

@@ -8,6 +8,7 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
@@ -41,7 +42,7 @@ const size_t c_rebalancePathBuffer = 2048;
 // A rebalance description is a small XML text; anything far larger is no such file.
 const uint64_t c_maxRebalanceFile = 4ull * 1024 * 1024;
 
-TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+TAVError Failure(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 // An option the task does not hold is judged below; one whose query failed
 // would set the clone up with something else (another user, staging folder
@@ -58,7 +59,7 @@ TAVError RefusedPath(int line, const char* what, const std::string& path)
     std::string refusal;
     if (NamedPath::IsConfined(path, refusal))
         return TAVError::Success();
-    return Failure(line, MakeString("%s is not a plain path: %s", what, refusal.c_str()));
+    return Failure(line, ORA_MAKE_STRING("%s is not a plain path: %s", what, refusal.c_str()));
 }
 
 // Reads the rebalance file `path` names with the rights of `homeOwner`, the
@@ -71,7 +72,7 @@ bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::s
     if (homeOwner.empty()) {
         const CXqError error = OracleHomeOwner::Find(event, serverExecutable, homeOwner);
         if (error.IsError()) {
-            refusal = "the owner of the clone's Oracle home is not known: " + ShownText::Of(error.AsString());
+            refusal = "the owner of the clone's Oracle home is not known: " + error.AsString();
             return false;
         }
     }
@@ -79,30 +80,28 @@ bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::s
     return acting.Take(homeOwner, refusal) && NamedPath::Read(path, c_maxRebalanceFile, content, refusal);
 }
 
-std::string Shown(const std::string& name) { return ShownText::Of(name); }
-
 }  // namespace
 
 TAVError OraBaseContext::LoadSnapCloneParameters()
 {
     if (!(GetJobMode() & eJmSnapClone)) {
-        Ev().Debug(c_tag, "not snap clone...");
+        ORA_DEBUG(Ev(), c_tag, "not snap clone...");
         return TAVError::Success();
     }
     if (!m_rstTask)
-        return Failure(__LINE__, MakeString("Test Clone SID is empty"));
+        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
     CloneSnapParameters& clone = m_cloneSnapParams;
 
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSid, clone.m_sid)))
         return Unread(__LINE__, "clone SID");
     if (clone.m_sid.empty())
-        return Failure(__LINE__, MakeString("Test Clone SID is empty"));
+        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
 
     if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod)))
         return Unread(__LINE__, "clone reserve period");
     if (clone.m_reservePeriod < 1) {
-        Ev().Debug(c_tag, "Clone reserve time period should be greater than 0 ");
-        return Failure(__LINE__, MakeString("Clone reserve time period value should be greater than zero"));
+        ORA_DEBUG(Ev(), c_tag, "Clone reserve time period should be greater than 0 ");
+        return Failure(__LINE__, ORA_MAKE_STRING("Clone reserve time period value should be greater than zero"));
     }
 
     // Each path is checked before the record holds it: a refused one must not
@@ -111,7 +110,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOracleHome, oracleHome)))
         return Unread(__LINE__, "clone Oracle home");
     if (oracleHome.empty())
-        return Failure(__LINE__, MakeString("Test Clone ORA_HOME is empty"));
+        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_HOME is empty"));
     TAVError refused = RefusedPath(__LINE__, "Test Clone ORA_HOME", oracleHome);
     if (refused.IsError())
         return refused;
@@ -125,8 +124,9 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (clone.m_oraOSUser.empty()) {
         const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
-            ctxlog::Writer(-1, c_sig, __LINE__, "%s", ShownText::Of(err.AsString()).c_str());
-            return Failure(__LINE__, MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+            ORA_LOG(-1, c_sig, __LINE__, "%s", err.AsString());
+            return Failure(__LINE__,
+                           ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
         clone.m_oraOSUser = homeOwner;
     }
@@ -139,7 +139,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
             return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleUser");
     }
     if (clone.m_oraOSUser.empty())
-        return Failure(__LINE__, MakeString("Test Clone ORA_USER is empty"));
+        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_USER is empty"));
 
     std::string stagingPath = clone.m_stagingPath;
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath)))
@@ -154,9 +154,9 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         KYPI_Production production;
         clone.m_stagingPath = production.RegisterProductionDataMount(c_snapMountFunction, library, c_snapMountCleanup);
         if (clone.m_stagingPath.empty()) {
-            ctxlog::Writer(-1, c_sig, __LINE__, "Unable to find snap volume mount path to use");
-            return Failure(__LINE__, MakeString("Error finding suitable snapshot mount path for staging location. "
-                                                "Please retry with staging path selected"));
+            ORA_LOG(-1, c_sig, __LINE__, "Unable to find snap volume mount path to use");
+            return Failure(__LINE__, ORA_MAKE_STRING("Error finding suitable snapshot mount path for staging location. "
+                                                     "Please retry with staging path selected"));
         }
     }
 
@@ -164,7 +164,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optPfile, pfile)))
         return Unread(__LINE__, "clone parameter file");
     if (pfile.empty()) {
-        Ev().Debug(c_tag, "Test clone PFile path is empty. will use default on client side");
+        ORA_DEBUG(Ev(), c_tag, "Test clone PFile path is empty. will use default on client side");
     } else {
         refused = RefusedPath(__LINE__, "Clone PFile", pfile);
         if (refused.IsError())
@@ -173,12 +173,12 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     clone.m_pfile = pfile;
     if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup)))
         return Unread(__LINE__, "clone forced clean-up");
-    Ev().Debug(c_tag,
-               "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
-               "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
-               clone.m_reservePeriod, Shown(clone.m_stagingPath).c_str(), Shown(clone.m_pfile).c_str(),
-               Shown(clone.m_sid).c_str(), clone.m_instanceId, clone.m_forceCleanup, Shown(clone.m_oracleHome).c_str(),
-               Shown(clone.m_oraOSUser).c_str());
+    ORA_DEBUG(Ev(), c_tag,
+              "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
+              "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
+              clone.m_reservePeriod, std::string(clone.m_stagingPath).c_str(), std::string(clone.m_pfile).c_str(),
+              std::string(clone.m_sid).c_str(), clone.m_instanceId, clone.m_forceCleanup,
+              std::string(clone.m_oracleHome).c_str(), std::string(clone.m_oraOSUser).c_str());
 
     bool redoGiven = false;
     if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven)))
@@ -189,7 +189,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
             return Unread(__LINE__, "clone redo logs");
         if (!redo.empty()) {
             clone.m_redoLogInfo = redo;
-            Ev().Debug(c_tag, "Clone Redo Log info :[%s]", Shown(redo).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Clone Redo Log info :[%s]", std::string(redo).c_str());
         }
     }
 
@@ -198,7 +198,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         return Unread(__LINE__, "clone PGA and SGA size");
     clone.m_pgaSgaSize = pgaSga;
     if (pgaSga != 0)
-        ctxlog::Writer(0, c_sig, __LINE__, "PGA+SGA Size=[%d]", pgaSga);
+        ORA_LOG(0, c_sig, __LINE__, "PGA+SGA Size=[%d]", pgaSga);
 
     // The rebalance input path: from the restore or from the configuration.
     std::string rebalancePath;
@@ -215,7 +215,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (SystemName::IsWhole(key))
             GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
         if (value[0] != '\0') {
-            ctxlog::Writer(0, c_sig, __LINE__, "keyname[%s] found value[%s]", Shown(key).c_str(), Shown(value).c_str());
+            ORA_LOG(0, c_sig, __LINE__, "keyname[%s] found value[%s]", std::string(key).c_str(),
+                    std::string(value).c_str());
             rebalancePath = value;
             clone.m_rebalanceFile = true;
         }
@@ -224,7 +225,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRebalancePath, given)))
             return Unread(__LINE__, "clone rebalance file");
         if (!given.empty()) {
-            ctxlog::Writer(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", Shown(given).c_str());
+            ORA_LOG(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", std::string(given).c_str());
             rebalancePath = given;
             clone.m_rebalanceFile = true;
         }
@@ -232,25 +233,26 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
 
     if (clone.m_rebalanceFile) {
         if (rebalancePath.size() >= c_rebalancePathBuffer)
-            return Failure(__LINE__, MakeString("Rebalance input file path is longer than %d characters",
-                                                static_cast<int>(c_rebalancePathBuffer - 1)));
+            return Failure(__LINE__, ORA_MAKE_STRING("Rebalance input file path is longer than %d characters",
+                                                     static_cast<int>(c_rebalancePathBuffer - 1)));
         // The path comes from the restore operator or the configuration: it
         // may name only a regular file, plainly, that the owner of the
         // clone's home may read, and what the file holds is never logged.
         std::string content;
         std::string refusal;
         if (!ReadAsHomeOwner(m_event, serverExecutable, homeOwner, rebalancePath, content, refusal))
-            return Failure(__LINE__, MakeString("Reading file path [%s] received error:%s",
-                                                Shown(rebalancePath).c_str(), refusal.c_str()));
+            return Failure(__LINE__, ORA_MAKE_STRING("Reading file path [%s] received error:%s",
+                                                     std::string(rebalancePath).c_str(), refusal.c_str()));
         if (content.empty())
-            return Failure(__LINE__, MakeString("Invalid XML specified in file [%s] ", Shown(rebalancePath).c_str()));
+            return Failure(__LINE__,
+                           ORA_MAKE_STRING("Invalid XML specified in file [%s] ", std::string(rebalancePath).c_str()));
         content.resize(std::strlen(content.c_str()));
         content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
-        ctxlog::Writer(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
+        ORA_LOG(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
         Tav::ASMMirrorInfo mirrorInfo;
         if (mirrorInfo.unserialize(content) != 0)
-            return Failure(__LINE__, MakeString("Invalid XML specified in file path [%s] unserialize failed",
-                                                Shown(rebalancePath).c_str()));
+            return Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file path [%s] unserialize failed",
+                                                     std::string(rebalancePath).c_str()));
         clone.m_asmRebalance = content;
     }
     return TAVError::Success();

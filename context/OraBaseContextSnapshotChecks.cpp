@@ -9,6 +9,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
@@ -40,14 +41,14 @@ TAVError OraBaseContext::CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_
         return TAVError::Success();
     const ArchFileListByTimeElement_t& head = files[0];
     for (const ArchFileListByTimeElement_t& entry : files) {
-        Ev().DebugLvl(tag, 3,
+        ORA_DEBUG_LVL(Ev(), tag, 3,
                       "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
                       "snapjob %d copy precedence %d flags %d",
-                      entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
-                      entry.m_snapCopy, entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
+                      entry.m_archFileId, entry.m_name, entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
+                      entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags);
         if (entry.m_snapCopy == head.m_snapCopy && entry.m_jobId == head.m_jobId &&
             (entry.m_flags & archtype::c_flagBlockLevelCopy)) {
-            Ev().Debug(tag, "restore from block level backup copy");
+            ORA_DEBUG(Ev(), tag, "restore from block level backup copy");
             SetBlockLevelBackup(true);
             return TAVError::Success();
         }
@@ -63,11 +64,11 @@ TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& quer
     int32_t vsaCopyId = 0;
     std::string text;
     for (const ArchFileListByTimeElement_t& entry : list.m_files) {
-        Ev().DebugLvl(tag, 6,
+        ORA_DEBUG_LVL(Ev(), tag, 6,
                       "archive file in the cycle archFile Id %d name %s  jobId %d snapdata %d snap-copy %d  orig "
                       "snapjob %d copy precedence %d flags %d copyid %d",
-                      entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
-                      entry.m_snapCopy, entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
+                      entry.m_archFileId, entry.m_name, entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
+                      entry.m_sourceSnapJob, query.m_copyPrecedence, entry.m_flags, entry.m_copyId);
         int32_t copyId = entry.m_copyId;
         const int answer = link.getParentIndexAfidForChildAFid(entry.m_archFileId, copyId, text, 0, indexArchFileId,
                                                                vsaCopyId, entry.m_fendralId, nullptr);
@@ -81,8 +82,8 @@ TAVError OraBaseContext::CheckIfAppAwareBackup(GetArchFileListByTimeArgs_t& quer
                                        __LINE__, "VSA backup of archive file", file.c_str());
         }
         if (answer == 0) {
-            Ev().Debug(tag, "Detected AppAware backup job=%d vsa backup indexAfileId=%d vsaCopyId=%d", entry.m_jobId,
-                       static_cast<int>(indexArchFileId), vsaCopyId);
+            ORA_DEBUG(Ev(), tag, "Detected AppAware backup job=%d vsa backup indexAfileId=%d vsaCopyId=%d",
+                      entry.m_jobId, static_cast<int>(indexArchFileId), vsaCopyId);
             SetVSAAppAwareBackup(true);
             return TAVError::Success();
         }
@@ -107,53 +108,54 @@ TAVError OraBaseContext::CheckIfForeignJobPrepared(GetArchFileListByTimeArgs_t& 
     jobQuery.m_fendralId = files[0].m_fendralId;
     jobQuery.m_jobId = jobId;
     jobQuery.m_fileTypes.push_back(archtype::c_snapMetadata);
-    Ev().DebugLvl(tag, 0,
+    ORA_DEBUG_LVL(Ev(), tag, 0,
                   "querying ArchFile for job with args: fendralId:%lu jobId=%lu fileType = KYA_DATATYPE_SNAPMETADATA",
                   static_cast<unsigned long>(jobQuery.m_fendralId), static_cast<unsigned long>(jobQuery.m_jobId));
     std::vector<GetArchFileListForJobRetFD_t> jobFiles;
     int answer = archiveManager.getArchFileListForJob(&jobQuery, &jobFiles);
     if (answer == 0 && !jobFiles.empty()) {
-        Ev().Debug(tag, "Found Index archFile for the job");
+        ORA_DEBUG(Ev(), tag, "Found Index archFile for the job");
         return TAVError::Success();
     }
     // Only logged: the query by time below decides the same thing on its own.
     if (answer == ArMgrClientAPI::c_nothingMatched)
-        Ev().Debug(tag, "No Snap index archfiles found for job %lld", static_cast<long long>(jobId));
+        ORA_DEBUG(Ev(), tag, "No Snap index archfiles found for job %lld", static_cast<long long>(jobId));
     else if (answer != 0)
-        Ev().Debug(tag, "getArchFileListForJob returned error %d", answer);
+        ORA_DEBUG(Ev(), tag, "getArchFileListForJob returned error %d", answer);
 
     files.clear();
     query.m_dataType = archtype::c_snapMetadata;
     answer = archiveManager.getArchFileListByTime(&query, &list);
     // An answer without entries leaves no prepared job to compare: the same as no answer.
     if (answer == ArMgrClientAPI::c_nothingMatched || (answer == 0 && files.empty())) {
-        Ev().Debug(tag,
-                   "no index archFiles found for appId %d time %ld copy %d clientId %dInstanceId %d appType %d "
-                   "dataType %d",
-                   query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId,
-                   query.m_instanceId, query.m_appType, query.m_dataType);
-        return ctxfail::Text(false, op, sig, __LINE__, MakeString("No index arch files found"));
+        ORA_DEBUG(Ev(), tag,
+                  "no index archFiles found for appId %d time %ld copy %d clientId %dInstanceId %d appType %d "
+                  "dataType %d",
+                  query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId,
+                  query.m_instanceId, query.m_appType, query.m_dataType);
+        return ctxfail::Text(false, op, sig, __LINE__, ORA_MAKE_STRING("No index arch files found"));
     }
     if (answer != 0) {
-        Ev().Debug(tag, "getArchFileListByTime return error:%d", answer);
-        Ev().Debug(tag, " for appId %d time %ld copy %d clientId %dInstanceId %d appType %d dataType %d", query.m_appId,
-                   static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId, query.m_instanceId,
-                   query.m_appType, query.m_dataType);
+        ORA_DEBUG(Ev(), tag, "getArchFileListByTime return error:%d", answer);
+        ORA_DEBUG(Ev(), tag, " for appId %d time %ld copy %d clientId %dInstanceId %d appType %d dataType %d",
+                  query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence, query.m_clientId,
+                  query.m_instanceId, query.m_appType, query.m_dataType);
         // Raised: a query that failed decides nothing about the restore.
-        return ctxfail::Text(true, op, sig, __LINE__, MakeString("getArchFileListByTime failed"));
+        return ctxfail::Text(true, op, sig, __LINE__, ORA_MAKE_STRING("getArchFileListByTime failed"));
     }
     if (files[0].m_jobId == jobId) {
-        Ev().Debug(tag, "restore from regular snap backup job %d", jobId);
+        ORA_DEBUG(Ev(), tag, "restore from regular snap backup job %d", jobId);
         return TAVError::Success();
     }
     if (files[0].m_createTime == createTime) {
-        Ev().Debug(tag, "Got prepared job Id %d for Foriegn jobID %lld", files[0].m_jobId,
-                   static_cast<long long>(jobId));
+        ORA_DEBUG(Ev(), tag, "Got prepared job Id %d for Foriegn jobID %lld", files[0].m_jobId,
+                  static_cast<long long>(jobId));
         return TAVError::Success();
     }
-    Ev().Debug(tag, "Did not find a restorable snap job for tte time %lu thereforefailing the restore job",
-               static_cast<unsigned long>(query.m_beforeTime));
-    return ctxfail::Text(false, op, sig, __LINE__, MakeString("Did not find a restorable snap job for the timestamp"));
+    ORA_DEBUG(Ev(), tag, "Did not find a restorable snap job for tte time %lu thereforefailing the restore job",
+              static_cast<unsigned long>(query.m_beforeTime));
+    return ctxfail::Text(false, op, sig, __LINE__,
+                         ORA_MAKE_STRING("Did not find a restorable snap job for the timestamp"));
 }
 
 TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
@@ -165,9 +167,9 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
         // failed would leave the OSC log pieces out of the restore.
         if (PopulateOSCSubclient() != 0)
             return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
-                                 MakeString("Query of the OSC log backup subclient failed"));
+                                 ORA_MAKE_STRING("Query of the OSC log backup subclient failed"));
         if (sweep.m_oscSubclientId == 0) {
-            ctxlog::Writer(-1, sig, __LINE__, "Failed to get the OSC SubclientId");
+            ORA_LOG(-1, sig, __LINE__, "Failed to get the OSC SubclientId");
             return TAVError::Success();
         }
     }
@@ -184,30 +186,30 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
     const int lastAnswer = archiveManager.getLastArchFileByApp(&lastQuery, &last);
     if (lastAnswer == 0) {
         sweep.m_lastArchTime = last.m_lastArchTime;
-        ctxlog::Writer(0, sig, __LINE__, "found last archive time %lu will schedule m_runIndexRestore",
-                       static_cast<unsigned long>(last.m_lastArchTime));
+        ORA_LOG(0, sig, __LINE__, "found last archive time %lu will schedule m_runIndexRestore",
+                static_cast<unsigned long>(last.m_lastArchTime));
     } else if (lastAnswer == ArMgrClientAPI::c_nothingMatched) {
-        ctxlog::Writer(0, sig, __LINE__, "No archfiles found");
+        ORA_LOG(0, sig, __LINE__, "No archfiles found");
     } else {
         // Only logged: the lookup starts from the time held before, no later
         // than the one asked for, so it finds more pieces, never fewer.
-        ctxlog::Writer(-1, sig, __LINE__, "getJobListByAppId=%lu retCode=%d\n",
-                       static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
+        ORA_LOG(-1, sig, __LINE__, "getJobListByAppId=%lu retCode=%d\n",
+                static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
     }
 
     TavUtilBrowse::TavUtilBrowseItem* item = nullptr;
     const int answer = OscLogBackupUtility::LookupIndexForBackupPiece(*this, "", item, sweep.m_lastArchTime);
     const std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>>& items = sweep.m_browseResponse.m_items;
     if (answer != 0) {
-        ctxlog::Writer(-1, sig, __LINE__, "Failed to browse Index, please check the browse logs");
+        ORA_LOG(-1, sig, __LINE__, "Failed to browse Index, please check the browse logs");
         return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
-                             MakeString("Failed to browse Index, please check the browse logs"));
+                             ORA_MAKE_STRING("Failed to browse Index, please check the browse logs"));
     }
     if (!items || items->empty()) {
-        ctxlog::Writer(0, sig, __LINE__, "No OSC log backups found");
+        ORA_LOG(0, sig, __LINE__, "No OSC log backups found");
         return TAVError::Success();
     }
-    ctxlog::Writer(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
+    ORA_LOG(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
     // Every pass of snapshot detection looks the pieces up again; each piece
     // goes into the synchronisation list once.
     std::vector<ArchFileListByTimeElement_t> pieces;

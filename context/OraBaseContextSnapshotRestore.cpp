@@ -14,6 +14,7 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ArchFileOrder.h"
 #include "context/ContextFailure.h"
@@ -72,7 +73,7 @@ bool HasCopyMarker(const ArchFileListByTimeElement_t& entry)
 
 TAVError Failure(bool report, int line, const char* text)
 {
-    return ctxfail::Text(report, c_op, c_sig, line, MakeString("%s", text));
+    return ctxfail::Text(report, c_op, c_sig, line, ORA_MAKE_STRING("%s", text));
 }
 
 // Detection that could not read what it needed must not decide "no snapshot":
@@ -115,7 +116,7 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     static const char* const tag = "OraBaseContext::SnapCheckNeeded";
     needed = false;
     if (GetJobMode() & eJmCommandTool) {
-        Ev().Debug(tag, "VEXCMD jobs does not have snap restores support yet");
+        ORA_DEBUG(Ev(), tag, "VEXCMD jobs does not have snap restores support yet");
         return TAVError::Success();
     }
     if (GetAppType() == KY_APPTYPE_SAP_HANA || GetAppType() == KY_APPTYPE_SAP_ORACLE)
@@ -125,7 +126,7 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     if (GetRegistryItemValue(tuningkey::c_snapRestore, value, sizeof(value), nullptr, false,
                              m_regSectionName.c_str()) == 0 &&
         (value[0] == 'n' || value[0] == 'N')) {
-        Ev().Debug(tag, "Key sSNAPRESTORE set to N. Disabling snap restores");
+        ORA_DEBUG(Ev(), tag, "Key sSNAPRESTORE set to N. Disabling snap restores");
         return TAVError::Success();
     }
     // Every rule below reads the restore's options.
@@ -136,14 +137,15 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
         return Unread(__LINE__, "duplicate");
     if (duplicate == 1) {
         m_duplicate = true;
-        Ev().DebugLvl(tag, 5, "no snap checks for duplicate");
+        ORA_DEBUG_LVL(Ev(), tag, 5, "no snap checks for duplicate");
         return TAVError::Success();
     }
     std::string text;
     if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRmanRestoreTag, text)))
         return Unread(__LINE__, "RMAN restore tag");
     if (!text.empty()) {
-        Ev().Debug(tag, "We do not support RMAN RESTORE TAG option for  snap based restores, so no snap checks done");
+        ORA_DEBUG(Ev(), tag,
+                  "We do not support RMAN RESTORE TAG option for  snap based restores, so no snap checks done");
         return TAVError::Success();
     }
 
@@ -199,7 +201,7 @@ TAVError OraBaseContext::CheckForSnapRestore()
         if (!time.empty())
             run.restoreTime = ctxnum::AtoL(time);
     } else if (pointKind == c_restorePointByTag) {
-        Ev().Debug(c_tag, "restore RMAN Tag is not supported for snap based restore, skipping snap checks");
+        ORA_DEBUG(Ev(), c_tag, "restore RMAN Tag is not supported for snap based restore, skipping snap checks");
         return TAVError::Success();
     }
 
@@ -215,7 +217,7 @@ TAVError OraBaseContext::CheckForSnapRestore()
         return Unread(__LINE__, "snap clone environment");
     if (cloneEnv) {
         AddJobMode(eJmSnapClone);
-        Ev().Debug(c_tag, "snap clone env...");
+        ORA_DEBUG(Ev(), c_tag, "snap clone env...");
     }
     if (run.restoreTime == 0)
         run.restoreTime = static_cast<long long>(KyGetTime());
@@ -256,23 +258,23 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         m_snapRestoreFound = false;
         query.m_beforeTime = run.restoreTime;
         UpdateCopyPrecIfNFSObjStore(query);
-        Ev().DebugLvl(c_tag, 0,
+        ORA_DEBUG_LVL(Ev(), c_tag, 0,
                       "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
                       query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
                       static_cast<unsigned long>(query.m_beforeTime));
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
         if (answer == ArMgrClientAPI::c_nothingMatched) {
-            Ev().Debug(c_tag, " no archFiles found for given criteria");
+            ORA_DEBUG(Ev(), c_tag, " no archFiles found for given criteria");
             return Failure(false, __LINE__, c_noArchFiles);
         }
         if (answer != 0) {
-            Ev().Debug(c_tag, "getArchFileListByTime returned %d ", answer);
+            ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d ", answer);
             return Failure(true, __LINE__, c_queryFailed);
         }
         std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
         if (files.empty()) {
-            Ev().Debug(c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
-                       static_cast<long>(run.restoreTime));
+            ORA_DEBUG(Ev(), c_tag, "Can not find any archivefile before time = %ld  RMAN restore will be excuted.",
+                      static_cast<long>(run.restoreTime));
             return TAVError::Success();
         }
         if (IsSyncRestore() || run.clone) {
@@ -287,31 +289,31 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         for (size_t i = 0; i < files.size() && !m_revert; ++i) {
             const ArchFileListByTimeElement_t& entry = files[i];
             if (entry.m_snapData != 0) {
-                Ev().DebugLvl(c_tag, 3, "Snap JobId:%d", entry.m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_tag, 3, "Snap JobId:%d", entry.m_jobId);
                 std::swap(files[0], files[i]);
                 break;
             }
             if (entry.m_selection == 1 && HasCopyMarker(entry)) {
                 if (i + 1 == files.size()) {
-                    Ev().DebugLvl(c_tag, 3, "Snap JobId :%d", entry.m_jobId);
+                    ORA_DEBUG_LVL(Ev(), c_tag, 3, "Snap JobId :%d", entry.m_jobId);
                     std::swap(files[0], files[i]);
                     break;
                 }
                 continue;
             }
             if (entry.m_selection == 1 && !(entry.m_flags & archtype::c_flagBlockLevelCopy)) {
-                Ev().DebugLvl(c_tag, 3, "Non Snap JobId:%d", files[0].m_jobId);
+                ORA_DEBUG_LVL(Ev(), c_tag, 3, "Non Snap JobId:%d", files[0].m_jobId);
                 break;
             }
         }
 
         GetOscLogBackupSweepObj().m_lastArchTime = files[0].m_createTime;
         for (const ArchFileListByTimeElement_t& entry : files)
-            Ev().DebugLvl(c_tag, 0,
+            ORA_DEBUG_LVL(Ev(), c_tag, 0,
                           "Detected Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data "
                           "= %d, snap copy = %d, Org SnapJob = %d CopyId = %d",
-                          entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, entry.m_snapData,
-                          entry.m_snapCopy, entry.m_sourceSnapJob, entry.m_copyId);
+                          entry.m_archFileId, entry.m_name, entry.m_jobId, entry.m_snapData, entry.m_snapCopy,
+                          entry.m_sourceSnapJob, entry.m_copyId);
 
         const ArchFileListByTimeElement_t first = files[0];
         const bool named = !m_revert && archtype::IsNamed(first.m_name);
@@ -324,25 +326,25 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             if (m_revert) {
                 CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
                 if (fetched.IsError()) {
-                    Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
-                               ShownText::Of(fetched.AsString()).c_str());
+                    ORA_DEBUG(Ev(), c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
+                              fetched.AsString());
                     return JobInfoUnread(__LINE__, first.m_jobId);
                 } else if (jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
                                             JobManager::JobInfo::c_flagsCheck) &
                            JobManager::JobInfo::c_flagDataBackup) {
-                    Ev().Debug(c_tag, "Found snap jobId [%u:%u]", static_cast<unsigned>(first.m_fendralId),
-                               static_cast<unsigned>(first.m_jobId));
+                    ORA_DEBUG(Ev(), c_tag, "Found snap jobId [%u:%u]", static_cast<unsigned>(first.m_fendralId),
+                              static_cast<unsigned>(first.m_jobId));
                 } else {
-                    Ev().Debug(c_tag, "Not a data backup snap job [%u:%u]", static_cast<unsigned>(first.m_fendralId),
-                               static_cast<unsigned>(first.m_jobId));
+                    ORA_DEBUG(Ev(), c_tag, "Not a data backup snap job [%u:%u]",
+                              static_cast<unsigned>(first.m_fendralId), static_cast<unsigned>(first.m_jobId));
                     skip = true;
                     skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag, JobManager::JobInfo::c_classCheck,
                                                  JobManager::JobInfo::c_startTimeCheck);
                 }
             }
             if (!skip) {
-                Ev().Debug(c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
-                           first.m_archFileId, ShownText::Of(first.m_name).c_str(), first.m_jobId);
+                ORA_DEBUG(Ev(), c_tag, "detected first snap archfile in cycle archFileId %d name %s jobId %d",
+                          first.m_archFileId, first.m_name, first.m_jobId);
                 if (m_revert || run.clone)
                     run.chosenCopyId = first.m_copyId;
                 return RecordSnapCandidate(query, list, run);
@@ -350,8 +352,8 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         } else {
             CXqError fetched = CJobClientHelper::GetJobInfoFromJobId(GetVHHostName(), first.m_jobId, jobInfo);
             if (fetched.IsError()) {
-                Ev().Debug(c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
-                           ShownText::Of(fetched.AsString()).c_str());
+                ORA_DEBUG(Ev(), c_tag, "GetJobInfoFromJobId failed for job %d error:%s", first.m_jobId,
+                          fetched.AsString());
                 return JobInfoUnread(__LINE__, first.m_jobId);
             }
             const int64_t flags = jobInfo.getint64(JobManager::JobInfo::c_flagsTag, JobManager::JobInfo::c_classCheck,
@@ -359,12 +361,12 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
             if (flags & JobManager::JobInfo::c_flagDataBackup) {
                 if (HasCopyMarker(first))
                     m_snapshotKind = 3;
-                Ev().Debug(c_tag, "Detected full jobId %d", first.m_jobId);
+                ORA_DEBUG(Ev(), c_tag, "Detected full jobId %d", first.m_jobId);
                 return TAVError::Success();
             }
             if (!m_restoreDataAsked || !(flags & JobManager::JobInfo::c_flagControlFileOnly))
                 return TAVError::Success();
-            Ev().Debug(c_tag, "Skipping Control File Only job %d", first.m_jobId);
+            ORA_DEBUG(Ev(), c_tag, "Skipping Control File Only job %d", first.m_jobId);
             skipStart = jobInfo.getint64(JobManager::JobInfo::c_startTimeTag, JobManager::JobInfo::c_classCheck,
                                          JobManager::JobInfo::c_startTimeCheck);
         }
@@ -373,12 +375,13 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
         // than this one did, and only so many times.
         const long long nextTime = skipStart - 1;
         if (nextTime >= run.restoreTime) {
-            Ev().Debug(c_tag, "Job %d started at %ld, not before the restore time %ld: no earlier job to look at",
-                       first.m_jobId, static_cast<long>(skipStart), static_cast<long>(run.restoreTime));
+            ORA_DEBUG(Ev(), c_tag, "Job %d started at %ld, not before the restore time %ld: no earlier job to look at",
+                      first.m_jobId, static_cast<long>(skipStart), static_cast<long>(run.restoreTime));
             return TAVError::Success();
         }
         if (pass >= c_maxDataPasses) {
-            Ev().Debug(c_tag, "Skipped %d jobs before the restore time without finding a snap job; giving up", pass);
+            ORA_DEBUG(Ev(), c_tag, "Skipped %d jobs before the restore time without finding a snap job; giving up",
+                      pass);
             return TAVError::Success();
         }
         run.restoreTime = nextTime;
@@ -435,10 +438,10 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
     run.chosenTime = head.m_createTime;
     run.chosenSelectionOne = head.m_selection == 1;
     run.chosenStoragePolicyId = head.m_storagePolicyId;
-    Ev().Debug(c_tag, "snapDataJobTime = [%ld]", static_cast<long>(run.chosenTime));
+    ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld]", static_cast<long>(run.chosenTime));
     if (std::find(m_snapFendralIds.begin(), m_snapFendralIds.end(), head.m_fendralId) == m_snapFendralIds.end() ||
         std::find(m_snapJobIds.begin(), m_snapJobIds.end(), head.m_jobId) == m_snapJobIds.end()) {
-        Ev().DebugLvl(c_tag, 3, "adding jobId: %d", head.m_jobId);
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "adding jobId: %d", head.m_jobId);
         m_snapJobIds.push_back(head.m_jobId);
         m_snapFendralIds.push_back(head.m_fendralId);
     }
@@ -474,7 +477,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                         if (!text.empty())
                             run.restoreTime = ctxnum::AtoL(text);
                     }
-                    Ev().Debug(c_tag, "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
+                    ORA_DEBUG(Ev(), c_tag, "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
                 }
                 query.m_beforeTime = run.restoreTime;
             } else {
@@ -503,7 +506,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                     }
                     ctrlFileOnly = ctxnum::AtoI(text) == 1;
                     if (ctrlFileOnly)
-                        Ev().Debug(c_tag, "restoring spfile or controlfile only");
+                        ORA_DEBUG(Ev(), c_tag, "restoring spfile or controlfile only");
                 }
             }
         }
@@ -511,24 +514,22 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         if (run.clone || ((GetJobMode() & eJmTableRestore) && IsBlockLevelBackup())) {
             bool useCopyPrec = false;
             if (IsBlockLevelBackup()) {
-                ctxlog::Writer(0, c_sig, __LINE__,
-                               "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
-                               "copy.",
-                               query.m_copyPrecedence);
+                ORA_LOG(0, c_sig, __LINE__,
+                        "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
+                        "copy.",
+                        query.m_copyPrecedence);
                 useCopyPrec = true;
             } else {
-                ctxlog::Writer(0, c_sig, __LINE__, "Default Copy Prec used for Log Query");
+                ORA_LOG(0, c_sig, __LINE__, "Default Copy Prec used for Log Query");
             }
             char value[16];
             std::memset(value, 0, sizeof(value));
             if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
                                      m_regSectionName.c_str()) == 0) {
-                ctxlog::Writer(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]",
-                               ShownText::Of(value).c_str());
+                ORA_LOG(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
                 useCopyPrec = value[0] == 'y' || value[0] == 'Y';
-                ctxlog::Writer(0, c_sig, __LINE__, "%s",
-                               useCopyPrec ? "Using CopyPrec given for Log Query"
-                                           : " Using Default CopyPrec for Log Query");
+                ORA_LOG(0, c_sig, __LINE__, "%s",
+                        useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
             }
             if (!useCopyPrec)
                 query.m_copyPrecedence = 0;
@@ -537,27 +538,26 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         if (run.clone)
             query.m_queryKind = c_queryKindCloneLogs;
         query.m_appId = c_allSubclients;
-        ctxlog::Writer(
-            0, c_sig, __LINE__,
-            "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
-            query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
-            static_cast<unsigned long>(query.m_beforeTime));
+        ORA_LOG(0, c_sig, __LINE__,
+                "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+                query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
+                static_cast<unsigned long>(query.m_beforeTime));
         files.clear();
         const int answer = archiveManager.getArchFileListByTime(&query, &list);
         if (answer == ArMgrClientAPI::c_nothingMatched && (m_restoreDataAsked || ctrlFileOnly)) {
-            Ev().Debug(c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
-                       query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+            ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
+                      query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
             return Failure(false, __LINE__, c_noArchFiles);
         }
         if (answer != 0) {
             m_snapRestoreFound = false;
-            Ev().Debug(c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
-                       query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+            ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
+                      query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
             // Nothing matched is an answer; any other value is a query that failed.
             return Failure(answer != ArMgrClientAPI::c_nothingMatched, __LINE__, c_queryFailed);
         }
 
-        Ev().Debug(c_tag, "return list size = [%ld]", static_cast<long>(files.size()));
+        ORA_DEBUG(Ev(), c_tag, "return list size = [%ld]", static_cast<long>(files.size()));
         long long previousJobId = m_snapJobIds.empty() ? 0 : m_snapJobIds.front();
         bool namedSnapLog = false;
         const bool keepCloneList = run.clone && !run.chosenSelectionOne;
@@ -565,33 +565,33 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         std::unordered_set<long long> knownFendralIds(m_snapFendralIds.begin(), m_snapFendralIds.end());
         std::unordered_set<long long> knownJobIds(m_snapJobIds.begin(), m_snapJobIds.end());
         for (const ArchFileListByTimeElement_t& entry : files) {
-            Ev().Debug(c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
-                       entry.m_archFileId, entry.m_createTime);
+            ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
+                      entry.m_archFileId, entry.m_createTime);
             if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime ||
                   (run.clone && run.chosenSelectionOne))) {
-                ctxlog::Writer(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
+                ORA_LOG(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
                 continue;
             }
             if (keepCloneList)
                 cloneList.push_back(entry);
             if (!HasSnapMarker(entry)) {
                 m_traditionalLogInSnapCycle = true;
-                Ev().Debug(c_tag,
-                           "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
-                           "jobid = %d",
-                           entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId);
+                ORA_DEBUG(Ev(), c_tag,
+                          "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
+                          "jobid = %d",
+                          entry.m_archFileId, entry.m_name, entry.m_jobId);
                 continue;
             }
-            Ev().Debug(c_tag,
-                       "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
-                       "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
-                       entry.m_archFileId, ShownText::Of(entry.m_name).c_str(), entry.m_jobId, previousJobId,
-                       entry.m_snapData, entry.m_snapCopy, entry.m_sourceSnapJob);
+            ORA_DEBUG(Ev(), c_tag,
+                      "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
+                      "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
+                      entry.m_archFileId, entry.m_name, entry.m_jobId, previousJobId, entry.m_snapData,
+                      entry.m_snapCopy, entry.m_sourceSnapJob);
             if (m_snapshotKind == 0) {
                 if (entry.m_snapData != 0) {
                     m_snapshotKind = 1;
                 } else {
-                    Ev().Debug(c_tag, " This is snap-to-tape copy");
+                    ORA_DEBUG(Ev(), c_tag, " This is snap-to-tape copy");
                     m_snapshotKind = 2;
                 }
             }
@@ -603,7 +603,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
                 continue;
             }
             if (!knownFendralIds.count(entry.m_fendralId) || !knownJobIds.count(entry.m_jobId)) {
-                ctxlog::Writer(3, c_sig, __LINE__, "adding jobId %d", entry.m_jobId);
+                ORA_LOG(3, c_sig, __LINE__, "adding jobId %d", entry.m_jobId);
                 m_snapFendralIds.push_back(entry.m_fendralId);
                 m_snapJobIds.push_back(entry.m_jobId);
                 knownFendralIds.insert(entry.m_fendralId);
@@ -629,7 +629,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
 
     if (m_snapRestoreFound) {
         if (((run.clone || m_revert || IsBLBVolumeLevelRestore()) && m_copyPrec <= 0) || IsObjStoreSnapBackup()) {
-            Ev().Debug(c_tag, "converting copyId [%d] to copyPrec ", run.chosenCopyId);
+            ORA_DEBUG(Ev(), c_tag, "converting copyId [%d] to copyPrec ", run.chosenCopyId);
             ConvertCopyIdToCopyPrecedenceArgsFD_t args;
             args.m_storagePolicyId = files.empty() ? run.chosenStoragePolicyId : files[0].m_storagePolicyId;
             args.m_copyId = run.chosenCopyId;
@@ -637,12 +637,12 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             converted.m_copyPrecedence = 0;
             const int answer = archiveManager.convertCopyIdToCopyPrecedence(&args, &converted);
             if (answer == 0) {
-                Ev().Debug(c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
+                ORA_DEBUG(Ev(), c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
                 SetSnapshotCopyPrecToUse(static_cast<int32_t>(static_cast<uint32_t>(converted.m_copyPrecedence)));
             } else {
-                Ev().Debug(c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
-                           static_cast<unsigned long>(args.m_storagePolicyId),
-                           static_cast<unsigned long>(args.m_copyId));
+                ORA_DEBUG(Ev(), c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
+                          static_cast<unsigned long>(args.m_storagePolicyId),
+                          static_cast<unsigned long>(args.m_copyId));
                 // A copy the server does not know is only logged; a query that
                 // failed would have the restore read the default copy, not the
                 // snapshot's.
@@ -652,8 +652,8 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         }
         AddJobMode(eJmSnapshot);
         for (long long jobId : m_snapJobIds)
-            Ev().Debug(c_tag, "snap jobId :%lld", jobId);
-        Ev().Debug(c_tag, "This is snap restore");
+            ORA_DEBUG(Ev(), c_tag, "snap jobId :%lld", jobId);
+        ORA_DEBUG(Ev(), c_tag, "This is snap restore");
     }
     return TAVError::Success();
 }
@@ -665,17 +665,17 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
         "Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data = %d, snap copy = %d, "
         "Org SnapJob = %d CopyId = %d";
     std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
-    ctxlog::Writer(3, sig, __LINE__, "Before reversing");
+    ORA_LOG(3, sig, __LINE__, "Before reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 7)
         for (const ArchFileListByTimeElement_t& e : files)
-            ctxlog::Writer(7, sig, __LINE__, format, e.m_archFileId, ShownText::Of(e.m_name).c_str(), e.m_jobId,
-                           e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
+            ORA_LOG(7, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
+                    e.m_sourceSnapJob, e.m_copyId);
     archorder::NewestJobFirst(files);
-    ctxlog::Writer(3, sig, __LINE__, "After reversing");
+    ORA_LOG(3, sig, __LINE__, "After reversing");
     if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
         for (const ArchFileListByTimeElement_t& e : files)
-            ctxlog::Writer(3, sig, __LINE__, format, e.m_archFileId, ShownText::Of(e.m_name).c_str(), e.m_jobId,
-                           e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob, e.m_copyId);
+            ORA_LOG(3, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
+                    e.m_sourceSnapJob, e.m_copyId);
     return 0;
 }
 
@@ -693,9 +693,10 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
         return TAVError::Success();
     if (m_snapshotKind == 0) {
         if (clone)
-            return ctxfail::Text(true, op, sig, __LINE__,
-                                 MakeString("Failed to find snap backup job for the time specified. Please select a "
-                                            "different time or browse from a snap job."));
+            return ctxfail::Text(
+                true, op, sig, __LINE__,
+                ORA_MAKE_STRING("Failed to find snap backup job for the time specified. Please select a "
+                                "different time or browse from a snap job."));
         EvMessageContainer message;
         message.SetMessageID(c_evSnapJobNotFound, true);
         return ctxfail::Message(true, op, sig, __LINE__, message,
@@ -704,9 +705,10 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
     if (m_snapshotKind == 1)
         return TAVError::Success();
     if (clone)
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             MakeString("Failed to find snap backup job for the time specified to do clone. Please "
-                                        "select appropriate time & copy for clone."));
+        return ctxfail::Text(
+            true, op, sig, __LINE__,
+            ORA_MAKE_STRING("Failed to find snap backup job for the time specified to do clone. Please "
+                            "select appropriate time & copy for clone."));
     Ev() << c_restoreFromSnapCopy;
     Ev().InfoEvent(c_evRestoreFromSnapCopy, 0, 0);
     return TAVError::Success();

@@ -12,6 +12,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
@@ -62,7 +63,7 @@ void AddPath(CNMessageList& list, const std::string& path)
     list.back().setstring(P::c_pathField, P::c_pathTag, path, P::c_classCheck, P::c_pathCheck);
 }
 
-TAVError Failure(int line, const std::string& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+TAVError Failure(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
 
 // A value the task or record does not hold keeps its preset; one whose query
 // failed would browse another backup set, copy or time range, or leave the
@@ -101,7 +102,7 @@ TAVError OraBaseContext::GetBrowsePath()
     IdxMetadata::RegisterSubsystem();
     Common::RegisterSubsystem();
     if (!m_rstTask || !m_tableRestoreOptions)
-        return Failure(__LINE__, MakeString("No table restore options to fill from the index"));
+        return Failure(__LINE__, ORA_MAKE_STRING("No table restore options to fill from the index"));
 
     // Four paths to a selected table: once the client holds its copy, ours
     // goes, so that a long selection is not held twice while the answer comes.
@@ -129,18 +130,18 @@ TAVError OraBaseContext::GetBrowsePath()
     if (taskSubclientId == 0) {
         entity->setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
         m_rstTask->setSubclientId(c_noSubclient);
-        Ev().DebugLvl(c_tag, 3, "Set AppID -1 to RstTask and BrowseRequest");
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "Set AppID -1 to RstTask and BrowseRequest");
     } else {
         const int64_t subclientId = Low32(GetSubclientId());
         entity->setint64(E::c_subclientField, E::c_subclientTag, subclientId, E::c_classCheck, E::c_subclientCheck);
-        Ev().Debug(c_tag, "set SubclientId %d in BrowseRequest", static_cast<int>(subclientId));
+        ORA_DEBUG(Ev(), c_tag, "set SubclientId %d in BrowseRequest", static_cast<int>(subclientId));
     }
 
     backupSetId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
         return Unread(__LINE__, c_restoreTaskValue, "backup set id");
     if (backupSetId == 0) {
-        Ev().DebugLvl(c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
                       GetClientId(), static_cast<long>(appType), static_cast<unsigned long>(GetInstanceId()));
         CommandLineSubclient commandLine;
         ApplicationId* appId = commandLine.getCommandLineAppId(
@@ -149,8 +150,9 @@ TAVError OraBaseContext::GetBrowsePath()
         if (backupSet && backupSet->getBackupSetId(backupSetId) != 0)
             return Unread(__LINE__, "backup set", "backup set id");
         if (!backupSet)
-            Ev().DebugLvl(c_tag, 3, "Check: AppIdPtr [%s]; getBackupSet [%s]", appId ? "NotNULL" : "NULL", "NULL");
-        Ev().DebugLvl(c_tag, 3, "SetBackupSetId [%ld]", static_cast<long>(backupSetId));
+            ORA_DEBUG_LVL(Ev(), c_tag, 3, "Check: AppIdPtr [%s]; getBackupSet [%s]", appId ? "NotNULL" : "NULL",
+                          "NULL");
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "SetBackupSetId [%ld]", static_cast<long>(backupSetId));
         m_rstTask->setBackupSetId(backupSetId, nullptr);
         entity->setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck,
                          E::c_backupSetCheck);
@@ -161,7 +163,7 @@ TAVError OraBaseContext::GetBrowsePath()
     CNMessageList* paths =
         request.getlistobject(Req::c_pathsField, Req::c_pathsTag, Req::c_classCheck, Req::c_pathsCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
-        Ev().DebugLvl(c_tag, 3, "RP_SOURCE:[%s]", ShownText::Of(path).c_str());
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "RP_SOURCE:[%s]", path);
         const std::string forward = std::string(idxpath::c_tableView) + path;
         const std::string backward = idxpath::Backslashed(forward);
         const std::string parent = backward.substr(0, backward.rfind('\\'));
@@ -188,13 +190,13 @@ TAVError OraBaseContext::GetBrowsePath()
         AddPath(*paths, everything);
         AddPath(*paths, idxpath::Slashed(everything));
     } else {
-        ctxlog::Writer(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]", ShownText::Of(version).c_str());
+        ORA_LOG(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]", version);
     }
 
     CNMessageList* filters =
         request.getlistobject(Req::c_filtersField, Req::c_filtersTag, Req::c_classCheck, Req::c_filtersCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
-        Ev().DebugLvl(c_tag, 3, "RP_FILTER:[%s]", ShownText::Of(path).c_str());
+        ORA_DEBUG_LVL(Ev(), c_tag, 3, "RP_FILTER:[%s]", path);
         AddPath(*filters, path);
         AddPath(*filters, idxpath::Backslashed(path));
     }
@@ -249,42 +251,43 @@ TAVError OraBaseContext::GetBrowsePath()
                    Req::Mover::c_number)
         ->setint64(Req::Mover::c_clientField, Req::Mover::c_clientTag, moverClientId, Req::Mover::c_classCheck,
                    Req::Mover::c_clientCheck);
-    Ev().DebugLvl(c_tag, 3, " set QH ClientId in BrowseRequest to %d", static_cast<int>(moverClientId));
+    ORA_DEBUG_LVL(Ev(), c_tag, 3, " set QH ClientId in BrowseRequest to %d", static_cast<int>(moverClientId));
 
     IdxBrowseClient client;
     const bool initialised =
         client.Initialize(request, nullptr, c_clientBrowseValue, nullptr, nullptr) == 0 && !client.isInitFailed();
     ownRequest.reset();
     if (!initialised)
-        return Failure(__LINE__, MakeString("Browse request initialize with Varnhub failed"));
+        return Failure(__LINE__, ORA_MAKE_STRING("Browse request initialize with Varnhub failed"));
 
     if (client.isIndexingV2BrowseRequest()) {
         client.serializeRequest();
         databrowse::BrowseResponseList responses;
         if (client.Browse(nullptr, responses) != 0) {
-            Ev().Debug(c_tag, "Error doing browse operation: check Browse.log on Quayhost");
-            return Failure(__LINE__, MakeString("Error doing browse operation: check Browse.log on Quayhost"));
+            ORA_DEBUG(Ev(), c_tag, "Error doing browse operation: check Browse.log on Quayhost");
+            return Failure(__LINE__, ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
         }
         // The answer as text is large; it is made only for a line that is
         // written or for the failure that quotes it.
         std::string xml;
         if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
             responses.serialize(xml);
-            ctxlog::Writer(9, c_sig, __LINE__, "response brXml %s", ShownText::Of(xml).c_str());
+            ORA_LOG(9, c_sig, __LINE__, "response brXml %s", xml);
         }
         if (ReadTblBrowseResult(&responses) != 0) {
             if (xml.empty())
                 responses.serialize(xml);
             return Failure(__LINE__,
-                           MakeString("Browsing Index data for list of tables selected resulted in incomplete "
-                                      "response:[%s]",
-                                      ShownText::Of(xml).c_str()));
+                           ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
+                                           "response:[%s]",
+                                           xml));
         }
     } else {
         typedef Indexing::BrowseRequestV1 V1;
         CNMessageBase* v1 = client.getV1BrowseReq();
         if (!v1)
-            return Failure(__LINE__, MakeString("Browse request initialize with Varnhub failed:Received empty handle"));
+            return Failure(__LINE__,
+                           ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
         std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
         const std::string subclient =
             v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
@@ -297,14 +300,14 @@ TAVError OraBaseContext::GetBrowsePath()
             KYClient dataMover(clientName, false, 0);
             int64_t releaseId = 0;
             if (dataMover.getReleaseId(releaseId) != 0)
-                return Failure(__LINE__, MakeString("Error identifying release version of Quayhost [%s]",
-                                                    ShownText::Of(clientName).c_str()));
+                return Failure(__LINE__,
+                               ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
         }
         const CNMessageList* cycles =
             v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
-        Ev().Debug(c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", ShownText::Of(host).c_str(),
-                   ShownText::Of(subclient).c_str(), static_cast<int>(lastSubclientId));
-        Ev().Debug(c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
+        ORA_DEBUG(Ev(), c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", host, subclient,
+                  static_cast<int>(lastSubclientId));
+        ORA_DEBUG(Ev(), c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
         TAVError err = FetchInfoFromIndexQuery(host, lastSubclientId);
         if (err.IsError())
             return TAVError(err, false);
@@ -319,17 +322,16 @@ void OraBaseContext::UnescapeTableNames()
     int position = 0;
     for (TableInfo& info : m_tableRestoreOptions->m_tables) {
         info.m_tableNames = Unescaped(info.m_tableNames);
-        Ev().Debug(c_tag, "ind=%d User=%s TblList=%s", position++, ShownText::Of(info.m_userName).c_str(),
-                   ShownText::Of(info.m_tableNames).c_str());
+        ORA_DEBUG(Ev(), c_tag, "ind=%d User=%s TblList=%s", position++, info.m_userName, info.m_tableNames);
     }
     for (const std::string& tablespace : m_tableRestoreOptions->m_tablespaces)
-        Ev().Debug(c_tag, " TblSpaceName %s", ShownText::Of(tablespace).c_str());
+        ORA_DEBUG(Ev(), c_tag, " TblSpaceName %s", tablespace);
 }
 
 int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* responses)
 {
     IdxMetadata::RegisterSubsystem();
-    Ev().Debug(c_readTag, "reading index v2 response");
+    ORA_DEBUG(Ev(), c_readTag, "reading index v2 response");
     if (!m_tableRestoreOptions)
         return -1;
 
@@ -337,7 +339,7 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
     if (m_rstTask) {
         for (const char* path = m_rstTask->getFirstPath(RP_FILTER); path; path = m_rstTask->getNextPath()) {
             const std::string filter = std::string(idxpath::c_tableView) + path;
-            Ev().DebugLvl(c_readTag, 3, "RP_FILTER: path = [%s]", ShownText::Of(filter).c_str());
+            ORA_DEBUG_LVL(Ev(), c_readTag, 3, "RP_FILTER: path = [%s]", filter);
             m_tableFilterPaths.push_back(filter);
             m_tableFilterPaths.push_back(idxpath::Backslashed(filter));
         }
@@ -355,9 +357,9 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
         for (size_t r = 0; list && r < list->size(); ++r) {
             const CNMessageBase& response = (*list)[r];
             const int64_t type = response.getint64(R::c_typeTag, R::c_classCheck, R::c_typeCheck);
-            Ev().DebugLvl(c_readTag, 6, "respType:[%d]", static_cast<int>(type));
+            ORA_DEBUG_LVL(Ev(), c_readTag, 6, "respType:[%d]", static_cast<int>(type));
             if (type != 0) {
-                Ev().Debug(c_readTag, "Invalid response.");
+                ORA_DEBUG(Ev(), c_readTag, "Invalid response.");
                 continue;
             }
             const CNMessageBase* result =
@@ -372,14 +374,14 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
                 if (path.empty())
                     continue;
                 if (IsTablePathFiltered(path)) {
-                    Ev().DebugLvl(c_readTag, 3, "Path %s is filtered from Browse", ShownText::Of(path).c_str());
+                    ORA_DEBUG_LVL(Ev(), c_readTag, 3, "Path %s is filtered from Browse", path);
                     continue;
                 }
-                Ev().DebugLvl(c_readTag, 2, "BrowsePath pSrc [%s]", ShownText::Of(path).c_str());
+                ORA_DEBUG_LVL(Ev(), c_readTag, 2, "BrowsePath pSrc [%s]", path);
                 if (!idxpath::IsDependencyPath(path)) {
                     browseablePath_t browsable;
                     IdxUtil::populateBrowsablePath(browsable, item);
-                    Ev().DebugLvl(c_readTag, 3, "Tbl Dep List:[%s]", ShownText::Of(browsable.dependencyList).c_str());
+                    ORA_DEBUG_LVL(Ev(), c_readTag, 3, "Tbl Dep List:[%s]", browsable.dependencyList);
                 }
                 ApplyIndexItem(path, c_readTag);
             }
@@ -387,7 +389,7 @@ int OraBaseContext::ReadTblBrowseResult(databrowse::BrowseResponseList* response
     }
 
     if (m_tableRestoreOptions->m_tablespaces.empty() || m_tableRestoreOptions->m_tables.empty()) {
-        Ev().Debug(c_readTag, "Rerun this restore with current log file debug level 10 to get more details");
+        ORA_DEBUG(Ev(), c_readTag, "Rerun this restore with current log file debug level 10 to get more details");
         idxpath::LookupFailure("ReadTblBrowseResult", c_readSig, __LINE__,
                                "FetchIndexInfo::lookup return TsList/TblInfo empty");
         return -1;

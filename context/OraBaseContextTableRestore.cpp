@@ -15,6 +15,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
@@ -111,7 +112,6 @@ TAVError AuxUnread(int line, const char* record, const char* what)
 }
 
 // A name or path of the server or the restore task for a log line or a failure text.
-std::string Shown(const std::string& name) { return ShownText::Of(name); }
 
 // Copies a text into a fixed buffer of the record; false when it does not fit.
 template <size_t N>
@@ -151,7 +151,7 @@ bool CopyingUser(const OracleProp_t& record, OracleInstance& instance, EvEvent* 
     }
     const CXqError error = OracleHomeOwner::Find(event, home + c_serverExecutableLeaf, user);
     if (error.IsError()) {
-        refusal = std::string(c_noOracleUser) + ": " + ShownText::Of(error.AsString());
+        refusal = std::string(c_noOracleUser) + ": " + error.AsString();
         return false;
     }
     return true;
@@ -185,7 +185,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
 {
     TAVError err = LoadAuxiliaryInstance();
     if (err.IsError()) {
-        Ev().Debug(c_tagTable, "Failed to load auxiliary instance details");
+        ORA_DEBUG(Ev(), c_tagTable, "Failed to load auxiliary instance details");
         return TAVError(err, false);
     }
     TableRestoreOptions& options = *m_tableRestoreOptions;
@@ -202,24 +202,24 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr)))
             return TableUnread(__LINE__, c_restoreOption, "import SID");
-        Ev().Debug(c_tagTable, "Import DB SID = %s Client %ld", Shown(options.m_impSid).c_str(),
-                   static_cast<long>(options.m_importClientId));
+        ORA_DEBUG(Ev(), c_tagTable, "Import DB SID = %s Client %ld", std::string(options.m_impSid).c_str(),
+                  static_cast<long>(options.m_importClientId));
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
             lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr);
         if (answer < 0)
-            return TableUnread(__LINE__, "instance", Shown(options.m_impSid).c_str());
+            return TableUnread(__LINE__, "instance", std::string(options.m_impSid).c_str());
         if (answer == 1) {
-            Ev().Debug(c_tagTable, "Import instance found %ld", static_cast<long>(found));
+            ORA_DEBUG(Ev(), c_tagTable, "Import instance found %ld", static_cast<long>(found));
             if (const char* unread =
                     Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
                                options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
                         .ReadFrom(OracleInstance(found)))
                 return TableUnread(__LINE__, c_instanceProperty, unread);
-            Ev().Debug(c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
-                       Shown(options.m_impConnectUser).c_str(), Shown(options.m_impConnectService).c_str(),
-                       Shown(options.m_impOracleHome).c_str(), Shown(options.m_impOsUser).c_str());
+            ORA_DEBUG(Ev(), c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
+                      std::string(options.m_impConnectUser).c_str(), std::string(options.m_impConnectService).c_str(),
+                      std::string(options.m_impOracleHome).c_str(), std::string(options.m_impOsUser).c_str());
         } else {
             options.m_impConnectUser = OracleProp_t::c_osAuthUser;
             options.m_impConnectPassword.clear();
@@ -239,7 +239,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             return TableUnread(__LINE__, c_instanceProperty, "getConnectService");
         options.m_impDbName.clear();
         options.m_importClientId = GetClientId();
-        Ev().Debug(c_tagTable, "Import to source chosen");
+        ORA_DEBUG(Ev(), c_tagTable, "Import to source chosen");
     } else {
         options.m_impConnectUser.clear();
         options.m_impConnectPassword.clear();
@@ -249,11 +249,11 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         options.m_impOracleHome.clear();
         options.m_impOsUser.clear();
         options.m_importClientId = GetClientId();
-        Ev().Debug(c_tagTable, "Do not import set");
+        ORA_DEBUG(Ev(), c_tagTable, "Do not import set");
     }
     if (options.m_auxClientId != options.m_importClientId) {
         options.m_impOracleHome = options.m_auxOracleHome;
-        Ev().Debug(c_tagTable, "import will Oracle Home %s", Shown(options.m_impOracleHome).c_str());
+        ORA_DEBUG(Ev(), c_tagTable, "import will Oracle Home %s", std::string(options.m_impOracleHome).c_str());
     }
 
     bool flag = false;
@@ -261,7 +261,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         return TableUnread(__LINE__, c_restoreOption, "use Data Pump");
     if (flag) {
         options.m_AdvImportOptions |= TableRestoreOptions::eUseDataPump;
-        Ev().DebugLvl(c_tagTable, 3, "Use DATA PUMP");
+        ORA_DEBUG_LVL(Ev(), c_tagTable, 3, "Use DATA PUMP");
     }
     const struct {
         uint32_t option;
@@ -287,7 +287,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             return TableUnread(__LINE__, c_restoreOption, exclusion.name);
         if (!include) {
             options.m_AdvImportOptions |= exclusion.bit;
-            Ev().DebugLvl(c_tagTable, 3, "%s", exclusion.line);
+            ORA_DEBUG_LVL(Ev(), c_tagTable, 3, "%s", exclusion.line);
         }
     }
     flag = false;
@@ -300,12 +300,13 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         // A cut parameter list would export something else than asked.
         if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
-                                 MakeString("Additional export parameters of %zu characters are longer than %zu",
-                                            parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
-        Ev().Debug(c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", Shown(options.m_AdvImportOptionsString).c_str());
+                                 ORA_MAKE_STRING("Additional export parameters of %zu characters are longer than %zu",
+                                                 parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
+        ORA_DEBUG(Ev(), c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s",
+                  std::string(options.m_AdvImportOptionsString).c_str());
     }
-    Ev().Debug(c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
-    Ev().Debug(c_tagTable, "AdvImportOptionsString = %s", Shown(options.m_AdvImportOptionsString).c_str());
+    ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
+    ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptionsString = %s", std::string(options.m_AdvImportOptionsString).c_str());
 
     err = GetBrowsePath();
     return err.IsError() ? TAVError(err, false) : TAVError::Success();
@@ -318,7 +319,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     OracleInstance* source = GetOracleInstance();
     if (!source || !m_rstTask)
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             MakeString("No Oracle instance or restore task to perform %s with", kind));
+                             ORA_MAKE_STRING("No Oracle instance or restore task to perform %s with", kind));
     AllocateOracleProp();
 
     bool wallet = GetWalletAuthentication();
@@ -326,13 +327,13 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return AuxUnread(__LINE__, c_instanceProperty, "getWalletAuthentication");
     SetWalletAuthentication(wallet);
     if (wallet)
-        Ev().Debug(c_tagAux, "Wallet authentication enabled on the target");
+        ORA_DEBUG(Ev(), c_tagAux, "Wallet authentication enabled on the target");
     uint64_t flags = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr)))
         return AuxUnread(__LINE__, c_restoreOption, "table restore flags");
     if (PropertyQueryFailed(source->getRollbackSegments(m_rollbackSegments, nullptr)))
         return AuxUnread(__LINE__, c_instanceProperty, "getRollbackSegments");
-    Ev().Debug(c_tagAux, " Rollback segments to include %s", Shown(m_rollbackSegments).c_str());
+    ORA_DEBUG(Ev(), c_tagAux, " Rollback segments to include %s", std::string(m_rollbackSegments).c_str());
 
     m_tableRestoreOptions.reset(new TableRestoreOptions());
     TableRestoreOptions& options = *m_tableRestoreOptions;
@@ -355,12 +356,14 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         if (!wallet && user.empty())
             return ctxfail::Text(
                 true, c_opAux, c_sigAux, __LINE__,
-                MakeString("Oracle Instance target connect string cannot be empty while performing table restore"));
+                ORA_MAKE_STRING(
+                    "Oracle Instance target connect string cannot be empty while performing table restore"));
         if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 MakeString("Oracle Instance target connect string cannot be / while performing %s, "
-                                            "when there is no RMAN catalog configured on target. ",
-                                            kind));
+            return ctxfail::Text(
+                true, c_opAux, c_sigAux, __LINE__,
+                ORA_MAKE_STRING("Oracle Instance target connect string cannot be / while performing %s, "
+                                "when there is no RMAN catalog configured on target. ",
+                                kind));
     }
 
     std::string stagingPath;
@@ -368,21 +371,21 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return AuxUnread(__LINE__, c_restoreOption, "staging path");
     if (stagingPath.empty())
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             MakeString("Staging path received for %s is empty", kind));
+                             ORA_MAKE_STRING("Staging path received for %s is empty", kind));
     if (stagingPath.size() >= sizeof(options.m_stagingPath))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             MakeString("Staging path received for %s is longer than %zu characters", kind,
-                                        sizeof(options.m_stagingPath) - 1));
+                             ORA_MAKE_STRING("Staging path received for %s is longer than %zu characters", kind,
+                                             sizeof(options.m_stagingPath) - 1));
     // The executables are handed the staging path in the auxiliary parameter
     // file's path, whether or not a file is copied there; the record holds it
     // only once it is found plain.
     std::string refusal;
     if (!NamedPath::IsConfined(stagingPath, refusal))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             MakeString(c_notPlainPath, "Staging path", kind, refusal.c_str()));
+                             ORA_MAKE_STRING(c_notPlainPath, "Staging path", kind, refusal.c_str()));
     CopyBounded(options.m_stagingPath, stagingPath);
     if (flags & c_flagDropTable) {
-        Ev().Debug(c_tagAux, "Drop Table selected");
+        ORA_DEBUG(Ev(), c_tagAux, "Drop Table selected");
         options.m_dropTable = true;
     }
     std::string version;
@@ -396,13 +399,13 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return AuxUnread(__LINE__, c_restoreOption, "auxiliary parameter file");
 
     if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
-        ctxlog::Writer(0, c_sigAux, __LINE__,
-                       "Ignoring user specified auxiliary instance for table restores from Block level backups");
+        ORA_LOG(0, c_sigAux, __LINE__,
+                "Ignoring user specified auxiliary instance for table restores from Block level backups");
         flags &= ~c_flagAuxiliaryNamed;
     }
 
     if ((flags & c_flagAuxiliaryNamed) && !IsPDBClone()) {
-        Ev().Debug(c_tagAux, "Auxiliary instance specified");
+        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance specified");
         options.m_auxSpecified = 1;
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr)))
             return AuxUnread(__LINE__, c_restoreOption, "auxiliary SID");
@@ -411,22 +414,22 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
         options.m_auxClientId =
             auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
-        Ev().Debug(c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", Shown(options.m_auxSid).c_str(),
-                   Shown(auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
+        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", std::string(options.m_auxSid).c_str(),
+                  std::string(auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
         // The executables are handed the named instance's parameter file as it is.
         if (!auxPfile.empty() && !NamedPath::IsConfined(auxPfile, refusal))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 MakeString(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
+                                 ORA_MAKE_STRING(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
         options.m_auxPfile = auxPfile;
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
             lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
         if (answer < 0)
-            return AuxUnread(__LINE__, "instance", Shown(options.m_auxSid).c_str());
+            return AuxUnread(__LINE__, "instance", std::string(options.m_auxSid).c_str());
         if (answer == 1) {
             if (found != 0) {
-                Ev().Debug(c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
+                ORA_DEBUG(Ev(), c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
                 if (const char* unread =
                         Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
                                    options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
@@ -436,7 +439,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             m_dstClientId = static_cast<long>(options.m_auxClientId);
             if (options.m_auxClientId != GetClientId()) {
                 // The restore runs on the auxiliary's client: it becomes the destination.
-                Ev().Debug(c_tagAux, "Different auxiliary client");
+                ORA_DEBUG(Ev(), c_tagAux, "Different auxiliary client");
                 m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
                 if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
                     return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getClientName");
@@ -446,7 +449,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                 options.m_srcClientId = GetClientId();
             }
         } else {
-            Ev().Debug(c_tagAux, "Auxiliary on source");
+            ORA_DEBUG(Ev(), c_tagAux, "Auxiliary on source");
             options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
             options.m_auxConnectPassword.clear();
             options.m_auxConnectMachine.clear();
@@ -464,8 +467,8 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
         if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 MakeString("Auxiliary parameter file path in [%s] is longer than %zu characters",
-                                            Shown(options.m_stagingPath).c_str(), sizeof(pfile) - 1));
+                                 ORA_MAKE_STRING("Auxiliary parameter file path in [%s] is longer than %zu characters",
+                                                 std::string(options.m_stagingPath).c_str(), sizeof(pfile) - 1));
         // Both paths come from the restore task: the copy reads only a regular
         // file the path plainly names and writes only into the staging folder
         // it plainly names, never through a link, and both with the Oracle
@@ -477,25 +480,25 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         const bool named = !auxPfile.empty();
         if (named && CopyingUser(*m_oraProp, *source, &Ev(), user, refusal) &&
             ReadAs(user, auxPfile, content, missing, refusal)) {
-            Ev().Error(c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]", Shown(auxPfile).c_str(),
-                       Shown(pfile).c_str());
+            ORA_ERROR(Ev(), c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
+                      std::string(auxPfile).c_str(), std::string(pfile).c_str());
             // Without the user's parameters the auxiliary instance would start
             // with generated ones the user did not choose.
             if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
-                return ctxfail::Text(
-                    true, c_opAux, c_sigAux, __LINE__,
-                    MakeString(c_pfileCopyFailed, Shown(auxPfile).c_str(), Shown(pfile).c_str(), refusal.c_str()));
+                return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                     ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
+                                                     std::string(pfile).c_str(), refusal.c_str()));
         } else if (named && !missing) {
-            return ctxfail::Text(
-                true, c_opAux, c_sigAux, __LINE__,
-                MakeString(c_pfileCopyFailed, Shown(auxPfile).c_str(), Shown(pfile).c_str(), refusal.c_str()));
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
+                                                 std::string(pfile).c_str(), refusal.c_str()));
         } else {
-            Ev().Debug(c_tagAux, "Auxiliary instance not selected.");
+            ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance not selected.");
         }
         options.m_auxPfile = pfile;
         options.m_auxClientId = GetClientId();
-        Ev().Debug(c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s",
-                   ShownText::Of(sid).c_str(), Shown(pfile).c_str(), Shown(m_oraProp->m_oracleHome).c_str());
+        ORA_DEBUG(Ev(), c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid,
+                  std::string(pfile).c_str(), std::string(m_oraProp->m_oracleHome).c_str());
         options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
         options.m_auxConnectPassword.clear();
         options.m_auxConnectMachine.clear();
@@ -528,9 +531,9 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
             return AuxUnread(__LINE__, c_restoreOption, "clean up the auxiliary instance");
         if (cleanup) {
             options.m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
-            Ev().Debug(c_tagAux, "CLEANUP AUXILIARY");
+            ORA_DEBUG(Ev(), c_tagAux, "CLEANUP AUXILIARY");
         } else {
-            Ev().Debug(c_tagAux, "NO CLEANUP AUXILIARY");
+            ORA_DEBUG(Ev(), c_tagAux, "NO CLEANUP AUXILIARY");
         }
     }
     return TAVError::Success();
@@ -541,8 +544,9 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
     // The record (and with it the Oracle property record) comes with the
     // auxiliary instance; before that there is nothing to fill.
     if (!m_tableRestoreOptions)
-        return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                             MakeString("Table restore details are missing: the auxiliary instance is not loaded"));
+        return ctxfail::Text(
+            true, c_opTarget, c_sigTarget, __LINE__,
+            ORA_MAKE_STRING("Table restore details are missing: the auxiliary instance is not loaded"));
     TableRestoreOptions& options = *m_tableRestoreOptions;
     OracleInstance* source = GetOracleInstance();
     if (racClient) {
@@ -550,23 +554,24 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
         OracleRacInstance rac;
         if (rac.getRacInstanceList(GetInstanceId(), nodes, nullptr) != 0)
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 MakeString("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
+                                 ORA_MAKE_STRING("Unable to get RAC Instance list for instance %ld", GetInstanceId()));
         const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (!chosen)
-            return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 MakeString("Unable to determine the RAC instance to continue table restore.Please "
-                                            "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
-                                            "job"));
-        Ev().Debug("OraBaseContext::PopulateTargetDetailsForSrcRACClient",
-                   "Using RAC instance %s as target for table restore", Shown(chosen->m_instanceName).c_str());
+            return ctxfail::Text(
+                true, c_opTarget, c_sigTarget, __LINE__,
+                ORA_MAKE_STRING("Unable to determine the RAC instance to continue table restore.Please "
+                                "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
+                                "job"));
+        ORA_DEBUG(Ev(), "OraBaseContext::PopulateTargetDetailsForSrcRACClient",
+                  "Using RAC instance %s as target for table restore", std::string(chosen->m_instanceName).c_str());
         options.m_tgtSid = chosen->m_instanceName;
         if (options.m_tgtSid.empty())
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 MakeString("Table restore target SID is empty"));
+                                 ORA_MAKE_STRING("Table restore target SID is empty"));
         options.m_tgtConnectUser = chosen->m_connectUser;
         if (!GetWalletAuthentication() && options.m_tgtConnectUser.empty())
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,
-                                 MakeString("Table restore target User is empty"));
+                                 ORA_MAKE_STRING("Table restore target User is empty"));
         options.m_tgtConnectPassword = chosen->m_connectPassword;
         options.m_tgtConnectService = chosen->m_connectService;
         if (source && PropertyQueryFailed(source->getDatabaseName(options.m_tgtDbName, nullptr)))

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "common/host/HostUsers.h"
@@ -18,7 +19,7 @@ const uint32_t c_rootUid = 0;
 
 CXqError Refused(int line, int error, const std::string& text)
 {
-    return FXErrorUtil::ErrorErrNo(FXCodeLocation(__FILE__, c_sig, line), error, "%s", text.c_str());
+    return ORA_ERRNO(FXCodeLocation(__FILE__, c_sig, line), error, "%s", text.c_str());
 }
 
 }  // namespace
@@ -26,7 +27,6 @@ CXqError Refused(int line, int error, const std::string& text)
 CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::string& owner)
 {
     owner.clear();
-    const std::string shown = ShownText::Of(path);
     std::string refusal;
     if (!NamedPath::IsConfined(path, refusal))
         return Refused(__LINE__, EINVAL, "No file of an Oracle home: " + refusal);
@@ -45,18 +45,18 @@ CXqError OracleHomeOwner::Find(EvEvent* event, const std::string& path, std::str
         const int failure = errno;
         if (failure == ELOOP)
             return Refused(__LINE__, ELOOP,
-                           shown + " is reached through a link, whose owner names no Oracle OS user (" + refusal + ")");
-        return Refused(__LINE__, failure, shown + " cannot be looked at: " + refusal);
+                           path + " is reached through a link, whose owner names no Oracle OS user (" + refusal + ")");
+        return Refused(__LINE__, failure, path + " cannot be looked at: " + refusal);
     }
     HostUser user;
     if (!HostUsers::ById(entry.st_uid, user))
-        return Refused(__LINE__, ENOENT, "The owner of " + shown + " is no user of this host");
+        return Refused(__LINE__, ENOENT, "The owner of " + path + " is no user of this host");
     // The platform read the path on its own: another answer means the path
     // led elsewhere then.
     if (named != user.name)
-        return Refused(__LINE__, EAGAIN, shown + " was replaced while its owner was read");
+        return Refused(__LINE__, EAGAIN, path + " was replaced while its owner was read");
     if (user.uid == c_rootUid)
-        return Refused(__LINE__, EPERM, shown + " belongs to root, which is no Oracle OS user");
+        return Refused(__LINE__, EPERM, path + " belongs to root, which is no Oracle OS user");
     owner = user.name;
     return CXqError::Success();
 }

@@ -11,6 +11,7 @@
 #include "appmgr/KYClient.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"
@@ -67,9 +68,9 @@ TAVError DctmContext::GetTotalDataStreams(int& streams)
         subclient->getDataBkpStream(streams);
     if (streams <= 0) {
         // A warning only: the backup goes on with one stream.
-        ctxfail::TextAt(c_unit, true, "GetTotalDataStreams", "virtual TAVError DctmContext::GetTotalDataStreams(int&)",
-                        __LINE__,
-                        MakeString("Number of DATA streams set at sub-client level are invalid or retrieval failed."));
+        ctxfail::TextAt(
+            c_unit, true, "GetTotalDataStreams", "virtual TAVError DctmContext::GetTotalDataStreams(int&)", __LINE__,
+            ORA_MAKE_STRING("Number of DATA streams set at sub-client level are invalid or retrieval failed."));
         streams = 1;
     }
     return TAVError::Success();
@@ -80,9 +81,9 @@ TAVError DctmContext::GetTotalLogStreams(int& streams)
     if (DocumentumSubclient* subclient = GetDctmSubclient())
         subclient->getLogBkpStream(streams);
     if (streams <= 0) {
-        ctxfail::TextAt(c_unit, true, "GetTotalLogStreams", "virtual TAVError DctmContext::GetTotalLogStreams(int&)",
-                        __LINE__,
-                        MakeString("Number of LOG streams set at sub-client level are invalid or retrieval failed."));
+        ctxfail::TextAt(
+            c_unit, true, "GetTotalLogStreams", "virtual TAVError DctmContext::GetTotalLogStreams(int&)", __LINE__,
+            ORA_MAKE_STRING("Number of LOG streams set at sub-client level are invalid or retrieval failed."));
         streams = 1;
     }
     return TAVError::Success();
@@ -131,13 +132,13 @@ TAVError DctmContext::CheckForOfflineByDefault()
     AddJobMode(eJmOffline);
     if (SwitchedOn(c_noLightOutMsgKey, GetRegSectionName())) {
         m_lightOutBackup = false;
-        Ev().Debug(tag, "Light out msg disable with key %s ", c_noLightOutMsgKey);
+        ORA_DEBUG(Ev(), tag, "Light out msg disable with key %s ", c_noLightOutMsgKey);
     }
     if (m_lightOutBackup) {
         AddJobMode(eJmLightOut);
         AllocateOracleProp();
         m_oraProp->m_lightOutParams = c_lightOutParams;
-        Ev().Debug(tag, "Offline DB Backup");
+        ORA_DEBUG(Ev(), tag, "Offline DB Backup");
     }
     return TAVError::Success();
 }
@@ -208,7 +209,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     }
     if (static_cast<long>(dbClientId) == m_dstClientId) {
         dstInstanceId = static_cast<unsigned long>(GetInstanceId());
-        Ev().Debug(tag, "Documentum DB (different client) Restore. Use source Instance = %lu", dstInstanceId);
+        ORA_DEBUG(Ev(), tag, "Documentum DB (different client) Restore. Use source Instance = %lu", dstInstanceId);
         return;
     }
 
@@ -227,14 +228,14 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     }
     if (dctmInstanceId != 0) {
         dstInstanceId = static_cast<unsigned long>(dctmInstanceId);
-        Ev().Debug(tag,
-                   "Cross Machine Restore,Documentum DB (different client) Restore.Documentum Client [%lu] DB Client "
-                   "[%lu] Documentum Instance [%lu] ",
-                   static_cast<unsigned long>(dctmClientId), static_cast<unsigned long>(dbClientId), dstInstanceId);
+        ORA_DEBUG(Ev(), tag,
+                  "Cross Machine Restore,Documentum DB (different client) Restore.Documentum Client [%lu] DB Client "
+                  "[%lu] Documentum Instance [%lu] ",
+                  static_cast<unsigned long>(dctmClientId), static_cast<unsigned long>(dbClientId), dstInstanceId);
         return;
     }
-    Ev().Debug(tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
-               ShownText::Of(dbName).c_str());
+    ORA_DEBUG(Ev(), tag, "failed to find Documentum Instance Id with DB Client id = %ld, DBName = %s", m_dstClientId,
+              dbName);
     InstanceByName byName;
     int64_t oracleInstanceId = 0;
     const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,

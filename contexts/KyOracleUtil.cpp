@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/ArgumentLine.h"
+#include "common/ShownFormat.h"
 #include "context/ContextLog.h"
 #include "contexts/RacOptionLine.h"
 #include "event/EvEvent.h"
@@ -36,10 +37,10 @@ bool VMNameFits(const std::string& vmName, EvEvent& ev, const char* tag)
 {
     if (ArgumentLine::IsPlainWord(vmName))
         return true;
-    ev.Error(tag,
-             "Virtual machine name [%s] is empty or holds a blank, a quote, a backslash or a control character; the "
-             "option line stays as it is",
-             ShownText::Of(vmName).c_str());
+    ORA_ERROR(ev, tag,
+              "Virtual machine name [%s] is empty or holds a blank, a quote, a backslash or a control character; the "
+              "option line stays as it is",
+              vmName);
     return false;
 }
 
@@ -99,24 +100,24 @@ int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& n
             // A larger count would wrap in the cast: to a negative count, to
             // none (and the node would be removed) or to a few.
             if (granted > c_maxNodeStreams) {
-                ev.Debug(tag, "Stream count: %lu for instance: %lu is more than %d", granted, instanceIds[i],
-                         INT32_MAX);
+                ORA_DEBUG(ev, tag, "Stream count: %lu for instance: %lu is more than %d", granted, instanceIds[i],
+                          INT32_MAX);
                 return -1;
             }
-            ev.Debug(tag, "Setting allocated stream: %lu for instance: %lu", granted, instanceIds[i]);
+            ORA_DEBUG(ev, tag, "Setting allocated stream: %lu for instance: %lu", granted, instanceIds[i]);
             node.SetAllocatedStream(static_cast<int32_t>(granted));
         }
         if (!ignoreMissing && !found) {
-            ev.Debug(tag, "Inst id=%lu is not found the list", instanceIds[i]);
+            ORA_DEBUG(ev, tag, "Inst id=%lu is not found the list", instanceIds[i]);
             return -1;
         }
     }
     if (!found) {
         if (nodes.empty()) {
-            ctxlog::Writer(0, sig, __LINE__, "Could not find any local instances, failing the job");
+            ORA_LOG(0, sig, __LINE__, "Could not find any local instances, failing the job");
             return -1;
         }
-        ev.Debug(tag, " Local Inst id not found the list defaulting to 2 streams");
+        ORA_DEBUG(ev, tag, " Local Inst id not found the list defaulting to 2 streams");
         nodes.front().SetAllocatedStream(c_defaultLocalStreams);
     }
     nodes.erase(std::remove_if(nodes.begin(), nodes.end(), IsAllocatedStreamZero), nodes.end());

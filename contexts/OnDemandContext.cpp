@@ -11,6 +11,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "scheduler/SchedularInterfaceNet.h"
@@ -65,7 +66,7 @@ TAVError OnDemandContext::GetODInstanceList()
     SchedularInterfaceNet scheduler;
     if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
         return ctxfail::TextAt(c_unit, true, "GetODInstanceList", "TAVError OnDemandContext::GetODInstanceList()",
-                               __LINE__, MakeString("Getting On-Demand instance list from Varnhub failed"));
+                               __LINE__, ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
     return TAVError::Success();
 }
 
@@ -74,10 +75,10 @@ TAVError OnDemandContext::GetScriptsForODInstances()
     for (const std::string& line : m_contentList) {
         const size_t separator = line.find(c_scriptSeparator);
         if (separator == std::string::npos) {
-            Ev().Debug("OnDemandContext::GetScriptsForODInstances",
-                       "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
-                       "for script",
-                       ShownText::Of(line).c_str());
+            ORA_DEBUG(Ev(), "OnDemandContext::GetScriptsForODInstances",
+                      "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
+                      "for script",
+                      line);
             continue;
         }
         m_instanceScripts.push_back(InstScript{line.substr(0, separator), line.substr(separator + 1)});
@@ -95,11 +96,12 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
     std::vector<std::string> names;
     ClientApplicationList applications;
     if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
-                                          "appType=%d",
-                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
-                                          static_cast<int>(GetAppType())));
+        return ctxfail::TextAt(
+            c_unit, true, op, sig, __LINE__,
+            ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
+                            "appType=%d",
+                            static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
+                            static_cast<int>(GetAppType())));
 
     AllocateOracleProp();
     // The properties the context keeps: those of the first entry that loaded
@@ -116,17 +118,16 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
                 return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "isOnDemand");
             if (onDemand) {
-                Ev().Debug(tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
+                ORA_DEBUG(Ev(), tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
                 continue;
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s", ShownText::Of(wanted.m_instanceName).c_str(),
-                       ShownText::Of(wanted.m_script).c_str());
+            ORA_DEBUG(Ev(), tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName, wanted.m_script);
             TAVError err = LoadInstanceProp(static_cast<unsigned long long>(id));
             if (err.IsError()) {
-                Ev().Debug(tag, "Loading properties for instance %s with id %ld failed",
-                           ShownText::Of(wanted.m_instanceName).c_str(), static_cast<long>(id));
+                ORA_DEBUG(Ev(), tag, "Loading properties for instance %s with id %ld failed", wanted.m_instanceName,
+                          static_cast<long>(id));
                 return TAVError(err, false);
             }
             m_instanceRecords.push_back(
@@ -140,7 +141,7 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
     }
     if (m_instanceRecords.empty())
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("No RMAN script specified for On-Demand sub-client"));
+                               ORA_MAKE_STRING("No RMAN script specified for On-Demand sub-client"));
     *m_oraProp = *kept;
     return TAVError::Success();
 }

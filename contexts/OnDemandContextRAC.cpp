@@ -9,6 +9,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -71,11 +72,11 @@ TAVError OnDemandContextRAC::PrepareContext()
             if (dataPhase) {
                 node.SetDataStreamNumber(streams);
                 node.SetDataPriority(c_discoveryPriority);
-                Ev().DebugLvl(tag, 4, "set data stream:%u priority:1 ", static_cast<unsigned>(streams));
+                ORA_DEBUG_LVL(Ev(), tag, 4, "set data stream:%u priority:1 ", static_cast<unsigned>(streams));
             } else {
                 node.SetLogStreamNumber(streams);
                 node.SetLogPriority(c_discoveryPriority);
-                Ev().DebugLvl(tag, 4, "set log stream:%u priority:1 ", static_cast<unsigned>(streams));
+                ORA_DEBUG_LVL(Ev(), tag, 4, "set log stream:%u priority:1 ", static_cast<unsigned>(streams));
             }
         }
         err = ReserveResources();
@@ -90,7 +91,7 @@ TAVError OnDemandContextRAC::GetODInstanceList()
     SchedularInterfaceNet scheduler;
     if (scheduler.getBackupFilesList(m_contentList, GetJobId()) != 0)
         return ctxfail::TextAt(c_unit, true, "GetODInstanceList", "TAVError OnDemandContextRAC::GetODInstanceList()",
-                               __LINE__, MakeString("Getting On-Demand instance list from Varnhub failed"));
+                               __LINE__, ORA_MAKE_STRING("Getting On-Demand instance list from Varnhub failed"));
     return TAVError::Success();
 }
 
@@ -99,10 +100,10 @@ TAVError OnDemandContextRAC::GetScriptsForODInstances()
     for (const std::string& line : m_contentList) {
         const size_t separator = line.find(c_scriptSeparator);
         if (separator == std::string::npos) {
-            Ev().Debug("OnDemandContextRAC::GetScriptsForODInstances",
-                       "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
-                       "for script",
-                       ShownText::Of(line).c_str());
+            ORA_DEBUG(Ev(), "OnDemandContextRAC::GetScriptsForODInstances",
+                      "Skipping the instance because there is no seperator '+' found in string = [%s] when parsing "
+                      "for script",
+                      line);
             continue;
         }
         std::string script = line.substr(separator + 1);
@@ -128,17 +129,18 @@ TAVError OnDemandContextRAC::LoadInstance()
         return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, ctxfail::c_backupOption,
                                      dataPhase ? "data streams" : "log streams");
     SetStreams(streams);
-    Ev().Debug(tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
+    ORA_DEBUG(Ev(), tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
 
     std::vector<int64_t> ids;
     std::vector<std::string> names;
     ClientApplicationList applications;
     if (applications.getInstanceList(ids, names, GetFendralId(), GetClientId(), GetAppType(), nullptr, 1) != 0)
-        return ctxfail::TextAt(c_unit, true, "LoadInstance", sig, __LINE__,
-                               MakeString("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
-                                          "appType=%d",
-                                          static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
-                                          static_cast<int>(GetAppType())));
+        return ctxfail::TextAt(
+            c_unit, true, "LoadInstance", sig, __LINE__,
+            ORA_MAKE_STRING("ClientApplicationList::getInstanceList failed for fdId=%ld, clientId=%ld, "
+                            "appType=%d",
+                            static_cast<long>(GetFendralId()), static_cast<long>(GetClientId()),
+                            static_cast<int>(GetAppType())));
 
     AllocateOracleProp();
     for (const InstScript& wanted : m_instanceScripts) {
@@ -151,13 +153,12 @@ TAVError OnDemandContextRAC::LoadInstance()
                 return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, ctxfail::c_instanceProperty,
                                              "isOnDemand");
             if (onDemand) {
-                Ev().Debug(tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
+                ORA_DEBUG(Ev(), tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
                 continue;
             }
             if (names[i] != wanted.m_instanceName)
                 continue;
-            Ev().Debug(tag, "Loading instance %s properties. Script=%s", ShownText::Of(wanted.m_instanceName).c_str(),
-                       ShownText::Of(wanted.m_script).c_str());
+            ORA_DEBUG(Ev(), tag, "Loading instance %s properties. Script=%s", wanted.m_instanceName, wanted.m_script);
             LoadLocalNodeOf(id);
             m_instanceRecords.push_back(
                 MakeOraQInstanceInfo(*m_oraProp, GetClientHostName(), id, wanted.m_script, IsRmanNoCatalog()));

@@ -2,6 +2,7 @@
 
 #include "appmgr/OracleBackpack.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
@@ -49,7 +50,7 @@ TAVError OracleContext::GetRestoreStreams()
     if (streams <= 0)
         streams = 1;
     SetStreams(streams);
-    Ev().Debug("OracleContext::GetRestoreStreams", "restore streams:%d", streams);
+    ORA_DEBUG(Ev(), "OracleContext::GetRestoreStreams", "restore streams:%d", streams);
     return TAVError::Success();
 }
 
@@ -62,7 +63,7 @@ TAVError OracleContext::GetTotalDataStreams(int& streams)
     if (streams <= 0)
         return ctxfail::TextAt(c_unit, true, "GetTotalDataStreams",
                                "virtual TAVError OracleContext::GetTotalDataStreams(int&)", __LINE__,
-                               MakeString("Failed to get backup streams from Sub-client properties"));
+                               ORA_MAKE_STRING("Failed to get backup streams from Sub-client properties"));
     return TAVError::Success();
 }
 
@@ -73,7 +74,7 @@ TAVError OracleContext::GetTotalLogStreams(int& streams)
     if (streams <= 0)
         return ctxfail::TextAt(c_unit, true, "GetTotalLogStreams",
                                "virtual TAVError OracleContext::GetTotalLogStreams(int&)", __LINE__,
-                               MakeString("Failed to get log backup streams from Sub-client properties"));
+                               ORA_MAKE_STRING("Failed to get log backup streams from Sub-client properties"));
     return TAVError::Success();
 }
 

@@ -12,6 +12,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/OracleHomeOwner.h"
@@ -57,7 +58,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
     }
     if (!instance)
         return TAVError(ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                        MakeString("Error getting instance properties from Varnhub")),
+                                        ORA_MAKE_STRING("Error getting instance properties from Varnhub")),
                         false);
 
     AllocateOracleProp();
@@ -116,7 +117,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             }
             if (text.empty()) {
                 result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                         MakeString("Oracle TNS service name is empty"));
+                                         ORA_MAKE_STRING("Oracle TNS service name is empty"));
                 break;
             }
             prop.m_connectService = text;
@@ -136,15 +137,15 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
                 std::memcpy(buffer, stored.data(), stored.size());
                 if (DecryptThePassword(buffer, nullptr) != 0) {
                     result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                             MakeString("Oracle password decrypt failed"));
+                                             ORA_MAKE_STRING("Oracle password decrypt failed"));
                     break;
                 }
                 plain.Settle();
                 if (plain.empty()) {
                     result = ctxfail::TextAt(
                         c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                        MakeString("sqlplus connect password is empty. wallet authentication Flag = [%s]",
-                                   wallet ? "true" : "false"));
+                        ORA_MAKE_STRING("sqlplus connect password is empty. wallet authentication Flag = [%s]",
+                                        wallet ? "true" : "false"));
                     break;
                 }
                 prop.m_connectPassword = std::move(plain);
@@ -171,20 +172,20 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             std::string home;
             if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE, prop.m_oraVersion,
                                                                    proxyClientId, home) != 0) {
-                result =
-                    ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                    MakeString("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
-                                               ShownText::Of(prop.m_sid).c_str()));
+                result = ctxfail::TextAt(
+                    c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                    ORA_MAKE_STRING("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
+                                    prop.m_sid));
                 break;
             }
             prop.m_oracleHome = home;
             std::string owner;
             const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
             if (ownerError.IsError()) {
-                ctxlog::Writer(-1, c_loadSig, __LINE__, "%s", ShownText::Of(ownerError.AsString()).c_str());
-                result =
-                    ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                    MakeString("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+                ORA_LOG(-1, c_loadSig, __LINE__, "%s", ownerError.AsString());
+                result = ctxfail::TextAt(
+                    c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                    ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
                 break;
             }
             prop.m_oraOSUser = owner;
@@ -221,7 +222,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
                 break;
             }
             if (answer != 0)
-                ctxlog::Writer(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
+                ORA_LOG(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
             prop.m_dbName = text;
         }
 
@@ -231,14 +232,12 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
             break;
         }
         prop.m_sbtLibName = text;
-        Ev().Debug(c_loadTag,
-                   "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
-                   "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
-                   ShownText::Of(prop.m_oracleHome).c_str(), ShownText::Of(prop.m_sid).c_str(),
-                   ShownText::Of(prop.m_oraOSUser).c_str(), ShownText::Of(prop.m_connectUser).c_str(),
-                   ShownText::Of(prop.m_connectService).c_str(), ShownText::Of(prop.m_tnsAdmin).c_str(),
-                   ShownText::Of(prop.m_oraVersion).c_str(), ShownText::Of(prop.m_uniqueDbName).c_str(),
-                   ShownText::Of(prop.m_sbtLibName).c_str(), wallet ? "true" : "false", GetBackupUserRole());
+        ORA_DEBUG(Ev(), c_loadTag,
+                  "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
+                  "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
+                  prop.m_oracleHome, prop.m_sid, prop.m_oraOSUser, prop.m_connectUser, prop.m_connectService,
+                  prop.m_tnsAdmin, prop.m_oraVersion, prop.m_uniqueDbName, prop.m_sbtLibName, wallet ? "true" : "false",
+                  GetBackupUserRole());
 
         result = LoadRmanCatalogProp();
         if (result.IsError())
@@ -265,15 +264,15 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     // A home that is not absolute would name some other file than the
     // server executable.
     if (prop.m_oracleHome.empty() || prop.m_oracleHome[0] != '/') {
-        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       ShownText::Of(path).c_str(), "ORACLE_HOME is not an absolute path");
+        ORA_LOG(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]", path,
+                "ORACLE_HOME is not an absolute path");
         return -1;
     }
     std::string owner;
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), path, owner);
     if (ownerError.IsError()) {
-        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]",
-                       ShownText::Of(path).c_str(), ShownText::Of(ownerError.AsString()).c_str());
+        ORA_LOG(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]", path,
+                ownerError.AsString());
         return -1;
     }
     prop.m_oraOSUser = owner;
@@ -287,7 +286,6 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     if (writers.GetLockCount() > 0)
         instance->setOracleUser(owner);
     else
-        ctxlog::Writer(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back",
-                       ShownText::Of(name).c_str(), ShownText::Of(owner).c_str());
+        ORA_LOG(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back", name, owner);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/ContextPassword.h"
@@ -36,7 +37,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
     const unsigned long long mode = GetJobMode();
 
     if (m_racInstances.empty())
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Empty RAC node list found"));
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, ORA_MAKE_STRING("Empty RAC node list found"));
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
 
@@ -53,7 +54,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
             m_dstInstance.reset(new (std::nothrow) OracleInstance(m_dstInstanceId));
         if (!m_dstInstance)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   MakeString("Error allocating memory:Oracle Instance object returned NULL"));
+                                   ORA_MAKE_STRING("Error allocating memory:Oracle Instance object returned NULL"));
         settings = m_dstInstance.get();
     } else {
         settings = GetOracleInstance();
@@ -70,7 +71,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
     }
     SetWalletAuthentication(wallet);
     if (wallet)
-        Ev().Debug(tag, "Wallet authentication enabled ");
+        ORA_DEBUG(Ev(), tag, "Wallet authentication enabled ");
     SetBackupUserRole(role);
 
     // Without the local client's id no node would be this host's. The lookup
@@ -92,11 +93,12 @@ TAVError RacContext::SetLocalNodeOracleProp()
         prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
         prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
         if (prop.m_connectUser == OracleProp_t::c_osAuthUser) {
-            Ev().Debug(tag, "Ignoring connect password and service name inputs, as username=/");
+            ORA_DEBUG(Ev(), tag, "Ignoring connect password and service name inputs, as username=/");
         } else {
             prop.m_connectService = info.m_connectService;
             if (prop.m_connectService.empty())
-                return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Oracle TNS service name is empty"));
+                return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                                       ORA_MAKE_STRING("Oracle TNS service name is empty"));
             if (!info.m_connectPassword.empty()) {
                 SecretText password;
                 const ctxpwd::Outcome outcome =
@@ -104,12 +106,12 @@ TAVError RacContext::SetLocalNodeOracleProp()
                 // A stored form too long for the buffer would decipher cut.
                 if (outcome == ctxpwd::eNotDeciphered || outcome == ctxpwd::eTooLong)
                     return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                           MakeString("Oracle password decrypt failed"));
+                                           ORA_MAKE_STRING("Oracle password decrypt failed"));
                 if (!password.empty())
                     prop.m_connectPassword = std::move(password);
             } else if (!wallet) {
                 return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                       MakeString("sqlplus connect password is empty"));
+                                       ORA_MAKE_STRING("sqlplus connect password is empty"));
             }
         }
         prop.m_sid = info.m_instanceName;
@@ -117,19 +119,19 @@ TAVError RacContext::SetLocalNodeOracleProp()
         prop.m_tnsAdmin = info.m_tnsAdmin;
         if (GetInstallInstanceName().empty())
             SetInstallInstanceName(KYPI_Focus::getFocus());
-        Ev().Debug(tag, "Loaded local node properties");
+        ORA_DEBUG(Ev(), tag, "Loaded local node properties");
         if (!SendConnectStringChangeEvent())
             return unread(__LINE__, "getStorageType");
         return TAVError::Success();
     }
 
     if (mode & eJmDiscover) {
-        Ev().Debug(tag, "Discover running on non selected node");
+        ORA_DEBUG(Ev(), tag, "Discover running on non selected node");
         return TAVError::Success();
     }
     return ctxfail::TextAt(
         c_unit, true, op, sig, __LINE__,
-        MakeString("Client name mismatch. Could not identify if the current client is part of RAC nodes"));
+        ORA_MAKE_STRING("Client name mismatch. Could not identify if the current client is part of RAC nodes"));
 }
 
 bool RacContext::SendConnectStringChangeEvent()
@@ -159,7 +161,7 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
 
     char value[1024] = {0};
     if (GetRegistryItemValue(c_scanConnectKey, value, sizeof value, nullptr, true, nullptr) == 0) {
-        Ev().Debug(tag, " %s is set to %s", c_scanConnectKey, ShownText::Of(value).c_str());
+        ORA_DEBUG(Ev(), tag, " %s is set to %s", c_scanConnectKey, value);
         if (value[0] == 'N' || value[0] == 'n')
             m_validateDBProps = true;
     }
@@ -170,20 +172,21 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
     if (unread)
         *unread = PropertyQueryFailed(answer);
     if (answer != 0) {
-        Ev().Error(tag, "failed to fetch the storage type from Instance property");
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__, MakeString("Error loading RAC instance properties"));
+        ORA_ERROR(Ev(), tag, "failed to fetch the storage type from Instance property");
+        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
+                               ORA_MAKE_STRING("Error loading RAC instance properties"));
     }
     if (storage & c_storageRacOneNode) {
         m_racOneNode = true;
         m_validateDBProps = false;
-        Ev().Debug(tag, "RacOneNode = true");
+        ORA_DEBUG(Ev(), tag, "RacOneNode = true");
         if (mode & eJmDataRestorePhase)
             m_oraObjNameList = c_instanceObjectTypes;
     } else if (storage & c_storagePolicyManaged) {
         m_policyManagedRAC = true;
         m_validateDBProps = false;
-        Ev().Debug(tag, "m_policyManagedRAC = true");
+        ORA_DEBUG(Ev(), tag, "m_policyManagedRAC = true");
     }
-    ctxlog::Writer(0, sig, __LINE__, " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
+    ORA_LOG(0, sig, __LINE__, " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
     return TAVError::Success();
 }

@@ -13,6 +13,7 @@
 #include "appmgr/Subclient.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"
@@ -75,15 +76,16 @@ TAVError RacContext::InitResourceUtil()
     const bool snapshot = (mode & eJmSnapshot) != 0;
     m_resourceUtil.reset(new (std::nothrow) RacResourceUtil(data, log, snapshot));
     if (!m_resourceUtil)
-        return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("Unable create resource allocation utility. Perhaps insufficient memory"));
+        return ctxfail::TextAt(
+            c_unit, true, op, sig, __LINE__,
+            ORA_MAKE_STRING("Unable create resource allocation utility. Perhaps insufficient memory"));
     // A discovery run must reach the subclient's own stream counts.
     const int initialised = discovery ? m_resourceUtil->Init(GetEvent(), GetJobId(), GetJMToken(), mode,
                                                              GetVHHostName(), m_dataStreams, m_logStreams)
                                       : m_resourceUtil->Init(GetEvent(), GetJobId(), mode);
     if (initialised != 0)
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("Establishing connecting with Varnhub for resource allocation failed"));
+                               ORA_MAKE_STRING("Establishing connecting with Varnhub for resource allocation failed"));
     return TAVError::Success();
 }
 
@@ -138,7 +140,7 @@ TAVError RacContext::FillSubclientInstancesAndStreams()
     PropertiesList properties;
     if (!m_subclient || m_subclient->getProperties(properties, nullptr) != 0)
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("Error getting sub-client properties from Varnhub"));
+                               ORA_MAKE_STRING("Error getting sub-client properties from Varnhub"));
     PhaseStreams data;
     PhaseStreams log;
     for (const auto& property : properties) {
@@ -154,7 +156,7 @@ TAVError RacContext::FillSubclientInstancesAndStreams()
     std::vector<OracleRacInstanceInfo> listed;
     if (OracleRacInstance().getRacInstanceList(GetInstanceId(), listed, nullptr) != 0)
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("Error getting RAC node list from instance properties"));
+                               ORA_MAKE_STRING("Error getting RAC node list from instance properties"));
 
     for (const bool logPhase : {false, true}) {
         const PhaseStreams& phase = logPhase ? log : data;
@@ -177,7 +179,7 @@ TAVError RacContext::FillSubclientInstancesAndStreams()
                 if (streams > c_maxNodeStreams)
                     return ctxfail::TextAt(
                         c_unit, true, op, sig, __LINE__,
-                        MakeString(c_streamCountTooLarge, logPhase ? "log" : "data", streams, id, INT32_MAX));
+                        ORA_MAKE_STRING(c_streamCountTooLarge, logPhase ? "log" : "data", streams, id, INT32_MAX));
                 if (logPhase) {
                     node.SetLogStreamNumber(static_cast<int32_t>(streams));
                     node.SetLogPriority(priority);
@@ -227,7 +229,7 @@ TAVError RacContext::FillInstanceList(unsigned long long instanceId)
     std::vector<OracleRacInstanceInfo> listed;
     if (OracleRacInstance().getRacInstanceList(static_cast<long long>(instanceId), listed, nullptr) != 0)
         return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                               MakeString("Error getting RAC node list from Instance properties"));
+                               ORA_MAKE_STRING("Error getting RAC node list from Instance properties"));
     const std::string sid = m_oraProp ? m_oraProp->m_sid : std::string();
     const bool statusOfOneSid = (mode & eJmDbStatus) && !sid.empty();
     // These jobs run on the local node alone.
@@ -323,7 +325,7 @@ TAVError RacContext::FilterUnSelectedInstances()
     if (backup && m_validate) {
         if (util.SetSubClientInstanceStreamsAsAllocated(m_racInstances, dataPhase) != 0)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   MakeString("Error identifying RAC nodes/streams selected for restore"));
+                                   ORA_MAKE_STRING("Error identifying RAC nodes/streams selected for restore"));
     } else {
         bool scriptNamesNodes = false;
         // A failed read would remove the nodes an RMAN script restore names.
@@ -335,8 +337,8 @@ TAVError RacContext::FilterUnSelectedInstances()
         if (!scriptNamesNodes && util.RemoveUnAllocatedInstances(m_racInstances, ids, streams, ignoreMissing) != 0)
             return ctxfail::TextAt(
                 c_unit, true, op, sig, __LINE__,
-                MakeString("Error identifying RAC nodes/streams selected for restore, could not remove unselected "
-                           "instances"));
+                ORA_MAKE_STRING("Error identifying RAC nodes/streams selected for restore, could not remove unselected "
+                                "instances"));
     }
 
     if (!(mode & eJmDiscover)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "common/SystemWords.h"
 #include "context/ContextLog.h"
 #include "info/KYPI_Focus.h"
@@ -174,17 +175,16 @@ int RacContext::PopulateContextFromOSCBackupCache()
         }
         // Logged from the cache: reading the node's host name here would load
         // its client names and change what the local-node test compares.
-        ctxlog::Writer(0, c_sigFromCache, __LINE__, "RAC Instance[%d] ClientHostNameMangled [%s] sid [%s]",
-                       static_cast<int>(i + 1), ShownText::Of(cachedHost).c_str(),
-                       ShownText::Of(info.m_instanceName).c_str());
+        ORA_LOG(0, c_sigFromCache, __LINE__, "RAC Instance[%d] ClientHostNameMangled [%s] sid [%s]",
+                static_cast<int>(i + 1), cachedHost, info.m_instanceName);
 
         if (localClient.empty() || FXString::CompareNoCase(localClient, node.GetClientName()) != 0)
             continue;
         const std::string host = node.GetClientHostNameMangled();
         if (!IsHostNameText(host)) {
-            ctxlog::Writer(-1, c_sigFromCache, __LINE__,
-                           "Host name of RAC instance [%s] is no host name; the cached script keeps its -mhn",
-                           ShownText::Of(info.m_instanceName).c_str());
+            ORA_LOG(-1, c_sigFromCache, __LINE__,
+                    "Host name of RAC instance [%s] is no host name; the cached script keeps its -mhn",
+                    info.m_instanceName);
         } else {
             const std::string commandLine = Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag,
                                                  Cache::c_classCheck, Cache::c_commandLineCheck);

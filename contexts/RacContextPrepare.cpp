@@ -6,6 +6,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 
 namespace {
@@ -53,10 +54,10 @@ TAVError RacContext::PrepareRacContextForBackup()
     if (!(mode & eJmAgentReadiness)) {
         if (!subclient || subclient->getDataBackupStreams(m_dataStreams) != 0)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   MakeString("Error gettign data backup streams from Varnhub"));
+                                   ORA_MAKE_STRING("Error gettign data backup streams from Varnhub"));
         if (subclient->getLogBackupStreams(m_logStreams) != 0)
             return ctxfail::TextAt(c_unit, true, op, sig, __LINE__,
-                                   MakeString("Error gettign log backup streams from Varnhub"));
+                                   ORA_MAKE_STRING("Error gettign log backup streams from Varnhub"));
     }
     TAVError err = InitResourceUtil();
     if (err.IsError())
@@ -122,7 +123,7 @@ TAVError RacContext::GetTotalAllocatedStreams(int& total)
     if (sum > INT32_MAX || sum < INT32_MIN)
         return ctxfail::TextAt(c_unit, true, "GetTotalAllocatedStreams",
                                "TAVError RacContext::GetTotalAllocatedStreams(int&)", __LINE__,
-                               MakeString(c_streamSumTooLarge, static_cast<long long>(sum)));
+                               ORA_MAKE_STRING(c_streamSumTooLarge, static_cast<long long>(sum)));
     total = static_cast<int>(sum);
     SetStreams(total);
     return TAVError::Success();

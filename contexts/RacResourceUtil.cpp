@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobCtrlClient.h"
 
@@ -28,7 +29,7 @@ RacResourceUtil::RacResourceUtil(const bool& dataPhase, const bool& logPhase, co
 RacResourceUtil::~RacResourceUtil()
 {
     if (m_jobControl && !m_jobControl->finishedWorkWithoutExit(c_finishedWorkWaitMs))
-        Ev().Debug("RacResourceUtil::~RacResourceUtil", "Error in unregistering job control for the job ");
+        ORA_DEBUG(Ev(), "RacResourceUtil::~RacResourceUtil", "Error in unregistering job control for the job ");
 }
 
 // Out of line: the header is installed, and its inline code may call only
@@ -68,12 +69,12 @@ int RacResourceUtil::InitJobControl(std::string token)
     static const char* const tag = "RacResourceUtil::InitJobControl";
     m_jobControl.reset(new (std::nothrow) KYJobCtrlClient(0));
     if (!m_jobControl) {
-        Ev().Error(tag, "new KYJobCtrlClient failed");
+        ORA_ERROR(Ev(), tag, "new KYJobCtrlClient failed");
         return -1;
     }
     if (m_jobControl->Init(m_jobId, m_vhHostName.c_str(), c_jobControlFlags, c_jobControlPlatformType, false, false,
                            token.c_str(), nullptr, false) != 0) {
-        Ev().Error(tag, "KYJobCtrlClient::init failed");
+        ORA_ERROR(Ev(), tag, "KYJobCtrlClient::init failed");
         return -1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
@@ -74,7 +75,7 @@ const Phase& PhaseOf(bool logPhase) { return logPhase ? c_logPhase : c_dataPhase
 int Unread(EvMessageContainer& message, const char* record, const char* what)
 {
     message.SetMessageID(RacResourceUtil::c_msgText, true);
-    message << MakeString("Query of %s [%s] failed", record, what).c_str();
+    message << ORA_MAKE_STRING("Query of %s [%s] failed", record, what).c_str();
     return -1;
 }
 
@@ -98,7 +99,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
     const int32_t threshold = logPhase ? m_logThreshold : m_dataThreshold;
     KyOracleUtil util(m_event);
 
-    Ev().Debug(tag, "%s", phase.enterLine);
+    ORA_DEBUG(Ev(), tag, "%s", phase.enterLine);
     // Added up in 64 bits: each node's count is a signed 32-bit value, their
     // sum need not be.
     int64_t sum = 0;
@@ -121,8 +122,8 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         const OracleRACInstaneStatus status = RacInstanceStatusOf(info);
         if (!util.CanInstanceBackup(status) || streams == 0) {
             if (streams != 0)
-                Ev().Debug(tag, "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
-                           ShownText::Of(info.m_instanceName).c_str(), util.GetStatusString(status).c_str());
+                ORA_DEBUG(Ev(), tag, "Oracle RAC Instance: %s is in %s mode, Can't be added for backup",
+                          info.m_instanceName, util.GetStatusString(status).c_str());
             continue;
         }
         if (checkDataMover) {
@@ -135,15 +136,15 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 return -1;
             }
             if (!(types & c_dataMoverPlatformType)) {
-                Ev().Error(tag, "Quayhost is not installed for instance id: %lu, client id: %lu", info.m_instanceId,
-                           info.m_clientId);
+                ORA_ERROR(Ev(), tag, "Quayhost is not installed for instance id: %lu, client id: %lu",
+                          info.m_instanceId, info.m_clientId);
                 if (++skipped == working.size()) {
                     if (logPhase) {
                         message.SetMessageID(c_msgNodeFailure, true);
                         message << info.m_instanceName.c_str() << c_noDataMoverText;
                     } else {
                         message.SetMessageID(c_msgNoDataMover, true);
-                        Ev().Error(tag, "%s", c_noDataMoverText);
+                        ORA_ERROR(Ev(), tag, "%s", c_noDataMoverText);
                     }
                     return -1;
                 }
@@ -153,24 +154,24 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         sum += streams;
         if (sum > INT32_MAX || sum < INT32_MIN) {
             message.SetMessageID(c_msgText, true);
-            message << MakeString(c_streamSumTooLarge, phase.name, static_cast<long long>(sum)).c_str();
+            message << ORA_MAKE_STRING(c_streamSumTooLarge, phase.name, static_cast<long long>(sum)).c_str();
             return -1;
         }
         ClientInstanceId key;
         key.instanceId = info.m_instanceId;
         key.clientId = info.m_clientId;
         m_streamAllocation[key].*phase.allocated = streams;
-        Ev().Debug(tag, "Adding instance id: %lu, client id: %lu, stream : %d", info.m_instanceId, info.m_clientId,
-                   streams);
+        ORA_DEBUG(Ev(), tag, "Adding instance id: %lu, client id: %lu, stream : %d", info.m_instanceId, info.m_clientId,
+                  streams);
     }
 
     const int32_t total = static_cast<int32_t>(sum);
     if (threshold > 0) {
-        Ev().Debug(tag, phase.availableLine, total);
+        ORA_DEBUG(Ev(), tag, phase.availableLine, total);
         if (!m_snapshot && total < threshold) {
             message.SetMessageID(c_msgBelowThreshold, true);
             message << total << phase.name << threshold;
-            Ev().Debug(tag, phase.belowThresholdLine, total, threshold);
+            ORA_DEBUG(Ev(), tag, phase.belowThresholdLine, total, threshold);
             result = -1;
         }
     }
@@ -191,7 +192,7 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
         if (PropertyQueryFailed(m_oracleInstance->getDataGuardBackupSetting(setting, nullptr)))
             return Unread(message, ctxfail::c_instanceProperty, "getDataGuardBackupSetting");
     } else
-        Ev().Debug(tag, "No Oracle instance given: its Data Guard settings are neither read nor updated");
+        ORA_DEBUG(Ev(), tag, "No Oracle instance given: its Data Guard settings are neither read nor updated");
     bool mixedRoles = !setting.empty();
     const bool runOnPrimary = (logPhase ? GetOraRunLogBackupOnPrimary() : GetOraRunDataBackupOnPrimary()) != 0;
 
@@ -205,8 +206,8 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
         if (firstRole.empty()) {
             firstRole = role;
         } else if (!role.empty() && role != firstRole) {
-            Ev().Debug(tag, "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s",
-                       ShownText::Of(role).c_str(), ShownText::Of(firstRole).c_str());
+            ORA_DEBUG(Ev(), tag, "Mixed Database instance Role: Current Instance Role:%s, Previous Instance Role: %s",
+                      role, firstRole);
             mixedRoles = true;
             break;
         }
@@ -232,8 +233,8 @@ int RacResourceUtil::AllocateInstancesOnDbRole(bool logPhase, EvMessageContainer
                     (node.*phase.setStreams)(0);
             } else if (primary) {
                 (node.*phase.setStreams)(0);
-                Ev().Debug(tag, "Unselect instance for Backup instance: %s, client : %s",
-                           ShownText::Of(info.m_instanceName).c_str(), ShownText::Of(node.GetClientName()).c_str());
+                ORA_DEBUG(Ev(), tag, "Unselect instance for Backup instance: %s, client : %s", info.m_instanceName,
+                          node.GetClientName());
             }
         }
     }
@@ -260,10 +261,10 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& mess
     int32_t policy = 0;
     const int read = logPhase ? application.getLogStoragePolicy(policy) : application.getDataStoragePolicy(policy);
     if (read != 0) {
-        Ev().Debug(tag,
-                   logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
-                            : "Failed to get property(data SP). errorCode=[%d]",
-                   read);
+        ORA_DEBUG(Ev(), tag,
+                  logPhase ? "Failed to get property(logs SP). errorCode=[%d]"
+                           : "Failed to get property(data SP). errorCode=[%d]",
+                  read);
         // The query answers alike for a client without a policy of its own,
         // which keeps the subclient's: only logged.
         return 0;
@@ -275,25 +276,25 @@ int RacResourceUtil::UpdateStoragePolicy(bool logPhase, EvMessageContainer& mess
     const int got = m_appId->getArchiveGroup(c_currentGroupScope, c_currentGroupCopy,
                                              logPhase ? KY_INDEX_ARCHIVE_GROUP : KY_DATA_ARCHIVE_GROUP, current);
     if (got != 0) {
-        Ev().Debug(tag,
-                   logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
-                            : "appId->getArchiveGroup(DATA) failed: ret=%d",
-                   got);
+        ORA_DEBUG(Ev(), tag,
+                  logPhase ? "appId->getArchiveGroup(LOG) failed: ret=%d"
+                           : "appId->getArchiveGroup(DATA) failed: ret=%d",
+                  got);
         // Answered alike for a subclient without one: only logged, the
         // subclient keeps the policy it has.
         return 0;
     }
     if (current == static_cast<uint64_t>(policy))
         return 0;
-    Ev().Debug(tag, logPhase ? "Changing Log SP from [%lu] to SP=[%d]" : "Changing Data SP from [%lu] to SP=[%d]",
-               current, policy);
+    ORA_DEBUG(Ev(), tag, logPhase ? "Changing Log SP from [%lu] to SP=[%d]" : "Changing Data SP from [%lu] to SP=[%d]",
+              current, policy);
     const int set =
         logPhase ? m_appId->setIndexArchiveGroup(policy) : m_appId->setArchiveGroup(KY_DATA_ARCHIVE_GROUP, policy);
     if (set != 0) {
-        Ev().Debug(tag,
-                   logPhase ? "appId->setArchiveGroup(LOG) failed: ret=[%d]"
-                            : "appId->setArchiveGroup(DATA) failed: ret=[%d]",
-                   set);
+        ORA_DEBUG(Ev(), tag,
+                  logPhase ? "appId->setArchiveGroup(LOG) failed: ret=[%d]"
+                           : "appId->setArchiveGroup(DATA) failed: ret=[%d]",
+                  set);
         return 0;
     }
     Ev().InfoEvent(logPhase ? c_eventLogPolicyChanged : c_eventDataPolicyChanged, 0, 0);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "appmgr/App_ExecuteSP.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "msg/JobManager/AddOracleRACStreamInfoReq.h"
@@ -39,7 +40,7 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
 {
     static const char* const tag = "RacResourceUtil::DoReservation";
     typedef JobManager::AddOracleRACStreamInfoReq Req;
-    Ev().Debug(tag, "Enter...");
+    ORA_DEBUG(Ev(), tag, "Enter...");
     if (!m_skipData && AllocateDataInstances(nodes, message) != 0)
         return -1;
     if (!m_skipLog && AllocateLogInstances(nodes, message) != 0)
@@ -51,10 +52,10 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
         const StreamAlloc& streams = entry.second;
         if (streams.dataStreams == 0 && streams.logStreams == 0)
             continue;
-        Ev().Debug(tag, "Adding instance: %lu, client id: %lu, datastream: %d, logstream: %d", entry.first.instanceId,
-                   entry.first.clientId, streams.dataStreams, streams.logStreams);
+        ORA_DEBUG(Ev(), tag, "Adding instance: %lu, client id: %lu, datastream: %d, logstream: %d",
+                  entry.first.instanceId, entry.first.clientId, streams.dataStreams, streams.logStreams);
         if (preview) {
-            Ev().Debug(tag, "preview, no reservation");
+            ORA_DEBUG(Ev(), tag, "preview, no reservation");
             continue;
         }
         Info info;
@@ -74,16 +75,16 @@ int RacResourceUtil::DoReservation(const std::vector<KyOracleRacInstance>& nodes
     request.setlistobject(Req::c_entriesField, Req::c_entriesTag, entries, Req::c_classCheck, Req::c_entriesCheck);
     std::string requestText;
     if (request.serialize(requestText) != 0) {
-        Ev().Debug(tag, "AddOracleRACStreamInfoReq::serialize failed");
+        ORA_DEBUG(Ev(), tag, "AddOracleRACStreamInfoReq::serialize failed");
         return -1;
     }
-    Ev().Debug(tag, "inXml=[%s]", ShownText::Of(requestText).c_str());
+    ORA_DEBUG(Ev(), tag, "inXml=[%s]", requestText);
     std::string answer;
     App_ExecuteSP procedure;
     if (procedure.executeStoredProcedure(c_reserveProcedure, requestText, answer) != 0) {
-        Ev().Debug(tag, "App_ExecuteSP::executeStoredProcedure failed");
+        ORA_DEBUG(Ev(), tag, "App_ExecuteSP::executeStoredProcedure failed");
         if (AnswerCarriesError<JobManager::AddOracleRACStreamInfoResp>(answer))
-            Ev().Debug(tag, "The Varnhub server refused the reservation");
+            ORA_DEBUG(Ev(), tag, "The Varnhub server refused the reservation");
         return -1;
     }
     return 0;
@@ -95,7 +96,7 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
     static const char* const tag = "RacResourceUtil::LoadReservation";
     typedef JobManager::GetOracleRACStreamInfoReq Req;
     typedef JobManager::GetOracleRACStreamInfoResp Resp;
-    Ev().Debug(tag, "Enter");
+    ORA_DEBUG(Ev(), tag, "Enter");
     const bool dataPhase = !m_skipData;
 
     if (!preview) {
@@ -106,22 +107,22 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
         request.setint64(Req::c_kindField, Req::c_kindTag, c_grantQueryKind, Req::c_classCheck, Req::c_kindCheck);
         std::string requestText;
         if (request.serialize(requestText) != 0) {
-            Ev().Debug(tag, "GetOracleRACStreamInfoReq serialize failed ");
+            ORA_DEBUG(Ev(), tag, "GetOracleRACStreamInfoReq serialize failed ");
             message.SetMessageID(c_msgNoGrant, true);
             return -1;
         }
         std::string answer;
         App_ExecuteSP procedure;
         if (procedure.executeStoredProcedure(c_grantProcedure, requestText, answer) != 0) {
-            Ev().Debug(tag, "App_ExecuteSP::executeStoredProcedure failed");
+            ORA_DEBUG(Ev(), tag, "App_ExecuteSP::executeStoredProcedure failed");
             message.SetMessageID(c_msgNoGrant, true);
             if (AnswerCarriesError<Resp>(answer))
-                Ev().Debug(tag, "The Varnhub server refused the query");
+                ORA_DEBUG(Ev(), tag, "The Varnhub server refused the query");
             return -1;
         }
         Resp reply;
         if (reply.unserialize(answer) != 0) {
-            Ev().Debug(tag, "GetOracleRACStreamInfoResp::unserialize failed");
+            ORA_DEBUG(Ev(), tag, "GetOracleRACStreamInfoResp::unserialize failed");
             message.SetMessageID(c_msgNoGrant, true);
             return -1;
         }
@@ -142,13 +143,13 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
             // billions.
             const int32_t count32 = static_cast<int32_t>(count);
             if (count32 < 0)
-                Ev().Debug(tag, "Negative stream count %d granted to instance %lu counts as none", count32,
-                           grantedIds.back());
+                ORA_DEBUG(Ev(), tag, "Negative stream count %d granted to instance %lu counts as none", count32,
+                          grantedIds.back());
             grantedStreams.push_back(count32 > 0 ? static_cast<uint64_t>(count32) : 0);
             // The nodes' streams add up to the job's stream count.
             total += grantedStreams.back();
             if (total > static_cast<uint64_t>(c_maxTotalStreams)) {
-                Ev().Debug(tag, "The streams granted add up to more than %d", c_maxTotalStreams);
+                ORA_DEBUG(Ev(), tag, "The streams granted add up to more than %d", c_maxTotalStreams);
                 message.SetMessageID(c_msgNoGrant, true);
                 return -1;
             }
@@ -159,15 +160,15 @@ int RacResourceUtil::LoadReservation(std::vector<uint64_t>& instanceIds, std::ve
 
     bool anyStreams = false;
     for (size_t i = 0; i < instanceIds.size() && i < streams.size(); ++i) {
-        Ev().Debug(tag, "Phase: %s Instance id: %lu, stream: %lu", dataPhase ? "DATA" : "LOGS", instanceIds[i],
-                   streams[i]);
+        ORA_DEBUG(Ev(), tag, "Phase: %s Instance id: %lu, stream: %lu", dataPhase ? "DATA" : "LOGS", instanceIds[i],
+                  streams[i]);
         if (streams[i] != 0)
             anyStreams = true;
     }
     if (!anyStreams) {
-        Ev().Debug(tag, "No Stream is allocated by JobManager");
+        ORA_DEBUG(Ev(), tag, "No Stream is allocated by JobManager");
         if (preview && !dataPhase) {
-            Ev().Debug(tag, "Ignoring stream option for offline log backup preview");
+            ORA_DEBUG(Ev(), tag, "Ignoring stream option for offline log backup preview");
             return 0;
         }
         message.SetMessageID(c_msgNoGrant, true);

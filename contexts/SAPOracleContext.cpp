@@ -3,6 +3,7 @@
 #include "appmgr/OracleBackpack.h"
 #include "appmgr/SAPInstance.h"
 #include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 
 namespace {
@@ -32,7 +33,8 @@ TAVError SAPOracleContext::SetBackupDeviceType()
     m_backupDeviceType = device;
     if (device < 0)
         return ctxfail::TextAt(c_unit, true, "SetBackupDeviceType", "TAVError SAPOracleContext::SetBackupDeviceType()",
-                               __LINE__, MakeString("Failed to get backup device type from Sub-client properties"));
+                               __LINE__,
+                               ORA_MAKE_STRING("Failed to get backup device type from Sub-client properties"));
     return TAVError::Success();
 }
 
@@ -41,7 +43,7 @@ TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* i
     SAPInstance* sap = dynamic_cast<SAPInstance*>(instance);
     if (!sap)
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               MakeString("Failed to get SAP instance properties"));
+                               ORA_MAKE_STRING("Failed to get SAP instance properties"));
     // A value the record does not hold keeps its preset (an empty folder is
     // refused below); a query that failed would connect without the secure
     // store the instance uses.
@@ -57,7 +59,7 @@ TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* i
     m_sapDataHome = dir;
     if (m_sapExeDir.empty() || m_sapDataHome.empty())
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                               MakeString("Empty values in SAP instance properties"));
+                               ORA_MAKE_STRING("Empty values in SAP instance properties"));
     bool secureStore = m_useSecureStore;
     if (PropertyQueryFailed(sap->isUseSAPSecureStore(secureStore)))
         return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,

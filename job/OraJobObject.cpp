@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 
 namespace {
@@ -26,14 +27,14 @@ OraJobObject::OraJobObject(uint64_t jobMode, EvEvent* event, bool debug)
         m_jobObjectB.reset(new (std::nothrow) KYBkpJobClient());
         m_created = m_jobObjectB != nullptr;
         if (!m_created)
-            m_event->Error(tag, "new m_jobObjectB failed");
+            ORA_ERROR(*m_event, tag, "new m_jobObjectB failed");
     } else if (IsRestore()) {
         m_jobObjectR.reset(new (std::nothrow) KYRstJobClient());
         m_created = m_jobObjectR != nullptr;
         if (!m_created)
-            m_event->Error(tag, "new m_jobObjectR failed");
+            ORA_ERROR(*m_event, tag, "new m_jobObjectR failed");
     } else {
-        m_event->Error(tag, "Unknown Type backup=%llu", static_cast<unsigned long long>(m_backup));
+        ORA_ERROR(*m_event, tag, "Unknown Type backup=%llu", static_cast<unsigned long long>(m_backup));
     }
 }
 
@@ -47,7 +48,7 @@ OraJobObject::~OraJobObject()
         m_jobObjectR->terminateAllSessions();
         m_jobObjectR.reset();
     }
-    m_event->Debug(__PRETTY_FUNCTION__, "After m_jobObject deletion.");
+    ORA_DEBUG(*m_event, __PRETTY_FUNCTION__, "After m_jobObject deletion.");
 }
 
 bool OraJobObject::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE platformType, const char* token,
@@ -56,22 +57,22 @@ bool OraJobObject::init(const char* serverName, int64_t jobId, KYS_PLATFORMTYPE 
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery() && m_jobObjectB) {
         if (!m_jobObjectB->init(serverName, jobId, count, platformType, false, token)) {
-            m_event->Error(tag, "m_jobObjectB->init failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectB->init failed");
             return false;
         }
         if (!m_jobObjectB->setClientStartTime()) {
-            m_event->Error(tag, "m_jobObjectB->setClientStartTime failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectB->setClientStartTime failed");
             return false;
         }
         if (!m_jobObjectB->concatPhaseParams("", KYJOBSTRCAT_SET)) {
-            m_event->Error(tag, "m_jobObjectB->concatPhaseParams failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectB->concatPhaseParams failed");
             return false;
         }
         return true;
     }
     if (IsRestore() && m_jobObjectR) {
         if (!m_jobObjectR->init(serverName, jobId, platformType, false, token)) {
-            m_event->Error(tag, "m_jobObjectR->init failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectR->init failed");
             return false;
         }
     }
@@ -125,12 +126,12 @@ bool OraJobObject::updateInfo(bool flag)
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery() && m_jobObjectB) {
         if (!m_jobObjectB->updateInfo(flag, nullptr)) {
-            m_event->Error(tag, "m_jobObjectB->updateInfo failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectB->updateInfo failed");
             return false;
         }
     } else if (IsRestore() && m_jobObjectR) {
         if (!m_jobObjectR->updateInfo(flag, nullptr)) {
-            m_event->Error(tag, "m_jobObjectR->updateInfo failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectR->updateInfo failed");
             return false;
         }
     }
@@ -142,12 +143,12 @@ bool OraJobObject::complete(KYJobStatus status, KYJobStatusFor statusFor, int32_
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackupOrDiscovery() && m_jobObjectB) {
         if (!m_jobObjectB->complete(status, statusFor, count, 0)) {
-            m_event->Error(tag, "m_jobObjectB->complete failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectB->complete failed");
             return false;
         }
     } else if (IsRestore() && m_jobObjectR && count == 0) {
         if (!m_jobObjectR->complete(status, 0, false, statusFor, 0, 0)) {
-            m_event->Error(tag, "m_jobObjectR->complete failed");
+            ORA_ERROR(*m_event, tag, "m_jobObjectR->complete failed");
             return false;
         }
     }
@@ -157,7 +158,7 @@ bool OraJobObject::complete(KYJobStatus status, KYJobStatusFor statusFor, int32_
 bool OraJobObject::NotBackup(const char* tag, const char* restoreLog)
 {
     if (IsRestore()) {
-        m_event->Error(tag, "%s", restoreLog);
+        ORA_ERROR(*m_event, tag, "%s", restoreLog);
         return false;
     }
     return true;
@@ -169,7 +170,7 @@ bool OraJobObject::allocateStreams(int32_t streams, int32_t type)
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->allocateStreams can not be called for restore mode");
     if (!m_jobObjectB->allocateStreams(streams, type)) {
-        m_event->Error(tag, "m_jobObjectB->allocateStreams failed");
+        ORA_ERROR(*m_event, tag, "m_jobObjectB->allocateStreams failed");
         return false;
     }
     return true;
@@ -182,7 +183,7 @@ bool OraJobObject::allocateAdditionalStreams(int32_t streams, int32_t type, bool
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->allocateStreams can not be called for restore mode");
     if (!m_jobObjectB->allocateAdditionalStreams(streams, type, flag, value, extra)) {
-        m_event->Error(tag, "m_jobObjectB->allocateAdditionalStreams failed");
+        ORA_ERROR(*m_event, tag, "m_jobObjectB->allocateAdditionalStreams failed");
         return false;
     }
     return true;
@@ -194,7 +195,7 @@ bool OraJobObject::getStreamAllocationResponse(int32_t answer, bool& done, char*
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->getStreamAllocationResponse can not be called for restore mode");
     if (!m_jobObjectB->getStreamAllocationResponse(answer, done, text, textSize, value)) {
-        m_event->Error(tag, "m_jobObjectB->getStreamAllocationResponse failed");
+        ORA_ERROR(*m_event, tag, "m_jobObjectB->getStreamAllocationResponse failed");
         return false;
     }
     return true;
@@ -206,7 +207,7 @@ bool OraJobObject::setReferenceTime(long seconds)
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->setReferenceTime can not be called for restore mode");
     if (!m_jobObjectB->setReferenceTime(seconds)) {
-        m_event->Error(tag, "m_jobObjectB->setReferenceTime failed");
+        ORA_ERROR(*m_event, tag, "m_jobObjectB->setReferenceTime failed");
         return false;
     }
     return true;
@@ -218,7 +219,7 @@ bool OraJobObject::concatPhaseParams(char* text)
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->concatPhaseParams can not be called for restore mode");
     if (!m_jobObjectB->concatPhaseParams(text, KYJOBSTRCAT_APPEND)) {
-        m_event->Error(tag, "m_jobObjectB->concatPhaseParams failed");
+        ORA_ERROR(*m_event, tag, "m_jobObjectB->concatPhaseParams failed");
         return false;
     }
     return true;
@@ -230,7 +231,7 @@ bool OraJobObject::freeStreams(int32_t rcid)
     if (!IsBackup() || !m_jobObjectB)
         return NotBackup(tag, "m_jobObjectR->freeStreams() can not be called for restore mode");
     if (!m_jobObjectB->freeStreams(rcid, false)) {
-        m_event->Error(tag, "m_jobObjectB->freeStreams() failed");
+        ORA_ERROR(*m_event, tag, "m_jobObjectB->freeStreams() failed");
         return false;
     }
     return true;
@@ -252,10 +253,10 @@ void OraJobObject::changeBkpLevelToFull()
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
-        m_event->Debug(tag, "changeBkpLevelToFull() called.");
+        ORA_DEBUG(*m_event, tag, "changeBkpLevelToFull() called.");
         m_jobObjectB->changeBkpLevelToFull();
     } else {
-        m_event->Debug(tag, "changeBkpLevelToFull() can not be called for not backup mode");
+        ORA_DEBUG(*m_event, tag, "changeBkpLevelToFull() can not be called for not backup mode");
     }
 }
 
@@ -263,10 +264,10 @@ void OraJobObject::setOraBackupParameters(char* text)
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
-        m_event->Debug(tag, "Backup completion time and next change [%s]", ShownText::Of(text).c_str());
+        ORA_DEBUG(*m_event, tag, "Backup completion time and next change [%s]", text);
         m_jobObjectB->setOraBackupParameters(text);
     } else {
-        m_event->Debug(tag, "setOraBackupParameters() can not be called for not backup mode");
+        ORA_DEBUG(*m_event, tag, "setOraBackupParameters() can not be called for not backup mode");
     }
 }
 
@@ -283,7 +284,7 @@ bool OraJobObject::setPendingCause(const char* text)
         messageId = c_restorePendingCause;
     }
     if (!client) {
-        m_event->Error(tag, "Unknown case - m_backup=%llu.", static_cast<unsigned long long>(m_backup));
+        ORA_ERROR(*m_event, tag, "Unknown case - m_backup=%llu.", static_cast<unsigned long long>(m_backup));
         return false;
     }
     *client << (text ? text : "");
@@ -295,7 +296,7 @@ void OraJobObject::setPendingCauseAndEvent(int32_t messageId, const char** argum
     const char* tag = __PRETTY_FUNCTION__;
     KYJobClient* client = GetJobObject();
     if (!client) {
-        m_event->Error(tag, "Failed to set the pending cause");
+        ORA_ERROR(*m_event, tag, "Failed to set the pending cause");
         return;
     }
     if (arguments && count > 0)
@@ -303,7 +304,7 @@ void OraJobObject::setPendingCauseAndEvent(int32_t messageId, const char** argum
             *client << (arguments[i] ? arguments[i] : "");
     if (!client->setPendingCauseAndEvent(messageId, c_pendingEventValue, 0, false, c_pendingMessageType, false, 0, 0, 0,
                                          0))
-        m_event->Error(tag, "Set Pending Cause failed ");
+        ORA_ERROR(*m_event, tag, "Set Pending Cause failed ");
 }
 
 int32_t OraJobObject::getRestartString(char* out)
@@ -338,12 +339,12 @@ int32_t OraJobObject::pseudoFreeStreams()
     const char* tag = __PRETTY_FUNCTION__;
     if (IsBackup() && m_jobObjectB) {
         if (m_jobObjectB->pseudoFreeStreams(0, false) != 0) {
-            m_event->Error(tag, "KYBkpJobClient::pseudoFreeStreams() failed");
+            ORA_ERROR(*m_event, tag, "KYBkpJobClient::pseudoFreeStreams() failed");
             return -1;
         }
         return 0;
     }
-    m_event->Debug(tag, "pseudoFreeStreams() can not be called for not backup mode");
+    ORA_DEBUG(*m_event, tag, "pseudoFreeStreams() can not be called for not backup mode");
     return 0;
 }
 
@@ -358,13 +359,13 @@ int32_t OraJobObject::SetBkpInstStatus(const std::vector<oracleBkpInstance>& ins
     const oracleBkpInstance& first = instances.front();
     if (first.kind == c_activeFileKind || first.kind == c_activeFileKindToo) {
         m_jobObjectB->setRCID(0);
-        m_event->Debug(tag, "setActiveFile(%s", ShownText::Of(first.text).c_str());
+        ORA_DEBUG(*m_event, tag, "setActiveFile(%s", first.text);
         m_jobObjectB->setActiveFile(first.text.c_str());
     } else {
         m_jobObjectB->sendMultiOracleDone(instances, 0, nullptr);
     }
     if (!m_jobObjectB->updateInfo(false, nullptr)) {
-        m_event->Error(tag, "KYBkpJobClient::updateInfo failed");
+        ORA_ERROR(*m_event, tag, "KYBkpJobClient::updateInfo failed");
         return -1;
     }
     return 0;

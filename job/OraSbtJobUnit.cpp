@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ShownFormat.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"
@@ -60,7 +61,7 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
     m_serviceName[0] = '\0';
     if (!jobControl) {
         if (!m_sbtSide) {
-            Ev().Error(__PRETTY_FUNCTION__, "Error: m_jobControl was not initialized on Client Agent Side");
+            ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "Error: m_jobControl was not initialized on Client Agent Side");
         } else {
             m_createdJobControl.reset(new KYJobCtrlClient(0));
             m_jobControl = m_createdJobControl.get();
@@ -72,7 +73,7 @@ OraSbtJobUnit::OraSbtJobUnit(bool sbtSide, eRunStatus runStatus, EvEvent* event,
     else if (runStatus == eRunStatusCommandLine)
         slots = 1;
     else {
-        Ev().Error(__PRETTY_FUNCTION__, "m_DbThread failed m_runStatus=%d", static_cast<int>(runStatus));
+        ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "m_DbThread failed m_runStatus=%d", static_cast<int>(runStatus));
         return;
     }
     m_slotCount = static_cast<uint32_t>(slots);
@@ -91,8 +92,8 @@ int32_t OraSbtJobUnit::Init(int64_t jobId, const char* serverName, const char* s
         const int32_t flags = m_monitor ? KYJobCtrlClient::NONCONTROLMONITOR : KYJobCtrlClient::CONTROL;
         if (jobControl->Init(jobId, serverName, flags, c_jobControlPlatformType, false, true, jobControlName, nullptr,
                              false) != 0) {
-            Ev().Error(__PRETTY_FUNCTION__, "m_jobControl->Init(%s) failed",
-                       m_monitor ? "NONCONTROLMONITOR" : "CONTROL");
+            ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "m_jobControl->Init(%s) failed",
+                      m_monitor ? "NONCONTROLMONITOR" : "CONTROL");
             return -1;
         }
     }
@@ -369,7 +370,7 @@ void OraSbtJobUnit::DisconnectKysOASBT(CKyNetwork* session, bool disconnect)
     if (!session)
         return;
     if (m_sbtSide) {
-        Ev().Debug(__PRETTY_FUNCTION__, "[%lld] disconnecting from the peer", kycast::lld(m_jobId.load()));
+        ORA_DEBUG(Ev(), __PRETTY_FUNCTION__, "[%lld] disconnecting from the peer", kycast::lld(m_jobId.load()));
         KyMilliSleep(c_sbtDisconnectPauseMs);
         if (m_runStatus == eRunStatusCommandId)
             session->Disconnect(0);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
@@ -52,13 +53,13 @@ int32_t OraSbtJobUnit::AttachLoop(uint32_t channel, const char* host, const char
             m_connected = true;
             return 0;
         }
-        Ev().Error(tag, failureFormat, ShownText::Of(error.AsString()).c_str(), static_cast<int>(channel));
+        ORA_ERROR(Ev(), tag, failureFormat, error.AsString(), static_cast<int>(channel));
         KyMilliSleep(c_attachRetryMs);
         if (KyGetTime() > deadline)
             break;
     }
-    Ev().Error(tag, "connection with %s failed(%ld secs) for channel=%d.", ShownText::Of(peerName).c_str(),
-               static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
+    ORA_ERROR(Ev(), tag, "connection with %s failed(%ld secs) for channel=%d.", peerName,
+              static_cast<long>(KyGetTime() - began), static_cast<int>(channel));
     m_stop = true;
     return -1;
 }
@@ -76,8 +77,7 @@ int32_t OraSbtJobUnit::ConnectWithControlProc(uint32_t channel, const char* serv
     }
     const std::string host = ConvertCtrlClientToMangledName(controlClientName ? controlClientName : "", &Ev());
     if (host.empty()) {
-        Ev().Error(tag, "could not resolve [%s] to valid client to get mangled host name",
-                   ShownText::Of(controlClientName).c_str());
+        ORA_ERROR(Ev(), tag, "could not resolve [%s] to valid client to get mangled host name", controlClientName);
         m_stop = true;
         return -1;
     }
@@ -95,7 +95,7 @@ int32_t OraSbtJobUnit::ConnectWithBrenvik(uint32_t channel)
         ChannelServiceName(channel, service, sizeof(service));
     std::string host;
     if (OraGetMangledHostName(m_clientName ? m_clientName : "", host) != 0 || host.empty()) {
-        Ev().Error(tag, "could not resolve to valid client with name [%s]", ShownText::Of(m_clientName).c_str());
+        ORA_ERROR(Ev(), tag, "could not resolve to valid client with name [%s]", m_clientName);
         return -1;
     }
     return AttachLoop(channel, host.c_str(), service,
@@ -109,7 +109,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(CKyNetwork* session, uint32_t cha
     if (!slot) {
         // The table has no place for this channel: refuse it rather than lose
         // track of its session.
-        Ev().Error(__PRETTY_FUNCTION__, "channel table is full, channel=%d refused", static_cast<int>(channel));
+        ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "channel table is full, channel=%d refused", static_cast<int>(channel));
         return -1;
     }
     slot->session = session;
@@ -138,8 +138,8 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         ChannelServiceName(channel, service, sizeof(service));
         CXqError error = main->Listen(service, CSessionPort(0, 0), 0);
         if (error.IsError()) {
-            Ev().Error(tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
-                       ShownText::Of(error.AsString()).c_str(), static_cast<int>(channel));
+            ORA_ERROR(Ev(), tag, " CKyNetwork::Listen to connect to OraSbt Library failed with error %s for channel=%d",
+                      error.AsString(), static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
@@ -148,14 +148,14 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         bool timedOut = false;
         error = main->Accept(peer.get(), timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
-            Ev().Error(tag, "CKyNetwork::Accept() returned error %s for channel %d",
-                       ShownText::Of(error.AsString()).c_str(), static_cast<int>(channel));
+            ORA_ERROR(Ev(), tag, "CKyNetwork::Accept() returned error %s for channel %d", error.AsString(),
+                      static_cast<int>(channel));
             ReleaseMainSession();
             return -1;
         }
         if (error.IsError()) {
-            Ev().Debug(tag, "No socket received in %d seconds for channel=%d with serviceName=%s.", timeoutSec,
-                       static_cast<int>(channel), ShownText::Of(service).c_str());
+            ORA_DEBUG(Ev(), tag, "No socket received in %d seconds for channel=%d with serviceName=%s.", timeoutSec,
+                      static_cast<int>(channel), service);
             main->Reset();
             peer.reset();
             continue;
@@ -164,13 +164,13 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
         accepted = channel;
     }
     if (!accepted) {
-        Ev().Debug(tag, "was waiting %d secs and failed", timeoutSec * tried);
+        ORA_DEBUG(Ev(), tag, "was waiting %d secs and failed", timeoutSec * tried);
         return 1;
     }
 
     OraSbtThreadSlot* slot = AddThread(accepted);
     if (!slot) {
-        Ev().Error(tag, "channel table is full, channel=%d refused", static_cast<int>(accepted));
+        ORA_ERROR(Ev(), tag, "channel table is full, channel=%d refused", static_cast<int>(accepted));
         RefuseAttach(*peer, 0);
         return -1;
     }
@@ -179,7 +179,7 @@ int32_t OraSbtJobUnit::ConnectWithOraSbtThread(int32_t timeoutSec)
     slot->session = session;
     const CXqError error = session->ReplyAttach(c_replyAttachTimeoutSec, nullptr);
     if (error.IsError()) {
-        Ev().Error(tag, "CKyNetwork::ReplyAttach failed with error %s", ShownText::Of(error.AsString()).c_str());
+        ORA_ERROR(Ev(), tag, "CKyNetwork::ReplyAttach failed with error %s", error.AsString());
         RefuseAttach(*session, error.GetErrorCode());
         slot->attachFailed = true;
         return -1;

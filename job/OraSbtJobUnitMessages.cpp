@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
@@ -35,12 +36,12 @@ int32_t OraSbtJobUnit::SendMsg(uint64_t msgType, kysDatabuf_v2& buffer, CKyNetwo
 {
     CKyNetwork* target = session ? session : m_kysOASBT.load();
     if (!target) {
-        Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", "no session");
+        ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "sendXDRMessage failed with %s", "no session");
         return -1;
     }
     const CXqError error = target->SendXDRMessage(msgType, buffer, 0, c_sendTimeoutSec);
     if (error.IsError()) {
-        Ev().Error(__PRETTY_FUNCTION__, "sendXDRMessage failed with %s", ShownText::Of(error.AsString()).c_str());
+        ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "sendXDRMessage failed with %s", error.AsString());
         return -1;
     }
     return 0;
@@ -54,14 +55,14 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
     if (m_sbtSide) {
         CKyNetwork* main = m_kysOASBT.load();
         if (!main) {
-            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", "no session");
+            ORA_ERROR(Ev(), tag, "ReceiveXDRMessage failed with error %s", "no session");
             return -1;
         }
         kysHostProtocolHeader header;
         bool timedOut = false;
         const CXqError error = main->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
-            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", ShownText::Of(error.AsString()).c_str());
+            ORA_ERROR(Ev(), tag, "ReceiveXDRMessage failed with error %s", error.AsString());
             return -1;
         }
         if (!error.IsError() && !timedOut)
@@ -76,7 +77,7 @@ int32_t OraSbtJobUnit::RecvMsg(uint64_t& msgType, kysDatabuf_v2& buffer, int32_t
         bool timedOut = false;
         const CXqError error = slot.session->ReceiveXDRMessage(msgType, buffer, header, 0, timeoutSec, &timedOut);
         if (error.IsError() && !timedOut) {
-            Ev().Error(tag, "ReceiveXDRMessage failed with error %s", ShownText::Of(error.AsString()).c_str());
+            ORA_ERROR(Ev(), tag, "ReceiveXDRMessage failed with error %s", error.AsString());
             // The slot itself goes: a channel whose thread is not yet known
             // carries thread id 0, which a lookup would find in the first free slot.
             inUse.unlock();
@@ -127,8 +128,8 @@ int32_t OraSbtJobUnit::SendNextChannelNumber(int64_t threadId)
         kysDatabuf_v2 buffer;
         buffer.setExternalBuffer(&info, sizeof(info));
         if (SendMsg(ORA_MSG_THREAD_CONTINUE, buffer, slot.session) != 0) {
-            Ev().Error(__PRETTY_FUNCTION__, "SendMsg msgType=%s failed",
-                       KYS_OraBackupRestore_PM_STRING(ORA_MSG_THREAD_CONTINUE));
+            ORA_ERROR(Ev(), __PRETTY_FUNCTION__, "SendMsg msgType=%s failed",
+                      KYS_OraBackupRestore_PM_STRING(ORA_MSG_THREAD_CONTINUE));
             return -1;
         }
     }
@@ -142,7 +143,7 @@ int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
 {
     const char* tag = __PRETTY_FUNCTION__;
     if (m_sbtSide) {
-        Ev().Error(tag, "Wrong side (OraSbt)");
+        ORA_ERROR(Ev(), tag, "Wrong side (OraSbt)");
         return -1;
     }
     for (uint32_t i = 0; m_oraThread && i < m_slotCount; ++i) {
@@ -159,14 +160,14 @@ int32_t OraSbtJobUnit::SendStopOraThreadsMsg(CKyNetworkServer* server)
             slot.session = server->AcquireSession(slot.sessionId);
         }
         if (!slot.session) {
-            Ev().Error(tag, "Session object is invalid. Failed before SendMsg()");
+            ORA_ERROR(Ev(), tag, "Session object is invalid. Failed before SendMsg()");
             return -1;
         }
         const int32_t sent = SendMsg(ORA_MSG_STOP_THREAD, buffer, slot.session);
         if (server)
             server->ReleaseSession(slot.sessionId);
         if (sent != 0) {
-            Ev().Error(tag, "SendMsg msgType=%s failed", KYS_OraBackupRestore_PM_STRING(ORA_MSG_STOP_THREAD));
+            ORA_ERROR(Ev(), tag, "SendMsg msgType=%s failed", KYS_OraBackupRestore_PM_STRING(ORA_MSG_STOP_THREAD));
             return -1;
         }
     }
@@ -193,7 +194,7 @@ bool OraSbtJobUnit::ChannelNumberFrom(const char* text, uint32_t& number)
 int32_t OraSbtJobUnit::BeginWait()
 {
     m_waitThreadId = 0;
-    Ev().Debug(__PRETTY_FUNCTION__, "SHOULD NOT HAPPEN!!!");
+    ORA_DEBUG(Ev(), __PRETTY_FUNCTION__, "SHOULD NOT HAPPEN!!!");
     std::lock_guard<std::mutex> lock(m_runningMutex);
     m_waitThreadRunning = true;
     return 0;
@@ -256,7 +257,7 @@ void OraSbtJobUnit::WaitThread()
             rc = RecvMsg(msgType, buffer, 0, received);
         }
         if (rc != 0) {
-            Ev().Error(tag, "RecvMsg failed: disconnect");
+            ORA_ERROR(Ev(), tag, "RecvMsg failed: disconnect");
             if (KYJobCtrlClient* jobControl = m_jobControl.load())
                 jobControl->setQuitFlagManually();
             break;
@@ -270,47 +271,47 @@ void OraSbtJobUnit::WaitThread()
             if (ChannelNumberFrom(name, number))
                 m_channelNumber = number;
             else
-                Ev().Error(tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
-                           ShownText::Of(name).c_str());
+                ORA_ERROR(Ev(), tag, "Error: unexpected OraThreadInfo->BackupFileName=%s (must be GetChannelNumber)",
+                          name);
             break;
         }
         case ORA_MSG_STOP_THREAD: {
             const OraStopThreadInfo* stop = reinterpret_cast<const OraStopThreadInfo*>(&record);
             const uint32_t ownThread = m_oraThread ? m_oraThread[0].threadId.load() : 0;
             if (stop->JobId == m_jobId && stop->ThreadId == static_cast<int64_t>(ownThread)) {
-                Ev().Debug(tag, "RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process");
+                ORA_DEBUG(Ev(), tag, "RecvMsg received ORA_MSG_STOP_THREAD: stop main thread of Unix process");
                 if (KYJobCtrlClient* jobControl = m_jobControl.load())
                     jobControl->setQuitFlagManually();
                 done = true;
             } else {
-                Ev().Debug(tag,
-                           "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] "
-                           "(must be=[%u])",
-                           kycast::lld(stop->JobId), kycast::lld(m_jobId.load()), static_cast<long>(stop->ThreadId),
-                           ownThread);
+                ORA_DEBUG(Ev(), tag,
+                          "RecvMsg received ORA_MSG_STOP_THREAD for jobId=[%lld] (must be [%lld]) threadId=[%ld] "
+                          "(must be=[%u])",
+                          kycast::lld(stop->JobId), kycast::lld(m_jobId.load()), static_cast<long>(stop->ThreadId),
+                          ownThread);
             }
             break;
         }
         case ORA_MSG_STOP_JOB: {
             const OraStopJobInfo* stop = reinterpret_cast<const OraStopJobInfo*>(&record);
-            Ev().Error(tag, "Error: unexpected msgType(ORA_MSG_STOP_JOB) for Unix");
+            ORA_ERROR(Ev(), tag, "Error: unexpected msgType(ORA_MSG_STOP_JOB) for Unix");
             if (stop->JobId == m_jobId) {
                 if (KYJobCtrlClient* jobControl = m_jobControl.load())
                     jobControl->setQuitFlagManually();
                 done = true;
             } else {
-                Ev().Debug(tag, "RecvMsg received ORA_MSG_STOP_JOB for jobId=[%lld] (must be [%lld])",
-                           kycast::lld(stop->JobId), kycast::lld(m_jobId.load()));
+                ORA_DEBUG(Ev(), tag, "RecvMsg received ORA_MSG_STOP_JOB for jobId=[%lld] (must be [%lld])",
+                          kycast::lld(stop->JobId), kycast::lld(m_jobId.load()));
             }
             break;
         }
         default:
-            Ev().Error(tag, "Error: unexpected msgType=%ld", static_cast<long>(msgType));
+            ORA_ERROR(Ev(), tag, "Error: unexpected msgType=%ld", static_cast<long>(msgType));
             break;
         }
         freeReceivedMessage(msgType, buffer);
     }
-    Ev().Debug(tag, "[%lld] WaitThread complete.", kycast::lld(m_jobId.load()));
+    ORA_DEBUG(Ev(), tag, "[%lld] WaitThread complete.", kycast::lld(m_jobId.load()));
     EndWaitThread();
 }
 

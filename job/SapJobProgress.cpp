@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
@@ -191,11 +192,11 @@ SapJobProgress::SapJobProgress(const bool& restore, const bool& jobManagerRun, c
       m_controlCount(controlCount), m_configCount(configCount), m_PercentCompleted(0.0), m_cumulative(0)
 {
     try {
-        m_event->Debug(c_tag, "Constructor");
+        ORA_DEBUG(*m_event, c_tag, "Constructor");
         sapJobProgressDebug = DebugSwitchIsSet();
         ReadPercentValueForCompletedPhases();
     } catch (const std::exception&) {
-        m_event->Error(c_tag, "Exception inside Constructor");
+        ORA_ERROR(*m_event, c_tag, "Exception inside Constructor");
     }
 }
 
@@ -221,8 +222,8 @@ double SapJobProgress::GetIncrementValueForCurrentPhase(const std::string& phase
                                                         int64_t controlCount, int64_t configCount, int64_t logCount)
 {
     if (!KnownInterface(m_interface)) {
-        m_event->Debug(c_tag, "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n",
-                       ShownText::Of(m_interface).c_str());
+        ORA_DEBUG(*m_event, c_tag,
+                  "WARNING: STRATEGY NOT DECIDED FOR SETTING THE PERCENTAGE IN GUI. interface is: [%s]\n", m_interface);
         return 0;
     }
     if (!m_restore) {
@@ -249,14 +250,14 @@ bool SapJobProgress::ReadShare(const std::string& path, double& share)
     if (!ReadNumberText(path, text)) {
         // Too long for a number is no share either.
         if (errno == EFBIG)
-            m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), ShownText::Of(path).c_str());
+            ORA_ERROR(*m_event, c_tag, c_refusedShare, kycast::lld(m_jobId), path);
         return false;
     }
     if (!ParseShare(text, share))
         return false;
     if (std::isfinite(share) && share >= 0 && share <= c_wholeJob)
         return true;
-    m_event->Error(c_tag, c_refusedShare, kycast::lld(m_jobId), ShownText::Of(path).c_str());
+    ORA_ERROR(*m_event, c_tag, c_refusedShare, kycast::lld(m_jobId), path);
     return false;
 }
 
@@ -270,7 +271,7 @@ int64_t SapJobProgress::ReadPercentValueForCompletedPhases()
                 sum += share;
         }
     } catch (const std::exception&) {
-        m_event->Error(c_tag, "Exception");
+        ORA_ERROR(*m_event, c_tag, "Exception");
     }
     // The phases of a job can add up to more than the whole job.
     m_PercentCompleted = std::min(sum, c_wholeJob);
@@ -282,7 +283,7 @@ bool SapJobProgress::WriteNumber(const std::string& path, uint64_t number)
     std::string refusal;
     if (OwnerOnlyFile::Write(path, std::to_string(number), OwnerOnlyFile::eSharedFolder, refusal))
         return true;
-    m_event->Error(c_tag, c_writeFailure, kycast::lld(m_jobId), ShownText::Of(path).c_str());
+    ORA_ERROR(*m_event, c_tag, c_writeFailure, kycast::lld(m_jobId), path);
     return false;
 }
 
@@ -316,7 +317,7 @@ void SapJobProgress::Report(double percentage)
         // A restore reports through its restore job client only.
         KYRstJobClient* restoreClient = dynamic_cast<KYRstJobClient*>(m_jobClient);
         if (!restoreClient) {
-            m_event->Error(c_tag, "[%lld] restore progress needs a restore job client", kycast::lld(m_jobId));
+            ORA_ERROR(*m_event, c_tag, "[%lld] restore progress needs a restore job client", kycast::lld(m_jobId));
             return;
         }
         if (restoreClient->setPercentage(value))
@@ -325,7 +326,7 @@ void SapJobProgress::Report(double percentage)
         m_jobClient->updateJobProgress(value);
     }
     if (sapJobProgressDebug)
-        m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] reported %d percent", kycast::lld(m_jobId), value);
+        ORA_DEBUG_LVL(*m_event, c_tag, c_detailLevel, "[%lld] reported %d percent", kycast::lld(m_jobId), value);
 }
 
 void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
@@ -337,13 +338,12 @@ void SapJobProgress::StartPhase(const std::string& phase, uint64_t expected)
             WriteCumulativeCountTillNow(SaturatingAdd(ReadCumulativeCountTillNow(), expected));
         }
         if (sapJobProgressDebug)
-            m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] starts, cumulative expected %llu",
-                              kycast::lld(m_jobId), ShownText::Of(phase).c_str(),
-                              static_cast<unsigned long long>(m_cumulative));
+            ORA_DEBUG_LVL(*m_event, c_tag, c_detailLevel, "[%lld] phase [%s] starts, cumulative expected %llu",
+                          kycast::lld(m_jobId), phase, static_cast<unsigned long long>(m_cumulative));
         if (m_jobClient && !m_restore && m_PercentCompleted > 0)
             m_jobClient->updateJobProgress(static_cast<int32_t>(m_PercentCompleted));
     } catch (...) {
-        m_event->Error(c_tag, "Exception");
+        ORA_ERROR(*m_event, c_tag, "Exception");
         throw;
     }
 }
@@ -361,14 +361,13 @@ void SapJobProgress::UpdatePhase(const std::string& phase, int64_t dataCount, in
             m_cumulative != 0 ? static_cast<double>(count) / static_cast<double>(m_cumulative) * c_wholeJob : 0;
         calculated = calculated / (c_wholeJob / max);
         if (sapJobProgressDebug)
-            m_event->DebugLvl(c_tag, c_detailLevel, "[%lld] phase [%s] count %llu calculated %f max %f",
-                              kycast::lld(m_jobId), ShownText::Of(phase).c_str(),
-                              static_cast<unsigned long long>(count), calculated, max);
+            ORA_DEBUG_LVL(*m_event, c_tag, c_detailLevel, "[%lld] phase [%s] count %llu calculated %f max %f",
+                          kycast::lld(m_jobId), phase, static_cast<unsigned long long>(count), calculated, max);
         if (m_jobClient && timeToUpdateByTime() && m_PercentCompleted < calculated && calculated <= max &&
             calculated > 0 && calculated < c_wholeJob)
             Report(calculated);
     } catch (...) {
-        m_event->Error(c_tag, "Exception");
+        ORA_ERROR(*m_event, c_tag, "Exception");
         throw;
     }
 }
@@ -390,8 +389,7 @@ void SapJobProgress::WritePercentValueForCompletedPhases(const std::string& phas
     }
     std::string refusal;
     if (!OwnerOnlyFile::Write(path, text, OwnerOnlyFile::eSharedFolder, refusal))
-        m_event->Error(c_tag, c_completionWriteFailure, kycast::lld(m_jobId), ShownText::Of(path).c_str(),
-                       ShownText::Of(phase).c_str());
+        ORA_ERROR(*m_event, c_tag, c_completionWriteFailure, kycast::lld(m_jobId), path, phase);
     if (m_jobClient && total > 0)
         Report(total);
 }
@@ -403,7 +401,7 @@ void SapJobProgress::CompletePhase(const std::string& phase)
         ReadPercentValueForCompletedPhases();
         WritePercentValueForCompletedPhases(phase);
     } catch (...) {
-        m_event->Error(c_tag, "Exception");
+        ORA_ERROR(*m_event, c_tag, "Exception");
     }
     KyMilliSleep(c_phaseEndPauseMs);
 }

@@ -6,6 +6,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/RequesterSession.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "job/OraJobObject.h"
@@ -108,16 +109,16 @@ public:
     // A detail line at Finalize's level.
     void Step(const char* text) const
     {
-        Write([text](EvEvent& event) { event.DebugLvl(c_finalizeTag, c_finalizeLevel, "%s", text); });
+        Write([text](EvEvent& event) { ORA_DEBUG_LVL(event, c_finalizeTag, c_finalizeLevel, "%s", text); });
     }
     void Released(const char* name) const
     {
-        Write([name](EvEvent& event) { event.DebugLvl(c_finalizeTag, c_finalizeLevel, "delete %s", name); });
+        Write([name](EvEvent& event) { ORA_DEBUG_LVL(event, c_finalizeTag, c_finalizeLevel, "delete %s", name); });
     }
     // A plain debug line that names the job.
     void JobStep(const char* text) const
     {
-        Write([this, text](EvEvent& event) { event.Debug(c_finalizeTag, "[%lld] %s", m_jobId, text); });
+        Write([this, text](EvEvent& event) { ORA_DEBUG(event, c_finalizeTag, "[%lld] %s", m_jobId, text); });
     }
 
 private:
@@ -177,7 +178,7 @@ int OraAgentBase::DisconnectFromHarrowen()
     // it is ended even when the peer has already gone.
     if (!m_kysOA || m_backup != c_roleCrossCheck)
         return 0;
-    Ev().Debug(c_disconnectTag, "disconnect from Harrowen");
+    ORA_DEBUG(Ev(), c_disconnectTag, "disconnect from Harrowen");
     RequesterSession::Close(Ev(), c_disconnectTag, m_kysOA);
     return 0;
 }

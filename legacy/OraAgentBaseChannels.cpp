@@ -8,6 +8,7 @@
 #include "agentshared/JobArchiveFiles.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -25,15 +26,16 @@ int OraAgentBase::GetLastArchFileNameOfJob()
     std::vector<GetArchFileListForJobRetFD_t> files;
     const int answer = JobArchiveFiles::List(m_initArgs.fdId, m_initArgs.jobId, m_dataBackup, files);
     if (answer == ArMgrClientAPI::c_nothingMatched) {
-        Ev().DebugLvl(c_restartTag, 2, "No archive files found for the job [%lld]", m_initArgs.jobId);
+        ORA_DEBUG_LVL(Ev(), c_restartTag, 2, "No archive files found for the job [%lld]", m_initArgs.jobId);
         m_restart = false;
         return 0;
     }
     if (answer != 0)
-        return SetFirstErr(c_restartTag, true, "Archive Manager call for jobId %lld returned with an error [%d}",
-                           m_initArgs.jobId, answer);
+        return ORA_FIRST_ERR(*this, c_restartTag, true,
+                             "Archive Manager call for jobId %lld returned with an error [%d}", m_initArgs.jobId,
+                             answer);
     if (files.empty()) {
-        Ev().DebugLvl(c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
+        ORA_DEBUG_LVL(Ev(), c_restartTag, 2, "ArchFile list is empty. Setting restart mode to false");
         m_restart = false;
         return 0;
     }

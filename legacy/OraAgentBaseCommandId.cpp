@@ -14,6 +14,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
 #include "orainfo/ClOraInfo.h"
@@ -71,23 +72,24 @@ int OraAgentBase::GetCommandId(const char* name)
     // temporary directory: anything but a plain file name is no id.
     auto store = [this](const std::string& id) {
         if (!CommandIdText::IsSafe(id, c_commandIdSize - 1)) {
-            Ev().Error(c_tag,
-                       "Command id [%.*s] cannot name a service; the job is "
-                       "registered without one",
-                       static_cast<int>(c_commandIdSize - 1), ShownText::Of(id).c_str());
+            ORA_ERROR(Ev(), c_tag,
+                      "Command id [%.*s] cannot name a service; the job is "
+                      "registered without one",
+                      static_cast<int>(c_commandIdSize - 1), id);
             return -1;
         }
         std::memcpy(m_commandID, id.c_str(), id.size() + 1);
-        Ev().Debug(c_tag, "Command Id set %s ", ShownText::Of(m_commandID).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Command Id set %s ", m_commandID);
         return 0;
     };
 
     char skip[c_valueSize] = {};
     if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
-        Ev().Debug(c_tag, "sSKIPSINGLEJOBID is set to  %s", ShownText::Of(skip).c_str());
+        ORA_DEBUG(Ev(), c_tag, "sSKIPSINGLEJOBID is set to  %s", skip);
         if (skip[0] == 'Y' || skip[0] == 'y') {
-            Ev().Debug(c_tag, "Single command line jobID feature has been disabled "
-                              "by sSKIPSINGLEJOBID registry key");
+            ORA_DEBUG(Ev(), c_tag,
+                      "Single command line jobID feature has been disabled "
+                      "by sSKIPSINGLEJOBID registry key");
             return -1;
         }
     }
@@ -103,7 +105,7 @@ int OraAgentBase::GetCommandId(const char* name)
         if (!cmdline::ReadEnvValue(c_oraSidVariable, sid, c_valueSize))
             sid = givenName;
         if (sid.empty()) {
-            Ev().Debug(c_tag, "Oracle SID not set");
+            ORA_DEBUG(Ev(), c_tag, "Oracle SID not set");
             return -1;
         }
         return store(Upper(sid));
@@ -119,83 +121,82 @@ int OraAgentBase::GetCommandId(const char* name)
         if (!cmdline::ReadEnvValue(c_racDbNameVariable, dbName, c_valueSize))
             dbName = givenName;
         if (dbName.empty()) {
-            Ev().Debug(c_tag, "Failed to get Oracle DB name");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle DB name");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle DB Name :  %s", ShownText::Of(dbName).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Oracle DB Name :  %s", dbName);
         std::string controlHost;
         hostGiven = cmdline::ReadEnvValue(c_hostWord, controlHost, sizeof(m_ctrlHostName));
         if (hostGiven) {
             std::memcpy(m_ctrlHostName, controlHost.c_str(), controlHost.size() + 1);
         } else {
-            Ev().Debug(c_tag, "Getting ControlHostName Failed");
+            ORA_DEBUG(Ev(), c_tag, "Getting ControlHostName Failed");
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
         }
-        Ev().Debug(c_tag, "Set ControlHostName = %s ", ShownText::Of(m_ctrlHostName).c_str());
-        Ev().Debug(c_tag, "HostName : %s   control Hostname %s\n", ShownText::Of(m_clientHostName).c_str(),
-                   ShownText::Of(m_ctrlHostName).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Set ControlHostName = %s ", m_ctrlHostName);
+        ORA_DEBUG(Ev(), c_tag, "HostName : %s   control Hostname %s\n", m_clientHostName, m_ctrlHostName);
         if (m_backup != c_roleBackup)
             return store(Upper(dbName));
 
         connect = c_osAuthConnect;
         if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_valueSize)) {
-            Ev().Debug(c_tag, "Failed to get Oracle Home");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle Home");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle Home :  %s", ShownText::Of(oracleHome).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Oracle Home :  %s", oracleHome);
         if (!cmdline::ReadEnvValue(c_logNameVariable, osUser, c_valueSize)) {
             char owner[c_valueSize] = {};
             if (GetOracleUserName(owner, c_oracleUserLimit, m_event) == 0)
                 osUser = owner;
         }
         if (osUser.empty()) {
-            Ev().Debug(c_tag, "Failed to get Oracle User Name ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle User Name ");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle User Name :  %s", ShownText::Of(osUser).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Oracle User Name :  %s", osUser);
         if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
-            Ev().Debug(c_tag, "Failed to get Oracle SID");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle SID");
             return -1;
         }
-        Ev().Debug(c_tag, "Oracle SID :  %s", ShownText::Of(sid).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Oracle SID :  %s", sid);
     } else {
-        Ev().Debug(c_tag, "Reading instance properties for instance %s ", ShownText::Of(givenName).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Reading instance properties for instance %s ", givenName);
         OracleInstance instance(m_initArgs.instanceId);
         std::string user;
         std::string stored;
         if (instance.getOracleHome(oracleHome) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle Home");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle Home");
             return -1;
         }
         if (instance.getConnectUser(user) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle connect string (user) ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (user) ");
             return -1;
         }
         if (instance.getConnectPassword(stored) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle connect string (password) ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (password) ");
             return -1;
         }
         SecretText password;
         if (!stored.empty() && !OraConnectString::Decipher(stored, password, [this](char* buffer) {
                 return DecryptThePassword(buffer, nullptr);
             })) {
-            Ev().Debug(c_tag, "Failed to decrypt password for connect string");
+            ORA_DEBUG(Ev(), c_tag, "Failed to decrypt password for connect string");
             return -1;
         }
         connect = c_osAuthConnect;
         if (!password.empty() && user != c_osAuthConnect) {
             std::string service;
             if (instance.getConnectService(service) != 0) {
-                Ev().Debug(c_tag, "Failed to get TNS service name");
+                ORA_DEBUG(Ev(), c_tag, "Failed to get TNS service name");
                 return -1;
             }
             bool emptyPassword = false;
             connect = OraConnectString::Build(user, password.View(), service, false, emptyPassword);
         } else if (password.empty()) {
-            Ev().Debug(c_tag, "Decrypted password is empty. Using / for sqlplus connect");
+            ORA_DEBUG(Ev(), c_tag, "Decrypted password is empty. Using / for sqlplus connect");
         }
         if (instance.getOracleUser(osUser) != 0) {
-            Ev().Debug(c_tag, "Failed to get oracle user name ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle user name ");
             return -1;
         }
     }
@@ -208,49 +209,48 @@ int OraAgentBase::GetCommandId(const char* name)
                                       env.values, true, m_event, true, false);
     connect.clear();
     if (initResult != 0) {
-        Ev().Debug(c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
+        ORA_DEBUG(Ev(), c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;
     }
 
     char statement[CommandIdText::c_statementSize];
     std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithMachine : c_queryProcess,
                   GETCURRENTTHREADID());
-    Ev().Debug(c_tag, "Before executing query %s", statement);
+    ORA_DEBUG(Ev(), c_tag, "Before executing query %s", statement);
     m_oraInfoReturn.clear();
     char errorText[OraInfoBase::c_sqlErrorSize] = {};
     if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0) {
-        Ev().Debug(c_tag, "Executing sql script failed with an error %s", ShownText::Of(errorText).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Executing sql script failed with an error %s", errorText);
         return -1;
     }
     if (m_oraInfoReturn.empty()) {
-        Ev().Debug(c_tag,
-                   "Query executed successfully but result of query is empty %s  "
-                   "errStr %s ",
-                   statement, ShownText::Of(errorText).c_str());
+        ORA_DEBUG(Ev(), c_tag,
+                  "Query executed successfully but result of query is empty %s  "
+                  "errStr %s ",
+                  statement, errorText);
         return -1;
     }
-    Ev().Debug(c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
-               ShownText::Of(m_oraInfoReturn).c_str(), ShownText::Of(errorText).c_str());
-    Ev().Debug(c_tag, "OraSID  %s  oraDB  %s", ShownText::Of(sid).c_str(), ShownText::Of(dbName).c_str());
+    ORA_DEBUG(Ev(), c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
+              m_oraInfoReturn, errorText);
+    ORA_DEBUG(Ev(), c_tag, "OraSID  %s  oraDB  %s", sid, dbName);
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
-        Ev().Debug(c_tag, "Unexpected output for query");
+        ORA_DEBUG(Ev(), c_tag, "Unexpected output for query");
         return -1;
     }
     if (rac && !hostGiven && !answer.host.empty()) {
-        Ev().Debug(c_tag, "Control hostname: [%s]  TRIM: [%s]", ShownText::Of(answer.host).c_str(),
-                   ShownText::Of(answer.host).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Control hostname: [%s]  TRIM: [%s]", answer.host, answer.host);
         KYClient client(answer.host, false, 0);
         if (client.lookup() != 0 || answer.host.size() >= sizeof(m_ctrlHostName))
-            Ev().Debug(c_tag, "client lookup failed  %s", ShownText::Of(answer.host).c_str());
+            ORA_DEBUG(Ev(), c_tag, "client lookup failed  %s", answer.host);
         else
             std::memcpy(m_ctrlHostName, answer.host.c_str(), answer.host.size() + 1);
     }
     const std::string id = (rac ? dbName : sid) + "_" + LeadingDigits(answer.pid);
-    Ev().DebugLvl(c_tag, 2, "Command Id str :  %s ", ShownText::Of(answer.pid).c_str());
+    ORA_DEBUG_LVL(Ev(), c_tag, 2, "Command Id str :  %s ", answer.pid);
     const int stored = store(Upper(id));
     if (stored == 0)
-        Ev().Debug(c_tag, "Command Id retived is  %s ", ShownText::Of(m_commandID).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Command Id retived is  %s ", m_commandID);
     return stored;
 }

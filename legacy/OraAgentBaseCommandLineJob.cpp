@@ -24,6 +24,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/RacClientInstance.h"
 #include "appmgr/SAPInstance.h"
+#include "common/ShownFormat.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
@@ -66,8 +67,7 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
 {
     // The caller's buffer is only read: every rename happens in this text.
     std::string name = dbName ? dbName : "";
-    Ev().Debug(c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n",
-               ShownText::Of(m_clientHostName).c_str(), ShownText::Of(name).c_str());
+    ORA_DEBUG(Ev(), c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n", m_clientHostName, name);
     m_initArgs.streams = 1;
 
     KYClient client(m_clientHostName, true, 0);
@@ -75,8 +75,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     uint64_t clientId = 0;
     uint64_t fendralId = 0;
     if (looked != 0 || client.getClientId(clientId) != 0 || client.getFendralId(fendralId) != 0)
-        return SetFirstErr(c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
-                           static_cast<long>(looked != 0 ? looked : -1), ShownText::Of(m_clientHostName).c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
+                             static_cast<long>(looked != 0 ? looked : -1), m_clientHostName);
     m_initArgs.clientId = static_cast<uint32_t>(clientId);
     m_initArgs.fdId = static_cast<uint32_t>(fendralId);
     uint64_t workingClientId = clientId;
@@ -90,23 +90,23 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
         uint64_t appType = 0;
         int64_t instanceId = 0;
         if (racNamed) {
-            Ev().Debug(c_tag, "%s=[%s].", c_racDbNameVariable, ShownText::Of(racDbName).c_str());
+            ORA_DEBUG(Ev(), c_tag, "%s=[%s].", c_racDbNameVariable, racDbName);
         } else {
             uint64_t activeType = 0;
             uint64_t activeInstance = 0;
             const int answer =
                 AdaptersBase().getActiveApplicationInfo(clientId, name, activeType, activeInstance, nullptr);
-            Ev().Debug(c_tag,
-                       "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
-                       "AppType=%lu clientId=%lu",
-                       answer, ShownText::Of(name).c_str(), static_cast<unsigned long>(activeInstance),
-                       ShownText::Of(m_clientHostName).c_str(), static_cast<unsigned long>(activeType),
-                       static_cast<unsigned long>(clientId));
+            ORA_DEBUG(Ev(), c_tag,
+                      "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
+                      "AppType=%lu clientId=%lu",
+                      answer, name, static_cast<unsigned long>(activeInstance), m_clientHostName,
+                      static_cast<unsigned long>(activeType), static_cast<unsigned long>(clientId));
             // No active application lets the search by name go on; a query
             // that failed must not, as the name may stand for another type.
             if (answer < 0)
-                return SetFirstErr(c_tag, true, "Query of the active application of instance[%s], client[%s] failed",
-                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str());
+                return ORA_FIRST_ERR(*this, c_tag, true,
+                                     "Query of the active application of instance[%s], client[%s] failed", name,
+                                     m_clientHostName);
             if (answer == 0) {
                 found = true;
                 appType = activeType;
@@ -115,8 +115,8 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
         }
         InstanceByName byName;
         for (size_t i = 0; !racNamed && !found && i < sizeof(c_appTypes) / sizeof(c_appTypes[0]); ++i) {
-            Ev().Debug(c_tag, "checking for apptype %d ... for instance identification i=%d ",
-                       static_cast<int>(c_appTypes[i]), static_cast<int>(i));
+            ORA_DEBUG(Ev(), c_tag, "checking for apptype %d ... for instance identification i=%d ",
+                      static_cast<int>(c_appTypes[i]), static_cast<int>(i));
             int64_t id = 0;
             const int answer = byName.getInstanceId(clientId, c_appTypes[i], name, id);
             if (answer == 1) {
@@ -124,82 +124,80 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
                 appType = c_appTypes[i];
                 instanceId = id;
             } else if (answer == -1) {
-                return SetFirstErr(c_tag, true,
-                                   "some error occurred for instance[%s], client[%s], "
-                                   "AppType=%d,\n...",
-                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str(),
-                                   static_cast<int>(c_appTypes[i]));
+                return ORA_FIRST_ERR(*this, c_tag, true,
+                                     "some error occurred for instance[%s], client[%s], "
+                                     "AppType=%d,\n...",
+                                     name, m_clientHostName, static_cast<int>(c_appTypes[i]));
             } else if (answer == 0) {
-                Ev().Debug(c_tag,
-                           "instance[%s] for clientid=[%lu], clientName[%s] was not "
-                           "found for AppType=%u",
-                           ShownText::Of(name).c_str(), static_cast<unsigned long>(clientId),
-                           ShownText::Of(m_clientHostName).c_str(), static_cast<unsigned>(c_appTypes[i]));
+                ORA_DEBUG(Ev(), c_tag,
+                          "instance[%s] for clientid=[%lu], clientName[%s] was not "
+                          "found for AppType=%u",
+                          name, static_cast<unsigned long>(clientId), m_clientHostName,
+                          static_cast<unsigned>(c_appTypes[i]));
             }
         }
         if (!racNamed && !found) {
-            Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", ShownText::Of(name).c_str(),
-                       ShownText::Of(m_clientHostName).c_str());
+            ORA_DEBUG(Ev(), c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", name, m_clientHostName);
             int64_t id = 0;
             int answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, name, id);
             // A failed query is not asked again in upper case: another
             // instance could answer to that name.
             if (answer < 0)
-                return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed",
-                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str());
+                return ORA_FIRST_ERR(*this, c_tag, true, "Query of database name [%s] for client[%s] failed", name,
+                                     m_clientHostName);
             if (answer != 1) {
                 std::string upper = name;
                 KyOracleToUpperCase(upper);
-                Ev().Debug(c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found",
-                           ShownText::Of(upper).c_str(), ShownText::Of(m_clientHostName).c_str());
+                ORA_DEBUG(Ev(), c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found", upper,
+                          m_clientHostName);
                 answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, upper, id);
                 if (answer < 0)
-                    return SetFirstErr(c_tag, true, "Query of database name [%s] for client[%s] failed",
-                                       ShownText::Of(upper).c_str(), ShownText::Of(m_clientHostName).c_str());
+                    return ORA_FIRST_ERR(*this, c_tag, true, "Query of database name [%s] for client[%s] failed", upper,
+                                         m_clientHostName);
             }
             if (answer == 1) {
                 std::string own;
                 // The registered name names the command id: every channel must
                 // come to the same one.
                 if (OracleInstance(id).getInstanceName(own) != 0)
-                    return SetFirstErr(c_tag, true, "Query of the name of instance [%ld] failed",
-                                       static_cast<long>(id));
+                    return ORA_FIRST_ERR(*this, c_tag, true, "Query of the name of instance [%ld] failed",
+                                         static_cast<long>(id));
                 if (!own.empty())
                     name = own;
-                Ev().Debug(c_tag,
-                           "getInstanceIdByDBName: instance[%s] id [%ld] for "
-                           "clientName[%s] was found",
-                           ShownText::Of(name).c_str(), static_cast<long>(id), ShownText::Of(m_clientHostName).c_str());
+                ORA_DEBUG(Ev(), c_tag,
+                          "getInstanceIdByDBName: instance[%s] id [%ld] for "
+                          "clientName[%s] was found",
+                          name, static_cast<long>(id), m_clientHostName);
                 found = true;
                 appType = KY_APPTYPE_ORACLE;
                 instanceId = id;
             }
         }
         if (!found) {
-            Ev().Debug(c_tag, "Searching RAC trelvan instances now...");
+            ORA_DEBUG(Ev(), c_tag, "Searching RAC trelvan instances now...");
             uint64_t pseudoClientId = 0;
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
             const int answer = GetRacClientInstanceId(clientId, m_dbid, name, pseudoClientId, racInstanceId, tokenId);
             if (answer < 0 || racInstanceId == 0 || tokenId == 0) {
-                std::snprintf(m_failureText, sizeof(m_failureText),
-                              racDbName.empty() ? "Oracle instance[%s] for client[%s] is  not found. "
-                                                  "Please create "
-                                                  "the Oracle Instance in Varnhub"
-                                                : "Oracle RAC instance[%s] for physical client[%s] "
-                                                  "is  not found. "
-                                                  "Please create the RAC Instance in Varnhub",
-                              name.c_str(), m_clientHostName);
-                return SetFirstErr(c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                   ShownText::Of(name).c_str(), ShownText::Of(m_clientHostName).c_str(),
-                                   KY_APPTYPE_ORACLE_RAC);
+                const Shown missing = racDbName.empty() ? ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. "
+                                                                    "Please create "
+                                                                    "the Oracle Instance in Varnhub",
+                                                                    name, m_clientHostName)
+                                                        : ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] "
+                                                                    "is  not found. "
+                                                                    "Please create the RAC Instance in Varnhub",
+                                                                    name, m_clientHostName);
+                std::snprintf(m_failureText, sizeof(m_failureText), "%s", missing.c_str());
+                return ORA_FIRST_ERR(*this, c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
+                                     name, m_clientHostName, KY_APPTYPE_ORACLE_RAC);
             }
-            Ev().Debug(c_tag,
-                       "Found RAC trelvan instances for DBName: %s DBID: %lu, "
-                       "psudeoclientid: %lu, trelvan-instance "
-                       "id: %lu ...",
-                       ShownText::Of(name).c_str(), static_cast<unsigned long>(m_dbid),
-                       static_cast<unsigned long>(pseudoClientId), static_cast<unsigned long>(racInstanceId));
+            ORA_DEBUG(Ev(), c_tag,
+                      "Found RAC trelvan instances for DBName: %s DBID: %lu, "
+                      "psudeoclientid: %lu, trelvan-instance "
+                      "id: %lu ...",
+                      name, static_cast<unsigned long>(m_dbid), static_cast<unsigned long>(pseudoClientId),
+                      static_cast<unsigned long>(racInstanceId));
             appType = KY_APPTYPE_ORACLE_RAC;
             instanceId = static_cast<int64_t>(racInstanceId);
             m_racClientId = clientId;
@@ -214,13 +212,12 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             const int homeAnswer = SAPInstance(instanceId).getSAPDataHome(dataHome);
             // Without the home the inline log backup would run as a job of its own.
             if (PropertyQueryFailed(homeAnswer))
-                return SetFirstErr(c_tag, true, "Query of SAPDataHome of instance[%s] failed",
-                                   ShownText::Of(name).c_str());
+                return ORA_FIRST_ERR(*this, c_tag, true, "Query of SAPDataHome of instance[%s] failed", name);
             if (homeAnswer != c_propertyRead || dataHome.empty()) {
-                Ev().Debug(c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
+                ORA_DEBUG(Ev(), c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
             } else if (FileExists(dataHome + agentword::c_sapBackupLock) &&
                        !FileExists(dataHome + agentword::c_sapLogLock)) {
-                Ev().Debug(c_tag, "log backup during the Data Backup ... setting logBackup=false.");
+                ORA_DEBUG(Ev(), c_tag, "log backup during the Data Backup ... setting logBackup=false.");
                 m_logsBackup = false;
             }
         }
@@ -233,27 +230,24 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
             else
                 appId = lookup.getCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
         } catch (const std::exception&) {
-            return SetFirstErr(c_tag, true,
-                               "cmdLineSubClient.getCommandLineAppId() threw an "
-                               "exception for client=[%s] "
-                               "AppType=[%d] instanceId=[%d].\n",
-                               ShownText::Of(m_clientHostName).c_str(), static_cast<int>(appType),
-                               static_cast<int>(instanceId));
+            return ORA_FIRST_ERR(*this, c_tag, true,
+                                 "cmdLineSubClient.getCommandLineAppId() threw an "
+                                 "exception for client=[%s] "
+                                 "AppType=[%d] instanceId=[%d].\n",
+                                 m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
         }
         // Without its subclient the job would be registered under none.
         if (!appId)
-            return SetFirstErr(c_tag, true,
-                               "cmdLineSubClient.getCommandLineAppId() found no "
-                               "subclient for client=[%s] "
-                               "AppType=[%d] instanceId=[%d].\n",
-                               ShownText::Of(m_clientHostName).c_str(), static_cast<int>(appType),
-                               static_cast<int>(instanceId));
+            return ORA_FIRST_ERR(*this, c_tag, true,
+                                 "cmdLineSubClient.getCommandLineAppId() found no "
+                                 "subclient for client=[%s] "
+                                 "AppType=[%d] instanceId=[%d].\n",
+                                 m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
         m_initArgs.appId = static_cast<uint32_t>(appId->getAppId());
-        Ev().Debug(c_tag,
-                   "received appId with Id=[%d] for instance[%s], client[%s], "
-                   "AppType=[%d]",
-                   static_cast<int>(m_initArgs.appId), ShownText::Of(name).c_str(),
-                   ShownText::Of(m_clientHostName).c_str(), static_cast<int>(appType));
+        ORA_DEBUG(Ev(), c_tag,
+                  "received appId with Id=[%d] for instance[%s], client[%s], "
+                  "AppType=[%d]",
+                  static_cast<int>(m_initArgs.appId), name, m_clientHostName, static_cast<int>(appType));
     } else {
         m_initArgs.appType = 0;
         m_initArgs.instanceId = 0;
@@ -261,21 +255,21 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
     }
 
     if (m_backup == c_roleRestore) {
-        Ev().Debug(c_tag, "InitializeCLRestore() will be invoked soon.");
+        ORA_DEBUG(Ev(), c_tag, "InitializeCLRestore() will be invoked soon.");
         return 0;
     }
     if (m_backup != 0 && m_backup != c_roleBackup) {
-        Ev().Debug(c_tag, "CrossCheck init succeeded.");
+        ORA_DEBUG(Ev(), c_tag, "CrossCheck init succeeded.");
         return 0;
     }
 
     if (m_initArgs.appType != KY_APPTYPE_MYSQL && GetCommandId(name.c_str()) == 0) {
-        Ev().Debug(c_tag, "So this is command id job. ");
+        ORA_DEBUG(Ev(), c_tag, "So this is command id job. ");
         m_runStatus = 3;
         m_initArgs.jobId = GetJobIdFromControlProc(name.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
         // A job id of 0 or less is no job: the run would register under it.
         if (m_initArgs.jobId <= 0) {
-            Ev().Debug(c_tag, "Failed to get job id from Control proc ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to get job id from Control proc ");
             return -1;
         }
         GetJobTokenFromControlProc(m_jmToken);
@@ -288,75 +282,79 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
 {
     std::snprintf(m_appIdText, sizeof(m_appIdText), "%d:%d", static_cast<int>(m_initArgs.fdId),
                   static_cast<int>(m_initArgs.appId));
-    Ev().DebugLvl(c_tag, c_progressLevel, "app.init for fendralAppId=%s ...", m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "app.init for fendralAppId=%s ...", m_appIdText);
     KYApplication application;
     if (!application.init(m_appIdText))
-        return SetFirstErr(c_tag, true, "app.init for fendralAppId=%s failed", m_appIdText);
-    Ev().DebugLvl(c_tag, c_progressLevel, "app.init for fendralAppId=%s succeeded", m_appIdText);
-    Ev().DebugLvl(c_tag, c_progressLevel, "KYBkgRequest.init for appId=%d ...", static_cast<int>(m_initArgs.appId));
+        return ORA_FIRST_ERR(*this, c_tag, true, "app.init for fendralAppId=%s failed", m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "app.init for fendralAppId=%s succeeded", m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "KYBkgRequest.init for appId=%d ...",
+                  static_cast<int>(m_initArgs.appId));
 
     KYBkpRequest request;
     if (m_initArgs.appType == KY_APPTYPE_SAP_ORACLE) {
         const int mType = cmdline::SelectiveOnlineType(KY_APPTYPE_SAP_ORACLE, m_dataBackup, m_logsBackup);
         if (mType != 0) {
             request.RequestInfo().setMType(mType);
-            Ev().Debug(c_tag, "Part of Selective Online Full Job");
+            ORA_DEBUG(Ev(), c_tag, "Part of Selective Online Full Job");
         }
     }
     if (!request.init(m_initArgs.serverName, application, cmdline::c_requestValue, cmdline::c_initiatedFrom, 0,
                       cmdline::c_platformType))
-        return SetFirstErr(c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_appIdText);
-    Ev().DebugLvl(c_tag, c_progressLevel, "KYBkgRequest.init for fendralAppId=%s succeeded", m_appIdText);
+        return ORA_FIRST_ERR(*this, c_tag, true, "KYBkgRequest.init for fendralAppId=%s failed", m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "KYBkgRequest.init for fendralAppId=%s succeeded", m_appIdText);
     if (!request.RequestInfo().setBkpLevel(KYBKPLEVEL_FULL))
-        return SetFirstErr(c_tag, true, "Error in setting the backup level for fendralAppId=%s failed", m_appIdText);
-    Ev().DebugLvl(c_tag, c_progressLevel, "Setting the backup level(FULL) for fendralAppId=%s succeeded", m_appIdText);
+        return ORA_FIRST_ERR(*this, c_tag, true, "Error in setting the backup level for fendralAppId=%s failed",
+                             m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "Setting the backup level(FULL) for fendralAppId=%s succeeded",
+                  m_appIdText);
     if (!request.RequestInfo().addTargetCopy(cmdline::c_targetCopy))
-        return SetFirstErr(c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed", m_appIdText);
-    Ev().DebugLvl(c_tag, c_progressLevel, "Adding target copy(1) for fendralAppId=%s succeeded", m_appIdText);
+        return ORA_FIRST_ERR(*this, c_tag, true, "Error in adding target copy(1) for fendralAppId=%s failed",
+                             m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "Adding target copy(1) for fendralAppId=%s succeeded", m_appIdText);
 
     DataPathOption dataPath;
     // A named file that cannot be read would send the job to another data path.
     if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
-        return SetFirstErr(c_tag, true, "Media parameters file [%s] could not be read for fendralAppId=%s",
-                           ShownText::Of(m_dataPathOption.m_mediaParamFile).c_str(), m_appIdText);
+        return ORA_FIRST_ERR(*this, c_tag, true, "Media parameters file [%s] could not be read for fendralAppId=%s",
+                             m_dataPathOption.m_mediaParamFile, m_appIdText);
     if (dataPath.m_valid) {
-        Ev().Debug(c_tag, "Setting Datapath options");
+        ORA_DEBUG(Ev(), c_tag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
     }
 
-    Ev().DebugLvl(c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s ...", m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s ...", m_appIdText);
     if (!request.submit() || request.getJobID() == 0) {
         std::string clientName;
         KYClient(workingClientId).getClientName(clientName);
-        std::snprintf(m_failureText, sizeof(m_failureText), c_submitFailure, ShownText::Of(name).c_str(),
-                      ShownText::Of(clientName).c_str());
-        return SetFirstErr(c_tag, true, "Error in submitting the request for fendralAppId=%s lasterr=%s", m_appIdText,
-                           m_failureText);
+        std::snprintf(m_failureText, sizeof(m_failureText), "%s", ORA_SHOWN(c_submitFailure, name, clientName).c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "Error in submitting the request for fendralAppId=%s lasterr=%s",
+                             m_appIdText, Shown::Kept(m_failureText));
     }
     // A token cut short would not be the job's: none is taken instead.
     if (request.getJobToken().size() >= sizeof(m_jmToken))
-        return SetFirstErr(c_tag, true, "The job-manager token of job %lld does not fit %zu characters",
-                           kycast::lld(request.getJobID()), sizeof(m_jmToken) - 1);
+        return ORA_FIRST_ERR(*this, c_tag, true, "The job-manager token of job %lld does not fit %zu characters",
+                             kycast::lld(request.getJobID()), sizeof(m_jmToken) - 1);
     m_initArgs.jobId = request.getJobID();
     CopyField(m_jmToken, sizeof(m_jmToken), request.getJobToken());
-    Ev().DebugLvl(c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s succeeded", m_appIdText);
-    Ev().DebugLvl(c_tag, c_progressLevel, "request.info.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
-    Ev().DebugLvl(c_tag, c_progressLevel, "request.getJobToken() returned jmToken =[%s]", agentword::c_hiddenToken);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "Submitting the request for fendralAppId=%s succeeded", m_appIdText);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "request.info.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
+    ORA_DEBUG_LVL(Ev(), c_tag, c_progressLevel, "request.getJobToken() returned jmToken =[%s]",
+                  agentword::c_hiddenToken);
 
     if (m_backup != 0)
         return 0;
     m_backup = c_roleBackup;
-    Ev().Debug(c_tag, "going to initialize with jobmgr");
+    ORA_DEBUG(Ev(), c_tag, "going to initialize with jobmgr");
     std::unique_ptr<OraJobObject> job(new OraJobObject(OraBaseContext::eJmBackup, m_event, m_debug));
     if (!job->HasCreated())
         return -1;
     if (!job->init(m_initArgs.serverName, m_initArgs.jobId, cmdline::c_platformType, m_jmToken, 1, false))
-        return SetFirstErr(c_tag, true, "failed to init with JM");
+        return ORA_FIRST_ERR(*this, c_tag, true, "failed to init with JM");
     // The stream request's last value has no meaning for a job that has no
     // RAC instance yet: 0.
     if (!job->allocateAdditionalStreams(1, m_logsBackup ? cmdline::c_streamKindLogs : cmdline::c_streamKindData, true,
                                         0, 0))
-        return SetFirstErr(c_tag, true, "m_jobObject->allocateStreams [%lld] failed", m_initArgs.jobId);
+        return ORA_FIRST_ERR(*this, c_tag, true, "m_jobObject->allocateStreams [%lld] failed", m_initArgs.jobId);
     return 0;
 }
 
@@ -375,20 +373,20 @@ int OraAgentBase::InitializeCLRestore()
     // A run without a subclient names no source; one whose subclient's client
     // or instance cannot be had would restore from a source it did not name.
     if (m_initArgs.appId != 0 && (!client || !instance))
-        return SetFirstErr(c_restoreTag, true, "The %s of fendralAppId=%u:%u could not be read",
-                           client ? "instance" : "client", m_initArgs.fdId, m_initArgs.appId);
+        return ORA_FIRST_ERR(*this, c_restoreTag, true, "The %s of fendralAppId=%u:%u could not be read",
+                             client ? "instance" : "client", m_initArgs.fdId, m_initArgs.appId);
     std::string dbName;
     if (instance) {
         int64_t instanceId = 0;
         if (instance->getInstanceName(dbName) != 0 || instance->getInstanceId(instanceId) != 0)
-            return SetFirstErr(c_restoreTag, true, "The instance of fendralAppId=%u:%u could not be read",
-                               m_initArgs.fdId, m_initArgs.appId);
+            return ORA_FIRST_ERR(*this, c_restoreTag, true, "The instance of fendralAppId=%u:%u could not be read",
+                                 m_initArgs.fdId, m_initArgs.appId);
         m_initArgs.instanceId = static_cast<uint32_t>(instanceId);
     }
     uint64_t clientId = 0;
     if (client && client->getClientId(clientId) != 0)
-        return SetFirstErr(c_restoreTag, true, "The client of fendralAppId=%u:%u could not be read", m_initArgs.fdId,
-                           m_initArgs.appId);
+        return ORA_FIRST_ERR(*this, c_restoreTag, true, "The client of fendralAppId=%u:%u could not be read",
+                             m_initArgs.fdId, m_initArgs.appId);
     m_racClientId = 0;
     m_racInstTokenId = 1;
 
@@ -396,32 +394,31 @@ int OraAgentBase::InitializeCLRestore()
     std::string srcHost;
     if (client) {
         if (client->getShortName(srcClient) != 0)
-            return SetFirstErr(c_restoreTag, true, "KYClient::getShortName failed for ClientId =%d",
-                               static_cast<int>(clientId));
+            return ORA_FIRST_ERR(*this, c_restoreTag, true, "KYClient::getShortName failed for ClientId =%d",
+                                 static_cast<int>(clientId));
         srcClient = srcClient.substr(0, ControlAgentLink::c_clientFieldSize - 1);
         if (client->getNetworkHostname(srcHost) != 0)
-            return SetFirstErr(c_restoreTag, true,
-                               "KYClient::getNetworkHostName for the "
-                               "srcClientName=[%s] could not be retrieved.",
-                               ShownText::Of(srcClient).c_str());
+            return ORA_FIRST_ERR(*this, c_restoreTag, true,
+                                 "KYClient::getNetworkHostName for the "
+                                 "srcClientName=[%s] could not be retrieved.",
+                                 srcClient);
         srcHost = srcHost.substr(0, ControlAgentLink::c_clientFieldSize - 1);
     }
-    Ev().Debug(c_restoreTag,
-               "Found dbName=[%s] and sourceClientName=[%s] "
-               "srcClientHostName=[%s] destClientName=[%s] "
-               "destClientHostName=[%s]",
-               ShownText::Of(dbName).c_str(), ShownText::Of(srcClient).c_str(), ShownText::Of(srcHost).c_str(),
-               ShownText::Of(dstClient).c_str(), ShownText::Of(m_clientHostName).c_str());
+    ORA_DEBUG(Ev(), c_restoreTag,
+              "Found dbName=[%s] and sourceClientName=[%s] "
+              "srcClientHostName=[%s] destClientName=[%s] "
+              "destClientHostName=[%s]",
+              dbName, srcClient, srcHost, dstClient, m_clientHostName);
 
     if (appType != KY_APPTYPE_MYSQL && GetCommandId(dbName.c_str()) == 0) {
-        Ev().Debug(c_restoreTag, "Marking this as command id job(eRUN_EM).");
+        ORA_DEBUG(Ev(), c_restoreTag, "Marking this as command id job(eRUN_EM).");
         m_runStatus = 3;
         m_initArgs.jobId = GetJobIdFromControlProc(m_commandID, srcClient.c_str(), dstClient, dbName.c_str(),
                                                    backupSet.c_str(), appType);
         // A job id of 0 or less is no job: the run would register under it.
         if (m_initArgs.jobId <= 0)
-            return SetFirstErr(c_restoreTag, true, "Failed to get job id from control proc ");
-        Ev().Debug(c_restoreTag, "Recvd jobID =[%lld] from control proc ", m_initArgs.jobId);
+            return ORA_FIRST_ERR(*this, c_restoreTag, true, "Failed to get job id from control proc ");
+        ORA_DEBUG(Ev(), c_restoreTag, "Recvd jobID =[%lld] from control proc ", m_initArgs.jobId);
         return 0;
     }
 
@@ -430,46 +427,41 @@ int OraAgentBase::InitializeCLRestore()
     const std::string server = m_initArgs.serverName;
     KYRstRequest request;
     if (!request.initThirdParty2(server, srcClient, dstClient, instanceName, backupSet, appType, false))
-        return SetFirstErr(c_restoreTag, true,
-                           "request.initThirdParty2() failed for Server=[%s] "
-                           "SourceClientName=[%s] "
-                           "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           ShownText::Of(server).c_str(), ShownText::Of(srcClient).c_str(),
-                           ShownText::Of(dstClient).c_str(), ShownText::Of(instanceName).c_str(),
-                           ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
-    Ev().Debug(c_restoreTag,
-               "request.initThirdParty2() succeeded for Server=[%s] "
-               "SourceClientHostName=[%s] SourceClientName=[%s] "
-               "DestClientHostName=[%s] DestClientName=[%s] Instance=[%s] "
-               "bkpSet=[%s] AppType=[%d]",
-               ShownText::Of(server).c_str(), ShownText::Of(srcHost).c_str(), ShownText::Of(srcClient).c_str(),
-               ShownText::Of(m_clientHostName).c_str(), ShownText::Of(dstClient).c_str(),
-               ShownText::Of(instanceName).c_str(), ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
+        return ORA_FIRST_ERR(*this, c_restoreTag, true,
+                             "request.initThirdParty2() failed for Server=[%s] "
+                             "SourceClientName=[%s] "
+                             "DestClientName=[%s] Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                             server, srcClient, dstClient, instanceName, backupSet, static_cast<int>(appType));
+    ORA_DEBUG(Ev(), c_restoreTag,
+              "request.initThirdParty2() succeeded for Server=[%s] "
+              "SourceClientHostName=[%s] SourceClientName=[%s] "
+              "DestClientHostName=[%s] DestClientName=[%s] Instance=[%s] "
+              "bkpSet=[%s] AppType=[%d]",
+              server, srcHost, srcClient, m_clientHostName, dstClient, instanceName, backupSet,
+              static_cast<int>(appType));
 
     DataPathOption dataPath;
     if (ParseMediaParamsInputFile(&dataPath, m_dataPathOption.m_mediaParamFile) != 0)
-        return SetFirstErr(c_restoreTag, true, "Media parameters file [%s] could not be read for Server=[%s]",
-                           ShownText::Of(m_dataPathOption.m_mediaParamFile).c_str(), ShownText::Of(server).c_str());
+        return ORA_FIRST_ERR(*this, c_restoreTag, true, "Media parameters file [%s] could not be read for Server=[%s]",
+                             m_dataPathOption.m_mediaParamFile, server);
     if (dataPath.m_valid) {
-        Ev().Debug(c_restoreTag, "Setting Datapath options");
+        ORA_DEBUG(Ev(), c_restoreTag, "Setting Datapath options");
         request.setDataPathOption(dataPath);
     }
-    Ev().Debug(c_restoreTag, "Sending Third-party Restore Request to server...");
+    ORA_DEBUG(Ev(), c_restoreTag, "Sending Third-party Restore Request to server...");
     if (!request.submit()) {
         CheckForDataPathRelatedErrors(request.getLastError(), request.getLastErrorStr());
-        return SetFirstErr(c_restoreTag, true,
-                           "request.submit() failed for Server=[%s] "
-                           "SourceClientName=[%s] SourceClientHostName=[%s] "
-                           "DestClientName=[%s] DestClientHostName=[%s] "
-                           "Instance=[%s] bkpSet=[%s] AppType=[%d]",
-                           ShownText::Of(server).c_str(), ShownText::Of(srcClient).c_str(),
-                           ShownText::Of(srcHost).c_str(), ShownText::Of(dstClient).c_str(),
-                           ShownText::Of(m_clientHostName).c_str(), ShownText::Of(instanceName).c_str(),
-                           ShownText::Of(backupSet).c_str(), static_cast<int>(appType));
+        return ORA_FIRST_ERR(*this, c_restoreTag, true,
+                             "request.submit() failed for Server=[%s] "
+                             "SourceClientName=[%s] SourceClientHostName=[%s] "
+                             "DestClientName=[%s] DestClientHostName=[%s] "
+                             "Instance=[%s] bkpSet=[%s] AppType=[%d]",
+                             server, srcClient, srcHost, dstClient, m_clientHostName, instanceName, backupSet,
+                             static_cast<int>(appType));
     }
     m_initArgs.jobId = request.getJobID();
     if (m_initArgs.jobId == 0)
-        return SetFirstErr(c_restoreTag, true, "request object failed to return correct jobID");
-    Ev().Debug(c_restoreTag, "request.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
+        return ORA_FIRST_ERR(*this, c_restoreTag, true, "request object failed to return correct jobID");
+    ORA_DEBUG(Ev(), c_restoreTag, "request.getJobID() returned jobID =[%lld]", m_initArgs.jobId);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
+#include "common/ShownFormat.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
@@ -51,22 +52,22 @@ std::string MangledHost(const char* name)
 long long OraAgentBase::QueryJobIdFromControlProc()
 {
     if (!m_commandID || !m_commandID[0]) {
-        Ev().Error(c_queryTag, "No command id");
+        ORA_ERROR(Ev(), c_queryTag, "No command id");
         return -1;
     }
     const std::string service = ControlAgentLink::c_servicePrefix + std::string(m_commandID);
     if (service.size() >= ControlAgentLink::c_serviceFieldSize) {
-        Ev().Error(c_queryTag, "Service name [%s] is longer than %zu characters", ShownText::Of(service).c_str(),
-                   ControlAgentLink::c_serviceFieldSize - 1);
+        ORA_ERROR(Ev(), c_queryTag, "Service name [%s] is longer than %zu characters", service,
+                  ControlAgentLink::c_serviceFieldSize - 1);
         return -1;
     }
-    Ev().Debug(c_queryTag, "Service Name %s", ShownText::Of(service).c_str());
+    ORA_DEBUG(Ev(), c_queryTag, "Service Name %s", service);
     const std::string host = MangledHost(m_ctrlHostName);
     if (host.empty()) {
-        Ev().Error(c_queryTag, "Control client [%s] could not be resolved", ShownText::Of(m_ctrlHostName).c_str());
+        ORA_ERROR(Ev(), c_queryTag, "Control client [%s] could not be resolved", m_ctrlHostName);
         return -1;
     }
-    Ev().Debug(c_queryTag, "mangled client Hostname  %s", ShownText::Of(host).c_str());
+    ORA_DEBUG(Ev(), c_queryTag, "mangled client Hostname  %s", host);
 
     std::unique_ptr<CKyNetwork> session;
     ControlAgentLink::JobInfo info;
@@ -79,8 +80,8 @@ long long OraAgentBase::QueryJobIdFromControlProc()
     delete pCtrlSession;
     pCtrlSession = session.release();
     if (info.answered) {
-        Ev().Debug(c_queryTag, "Got the job id as %lld", info.jobId);
-        Ev().Debug(c_queryTag, "Got the channel number as %d", info.channelNumber);
+        ORA_DEBUG(Ev(), c_queryTag, "Got the job id as %lld", info.jobId);
+        ORA_DEBUG(Ev(), c_queryTag, "Got the channel number as %d", info.channelNumber);
         m_channelNumber = info.channelNumber;
     }
     return info.jobId;
@@ -93,7 +94,7 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     // The id names the lock file and the service: a file name of the
     // temporary directory and nothing else.
     if (!m_commandID || !CommandIdText::IsSafe(m_commandID, c_commandIdSize - 1)) {
-        Ev().Error(c_tag, "No command id that can name the control agent's service");
+        ORA_ERROR(Ev(), c_tag, "No command id that can name the control agent's service");
         return -1;
     }
     const std::string commandId = m_commandID;
@@ -101,31 +102,30 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
     const std::string mediaFile = m_dataPathOption.m_mediaParamFile;
     std::string mediaPart;
     if (!mediaFile.empty()) {
-        Ev().Debug(c_tag, "KyOraSbtParamsPath = %s", ShownText::Of(mediaFile).c_str());
+        ORA_DEBUG(Ev(), c_tag, "KyOraSbtParamsPath = %s", mediaFile);
         std::string refusal;
         if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eMediaFile, mediaFile, true, refusal))
-            return SetFirstErr(c_tag, true, "%s", refusal.c_str());
+            return ORA_FIRST_ERR(*this, c_tag, true, "%s", refusal.c_str());
         mediaPart = ControlAgentLink::c_mediaParamsWord + ArgumentLine::Quoted(mediaFile);
     }
 
-    Ev().Debug(c_tag, "getting GetTrelvanBaseTempPath");
+    ORA_DEBUG(Ev(), c_tag, "getting GetTrelvanBaseTempPath");
     char temp[c_pathSize] = {};
     if (GetTrelvanBaseTempPath(temp, sizeof(temp)) != 0) {
-        Ev().Debug(c_tag, "GetTrelvanBaseTempPath() failed ");
+        ORA_DEBUG(Ev(), c_tag, "GetTrelvanBaseTempPath() failed ");
         return -1;
     }
-    Ev().Debug(c_tag, "GetTrelvanBaseTempPath  == %s", ShownText::Of(temp).c_str());
+    ORA_DEBUG(Ev(), c_tag, "GetTrelvanBaseTempPath  == %s", temp);
     const std::string lockFile = std::string(temp) + ControlAgentLink::c_servicePrefix + commandId;
     if (lockFile.size() >= c_pathSize) {
-        Ev().Error(c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
+        ORA_ERROR(Ev(), c_tag, "Command id file path is longer than %zu characters", c_pathSize - 1);
         return -1;
     }
-    Ev().Debug(c_tag, "Command id file : %s\n", ShownText::Of(lockFile).c_str());
+    ORA_DEBUG(Ev(), c_tag, "Command id file : %s\n", lockFile);
 
     bool starter = false;
     if (m_initArgs.appType == KY_APPTYPE_ORACLE_RAC && std::strcmp(m_ctrlHostName, m_clientHostName) != 0) {
-        Ev().Debug(c_tag, "Control host [%s] is another node: it starts the control agent",
-                   ShownText::Of(m_ctrlHostName).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Control host [%s] is another node: it starts the control agent", m_ctrlHostName);
     } else {
         int error = 0;
         std::string refusal;
@@ -133,34 +133,33 @@ long long OraAgentBase::GetJobIdFromControlProc(const char* instanceName, const 
         if (election == ControlAgentLink::eStarter) {
             starter = true;
         } else if (election == ControlAgentLink::eLockForeign) {
-            Ev().Error(c_tag, "Command id file %s is no lock of this user: %s", ShownText::Of(lockFile).c_str(),
-                       refusal.c_str());
+            ORA_ERROR(Ev(), c_tag, "Command id file %s is no lock of this user: %s", lockFile, refusal.c_str());
             return -1;
         } else if (election == ControlAgentLink::eLockRefused) {
-            Ev().Debug(c_tag, "Ok so somebody else create the command id file %s\n", ShownText::Of(lockFile).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Ok so somebody else create the command id file %s\n", lockFile);
         }
     }
 
     if (starter) {
-        Ev().Debug(c_tag, "Going to start Control agent process \n");
+        ORA_DEBUG(Ev(), c_tag, "Going to start Control agent process \n");
         if (!StartControlAgent(instance, srcClientName, dstClientName, srcInstanceName, backupSetName, appType,
                                mediaPart)) {
-            Ev().Debug(c_tag, "Failed to start Kelbrant process. ");
+            ORA_DEBUG(Ev(), c_tag, "Failed to start Kelbrant process. ");
             return -1;
         }
-        Ev().Debug(c_tag, "Started Kelbrant process successfully.");
+        ORA_DEBUG(Ev(), c_tag, "Started Kelbrant process successfully.");
     } else {
-        Ev().Debug(c_tag, "Somebody already started control proc .. we need just read the info");
+        ORA_DEBUG(Ev(), c_tag, "Somebody already started control proc .. we need just read the info");
         KyMilliSleep(ControlAgentLink::c_electionWaitMs);
     }
-    Ev().Debug(c_tag, "Querying the job id now ....");
+    ORA_DEBUG(Ev(), c_tag, "Querying the job id now ....");
     KyMilliSleep(ControlAgentLink::c_queryPauseMs);
     const long long jobId = QueryJobIdFromControlProc();
     // A session whose control agent gave no job must not keep the next one
     // with the same command id from starting its own.
     std::string refusal;
     if (jobId <= 0 && OwnerOnlyFile::Remove(lockFile, OwnerOnlyFile::eSharedFolder, refusal))
-        Ev().Debug(c_tag, "Removed [%s]: the control agent gave no job", ShownText::Of(lockFile).c_str());
+        ORA_DEBUG(Ev(), c_tag, "Removed [%s]: the control agent gave no job", lockFile);
     return jobId;
 }
 
@@ -170,15 +169,15 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
 {
     const std::string host = MangledHost(m_ctrlHostName);
     if (host.empty()) {
-        Ev().Error(c_tag, "Control client [%s] could not be resolved", ShownText::Of(m_ctrlHostName).c_str());
+        ORA_ERROR(Ev(), c_tag, "Control client [%s] could not be resolved", m_ctrlHostName);
         return false;
     }
-    Ev().Debug(c_tag, "CKyNetwork Allocated ...");
+    ORA_DEBUG(Ev(), c_tag, "CKyNetwork Allocated ...");
     // Every value is checked before the line is built; a refusal names it.
     // The command id was held to a file name's characters before the election.
     std::string refusal;
     if (!ControlAgentLink::ArgumentValueOk(ControlAgentLink::eServerName, m_initArgs.serverName, false, refusal)) {
-        SetFirstErr(c_tag, true, "%s", refusal.c_str());
+        ORA_FIRST_ERR(*this, c_tag, true, "%s", refusal.c_str());
         return false;
     }
     char line[ControlAgentLink::c_argumentLineSize];
@@ -187,8 +186,8 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
         const std::string bkpSet = appType == KY_APPTYPE_ORACLE_RAC ? std::string(backupSetName ? backupSetName : "")
                                                                     : ControlAgentLink::c_defaultBackupSet;
         if (appType == KY_APPTYPE_ORACLE_RAC && dstClientName) {
-            Ev().Debug(c_tag, "Finding RAC psuedo client for physical client[%d] instanceName[%s]",
-                       static_cast<int>(m_initArgs.clientId), ShownText::Of(m_commandID).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Finding RAC psuedo client for physical client[%d] instanceName[%s]",
+                      static_cast<int>(m_initArgs.clientId), m_commandID);
             uint64_t pseudoClientId = 0;
             uint64_t racInstanceId = 0;
             int64_t tokenId = 0;
@@ -198,8 +197,8 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             const bool racFound = GetRacClientInstanceId(m_initArgs.clientId, m_dbid, m_commandID, pseudoClientId,
                                                          racInstanceId, tokenId) == 0;
             if (racFound && KYClient(pseudoClientId).getClientName(pseudoName) != 0) {
-                Ev().Error(c_tag, "Query of the name of RAC pseudo client [%llu] failed",
-                           static_cast<unsigned long long>(pseudoClientId));
+                ORA_ERROR(Ev(), c_tag, "Query of the name of RAC pseudo client [%llu] failed",
+                          static_cast<unsigned long long>(pseudoClientId));
                 return false;
             }
             if (racFound) {
@@ -207,27 +206,27 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                 const size_t fit = std::min(pseudoName.size(), ControlAgentLink::c_clientFieldSize - 1);
                 std::memcpy(dstClientName, pseudoName.data(), fit);
                 dstClientName[fit] = '\0';
-                Ev().Debug(c_tag,
-                           "Found RAC psuedo client[name=%s id=%ld] for physical client[%u] instanceName[%s] "
-                           "destHostName[%s]",
-                           ShownText::Of(dstClientName).c_str(), static_cast<long>(pseudoClientId), m_initArgs.clientId,
-                           ShownText::Of(m_commandID).c_str(), ShownText::Of(dstClientName).c_str());
+                ORA_DEBUG(Ev(), c_tag,
+                          "Found RAC psuedo client[name=%s id=%ld] for physical client[%u] instanceName[%s] "
+                          "destHostName[%s]",
+                          dstClientName, static_cast<long>(pseudoClientId), m_initArgs.clientId, m_commandID,
+                          dstClientName);
             } else {
-                Ev().Debug(c_tag, "RAC pseudo client NOT found. Physical client[%d] instanceName[%s] destHostName[%s]",
-                           static_cast<int>(m_initArgs.clientId), ShownText::Of(m_commandID).c_str(),
-                           ShownText::Of(dstClientName).c_str());
+                ORA_DEBUG(Ev(), c_tag,
+                          "RAC pseudo client NOT found. Physical client[%d] instanceName[%s] destHostName[%s]",
+                          static_cast<int>(m_initArgs.clientId), m_commandID, dstClientName);
             }
         }
         std::string iname;
         if (srcInstanceName && srcInstanceName[0]) {
             iname = srcInstanceName;
-            Ev().Debug(c_tag, "Running restore from Source Instance [%s]", ShownText::Of(srcInstanceName).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Running restore from Source Instance [%s]", srcInstanceName);
         } else {
             iname = m_commandID;
-            Ev().Error(c_tag,
-                       "Default instance name passed is NULL using the command Id KyOraSID paramater[%s] as "
-                       "instanceName",
-                       ShownText::Of(m_commandID).c_str());
+            ORA_ERROR(Ev(), c_tag,
+                      "Default instance name passed is NULL using the command Id KyOraSID paramater[%s] as "
+                      "instanceName",
+                      m_commandID);
         }
         const std::string srcClient = srcClientName ? srcClientName : "";
         const std::string dstClient = dstClientName ? dstClientName : "";
@@ -235,7 +234,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eDestinationClient, dstClient, false, refusal) ||
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eInstanceName, iname, true, refusal) ||
             !ControlAgentLink::ArgumentValueOk(ControlAgentLink::eBackupSetName, bkpSet, false, refusal)) {
-            SetFirstErr(c_tag, true, "%s", refusal.c_str());
+            ORA_FIRST_ERR(*this, c_tag, true, "%s", refusal.c_str());
             return false;
         }
         length = std::snprintf(line, sizeof(line), c_restoreLine, m_commandID, m_initArgs.serverName, srcClient.c_str(),
@@ -248,7 +247,7 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
                                static_cast<int>(m_initArgs.appType), m_initArgs.instanceId, mediaPart.c_str());
     }
     if (length < 0 || static_cast<size_t>(length) >= sizeof(line)) {
-        Ev().Error(c_tag, "The control agent's command line does not fit %zu bytes", sizeof(line));
+        ORA_ERROR(Ev(), c_tag, "The control agent's command line does not fit %zu bytes", sizeof(line));
         return false;
     }
 
@@ -260,13 +259,13 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             if (client.lookup() != 0 || client.getClientName(clientName) != 0)
                 clientName = m_ctrlHostName;
             const char* text = reply.m_errorText ? reply.m_errorText : "";
-            Ev().Debug(c_tag, "Err msg %s. Error code: %d ", ShownText::Of(text).c_str(), reply.m_errorCode);
-            if (reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters)
-                std::snprintf(m_failureText, sizeof(m_failureText), c_failedMediaParams, text, instance.c_str(),
-                              clientName.c_str());
-            else
-                std::snprintf(m_failureText, sizeof(m_failureText), c_failedPlain, instance.c_str(),
-                              clientName.c_str());
+            ORA_DEBUG(Ev(), c_tag, "Err msg %s. Error code: %d ", text, reply.m_errorCode);
+            // Kept shown: the code's own line breaks stay, the names and the
+            // control agent's text are shown.
+            const Shown failure = reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters
+                                      ? ORA_SHOWN(c_failedMediaParams, text, instance, clientName)
+                                      : ORA_SHOWN(c_failedPlain, instance, clientName);
+            std::snprintf(m_failureText, sizeof(m_failureText), "%s", failure.c_str());
         });
     return answer == ControlAgentLink::eStarted;
 }

@@ -13,6 +13,7 @@
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraToolEnvironment.h"
+#include "common/ShownFormat.h"
 #include "common/host/HostFolders.h"
 #include "common/host/HostUsers.h"
 #include "event/EvEvent.h"
@@ -56,19 +57,17 @@ int OraAgentBase::GetNlsLang(char* buffer, const char* sid)
         OwnedTexts::Replace(m_oraSID, OwnedTexts::Copy(sid));
     }
     const std::string oraSid = TextOf(m_oraSID);
-    Ev().DebugLvl(c_nlsTag, 2, "oraSid == %s", ShownText::Of(oraSid).c_str());
+    ORA_DEBUG_LVL(Ev(), c_nlsTag, 2, "oraSid == %s", oraSid);
     NlsSettings::Source source = NlsSettings::eDefault;
     const std::string lang = NlsSettings::Lang(oraSid, source);
     if (source == NlsSettings::eForSid) {
-        Ev().Debug(c_nlsTag, "NLS_LANG Registry Key %s s set to %s",
-                   ShownText::Of(NlsSettings::SidLangName(oraSid)).c_str(), ShownText::Of(lang).c_str());
+        ORA_DEBUG(Ev(), c_nlsTag, "NLS_LANG Registry Key %s s set to %s", NlsSettings::SidLangName(oraSid), lang);
     } else {
-        Ev().Error(c_nlsTag, "fetching registry key NLS_LANG");
+        ORA_ERROR(Ev(), c_nlsTag, "fetching registry key NLS_LANG");
         if (source == NlsSettings::eGeneral)
-            Ev().Debug(c_nlsTag, "NLS_LANG Registry Key  set to %s", ShownText::Of(lang).c_str());
+            ORA_DEBUG(Ev(), c_nlsTag, "NLS_LANG Registry Key  set to %s", lang);
         else
-            Ev().Debug(c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s",
-                       ShownText::Of(lang).c_str());
+            ORA_DEBUG(Ev(), c_nlsTag, "registry key NLS_LANG not set therefore setting NLS_LANG to %s", lang);
     }
     std::snprintf(buffer, c_nlsSize, "%s", lang.c_str());
     return 0;
@@ -79,8 +78,7 @@ int OraAgentBase::GetNlsDateFormat(char* buffer)
     bool found = false;
     const std::string format = NlsSettings::DateFormat(found);
     if (found)
-        Ev().Debug(c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_dateFormatVariable,
-                   ShownText::Of(format).c_str());
+        ORA_DEBUG(Ev(), c_dateTag, "NLS_DATE_FORMAT Registry Key %s s set to %s", c_dateFormatVariable, format);
     std::snprintf(buffer, c_nlsSize, "%s", format.c_str());
     return 0;
 }
@@ -109,13 +107,13 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
     if (filled == E::eNoInstallDir)
         return -1;
     if (filled != E::eFilled)
-        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+        return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
 
     if (!E::Set(c_nlsLangVariable, nlsLang, failure))
-        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
-    Ev().DebugLvl(c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", ShownText::Of(dateFormat).c_str());
+        return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
+    ORA_DEBUG_LVL(Ev(), c_fillTag, 2, "SETENVIRONMENTVARIABLE(NLS_DATE_FORMAT=%s)", dateFormat);
     if (!E::Set(c_dateFormatVariable, dateFormat, failure))
-        return SetFirstErr(c_fillTag, true, "%s", failure.c_str());
+        return ORA_FIRST_ERR(*this, c_fillTag, true, "%s", failure.c_str());
     E::SetSqlPath(Ev(), c_fillTag);
     return 0;
 }
@@ -124,14 +122,14 @@ int OraAgentBase::DecryptThePassword(char* password, wchar_t* widePassword)
 {
     KYPassword codec(0);
     if (widePassword)
-        return SetFirstErr(c_decryptTag, true, "Error: This case must be only for NT!");
+        return ORA_FIRST_ERR(*this, c_decryptTag, true, "Error: This case must be only for NT!");
     char plain[OraConnectString::c_passwordSize] = {};
     const bool ok = password && codec.decrypt(password, plain, c_passwordCapacity);
     if (ok)
         std::memcpy(password, plain, std::strlen(plain) + 1);
     OraConnectString::Wipe(plain, sizeof plain);
     if (!ok)
-        return SetFirstErr(c_decryptTag, true, "KYPassword.decrypt() failed");
+        return ORA_FIRST_ERR(*this, c_decryptTag, true, "KYPassword.decrypt() failed");
     return 0;
 }
 
@@ -142,16 +140,16 @@ int GetOracleUserName(char* name, int limit, EvEvent* event)
     const std::string path = HostFolders::ConfigDir() + c_oratabLeaf;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ev.Debug(c_ownerTag, "Failed to open file %s", ShownText::Of(path).c_str());
+        ORA_DEBUG(ev, c_ownerTag, "Failed to open file %s", path);
         return -1;
     }
     int result = -1;
     struct stat info;
     HostUser owner;
     if (::fstat(fd, &info) != 0) {
-        ev.Debug(c_ownerTag, "Failed to get owner id for  file %s", ShownText::Of(path).c_str());
+        ORA_DEBUG(ev, c_ownerTag, "Failed to get owner id for  file %s", path);
     } else if (!HostUsers::ById(info.st_uid, owner)) {
-        ev.Debug(c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
+        ORA_DEBUG(ev, c_ownerTag, "Failed to get owner name for id %d ", static_cast<int>(info.st_uid));
     } else {
         if (name && limit > 0) {
             // A name that does not fit is no name: a cut one would be another user.

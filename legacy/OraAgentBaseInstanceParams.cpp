@@ -11,6 +11,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 
 namespace {
@@ -35,16 +36,17 @@ int OraAgentBase::InitParameters()
         const bool found = OraInstanceProperties::LocalClientId(localId);
         m_initArgs.clientId = static_cast<uint32_t>(localId);
         if (!found) {
-            Ev().Debug(c_tag, "Failed to look up the local client");
+            ORA_DEBUG(Ev(), c_tag, "Failed to look up the local client");
             return -1;
         }
         std::vector<OracleRacInstanceInfo> nodes;
         if (OracleRacInstance().getRacInstanceList(m_initArgs.instanceId, nodes) != 0) {
-            Ev().Debug(c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%d",
-                       static_cast<int>(m_initArgs.instanceId));
+            ORA_DEBUG(Ev(), c_tag, "Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=%d",
+                      static_cast<int>(m_initArgs.instanceId));
             return -1;
         }
-        Ev().Debug(c_tag, " Retrieving RAC instance info for client id = %d", static_cast<int>(m_initArgs.clientId));
+        ORA_DEBUG(Ev(), c_tag, " Retrieving RAC instance info for client id = %d",
+                  static_cast<int>(m_initArgs.clientId));
         for (const OracleRacInstanceInfo& node : nodes) {
             if (OraInstanceProperties::IsLocalNode(node, localId)) {
                 p.TakeNode(node, false);
@@ -52,7 +54,7 @@ int OraAgentBase::InitParameters()
             }
         }
     } else {
-        Ev().Debug(c_tag, "Reading instance properties for instance %d ", static_cast<int>(m_initArgs.instanceId));
+        ORA_DEBUG(Ev(), c_tag, "Reading instance properties for instance %d ", static_cast<int>(m_initArgs.instanceId));
         const std::unique_ptr<OracleInstance> instance(new OracleInstance(m_initArgs.instanceId));
         // The older agent connects without a service and reads no wallet setting.
         if (!p.ReadInstance(*instance, false, Ev(), c_tag))

@@ -7,6 +7,7 @@
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
 #include "appmgr/KYAppType.h"
+#include "common/ShownFormat.h"
 #include "context/OraBaseContext.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
@@ -24,8 +25,8 @@ const char* const c_completeTag = "OraAgentBase::NotifyVarnhubJobComplete";
 
 int OraAgentBase::JobObjectInitialize(KYS_PLATFORMTYPE platformType)
 {
-    Ev().Debug(c_jobObjectTag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", m_initArgs.jobId,
-               ShownText::Of(m_initArgs.serverName).c_str());
+    ORA_DEBUG(Ev(), c_jobObjectTag, "[%lld] getting the new m_jobObject for Varnhub=<%s>", m_initArgs.jobId,
+              m_initArgs.serverName);
     // A run whose role is not known yet reports as a backup.
     if (!JobReports::NewJobObject(m_jobObject, m_backup != 0 ? m_backup : c_roleBackup, m_event, m_debug))
         return -1;
@@ -63,11 +64,11 @@ int OraAgentBase::NotifyVarnhubJobContinue()
 void OraAgentBase::SetFullOfflineBackup()
 {
     const bool fullLevel = m_initArgs.level == KYBKPLEVEL_FULL;
-    Ev().DebugLvl(c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d m_backup=%d m_dataBackup=%d.",
-                  ShownText::Of(m_oraMode).c_str(), m_initArgs.level, static_cast<int>(m_backup), m_dataBackup ? 1 : 0);
+    ORA_DEBUG_LVL(Ev(), c_offlineTag, 2, "m_oraMode=[%s] m_initArgs.level=%d m_backup=%d m_dataBackup=%d.", m_oraMode,
+                  m_initArgs.level, static_cast<int>(m_backup), m_dataBackup ? 1 : 0);
     if (m_backup == c_roleBackup && m_dataBackup && fullLevel && JobReports::IsMountedFull(m_oraMode, m_rmanScript))
         m_fullOfflineBackup = true;
-    Ev().DebugLvl(c_offlineTag, 2, "m_fullOfflineBackup=%d.", m_fullOfflineBackup ? 1 : 0);
+    ORA_DEBUG_LVL(Ev(), c_offlineTag, 2, "m_fullOfflineBackup=%d.", m_fullOfflineBackup ? 1 : 0);
     // The attributes reach the job object only at completion.
     if (m_dataBackup && fullLevel)
         JobReports::ScanScript(m_rmanScript, m_backupAttrib);
@@ -110,6 +111,6 @@ int OraAgentBase::NotifyVarnhubJobComplete(KYJobStatus status, KYJobStatusFor st
 JobReports OraAgentBase::Reports()
 {
     return JobReports(Ev(), *m_jobObject, [this](const char* tag, const std::string& text) {
-        return SetFirstErr(tag, true, "%s", text.c_str());
+        return ORA_FIRST_ERR(*this, tag, true, "%s", text.c_str());
     });
 }

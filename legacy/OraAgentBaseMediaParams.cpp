@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "common/ShownFormat.h"
 #include "common/StringTrim.h"
 #include "common/files/NamedPath.h"
 #include "event/EvEvent.h"
@@ -54,21 +55,21 @@ std::string Trim(const std::string& text)
 int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::string path)
 {
     if (!dataPath) {
-        Ev().Debug(c_parseTag, "Invalid argument. Inputs are NULL");
+        ORA_DEBUG(Ev(), c_parseTag, "Invalid argument. Inputs are NULL");
         return -1;
     }
     if (path.empty()) {
-        Ev().Debug(c_parseTag, "Media Parameters file location is not SET. Ignoring datapath options.");
+        ORA_DEBUG(Ev(), c_parseTag, "Media Parameters file location is not SET. Ignoring datapath options.");
         return 0;
     }
-    Ev().Debug(c_parseTag, "Reading Media Parameters file [%s]", ShownText::Of(path).c_str());
+    ORA_DEBUG(Ev(), c_parseTag, "Reading Media Parameters file [%s]", path);
     // The RMAN session's settings name the file: it is read only when it is
     // a regular file of this user or root that the path plainly names.
     std::string content;
     std::string refusal;
     if (!NamedPath::Read(path, c_maxFileBytes, content, refusal)) {
-        Ev().Debug(c_parseTag, "Unable to open params file [%s]", ShownText::Of(path).c_str());
-        Ev().Debug(c_parseTag, "Media Parameters file refused: %s", refusal.c_str());
+        ORA_DEBUG(Ev(), c_parseTag, "Unable to open params file [%s]", path);
+        ORA_DEBUG(Ev(), c_parseTag, "Media Parameters file refused: %s", refusal.c_str());
         return -1;
     }
     std::istringstream file(content);
@@ -86,14 +87,14 @@ int OraAgentBase::ParseMediaParamsInputFile(DataPathOption* dataPath, std::strin
         if (!std::getline(file, line))
             break;
         if (line.size() > c_mediaParamsLineLimit) {
-            Ev().Error(c_parseTag, "The value of %s is longer than %zu characters: not taken", header->text,
-                       c_mediaParamsLineLimit);
+            ORA_ERROR(Ev(), c_parseTag, "The value of %s is longer than %zu characters: not taken", header->text,
+                      c_mediaParamsLineLimit);
             continue;
         }
         // A value ends at a NUL, as the data path's texts do.
         const std::string value = Trim(line.substr(0, std::strlen(line.c_str())));
         dataPath->*header->field = value;
-        Ev().Debug(c_parseTag, header->log, ShownText::Of(value).c_str());
+        ORA_DEBUG(Ev(), c_parseTag, header->log, value);
         dataPath->m_valid = true;
     }
     return 0;
@@ -108,14 +109,13 @@ int OraAgentBase::CheckForDataPathRelatedErrors(KYJobSubmitError code, const cha
         if (candidate.code == code)
             known = &candidate;
     if (known) {
-        Ev().Debug(c_errorsTag, known->log, code);
+        ORA_DEBUG(Ev(), c_errorsTag, known->log, code);
         m_ctrlAgentJobErrText = known->text;
         m_ctrlAgentJobErr.m_errorText = m_ctrlAgentJobErrText.c_str();
     } else if (lastErrorText) {
         m_ctrlAgentJobErrText = lastErrorText;
         m_ctrlAgentJobErr.m_errorText = m_ctrlAgentJobErrText.c_str();
     }
-    Ev().Debug(c_errorsTag, "Error code:[%d] Error msg:[%s]", code,
-               ShownText::Of(m_ctrlAgentJobErr.m_errorText).c_str());
+    ORA_DEBUG(Ev(), c_errorsTag, "Error code:[%d] Error msg:[%s]", code, m_ctrlAgentJobErr.m_errorText);
     return 0;
 }

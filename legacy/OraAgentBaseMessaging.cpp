@@ -1,15 +1,15 @@
 #include "legacy/OraAgentBase.h"
 
 #include "agentshared/AgentMessenger.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 
 AgentMessenger OraAgentBase::Messenger()
 {
     static const AgentMessenger::Tags tags{"OraAgentBase::SendMsgToVH", "OraAgentBase::RecvMsgFrom",
                                            "OraAgentBase::ConnectToVarnhub"};
-    return AgentMessenger(Ev(), tags, [this](const char* tag, const std::string& text) {
-        return SetFirstErr(tag, true, "%s", text.c_str());
-    });
+    return AgentMessenger(
+        Ev(), tags, [this](const char* tag, const Shown& text) { return ORA_FIRST_ERR(*this, tag, true, "%s", text); });
 }
 
 int OraAgentBase::SendMsgToVH(uint64_t msgType) { return Messenger().SendMsgToVH(m_kysVH, msgType); }

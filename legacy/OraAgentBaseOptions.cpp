@@ -11,6 +11,7 @@
 #include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "appmgr/KYAppType.h"
+#include "common/ShownFormat.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"
@@ -51,7 +52,7 @@ bool OraAgentBase::CopyOption(const char* option, const char* value, char* membe
 {
     const size_t length = std::strlen(value);
     if (length >= size) {
-        Ev().Error(c_tag, "the value of %s is longer than %zu characters", option, size - 1);
+        ORA_ERROR(Ev(), c_tag, "the value of %s is longer than %zu characters", option, size - 1);
         return false;
     }
     std::memcpy(member, value, length + 1);
@@ -212,9 +213,9 @@ public:
                 words.Back();
                 a.m_startedByJobManager = true;
             } else {
-                m_event.DebugLvl(c_tag, 3, "jobId:%s", ShownText::Of(value).c_str());
+                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%s", value);
                 a.m_initArgs.jobId = WordNumber64(value);
-                m_event.DebugLvl(c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
+                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;
             }
         } else if (Is(word, agentword::c_browseWord)) {

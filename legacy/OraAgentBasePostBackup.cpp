@@ -7,6 +7,7 @@
 
 #include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
+#include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "orainfo/ClOraInfo.h"
 
@@ -43,14 +44,14 @@ bool OraAgentBase::SetArchFileBkupDate(const std::string& date, size_t size)
 
 int OraAgentBase::PostBrowse()
 {
-    Ev().DebugLvl(c_postTag, 2, "new ClOraInfo");
+    ORA_DEBUG_LVL(Ev(), c_postTag, 2, "new ClOraInfo");
     if (!m_oraUser)
         InitParameters();
     ClOraInfo info;
     if (m_snap && m_archFileBkupDate)
         return 0;
     if (!m_oraUser)
-        return SetFirstErr(c_postTag, true, "The instance's Oracle properties could not be loaded");
+        return ORA_FIRST_ERR(*this, c_postTag, true, "The instance's Oracle properties could not be loaded");
 
     OraInfoText::EnvLists env;
     std::string user = m_oraUser;
@@ -68,21 +69,21 @@ int OraAgentBase::PostBrowse()
 
     if (kind.logOnly) {
         if (!kind.rac && nextChange.empty()) {
-            Ev().Debug(c_postTag, "Next SCN is empty");
+            ORA_DEBUG(Ev(), c_postTag, "Next SCN is empty");
         } else {
             std::string date;
             if (GetBackupTimeForSCN(date, &info, false, kind.rac ? std::string() : nextChange) != 0)
-                return SetFirstErr(c_postTag, false, "GetBackupTimeForSCN() failed");
+                return ORA_FIRST_ERR(*this, c_postTag, false, "GetBackupTimeForSCN() failed");
             if (!date.empty() && !SetArchFileBkupDate(date, date.size() + 1))
-                return SetFirstErr(c_postTag, true, "Memory allocation for m_archFileBkupDate failed");
+                return ORA_FIRST_ERR(*this, c_postTag, true, "Memory allocation for m_archFileBkupDate failed");
         }
     } else if (GetBackupCompletionTime(&info, false) != 0) {
-        return SetFirstErr(c_postTag, false, "GetBackupCompletionTime() failed");
+        return ORA_FIRST_ERR(*this, c_postTag, false, "GetBackupCompletionTime() failed");
     }
 
     if (m_archFileBkupDate && *m_archFileBkupDate) {
-        Ev().Debug(c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
-                   ShownText::Of(m_archFileBkupDate).c_str(), ShownText::Of(nextChange).c_str());
+        ORA_DEBUG(Ev(), c_postTag, "setOraBackupParameters(m_archFileBkupDate=[%s],nextChange=[%s])...",
+                  m_archFileBkupDate, nextChange);
         std::string parameters = OraInfoText::BackupParameters(m_archFileBkupDate, nextChange, c_parametersSize);
         if (InfoRequests().HandOver(c_postTag, parameters) != 0)
             return -1;
@@ -100,11 +101,10 @@ int OraAgentBase::PostBrowse()
 
 int OraAgentBase::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, char** values)
 {
-    Ev().Debug(c_browseInitTag, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s])\n",
-               ShownText::Of(OrEmpty(m_oraUser)).c_str(), ShownText::Of(OrEmpty(m_oraHome)).c_str(),
-               ShownText::Of(OrEmpty(m_oraSID)).c_str());
+    ORA_DEBUG(Ev(), c_browseInitTag, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s])\n", OrEmpty(m_oraUser),
+              OrEmpty(m_oraHome), OrEmpty(m_oraSID));
     if (FillUnixEnv(names, values, nullptr, nullptr, nullptr) != 0)
-        return SetFirstErr(c_browseInitTag, true, "FillUnixEnv() failed");
+        return ORA_FIRST_ERR(*this, c_browseInitTag, true, "FillUnixEnv() failed");
     if (info->Initialize0(m_oraHome, m_oraConnect, m_oraSID, oraOSUser, names, values, m_debug, m_event, true,
                           m_initArgs.version, nullptr) != 0)
         return -1;
@@ -120,7 +120,7 @@ int OraAgentBase::GetBackupTimeForSCN(std::string& date, ClOraInfo* info, bool u
         return 0;
     // The older agent keeps the answer whole, a completion number included.
     date = m_oraInfoReturn;
-    Ev().Debug(c_scnTag, "Backup Time[%s]", ShownText::Of(date).c_str());
+    ORA_DEBUG(Ev(), c_scnTag, "Backup Time[%s]", date);
     return 0;
 }
 
@@ -129,7 +129,7 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     if (m_snap && !browse && !m_snapToTape) {
         const std::string now = OraInfoText::LocalCtime();
         if (now.empty() || !SetArchFileBkupDate(now, c_snapshotDateSize))
-            return SetFirstErr(c_completionTag, true, "Memory allocation for m_archFileBkupDate failed");
+            return ORA_FIRST_ERR(*this, c_completionTag, true, "Memory allocation for m_archFileBkupDate failed");
         return 0;
     }
     if (!m_lastArchFName || !*m_lastArchFName)
@@ -138,15 +138,15 @@ int OraAgentBase::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     std::string refused;
     int count = 1;
     if (!OraInfoText::ArchDateRequest(nullptr, 0, m_lastArchFName, request, count, refused))
-        return SetFirstErr(c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
-                           ShownText::Of(refused).c_str());
+        return ORA_FIRST_ERR(*this, c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
+                             refused);
     std::string answer;
     if (InfoRequests().ArchDate(
             *info, request, m_lastArchFName, c_completionTag, browse,
             [this](unsigned long code) { return SendBrowseErrToOA(code, ""); }, answer) != 0)
         return -1;
     if (!SetArchFileBkupDate(answer, answer.size() + 1))
-        return SetFirstErr(c_completionTag, true, "Memory allocation for m_archFileBkupDate failed");
+        return ORA_FIRST_ERR(*this, c_completionTag, true, "Memory allocation for m_archFileBkupDate failed");
     return 0;
 }
 

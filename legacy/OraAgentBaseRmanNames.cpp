@@ -5,6 +5,7 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
@@ -41,19 +42,19 @@ void OraAgentBase::ParseRmanTagFormat(std::string& tag, const long long& time) {
 void OraAgentBase::BackupPieceFormat(std::string& format, bool view)
 {
     if (RmanNaming::PieceFormatDisabled(view)) {
-        Ev().DebugLvl(c_pieceTag, 2, "Backup piece format is disabled by configuration");
+        ORA_DEBUG_LVL(Ev(), c_pieceTag, 2, "Backup piece format is disabled by configuration");
         return;
     }
     // The older executables take a configured format exactly as written: its
     // markers are theirs to resolve, and an empty one names no format at all.
     std::string custom;
     if (RmanNaming::ReadPieceSetting(c_customPieceFormatValue, view, custom)) {
-        Ev().Debug(c_pieceTag, "Using custom backup piece format [%s] ", ShownText::Of(custom).c_str());
+        ORA_DEBUG(Ev(), c_pieceTag, "Using custom backup piece format [%s] ", custom);
         StringTrim(custom, format);
         return;
     }
     format = RmanNaming::DefaultPieceFormat(m_preview, m_snapToTape ? m_snapJobId : m_initArgs.jobId);
-    Ev().Debug(c_pieceTag, "Using backup piece format [%s] ", ShownText::Of(format).c_str());
+    ORA_DEBUG(Ev(), c_pieceTag, "Using backup piece format [%s] ", format);
 }
 
 long long OraAgentBase::GetTimeShiftSecs()

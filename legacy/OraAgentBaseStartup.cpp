@@ -8,6 +8,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "common/ShownFormat.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -43,8 +44,7 @@ const char* ModeName(int mode) { return mode == 1 ? "Backup" : mode == 2 ? "Rest
 bool OraAgentBase::CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size)
 {
     if (value.size() >= size) {
-        SetFirstErr(tag, true, "%s [%.64s...] is longer than %zu characters", what, ShownText::Of(value).c_str(),
-                    size - 1);
+        ORA_FIRST_ERR(*this, tag, true, "%s [%.64s...] is longer than %zu characters", what, value, size - 1);
         return false;
     }
     std::memcpy(member, value.c_str(), value.size() + 1);
@@ -76,8 +76,8 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
         SetEvent(m_ownedEvent.get());
         const int value = m_preview ? c_previewEventValue : eventValue;
         if (!m_ownedEvent->initialize(value, EvDebug::getLogId(logName ? logName : ""), 0, nullptr, ""))
-            return SetFirstErr(tag, true, "failed to initialize events");
-        Ev().Debug(tag, "events initialized");
+            return ORA_FIRST_ERR(*this, tag, true, "failed to initialize events");
+        ORA_DEBUG(Ev(), tag, "events initialized");
     }
 
     if (m_debug) {
@@ -85,28 +85,28 @@ int OraAgentBase::InitEventArgs(int argc, char** argv, EvEvent* event, const cha
         char path[AgentNames::c_pathBufferSize];
         if (GetTrelvanBasePath(path, sizeof(path)) != 0)
             return -1;
-        Ev().Debug(tag, "GetTrelvanBasePath() returned[%s]", ShownText::Of(path).c_str());
+        ORA_DEBUG(Ev(), tag, "GetTrelvanBasePath() returned[%s]", path);
         if (GetTrelvanBaseTempPath(path, sizeof(path)) != 0)
             return -1;
-        Ev().Debug(tag, "GetTrelvanBaseTempPath() returned[%s]", ShownText::Of(path).c_str());
+        ORA_DEBUG(Ev(), tag, "GetTrelvanBaseTempPath() returned[%s]", path);
     }
 
     if (argc > 1) {
         m_argc = argc;
         m_argv = argv;
         if (ParseArgs(argc, argv) == -1)
-            return SetFirstErr(tag, true, "ParseArgs failed");
+            return ORA_FIRST_ERR(*this, tag, true, "ParseArgs failed");
         if (ParseAgentSpecificArgs(argc, argv) == -1)
-            Ev().Error(tag, "ParseAgentSpecificArgs returned KY_ORA_ERROR");
+            ORA_ERROR(Ev(), tag, "ParseAgentSpecificArgs returned KY_ORA_ERROR");
     } else if (!CopyName(tag, "local client name", KYPI_Focus::getFocusClientName(true), m_clientName,
                          sizeof(m_clientName))) {
         return -1;
     }
 
-    Ev().DebugLvl(tag, 2, "Get ServerName() for client=[%s] ...", ShownText::Of(m_clientName).c_str());
+    ORA_DEBUG_LVL(Ev(), tag, 2, "Get ServerName() for client=[%s] ...", m_clientName);
     if (GetServerName() != 0)
-        return SetFirstErr(tag, true, "GetServerName() failed");
-    Ev().DebugLvl(tag, 2, "Got ServerName=[%s]", ShownText::Of(m_initArgs.serverName).c_str());
+        return ORA_FIRST_ERR(*this, tag, true, "GetServerName() failed");
+    ORA_DEBUG_LVL(Ev(), tag, 2, "Got ServerName=[%s]", m_initArgs.serverName);
     return 0;
 }
 
@@ -116,9 +116,9 @@ bool OraAgentBase::LookUpClientHost(const char* tag, const std::string& clientNa
                                                 ? AgentStartup::LookUpSourceClient(c_initialize1Signature, clientName)
                                                 : AgentStartup::LookUp(clientName);
     if (!client.found)
-        SetFirstErr(tag, true, "client=%s lookup failed.", ShownText::Of(clientName).c_str());
+        ORA_FIRST_ERR(*this, tag, true, "client=%s lookup failed.", clientName);
     if (client.host.empty())
-        SetFirstErr(tag, true, "HostName for the client=%s could not be retrieved.", ShownText::Of(clientName).c_str());
+        ORA_FIRST_ERR(*this, tag, true, "HostName for the client=%s could not be retrieved.", clientName);
     // A client known without a host name goes on; one that could not be asked
     // would leave this run without the host its control agent runs on.
     if (!client.found || !client.hostRead)
@@ -131,7 +131,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
 {
     const char* tag = c_initialize1Tag;
     if (InitEventArgs(argc, argv, event, logName, eventValue) != 0)
-        return SetFirstErr(tag, true, "InitEventArgs failed");
+        return ORA_FIRST_ERR(*this, tag, true, "InitEventArgs failed");
 
     if (m_clientName[0] == '\0' &&
         !CopyName(tag, "local client name", KYPI_Focus::getFocusClientName(true), m_clientName, sizeof(m_clientName)))
@@ -152,20 +152,18 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
             if (argv[i] && argv[i + 1] && std::strcmp(argv[i], c_hostWord) == 0) {
                 if (!CopyName(tag, "control host name", argv[i + 1], m_ctrlHostName, sizeof(m_ctrlHostName)))
                     return -1;
-                Ev().Debug(tag, "Found CTRL HostName: %s from command line args",
-                           ShownText::Of(m_ctrlHostName).c_str());
+                ORA_DEBUG(Ev(), tag, "Found CTRL HostName: %s from command line args", m_ctrlHostName);
                 break;
             }
         }
         if (m_ctrlHostName[0] == '\0')
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-        Ev().Debug(tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s", ShownText::Of(m_clientHostName).c_str(),
-                   ShownText::Of(m_ctrlHostName).c_str(), ShownText::Of(m_initArgs.serverName).c_str());
+        ORA_DEBUG(Ev(), tag, "ClientHostName=%s CtrlHostName=%s, ServerHostName=%s", m_clientHostName, m_ctrlHostName,
+                  m_initArgs.serverName);
     }
 
-    Ev().Debug(tag, "getting args (for %s case) db_name=[%s] logsBackup=[%d] mode=%d[%s] ...",
-               argc > 1 ? "GUI" : "Command Line", ShownText::Of(dbName ? dbName : "(null)").c_str(), logsBackup ? 1 : 0,
-               mode, ModeName(mode));
+    ORA_DEBUG(Ev(), tag, "getting args (for %s case) db_name=[%s] logsBackup=[%d] mode=%d[%s] ...",
+              argc > 1 ? "GUI" : "Command Line", dbName ? dbName : "(null)", logsBackup ? 1 : 0, mode, ModeName(mode));
 
     if (argc > 1) {
         m_runStatus = eRunStatusJobManager;
@@ -186,7 +184,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         if (!dbName) {
             std::memcpy(ownDbName, c_defaultDbName, std::strlen(c_defaultDbName) + 1);
             dbName = ownDbName;
-            Ev().Debug(tag, "Test: assign db_name=[%s]", ShownText::Of(dbName).c_str());
+            ORA_DEBUG(Ev(), tag, "Test: assign db_name=[%s]", dbName);
         }
         m_initArgs.jobMode = m_backup;
         if (m_backup == c_roleBackup) {
@@ -194,8 +192,7 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
             const size_t length = GETENVIRONMENTVARIABLE(c_oraSidVariable, sid, sizeof(sid));
             // The caller's buffer holds agentword::c_oraSidMaxLength characters and the terminator.
             if (length != 0 && length <= agentword::c_oraSidMaxLength) {
-                Ev().Debug(tag, "db_name=[%s] KyOraSID=[%s].", ShownText::Of(dbName).c_str(),
-                           ShownText::Of(sid).c_str());
+                ORA_DEBUG(Ev(), tag, "db_name=[%s] KyOraSID=[%s].", dbName, sid);
                 std::memcpy(dbName, sid, length + 1);
             }
             if (logsBackup)
@@ -205,30 +202,30 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
         }
         if (m_ctrlHostName[0] == '\0') {
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-            Ev().Debug(tag, "Setting TRL HostName: %s for eRUN_EM job ", ShownText::Of(m_ctrlHostName).c_str());
+            ORA_DEBUG(Ev(), tag, "Setting TRL HostName: %s for eRUN_EM job ", m_ctrlHostName);
         }
         char srcClient[agentword::c_srcClientBufferSize];
         const size_t srcLength = GETENVIRONMENTVARIABLE(c_srcClientVariable, srcClient, sizeof(srcClient));
         if (srcLength != 0 && srcLength < sizeof(srcClient)) {
-            Ev().Debug(tag, "Found KySrcClient: %s", ShownText::Of(srcClient).c_str());
+            ORA_DEBUG(Ev(), tag, "Found KySrcClient: %s", srcClient);
             if (!LookUpClientHost(tag, srcClient, true))
                 return -1;
-            Ev().Debug(tag, "Setting Client HostName: %s ", ShownText::Of(m_clientHostName).c_str());
+            ORA_DEBUG(Ev(), tag, "Setting Client HostName: %s ", m_clientHostName);
         }
         if (RecvArgsForCommandLine(dbName) != 0)
-            return SetFirstErr(tag, true, "RecvArgsForCommandLine failed");
+            return ORA_FIRST_ERR(*this, tag, true, "RecvArgsForCommandLine failed");
         if (m_backup != c_roleBackup && copyPrecedence != 0) {
             m_initArgs.restoreArgs.copy = copyPrecedence;
-            Ev().Debug(tag, "got a value for m_initArgs.restoreArgs.copy=%u.", copyPrecedence);
+            ORA_DEBUG(Ev(), tag, "got a value for m_initArgs.restoreArgs.copy=%u.", copyPrecedence);
         }
     }
 
     Ev().setJobId(static_cast<uint64_t>(m_initArgs.jobId));
 
     m_totalBytesDiff = AgentStartup::TotalBytesDiff(m_harrowenView);
-    Ev().Debug(tag, "m_totalBytesDiff=[%lld].", m_totalBytesDiff);
+    ORA_DEBUG(Ev(), tag, "m_totalBytesDiff=[%lld].", m_totalBytesDiff);
     m_secondsToWait = AgentStartup::SecondsToWait(m_harrowenView, m_runStatus == eRunStatusCommandLine ||
                                                                       m_runStatus == eRunStatusCommandId);
-    Ev().Debug(tag, "secondsToWait=%d mode=%d m_backup=%u.", m_secondsToWait, mode, m_backup);
+    ORA_DEBUG(Ev(), tag, "secondsToWait=%d mode=%d m_backup=%u.", m_secondsToWait, mode, m_backup);
     return 0;
 }

@@ -109,7 +109,7 @@ inline FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::str
         if (!parent.IsOpen())
             return FileDescriptor();
         if (::mkdirat(parent.Get(), parts[count - 1].c_str(), 0700) != 0 && errno != EEXIST) {
-            refusal = "cannot make folder " + ShownText::Of(parts[count - 1]) + ": " + std::strerror(errno);
+            refusal = "cannot make folder " + ShownText::Of(parts[count - 1]).str() + ": " + std::strerror(errno);
             return FileDescriptor();
         }
     }
@@ -133,7 +133,7 @@ inline std::string MakeFolders(const std::string& root, bool empty, HeldFolders&
     std::string refusal;
     if (!PathWalk::IsConfined(root, refusal))
         return refusal;
-    const std::string shown = ShownText::Of(root);
+    const std::string shown = ShownText::Of(root).str();
     const std::vector<std::string> parts = PathWalk::Components(root);
     held.home = WalkMaking(parts, refusal);
     if (!held.home.IsOpen())
@@ -150,7 +150,7 @@ inline std::string MakeFolders(const std::string& root, bool empty, HeldFolders&
     const std::string under = root == "/" ? std::string() : root;
     for (const auto& folder : c_folders) {
         const char* name = folder.second + 1;
-        const std::string dir = ShownText::Of(under + folder.second);
+        const std::string dir = ShownText::Of(under + folder.second).str();
         if (empty)
             RemoveTreeAt(held.home.Get(), name);
         const bool made = ::mkdirat(held.home.Get(), name, 0700) == 0;

@@ -141,7 +141,7 @@ public:
             const char* base = std::getenv("TMPDIR");
             std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/ora_demo.XXXXXX";
             if (!mkdtemp(&pattern[0]))
-                return "cannot make a private folder " + ShownText::Of(pattern) + ": " + std::strerror(errno);
+                return "cannot make a private folder " + ShownText::Of(pattern).str() + ": " + std::strerror(errno);
             m_path = pattern;
         }
         return demorun::MakeFolders(m_path, false, m_held);
@@ -227,7 +227,7 @@ public:
     // was wrong, or an empty text.
     std::string Open(int homeFd, const std::string& home)
     {
-        const std::string path = ShownText::Of(home + demorun::c_debugLogFile);
+        const std::string path = ShownText::Of(home + demorun::c_debugLogFile).str();
         const char* name = demorun::c_debugLogFile + 1;
         FileDescriptor fd(
             ::openat(homeFd, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_logMode));
@@ -264,7 +264,7 @@ public:
     {
         if (!m_out)
             return;
-        *m_out << "== job " << ShownText::Of(job) << " of " << ShownText::Of(scenario) << ", process " << ::getpid()
+        *m_out << "== job " << ShownText::Of(job).str() << " of " << ShownText::Of(scenario).str() << ", process " << ::getpid()
                << " ==" << std::endl;
         sim::Simulation::Get().SetLogStream(m_out.get());
     }
@@ -335,7 +335,7 @@ private:
 void PrintCalls(const std::vector<std::string>& calls, const char* indent = "      ")
 {
     for (const auto& call : calls)
-        std::cout << indent << "> " << ShownText::Of(call) << "\n";
+        std::cout << indent << "> " << ShownText::Of(call).str() << "\n";
 }
 
 // Pending reasons and events among the calls of a step: the message id is
@@ -352,8 +352,8 @@ void PrintPendingReasons(const std::vector<std::string>& calls)
         const size_t lastComma = call.rfind(", ");
         const std::string id = call.substr(open + 1, firstComma - open - 1);
         const std::string text = call.substr(lastComma + 2, call.size() - lastComma - 3);
-        std::cout << "    " << (pending ? "pending reason " : "event ") << ShownText::Of(id) << ": "
-                  << ShownText::Of(text) << "\n";
+        std::cout << "    " << (pending ? "pending reason " : "event ") << ShownText::Of(id).str() << ": "
+                  << ShownText::Of(text).str() << "\n";
     }
 }
 
@@ -399,7 +399,7 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     PrintPendingReasons(made);
     if (!ok)
         std::cout << "    error: "
-                  << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr) : "(no first error recorded)") << "\n";
+                  << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(no first error recorded)") << "\n";
     return ok;
 }
 
@@ -410,8 +410,8 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     CommandLine line(job);
     const int argc = line.argc();
 
-    std::cout << "== " << ShownText::Of(name) << " job ==\n";
-    std::cout << "  agent words: " << ShownText::Of(line.JobWords()) << "\n";
+    std::cout << "== " << ShownText::Of(name).str() << " job ==\n";
+    std::cout << "  agent words: " << ShownText::Of(line.JobWords()).str() << "\n";
 
     agent.Initialize0(argc, line.argv.data(), c_debugValue, false, nullptr);
     const bool started = agent.Initialize1(argc, line.argv.data(), nullptr, c_logName, c_eventValue, eContextInitFull,
@@ -424,8 +424,8 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
               << "    application type: " << ctx.GetAppType() << " ("
               << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
               << "    context: " << ClassName(ctx) << "\n"
-              << "    job " << ctx.GetJobId() << ", client " << ShownText::Of(ctx.GetClientName()) << " ("
-              << ShownText::Of(ctx.GetClientHostName()) << "), Varnhub server " << ShownText::Of(ctx.GetVHName())
+              << "    job " << ctx.GetJobId() << ", client " << ShownText::Of(ctx.GetClientName()).str() << " ("
+              << ShownText::Of(ctx.GetClientHostName()).str() << "), Varnhub server " << ShownText::Of(ctx.GetVHName()).str()
               << "\n";
 
     const bool prepared = !ctx.PrepareContext().IsError();
@@ -433,11 +433,11 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
         return 1;
     const OracleProp_t* prop = ctx.GetOracleProp();
     if (prop)
-        std::cout << "    instance: SID " << ShownText::Of(prop->m_sid) << ", Oracle home "
-                  << ShownText::Of(prop->m_oracleHome) << ", OS user " << ShownText::Of(prop->m_oraOSUser) << "\n";
+        std::cout << "    instance: SID " << ShownText::Of(prop->m_sid).str() << ", Oracle home "
+                  << ShownText::Of(prop->m_oracleHome).str() << ", OS user " << ShownText::Of(prop->m_oraOSUser).str() << "\n";
     std::cout << "    streams: " << ctx.GetStreams() << "\n";
     const std::string commandLine = Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
-    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : ShownText::Of(commandLine)) << "\n";
+    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : ShownText::Of(commandLine).str()) << "\n";
 
     bool goAhead = true;
     const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();
@@ -448,7 +448,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     std::string jobObjectError;
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType, &jobObjectError) == 0;
     if (!hasJobObject)
-        std::cout << "    " << ShownText::Of(jobObjectError) << "\n";
+        std::cout << "    " << ShownText::Of(jobObjectError).str() << "\n";
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
         return 1;
 
@@ -468,7 +468,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
-    std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr) : "(none)") << "\n";
+    std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
 
@@ -481,8 +481,8 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     DemoAgent<OraAgentBase> agent(job, calls);
     CommandLine line(job);
 
-    std::cout << "== " << ShownText::Of(name) << " job (older agent) ==\n";
-    std::cout << "  agent words: " << ShownText::Of(line.JobWords()) << "\n";
+    std::cout << "== " << ShownText::Of(name).str() << " job (older agent) ==\n";
+    std::cout << "  agent words: " << ShownText::Of(line.JobWords()).str() << "\n";
 
     agent.Initialize0(line.argc(), line.argv.data(), c_debugValue, false, nullptr);
     const bool started =
@@ -493,8 +493,8 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
               << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
               << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client "
-              << ShownText::Of(agent.m_clientName) << " (" << ShownText::Of(agent.m_clientHostName)
-              << "), Varnhub server " << ShownText::Of(agent.m_initArgs.serverName) << "\n";
+              << ShownText::Of(agent.m_clientName).str() << " (" << ShownText::Of(agent.m_clientHostName).str()
+              << "), Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n";
 
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType) == 0;
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
@@ -510,7 +510,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     const bool informed = agent.PostBrowse() == 0;
     if (!Step("post-backup information (PostBrowse)", informed, calls, agent))
         return 1;
-    std::cout << "    backup date " << (agent.m_archFileBkupDate ? ShownText::Of(agent.m_archFileBkupDate) : "(none)")
+    std::cout << "    backup date " << (agent.m_archFileBkupDate ? ShownText::Of(agent.m_archFileBkupDate).str() : "(none)")
               << ", next change " << agent.m_oraInfoReturn << "\n";
 
     agent.SetFullOfflineBackup();
@@ -524,7 +524,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
-    std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr) : "(none)") << "\n";
+    std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
 
@@ -547,7 +547,7 @@ std::string ParseOptions(int argc, char** argv, Options& options)
                 return std::string(c_homeOption) + " needs a folder";
             // An option given in the folder's place would become a folder's name.
             if (argv[i + 1][0] == '-')
-                return std::string(c_homeOption) + " needs a folder, not " + ShownText::Of(argv[i + 1]);
+                return std::string(c_homeOption) + " needs a folder, not " + ShownText::Of(argv[i + 1]).str();
             options.home = std::filesystem::absolute(argv[++i]).lexically_normal().string();
             options.homeGiven = true;
         } else if (arg == c_legacyOption) {
@@ -555,7 +555,7 @@ std::string ParseOptions(int argc, char** argv, Options& options)
                 return std::string(c_legacyOption) + " is given twice";
             options.legacy = true;
         } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + ShownText::Of(arg);
+            return "unknown option " + ShownText::Of(arg).str();
         } else {
             options.positional.push_back(arg);
         }
@@ -574,9 +574,9 @@ std::string ConfigDirProblem()
         return std::string();
     struct stat st {};
     if (::stat(value, &st) != 0)
-        return std::string(c_configDirSetting) + "=" + ShownText::Of(value) + ": " + std::strerror(errno) + "\n";
+        return std::string(c_configDirSetting) + "=" + ShownText::Of(value).str() + ": " + std::strerror(errno) + "\n";
     if (!S_ISDIR(st.st_mode))
-        return std::string(c_configDirSetting) + "=" + ShownText::Of(value) + ": not a folder\n";
+        return std::string(c_configDirSetting) + "=" + ShownText::Of(value).str() + ": not a folder\n";
     return std::string();
 }
 
@@ -588,7 +588,7 @@ std::string ShownLines(const std::string& text)
     std::string line;
     std::string shown;
     while (std::getline(lines, line))
-        shown += ShownText::Of(line) + "\n";
+        shown += ShownText::Of(line).str() + "\n";
     return shown;
 }
 
@@ -599,7 +599,7 @@ int Refuse(const char* program, const std::string& what)
     std::istringstream lines(what);
     std::string line;
     while (std::getline(lines, line))
-        std::cerr << ShownText::Of(program) << ": " << line << "\n";
+        std::cerr << ShownText::Of(program).str() << ": " << line << "\n";
     return c_exitRefused;
 }
 
@@ -612,7 +612,7 @@ int main(int argc, char** argv)
     const std::string wrong = ParseOptions(argc, argv, options);
     if (!wrong.empty()) {
         Refuse(program.c_str(), wrong);
-        std::cerr << "usage: " << ShownText::Of(program) << " <scenario file> <job name> [" << c_homeOption
+        std::cerr << "usage: " << ShownText::Of(program).str() << " <scenario file> <job name> [" << c_homeOption
                   << " <folder>] [" << c_legacyOption << "]\n";
         return c_exitRefused;
     }
@@ -628,11 +628,11 @@ int main(int argc, char** argv)
     const std::string unusable = folder.Make(options.home);
     if (!unusable.empty())
         return Refuse(program.c_str(), options.homeGiven ? std::string(c_homeOption) + " " +
-                                                               ShownText::Of(options.home) + ": " + unusable
+                                                               ShownText::Of(options.home).str() + ": " + unusable
                                                          : unusable);
     for (const auto& setting : replaced)
-        std::cerr << ShownText::Of(program) << ": the demo sets " << setting.first << " itself, to "
-                  << ShownText::Of(std::getenv(setting.first)) << "; " << ShownText::Of(setting.second)
+        std::cerr << ShownText::Of(program).str() << ": the demo sets " << setting.first << " itself, to "
+                  << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
     std::string problems;
     for (const std::string& problem : StandinSettings::Problems())
@@ -656,11 +656,11 @@ int main(int argc, char** argv)
     if (!problem.empty())
         return Refuse(program.c_str(), ShownLines(problem));
     if (sim::ScenarioJobs::Count() == 0)
-        return Refuse(program.c_str(), "scenario " + ShownText::Of(scenario) + " holds no job ([demojob])");
+        return Refuse(program.c_str(), "scenario " + ShownText::Of(scenario).str() + " holds no job ([demojob])");
     const sim::ScenarioJob* job = sim::ScenarioJobs::Find(name);
     if (!job)
         return Refuse(program.c_str(),
-                      "scenario " + ShownText::Of(scenario) + " has no job named " + ShownText::Of(name));
+                      "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
     log.Start(scenario, name);
     ApplyLocalConfig(local);
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);

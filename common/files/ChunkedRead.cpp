@@ -14,7 +14,7 @@ const size_t c_readChunk = 4096;
 
 bool TooLarge(const std::string& name, uint64_t maxBytes, std::string& refusal)
 {
-    return Refusal::Refuse(refusal, ShownText::Of(name) + " is larger than " + std::to_string(maxBytes) + " bytes",
+    return Refusal::Refuse(refusal, std::string(name) + " is larger than " + std::to_string(maxBytes) + " bytes",
                            EFBIG);
 }
 
@@ -24,7 +24,7 @@ bool ChunkedRead::Each(int fd, const std::string& name, uint64_t maxBytes, const
 {
     struct stat info;
     if (::fstat(fd, &info) != 0)
-        return Refusal::Refuse(refusal, "cannot read the status of " + ShownText::Of(name), errno);
+        return Refusal::Refuse(refusal, "cannot read the status of " + std::string(name), errno);
     if (info.st_size > 0 && static_cast<uint64_t>(info.st_size) > maxBytes)
         return TooLarge(name, maxBytes, refusal);
     uint64_t total = 0;
@@ -34,7 +34,7 @@ bool ChunkedRead::Each(int fd, const std::string& name, uint64_t maxBytes, const
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return Refusal::Refuse(refusal, "cannot read " + ShownText::Of(name), errno);
+            return Refusal::Refuse(refusal, "cannot read " + std::string(name), errno);
         if (got == 0)
             return true;
         total += static_cast<uint64_t>(got);

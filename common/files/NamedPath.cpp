@@ -19,15 +19,13 @@ namespace {
 const uid_t c_rootUid = 0;
 const mode_t c_othersWrite = S_IWGRP | S_IWOTH;
 
-std::string Shown(const std::string& name) { return ShownText::Of(name); }
-
 FileDescriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std::string& refusal)
 {
     if (!NamedPath::IsConfined(path, refusal))
         return FileDescriptor();
     const std::vector<std::string> parts = PathWalk::Components(path);
     if (parts.empty())
-        return Refusal::Refused(refusal, "[" + Shown(path) + "] names no file", EISDIR);
+        return Refusal::Refused(refusal, "[" + std::string(path) + "] names no file", EISDIR);
     const FileDescriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
     if (!folder.IsOpen())
         return FileDescriptor();
@@ -36,9 +34,9 @@ FileDescriptor OpenRegular(const std::string& path, NamedPath::Owner owner, std:
         folder.Get(), name, O_RDONLY,
         [&name, owner](const struct stat& info, std::string& why) {
             if (!S_ISREG(info.st_mode))
-                return Refusal::Refuse(why, Shown(name) + " is not a regular file", EINVAL);
+                return Refusal::Refuse(why, std::string(name) + " is not a regular file", EINVAL);
             if (owner == NamedPath::eRootOrReader && info.st_uid != c_rootUid && info.st_uid != ActAsUser::FileUser())
-                return Refusal::Refuse(why, Shown(name) + " is owned by another user", EPERM);
+                return Refusal::Refuse(why, std::string(name) + " is owned by another user", EPERM);
             return true;
         },
         refusal);
@@ -56,9 +54,9 @@ FileDescriptor OpenClosedFolder(const std::string& path, std::string& refusal)
         return fd;
     struct stat info;
     if (::fstat(fd.Get(), &info) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + Shown(path), errno);
+        return Refusal::Refused(refusal, "cannot read the status of " + std::string(path), errno);
     if (info.st_mode & c_othersWrite)
-        return Refusal::Refused(refusal, "the folder " + Shown(path) + " is open to other users", EPERM);
+        return Refusal::Refused(refusal, "the folder " + std::string(path) + " is open to other users", EPERM);
     return fd;
 }
 
@@ -75,7 +73,7 @@ FileDescriptor NamedPath::Hold(const std::string& path, struct stat& info, std::
         return FileDescriptor();
     const std::vector<std::string> parts = PathWalk::Components(path);
     if (parts.empty())
-        return Refusal::Refused(refusal, "[" + Shown(path) + "] names no entry of a folder", EISDIR);
+        return Refusal::Refused(refusal, "[" + std::string(path) + "] names no entry of a folder", EISDIR);
     const FileDescriptor folder = PathWalk::Walk(parts, parts.size() - 1, PathWalk::eAnyFolders, refusal);
     if (!folder.IsOpen())
         return FileDescriptor();
@@ -109,9 +107,9 @@ bool NamedPath::WriteInto(const std::string& folder, const std::string& name, co
     // A NUL would end the name early, so that the file got another name than
     // asked; a line break would pass on into every line that shows it.
     if (SystemName::HoldsControl(name))
-        return Refusal::Refuse(refusal, "[" + Shown(name) + "] holds a control character", EINVAL);
+        return Refusal::Refuse(refusal, "[" + std::string(name) + "] holds a control character", EINVAL);
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-        return Refusal::Refuse(refusal, "[" + Shown(name) + "] is no file name", EINVAL);
+        return Refusal::Refuse(refusal, "[" + std::string(name) + "] is no file name", EINVAL);
     const FileDescriptor target = OpenClosedFolder(folder, refusal);
     return target.IsOpen() && OwnerOnlyFile::WriteAt(target.Get(), name, content, refusal, mode);
 }

@@ -50,11 +50,11 @@ FileDescriptor OpenPrivate(const std::vector<std::string>& parts, size_t count, 
         return fd;
     struct stat info;
     if (::fstat(fd.Get(), &info) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + ShownText::Of(folder), errno);
+        return Refusal::Refused(refusal, "cannot read the status of " + std::string(folder), errno);
     if (info.st_uid != ::geteuid())
-        return Refusal::Refused(refusal, "the folder " + ShownText::Of(folder) + " is owned by another user", EPERM);
+        return Refusal::Refused(refusal, "the folder " + std::string(folder) + " is owned by another user", EPERM);
     if (info.st_mode & c_folderOthersBits)
-        return Refusal::Refused(refusal, "the folder " + ShownText::Of(folder) + " is open to other users", EPERM);
+        return Refusal::Refused(refusal, "the folder " + std::string(folder) + " is open to other users", EPERM);
     return fd;
 }
 
@@ -64,11 +64,11 @@ FileDescriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, s
 {
     std::string folder;
     if (!Split(path, folder, name))
-        return Refusal::Refused(refusal, "no file name in [" + ShownText::Of(path) + "]", EINVAL);
+        return Refusal::Refused(refusal, "no file name in [" + std::string(path) + "]", EINVAL);
     if (kind == OwnerOnlyFile::eSharedFolder) {
         FileDescriptor fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!fd.IsOpen())
-            return Refusal::Refused(refusal, "cannot open the folder " + ShownText::Of(folder), errno);
+            return Refusal::Refused(refusal, "cannot open the folder " + std::string(folder), errno);
         return fd;
     }
     if (!PathWalk::IsConfined(folder, refusal))
@@ -80,14 +80,14 @@ FileDescriptor OpenFolder(const std::string& path, OwnerOnlyFile::Folder kind, s
 bool IsOwn(const struct stat& info, mode_t refusedBits, const std::string& name, std::string& refusal)
 {
     if (!S_ISREG(info.st_mode))
-        return Refusal::Refuse(refusal, ShownText::Of(name) + " is not a regular file", EINVAL);
+        return Refusal::Refuse(refusal, std::string(name) + " is not a regular file", EINVAL);
     if (info.st_uid != ::geteuid())
-        return Refusal::Refuse(refusal, ShownText::Of(name) + " is owned by another user", EPERM);
+        return Refusal::Refuse(refusal, std::string(name) + " is owned by another user", EPERM);
     // A second name could be a file elsewhere that is not meant to change.
     if (info.st_nlink != 1)
-        return Refusal::Refuse(refusal, ShownText::Of(name) + " has more than one name", EPERM);
+        return Refusal::Refuse(refusal, std::string(name) + " has more than one name", EPERM);
     if (info.st_mode & refusedBits)
-        return Refusal::Refuse(refusal, ShownText::Of(name) + " is open to other users", EPERM);
+        return Refusal::Refuse(refusal, std::string(name) + " is open to other users", EPERM);
     return true;
 }
 
@@ -162,19 +162,19 @@ bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::st
             break;
     }
     if (!fd.IsOpen())
-        return Refusal::Refuse(refusal, "cannot create a temporary file for " + ShownText::Of(name), errno);
+        return Refusal::Refuse(refusal, "cannot create a temporary file for " + std::string(name), errno);
     // The umask would take off bits that the file's readers rely on.
     if (::fchmod(fd.Get(), mode) != 0 || !WriteAll(fd.Get(), content) || ::fsync(fd.Get()) != 0 ||
         ::close(fd.Release()) != 0) {
         const int error = errno;
         fd.Reset();
         ::unlinkat(folderFd, temp.c_str(), 0);
-        return Refusal::Refuse(refusal, "cannot write " + ShownText::Of(temp), error);
+        return Refusal::Refuse(refusal, "cannot write " + std::string(temp), error);
     }
     if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
         const int error = errno;
         ::unlinkat(folderFd, temp.c_str(), 0);
-        return Refusal::Refuse(refusal, "cannot replace " + ShownText::Of(name), error);
+        return Refusal::Refuse(refusal, "cannot replace " + std::string(name), error);
     }
     return true;
 }
@@ -200,7 +200,7 @@ FileDescriptor OwnerOnlyFile::Open(const std::string& path, int flags, Folder fo
     // Emptied only once it proved to be ours.
     FileDescriptor fd = OpenOwnAt(folderFd.Get(), name, flags & ~O_TRUNC, refusedBits, refusal);
     if (fd.IsOpen() && (flags & O_TRUNC) && ::ftruncate(fd.Get(), 0) != 0)
-        return Refusal::Refused(refusal, "cannot empty " + ShownText::Of(name), errno);
+        return Refusal::Refused(refusal, "cannot empty " + std::string(name), errno);
     return fd;
 }
 
@@ -213,13 +213,13 @@ FileDescriptor OwnerOnlyFile::Create(const std::string& path, Folder folder, mod
     FileDescriptor fd(
         ::openat(folderFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!fd.IsOpen())
-        return Refusal::Refused(refusal, "cannot create " + ShownText::Of(name), errno);
+        return Refusal::Refused(refusal, "cannot create " + std::string(name), errno);
     // The umask would take off bits that peers rely on (a lock's mode is theirs too).
     if (::fchmod(fd.Get(), mode) != 0) {
         const int error = errno;
         fd.Reset();
         ::unlinkat(folderFd.Get(), name.c_str(), 0);
-        return Refusal::Refused(refusal, "cannot give " + ShownText::Of(name) + " its mode", error);
+        return Refusal::Refused(refusal, "cannot give " + std::string(name) + " its mode", error);
     }
     return fd;
 }
@@ -232,13 +232,13 @@ bool OwnerOnlyFile::Remove(const std::string& path, Folder folder, std::string& 
         return false;
     struct stat info;
     if (::fstatat(folderFd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return Refusal::Refuse(refusal, "cannot read the status of " + ShownText::Of(name), errno);
+        return Refusal::Refuse(refusal, "cannot read the status of " + std::string(name), errno);
     if (!S_ISREG(info.st_mode))
-        return Refusal::Refuse(refusal, ShownText::Of(name) + " is not a regular file", EINVAL);
+        return Refusal::Refuse(refusal, std::string(name) + " is not a regular file", EINVAL);
     if (info.st_uid != ::geteuid())
-        return Refusal::Refuse(refusal, ShownText::Of(name) + " is owned by another user", EPERM);
+        return Refusal::Refuse(refusal, std::string(name) + " is owned by another user", EPERM);
     if (::unlinkat(folderFd.Get(), name.c_str(), 0) != 0)
-        return Refusal::Refuse(refusal, "cannot remove " + ShownText::Of(name), errno);
+        return Refusal::Refuse(refusal, "cannot remove " + std::string(name), errno);
     return true;
 }
 

@@ -30,7 +30,6 @@ PathWalk::BetweenLookAndOpen& Hook()
 }
 
 // A component or path for a refusal, which it must not break into lines.
-std::string Shown(const std::string& name) { return ShownText::Of(name); }
 
 // Whether the entry `fd` holds lies outside the kernel's process and system
 // tables. What those hold is the kernel's view of a process or a device, the
@@ -42,9 +41,9 @@ bool OffKernelTables(int fd, const std::string& name, std::string& refusal)
 {
     struct statfs where;
     if (::fstatfs(fd, &where) != 0)
-        return Refusal::Refuse(refusal, "cannot read the file system of " + Shown(name), errno);
+        return Refusal::Refuse(refusal, "cannot read the file system of " + std::string(name), errno);
     if (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC)
-        return Refusal::Refuse(refusal, Shown(name) + " is in the kernel's process or system tables", EPERM);
+        return Refusal::Refuse(refusal, std::string(name) + " is in the kernel's process or system tables", EPERM);
     return true;
 }
 
@@ -57,14 +56,14 @@ bool MayHold(const struct stat& folder, const struct stat& entry, const std::str
              const std::string& entryName, std::string& refusal)
 {
     if (!IsTrustedOwner(entry.st_uid))
-        return Refusal::Refuse(refusal, "the folder " + Shown(entryName) + " is owned by another user", EPERM);
+        return Refusal::Refuse(refusal, "the folder " + std::string(entryName) + " is owned by another user", EPERM);
     if (!(folder.st_mode & c_othersWrite))
         return true;
     // A sticky folder lets only the owners of an entry and of the folder
     // rename or remove it, and both are trusted by now.
     if (folder.st_mode & S_ISVTX)
         return true;
-    return Refusal::Refuse(refusal, "the folder " + Shown(folderName) + " is open to other users", EPERM);
+    return Refusal::Refuse(refusal, "the folder " + std::string(folderName) + " is open to other users", EPERM);
 }
 
 }  // namespace
@@ -72,14 +71,14 @@ bool MayHold(const struct stat& folder, const struct stat& entry, const std::str
 bool PathWalk::IsConfined(const std::string& path, std::string& refusal)
 {
     if (path.empty() || path[0] != '/')
-        return Refusal::Refuse(refusal, "[" + Shown(path) + "] is not an absolute path", EINVAL);
+        return Refusal::Refuse(refusal, "[" + std::string(path) + "] is not an absolute path", EINVAL);
     if (SystemName::HoldsControl(path))
-        return Refusal::Refuse(refusal, "[" + Shown(path) + "] holds a control character", EINVAL);
+        return Refusal::Refuse(refusal, "[" + std::string(path) + "] holds a control character", EINVAL);
     if (path.size() >= PATH_MAX)
         return Refusal::Refuse(refusal, "the path is longer than the system can name", ENAMETOOLONG);
     for (const std::string& part : Components(path))
         if (part == "..")
-            return Refusal::Refuse(refusal, "[" + Shown(path) + "] climbs out of a folder", EINVAL);
+            return Refusal::Refuse(refusal, "[" + std::string(path) + "] climbs out of a folder", EINVAL);
     return true;
 }
 
@@ -120,12 +119,13 @@ FileDescriptor PathWalk::Walk(const std::vector<std::string>& parts, size_t coun
             const bool link =
                 ::fstatat(fd.Get(), parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
             return Refusal::Refused(refusal,
-                                    link ? Shown(parts[i]) + " is a link" : "cannot open the folder " + Shown(parts[i]),
+                                    link ? std::string(parts[i]) + " is a link"
+                                         : "cannot open the folder " + std::string(parts[i]),
                                     link ? ELOOP : error);
         }
         struct stat entry;
         if (::fstat(next.Get(), &entry) != 0)
-            return Refusal::Refused(refusal, "cannot read the status of " + Shown(parts[i]), errno);
+            return Refusal::Refused(refusal, "cannot read the status of " + std::string(parts[i]), errno);
         if (!OffKernelTables(next.Get(), parts[i], refusal))
             return FileDescriptor();
         if (folders == eTrustedFolders && !MayHold(info, entry, name, parts[i], refusal))
@@ -143,11 +143,11 @@ FileDescriptor PathWalk::Hold(int folderFd, const std::string& name, struct stat
     // released, and follows no link.
     FileDescriptor held(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!held.IsOpen())
-        return Refusal::Refused(refusal, "cannot open " + Shown(name), errno);
+        return Refusal::Refused(refusal, "cannot open " + std::string(name), errno);
     if (::fstat(held.Get(), &info) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);
+        return Refusal::Refused(refusal, "cannot read the status of " + std::string(name), errno);
     if (S_ISLNK(info.st_mode))
-        return Refusal::Refused(refusal, Shown(name) + " is a link", ELOOP);
+        return Refusal::Refused(refusal, std::string(name) + " is a link", ELOOP);
     if (!OffKernelTables(held.Get(), name, refusal))
         return FileDescriptor();
     return held;
@@ -173,14 +173,14 @@ FileDescriptor PathWalk::OpenAt(int folderFd, const std::string& name, int flags
         // it through, never that the name is free: a caller that takes a
         // missing file as one not named must not take this one so.
         const int error = errno;
-        return Refusal::Refused(refusal, "cannot open the file held as " + Shown(name),
+        return Refusal::Refused(refusal, "cannot open the file held as " + std::string(name),
                                 error == ENOENT ? c_noReopen : error);
     }
     struct stat opened;
     if (::fstat(fd.Get(), &opened) != 0)
-        return Refusal::Refused(refusal, "cannot read the status of " + Shown(name), errno);
+        return Refusal::Refused(refusal, "cannot read the status of " + std::string(name), errno);
     if (opened.st_dev != judged.st_dev || opened.st_ino != judged.st_ino)
-        return Refusal::Refused(refusal, Shown(name) + " was replaced while it was opened", EAGAIN);
+        return Refusal::Refused(refusal, std::string(name) + " was replaced while it was opened", EAGAIN);
     return fd;
 }
 

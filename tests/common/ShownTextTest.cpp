@@ -1,10 +1,22 @@
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
+#include "common/MakeString.h"
+#include "common/ShownFormat.h"
 #include "common/ShownText.h"
 
 namespace {
+
+// Outside text cannot pass for shown text: only ShownText, the formatting
+// entry and the code's own constant texts make one.
+static_assert(!std::is_constructible<Shown, std::string>::value, "a raw string is no shown text");
+static_assert(!std::is_convertible<std::string, Shown>::value, "a raw string is no shown text");
+static_assert(!std::is_constructible<Shown, const char*>::value, "a raw C text is no shown text");
+static_assert(!std::is_convertible<Shown, std::string>::value, "shown text does not turn back into a raw one");
 
 // A text of the server or a task shown in a log line or a failure text
 // starts no line of its own, moves no cursor and cannot pass for an escape.
@@ -24,16 +36,152 @@ TEST(ShownTextTest, ShowsEveryByteThatCouldBreakALineAsAnEscape)
         {"DEL", "a\x7f", ShownText::c_whole, "a\\x7F"},
         {"bytes beyond ASCII", "caf\xc3\xa9", ShownText::c_whole, "caf\\xC3\\xA9"},
         {"a backslash, which could fake an escape", "a\\x0Ab", ShownText::c_whole, "a\\x5Cx0Ab"},
-        {"cut after its bound", "abcdef", c_cut, "abcd..."},
+        {"cut after its bound", "abcdef", c_cut, "abcd\\..."},
         {"exactly at its bound", "abcd", c_cut, "abcd"},
-        {"an escape before the cut", "\nbcdef", c_cut, "\\x0Abcd..."},
+        {"an escape before the cut", "\nbcdef", c_cut, "\\x0Abcd\\..."},
+        {"dots of its own", "abc...", ShownText::c_whole, "abc..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(ShownText::Of(c.name, c.maxShown), c.shown);
+        EXPECT_EQ(ShownText::Of(c.name, c.maxShown).str(), c.shown);
     }
-    EXPECT_EQ(ShownText::Of(static_cast<const char*>(nullptr)), "");
-    EXPECT_EQ(ShownText::Of("in\nC"), "in\\x0AC");
+    EXPECT_EQ(ShownText::Of(static_cast<const char*>(nullptr)).str(), "");
+    EXPECT_EQ(ShownText::Of("in\nC").str(), "in\\x0AC");
+}
+
+// A cut text never shows as a whole one does, whatever the whole one holds.
+TEST(ShownTextTest, ACutTextShowsUnlikeAnyWholeOne)
+{
+    const struct {
+        const char* what;
+        std::string whole;
+    } cases[] = {
+        {"dots", "abc..."},
+        {"a backslash and dots", "abc\\..."},
+        {"an escape and dots", "abc\\x5C..."},
+    };
+    const Shown cut = ShownText::Of("abcdef", 3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(ShownText::Of(c.whole), cut);
+    }
+}
+
+// What a printf-style function receives from the formatting entry.
+struct Captured {
+    std::string line;
+    void Print(const char* tag, const char* format, ...) __attribute__((format(printf, 3, 4)));
+};
+
+void Captured::Print(const char* tag, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char buffer[512];
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    line = std::string(tag) + ":" + buffer;
+}
+
+#define CAPTURE(captured, tag, ...) (captured).Print(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
+
+// Every text value is shown once, whatever its type; shown text and numbers
+// pass as they are; the format is the code's own.
+TEST(ShownTextTest, TheEntryShowsEachTextValueOnce)
+{
+    const std::string line = "a\nb";
+    const char* escape = "\x1b[2J";
+    char buffer[8] = "caf\xc3\xa9";
+    const Shown composed = ORA_SHOWN("[%s]", line);
+    const struct {
+        const char* what;
+        std::string got;
+        const char* expected;
+    } cases[] = {
+        {"a std::string",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", line);
+             return c.line;
+         }(),
+         "t:<a\\x0Ab>"},
+        {"a C text",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", escape);
+             return c.line;
+         }(),
+         "t:<\\x1B[2J>"},
+        {"a char array",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", buffer);
+             return c.line;
+         }(),
+         "t:<caf\\xC3\\xA9>"},
+        {"a backslash",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", "a\\b");
+             return c.line;
+         }(),
+         "t:<a\\x5Cb>"},
+        {"no text",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", static_cast<const char*>(nullptr));
+             return c.line;
+         }(),
+         "t:<>"},
+        {"shown text, not shown again",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", composed);
+             return c.line;
+         }(),
+         "t:<[a\\x0Ab]>"},
+        {"a cut text",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", ShownText::Of("abcdef", 3));
+             return c.line;
+         }(),
+         "t:<abc\\...>"},
+        {"the code's own text",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "<%s>", Shown::Own("a\tb"));
+             return c.line;
+         }(),
+         "t:<a\tb>"},
+        {"numbers",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "%d %ld %c %.1f", 7, -3L, 'z', 1.5);
+             return c.line;
+         }(),
+         "t:7 -3 z 1.5"},
+        {"the format alone",
+         [&] {
+             Captured c;
+             CAPTURE(c, "t", "line\n");
+             return c.line;
+         }(),
+         "t:line\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, c.expected);
+    }
+}
+
+// A failure text follows MakeString's rules and is shown text.
+TEST(ShownTextTest, AFailureTextIsMadeByMakeStringsRules)
+{
+    EXPECT_EQ(ORA_MAKE_STRING("client=%s lookup failed", std::string("a\nb")).str(), "client=a\\x0Ab lookup failed.");
+    EXPECT_EQ(ORA_MAKE_STRING("abc").str(), MakeString("abc"));
+    const std::string longName(5000, 'n');
+    EXPECT_EQ(ORA_MAKE_STRING("%s", longName).str(), MakeString("%s", longName.c_str()));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The check of shown texts reports exactly the sample calls marked "refused"
-# and fails on them, so that it can fail where it must.
+# The check of printf-style calls reports exactly the sample lines marked
+# "refused" and fails on them, so that it can fail where it must.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-samples=tests/boundary/shown-samples.txt
 cd "$here/.."
+samples=tests/boundary/printf-call-samples.cpp
 expected=$(grep -n '// refused' "$samples" | cut -d: -f1 | sort -n | tr '\n' ' ')
 status=0
-report=$(bash tests/check-shown.sh --samples tests/boundary/shown-samples-exempt.txt "$samples") || status=$?
+report=$(bash tests/check-printf-calls.sh --files "$samples") || status=$?
 got=$(echo "$report" | grep -oE "^$samples:[0-9]+:" | cut -d: -f2 | sort -un | tr '\n' ' ')
 if [ "$status" -eq 0 ] || [ "$expected" != "$got" ]; then
   echo "expected refusals on lines: $expected"
@@ -15,4 +15,4 @@ if [ "$status" -eq 0 ] || [ "$expected" != "$got" ]; then
   echo "$report"
   exit 1
 fi
-echo "shown-text samples ok"
+echo "printf-style call samples ok"
