@@ -63,7 +63,7 @@ TEST(ShownTextTest, ACutTextShowsUnlikeAnyWholeOne)
     const Shown cut = ShownText::Of("abcdef", 3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_NE(ShownText::Of(c.whole), cut);
+        EXPECT_NE(ShownText::Of(c.whole).str(), cut.str());
     }
 }
 

@@ -24,7 +24,7 @@ TEST(SystemNameTest, ControlCharactersAndWholeNames)
         {"", false, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(ShownText::Of(c.text));
+        SCOPED_TRACE(ShownText::Of(c.text).str());
         EXPECT_EQ(SystemName::HoldsControl(c.text), c.control);
         EXPECT_EQ(SystemName::IsWhole(c.text), c.whole);
     }
