@@ -15,6 +15,7 @@
 //   than the agent reads, fails without a path.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ namespace {
 
 using fuzz::Check;
 
-enum Field { eCommandId, eMainHost, eHost, eLevel, eLibraryPath, eHome, eFieldCount };
-const char* const c_variables[] = {"KY_COMMAND_ID", "-mhn", "-hn", "KyOraBkpLvl", "LD_LIBRARY_PATH", nullptr};
+enum Field { eCommandId, eMainHost, eHost, eLevel, eLibraryPath, eHome, eSid, eRacDbName, eFieldCount };
+const char* const c_variables[] = {"KY_COMMAND_ID",   "-mhn",  "-hn",      "KyOraBkpLvl",
+                                   "LD_LIBRARY_PATH", nullptr, "KyOraSID", "KYOraRacDBName"};
 
 const size_t c_maxInput = 16 * 1024;
 // How far the agents read each value, the terminator included.
@@ -47,6 +49,8 @@ const size_t c_olderLibraryPathRoom = 1024;
 const size_t c_pathBufferSize = 2048;
 const size_t c_maxId = 127;
 const char* const c_defaultHome = "/u01/db";
+const char* const c_givenName = "orcl";
+const char* const c_clientHost = "cl1.example.com";
 const char* const c_unset = "(unset)";
 const char* const c_idPunctuation = "_$#.-";
 const char c_separator = ':';
@@ -150,23 +154,34 @@ struct Lists {
     }
 };
 
-void CheckCommandId(const Input& input)
+// The id an agent keeps when it took it from `source`: upper-cased, and none
+// when that cannot name a file.
+void CheckId(int rc, const char* kept, size_t room, const std::string& source)
+{
+    Check(kept && strnlen(kept, room) < room);
+    const std::string expected = Upper(source);
+    const bool named = NamesAFile(expected);
+    Check(rc == (named ? 0 : -1) && std::string(kept) == (named ? expected : std::string()));
+}
+
+void CheckNewerCommandId(const Input& input, bool restore)
 {
     fuzz::Agent agent;
     auto* context = new fuzz::FuzzContext();
     context->SetAppType(KY_APPTYPE_ORACLE);
-    context->SetJobMode(OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
+    context->SetJobMode(restore ? OraBaseContext::eJmRestore
+                                : OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase);
     context->SetCtrlClientName(c_unset);
     agent.m_context.reset(context);
-    const int rc = agent.GetCommandId("orcl");
-    Check(agent.m_commandId && strnlen(agent.m_commandId, fuzz::Agent::c_commandIdSize) < fuzz::Agent::c_commandIdSize);
+    const int rc = agent.GetCommandId(c_givenName);
+    const size_t room = fuzz::Agent::c_commandIdSize;
+    Check(agent.m_commandId && strnlen(agent.m_commandId, room) < room);
     const std::string id = agent.m_commandId;
     Check(id.empty() || NamesAFile(id));
-    if (Read(input, eCommandId, c_commandIdRoom)) {
-        const std::string expected = Upper(input.values[eCommandId]);
-        const bool named = NamesAFile(expected);
-        Check(rc == (named ? 0 : -1) && id == (named ? expected : std::string()));
-    }
+    if (Read(input, eCommandId, c_commandIdRoom))
+        CheckId(rc, agent.m_commandId, room, input.values[eCommandId]);
+    else if (restore)
+        CheckId(rc, agent.m_commandId, room, Read(input, eSid, c_commandIdRoom) ? input.values[eSid] : c_givenName);
     const std::string kept = agent.m_context->GetCtrlClientName();
     if (Read(input, eMainHost, c_hostRoom))
         Check(kept == ConvertCtrlClientToMangledName(input.values[eMainHost], nullptr));
@@ -174,6 +189,34 @@ void CheckCommandId(const Input& input)
         Check(kept == ConvertCtrlClientToMangledName(input.values[eHost], nullptr));
     else
         Check(kept == c_unset);
+}
+
+void CheckOlderCommandId(const Input& input, bool rac)
+{
+    EvEvent event;
+    fuzz::LegacyAgent agent;
+    agent.SetEvent(&event);
+    agent.m_backup = fuzz::LegacyAgent::c_roleRestore;
+    agent.m_initArgs.appType = rac ? KY_APPTYPE_ORACLE_RAC : KY_APPTYPE_ORACLE;
+    std::snprintf(agent.m_clientHostName, sizeof agent.m_clientHostName, "%s", c_clientHost);
+    const int rc = agent.GetCommandId(c_givenName);
+    const Field source = rac ? eRacDbName : eSid;
+    CheckId(rc, agent.m_commandID, fuzz::LegacyAgent::c_commandIdSize,
+            Read(input, source, c_commandIdRoom) ? input.values[source] : c_givenName);
+    if (rac) {
+        const size_t room = sizeof agent.m_ctrlHostName;
+        Check(strnlen(agent.m_ctrlHostName, room) < room);
+        Check(agent.m_ctrlHostName == (Read(input, eHost, room) ? input.values[eHost] : std::string(c_clientHost)));
+    }
+    agent.Finalize(false);
+}
+
+void CheckCommandIds(const Input& input)
+{
+    for (const bool restore : {false, true})
+        CheckNewerCommandId(input, restore);
+    for (const bool rac : {false, true})
+        CheckOlderCommandId(input, rac);
 }
 
 void CheckLevel(const Input& input)
@@ -270,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!input.values[host].empty() && !sim::AppMgr().FindClientByName(input.values[host]))
             sim::AppMgr().AddClient(host + 1, input.values[host], input.values[host] + ".example.com");
 
-    CheckCommandId(input);
+    CheckCommandIds(input);
     CheckLevel(input);
     CheckToolPaths(input);
     return 0;
