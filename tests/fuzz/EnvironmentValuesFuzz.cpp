@@ -241,15 +241,16 @@ void CheckToolPath(const std::string& built, bool filled, const Input& input, si
     Check(AgentNames::TrelvanBasePath(installDir, sizeof installDir) == 0);
     const std::string path = input.given[eLibraryPath] ? input.values[eLibraryPath] : std::string();
     Check(HasEntry(built, installDir));
+    // A home with a separator inside names no entry of its own.
+    if (home.find(c_separator) != std::string::npos)
+        return;
     // The newer agent takes a home entry right after the install directory
     // for the home's libraries.
     const std::vector<std::string> entries = Entries(built);
     const bool homeFirst = homeFirstTaken && entries.size() > 1 && entries[0] == installDir &&
                            (entries[1] == home || entries[1].compare(0, home.size() + 1, home + "/") == 0);
     Check(homeFirst || (HasEntry(built, home + "/lib64") && HasEntry(built, home + "/lib")));
-    // A home with a separator inside names no entry of its own.
-    if (home.find(c_separator) == std::string::npos)
-        Check(KeepsOtherEntries(path, built, installDir, home));
+    Check(KeepsOtherEntries(path, built, installDir, home));
 }
 
 void CheckToolPaths(const Input& input)
