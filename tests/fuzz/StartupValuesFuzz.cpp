@@ -9,6 +9,7 @@
 // and a sign, then digits, a value beyond the range saturating; below 0 the
 // default; a number read back as written.
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -56,13 +57,32 @@ long long Decimal(const std::string& text)
     return static_cast<long long>(negative ? -magnitude : magnitude);
 }
 
+std::string Escaped(const std::string& value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : value) {
+        if (c == '%' || c == '\n' || c == '\r' || c == '\0') {
+            const unsigned char u = static_cast<unsigned char>(c);
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool rooted = [] {
         ::setenv("ORA_REGISTRY_ROOT", (fuzz::TempDir() + "/registry").c_str(), 1);
-        return RegistryStore::Write(c_section, "seed", "1");
+        RegistryView serverView;
+        serverView.serverView = true;
+        return RegistryStore::Write(c_section, "seed", "1") && RegistryStore::Write(c_section, "seed", "1", serverView);
     }();
     Check(rooted);
     if (size == 0 || size > c_maxInput)
@@ -74,11 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool defaultDebug = (flags & c_defaultDebugBit) != 0;
     const bool absent = (flags & c_absentBit) != 0;
     const std::string stored(reinterpret_cast<const char*>(data) + 1, size - 1);
+    // The section as written on disk, a new file each time (a section file is
+    // read again once it is another); a value's line breaks, NUL and '%' as %XX.
     RegistryView view;
     view.serverView = serverView;
-    for (const char* name : {c_secondsValue, c_bytesValue, c_debugValue})
-        Check(absent ? RegistryStore::Delete(c_section, name, view)
-                     : RegistryStore::Write(c_section, name, stored, view));
+    const std::string section = RegistryStore::SectionPath(c_section, view);
+    Check(!section.empty());
+    std::string text;
+    if (!absent)
+        for (const char* name : {c_secondsValue, c_bytesValue, c_debugValue})
+            text += std::string(name) + "=" + Escaped(stored) + "\n";
+    const std::string temp = section + ".new";
+    fuzz::WriteFile(temp, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    Check(std::rename(temp.c_str(), section.c_str()) == 0);
 
     // What the buffer holds of the text.
     const std::string held = std::string(stored.c_str()).substr(0, c_bufferSize - 1);
