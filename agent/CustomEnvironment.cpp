@@ -2,6 +2,7 @@
 
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
+#include "common/host/UserEnvironment.h"
 #include "context/ContextLog.h"
 
 namespace {
@@ -41,4 +42,8 @@ std::unique_ptr<std::map<std::string, std::string>>& CustomEnvironment::ProcessV
     return variables;
 }
 
-void CustomEnvironment::Reset() { ProcessVariables().reset(); }
+void CustomEnvironment::Reset()
+{
+    ProcessVariables().reset();
+    UserEnvironment::ForgetKept();
+}

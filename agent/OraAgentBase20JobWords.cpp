@@ -126,10 +126,11 @@ public:
             if (!(value = words.Next()))
                 return false;
             v.jobId = WordNumber64(value);
-            if (!(value = words.Next()))
-                return false;
-            if (Is(value, "-p")) {
-                words.Back();
+            // No second value where "-p" follows, which is then read as a
+            // word; a line that ends here lacks one.
+            if (!(value = words.Next())) {
+                if (words.AtEnd())
+                    return false;
             } else {
                 ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%s", value);
                 v.jobId = WordNumber64(value);

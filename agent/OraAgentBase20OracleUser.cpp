@@ -18,6 +18,7 @@
 #include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"
+#include "common/host/UserEnvironment.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
@@ -193,6 +194,8 @@ void OraAgentBase20::SetCustomizedEnvironment()
     for (const auto& variable : *customizedEnvPtr) {
         if (variable.first == c_oracleBase)
             ctx.SetOraBaseEnv(variable.second);
+        // Set for the Oracle tools: a tool run as the Oracle user gets it too.
+        UserEnvironment::Keep(variable.first);
         errno = 0;
         SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
         ORA_LOG(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]", variable.first, variable.second,

@@ -6,6 +6,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "agentshared/JobWords.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"
@@ -143,13 +144,9 @@ int OraAgentBase20::Initialize1(int argc, char** argv, EvEvent* event, const cha
 
     if (argc > 0) {
         std::string ctrlHost;
-        for (int i = 0; i < argc; ++i) {
-            if (argv[i] && (std::strcmp(argv[i], c_mainHostWord) == 0 || std::strcmp(argv[i], c_hostWord) == 0)) {
-                if (i + 1 < argc && argv[i + 1])
-                    ctrlHost = argv[i + 1];
-                break;
-            }
-        }
+        // Another word's value is no host word.
+        if (const char* host = oraagent::FirstWordValue(argc, argv, {c_mainHostWord, c_hostWord}))
+            ctrlHost = host;
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(ctrlHost, nullptr));
     }
 

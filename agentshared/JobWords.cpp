@@ -10,6 +10,7 @@
 #include "agentshared/ColonValue.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
+#include "common/ValuedWords.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -137,6 +138,23 @@ const SharedJobWord g_sharedJobWords[] = {
 // clang-format on
 const size_t g_sharedJobWordCount = sizeof(g_sharedJobWords) / sizeof(g_sharedJobWords[0]);
 
+const char* ArgWords::NextWord()
+{
+    const int at = m_last + 1;
+    if (at >= m_argc)
+        return nullptr;
+    m_last = at + static_cast<int>(ValuedWords::After(m_argv, static_cast<size_t>(m_argc), static_cast<size_t>(at)));
+    m_read = at;
+    return At(at);
+}
+
+const char* ArgWords::Next()
+{
+    if (m_read >= m_last)
+        return nullptr;
+    return At(++m_read);
+}
+
 long long WordNumber64(const char* word) { return word ? std::strtoll(word, nullptr, 10) : 0; }
 
 int WordNumber32(const char* word)
@@ -149,7 +167,7 @@ bool ReadJobWords(int argc, char** argv, JobWordReader& reader, EvEvent& event, 
 {
     ArgWords words(argc, argv);
     const char* word = nullptr;
-    while ((word = words.Next()) != nullptr) {
+    while ((word = words.NextWord()) != nullptr) {
         const SharedJobWord* shared = FindShared(word);
         const bool ok = shared && reader.Takes(shared->setting) ? ReadShared(*shared, words, reader, event, tag)
                                                                 : reader.Own(word, words);
@@ -157,6 +175,16 @@ bool ReadJobWords(int argc, char** argv, JobWordReader& reader, EvEvent& event, 
             return false;
     }
     return true;
+}
+
+const char* FirstWordValue(int argc, char** argv, std::initializer_list<const char*> names)
+{
+    ArgWords words(argc, argv);
+    for (const char* word = nullptr; (word = words.NextWord()) != nullptr;)
+        for (const char* name : names)
+            if (std::strcmp(word, name) == 0)
+                return words.Next();
+    return nullptr;
 }
 
 bool AppIdsValid(long long fendralId, long long subclientId, unsigned long long jobMode)

@@ -1,31 +1,34 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 class EvEvent;
 
 namespace oraagent {
 
-// Walks an agent's command line; a word that takes a value consumes the next
-// one, whatever it is. A null word reads as an empty one.
+// Walks an agent's command line by the one table of words that take values
+// (ValuedWords): each word comes with the values the table gives it, and
+// those are never read as words, whether the reader takes the word or not.
+// A null word reads as an empty one.
 class ArgWords {
 public:
-    ArgWords(int argc, char** argv) : m_argc(argc), m_argv(argv), m_index(-1) {}
-    // The next word, or null after the last.
-    const char* Next()
-    {
-        if (m_index + 1 >= m_argc)
-            return nullptr;
-        ++m_index;
-        return m_argv[m_index] ? m_argv[m_index] : "";
-    }
-    // Hands the last word back, to be read as a word of its own.
-    void Back() { --m_index; }
+    ArgWords(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+    // The next word, past the values of the one before; null after the last.
+    const char* NextWord();
+    // The current word's next value; null when the table gives it no more.
+    const char* Next();
+    // Whether the line ends with the current word's values (a value the
+    // line lacks, rather than one the table does not give the word).
+    bool AtEnd() const { return m_last + 1 >= m_argc; }
 
 private:
+    const char* At(int index) const { return m_argv[index] ? m_argv[index] : ""; }
+
     int m_argc;
     char** m_argv;
-    int m_index;
+    int m_last = -1;  // the current word's last value (the word, without one)
+    int m_read = -1;  // the word or value handed out last
 };
 
 // Numbers of the words: decimal, leading blanks and a sign allowed, digits up
@@ -110,20 +113,24 @@ class JobWordReader {
 public:
     virtual ~JobWordReader() = default;
     // A shared word whose setting the reader does not know is skipped like
-    // any unknown word, and its value is then read as a word.
+    // any unknown word, its value with it.
     virtual bool Takes(JobSetting setting) const = 0;
     // False fails the scan.
     virtual bool Set(JobSetting setting, const JobWordValue& value) = 0;
-    // A word outside the shared table, which may consume values from
-    // `words`; false fails the scan. Words the reader does not know are skipped.
+    // A word outside the shared table, whose values it reads from `words`
+    // (as many as the table gives it); false fails the scan. Words the reader
+    // does not know are skipped, their values with them.
     virtual bool Own(const char* word, ArgWords& words) = 0;
 };
 
-// Reads every word from word 0 on: the shared table first, then the reader's
-// own words. False as soon as a word fails the scan, asks for help or lacks its
-// value; what earlier words set stays. Lines of the shared words go to `event`
-// under `tag`.
+// Reads every word from word 0 on, stepping over values by the one table:
+// the shared words first, then the reader's own words. False as soon as a word fails the scan, asks for help or lacks
+// its value; what earlier words set stays. Lines of the shared words go to `event` under `tag`.
 bool ReadJobWords(int argc, char** argv, JobWordReader& reader, EvEvent& event, const char* tag);
+
+// The value of the first word on the line that is one of `names` (a word, not
+// another word's value); null when there is none or it lacks its value.
+const char* FirstWordValue(int argc, char** argv, std::initializer_list<const char*> names);
 
 // The "-a" ids are valid when the Fendral id is set and, outside a restore or
 // cross-check job mode, the subclient id too.

@@ -12,7 +12,19 @@ install(TARGETS oradbagent oraplatform oraplatform_api EXPORT oradbagentTargets
 # "<install component>=<file>", so that a package installed without one of
 # its components says which instead of failing on a missing file.
 set(ORA_PACKAGE_LIBDIR "\${PACKAGE_PREFIX_DIR}/${CMAKE_INSTALL_LIBDIR}")
-set(ORA_PACKAGE_REQUIRED "headers=\${PACKAGE_PREFIX_DIR}/${CMAKE_INSTALL_INCLUDEDIR}/oradbagent")
+set(ORA_PACKAGE_REQUIRED)
+# The library itself, in the default component: the file first, then the
+# links to it, so that a missing link is named itself (a program linked on
+# the library loads it by its soname).
+set(core_component "${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME}")
+if(NOT core_component)
+  set(core_component Unspecified)
+endif()
+set(core ${CMAKE_SHARED_LIBRARY_PREFIX}oradbagent${CMAKE_SHARED_LIBRARY_SUFFIX})
+foreach(name ${core}.${PROJECT_VERSION} ${core}.${ORA_LIBRARY_SOVERSION} ${core})
+  list(APPEND ORA_PACKAGE_REQUIRED "${core_component}=${ORA_PACKAGE_LIBDIR}/${name}")
+endforeach()
+list(APPEND ORA_PACKAGE_REQUIRED "headers=\${PACKAGE_PREFIX_DIR}/${CMAKE_INSTALL_INCLUDEDIR}/oradbagent")
 if(ORA_STANDINS)
   # The stand-ins and the simulated server they load, as their own component.
   set_target_properties(oraplatform_standins PROPERTIES INSTALL_RPATH "$ORIGIN")

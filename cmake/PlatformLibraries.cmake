@@ -4,7 +4,8 @@
 # a library that is neither named nor found where the loader looks for the
 # installed copy (the system's library paths, the file's own run path; a run
 # path relative to the file's folder means the package's folder, which holds
-# only the named files).
+# only the named files), or that needs another named file without a run path
+# of its own that reaches the package's folder.
 #
 # Sets, for the install rules and the package config:
 #   ORA_PLATFORM_FILES_<i>  per named file (i from 0): its real file, the
@@ -64,6 +65,43 @@ function(ora_read_elf file prefix)
   set(${prefix}_RUNPATH "${runpath}" PARENT_SCOPE)
 endfunction()
 
+# Whether a run path folder of an installed named file is the package's own
+# folder (CMAKE_INSTALL_LIBDIR), where every named file lies: "$ORIGIN"
+# itself, or a way from it that climbs out of the folder and back into it.
+function(ora_reaches_package folder out)
+  set(reaches FALSE)
+  if(folder MATCHES "^\\$(ORIGIN|{ORIGIN})(/.*)?$")
+    string(REPLACE "/" ";" steps "${CMAKE_MATCH_2}")
+    list(REMOVE_ITEM steps "" ".")
+    set(ups 0)
+    list(LENGTH steps count)
+    while(count GREATER 0)
+      list(GET steps 0 step)
+      if(NOT step STREQUAL "..")
+        break()
+      endif()
+      list(REMOVE_AT steps 0)
+      math(EXPR ups "${ups} + 1")
+      list(LENGTH steps count)
+    endwhile()
+    string(REPLACE "/" ";" libdir "${CMAKE_INSTALL_LIBDIR}")
+    list(REMOVE_ITEM libdir "" ".")
+    list(LENGTH libdir depth)
+    # Down again the folders it climbed out of, and no further.
+    if(ups EQUAL count AND NOT ups GREATER depth)
+      set(back)
+      if(ups GREATER 0)
+        math(EXPR from "${depth} - ${ups}")
+        list(SUBLIST libdir ${from} ${ups} back)
+      endif()
+      if("${steps}" STREQUAL "${back}")
+        set(reaches TRUE)
+      endif()
+    endif()
+  endif()
+  set(${out} ${reaches} PARENT_SCOPE)
+endfunction()
+
 find_program(ORA_READELF NAMES readelf HINTS "${CMAKE_READELF}")
 if(NOT ORA_READELF)
   message(FATAL_ERROR "ORA_PLATFORM_IMPLEMENTATION names library files: reading them needs readelf (binutils)")
@@ -118,8 +156,27 @@ set(ORA_PLATFORM_FILE_COUNT ${index})
 math(EXPR last "${ORA_PLATFORM_FILE_COUNT} - 1")
 foreach(index RANGE ${last})
   list(GET ORA_PLATFORM_IMPLEMENTATION ${index} file)
+  # A named file's dependencies on the other named files are found in the
+  # package's folder only through its own run path: the loader looks for what
+  # a library needs by that library's run path, not by the core library's.
+  set(reaches FALSE)
+  foreach(folder IN LISTS ora_runpath_${index})
+    ora_reaches_package("${folder}" folder_reaches)
+    if(folder_reaches)
+      set(reaches TRUE)
+    endif()
+  endforeach()
   foreach(needed IN LISTS ora_needed_${index})
     if(needed IN_LIST ora_provided)
+      if(NOT reaches)
+        string(REPLACE ";" ":" runpath "${ora_runpath_${index}}")
+        if(runpath STREQUAL "")
+          set(has "this file has no run path")
+        else()
+          set(has "this file's run path \"${runpath}\" does not reach its own folder")
+        endif()
+        ora_platform_refuse("${file}" "needs ${needed}, which is named too, but the loader will not find it: the package holds ${needed} only beside this file, the loader looks for what a library needs only through that library's own run path and the system's library paths, and ${has}; link it with the run path $ORIGIN (-Wl,-rpath,'$ORIGIN')")
+      endif()
       continue()
     endif()
     set(found FALSE)

@@ -1,9 +1,9 @@
 #include "contexts/RacOptionLine.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <vector>
+
+#include "common/ValuedWords.h"
 
 namespace racutil {
 
@@ -13,21 +13,6 @@ namespace {
 
 const char c_quote = '"';
 const char c_backslash = '\\';
-
-// The words after which the agents' option readers take the next word as a
-// value, exact and case-sensitive; c_anyCaseValued compared without regard to
-// case.
-const char* const c_valued[] = {
-    "-a",   "-at",      "-bal",     "-bap",       "-chg",       "-cl",     "-cn",  "-d",   "-hn",         "-idxqh",
-    "-ins", "-j",       "-jm",      "-jt",        "-lognumth",  "-mav",    "-mhn", "-ms",  "-numstreams", "-oscAppId",
-    "-p",   "-pm",      "-qh",      "-rac",       "-racins",    "-racOne", "-rap", "-rcp", "-selonline",  "-sequence",
-    "-sid", "-snapJID", "-spaceth", "-startTime", "-subTaskId", "-t",      "-vh",  "-vm",
-};
-const char* const c_anyCaseValued[] = {"-taskId"};
-// Job words with values of their own.
-const char* const c_restoreWord = "RESTORE";
-const char* const c_sapRestoreWord = "SAPRESTORE";
-const char* const c_phaseWord = "-p";
 
 bool IsSeparator(char c) { return c != '\0' && std::strchr(c_optionLineSeparators, c) != nullptr; }
 
@@ -72,20 +57,12 @@ std::vector<Word> Split(const std::string& line)
 
 size_t ValuesAfter(const std::vector<std::string>& words, size_t at)
 {
-    const std::string& word = words[at];
-    const size_t left = words.size() - at - 1;
-    size_t values = 0;
-    if (word == c_sapRestoreWord)
-        values = 2;
-    else if (word == c_restoreWord)  // the job id, then a task's job id unless "-p" follows
-        values = left >= 2 && words[at + 2] != c_phaseWord ? 2 : 1;
-    for (const char* valued : c_valued)
-        if (word == valued)
-            values = 1;
-    for (const char* valued : c_anyCaseValued)
-        if (strcasecmp(word.c_str(), valued) == 0)
-            values = 1;
-    return values < left ? values : left;
+    // A word's values depend on no word past its most values.
+    const char* window[1 + ValuedWords::c_mostValues];
+    size_t count = 0;
+    for (size_t i = at; i < words.size() && count < sizeof(window) / sizeof(window[0]); ++i)
+        window[count++] = words[i].c_str();
+    return ValuedWords::After(window, count, 0);
 }
 
 bool FindOptionValue(const std::string& line, const std::string& option, OptionValue& found)

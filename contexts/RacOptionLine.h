@@ -14,9 +14,9 @@ namespace racutil {
 
 extern const char* const c_optionLineSeparators;
 
-// How many of the words after words[at] the agents' option readers take as
-// its values, whatever they are (a value "-j" is no option); never more than
-// there are.
+// How many of the words after words[at] are its values, by the table every
+// reader of an agent's command line walks it by (ValuedWords), whatever they
+// are (a value "-j" is no option); never more than there are.
 size_t ValuesAfter(const std::vector<std::string>& words, size_t at);
 
 // Where the value of an option stands in an option line: the first word that

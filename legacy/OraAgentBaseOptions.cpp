@@ -202,15 +202,17 @@ public:
                 return false;
             a.m_initArgs.restoreArgs.taskId = WordNumber64(value);
             a.m_taskId = a.m_initArgs.restoreArgs.taskId;
-            if (!(value = words.Next()))
+            // No second value where "-p" follows, which is then read as a
+            // word; a line that ends here lacks one.
+            value = words.Next();
+            if (!value && words.AtEnd())
                 return false;
             if (sap) {
                 a.m_initArgs.jobId = WordNumber64(value);
                 a.m_initArgs.appType = KY_APPTYPE_SAP_ORACLE;
-            } else if (Is(value, "-p")) {
+            } else if (!value) {
                 // The restore's job is its task.
                 a.m_initArgs.jobId = a.m_taskId;
-                words.Back();
                 a.m_startedByJobManager = true;
             } else {
                 ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%s", value);

@@ -8,6 +8,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/AgentWords.h"
+#include "agentshared/JobWords.h"
 #include "common/ShownFormat.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
@@ -148,13 +149,11 @@ int OraAgentBase::Initialize1(int argc, char** argv, EvEvent* event, const char*
     }
 
     if (argc > 0) {
-        for (int i = 0; i + 1 < argc; ++i) {
-            if (argv[i] && argv[i + 1] && std::strcmp(argv[i], c_hostWord) == 0) {
-                if (!CopyName(tag, "control host name", argv[i + 1], m_ctrlHostName, sizeof(m_ctrlHostName)))
-                    return -1;
-                ORA_DEBUG(Ev(), tag, "Found CTRL HostName: %s from command line args", m_ctrlHostName);
-                break;
-            }
+        // Another word's value is no host word.
+        if (const char* host = oraagent::FirstWordValue(argc, argv, {c_hostWord})) {
+            if (!CopyName(tag, "control host name", host, m_ctrlHostName, sizeof(m_ctrlHostName)))
+                return -1;
+            ORA_DEBUG(Ev(), tag, "Found CTRL HostName: %s from command line args", m_ctrlHostName);
         }
         if (m_ctrlHostName[0] == '\0')
             std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));

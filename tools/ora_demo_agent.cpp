@@ -45,6 +45,7 @@
 #include "registry/Registry.h"
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
+#include "tools/DemoOptions.h"
 #include "tools/DemoRun.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
@@ -54,14 +55,16 @@ namespace {
 
 using demorun::c_debugValue;
 using demorun::c_eventValue;
+using demorun::c_homeOption;
+using demorun::c_legacyOption;
 using demorun::c_logName;
 using demorun::c_mb;
 using demorun::c_platformType;
 using demorun::CommandLine;
+using demorun::Options;
+using demorun::ParseOptions;
 using demorun::Shown;
 
-const char* const c_homeOption = "--home";
-const char* const c_legacyOption = "--legacy";
 // The core's host services read it; an empty or relative value counts as not set.
 const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
 // The exit code when what the user gave (options, settings, folders, the
@@ -264,8 +267,8 @@ public:
     {
         if (!m_out)
             return;
-        *m_out << "== job " << ShownText::Of(job).str() << " of " << ShownText::Of(scenario).str() << ", process " << ::getpid()
-               << " ==" << std::endl;
+        *m_out << "== job " << ShownText::Of(job).str() << " of " << ShownText::Of(scenario).str() << ", process "
+               << ::getpid() << " ==" << std::endl;
         sim::Simulation::Get().SetLogStream(m_out.get());
     }
     // The log's name as shown.
@@ -399,7 +402,8 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     PrintPendingReasons(made);
     if (!ok)
         std::cout << "    error: "
-                  << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(no first error recorded)") << "\n";
+                  << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(no first error recorded)")
+                  << "\n";
     return ok;
 }
 
@@ -425,8 +429,8 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
               << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
               << "    context: " << ClassName(ctx) << "\n"
               << "    job " << ctx.GetJobId() << ", client " << ShownText::Of(ctx.GetClientName()).str() << " ("
-              << ShownText::Of(ctx.GetClientHostName()).str() << "), Varnhub server " << ShownText::Of(ctx.GetVHName()).str()
-              << "\n";
+              << ShownText::Of(ctx.GetClientHostName()).str() << "), Varnhub server "
+              << ShownText::Of(ctx.GetVHName()).str() << "\n";
 
     const bool prepared = !ctx.PrepareContext().IsError();
     if (!Step("preparation (PrepareContext)", prepared, calls, agent))
@@ -434,10 +438,12 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
     const OracleProp_t* prop = ctx.GetOracleProp();
     if (prop)
         std::cout << "    instance: SID " << ShownText::Of(prop->m_sid).str() << ", Oracle home "
-                  << ShownText::Of(prop->m_oracleHome).str() << ", OS user " << ShownText::Of(prop->m_oraOSUser).str() << "\n";
+                  << ShownText::Of(prop->m_oracleHome).str() << ", OS user " << ShownText::Of(prop->m_oraOSUser).str()
+                  << "\n";
     std::cout << "    streams: " << ctx.GetStreams() << "\n";
     const std::string commandLine = Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
-    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : ShownText::Of(commandLine).str()) << "\n";
+    std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : ShownText::Of(commandLine).str())
+              << "\n";
 
     bool goAhead = true;
     const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();
@@ -510,7 +516,8 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     const bool informed = agent.PostBrowse() == 0;
     if (!Step("post-backup information (PostBrowse)", informed, calls, agent))
         return 1;
-    std::cout << "    backup date " << (agent.m_archFileBkupDate ? ShownText::Of(agent.m_archFileBkupDate).str() : "(none)")
+    std::cout << "    backup date "
+              << (agent.m_archFileBkupDate ? ShownText::Of(agent.m_archFileBkupDate).str() : "(none)")
               << ", next change " << agent.m_oraInfoReturn << "\n";
 
     agent.SetFullOfflineBackup();
@@ -526,43 +533,6 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
     Step("finalize", true, calls, agent);
     std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
-}
-
-// What the command line asks for; an empty text or what is wrong with it.
-struct Options {
-    std::vector<std::string> positional;
-    std::string home;
-    bool homeGiven = false;
-    bool legacy = false;
-};
-
-std::string ParseOptions(int argc, char** argv, Options& options)
-{
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == c_homeOption) {
-            if (options.homeGiven)
-                return std::string(c_homeOption) + " is given twice";
-            if (i + 1 >= argc || argv[i + 1][0] == '\0')
-                return std::string(c_homeOption) + " needs a folder";
-            // An option given in the folder's place would become a folder's name.
-            if (argv[i + 1][0] == '-')
-                return std::string(c_homeOption) + " needs a folder, not " + ShownText::Of(argv[i + 1]).str();
-            options.home = std::filesystem::absolute(argv[++i]).lexically_normal().string();
-            options.homeGiven = true;
-        } else if (arg == c_legacyOption) {
-            if (options.legacy)
-                return std::string(c_legacyOption) + " is given twice";
-            options.legacy = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return "unknown option " + ShownText::Of(arg).str();
-        } else {
-            options.positional.push_back(arg);
-        }
-    }
-    if (options.positional.size() != 2)
-        return "a scenario file and a job name are needed";
-    return std::string();
 }
 
 // The host's configuration folder, when a setting names one: it must be a

@@ -44,6 +44,8 @@ gid_t FileGroup() { return static_cast<gid_t>(::syscall(SYS_setfsgid, c_noId)); 
 
 uid_t ActAsUser::FileUser() { return static_cast<uid_t>(::syscall(SYS_setfsuid, c_noId)); }
 
+bool ActAsUser::Acting() { return FileUser() != ::geteuid() || FileGroup() != ::getegid(); }
+
 ActAsUser::~ActAsUser()
 {
     if (m_switched)
@@ -52,7 +54,7 @@ ActAsUser::~ActAsUser()
 
 bool ActAsUser::Take(const std::string& name, std::string& refusal)
 {
-    if (m_switched || FileUser() != ::geteuid())
+    if (m_switched || Acting())
         return Refusal::Refuse(refusal, c_actingAlready, EBUSY);
     if (name.empty())
         return Refusal::Refuse(refusal, c_noName, EINVAL);

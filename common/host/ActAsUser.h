@@ -19,7 +19,10 @@
 //
 // Code run in the scope must not log or otherwise open files of the agent's
 // own (they would be opened, or made, as that user) nor start a thread, which
-// would begin with that user's identity and keep it.
+// would begin with that user's identity and keep it. Nor may it start a
+// program: a program started from the thread would run as root again (exec
+// takes the process's own ids and capabilities, not the thread's lent ones),
+// so HostProcess refuses to start one while the thread acts (Acting).
 class ActAsUser {
 public:
     ActAsUser() = default;
@@ -39,6 +42,8 @@ public:
 
     // The user whose rights the calling thread's file calls carry.
     static uid_t FileUser();
+    // Whether the calling thread acts as another user than the process's own.
+    static bool Acting();
 
 private:
     void GiveBack();

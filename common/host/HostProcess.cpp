@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/host/ActAsUser.h"
 #include "common/host/HostEnv.h"
 #include "common/host/HostUsers.h"
 #include "common/host/ThreadCapabilities.h"
+#include "common/host/UserEnvironment.h"
 
 namespace {
 
@@ -35,16 +37,6 @@ const char* const c_unwatched = "cannot watch the command's output";
 // Where the command starts: a folder every user may pass, and none of the
 // runner's (the agent's working folder lies inside root's own).
 const char* const c_startFolder = "/";
-// The search path of a user's program, as a change of user without a login
-// sets it: none of the runner's folders.
-const char* const c_userPath = "/usr/local/bin:/usr/bin:/bin";
-// A user without a shell in the user database gets the system's.
-const char* const c_defaultShell = "/bin/sh";
-// Variables that would make the dynamic loader load or search what the
-// runner's environment names into the user's program.
-const char* const c_loaderPrefix = "LD_";
-// The variables that the user's own values replace.
-const char* const c_userVariables[] = {"HOME", "USER", "LOGNAME", "SHELL", "PATH"};
 
 // The host's clock and waits unless a test put others in place. Not the
 // environment the core's waits follow (HostEnv::Current): a child process
@@ -55,37 +47,6 @@ HostEnv& Clock()
 {
     HostEnv* clock = g_clock.load();
     return clock ? *clock : HostEnv::Host();
-}
-
-// The name of a variable of the environment, "NAME=value".
-std::string VariableName(const char* entry)
-{
-    const char* equals = std::strchr(entry, '=');
-    return equals ? std::string(entry, static_cast<size_t>(equals - entry)) : std::string(entry);
-}
-
-// What a change of user without a login leaves the user's program: the
-// process's environment (ORACLE_HOME and the like that the runner set for
-// it), with the user's own HOME, USER, LOGNAME and SHELL, a PATH of the
-// system's folders only, and nothing for the dynamic loader. None of root's
-// folders or settings reach it.
-std::vector<std::string> UserEnvironment(const HostUser& user)
-{
-    std::vector<std::string> variables;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string name = VariableName(*entry);
-        bool replaced = name.compare(0, std::strlen(c_loaderPrefix), c_loaderPrefix) == 0;
-        for (const char* own : c_userVariables)
-            replaced = replaced || name == own;
-        if (!replaced)
-            variables.push_back(*entry);
-    }
-    variables.push_back("HOME=" + user.home);
-    variables.push_back("USER=" + user.name);
-    variables.push_back("LOGNAME=" + user.name);
-    variables.push_back("SHELL=" + (user.shell.empty() ? std::string(c_defaultShell) : user.shell));
-    variables.push_back(std::string("PATH=") + c_userPath);
-    return variables;
 }
 
 // Who the command runs as: ids, groups and environment worked out before the
@@ -222,6 +183,10 @@ int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limit
           std::string& error, bool mergeErrorIntoOutput, const Credentials* as)
 {
     output.clear();
+    // The program would start with the process's own identity, root's, not
+    // with the rights the thread was lent.
+    if (ActAsUser::Acting())
+        return Fail(error, HostProcess::c_actingAsUser);
     if (argv.empty() || argv[0].empty())
         return Fail(error, c_noCommand);
     if (limits.seconds <= 0 || limits.outputBytes == 0)
@@ -362,7 +327,7 @@ int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser&
     }
     Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}, {}};
     as.groups.assign(groups.begin(), groups.end());
-    std::vector<std::string> environment = UserEnvironment(user);
+    std::vector<std::string> environment = UserEnvironment::Of(user);
     for (std::string& variable : environment)
         as.environment.push_back(&variable[0]);
     as.environment.push_back(nullptr);

@@ -29,9 +29,10 @@ public:
     };
 
     // Answered, with the reason in `error`, for a run that was not made or
-    // not let end: no command, a user who may not be lent, limits that bound
-    // nothing, no process, output that could no longer be watched, too much
-    // output, too much time.
+    // not let end: a calling thread that acts as another user (ActAsUser),
+    // no command, a user who may not be lent, limits that bound nothing, no
+    // process, output that could no longer be watched, too much output, too
+    // much time.
     static constexpr int c_notRun = -1;
     // The command could not be started as asked (no such program, or the
     // user's identity could not be taken wholly).
@@ -39,6 +40,10 @@ public:
     // The reasons of a run that was not let end.
     static constexpr const char* c_outputTooLong = "the command's output is longer than can be used";
     static constexpr const char* c_timedOut = "the command did not end within its time";
+    // The reason of a run asked for while the calling thread acts as another
+    // user: the program would start as root.
+    static constexpr const char* c_actingAsUser =
+        "the calling thread acts as another user: no program is started from it";
 
     // Runs argv[0] (searched in PATH when it holds no "/") with the arguments,
     // collects its standard output and standard error, and waits for it.
@@ -49,11 +54,11 @@ public:
 
     // Run as another user: the command takes the user's groups, group id and
     // user id and holds no capability before it starts, so whatever it reads
-    // or writes, it does with that user's rights only. Its environment is what
-    // a change of user without a login gives: the process's own, with the
-    // user's HOME, USER, LOGNAME and SHELL (/bin/sh when the user has none),
-    // PATH set to /usr/local/bin:/usr/bin:/bin (where a command without "/"
-    // is searched), and no LD_ variable. Root, and a user in
+    // or writes, it does with that user's rights only. Its environment is the
+    // kept list of UserEnvironment: the user's HOME, USER, LOGNAME and SHELL,
+    // PATH set to UserEnvironment::c_userPath (where a command without "/"
+    // is searched), and of the process's own only the variables the Oracle
+    // tools read; nothing else of the runner's. Root, and a user in
     // root's group, are refused (HostUsers::LendableGroups). Needs a
     // privileged process (HostUsers::IsPrivileged); elsewhere the identity
     // cannot be taken (c_cannotStart).

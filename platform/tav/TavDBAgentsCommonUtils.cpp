@@ -11,6 +11,7 @@
 
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
+#include "sim/SimFileOwners.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 
@@ -75,7 +76,8 @@ CXqError TavDBAgentsCommonUtils::GetFileOwner(EvEvent* event, const std::string&
     if (userError != 0 || !userFound || !userFound->pw_name || userFound->pw_name[0] == '\0')
         return OwnerError(userError ? userError : ENOENT,
                           "owner uid " + std::to_string(info.st_uid) + " of " + path + " is no user of this host");
-    owner = userFound->pw_name;
+    const std::string* answer = sim::FileOwners().Find(path);
+    owner = answer ? *answer : userFound->pw_name;
 
     struct group groupEntry;
     struct group* groupFound = nullptr;

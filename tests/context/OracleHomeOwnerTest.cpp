@@ -12,6 +12,7 @@
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "sim/CallNames.h"
+#include "sim/SimFileOwners.h"
 #include "support/SimFixture.h"
 #include "support/TestOracleUser.h"
 
@@ -113,6 +114,36 @@ TEST_F(OracleHomeOwnerTest, NoLinkNoPathThatIsNotPlainAndNeverRoot)
         EXPECT_EQ(failure.find('\n'), std::string::npos) << failure;
         EXPECT_EQ(Sim().Count(call::TavDBAgentsCommonUtils::GetFileOwner), c.reaches ? 1u : 0u);
     }
+}
+
+// The platform reads the path on its own, before the entry is held: when it
+// names another owner than that of the entry held, the path led elsewhere
+// meanwhile, and neither answer is taken.
+TEST_F(OracleHomeOwnerTest, APlatformAnswerNamingAnotherOwnerIsRefused)
+{
+    const std::string ownName = TestOracleUser::Name();
+    const struct {
+        const char* what;
+        std::string platformOwner;
+    } cases[] = {
+        {"another user of the host", ownName == "daemon" ? "bin" : "daemon"},
+        {"root", "root"},
+        {"no user of the host", "oranosuchuser"},
+        {"the name with more after it", ownName + "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim().Reset();
+        sim::FileOwners().Answer(m_executable, c.platformOwner);
+        std::string failure;
+        EXPECT_EQ(Owner(m_executable, failure), "");
+        EXPECT_NE(failure.find("was replaced while its owner was read"), std::string::npos) << failure;
+    }
+    // The same answer as the entry's owner is taken.
+    Sim().Reset();
+    sim::FileOwners().Answer(m_executable, ownName);
+    std::string failure;
+    EXPECT_EQ(Owner(m_executable, failure), ownName) << failure;
 }
 
 TEST_F(OracleHomeOwnerTest, AFailedOwnerLookupNamesNoOwner)

@@ -6,7 +6,8 @@
 # either implementation the build names: the stand-ins, or library files
 # (which the package must then carry, each with its soname and plain name).
 # Then a package installed without one of its components, or without a
-# library's soname link, is refused by its config in words that name it.
+# platform library's soname link or the agent library's own soname link or
+# plain name, is refused by its config in words that name it.
 set -euo pipefail
 build_dir=$1
 consumer_src=$2
@@ -101,6 +102,7 @@ done < <(ldd "$work/build/consumer_agent" | grep 'not found' || true)
 
 # A package short of a part is refused by its config, naming what is missing:
 # "<components installed>|<file removed after installing>|<what the refusal says>".
+core_soname=$(soname_of "$prefix/$libdir/liboradbagent.so")
 first=${expected[0]}
 soname_link=${first#* }
 for pair in "${expected[@]}"; do
@@ -111,6 +113,8 @@ cases=(
   "Unspecified headers||the package lacks its install component \"$component\""
   "Unspecified $component||the package lacks its install component \"headers\""
   "Unspecified headers $component|$libdir/$soname_link|component \"$component\": $work/short/$libdir/$soname_link is missing"
+  "Unspecified headers $component|$libdir/$core_soname|component \"Unspecified\": $work/short/$libdir/$core_soname is missing"
+  "Unspecified headers $component|$libdir/liboradbagent.so|component \"Unspecified\": $work/short/$libdir/liboradbagent.so is missing"
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r components removed says <<<"$case"

@@ -8,8 +8,9 @@
 # there (the stand-ins load the simulated server's library, so both are
 # named): the stand-ins by their versioned file, the server by its plain name.
 # Before that, what would give a package that builds but cannot link or run is
-# refused when configuring, naming the file: a file that is no shared library
-# and a library named without one it needs.
+# refused when configuring, naming the file: a file that is no shared library,
+# a library named without one it needs, and a library that needs another
+# named one without a run path of its own that reaches the package's folder.
 #   check-named-implementation.sh <finished build> <new build folder>
 # ORA_BUILD_TYPE and ORA_WERROR are passed on as scripts/build.sh does.
 set -euo pipefail
@@ -34,6 +35,25 @@ configure() {
     -DORA_WERROR="${ORA_WERROR:-OFF}" -DCMAKE_BUILD_TYPE="${ORA_BUILD_TYPE:-RelWithDebInfo}"
 }
 
+# Two libraries named together, one needing the other, linked with a run
+# path that does not reach the package's folder (none, an absolute one, one
+# from $ORIGIN to elsewhere): the package would install and the consumer
+# fail at load.
+pair="$work/pair"
+mkdir -p "$pair"
+echo 'int pair_base() { return 1; }' >"$pair/base.cpp"
+echo 'int pair_base(); int pair_user() { return pair_base() + 1; }' >"$pair/user.cpp"
+cxx=${CXX:-c++}
+"$cxx" -shared -fPIC -o "$pair/libpairbase.so.1" -Wl,-soname,libpairbase.so.1 "$pair/base.cpp"
+ln -s libpairbase.so.1 "$pair/libpairbase.so"
+declare -A runpaths=([none]="" [absolute]="/opt/elsewhere/lib" [beside]='$ORIGIN/../elsewhere')
+for kind in "${!runpaths[@]}"; do
+  flags=()
+  [ -z "${runpaths[$kind]}" ] || flags=("-Wl,-rpath,${runpaths[$kind]}")
+  "$cxx" -shared -fPIC -o "$pair/libpairuser_$kind.so" "$pair/user.cpp" -L"$pair" -lpairbase "${flags[@]}"
+done
+needs_base="needs libpairbase.so.1, which is named too, but the loader will not find it: the package holds libpairbase.so.1 only beside this file, the loader looks for what a library needs only through that library's own run path and the system's library paths, and"
+
 # Each case: "<named files>|<what the refusal says>"; only a configure each,
 # in one folder so that the compiler is looked at once.
 cases=(
@@ -41,6 +61,9 @@ cases=(
   "$main_build/liboradbagent_static.a|\"$main_build/liboradbagent_static.a\" is no shared library"
   "$main_build/ora_demo_agent|\"$main_build/ora_demo_agent\" is no shared library"
   "$standins|\"$standins\" needs liboraplatform_sim.so.1, which is neither named nor found"
+  "$pair/libpairuser_none.so;$pair/libpairbase.so|\"$pair/libpairuser_none.so\" $needs_base this file has no run path"
+  "$pair/libpairuser_absolute.so;$pair/libpairbase.so|\"$pair/libpairuser_absolute.so\" $needs_base this file's run path \"/opt/elsewhere/lib\" does not reach its own folder"
+  "$pair/libpairbase.so;$pair/libpairuser_beside.so|\"$pair/libpairuser_beside.so\" $needs_base this file's run path \"\$ORIGIN/../elsewhere\" does not reach its own folder"
 )
 for i in "${!cases[@]}"; do
   IFS='|' read -r named says <<<"${cases[$i]}"

@@ -263,8 +263,9 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
          -1,
          "",
          [](A& a) { EXPECT_STREQ(a.m_clientName, "early"); }},
-        {"newer words skipped",
-         {"agent", "-vhOffline", "-subTaskId", "-cn", "x", "RACBrowse", "-cdm"},
+        // A value is stepped over with its word, whatever it says.
+        {"newer words skipped, their values with them",
+         {"agent", "-vhOffline", "-subTaskId", "-cn", "-cn", "x", "RACBrowse", "-cdm"},
          0,
          "the newer agent knows these words",
          [](A& a) {

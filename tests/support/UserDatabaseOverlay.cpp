@@ -58,3 +58,14 @@ bool UserDatabaseOverlay::AddRootGroupUsers(const std::string& folder, std::stri
                                ":x:61001:\n" + c_plainUser + ":x:61002:\n";
     return Add(folder, users, groups, why);
 }
+
+bool UserDatabaseOverlay::AddDistinctUser(const std::string& folder, std::string& why)
+{
+    const std::string uid = std::to_string(c_distinctUid);
+    const std::string gid = std::to_string(c_distinctGid);
+    const std::string user = std::string(c_distinctUser) + ":x:" + uid + ":" + gid + "::" + c_distinctHome + ":\n";
+    const std::string groups = std::string("oradistinctown:x:") + gid + ":\n" +
+                               "oradistinctextra:x:" + std::to_string(c_distinctSupplementaryGid) + ":" +
+                               c_distinctUser + "\n";
+    return Add(folder, user, groups, why);
+}

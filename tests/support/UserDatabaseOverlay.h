@@ -20,4 +20,16 @@ public:
     static constexpr const char* c_memberOfRootsGroup = "orazeromember";
     static constexpr const char* c_plainUser = "orazeroplain";
     static bool AddRootGroupUsers(const std::string& folder, std::string& why);
+
+    // A user whose ids differ from each other and from every other user's:
+    // its uid, a primary group of another number, a supplementary group that
+    // lists it, and no shell in the database. A check that mixes up the
+    // user's and the group's id, drops the supplementary groups or keeps
+    // another user's name shows with it.
+    static constexpr const char* c_distinctUser = "oradistinct";
+    static constexpr unsigned c_distinctUid = 61010;
+    static constexpr unsigned c_distinctGid = 61020;
+    static constexpr unsigned c_distinctSupplementaryGid = 61030;
+    static constexpr const char* c_distinctHome = "/nonexistent/oradistinct";
+    static bool AddDistinctUser(const std::string& folder, std::string& why);
 };

@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "info/KyPaths.h"
-#include "util/CXqDirectory.h"
+#include "registry/standin/RegistryRootHold.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -27,6 +27,7 @@ const char* const c_instanceDir = ".instance";
 const char* const c_lockName = ".lock";
 const char* const c_tempInfix = ".tmp.";
 const int c_tempNameTries = 8;
+const mode_t c_folderMode = 0700;
 // Sections a process keeps parsed; each holds one descriptor.
 const size_t c_maxCachedSections = 32;
 
@@ -110,39 +111,60 @@ std::string ViewDir(const std::string& root, const RegistryView& view)
     return dir;
 }
 
-// Values are read only from a root that no other user can change: a real
-// directory (not a link to one), ours or the superuser's, writable by its
-// owner only, reached through folders that only we or the superuser could
-// change (StandinSettings::OpenWay). A root that is there but not so is told, naming the setting; a
-// missing one is a registry not written yet.
-bool RootIsSafe(const std::string& root)
-{
-    std::string why;
-    const int fd = StandinSettings::OpenWay(root, true, why);
-    struct stat st {};
-    if (fd < 0 && errno == ENOENT)
-        return false;
-    const std::string shown = StandinSettings::Shown(root);
-    if (fd >= 0 && ::fstat(fd, &st) != 0)
-        why = shown + ": " + std::strerror(errno);
-    if (fd >= 0)
-        ::close(fd);
-    if (!why.empty()) {
-        // The way to the root is not one only root or this user controls.
-    } else if (!S_ISDIR(st.st_mode)) {
-        why = shown + " is not a folder";
-    } else if (st.st_uid != ::geteuid() && st.st_uid != 0) {
-        why = "folder " + shown + " belongs to user id " + std::to_string(st.st_uid);
-    } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        why = "folder " + shown + " is open to others' writes (mode " + mode + ")";
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
-    if (why.empty())
-        return true;
-    StandinSettings::Tell(StandinSettings::Named(StandinSettings::c_registryRoot) + ": " + why +
-                          "; the registry is not used");
-    return false;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// The folder of `view` below the held root, open for calls relative to it:
+// the root itself, or its subfolders (made owner-only for `make`), never
+// reached through a link. `owned` keeps a subfolder open. -1, with errno,
+// when it cannot be opened.
+int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
+{
+    const std::string instance = view.instance && *view.instance ? FileComponent(view.instance) : std::string();
+    const char* parts[3] = {nullptr, nullptr, nullptr};
+    size_t count = 0;
+    if (!instance.empty()) {
+        parts[count++] = c_instanceDir;
+        parts[count++] = instance.c_str();
+    }
+    if (view.serverView)
+        parts[count++] = c_serverDir;
+    int fd = rootFd;
+    for (size_t i = 0; i < count; ++i) {
+        if (make && ::mkdirat(fd, parts[i], c_folderMode) != 0 && errno != EEXIST)
+            return -1;
+        const int next = ::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            return -1;
+        owned.reset(next);
+        fd = next;
+    }
+    return fd;
 }
 
 void Parse(const std::string& text, Values& values)
@@ -304,7 +326,11 @@ private:
 
     void Drop(std::unordered_map<std::string, CachedSection>::iterator it)
     {
-        ::close(it->second.fd);
+        // A forked child may have closed the descriptor and given its number
+        // to a file of its own: only the file kept here is closed.
+        struct stat st;
+        if (::fstat(it->second.fd, &st) == 0 && st.st_dev == it->second.id.dev && st.st_ino == it->second.id.ino)
+            ::close(it->second.fd);
         m_sections.erase(it);
     }
 
@@ -313,9 +339,9 @@ private:
     uint64_t m_clock = 0;
 };
 
-// The values of the section file `leaf` in the directory `dirFd` (AT_FDCWD
-// with a full path). False when there is no such file or it cannot be read;
-// no file is no error for `missingIsEmpty`.
+// The values of the section file `leaf` in the directory `dirFd`; `path`
+// names it in the cache. False when there is no such file or it cannot be
+// read; no file is no error for `missingIsEmpty`.
 bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedValues& values, bool missingIsEmpty)
 {
     struct stat st;
@@ -390,28 +416,6 @@ private:
     int m_fd;
 };
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // Replaces the section file with `values`: an owner-only temporary file of an
 // unguessable name, created exclusively and never through a link, synced,
 // renamed over the section, and the rename synced with the directory. The
@@ -475,28 +479,32 @@ bool Place(const std::string& section, const RegistryView& view, SectionPlace& p
 bool ReadValues(const std::string& section, const RegistryView& view, SharedValues& values)
 {
     SectionPlace place;
-    if (!Place(section, view, place) || !RootIsSafe(place.root))
+    RegistryRootHold::Shared root;
+    if (!Place(section, view, place) ||
+        RegistryRootHold::Open(place.root, false, root) != RegistryRootHold::Outcome::Held)
         return false;
-    return Load(AT_FDCWD, place.path, place.path, values, false);
+    Fd owned(-1);
+    const int dir = ViewFolder(root->Fd(), view, false, owned);
+    return dir >= 0 && Load(dir, place.leaf, place.path, values, false);
 }
 
 // Applies one change to a section under the directory's lock.
 bool Modify(const std::string& section, const RegistryView& view, const std::string& name, const std::string* value)
 {
     SectionPlace place;
-    if (!Place(section, view, place))
+    RegistryRootHold::Shared root;
+    if (!Place(section, view, place) ||
+        RegistryRootHold::Open(place.root, true, root) != RegistryRootHold::Outcome::Held)
         return false;
-    if (CXqDirectory::Create(place.root, true).IsError() || !RootIsSafe(place.root) ||
-        CXqDirectory::Create(place.dir, true).IsError())
+    Fd owned(-1);
+    const int dir = ViewFolder(root->Fd(), view, true, owned);
+    if (dir < 0)
         return false;
-    Fd dir(::open(place.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0)
-        return false;
-    DirLock lock(dir.get());
+    DirLock lock(dir);
     if (!lock.Held())
         return false;
     SharedValues current;
-    if (!Load(dir.get(), place.leaf, place.path, current, true))
+    if (!Load(dir, place.leaf, place.path, current, true))
         return false;
     const auto found = current->find(name);
     if (value) {
@@ -510,7 +518,26 @@ bool Modify(const std::string& section, const RegistryView& view, const std::str
         (*changed)[name] = *value;
     else
         changed->erase(name);
-    return Store(dir.get(), place.leaf, place.path, changed);
+    return Store(dir, place.leaf, place.path, changed);
+}
+
+// Whether the section file is certainly not there: no root yet, no folder
+// of the view, or no file.
+bool SectionMissing(const std::string& section, const RegistryView& view)
+{
+    SectionPlace place;
+    RegistryRootHold::Shared root;
+    if (!Place(section, view, place))
+        return false;
+    const RegistryRootHold::Outcome outcome = RegistryRootHold::Open(place.root, false, root);
+    if (outcome != RegistryRootHold::Outcome::Held)
+        return outcome == RegistryRootHold::Outcome::Missing;
+    Fd owned(-1);
+    const int dir = ViewFolder(root->Fd(), view, false, owned);
+    struct stat st;
+    if (dir < 0)
+        return errno == ENOENT;
+    return ::fstatat(dir, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 }  // namespace
@@ -588,13 +615,7 @@ bool RegistryStore::Delete(const std::string& section, const std::string& name, 
 {
     if (name.empty())
         return false;
-    SectionPlace place;
-    if (!Place(section, view, place))
-        return false;
-    struct stat st;
-    if (::lstat(place.path.c_str(), &st) != 0 && errno == ENOENT)
-        return true;
-    return Modify(section, view, name, nullptr);
+    return SectionMissing(section, view) || Modify(section, view, name, nullptr);
 }
 
 namespace {

@@ -14,8 +14,11 @@
 // ".instance/<name>".
 //
 // The root must be a real directory (not a link), owned by this user or the
-// superuser and writable by its owner only; otherwise nothing is read from it
-// or written to it, and the error is told naming the setting.
+// superuser and writable by its owner only, reached through folders only
+// they could change; otherwise nothing is read from it or written to it, and
+// the error is told naming the setting. The root is checked once and held
+// open (RegistryRootHold): section files are opened relative to it, never
+// through a link, so a folder swapped on the way later redirects nothing.
 //
 // Writes replace the section file atomically under an flock on the
 // directory's lock file, so concurrent writers from several processes do not

@@ -21,12 +21,15 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "common/host/ActAsUser.h"
 #include "common/host/HostEnv.h"
 #include "common/host/HostProcess.h"
 #include "common/host/HostUsers.h"
 #include "common/host/ThreadCapabilities.h"
+#include "common/host/UserEnvironment.h"
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
+#include "support/TestOracleUser.h"
 #include "support/UserDatabaseOverlay.h"
 #include "util/CXqFile.h"
 #include "util/CommandLineToArgv.h"
@@ -433,8 +436,8 @@ TEST_F(HostProcessTest, CommandGetsNoDescriptorOfTheRunner)
 
 // The command starts in "/", not in the runner's working folder (where the
 // agent's lies in root's own folder); run as a user it has that user's
-// environment as a change of user without a login gives it: nothing of
-// root's HOME, PATH or loader settings, the runner's other variables kept.
+// environment: nothing of root's HOME, PATH or loader settings, the Oracle
+// tools' variables kept.
 TEST_F(HostProcessTest, CommandStartsInTheRootFolderWithTheUsersEnvironment)
 {
     const std::string working = TempDir() + "/working";
@@ -511,6 +514,114 @@ TEST_F(HostProcessTest, CommandStartsInTheRootFolderWithTheUsersEnvironment)
         for (const auto& variable : seen)
             EXPECT_NE(variable.first.rfind("LD_", 0), 0u) << variable.first;
     }
+}
+
+// Run as a user, the command sees the kept list and nothing else of the
+// runner's environment: the user's own names, the fixed PATH, and of the
+// runner's only the Oracle tools' variables and the customised ones kept for
+// them, each once (the first of a name given twice, as getenv reads it); and
+// it runs with the user's own user id, group id and groups. The user's ids
+// all differ, so that a check of the wrong one cannot pass.
+TEST_F(HostProcessTest, RunAsUserGetsTheKeptListAndTheUsersOwnIds)
+{
+    if (!HostUsers::IsPrivileged())
+        GTEST_SKIP() << "taking another user needs a privileged process";
+    const char* const c_customised = "ORA_TOOL_TRACE";
+    const char* const c_customisedLoader = "LD_AUDIT";
+    // clang-format off
+    std::vector<std::string> runners = {
+        // Root's own, and what only root should see.
+        "HOME=/root", "USER=root", "LOGNAME=root", "SHELL=/bin/bash", "PATH=/root/bin:/usr/bin:/bin",
+        "TMPDIR=/root/tmp", "PWD=/root", "KRB5CCNAME=FILE:/tmp/krb5cc_0", "SSH_AUTH_SOCK=/tmp/ssh-root/agent.1",
+        "BASH_ENV=/root/.bashrc", "GCONV_PATH=/root/gconv", "https_proxy=http://root:password@proxy:3128",
+        "LD_PRELOAD=/root/preload.so", "LD_LIBRARY_PATH=/root/lib", "SETTING_OF_ROOTS=1", "ORACLE_HOMES=/root",
+        "NOEQUALS",
+        // What the Oracle tools read.
+        "ORACLE_HOME=/u01/app/oracle/product/19", "ORACLE_BASE=/u01/app/oracle", "ORACLE_SID=ORCL1",
+        "ORACLE_UNQNAME=orcl_a", "TNS_ADMIN=/u01/tns", "SQLPATH=/opt/product/Tavcore",
+        "NLS_LANG=American_America.AL32UTF8", "NLS_DATE_FORMAT=Mon DD YYYY HH24:MI:SS", "LANG=C.UTF-8",
+        "LC_ALL=C", "LC_NUMERIC=C", "TZ=UTC",
+        // A customised variable kept for them; one of the loader's is not.
+        std::string(c_customised) + "=on", std::string(c_customisedLoader) + "=/root/audit.so",
+        // A name given twice: the first counts.
+        "ORACLE_SID=ORCL2", "HOME=/root/again",
+    };
+    const std::map<std::string, std::string> expected = {
+        {"HOME", UserDatabaseOverlay::c_distinctHome}, {"USER", UserDatabaseOverlay::c_distinctUser},
+        {"LOGNAME", UserDatabaseOverlay::c_distinctUser}, {"SHELL", UserEnvironment::c_defaultShell},
+        {"PATH", UserEnvironment::c_userPath},
+        {"ORACLE_HOME", "/u01/app/oracle/product/19"}, {"ORACLE_BASE", "/u01/app/oracle"}, {"ORACLE_SID", "ORCL1"},
+        {"ORACLE_UNQNAME", "orcl_a"}, {"TNS_ADMIN", "/u01/tns"}, {"SQLPATH", "/opt/product/Tavcore"},
+        {"NLS_LANG", "American_America.AL32UTF8"}, {"NLS_DATE_FORMAT", "Mon DD YYYY HH24:MI:SS"},
+        {"LANG", "C.UTF-8"}, {"LC_ALL", "C"}, {"LC_NUMERIC", "C"}, {"TZ", "UTC"}, {c_customised, "on"},
+    };
+    const char* const c_rootsOnly[] = {"TMPDIR", "PWD", "KRB5CCNAME", "SSH_AUTH_SOCK", "BASH_ENV", "GCONV_PATH",
+                                       "https_proxy", "LD_PRELOAD", "LD_LIBRARY_PATH", "LD_AUDIT", "SETTING_OF_ROOTS",
+                                       "ORACLE_HOMES", "NOEQUALS"};
+    // clang-format on
+    const std::string folder = TempDir();
+    const std::string c_part = "\x1f";
+    const ChildResult result = RunInChild(
+        [&](ChildChannel& say) {
+            std::string why;
+            if (!UserDatabaseOverlay::AddDistinctUser(folder, why)) {
+                say.Say(why);
+                return 1;
+            }
+            HostUser user;
+            if (!HostUsers::ByName(UserDatabaseOverlay::c_distinctUser, user))
+                return 2;
+            UserEnvironment::Keep(c_customised);
+            UserEnvironment::Keep(c_customisedLoader);
+            UserEnvironment::Keep("HOME");
+            // The runner's environment exactly as listed, duplicates and all.
+            std::vector<char*> entries;
+            for (std::string& entry : runners)
+                entries.push_back(&entry[0]);
+            entries.push_back(nullptr);
+            environ = entries.data();
+            for (const std::vector<std::string>& argv :
+                 std::vector<std::vector<std::string>>{{"env"}, {"id", "-u"}, {"id", "-g"}, {"id", "-G"}}) {
+                std::string out;
+                std::string err;
+                const int rc = HostProcess::RunAsUser(argv, user, c_roomy, out, err);
+                say.Say(rc == 0 ? out + c_part : "rc " + std::to_string(rc) + " " + err + c_part);
+            }
+            return 0;
+        },
+        c_childLimit);
+    ASSERT_TRUE(result.Succeeded()) << result.output << " exit " << result.exitCode;
+    std::vector<std::string> parts;
+    std::istringstream all(result.output);
+    for (std::string part; std::getline(all, part, c_part[0]);)
+        parts.push_back(part);
+    ASSERT_EQ(parts.size(), 4u) << result.output;
+
+    std::map<std::string, std::string> seen;
+    std::istringstream lines(parts[0]);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        ASSERT_NE(equals, std::string::npos) << line;
+        EXPECT_TRUE(seen.emplace(line.substr(0, equals), line.substr(equals + 1)).second)
+            << "given twice: " << line.substr(0, equals);
+    }
+    for (const char* name : c_rootsOnly)
+        EXPECT_EQ(seen.count(name), 0u) << name;
+    for (const auto& variable : expected) {
+        ASSERT_EQ(seen.count(variable.first), 1u) << variable.first;
+        EXPECT_EQ(seen[variable.first], variable.second) << variable.first;
+    }
+    EXPECT_EQ(seen, expected);
+
+    EXPECT_EQ(parts[1], std::to_string(UserDatabaseOverlay::c_distinctUid) + "\n");
+    EXPECT_EQ(parts[2], std::to_string(UserDatabaseOverlay::c_distinctGid) + "\n");
+    std::istringstream listed(parts[3]);
+    std::multiset<unsigned> groups;
+    for (unsigned id = 0; listed >> id;)
+        groups.insert(id);
+    EXPECT_EQ(groups, (std::multiset<unsigned>{UserDatabaseOverlay::c_distinctGid,
+                                               UserDatabaseOverlay::c_distinctSupplementaryGid}))
+        << parts[3];
 }
 
 // A poll that fails for good (here: the descriptor limit dropped below what
@@ -606,6 +717,43 @@ TEST_F(HostProcessTest, RunAsUserHasThatUsersRightsOnly)
     ASSERT_EQ(::stat(copy.c_str(), &made), 0);
     EXPECT_EQ(made.st_uid, nobody.uid);
     EXPECT_EQ(made.st_gid, nobody.gid);
+}
+
+// A thread that acts as another user starts no program, plain or as a user:
+// exec would give the program the process's own identity, root's and every
+// capability, not the rights the thread was lent. The same run starts once
+// the thread has its own identity back.
+TEST_F(HostProcessTest, NothingStartsWhileTheThreadActsAsAnotherUser)
+{
+    if (!HostUsers::IsPrivileged())
+        GTEST_SKIP() << "acting as another user needs a privileged process";
+    for (const Runner& runner : c_runners) {
+        SCOPED_TRACE(runner.what);
+        const std::string marker = TempDir() + "/started-" + (runner.asUser ? "as-user" : "plain");
+        // The user may make the marker only where the test lets it through.
+        ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
+        const std::string folder = TempDir() + "/open-" + (runner.asUser ? "as-user" : "plain");
+        ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        const std::vector<std::string> touch{"touch", folder + "/made"};
+        std::string out = "stale";
+        std::string err;
+        {
+            ActAsUser acting;
+            std::string refusal;
+            ASSERT_TRUE(acting.Take(TestOracleUser::Name(), refusal)) << refusal;
+            ASSERT_TRUE(ActAsUser::Acting());
+            EXPECT_EQ(RunWith(runner, {"touch", marker}, c_roomy, out, err), HostProcess::c_notRun);
+            EXPECT_EQ(err, HostProcess::c_actingAsUser);
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(RunWith(runner, touch, c_roomy, out, err), HostProcess::c_notRun);
+        }
+        EXPECT_FALSE(ActAsUser::Acting());
+        EXPECT_FALSE(CXqFile::Exists(marker));
+        EXPECT_FALSE(CXqFile::Exists(folder + "/made"));
+        EXPECT_EQ(RunWith(runner, touch, c_roomy, out, err), 0) << err;
+        EXPECT_TRUE(CXqFile::Exists(folder + "/made"));
+    }
 }
 
 // A thread that waits until the exec ends it.

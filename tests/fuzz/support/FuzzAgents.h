@@ -15,6 +15,7 @@ public:
 class LegacyAgent : public OraAgentBase {
 public:
     int Run() override { return 0; }
+    using OraAgentBase::SetEvent;
 };
 
 }  // namespace fuzz

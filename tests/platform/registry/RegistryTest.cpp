@@ -291,29 +291,36 @@ TEST_F(RegistryTest, TemporaryFileNeverFollowsALink)
 }
 
 // A root that someone else could change, or that is no folder, is neither
-// read nor written, and the error names the setting.
+// read nor written, and the error names the setting. The root in use is
+// judged again at every call, the way to it only when the setting names it
+// anew: a root moved away and replaced by a link is still the folder that
+// was checked, and the link is refused once the root is found again.
 TEST_F(RegistryTest, UnsafeRootIsRefused)
 {
     struct Case {
         const char* name;
         std::function<bool(const std::string& root)> spoil;  // false: the case cannot be made here
+        bool heldStillUsed;                                  // until the setting names the root anew
     } cases[] = {
         {"link to a directory",
          [](const std::string& root) {
              return ::rename(root.c_str(), (root + ".real").c_str()) == 0 &&
                     ::symlink((root + ".real").c_str(), root.c_str()) == 0;
-         }},
-        {"group-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0770) == 0; }},
-        {"others-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0703) == 0; }},
+         },
+         true},
+        {"group-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0770) == 0; }, false},
+        {"others-writable", [](const std::string& root) { return ::chmod(root.c_str(), 0703) == 0; }, false},
         {"another user's",
-         [](const std::string& root) { return ::geteuid() == 0 && ::chown(root.c_str(), 4242, 4242) == 0; }},
+         [](const std::string& root) { return ::geteuid() == 0 && ::chown(root.c_str(), 4242, 4242) == 0; }, false},
         {"a file",
          [](const std::string& root) {
              std::error_code failed;
              std::filesystem::remove_all(root, failed);
              return !failed && ::close(::creat(root.c_str(), 0600)) == 0;
-         }},
+         },
+         false},
     };
+    const std::string elsewhere = TempDir() + "/elsewhere";
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,14 +331,120 @@ TEST_F(RegistryTest, UnsafeRootIsRefused)
         ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
         if (!c.spoil(root))
             continue;
-        EXPECT_FALSE(RegistryStore::Read("OracleAgent", "sValue", read));
-        EXPECT_FALSE(SetRegString("~OracleAgent", "sValue", "after"));
-        EXPECT_FALSE(SetRegString("~OracleAgent", "sNew", "x"));
-        EXPECT_TRUE(RegistryStore::ReadSection("OracleAgent").empty());
-        EXPECT_TRUE(Sim().HasLog("ORA_REGISTRY_ROOT: "));
-        EXPECT_TRUE(Sim().HasLog(" " + root + " "));
-        Sim().Reset();
+        for (const bool foundAgain : {false, true}) {
+            SCOPED_TRACE(foundAgain ? "found again" : "held");
+            if (foundAgain) {
+                ::setenv("ORA_REGISTRY_ROOT", elsewhere.c_str(), 1);
+                EXPECT_FALSE(RegistryStore::Read("OracleAgent", "sValue", read));
+                ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+            }
+            const bool used = c.heldStillUsed && !foundAgain;
+            EXPECT_EQ(RegistryStore::Read("OracleAgent", "sValue", read), used);
+            EXPECT_EQ(SetRegString("~OracleAgent", "sNew", "x"), used);
+            EXPECT_EQ(RegistryStore::ReadSection("OracleAgent").empty(), !used);
+            EXPECT_EQ(Sim().HasLog("ORA_REGISTRY_ROOT: "), !used);
+            EXPECT_EQ(Sim().HasLog(" " + root + " "), !used);
+            Sim().Reset();
+        }
     }
+}
+
+// The root is found once: a folder on the way to it that is swapped after
+// the first read redirects neither reads nor writes, whether a real folder
+// or a link takes its place. A root that is removed is found anew.
+TEST_F(RegistryTest, FolderSwappedOnTheWayIsNotFollowed)
+{
+    // A registry at `way`/registry whose section holds sValue=planted.
+    auto plant = [](const std::string& way) {
+        ::mkdir(way.c_str(), 0700);
+        if (::mkdir((way + "/registry").c_str(), 0700) != 0)
+            return false;
+        std::ofstream(way + "/registry/OracleAgent") << "sValue=planted\n";
+        return ::chmod((way + "/registry/OracleAgent").c_str(), 0600) == 0;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string& way)> swap;
+        bool followed;  // the registry now at the root's path is used
+    } cases[] = {
+        {"a folder on the way renamed and another put in its place",
+         [&](const std::string& way) { return ::rename(way.c_str(), (way + ".moved").c_str()) == 0 && plant(way); },
+         false},
+        {"a folder on the way renamed and a link put in its place",
+         [&](const std::string& way) {
+             return ::rename(way.c_str(), (way + ".moved").c_str()) == 0 && plant(way + ".other") &&
+                    ::symlink((way + ".other").c_str(), way.c_str()) == 0;
+         },
+         false},
+        {"the root removed and made anew",
+         [&](const std::string& way) {
+             std::error_code failed;
+             std::filesystem::remove_all(way + "/registry", failed);
+             return !failed && plant(way);
+         },
+         true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string way = TempDir() + "/way" + std::to_string(++n);
+        ASSERT_EQ(::mkdir(way.c_str(), 0700), 0);
+        ::setenv("ORA_REGISTRY_ROOT", (way + "/registry").c_str(), 1);
+        ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "held"));
+        std::string read;
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        ASSERT_TRUE(c.swap(way));
+
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        EXPECT_EQ(read, c.followed ? "planted" : "held");
+        ASSERT_TRUE(SetRegString("~OracleAgent", "sWritten", "w"));
+        std::ifstream in(way + "/registry/OracleAgent");
+        const std::string atThePath((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(atThePath.find("sWritten=w") != std::string::npos, c.followed) << atThePath;
+    }
+}
+
+// A forked child that closed the registry's descriptors and gave their
+// numbers to files of its own still reads and writes the registry, and the
+// registry closes none of the child's files.
+TEST_F(RegistryTest, ChildThatReusedTheRegistryDescriptorsKeepsItsFiles)
+{
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "parent"));
+    std::string read;
+    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+    const std::string root = std::filesystem::canonical(RegistryRoot()).string();
+    const ChildResult result = RunInChild([&](ChildChannel& channel) {
+        std::vector<int> taken;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code failed;
+            const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+            if (!failed && (target == root || target.rfind(root + "/", 0) == 0))
+                taken.push_back(std::stoi(entry.path().filename().string()));
+        }
+        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        struct stat null;
+        if (taken.empty() || devNull < 0 || ::fstat(devNull, &null) != 0) {
+            channel.Say("no registry descriptor to take");
+            return 1;
+        }
+        for (const int fd : taken)
+            ::dup2(devNull, fd);
+        std::string value;
+        bool ok = RegistryStore::Read("OracleAgent", "sValue", value) && value == "parent";
+        ok = SetRegString("~OracleAgent", "sValue", "child") && ok;
+        ok = RegistryStore::Read("OracleAgent", "sValue", value) && value == "child" && ok;
+        for (const int fd : taken) {
+            struct stat st;
+            if (::fstat(fd, &st) != 0 || st.st_rdev != null.st_rdev || st.st_ino != null.st_ino) {
+                channel.Say("descriptor " + std::to_string(fd) + " of the child was closed\n");
+                ok = false;
+            }
+        }
+        return ok ? 0 : 1;
+    });
+    EXPECT_TRUE(result.Succeeded()) << result.output;
+    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+    EXPECT_EQ(read, "child");
 }
 
 // The stored form of a value can be up to three times its length: a write

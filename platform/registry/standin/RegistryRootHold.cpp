@@ -1,0 +1,164 @@
+#include "registry/standin/RegistryRootHold.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "util/CXqDirectory.h"
+#include "util/standin/StandinSettings.h"
+
+namespace {
+
+const mode_t c_othersWrites = S_IWGRP | S_IWOTH;
+const char* const c_notUsed = "; the registry is not used";
+
+typedef std::shared_ptr<RegistryRootHold::Folder> OwnedFolder;
+
+// What keeps the folder `st` from serving as the root `shown`; empty when nothing does.
+std::string Unsafe(const struct stat& st, const std::string& shown)
+{
+    if (!S_ISDIR(st.st_mode))
+        return shown + " is not a folder";
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return "folder " + shown + " belongs to user id " + std::to_string(st.st_uid);
+    if ((st.st_mode & c_othersWrites) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return "folder " + shown + " is open to others' writes (mode " + mode + ")";
+    }
+    return std::string();
+}
+
+void Refuse(const std::string& why)
+{
+    StandinSettings::Tell(StandinSettings::Named(StandinSettings::c_registryRoot) + ": " + why + c_notUsed);
+}
+
+// The one root this process holds, and the path it was found by.
+class Holder {
+public:
+    static Holder& Get()
+    {
+        static Holder* holder = new Holder();  // never destroyed: used until exit
+        return *holder;
+    }
+
+    // The folder held for `root`; asking for another root lets the held one go.
+    OwnedFolder Held(const std::string& root)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_root != root) {
+            m_folder.reset();
+            m_root.clear();
+        }
+        return m_folder;
+    }
+
+    void Hold(const std::string& root, const OwnedFolder& folder)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_root = root;
+        m_folder = folder;
+    }
+
+    void LetGo(const OwnedFolder& folder)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_folder == folder) {
+            m_folder.reset();
+            m_root.clear();
+        }
+    }
+
+private:
+    Holder()
+    {
+        // A child forked while another thread held the lock would never get it.
+        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); }, [] { Get().m_mutex.unlock(); });
+    }
+
+    std::mutex m_mutex;
+    std::string m_root;
+    OwnedFolder m_folder;
+};
+
+// Walks the way to `root` from "/" and opens the folder it names.
+RegistryRootHold::Outcome Walk(const std::string& root, OwnedFolder& folder)
+{
+    std::string why;
+    const int way = StandinSettings::OpenWay(root, true, why);
+    if (way < 0) {
+        if (errno == ENOENT)
+            return RegistryRootHold::Outcome::Missing;
+        Refuse(why);
+        return RegistryRootHold::Outcome::Refused;
+    }
+    // The walk's descriptor only names the folder; reads, the lock file and
+    // the syncs of a write need it open.
+    const int fd = ::openat(way, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = errno;
+    ::close(way);
+    const std::string shown = StandinSettings::Shown(root);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        Refuse(shown + ": " + std::strerror(fd < 0 ? error : errno));
+        if (fd >= 0)
+            ::close(fd);
+        return RegistryRootHold::Outcome::Refused;
+    }
+    folder = std::make_shared<RegistryRootHold::Folder>(fd, st.st_dev, st.st_ino);
+    why = Unsafe(st, shown);
+    if (why.empty())
+        return RegistryRootHold::Outcome::Held;
+    folder.reset();
+    Refuse(why);
+    return RegistryRootHold::Outcome::Refused;
+}
+
+}  // namespace
+
+RegistryRootHold::Folder::~Folder()
+{
+    if (m_owned)
+        ::close(m_fd);
+}
+
+RegistryRootHold::Outcome RegistryRootHold::Open(const std::string& root, bool make, Shared& folder)
+{
+    Holder& holder = Holder::Get();
+    const OwnedFolder held = holder.Held(root);
+    if (held) {
+        struct stat st {};
+        const bool same = ::fstat(held->Fd(), &st) == 0 && st.st_dev == held->Dev() && st.st_ino == held->Ino();
+        if (same && st.st_nlink > 0) {
+            // Only its owner could have changed it, but a root opened to others is not used.
+            const std::string why = Unsafe(st, StandinSettings::Shown(root));
+            if (!why.empty()) {
+                Refuse(why);
+                return Outcome::Refused;
+            }
+            folder = held;
+            return Outcome::Held;
+        }
+        if (!same)
+            held->Disown();
+        holder.LetGo(held);
+    }
+    OwnedFolder walked;
+    Outcome outcome = Walk(root, walked);
+    if (outcome == Outcome::Missing && make) {
+        if (CXqDirectory::Create(root, true).IsError())
+            return Outcome::Refused;
+        outcome = Walk(root, walked);
+    }
+    if (outcome != Outcome::Held)
+        return outcome;
+    holder.Hold(root, walked);
+    folder = walked;
+    return outcome;
+}

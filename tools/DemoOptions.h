@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/ShownText.h"
+
+// The demo agent's own command line, read apart from the run so that the fuzz
+// target reads it as the executable does.
+namespace demorun {
+
+const char* const c_homeOption = "--home";
+const char* const c_legacyOption = "--legacy";
+
+// What the command line asks for; an empty text or what is wrong with it.
+struct Options {
+    std::vector<std::string> positional;
+    std::string home;
+    bool homeGiven = false;
+    bool legacy = false;
+};
+
+inline std::string ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == c_homeOption) {
+            if (options.homeGiven)
+                return std::string(c_homeOption) + " is given twice";
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return std::string(c_homeOption) + " needs a folder";
+            // An option given in the folder's place would become a folder's name.
+            if (argv[i + 1][0] == '-')
+                return std::string(c_homeOption) + " needs a folder, not " + ShownText::Of(argv[i + 1]).str();
+            options.home = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+            options.homeGiven = true;
+        } else if (arg == c_legacyOption) {
+            if (options.legacy)
+                return std::string(c_legacyOption) + " is given twice";
+            options.legacy = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return "unknown option " + ShownText::Of(arg).str();
+        } else {
+            options.positional.push_back(arg);
+        }
+    }
+    if (options.positional.size() != 2)
+        return "a scenario file and a job name are needed";
+    return std::string();
+}
+
+}  // namespace demorun
