@@ -22,10 +22,15 @@ void LoadEntry(const Section& v)
     const int64_t client = v.Id("client");
     const long long appType = v.Number("appType", 0, INT32_MAX);
     const int64_t instance = v.Id("instance");
-    if (!v.Failed() &&
-        v.Once("instance", std::to_string(client) + " " + std::to_string(appType) + " " + std::to_string(instance),
-               "instance " + std::to_string(instance) + " of type " + std::to_string(appType) + " of client " +
-                   std::to_string(client)))
+    // The server answers every entry of an instance in order, the last one
+    // counting: only an entry given again whole is a repeat.
+    const std::string logOnly = std::to_string(entry.logOnlySubclientId);
+    const std::string fallback = std::to_string(entry.defaultSubclientId);
+    if (!v.Failed() && v.Once("instance",
+                              std::to_string(client) + " " + std::to_string(appType) + " " + std::to_string(instance) +
+                                  " " + logOnly + " " + fallback,
+                              "the entry (" + logOnly + ", " + fallback + ") of instance " + std::to_string(instance) +
+                                  " of type " + std::to_string(appType) + " of client " + std::to_string(client)))
         SimOscSubclients::Get().AddEntry(client, appType, instance, entry);
 }
 

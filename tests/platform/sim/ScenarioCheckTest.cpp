@@ -162,7 +162,7 @@ TEST_F(ScenarioCheckTest, ARecordGivenTwiceIsRefusedInEverySection)
         {"[copyprecedence]\nstoragepolicy = 1\ncopy = 2\nprecedence = 3\n",
          "[copyprecedence] copy: copy 2 of storage policy 1 is given twice"},
         {"[oscsubclient]\nclient = 2\nappType = 22\ninstance = 7\n",
-         "[oscsubclient] instance: instance 7 of type 22 of client 2 is given twice"},
+         "[oscsubclient] instance: the entry (0, 0) of instance 7 of type 22 of client 2 is given twice"},
         {"[racclient]\nclient = 2\nname = Node1\n",
          "[racclient] name: RAC client \"Node1\" of client 2 is given twice"},
     };
