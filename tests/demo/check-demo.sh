@@ -257,6 +257,18 @@ for late in "${late_cases[@]}"; do
   refused "$name" "$bad:$expected" "$demo" "$bad" backup --home "$kept"
   [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry changed"; status=1; }
 done
+# A write that fails leaves the kept registry as it was and names the value:
+# the values written before it are put back.
+kept2=$work/kept2
+"$demo" "$scenario" backup --home "$kept2" >/dev/null 2>&1 || { echo "the second kept home's first run failed"; status=1; }
+rm -f "$kept2/registry/Varnhub"
+mkdir -m 700 "$kept2/registry/Varnhub"
+client_file=$(cat "$kept2/registry/Base")
+refused "a registry write that fails" \
+  "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry" \
+  "$demo" "$renamed" backup --home "$kept2"
+[ "$(cat "$kept2/registry/Base")" = "$client_file" ] || { echo "a failed write: the values before it stay written"; status=1; }
+
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
 [ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry changed"; status=1; }
