@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/Bench.h"
+#include "common/ShownText.h"
 
 namespace bench {
 namespace {
@@ -71,20 +72,53 @@ double MedianMicros(const std::function<void()>& fn, int repeats)
 
 }  // namespace bench
 
+namespace {
+
+// The exit code when the command line cannot be used.
+const int c_exitRefused = 2;
+
+void Usage(FILE* out, const char* program)
+{
+    std::fprintf(out, "usage: %s [--quick] [--strict] [row-name-fragment]\n", ShownText::Of(program).c_str());
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     std::string filter;
+    bool filterGiven = false;
     bool strict = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
+        const std::string arg = argv[i];
+        if (arg == "--quick") {
             bench::g_quick = true;
-        else if (std::strcmp(argv[i], "--strict") == 0)
+        } else if (arg == "--strict") {
             strict = true;
-        else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: %s [--quick] [--strict] [row-name-fragment]\n", argv[0]);
+        } else if (arg == "--help") {
+            Usage(stdout, argv[0]);
             return 0;
-        } else
-            filter = argv[i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            // A mistyped option would otherwise run no row and pass.
+            std::fprintf(stderr, "%s: unknown option %s\n", ShownText::Of(argv[0]).c_str(), ShownText::Of(arg).c_str());
+            Usage(stderr, argv[0]);
+            return c_exitRefused;
+        } else if (filterGiven) {
+            std::fprintf(stderr, "%s: one row-name fragment at most, not also %s\n", ShownText::Of(argv[0]).c_str(),
+                         ShownText::Of(arg).c_str());
+            Usage(stderr, argv[0]);
+            return c_exitRefused;
+        } else {
+            filter = arg;
+            filterGiven = true;
+        }
+    }
+    const bool matches = std::any_of(bench::Rows().begin(), bench::Rows().end(),
+                                     [&](const bench::Row& row) { return row.name.find(filter) != std::string::npos; });
+    if (!matches) {
+        std::fprintf(stderr, "%s: no row's name holds %s\n", ShownText::Of(argv[0]).c_str(),
+                     ShownText::Of(filter).c_str());
+        return c_exitRefused;
     }
     int run = 0, within = 0;
     for (const auto& row : bench::Rows()) {

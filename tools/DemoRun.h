@@ -21,8 +21,11 @@
 #include "common/files/PathWalk.h"
 #include "common/host/FileDescriptor.h"
 #include "jobmgr/KYBkpJobClient.h"
+#include "registry/Registry.h"
+#include "registry/standin/RegistryStore.h"
 #include "sim/Section.h"
 #include "sim/SimScenarioJobs.h"
+#include "sim/Simulation.h"
 #include "util/standin/StandinSettings.h"
 
 // How the demo agent runs a scenario's job, shared with the tests that run
@@ -97,21 +100,53 @@ inline void RemoveTreeAt(int folderFd, const char* name)
 }
 
 // The folder `parts` name, reached from the root through folders only root or
-// this user could change, made with mode 0700 where it is missing.
+// this user could change, made with mode 0700 where it is missing. The whole
+// way is judged before the first folder is made: the deepest folder that is
+// there must be one nobody else could change, and hold entries only its
+// owner could rename (closed to others' writes, or sticky), so that what is
+// made in it stays on the way; else nothing is made.
 inline FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal)
 {
-    for (size_t count = 1; count <= parts.size(); ++count) {
+    size_t there = parts.size();
+    FileDescriptor reached;
+    for (;; --there) {
         std::string missing;
-        FileDescriptor reached = PathWalk::Walk(parts, count, PathWalk::eTrustedFolders, missing);
-        if (reached.IsOpen() || errno != ENOENT)
-            continue;
-        const FileDescriptor parent = PathWalk::Walk(parts, count - 1, PathWalk::eTrustedFolders, refusal);
-        if (!parent.IsOpen())
-            return FileDescriptor();
-        if (::mkdirat(parent.Get(), parts[count - 1].c_str(), 0700) != 0 && errno != EEXIST) {
-            refusal = "cannot make folder " + ShownText::Of(parts[count - 1]).str() + ": " + std::strerror(errno);
+        reached = PathWalk::Walk(parts, there, PathWalk::eTrustedFolders, missing);
+        if (reached.IsOpen())
+            break;
+        if (errno != ENOENT || there == 0) {
+            refusal = missing;
             return FileDescriptor();
         }
+    }
+    if (there == parts.size())
+        return reached;
+    struct stat holder {};
+    if (::fstat(reached.Get(), &holder) != 0) {
+        refusal = "cannot read the status of " + ShownText::Of(there ? parts[there - 1] : "/").str() + ": " +
+                  std::strerror(errno);
+        return FileDescriptor();
+    }
+    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0) {
+        refusal = "the folder " + ShownText::Of(there ? parts[there - 1] : "/").str() + " is open to other users";
+        return FileDescriptor();
+    }
+    const FileDescriptor holderFd = std::move(reached);
+    FileDescriptor parent(::dup(holderFd.Get()));
+    for (size_t i = there; i < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        FileDescriptor made;
+        if (::mkdirat(parent.Get(), name, 0700) == 0)
+            made = FileDescriptor(::openat(parent.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Whatever the umask took, a folder made here is the owner's alone.
+        if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0) {
+            refusal = "cannot make folder " + ShownText::Of(parts[i]).str() + ": " + std::strerror(errno);
+            // Nothing made here is left behind; what another made stays.
+            if (i > there || made.IsOpen())
+                RemoveTreeAt(holderFd.Get(), parts[there].c_str());
+            return FileDescriptor();
+        }
+        parent = std::move(made);
     }
     return PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
 }
@@ -190,19 +225,88 @@ inline void ForgetFolders()
         unsetenv(folder.first);
 }
 
+// A registry value of the local client's configuration: section, name, value.
+struct LocalValue {
+    std::string section;
+    std::string name;
+    std::string value;
+};
+
 // The local client's configuration of a scenario ([localconfig]): each key
-// names a registry value as "Section/name"; `write` stores it. A key of
-// another form is refused.
+// names a registry value as "Section/name", where a leading "~" of the
+// section names the same section; `write` takes each value. A key of another
+// form, a name the registry cannot hold, a NUL that a reader of the name or
+// value would stop at, and a value given twice in one file (however its
+// section is spelled) are refused.
 template <typename Write>
 void LoadLocalConfig(const sim::Section& v, Write write)
 {
     v.ForEach([&](const std::string& key, const std::string& value) {
         const size_t slash = key.find('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size())
+        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size()) {
             v.Refuse(key, "unknown key (a registry value is named Section/name)");
-        else
-            write(key.substr(0, slash), key.substr(slash + 1), value);
+            return;
+        }
+        const std::string section = key.substr(0, slash);
+        const std::string name = key.substr(slash + 1);
+        const std::string stored = RegistryStore::NormalizeSection(section);
+        if (stored.empty())
+            v.Refuse(key, "names no section (\"~\" alone is the empty section, which the registry cannot hold)");
+        else if (key.find('\0') != std::string::npos)
+            v.Refuse(key, "holds a NUL, where every reader of the registry would stop");
+        else if (value.find('\0') != std::string::npos)
+            v.Refuse(key, "the value holds a NUL, where every reader of the registry would stop");
+        else if (v.Once(key, stored + '\0' + name, "registry value " + stored + "/" + name))
+            write(section, name, value);
     });
+}
+
+// Registers the scenario's [localconfig] section, whose values go to `keep`
+// as each is checked.
+inline void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep)
+{
+    sim::Simulation::Get().RegisterSection(
+        "localconfig", sim::SectionFormat::OwnNames(), [keep](const sim::Section& v) {
+            LoadLocalConfig(v, [&keep](const std::string& section, const std::string& name, const std::string& value) {
+                keep(LocalValue{section, name, value});
+            });
+        });
+}
+
+// Writes the local client's configuration, each value only where it differs
+// from what the client holds, whole or not at all: when a write fails, the
+// values written before it are put back as they were (a missing one removed
+// again). Answers what failed, naming the value, or an empty text.
+inline std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
+{
+    struct Before {
+        const LocalValue* value;
+        bool had;
+        std::string old;
+    };
+    std::vector<Before> written;
+    for (const LocalValue& v : local) {
+        std::string current;
+        const bool had = RegistryStore::Read(v.section, v.name, current);
+        if (had && current == v.value)
+            continue;
+        if (SetRegString(v.section, v.name, v.value)) {
+            written.push_back({&v, had, current});
+            continue;
+        }
+        std::string failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
+                             ": cannot write the value to the registry";
+        for (auto back = written.rbegin(); back != written.rend(); ++back) {
+            const LocalValue& w = *back->value;
+            const bool undone =
+                back->had ? SetRegString(w.section, w.name, back->old) : DeleteRegistry(w.section, w.name);
+            if (!undone)
+                failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
+                          ": written, and cannot be put back as it was";
+        }
+        return failed;
+    }
+    return std::string();
 }
 
 inline std::vector<std::string> Words(const std::string& text)

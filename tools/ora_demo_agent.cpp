@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -41,6 +42,7 @@
 #include "common/files/PathWalk.h"
 #include "common/host/FileDescriptor.h"
 #include "event/EvEvent.h"
+#include "info/KYPlatformInfo.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
 #include "sim/SimScenarioJobs.h"
@@ -97,37 +99,12 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
     {KY_APPTYPE_MYSQL, "MySQL"},   {KY_APPTYPE_DOCUMENTUM, "Documentum"},     {KY_APPTYPE_SAP_HANA, "SAP HANA"},
 };
 
-// A registry value of the local client's configuration: section, name, value.
-struct LocalValue {
-    std::string section;
-    std::string name;
-    std::string value;
-};
-
 // The scenario's jobs, and the local client's configuration, kept aside:
 // nothing reaches the kept home's registry before the whole file is checked.
-void RegisterDemoSections(std::vector<LocalValue>& local)
+void RegisterDemoSections(std::vector<demorun::LocalValue>& local)
 {
     sim::ScenarioJobs::Reset();
-    sim::Simulation& s = sim::Simulation::Get();
-    s.RegisterSection("localconfig", [&local](const sim::Section& v) {
-        demorun::LoadLocalConfig(
-            v, [&local](const std::string& section, const std::string& name, const std::string& value) {
-                local.push_back({section, name, value});
-            });
-    });
-}
-
-// Writes the local client's configuration, each value only where it differs
-// from what the client has.
-void ApplyLocalConfig(const std::vector<LocalValue>& local)
-{
-    for (const LocalValue& v : local) {
-        char current[512] = {0};
-        if (GetRegistryItemValue(v.name.c_str(), current, sizeof(current), nullptr, false, v.section.c_str()) != 0 ||
-            v.value != current)
-            SetRegString(v.section, v.name, v.value);
-    }
+    demorun::RegisterLocalConfig([&local](const demorun::LocalValue& v) { local.push_back(v); });
 }
 
 // The folder for everything the platform stand-ins write, set before the
@@ -310,10 +287,26 @@ std::string ClassName(const OraBaseContext& context)
     return out;
 }
 
+// The client host a job uses, and where it comes from: a job that runs on
+// its own client (a backup of the newer agent) takes this machine's name, one
+// that names the client (a restore, the older agent) the host the Varnhub
+// server records for it. The demo's client is this machine under another
+// name, so the two differ.
+std::string HostText(const std::string& host)
+{
+    const std::string machine = KYPlatformInfo().getPhysicalMachine();
+    return "host " + ShownText::Of(host).str() +
+           (host == machine ? " (this machine's name)" : " (the client's host in the Varnhub server's records)");
+}
+
 // Calls to the server collected while a step runs, printed after it.
 class ServerCalls {
 public:
-    ServerCalls() { sim::Simulation::Get().SetEcho(&m_calls); }
+    ServerCalls()
+        : m_pendingSeen(sim::Simulation::Get().Count(c_pending)), m_eventsSeen(sim::Simulation::Get().Count(c_event))
+    {
+        sim::Simulation::Get().SetEcho(&m_calls);
+    }
     ~ServerCalls() { sim::Simulation::Get().SetEcho(nullptr); }
     std::vector<std::string> Take()
     {
@@ -328,9 +321,42 @@ public:
         m_calls.clear();
         return lines;
     }
+    // The pending reasons and events since the last look, as recorded, in the
+    // order they were made: an argument's text may hold anything, ", " too.
+    std::vector<std::pair<bool, sim::CallRecord>> TakeReasons(const std::vector<std::string>& lines)
+    {
+        std::deque<sim::CallRecord> pending = Fresh(c_pending, m_pendingSeen);
+        std::deque<sim::CallRecord> events = Fresh(c_event, m_eventsSeen);
+        std::vector<std::pair<bool, sim::CallRecord>> reasons;
+        for (const std::string& line : lines) {
+            const bool isPending = line.rfind(c_pending.str() + "(", 0) == 0;
+            const bool isEvent = line.rfind(c_event.str() + "(", 0) == 0;
+            std::deque<sim::CallRecord>& from = isPending ? pending : events;
+            if ((isPending || isEvent) && !from.empty()) {
+                reasons.emplace_back(isPending, from.front());
+                from.pop_front();
+            }
+        }
+        return reasons;
+    }
 
 private:
+    static constexpr const sim::CallName& c_pending = sim::call::KYJobClient::setPendingCause;
+    static constexpr const sim::CallName& c_event = sim::call::EvEvent::MajorEvent;
+    // The records of `name` made since `seen` of them were, as far as the
+    // bounded call log still holds them.
+    static std::deque<sim::CallRecord> Fresh(const sim::CallName& name, size_t& seen)
+    {
+        const size_t now = sim::Simulation::Get().Count(name);
+        const std::vector<sim::CallRecord> kept = sim::Simulation::Get().CallsTo(name);
+        const size_t fresh = std::min(now - seen, kept.size());
+        seen = now;
+        return std::deque<sim::CallRecord>(kept.end() - static_cast<std::ptrdiff_t>(fresh), kept.end());
+    }
+
     std::ostringstream m_calls;
+    size_t m_pendingSeen;
+    size_t m_eventsSeen;
 };
 
 // Control bytes inside an argument (such as the separator of the backup
@@ -343,20 +369,13 @@ void PrintCalls(const std::vector<std::string>& calls, const char* indent = "   
 
 // Pending reasons and events among the calls of a step: the message id is
 // their first argument, the text their last.
-void PrintPendingReasons(const std::vector<std::string>& calls)
+void PrintPendingReasons(ServerCalls& calls, const std::vector<std::string>& made)
 {
-    for (const auto& call : calls) {
-        const bool pending = call.rfind(sim::call::KYJobClient::setPendingCause.str(), 0) == 0;
-        const bool event = call.rfind(sim::call::EvEvent::MajorEvent.str(), 0) == 0;
-        if (!pending && !event)
-            continue;
-        const size_t open = call.find('(');
-        const size_t firstComma = call.find(", ", open);
-        const size_t lastComma = call.rfind(", ");
-        const std::string id = call.substr(open + 1, firstComma - open - 1);
-        const std::string text = call.substr(lastComma + 2, call.size() - lastComma - 3);
-        std::cout << "    " << (pending ? "pending reason " : "event ") << ShownText::Of(id).str() << ": "
-                  << ShownText::Of(text).str() << "\n";
+    for (const auto& reason : calls.TakeReasons(made)) {
+        const std::vector<std::string>& args = reason.second.args;
+        std::cout << "    " << (reason.first ? "pending reason " : "event ")
+                  << ShownText::Of(args.empty() ? std::string() : args.front()).str() << ": "
+                  << ShownText::Of(args.size() < 2 ? std::string() : args.back()).str() << "\n";
     }
 }
 
@@ -399,7 +418,7 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     std::cout << "  " << name << ": " << (ok ? "ok" : "FAILED") << "\n";
     const std::vector<std::string> made = calls.Take();
     PrintCalls(made);
-    PrintPendingReasons(made);
+    PrintPendingReasons(calls, made);
     if (!ok)
         std::cout << "    error: "
                   << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(no first error recorded)")
@@ -428,9 +447,9 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
               << "    application type: " << ctx.GetAppType() << " ("
               << (type == c_appTypeNames.end() ? "?" : type->second) << ")\n"
               << "    context: " << ClassName(ctx) << "\n"
-              << "    job " << ctx.GetJobId() << ", client " << ShownText::Of(ctx.GetClientName()).str() << " ("
-              << ShownText::Of(ctx.GetClientHostName()).str() << "), Varnhub server "
-              << ShownText::Of(ctx.GetVHName()).str() << "\n";
+              << "    job " << ctx.GetJobId() << ", client " << ShownText::Of(ctx.GetClientName()).str() << ", "
+              << HostText(ctx.GetClientHostName()) << ", Varnhub server " << ShownText::Of(ctx.GetVHName()).str()
+              << "\n";
 
     const bool prepared = !ctx.PrepareContext().IsError();
     if (!Step("preparation (PrepareContext)", prepared, calls, agent))
@@ -499,8 +518,8 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
               << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
               << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client "
-              << ShownText::Of(agent.m_clientName).str() << " (" << ShownText::Of(agent.m_clientHostName).str()
-              << "), Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n";
+              << ShownText::Of(agent.m_clientName).str() << ", " << HostText(agent.m_clientHostName)
+              << ", Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n";
 
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType) == 0;
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
@@ -587,38 +606,26 @@ int main(int argc, char** argv)
         return c_exitRefused;
     }
     // The demo points the folder settings at its own folders; a value the
-    // user set is not used, and the user is told so.
+    // user set is not used, and the user is told so. They are unset until
+    // then, so that only the other settings are checked.
     std::vector<std::pair<const char*, std::string>> replaced;
     for (const auto& folder : demorun::c_folders) {
         const char* value = std::getenv(folder.first);
         if (value && *value)
             replaced.emplace_back(folder.first, value);
     }
-    DemoFolder folder;
-    const std::string unusable = folder.Make(options.home);
-    if (!unusable.empty())
-        return Refuse(program.c_str(), options.homeGiven ? std::string(c_homeOption) + " " +
-                                                               ShownText::Of(options.home).str() + ": " + unusable
-                                                         : unusable);
-    for (const auto& setting : replaced)
-        std::cerr << ShownText::Of(program).str() << ": the demo sets " << setting.first << " itself, to "
-                  << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
-                  << " is not used\n";
+    demorun::ForgetFolders();
+    // Everything is checked before anything is made: the settings, the whole
+    // scenario and its job; a refused run leaves no folder and no log.
     std::string problems;
     for (const std::string& problem : StandinSettings::Problems())
         problems += problem + "\n";
     problems += ConfigDirProblem();
     if (!problems.empty())
         return Refuse(program.c_str(), problems);
-    DebugLog log;
-    if (options.homeGiven) {
-        const std::string failed = log.Open(folder.Fd(), folder.Path());
-        if (!failed.empty())
-            return Refuse(program.c_str(), failed);
-    }
     KyVirtualClock::Enable();
     sim::Simulation::Get().SetLogLimit(1000);
-    std::vector<LocalValue> local;
+    std::vector<demorun::LocalValue> local;
     RegisterDemoSections(local);
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
@@ -631,8 +638,27 @@ int main(int argc, char** argv)
     if (!job)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
+
+    DemoFolder folder;
+    const std::string unusable = folder.Make(options.home);
+    if (!unusable.empty())
+        return Refuse(program.c_str(), options.homeGiven ? std::string(c_homeOption) + " " +
+                                                               ShownText::Of(options.home).str() + ": " + unusable
+                                                         : unusable);
+    for (const auto& setting : replaced)
+        std::cerr << ShownText::Of(program).str() << ": the demo sets " << setting.first << " itself, to "
+                  << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
+                  << " is not used\n";
+    DebugLog log;
+    if (options.homeGiven) {
+        const std::string failed = log.Open(folder.Fd(), folder.Path());
+        if (!failed.empty())
+            return Refuse(program.c_str(), failed);
+    }
     log.Start(scenario, name);
-    ApplyLocalConfig(local);
+    const std::string unwritten = demorun::ApplyLocalConfig(local);
+    if (!unwritten.empty())
+        return Refuse(program.c_str(), unwritten);
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";

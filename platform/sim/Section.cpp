@@ -1,5 +1,6 @@
 #include "sim/Section.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "sim/Simulation.h"
@@ -25,6 +26,9 @@ int Section::LineOf(const std::string& key) const
 
 const Section::Entry* Section::Find(const std::string& key) const
 {
+    if (m_format && !m_format->ownNames &&
+        std::find(m_format->keys.begin(), m_format->keys.end(), key) == m_format->keys.end())
+        RefuseSection("the loader reads " + key + ", which its table of keys does not hold");
     const auto it = m_entries.find(key);
     if (it == m_entries.end())
         return nullptr;
@@ -143,7 +147,12 @@ bool Section::Once(const std::string& key, const std::string& identity, const st
         (*m_given)[record] = LineOf(key) ? LineOf(key) : m_line;
         return true;
     }
-    Refuse(key, shown + " is given twice (first on line " + std::to_string(found->second) + ")");
+    const std::string twice =
+        shown + " is given twice (first at " + m_origin + ":" + std::to_string(found->second) + ")";
+    if (key.empty())
+        RefuseSection(twice);
+    else
+        Refuse(key, twice);
     // The section is refused whole: its other keys are no unknown ones.
     for (const auto& entry : m_entries)
         entry.second.asked = true;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One "[name]" block of a scenario file and its loader's reads of it.
@@ -16,6 +17,23 @@
 // key, and answers the fallback. A key that no read asked for is an unknown
 // key: once the loader is done, the scenario reports it the same way.
 namespace sim {
+
+// The keys a section's loader reads: its own table, which the format's
+// README describes key by key. A section of names of the scenario's own
+// choosing (registry values, server parameters) has no such list.
+struct SectionFormat {
+    SectionFormat() = default;
+    SectionFormat(std::initializer_list<const char*> names) : keys(names.begin(), names.end()) {}
+    explicit SectionFormat(std::vector<std::string> names) : keys(std::move(names)) {}
+    static SectionFormat OwnNames()
+    {
+        SectionFormat format;
+        format.ownNames = true;
+        return format;
+    }
+    std::vector<std::string> keys;
+    bool ownNames = false;
+};
 
 class Section {
 public:
@@ -69,12 +87,16 @@ public:
     void RefuseSection(const std::string& what) const;
     // False, with an error on `key`'s line, when an earlier section of this
     // name in the same file gave the record `identity` (described as
-    // `shown`): a repeated record would silently win over the first.
+    // `shown`): a repeated record would silently win over the first. An
+    // empty `key` names the section: one that holds a single record.
     bool Once(const std::string& key, const std::string& identity, const std::string& shown) const;
     // The records given so far in the file being loaded, by section name and
     // identity, with their lines; the loader of the file keeps it.
     typedef std::map<std::string, int> Given;
     void SetGiven(Given* given) { m_given = given; }
+    // The loader's table of keys: a read of a key outside it is the loader's
+    // fault, recorded as an error, so that the table cannot fall behind.
+    void SetFormat(const SectionFormat* format) { m_format = format; }
 
     // The errors recorded so far; with `unknownKeys`, then one per key that no
     // read asked for.
@@ -99,6 +121,7 @@ private:
     std::map<std::string, Entry> m_entries;
     mutable std::vector<std::string> m_errors;
     Given* m_given = nullptr;
+    const SectionFormat* m_format = nullptr;
 };
 
 }  // namespace sim

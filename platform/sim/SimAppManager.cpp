@@ -66,6 +66,18 @@ void LoadProperties(const Section& v, const std::string& kind, const std::vector
     });
 }
 
+// An [instance] or [subclient] section's keys: the record's own fields and
+// the properties of its kind.
+SectionFormat WithProperties(std::vector<std::string> fields, const std::string& kind)
+{
+    for (const auto& property : *SimAppManager::PropertyTypes(kind))
+        fields.push_back(property.first);
+    return SectionFormat(std::move(fields));
+}
+
+// A name of a section of names of the server's choosing, given once in a file.
+bool NameOnce(const Section& v, const std::string& name) { return v.Once(name, name, "\"" + name + "\""); }
+
 // Scenario sections must be known before the first scenario is loaded.
 const bool g_registered = (SimAppManager::Get(), true);
 
@@ -81,60 +93,88 @@ SimAppManager::SimAppManager()
 {
     Simulation& s = Simulation::Get();
     s.RegisterReset([this] { Reset(); });
-    s.RegisterSection("client", [this](const Section& v) {
-        const unsigned long long id = v.Unsigned("id");
-        if (!v.Failed() && !v.Once("id", std::to_string(id), "client " + std::to_string(id)))
+    s.RegisterSection("client", {"id", "name", "host", "vhHost", "rac", "cloud", "proxyHome", "release"},
+                      [this](const Section& v) {
+                          const unsigned long long id = v.Unsigned("id");
+                          if (!v.Failed() && !v.Once("id", std::to_string(id), "client " + std::to_string(id)))
+                              return;
+                          SimClient& c = AddClient(id, v.Text("name"), v.Text("host"));
+                          c.vhHostName = v.Text("vhHost");
+                          c.rac = v.Flag("rac", c.rac);
+                          c.cloudDatabase = v.Flag("cloud", c.cloudDatabase);
+                          c.proxyOracleHome = v.Text("proxyHome");
+                          c.releaseId = v.Int64("release", c.releaseId);
+                      });
+    const std::vector<std::string> instanceFields = {"id", "client", "appType", "name", "kind"};
+    s.RegisterSection("instance", WithProperties(instanceFields, "instance"), [this, instanceFields](const Section& v) {
+        const int64_t id = v.Id("id");
+        if (!v.Failed() && !v.Once("id", std::to_string(id), "instance " + std::to_string(id)))
             return;
-        SimClient& c = AddClient(id, v.Text("name"), v.Text("host"));
-        c.vhHostName = v.Text("vhHost");
-        c.rac = v.Flag("rac", c.rac);
-        c.cloudDatabase = v.Flag("cloud", c.cloudDatabase);
-        c.proxyOracleHome = v.Text("proxyHome");
-        c.releaseId = v.Int64("release", c.releaseId);
-    });
-    s.RegisterSection("instance", [this](const Section& v) {
-        SimInstance& i = AddInstance(v.Id("id"), v.Unsigned("client"), AppType(v), v.Text("name"),
+        SimInstance& i = AddInstance(id, v.Unsigned("client"), AppType(v), v.Text("name"),
                                      v.Word("kind", {"oracle", "sap", "saphana", "documentum", "mysql", "db2"}, ""));
-        LoadProperties(v, "instance", {"id", "client", "appType", "name", "kind"}, i.props);
+        LoadProperties(v, "instance", instanceFields, i.props);
     });
-    s.RegisterSection("subclient", [this](const Section& v) {
-        SimSubclient& sc = AddSubclient(v.Id("id"), v.Id("instance"));
-        sc.clientId = v.Unsigned("client", ULLONG_MAX, sc.clientId);
-        sc.appType = AppType(v, sc.appType);
-        sc.fendralId = v.Id("fendral");
-        sc.indexingV2 = v.Flag("indexingV2", sc.indexingV2);
-        LoadProperties(v, "subclient", {"id", "instance", "client", "appType", "fendral", "indexingV2"}, sc.props);
+    const std::vector<std::string> subclientFields = {"id", "instance", "client", "appType", "fendral", "indexingV2"};
+    s.RegisterSection("subclient", WithProperties(subclientFields, "subclient"),
+                      [this, subclientFields](const Section& v) {
+                          const int64_t id = v.Id("id");
+                          if (!v.Failed() && !v.Once("id", std::to_string(id), "subclient " + std::to_string(id)))
+                              return;
+                          SimSubclient& sc = AddSubclient(id, v.Id("instance"));
+                          sc.clientId = v.Unsigned("client", ULLONG_MAX, sc.clientId);
+                          sc.appType = AppType(v, sc.appType);
+                          sc.fendralId = v.Id("fendral");
+                          sc.indexingV2 = v.Flag("indexingV2", sc.indexingV2);
+                          LoadProperties(v, "subclient", subclientFields, sc.props);
+                      });
+    s.RegisterSection(
+        "racnode",
+        {"instance", "id", "client", "status", "name", "home", "osUser", "user", "password", "service", "tnsAdmin"},
+        [this](const Section& v) {
+            const int64_t instanceId = v.Id("instance");
+            OracleRacInstanceInfo node;
+            node.m_instanceId = v.Unsigned("id");
+            if (!v.Failed() &&
+                !v.Once("id", std::to_string(instanceId) + " " + std::to_string(node.m_instanceId),
+                        "node " + std::to_string(node.m_instanceId) + " of instance " + std::to_string(instanceId)))
+                return;
+            SimInstance* rac = FindInstance(instanceId);
+            if (!rac)  // a node list given before its database: the database is a RAC one
+                rac = &AddInstance(instanceId, 0, KY_APPTYPE_ORACLE_RAC, "");
+            node.m_clientId = v.Unsigned("client");
+            node.m_status = v.Unsigned("status", ULLONG_MAX, 90);
+            node.m_instanceName = v.Text("name");
+            node.m_oracleHome = v.Text("home");
+            node.m_oraOSUser = v.Text("osUser");
+            node.m_connectUser = v.Text("user");
+            node.m_connectPassword = v.Text("password");
+            node.m_connectService = v.Text("service");
+            node.m_tnsAdmin = v.Text("tnsAdmin");
+            rac->racNodes.push_back(node);
+        });
+    s.RegisterSection("fendral", {"id", "number"}, [this](const Section& v) {
+        const int64_t id = v.Id("id");
+        const uint64_t number = v.Unsigned("number");
+        if (!v.Failed() && v.Once("id", std::to_string(id), "fendral " + std::to_string(id)))
+            SetFendralNumber(id, number);
     });
-    s.RegisterSection("racnode", [this](const Section& v) {
-        const int64_t instanceId = v.Id("instance");
-        SimInstance* rac = FindInstance(instanceId);
-        if (!rac)  // a node list given before its database: the database is a RAC one
-            rac = &AddInstance(instanceId, 0, KY_APPTYPE_ORACLE_RAC, "");
-        OracleRacInstanceInfo node;
-        node.m_instanceId = v.Unsigned("id");
-        node.m_clientId = v.Unsigned("client");
-        node.m_status = v.Unsigned("status", ULLONG_MAX, 90);
-        node.m_instanceName = v.Text("name");
-        node.m_oracleHome = v.Text("home");
-        node.m_oraOSUser = v.Text("osUser");
-        node.m_connectUser = v.Text("user");
-        node.m_connectPassword = v.Text("password");
-        node.m_connectService = v.Text("service");
-        node.m_tnsAdmin = v.Text("tnsAdmin");
-        rac->racNodes.push_back(node);
-    });
-    s.RegisterSection("fendral", [this](const Section& v) { SetFendralNumber(v.Id("id"), v.Unsigned("number")); });
     // Global parameters and tuning values are names of the server's choosing.
-    s.RegisterSection("globalparam", [this](const Section& v) {
-        v.ForEach([this](const std::string& name, const std::string& value) { m_globalParams[name] = value; });
+    s.RegisterSection("globalparam", SectionFormat::OwnNames(), [this](const Section& v) {
+        v.ForEach([this, &v](const std::string& name, const std::string& value) {
+            if (NameOnce(v, name))
+                m_globalParams[name] = value;
+        });
     });
-    s.RegisterSection("tuning", [this](const Section& v) {
-        v.ForEach([this](const std::string& name, const std::string& value) { m_tuning[name] = value; });
+    s.RegisterSection("tuning", SectionFormat::OwnNames(), [this](const Section& v) {
+        v.ForEach([this, &v](const std::string& name, const std::string& value) {
+            if (NameOnce(v, name))
+                m_tuning[name] = value;
+        });
     });
-    s.RegisterSection("phasecheck", [this](const Section& v) {
-        if (v.Has("data"))
+    s.RegisterSection("phasecheck", {"data", "logs"}, [this](const Section& v) {
+        if (v.Has("data") && NameOnce(v, "data"))
             m_phaseSkip[4] = v.Int64("data");
-        if (v.Has("logs"))
+        if (v.Has("logs") && NameOnce(v, "logs"))
             m_phaseSkip[5] = v.Int64("logs");
     });
 }

@@ -31,7 +31,7 @@ void LoadArchiveFile(const Section& v)
     f.flags = v.Int32("flags", f.flags);
     f.leadingId = v.Id("leadingid");
     f.furtherId = v.Id("furtherid");
-    if (v.Complete())
+    if (v.Complete() && v.Once("id", std::to_string(f.id), "archive file " + std::to_string(f.id)))
         SimArchiveManager::Get().AddFile(f);
 }
 
@@ -40,7 +40,9 @@ void LoadCopyPrecedence(const Section& v)
     const int64_t policy = v.Int64("storagepolicy");
     const int64_t copy = v.Int64("copy");
     const int64_t precedence = v.Int64("precedence");
-    if (v.Complete({"storagepolicy", "copy", "precedence"}))
+    if (v.Complete({"storagepolicy", "copy", "precedence"}) &&
+        v.Once("copy", std::to_string(policy) + " " + std::to_string(copy),
+               "copy " + std::to_string(copy) + " of storage policy " + std::to_string(policy)))
         SimArchiveManager::Get().SetCopyPrecedence(policy, copy, precedence);
 }
 
@@ -54,8 +56,15 @@ SimArchiveManager& SimArchiveManager::Get()
 
 SimArchiveManager::SimArchiveManager()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"archivefile", LoadArchiveFile}, {"copyprecedence", LoadCopyPrecedence}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); },
+        {{"archivefile",
+          {"name",           "id",        "job",       "fendral",  "instance",      "app",
+           "client",         "apptype",   "type",      "time",     "storagepolicy", "copy",
+           "copyprecedence", "size",      "selection", "snapdata", "snapcopy",      "sourcesnapjob",
+           "flags",          "leadingid", "furtherid"},
+          LoadArchiveFile},
+         {"copyprecedence", {"storagepolicy", "copy", "precedence"}, LoadCopyPrecedence}});
 }
 
 namespace {

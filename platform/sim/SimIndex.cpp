@@ -30,17 +30,29 @@ SimIndex::SimIndex()
     Simulation::Get().RegisterModule(
         [this] { Reset(); },
         {{"indexserver",
+          {"client", "host", "version", "lastSubclient", "subclient", "cycles", "responseType", "batch"},
           [this](const Section& v) {
-              SimIndexServer& s =
-                  AddServer(v.Unsigned("client"), v.Text("host"), static_cast<int>(v.Number("version", 1, 2, 2)));
+              const uint64_t client = v.Unsigned("client");
+              if (!v.Failed() &&
+                  !v.Once("client", std::to_string(client), "the index server of client " + std::to_string(client)))
+                  return;
+              SimIndexServer& s = AddServer(client, v.Text("host"), static_cast<int>(v.Number("version", 1, 2, 2)));
               s.lastSubclientId = static_cast<uint32_t>(v.Unsigned("lastSubclient", UINT32_MAX));
               s.subclient = v.Text("subclient");
               s.cycles = static_cast<int>(v.Number("cycles", 0, SimIndexServer::c_maxCycles));
               s.responseType = v.Int64("responseType");
               s.SetBatch(static_cast<size_t>(v.Number("batch", 0, SimIndexServer::c_maxBatch, 1000)));
           }},
-         {"indexpath", [this](const Section& v) { AddPath(v.Text("path"), v.Flag("valid", true), v.Text("deps")); }},
-         {"oscpiece", [this](const Section& v) {
+         {"indexpath",
+          {"path", "valid", "deps"},
+          [this](const Section& v) {
+              const std::string path = v.Text("path");
+              if (v.Once("path", path, "path \"" + path + "\""))
+                  AddPath(path, v.Flag("valid", true), v.Text("deps"));
+          }},
+         {"oscpiece",
+          {"subclient", "name", "afid", "storagepolicy", "fendral", "time", "app", "job", "value1"},
+          [this](const Section& v) {
               SimOscPiece p;
               p.subclientId = v.Id("subclient");
               p.name = v.Text("name");
@@ -51,7 +63,11 @@ SimIndex::SimIndex()
               p.appId = v.Id("app");
               p.jobId = v.Id("job");
               p.value1 = v.Int64("value1");
-              AddOscPiece(p);
+              if (!v.Failed() &&
+                  v.Once("afid", std::to_string(p.subclientId) + " " + std::to_string(p.archFileId) + " " + p.name,
+                         "piece \"" + p.name + "\" of archive file " + std::to_string(p.archFileId) + " of subclient " +
+                             std::to_string(p.subclientId)))
+                  AddOscPiece(p);
           }}});
 }
 

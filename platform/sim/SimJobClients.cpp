@@ -13,10 +13,12 @@ SimJobClients& SimJobClients::Get()
 SimJobClients::SimJobClients() : m_grantedStreams(0), m_restartString("0_0")
 {
     auto load = [this](const Section& v) {
+        if (!v.Once("", "", "this section"))
+            return;
         m_grantedStreams = v.Int32("grantedStreams", m_grantedStreams);
         m_restartString = v.Text("restartString", m_restartString);
     };
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobclients", load}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobclients", {"grantedStreams", "restartString"}, load}});
 }
 
 SimJobClients& SimJobClients::SetGrantedStreams(int32_t streams)

@@ -17,7 +17,7 @@ void LoadJobInfo(const Section& v)
     const int64_t start = v.Id("start");
     const int64_t end = v.Id("end");
     const int64_t flags = v.Int64("flags");
-    if (v.Complete())
+    if (v.Complete() && v.Once("job", std::to_string(job), "job " + std::to_string(job)))
         SimJobHistory::Get().AddJob(job, start, flags).endTime = end;
 }
 
@@ -31,7 +31,7 @@ SimJobHistory& SimJobHistory::Get()
 
 SimJobHistory::SimJobHistory()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobinfo", LoadJobInfo}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobinfo", {"job", "start", "end", "flags"}, LoadJobInfo}});
 }
 
 void SimJobHistory::Reset() { m_jobs.clear(); }

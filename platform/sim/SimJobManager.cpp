@@ -1,6 +1,7 @@
 #include "sim/SimJobManager.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "sim/Simulation.h"
 
@@ -38,7 +39,7 @@ void LoadTask(const Section& v)
     for (const char* key : kIdKeys)
         if (v.Has(key))
             ids[key] = v.Int64(key);
-    if (!v.Complete({"job"}))
+    if (!v.Complete({"job"}) || !v.Once("job", std::to_string(job), "the task of job " + std::to_string(job)))
         return;
     SimTask& task = SimJobManager::Get().Task(job);
     for (const auto& id : ids)
@@ -81,7 +82,9 @@ void LoadTaskPath(const Section& v)
     const uint64_t job = v.Unsigned("job");
     const int32_t kind = v.Int32("kind");
     const std::string path = v.Text("path");
-    if (v.Complete({"job", "kind"}))
+    if (v.Complete({"job", "kind"}) &&
+        v.Once("path", std::to_string(job) + " " + std::to_string(kind) + " " + path,
+               "path \"" + path + "\" of kind " + std::to_string(kind) + " of job " + std::to_string(job)))
         SimJobManager::Get().AddPath(job, kind, path);
 }
 
@@ -95,8 +98,12 @@ SimJobManager& SimJobManager::Get()
 
 SimJobManager::SimJobManager()
 {
+    SectionFormat task = {"job", "kind"};
+    task.keys.insert(task.keys.end(), std::begin(kIdKeys), std::end(kIdKeys));
     Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"task", LoadTask}, {"taskoption", LoadTaskOption}, {"taskpath", LoadTaskPath}});
+                                     {{"task", task, LoadTask},
+                                      {"taskoption", {"job", "group", "number", "id", "list", "value"}, LoadTaskOption},
+                                      {"taskpath", {"job", "kind", "path"}, LoadTaskPath}});
 }
 
 namespace {

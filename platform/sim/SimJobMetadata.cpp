@@ -11,8 +11,14 @@ const int32_t c_defaultReadFlags = 2;
 
 void LoadValue(const Section& v)
 {
-    SimJobMetadata::Get().SetValue(v.Id("job"), v.Text("container"), v.Int32("flags", c_defaultReadFlags),
-                                   v.Text("key"), v.Text("value"));
+    const int64_t job = v.Id("job");
+    const std::string container = v.Text("container");
+    const int32_t flags = v.Int32("flags", c_defaultReadFlags);
+    const std::string key = v.Text("key");
+    const std::string value = v.Text("value");
+    if (!v.Failed() && v.Once("key", std::to_string(job) + " " + container + " " + std::to_string(flags) + " " + key,
+                              "value \"" + key + "\" of container \"" + container + "\" of job " + std::to_string(job)))
+        SimJobMetadata::Get().SetValue(job, container, flags, key, value);
 }
 
 }  // namespace
@@ -25,7 +31,8 @@ SimJobMetadata& SimJobMetadata::Get()
 
 SimJobMetadata::SimJobMetadata()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobmetadata", LoadValue}});
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"jobmetadata", {"job", "container", "flags", "key", "value"}, LoadValue}});
 }
 
 namespace {

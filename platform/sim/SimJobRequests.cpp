@@ -21,10 +21,13 @@ SimJobRequests& SimJobRequests::Get()
 
 SimJobRequests::SimJobRequests() : m_nextJobId(c_firstJobId), m_jobToken(c_defaultJobToken)
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"jobrequests", [this](const Section& v) {
-                                                                SetNextJobId(v.Id("nextJobId", m_nextJobId));
-                                                                SetJobToken(v.Text("jobToken", m_jobToken));
-                                                            }}});
+    Simulation::Get().RegisterModule([this] { Reset(); },
+                                     {{"jobrequests", {"nextJobId", "jobToken"}, [this](const Section& v) {
+                                           if (!v.Once("", "", "this section"))
+                                               return;
+                                           SetNextJobId(v.Id("nextJobId", m_nextJobId));
+                                           SetJobToken(v.Text("jobToken", m_jobToken));
+                                       }}});
 }
 
 SimJobRequests& SimJobRequests::SetNextJobId(int64_t id)

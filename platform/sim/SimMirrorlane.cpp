@@ -14,7 +14,10 @@ void LoadReplication(const Section& v)
     r.replicationId = v.Id("replication");
     r.lastRestoreTime = v.Id("restoreTime");
     r.lastSyncedJobId = v.Id("syncedJob");
-    SimMirrorlane::Get().AddReplication(v.Id("task"), r);
+    const int64_t task = v.Id("task");
+    if (!v.Failed() && v.Once("replication", std::to_string(task) + " " + std::to_string(r.replicationId),
+                              "replication " + std::to_string(r.replicationId) + " of task " + std::to_string(task)))
+        SimMirrorlane::Get().AddReplication(task, r);
 }
 
 }  // namespace
@@ -27,7 +30,8 @@ SimMirrorlane& SimMirrorlane::Get()
 
 SimMirrorlane::SimMirrorlane()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"mirrorlane", LoadReplication}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); }, {{"mirrorlane", {"task", "replication", "restoreTime", "syncedJob"}, LoadReplication}});
 }
 
 namespace {

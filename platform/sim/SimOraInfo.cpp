@@ -66,28 +66,34 @@ SimOraInfo& SimOraInfo::Get()
 
 SimOraInfo::SimOraInfo()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"orasql",
-                                                            [this](const Section& v) {
-                                                                const std::string sql = v.Text("sql");
-                                                                const int64_t code = v.Int64("oraError");
-                                                                const std::string errorText = v.Text("errorText");
-                                                                const std::string answer = v.Text("answer");
-                                                                if (code != 0)
-                                                                    AnswerError(sql, code, errorText);
-                                                                else
-                                                                    Answer(sql, Rows(answer));
-                                                            }},
-                                                           {"orainfo", [this](const Section& v) {
-                                                                const std::string request = v.Text("request");
-                                                                const bool failed = v.Has("oraError");
-                                                                const int64_t code = v.Int64("oraError");
-                                                                const std::string errorText = v.Text("errorText");
-                                                                const std::string answer = v.Text("answer");
-                                                                if (failed)
-                                                                    AnswerRequestError(request, code, errorText);
-                                                                else
-                                                                    AnswerRequest(request, answer);
-                                                            }}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); }, {{"orasql",
+                               {"sql", "oraError", "errorText", "answer"},
+                               [this](const Section& v) {
+                                   const std::string sql = v.Text("sql");
+                                   const int64_t code = v.Int64("oraError");
+                                   const std::string errorText = v.Text("errorText");
+                                   const std::string answer = v.Text("answer");
+                                   if (!v.Once("sql", sql, "the answer to \"" + sql + "\""))
+                                       return;
+                                   if (code != 0)
+                                       AnswerError(sql, code, errorText);
+                                   else
+                                       Answer(sql, Rows(answer));
+                               }},
+                              {"orainfo", {"request", "oraError", "errorText", "answer"}, [this](const Section& v) {
+                                   const std::string request = v.Text("request");
+                                   const bool failed = v.Has("oraError");
+                                   const int64_t code = v.Int64("oraError");
+                                   const std::string errorText = v.Text("errorText");
+                                   const std::string answer = v.Text("answer");
+                                   if (!v.Once("request", request, "the answer to request \"" + request + "\""))
+                                       return;
+                                   if (failed)
+                                       AnswerRequestError(request, code, errorText);
+                                   else
+                                       AnswerRequest(request, answer);
+                               }}});
 }
 
 SimOraInfo& SimOraInfo::Answer(const std::string& prefix, const std::string& rows)

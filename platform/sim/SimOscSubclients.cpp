@@ -19,7 +19,19 @@ void LoadEntry(const Section& v)
     SimOscSubclientEntry entry;
     entry.logOnlySubclientId = v.Id("logOnly");
     entry.defaultSubclientId = v.Id("default");
-    SimOscSubclients::Get().AddEntry(v.Id("client"), v.Number("appType", 0, INT32_MAX), v.Id("instance"), entry);
+    const int64_t client = v.Id("client");
+    const long long appType = v.Number("appType", 0, INT32_MAX);
+    const int64_t instance = v.Id("instance");
+    // The server answers every entry of an instance in order, the last one
+    // counting: only an entry given again whole is a repeat.
+    const std::string logOnly = std::to_string(entry.logOnlySubclientId);
+    const std::string fallback = std::to_string(entry.defaultSubclientId);
+    if (!v.Failed() && v.Once("instance",
+                              std::to_string(client) + " " + std::to_string(appType) + " " + std::to_string(instance) +
+                                  " " + logOnly + " " + fallback,
+                              "the entry (" + logOnly + ", " + fallback + ") of instance " + std::to_string(instance) +
+                                  " of type " + std::to_string(appType) + " of client " + std::to_string(client)))
+        SimOscSubclients::Get().AddEntry(client, appType, instance, entry);
 }
 
 KyEntities::SubclientEntity Subclient(int64_t id)
@@ -77,7 +89,8 @@ SimOscSubclients& SimOscSubclients::Get()
 
 SimOscSubclients::SimOscSubclients()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"oscsubclient", LoadEntry}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); }, {{"oscsubclient", {"client", "appType", "instance", "logOnly", "default"}, LoadEntry}});
     AppMgr().SetBuiltInProcedure(c_requestId, Answer);
 }
 

@@ -23,7 +23,10 @@ void LoadStreams(const Section& v)
     const uint64_t instance = v.Unsigned("instance");
     const uint64_t streams = v.Unsigned("streams");
     const uint64_t priority = v.Unsigned("priority");
-    if (v.Complete({"subclient", "phase", "instance", "streams", "priority"}))
+    if (v.Complete({"subclient", "phase", "instance", "streams", "priority"}) &&
+        v.Once("instance", std::to_string(subclient) + (logPhase ? " log " : " data ") + std::to_string(instance),
+               "instance " + std::to_string(instance) + " of subclient " + std::to_string(subclient) +
+                   (logPhase ? " (log phase)" : " (data phase)")))
         SimRac::Get().AddSubclientStreams(subclient, logPhase, instance, streams, priority);
 }
 
@@ -31,7 +34,8 @@ void LoadRole(const Section& v)
 {
     const uint64_t instance = v.Unsigned("instance");
     const std::string role = v.Text("role");
-    if (v.Complete({"instance"}))
+    if (v.Complete({"instance"}) &&
+        v.Once("instance", std::to_string(instance), "the role of instance " + std::to_string(instance)))
         SimRac::Get().SetNodeRole(instance, role);
 }
 
@@ -39,7 +43,8 @@ void LoadPlatform(const Section& v)
 {
     const uint64_t client = v.Unsigned("client");
     const uint64_t types = v.Unsigned("types");
-    if (v.Complete({"client", "types"}))
+    if (v.Complete({"client", "types"}) &&
+        v.Once("client", std::to_string(client), "the platform of client " + std::to_string(client)))
         SimRac::Get().SetPlatformTypes(client, types);
 }
 
@@ -50,9 +55,10 @@ void LoadStoragePolicy(const Section& v)
     const int32_t dataPolicy = v.Int32("data"), logPolicy = v.Int32("log");
     if (!v.Complete({"client"}))
         return;
-    if (data)
+    const std::string policyOf = " storage policy of client " + std::to_string(client);
+    if (data && v.Once("data", std::to_string(client) + " data", "the data" + policyOf))
         SimRac::Get().SetStoragePolicy(client, false, dataPolicy);
-    if (log)
+    if (log && v.Once("log", std::to_string(client) + " log", "the log" + policyOf))
         SimRac::Get().SetStoragePolicy(client, true, logPolicy);
 }
 
@@ -63,7 +69,12 @@ void LoadGrant(const Section& v)
     const auto instance = static_cast<int64_t>(v.Unsigned("instance"));
     const auto client = static_cast<int64_t>(v.Unsigned("client"));
     const int64_t streams = v.Id("streams");
-    if (v.Complete({"job", "phase", "instance", "client", "streams"}))
+    if (v.Complete({"job", "phase", "instance", "client", "streams"}) &&
+        v.Once("instance",
+               std::to_string(job) + (logPhase ? " log " : " data ") + std::to_string(instance) + " " +
+                   std::to_string(client),
+               "the grant of instance " + std::to_string(instance) + " on client " + std::to_string(client) +
+                   " to job " + std::to_string(job) + (logPhase ? " (log phase)" : " (data phase)")))
         SimRac::Get().Grant(job, logPhase, instance, client, streams);
 }
 
@@ -86,11 +97,12 @@ SimRac& SimRac::Get()
 
 SimRac::SimRac()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"racstreams", LoadStreams},
-                                                           {"racrole", LoadRole},
-                                                           {"clientplatform", LoadPlatform},
-                                                           {"storagepolicy", LoadStoragePolicy},
-                                                           {"racgrant", LoadGrant}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); }, {{"racstreams", {"subclient", "phase", "instance", "streams", "priority"}, LoadStreams},
+                              {"racrole", {"instance", "role"}, LoadRole},
+                              {"clientplatform", {"client", "types"}, LoadPlatform},
+                              {"storagepolicy", {"client", "data", "log"}, LoadStoragePolicy},
+                              {"racgrant", {"job", "phase", "instance", "client", "streams"}, LoadGrant}});
     SimAppManager::Get().SetBuiltInProcedure(
         c_reserveProcedure,
         [this](const std::string& request, std::string& answer) { return Reserve(request, answer); });

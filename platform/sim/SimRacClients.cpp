@@ -1,5 +1,6 @@
 #include "sim/SimRacClients.h"
 
+#include <ctype.h>
 #include <strings.h>
 
 #include "sim/Simulation.h"
@@ -21,11 +22,23 @@ SimRacClients& SimRacClients::Get()
 
 SimRacClients::SimRacClients()
 {
-    Simulation::Get().RegisterModule([this] { Reset(); }, {{"racclient", [this](const Section& v) {
-                                                                Add(v.Unsigned("client"), v.Text("name"),
-                                                                    v.Unsigned("pseudoClient"), v.Unsigned("instance"),
-                                                                    v.Int64("token"), v.Unsigned("dbId"));
-                                                            }}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); },
+        {{"racclient", {"client", "name", "pseudoClient", "instance", "token", "dbId"}, [this](const Section& v) {
+              const uint64_t client = v.Unsigned("client");
+              const std::string name = v.Text("name");
+              const uint64_t db = v.Unsigned("dbId");
+              const uint64_t pseudoClient = v.Unsigned("pseudoClient");
+              const uint64_t instance = v.Unsigned("instance");
+              const int64_t token = v.Int64("token");
+              // Names are found in any case.
+              std::string lower = name;
+              for (char& c : lower)
+                  c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+              if (!v.Failed() && v.Once("name", std::to_string(client) + " " + std::to_string(db) + " " + lower,
+                                        "RAC client \"" + name + "\" of client " + std::to_string(client)))
+                  Add(client, name, pseudoClient, instance, token, db);
+          }}});
 }
 
 SimRacClients& SimRacClients::Add(uint64_t clientId, const std::string& name, uint64_t pseudoClientId,

@@ -20,14 +20,31 @@ SimRedirectPaths::SimRedirectPaths()
 {
     Simulation::Get().RegisterModule(
         [this] { Reset(); },
-        {{"redirectpath", [this](const Section& v) { AddPath(v.Id("job"), v.Text("path"), v.Int64("flags")); }},
-         {"redirectanswer", [this](const Section& v) {
-              SimRedirectJob& j = Job(v.Id("job"));
-              if (v.Has("error")) {
+        {{"redirectpath",
+          {"job", "path", "flags"},
+          [this](const Section& v) {
+              const int64_t job = v.Id("job");
+              const std::string path = v.Text("path");
+              const int64_t flags = v.Int64("flags");
+              if (!v.Failed() && v.Once("path", std::to_string(job) + " " + path,
+                                        "path \"" + path + "\" of job " + std::to_string(job)))
+                  AddPath(job, path, flags);
+          }},
+         {"redirectanswer", {"job", "error", "nolist"}, [this](const Section& v) {
+              const int64_t job = v.Id("job");
+              const bool hasError = v.Has("error");
+              const int64_t error = v.Int64("error");
+              const bool given = v.Has("nolist");
+              const bool noList = v.Flag("nolist", false);
+              if (v.Failed() || !v.Once("job", std::to_string(job), "the answer for job " + std::to_string(job)))
+                  return;
+              SimRedirectJob& j = Job(job);
+              if (hasError) {
                   j.hasError = true;
-                  j.error = v.Int64("error");
+                  j.error = error;
               }
-              j.noList = v.Flag("nolist", j.noList);
+              if (given)
+                  j.noList = noList;
           }}});
 }
 

@@ -16,18 +16,19 @@ std::map<std::string, ScenarioJob>& Jobs()
 
 void Register()
 {
-    Simulation::Get().RegisterSection("demojob", [](const Section& v) {
-        ScenarioJob job;
-        const std::string name = v.Text("name");
-        job.words = v.Text("words");
-        job.script = v.Text("script");
-        job.files = v.Number("files", 0, ScenarioJob::c_maxFiles);
-        job.fileMB = v.Number("fileMB", 0, ScenarioJob::c_maxFileMB);
-        job.secondsPerFile = static_cast<int>(v.Number("secondsPerFile", 0, ScenarioJob::c_maxSecondsPerFile));
-        job.success = v.Word("status", {"success", "failure"}, "success") == "success";
-        if (v.Complete({"name"}) && v.Once("name", name, "a job named \"" + name + "\""))
-            Jobs()[name] = job;
-    });
+    Simulation::Get().RegisterSection(
+        "demojob", {"name", "words", "script", "files", "fileMB", "secondsPerFile", "status"}, [](const Section& v) {
+            ScenarioJob job;
+            const std::string name = v.Text("name");
+            job.words = v.Text("words");
+            job.script = v.Text("script");
+            job.files = v.Number("files", 0, ScenarioJob::c_maxFiles);
+            job.fileMB = v.Number("fileMB", 0, ScenarioJob::c_maxFileMB);
+            job.secondsPerFile = static_cast<int>(v.Number("secondsPerFile", 0, ScenarioJob::c_maxSecondsPerFile));
+            job.success = v.Word("status", {"success", "failure"}, "success") == "success";
+            if (v.Complete({"name"}) && v.Once("name", name, "a job named \"" + name + "\""))
+                Jobs()[name] = job;
+        });
 }
 
 }  // namespace

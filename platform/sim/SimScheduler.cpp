@@ -20,10 +20,22 @@ SimScheduler& SimScheduler::Get()
 SimScheduler::SimScheduler()
 {
     Simulation::Get().RegisterModule(
-        [this] { Reset(); }, {{"odcontent", [this](const Section& v) { AddContentLine(v.Id("job"), v.Text("line")); }},
-                              {"scheduleroption", [this](const Section& v) {
-                                   SetTaskOption(v.Id("job"), v.Int32("option"), v.Text("value"));
-                               }}});
+        [this] { Reset(); },
+        {{"odcontent",
+          {"job", "line"},
+          [this](const Section& v) {
+              // Lines of one job's content are told apart by their order: each
+              // section adds one.
+              AddContentLine(v.Id("job"), v.Text("line"));
+          }},
+         {"scheduleroption", {"job", "option", "value"}, [this](const Section& v) {
+              const int64_t job = v.Id("job");
+              const int32_t option = v.Int32("option");
+              const std::string value = v.Text("value");
+              if (!v.Failed() && v.Once("option", std::to_string(job) + " " + std::to_string(option),
+                                        "option " + std::to_string(option) + " of job " + std::to_string(job)))
+                  SetTaskOption(job, option, value);
+          }}});
 }
 
 SimScheduler& SimScheduler::AddContentLine(int64_t jobId, const std::string& line)

@@ -11,12 +11,27 @@ namespace {
 
 void LoadVolumeSnap(const Section& v)
 {
-    SimSnapshots::Get().SetEngine(v.Id("job"), static_cast<uint32_t>(v.Unsigned("engine", UINT32_MAX)));
+    const int64_t job = v.Id("job");
+    const auto engine = static_cast<uint32_t>(v.Unsigned("engine", UINT32_MAX));
+    if (!v.Failed() && v.Once("job", std::to_string(job), "the engine of job " + std::to_string(job)))
+        SimSnapshots::Get().SetEngine(job, engine);
 }
 
-void LoadVsaLink(const Section& v) { SimSnapshots::Get().LinkToVsa(v.Id("child"), v.Id("parent"), v.Int32("copy")); }
+void LoadVsaLink(const Section& v)
+{
+    const int64_t child = v.Id("child");
+    const int64_t parent = v.Id("parent");
+    const int32_t copy = v.Int32("copy");
+    if (!v.Failed() && v.Once("child", std::to_string(child), "the link of archive file " + std::to_string(child)))
+        SimSnapshots::Get().LinkToVsa(child, parent, copy);
+}
 
-void LoadSnapMount(const Section& v) { SimSnapshots::Get().SetMountPath(v.Text("path")); }
+// The one mount path of the snapshots.
+void LoadSnapMount(const Section& v)
+{
+    if (v.Once("", "", "this section"))
+        SimSnapshots::Get().SetMountPath(v.Text("path"));
+}
 
 }  // namespace
 
@@ -28,8 +43,9 @@ SimSnapshots& SimSnapshots::Get()
 
 SimSnapshots::SimSnapshots()
 {
-    Simulation::Get().RegisterModule(
-        [this] { Reset(); }, {{"volumesnap", LoadVolumeSnap}, {"vsalink", LoadVsaLink}, {"snapmount", LoadSnapMount}});
+    Simulation::Get().RegisterModule([this] { Reset(); }, {{"volumesnap", {"job", "engine"}, LoadVolumeSnap},
+                                                           {"vsalink", {"child", "parent", "copy"}, LoadVsaLink},
+                                                           {"snapmount", {"path"}, LoadSnapMount}});
 }
 
 namespace {

@@ -408,19 +408,37 @@ void Simulation::RegisterReset(std::function<void()> hook)
 void Simulation::RegisterSection(const std::string& section, SectionLoader loader)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sections[section] = std::move(loader);
+    m_sections[section] = ScenarioSection{section, SectionFormat::OwnNames(), std::move(loader), false};
 }
 
-void Simulation::RegisterModule(std::function<void()> reset,
-                                const std::vector<std::pair<std::string, SectionLoader>>& sections)
+void Simulation::RegisterSection(const std::string& section, SectionFormat format, SectionLoader loader)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sections[section] = ScenarioSection{section, std::move(format), std::move(loader)};
+}
+
+void Simulation::RegisterModule(std::function<void()> reset, const std::vector<ScenarioSection>& sections)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_resets.push_back(std::move(reset));
     for (const auto& section : sections)
-        m_sections[section.first] = section.second;
+        m_sections[section.name] = section;
+}
+
+std::map<std::string, SectionFormat> Simulation::Formats() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::map<std::string, SectionFormat> formats;
+    for (const auto& section : m_sections)
+        if (section.second.listed)
+            formats[section.first] = section.second.format;
+    return formats;
 }
 
 namespace {
+
+// The first non-blank character of a comment line.
+const char c_commentMark = '#';
 
 std::string Trimmed(const std::string& text)
 {
@@ -448,7 +466,7 @@ std::string Joined(const std::vector<std::string>& errors)
 
 std::string Simulation::LoadScenarioText(const std::string& text, const std::string& origin)
 {
-    std::map<std::string, SectionLoader> loaders;
+    std::map<std::string, ScenarioSection> loaders;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         loaders = m_sections;
@@ -461,11 +479,9 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
     int lineNo = 0;
     while (std::getline(in, line)) {
         ++lineNo;
-        const auto hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
         line = Trimmed(line);
-        if (line.empty())
+        // Only a whole line is a comment: a value may hold the mark.
+        if (line.empty() || line.front() == c_commentMark)
             continue;
         const std::string where = Section::Where(origin, lineNo);
         if (line.front() == '[') {
@@ -491,15 +507,17 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
             continue;
         Section& section = parsed.back();
         if (!section.Add(key, Trimmed(line.substr(eq + 1)), lineNo))
-            errors.push_back(where + "[" + section.Name() + "] " + key + ": given twice (first on line " +
+            errors.push_back(where + "[" + section.Name() + "] " + key + ": given twice (first at " + origin + ":" +
                              std::to_string(section.LineOf(key)) + ")");
     }
     if (!errors.empty())
         return Joined(errors);
     Section::Given given;
     for (Section& section : parsed) {
+        const ScenarioSection& loader = loaders[section.Name()];
         section.SetGiven(&given);
-        loaders[section.Name()](section);
+        section.SetFormat(&loader.format);
+        loader.load(section);
         const std::vector<std::string> found = section.Errors(true);
         errors.insert(errors.end(), found.begin(), found.end());
     }

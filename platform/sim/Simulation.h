@@ -48,6 +48,15 @@ struct LogLine {
 
 using SectionLoader = std::function<void(const Section&)>;
 
+// A section a module loads: its name, the keys its loader reads, the loader.
+struct ScenarioSection {
+    std::string name;
+    SectionFormat format;
+    SectionLoader load;
+    // False for a loader of a test's own, which no format describes.
+    bool listed = true;
+};
+
 class Simulation {
 public:
     // The call log keeps at most this many records (and as many log lines) by
@@ -107,14 +116,19 @@ public:
     void SetLogStream(std::ostream* out);
 
     void RegisterReset(std::function<void()> hook);
+    // A section and its loader; without a format the loader may read any key.
     void RegisterSection(const std::string& section, SectionLoader loader);
+    void RegisterSection(const std::string& section, SectionFormat format, SectionLoader loader);
     // A module's reset hook and scenario sections at once, from the constructor
     // of its one instance (never destroyed, so that the hooks stay valid).
-    void RegisterModule(std::function<void()> reset,
-                        const std::vector<std::pair<std::string, SectionLoader>>& sections);
+    void RegisterModule(std::function<void()> reset, const std::vector<ScenarioSection>& sections);
+    // Every section registered with its format, by name: what a scenario may
+    // hold (a test's own sections, which have none, left out).
+    std::map<std::string, SectionFormat> Formats() const;
 
     // Loads a scenario file: "[section]" headers each followed by "key = value"
-    // lines; '#' starts a comment. A section may repeat; each occurrence goes to
+    // lines; a line whose first non-blank character is '#' is a comment, and a
+    // '#' anywhere else is part of the line. A section may repeat; each occurrence goes to
     // the section's loader, a key at most once in each; a loader refuses a
     // record that an earlier section of the same file gave (Section::Once). Answers an empty text,
     // or what was wrong: one line per error, each naming the file (`origin` for
@@ -246,7 +260,7 @@ private:
     size_t m_logLimit = c_defaultLogLimit;
     size_t m_dropped = 0;
     std::vector<std::function<void()>> m_resets;
-    std::map<std::string, SectionLoader> m_sections;
+    std::map<std::string, ScenarioSection> m_sections;
     std::ostream* m_echo = nullptr;
     bool m_echoLogs = false;
     std::ostream* m_logStream = nullptr;

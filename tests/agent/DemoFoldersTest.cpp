@@ -44,6 +44,7 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
     MakeDir(TempDir() + "/shared", 0777);
     MakeDir(TempDir() + "/sticky", 01777);
     MakeDir(TempDir() + "/open", 0777);
+    MakeDir(TempDir() + "/group", 0770);
     struct Case {
         const char* home;     // under the test's folder
         std::string refusal;  // a part of it; empty: used
@@ -53,6 +54,9 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
         {"/shared/home", "the folder shared is open to other users"},
         {"/shared/a/b", "the folder shared is open to other users"},
         {"/open", "is open to others' writes (mode 0777)"},
+        {"/group", "is open to others' writes (mode 0770)"},
+        // Judged before the first folder is made: "sub" is not made in "open".
+        {"/open/sub/deeper", "the folder open is open to other users"},
         {"/sticky/home", ""},
         {"/made/on/the/way", ""},
     };
@@ -73,6 +77,45 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
     }
     EXPECT_FALSE(Exists(target + "/registry"));
     EXPECT_FALSE(Exists(target + "/home"));
+    EXPECT_FALSE(Exists(TempDir() + "/open/sub"));
+    EXPECT_FALSE(Exists(TempDir() + "/shared/a"));
+}
+
+// The folders made on the way to the home, and the home, are the owner's
+// alone whatever the umask takes.
+TEST_F(DemoFoldersTest, TheFoldersMadeOnTheWayAreOwnerOnly)
+{
+    const mode_t before = ::umask(0277);
+    demorun::HeldFolders held;
+    const std::string refusal = demorun::MakeFolders(TempDir() + "/a/b/home", false, held);
+    ::umask(before);
+    EXPECT_EQ(refusal, "");
+    for (const char* made : {"/a", "/a/b", "/a/b/home", "/a/b/home/registry"}) {
+        SCOPED_TRACE(made);
+        struct stat st {};
+        ASSERT_EQ(::lstat((TempDir() + made).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+}
+
+// A real folder of this user renamed into the home's place between its
+// check and the walk that hands its name out: the folders are made in the
+// folder checked, and the name, which now reaches another, is not handed out.
+TEST_F(DemoFoldersTest, ARealFolderSwappedInIsNoticed)
+{
+    const std::string home = TempDir() + "/home";
+    const std::string moved = TempDir() + "/moved";
+    const std::string other = TempDir() + "/other";
+    MakeDir(other, 0700);
+    demorun::CheckHook() = [&](const std::string&) {
+        ASSERT_EQ(::rename(home.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::rename(other.c_str(), home.c_str()), 0);
+    };
+    demorun::HeldFolders held;
+    EXPECT_EQ(demorun::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
+    EXPECT_TRUE(Exists(moved + "/registry"));
+    EXPECT_FALSE(Exists(home + "/registry"));
+    EXPECT_EQ(std::getenv(c_registrySetting), nullptr);
 }
 
 // The home is swapped for a link between its check and its use: the folders

@@ -31,7 +31,7 @@ start-up (Initialize1): ok
 job mode: 0x802D (backup, listing, run, index for browsing, data phase)
 application type: 22 (Oracle)
 context: OracleContext
-job 1001, client demo-client
+job 1001, client demo-client, host $(hostname) (this machine's name), Varnhub server vh.demo.example.com
 preparation (PrepareContext): ok
 instance: SID ORCL, Oracle home /u01/app/oracle/product/19c/dbhome_1, OS user oracle
 streams: 2
@@ -69,7 +69,7 @@ start-up (Initialize1): ok
 > ArMgrClientAPI::getArchFileListByTime(11, 7, 22, 2, 1, 1700000000, 0, 0, 0)
 job mode: 0x4008E (restore, listing, run, list objects, data restore phase)
 context: OracleContext
-job 1002, client demo-client
+job 1002, client demo-client, host demo-client.example.com (the client's host in the Varnhub server's records)
 preparation (PrepareContext): ok
 > EvRstTask::getIntOption(1002, 0x57ebb0c9)
 instance: SID ORCL, Oracle home /u01/app/oracle/product/19c/dbhome_1, OS user oracle
@@ -98,7 +98,7 @@ expect_in_order legacy "$legacy" "== legacy-backup job (older agent) ==
 agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -ins 7 -cn demo-client -jt ***
 start-up (Initialize1): ok
 job mode: 0x1 (backup), run role 1, data phase
-job 1001, subclient 1:11, level 1, client demo-client (demo-client.example.com), Varnhub server vh.demo.example.com
+job 1001, subclient 1:11, level 1, client demo-client, host demo-client.example.com (the client's host in the Varnhub server's records), Varnhub server vh.demo.example.com
 job object (JobObjectInitialize): ok
 > KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
 RMAN writes 6 files of 512 MB, one every 20 s:
@@ -140,6 +140,12 @@ expect_in_order "unknown subclient" "$failed" "== backup job ==
 start-up (Initialize1): FAILED
 error: InitEventArgs failed."
 
+# An event's text shows whole, ", " and all.
+sed 's/-jt demo-job-token/-jt demo\\job-token/' "$scenario" >"$work/token.scenario"
+evented=$("$demo" "$work/token.scenario" backup)
+grep -Eq '^    event 0x[0-9a-f]+: Job-manager token holds a blank, a quote, a backslash or a control character; no command line is built\.$' <<<"$evented" ||
+  { echo "the event's text is not shown whole: $(grep '^    event ' <<<"$evented")"; status=1; }
+
 # What the user gives that cannot be used is refused before any job runs:
 # exit 2, and a text that names the file and line, the option or the setting.
 refused() {
@@ -167,6 +173,24 @@ refused "--home followed by an option" "--home needs a folder, not --legacy" \
 [ -e ./--legacy ] && { echo "--home --legacy made a folder named --legacy"; status=1; }
 refused "--legacy twice" "--legacy is given twice" "$demo" "$scenario" legacy-backup --legacy --legacy
 refused "an unknown option" "unknown option --homes" "$demo" "$scenario" backup --homes "$work/a"
+# A registry value the registry cannot hold is refused as the file loads.
+sed 's/^Base\/sClientName = /~\/sClientName = /' "$scenario" >"$work/nosection.scenario"
+line=$(grep -n '^~/sClientName' "$work/nosection.scenario" | cut -d: -f1)
+refused "a registry value of no section" "$work/nosection.scenario:$line: [localconfig] ~/sClientName: names no section" \
+  "$demo" "$work/nosection.scenario" backup
+
+# A refused run makes nothing: no home, no folder on the way, no demo.log.
+fresh=$work/fresh/way/home
+nothing_made() {
+  local name=$1
+  shift
+  refused "$name" "" "$@" --home "$fresh"
+  [ -e "$work/fresh" ] && { echo "$name: made $(find "$work/fresh" | head -3)"; status=1; rm -rf "$work/fresh"; }
+}
+nothing_made "a bad scenario with a new home" "$demo" "$work/nosection.scenario" backup
+nothing_made "a job the scenario does not hold, with a new home" "$demo" "$scenario" nosuch
+nothing_made "a bad setting with a new home" env ORA_DEBUG_LEVEL=high "$demo" "$scenario" backup
+nothing_made "a missing scenario with a new home" "$demo" "$work/none.scenario" backup
 refused "the demo command's unknown option" "demo: unknown option --homes" \
   bash "$(dirname "$scenario")/../../scripts/demo.sh" --homes "$work/a"
 : >"$work/empty.scenario"
@@ -222,6 +246,9 @@ late_cases=(
   "a job given twice|[demojob]\nname = backup\n|$((last + 1)): [demojob] name: a job named \"backup\" is given twice"
   "a client given twice|[client]\nid = 2\nname = other\n|$((last + 1)): [client] id: client 2 is given twice"
   "a task option given twice|[taskoption]\njob = 1002\nid = 0x57ebb0c9\nvalue = 0\n|$((last + 2)): [taskoption] id: option 0x57ebb0c9 of job 1002 is given twice"
+  "an instance given twice|[instance]\nid = 7\nname = OTHER\n|$((last + 1)): [instance] id: instance 7 is given twice"
+  "an answer given twice|[orainfo]\nrequest = P O\nanswer = 1\n|$((last + 1)): [orainfo] request: the answer to request \"P O\" is given twice"
+  "a registry value spelled twice|[localconfig]\n~Base/sClientName = other\n|$((last + 1)): [localconfig] ~Base/sClientName: registry value Base/sClientName is given twice"
 )
 for late in "${late_cases[@]}"; do
   IFS='|' read -r name added expected <<<"$late"
@@ -229,6 +256,32 @@ for late in "${late_cases[@]}"; do
   { cat "$renamed"; printf '%b' "$added"; } >"$bad"
   refused "$name" "$bad:$expected" "$demo" "$bad" backup --home "$kept"
   [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry changed"; status=1; }
+done
+# A write that fails leaves the kept registry as it was and names the value:
+# the values written before it are put back.
+kept2=$work/kept2
+"$demo" "$scenario" backup --home "$kept2" >/dev/null 2>&1 || { echo "the second kept home's first run failed"; status=1; }
+rm -f "$kept2/registry/Varnhub"
+mkdir -m 700 "$kept2/registry/Varnhub"
+client_file=$(cat "$kept2/registry/Base")
+refused "a registry write that fails" \
+  "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry" \
+  "$demo" "$renamed" backup --home "$kept2"
+[ "$(cat "$kept2/registry/Base")" = "$client_file" ] || { echo "a failed write: the values before it stay written"; status=1; }
+
+# A valid scenario whose job is not there changes nothing either.
+refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
+[ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry changed"; status=1; }
+
+# A home open to its group is refused; one that is made, and the folders made
+# on the way to it, are the owner's alone whatever the umask.
+mkdir -m 770 "$work/grouphome"
+refused "a group-writable home" "folder $work/grouphome is open to others' writes (mode 0770)" \
+  "$demo" "$scenario" backup --home "$work/grouphome"
+(umask 0277 && "$demo" "$scenario" backup --home "$work/made/on/way" >/dev/null 2>&1) ||
+  { echo "a home made under umask 0277 failed"; status=1; }
+for made in made made/on made/on/way; do
+  [ "$(stat -c %a "$work/$made")" = 700 ] || { echo "$made was made with mode $(stat -c %a "$work/$made")"; status=1; }
 done
 
 # The debug log is opened only as the regular file it was judged to be: a
@@ -251,6 +304,16 @@ refused "a home through a link" "linked is a link" "$demo" "$scenario" backup --
 [ -e "$work/h" ] && { echo "a folder was made behind the link"; status=1; }
 refused "a home under a shared folder" "the folder shared is open to other users" \
   "$demo" "$scenario" backup --home "$work/shared/h"
+[ -e "$work/shared/h" ] && { echo "a folder was made in the shared folder"; status=1; }
+# demo.log with a second name is refused: the other name would see the lines.
+linkedlog=$work/linkedlog
+mkdir -m 700 "$linkedlog"
+: >"$linkedlog/demo.log"
+chmod 600 "$linkedlog/demo.log"
+ln "$linkedlog/demo.log" "$work/other-name.log"
+refused "demo.log with a second name" "$linkedlog/demo.log: has another name (a hard link)" \
+  "$demo" "$scenario" backup --home "$linkedlog"
+[ -s "$work/other-name.log" ] && { echo "the second name of demo.log was written"; status=1; }
 
 # With --home the jobs share one installation and append their debug lines to
 # demo.log in it, which each job names at its end; ORA_DEBUG_STDERR=1 also

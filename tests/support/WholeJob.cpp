@@ -28,14 +28,10 @@ using demorun::CommandLine;
 
 void RegisterSections()
 {
-    sim::Simulation& s = sim::Simulation::Get();
     // Written straight into the store: the client's configuration is where a
     // job starts from, not something the job does.
-    s.RegisterSection("localconfig", [](const sim::Section& v) {
-        demorun::LoadLocalConfig(v, [](const std::string& section, const std::string& name, const std::string& value) {
-            RegistryStore::Write(section, name, value);
-        });
-    });
+    demorun::RegisterLocalConfig(
+        [](const demorun::LocalValue& v) { RegistryStore::Write(v.section, v.name, v.value); });
 }
 
 // A secret compared, not shown: its length and a digest.

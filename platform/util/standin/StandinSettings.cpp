@@ -58,6 +58,28 @@ std::string Mode(mode_t mode)
     return text;
 }
 
+// The folder `path` names, spelled plainly: no ".", no empty part, no closing
+// "/", so that the folder judged is the one used. False for a path with a
+// ".." part, which climbs out of a folder the way never judged.
+bool PlainFolder(const std::string& path, std::string& plain)
+{
+    plain.clear();
+    for (size_t from = 0; from <= path.size();) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string::npos)
+            slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".")
+            plain += "/" + part;
+        from = slash + 1;
+    }
+    if (plain.empty())
+        plain = "/";
+    return true;
+}
+
 }  // namespace
 
 bool StandinSettings::Folder(const char* setting, std::string& folder, std::string& problem)
@@ -233,8 +255,12 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
     return fd;
 }
 
-std::string StandinSettings::NotOwnerOnly(const std::string& path)
+std::string StandinSettings::NotOwnerOnly(const std::string& spelled)
 {
+    std::string path;
+    if (spelled.empty() || spelled[0] != '/' || !PlainFolder(spelled, path))
+        return Shown(spelled) +
+               (spelled.empty() || spelled[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
     std::string why;
     const int parent = OpenWay(path, false, why);
     if (parent < 0)
@@ -273,6 +299,13 @@ std::string StandinSettings::OwnerOnlyFolder(const char* setting, const std::str
         return std::string();
     if (folder.empty())
         folder = fallback;
+    std::string plain;
+    if (folder.empty() || folder[0] != '/' || !PlainFolder(folder, plain)) {
+        problem = Named(setting) + ": " + Shown(folder) +
+                  (folder.empty() || folder[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
+        return std::string();
+    }
+    folder = plain;
     // Made in the folder reached through the checked way, never through a link.
     std::string why;
     const int parent = OpenWay(folder, false, why);

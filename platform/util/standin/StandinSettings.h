@@ -52,12 +52,16 @@ public:
     // The owner-only folder a setting names, else `fallback`: made with mode
     // 0700 when it is missing; an existing one is used only as it is, a real
     // folder of this user closed to everybody else, and never has its mode
-    // changed. Empty, with the problem naming the setting, otherwise.
+    // changed. The folder is judged and answered as plainly spelled (without
+    // ".", empty parts or a closing "/"), the one a name of any spelling
+    // reaches; a ".." part is refused. Empty, with the problem naming the
+    // setting, otherwise.
     static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem);
     // What stops a folder that the stand-in did not make from being used as
     // an owner-only folder: empty when it is a real folder (no link) of this
     // user closed to everybody else, reached through folders only root or
-    // this user could change (OpenWay). `path` must exist.
+    // this user could change (OpenWay), judged as plainly spelled. `path`
+    // must exist.
     static std::string NotOwnerOnly(const std::string& path);
     // The folder that holds `path` (with `last`, the one `path` names), open
     // for calls relative to it: walked from "/" one component at a time and

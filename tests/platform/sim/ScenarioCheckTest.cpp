@@ -2,9 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -94,19 +96,103 @@ TEST_F(ScenarioCheckTest, BadLinesNameFileLineAndKey)
          "bad.scenario:3: [volumesnap] engine: \"4294967296\" is not a whole number from 0 to 4294967295"},
         // A record given again in the same file would silently win over the first.
         {job + "files = 1\n[demojob]\nname = j\nfiles = 2\n",
-         "bad.scenario:5: [demojob] name: a job named \"j\" is given twice (first on line 2)"},
+         "bad.scenario:5: [demojob] name: a job named \"j\" is given twice (first at bad.scenario:2)"},
         {"[client]\nid = 2\nname = a\n[client]\nid = 0x2\nname = b\n",
-         "bad.scenario:5: [client] id: client 2 is given twice (first on line 2)"},
+         "bad.scenario:5: [client] id: client 2 is given twice (first at bad.scenario:2)"},
         {"[taskoption]\njob = 1\nid = 0x10\nvalue = 1\n[taskoption]\njob = 1\nid = 16\nvalue = 2\n",
-         "bad.scenario:7: [taskoption] id: option 0x10 of job 1 is given twice (first on line 3)"},
+         "bad.scenario:7: [taskoption] id: option 0x10 of job 1 is given twice (first at bad.scenario:3)"},
         {"[taskoption]\njob = 1\ngroup = 2\nnumber = 5\nvalue = 1\n[taskoption]\njob = 1\ngroup = 2\nnumber = "
          "5\nvalue = 0\n",
-         "bad.scenario:9: [taskoption] number: option 5 of group 2 of job 1 is given twice (first on line 4)"},
+         "bad.scenario:9: [taskoption] number: option 5 of group 2 of job 1 is given twice (first at bad.scenario:4)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Load(c.text), c.error);
     }
+}
+
+// A record given twice in one file is refused in every section, naming both
+// lines: the second would otherwise merge into the first or win over it.
+TEST_F(ScenarioCheckTest, ARecordGivenTwiceIsRefusedInEverySection)
+{
+    struct Case {
+        std::string text;   // the record, given twice
+        std::string error;  // after "bad.scenario:<second line>: "
+    } cases[] = {
+        {"[instance]\nid = 7\nname = A\n", "[instance] id: instance 7 is given twice"},
+        {"[subclient]\nid = 11\ninstance = 7\n", "[subclient] id: subclient 11 is given twice"},
+        {"[task]\njob = 1002\nkind = restore\n", "[task] job: the task of job 1002 is given twice"},
+        {"[orainfo]\nrequest = P O\nanswer = 1\n", "[orainfo] request: the answer to request \"P O\" is given twice"},
+        {"[orasql]\nsql = select 1\nanswer = 1\n", "[orasql] sql: the answer to \"select 1\" is given twice"},
+        {"[racnode]\ninstance = 7\nid = 3\n", "[racnode] id: node 3 of instance 7 is given twice"},
+        {"[fendral]\nid = 1\nnumber = 2\n", "[fendral] id: fendral 1 is given twice"},
+        {"[globalparam]\nnParam = 1\n", "[globalparam] nParam: \"nParam\" is given twice"},
+        {"[tuning]\nsValue = 1\n", "[tuning] sValue: \"sValue\" is given twice"},
+        {"[phasecheck]\ndata = 1\n", "[phasecheck] data: \"data\" is given twice"},
+        {"[taskpath]\njob = 1\nkind = 2\npath = /a\n",
+         "[taskpath] path: path \"/a\" of kind 2 of job 1 is given twice"},
+        {"[jobmetadata]\njob = 1\ncontainer = c\nkey = k\nvalue = v\n",
+         "[jobmetadata] key: value \"k\" of container \"c\" of job 1 is given twice"},
+        {"[racstreams]\nsubclient = 1\nphase = log\ninstance = 2\nstreams = 1\npriority = 1\n",
+         "[racstreams] instance: instance 2 of subclient 1 (log phase) is given twice"},
+        {"[racrole]\ninstance = 2\nrole = primary\n", "[racrole] instance: the role of instance 2 is given twice"},
+        {"[clientplatform]\nclient = 2\ntypes = 1\n",
+         "[clientplatform] client: the platform of client 2 is given twice"},
+        {"[storagepolicy]\nclient = 2\nlog = 1\n",
+         "[storagepolicy] log: the log storage policy of client 2 is given twice"},
+        {"[racgrant]\njob = 1\nphase = data\ninstance = 2\nclient = 3\nstreams = 1\n",
+         "[racgrant] instance: the grant of instance 2 on client 3 to job 1 (data phase) is given twice"},
+        {"[jobinfo]\njob = 5\n", "[jobinfo] job: job 5 is given twice"},
+        {"[scheduleroption]\njob = 5\noption = 3\nvalue = x\n",
+         "[scheduleroption] option: option 3 of job 5 is given twice"},
+        {"[mirrorlane]\ntask = 5\nreplication = 6\n",
+         "[mirrorlane] replication: replication 6 of task 5 is given twice"},
+        {"[volumesnap]\njob = 5\nengine = 1\n", "[volumesnap] job: the engine of job 5 is given twice"},
+        {"[vsalink]\nchild = 5\nparent = 6\n", "[vsalink] child: the link of archive file 5 is given twice"},
+        {"[snapmount]\npath = /m\n", "[snapmount] this section is given twice"},
+        {"[jobrequests]\nnextJobId = 5\n", "[jobrequests] this section is given twice"},
+        {"[jobclients]\ngrantedStreams = 2\n", "[jobclients] this section is given twice"},
+        {"[indexserver]\nclient = 9\nhost = ix\n", "[indexserver] client: the index server of client 9 is given twice"},
+        {"[indexpath]\npath = /a/*\n", "[indexpath] path: path \"/a/*\" is given twice"},
+        {"[oscpiece]\nsubclient = 1\nafid = 2\nname = p\n",
+         "[oscpiece] afid: piece \"p\" of archive file 2 of subclient 1 is given twice"},
+        {"[redirectpath]\njob = 1\npath = /r\n", "[redirectpath] path: path \"/r\" of job 1 is given twice"},
+        {"[redirectanswer]\njob = 1\nnolist = 1\n", "[redirectanswer] job: the answer for job 1 is given twice"},
+        {"[archivefile]\nid = 17\n", "[archivefile] id: archive file 17 is given twice"},
+        {"[copyprecedence]\nstoragepolicy = 1\ncopy = 2\nprecedence = 3\n",
+         "[copyprecedence] copy: copy 2 of storage policy 1 is given twice"},
+        {"[oscsubclient]\nclient = 2\nappType = 22\ninstance = 7\n",
+         "[oscsubclient] instance: the entry (0, 0) of instance 7 of type 22 of client 2 is given twice"},
+        {"[racclient]\nclient = 2\nname = Node1\n",
+         "[racclient] name: RAC client \"Node1\" of client 2 is given twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string key = c.error.substr(c.error.find("] ") + 2, c.error.find(':') - c.error.find("] ") - 2);
+        // The line of the key that names the record in each copy; a section
+        // of one record is named by its header.
+        const int lines = static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n'));
+        int keyLine = 1;
+        std::istringstream in(c.text);
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n)
+            if (line.rfind(key + " =", 0) == 0)
+                keyLine = n;
+        const std::string error = Load(c.text + c.text);
+        EXPECT_THAT(error, ::testing::HasSubstr(c.error));
+        EXPECT_THAT(error, ::testing::HasSubstr("bad.scenario:" + std::to_string(lines + keyLine) + ": "));
+        EXPECT_THAT(error, ::testing::HasSubstr("(first at bad.scenario:" + std::to_string(keyLine) + ")"));
+    }
+}
+
+// A comment is a line whose first non-blank character is '#'; a '#' inside
+// a value is part of it.
+TEST_F(ScenarioCheckTest, OnlyAWholeLineIsAComment)
+{
+    EXPECT_EQ(Load("# a job\n[demojob]\n  # its name\nname = j\nwords = BACKUP -cn demo#client -jt a#b\n"), "");
+    const sim::ScenarioJob* job = sim::ScenarioJobs::Find("j");
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->words, "BACKUP -cn demo#client -jt a#b");
 }
 
 // Every error of a scenario is told, in line order within each section.

@@ -201,10 +201,10 @@ TEST_F(SimulationTest, ScenarioSectionsGoToTheirLoaders)
     std::vector<std::pair<std::string, std::string>> clients;
     Sim().RegisterSection("testclient",
                           [&](const sim::Section& s) { clients.emplace_back(s.Text("id"), s.Text("name")); });
-    const std::string error = Sim().LoadScenarioText(
-        "# two clients\n[testclient]\nid = 2\nname = host one # trailing\n\n[testclient]\nid=3\n");
+    const std::string error =
+        Sim().LoadScenarioText("# two clients\n[testclient]\nid = 2\nname = host one # kept\n\n[testclient]\nid=3\n");
     EXPECT_EQ(error, "");
-    EXPECT_THAT(clients, ElementsAre(Pair("2", "host one"), Pair("3", "")));
+    EXPECT_THAT(clients, ElementsAre(Pair("2", "host one # kept"), Pair("3", "")));
 }
 
 // A line that is not what a scenario holds loads nothing; each error names
@@ -223,7 +223,7 @@ TEST_F(SimulationTest, ScenarioErrorsNameTheProblemAndLoadNothing)
     EXPECT_EQ(Sim().LoadScenarioText("[known]\n = 1\n"), "scenario:2: expected key = value inside a section");
     EXPECT_EQ(Sim().LoadScenarioText("[known\n"), "scenario:1: unterminated section header");
     EXPECT_EQ(Sim().LoadScenarioText("[known]\na = 1\n\na = 2\n"),
-              "scenario:4: [known] a: given twice (first on line 2)");
+              "scenario:4: [known] a: given twice (first at scenario:2)");
     EXPECT_EQ(loaded, 0);
     // Every error of a text, up to the bound, then how many more.
     std::string many;

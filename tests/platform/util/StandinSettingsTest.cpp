@@ -281,4 +281,47 @@ TEST_F(StandinSettingsTest, EveryFolderOnTheWayIsChecked)
     EXPECT_THAT(Errors(), ::testing::Contains(::testing::HasSubstr("/linked is a symbolic link, not a folder")));
 }
 
+// A folder setting's folder is judged as the one its name reaches, however
+// it is spelled: ".", empty parts and a closing "/" name the folder they
+// stand in, which must be owner-only; ".." is refused.
+TEST_F(StandinSettingsTest, AFolderIsJudgedWhateverItsSpelling)
+{
+    const std::string open = TempDir() + "/open";
+    const std::string own = TempDir() + "/own";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").c_str(), 0700), 0);
+    struct Case {
+        std::string value;
+        std::string used;     // empty: refused
+        std::string problem;  // a part of it
+    } cases[] = {
+        {open + "/.", "", "folder " + open + " is open to others (mode 0777)"},
+        {open + "/./", "", "folder " + open + " is open to others (mode 0777)"},
+        {open + "//", "", "folder " + open + " is open to others (mode 0777)"},
+        {open + "/", "", "folder " + open + " is open to others (mode 0777)"},
+        {TempDir() + "//open/./.", "", "folder " + open + " is open to others (mode 0777)"},
+        {own + "/sub/..", "", own + "/sub/.. climbs out of a folder"},
+        {own + "/../open", "", own + "/../open climbs out of a folder"},
+        {own + "/./sub//", own + "/sub", ""},
+    };
+    for (const char* setting : {StandinSettings::c_lockDir, StandinSettings::c_runDir}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(setting) + "=" + c.value);
+            setenv(setting, c.value.c_str(), 1);
+            std::string problem;
+            EXPECT_EQ(StandinSettings::OwnerOnlyFolder(setting, "/unused", problem), c.used);
+            if (c.used.empty())
+                EXPECT_THAT(problem, ::testing::HasSubstr(std::string(setting) + ": " + c.problem));
+            else
+                EXPECT_EQ(problem, "");
+        }
+    }
+    // The lock files follow: none is made under a refused spelling.
+    setenv(StandinSettings::c_lockDir, (open + "/.").c_str(), 1);
+    EXPECT_EQ(KyLockFile::PathFor("mutex", "m"), "");
+    EXPECT_EQ(ModeOf(open), 0777u);
+}
+
 }  // namespace

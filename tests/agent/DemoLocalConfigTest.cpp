@@ -1,0 +1,143 @@
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "registry/standin/RegistryStore.h"
+#include "support/SimFixture.h"
+#include "tools/DemoRun.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+const char* const c_origin = "demo.scenario";
+
+class DemoLocalConfigTest : public SimFixture {
+protected:
+    void SetUp() override
+    {
+        SimFixture::SetUp();
+        UseFolder(StandinSettings::c_registryRoot, "registry");
+    }
+    // Loads [localconfig] sections of (key, value) lines, each key on a line
+    // of its own after its section's header; answers the errors, one a line.
+    std::string Load(const std::vector<std::vector<std::pair<std::string, std::string>>>& sections)
+    {
+        sim::Section::Given given;
+        std::string errors;
+        int line = 0;
+        for (const auto& keys : sections) {
+            sim::Section section(c_origin, "localconfig", ++line);
+            for (const auto& key : keys)
+                section.Add(key.first, key.second, ++line);
+            section.SetGiven(&given);
+            demorun::LoadLocalConfig(section, [this](const std::string& s, const std::string& n, const std::string& v) {
+                m_loaded.push_back({s, n, v});
+            });
+            for (const std::string& error : section.Errors(true))
+                errors += (errors.empty() ? "" : "\n") + error;
+        }
+        return errors;
+    }
+    static std::string Stored(const std::string& section, const std::string& name)
+    {
+        std::string value;
+        return RegistryStore::Read(section, name, value) ? value : "(missing)";
+    }
+
+    std::vector<demorun::LocalValue> m_loaded;
+};
+
+// Every name and value is checked as the file loads: one the registry cannot
+// hold, one a reader would cut at a NUL, and a value given twice in the file,
+// however its section is spelled, are refused by file and line.
+TEST_F(DemoLocalConfigTest, EveryNameIsCheckedWhenTheFileLoads)
+{
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::pair<std::string, std::string>>> sections;
+        std::string error;  // empty: loaded
+    } cases[] = {
+        {"the empty section", {{{"~/x", "1"}}}, "demo.scenario:2: [localconfig] ~/x: names no section"},
+        {"a NUL in the name", {{{"Base/a" + nul + "b", "1"}}}, "holds a NUL, where every reader"},
+        {"a NUL in the value", {{{"Base/a", "1" + nul + "2"}}}, "the value holds a NUL"},
+        {"no section", {{{"x", "1"}}}, "demo.scenario:2: [localconfig] x: unknown key"},
+        {"two spellings in one section",
+         {{{"Base/x", "1"}, {"~Base/x", "2"}}},
+         "demo.scenario:3: [localconfig] ~Base/x: registry value Base/x is given twice (first at demo.scenario:2)"},
+        {"one value in two sections",
+         {{{"Base/x", "1"}}, {{"Base/x", "1"}}},
+         "demo.scenario:4: [localconfig] Base/x: registry value Base/x is given twice (first at demo.scenario:2)"},
+        {"two spellings in two sections",
+         {{{"~Base/x", "1"}}, {{"Base/x", "2"}}},
+         "demo.scenario:4: [localconfig] Base/x: registry value Base/x is given twice (first at demo.scenario:2)"},
+        {"two sections, two values", {{{"Base/x", "1"}}, {{"Base/y", "2"}, {"~~Base/x", "3"}}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_loaded.clear();
+        const std::string errors = Load(c.sections);
+        if (c.error.empty())
+            EXPECT_EQ(errors, "");
+        else
+            EXPECT_THAT(errors, HasSubstr(c.error));
+    }
+    // The last case loads all three: "~~Base" is a section of its own.
+    ASSERT_EQ(m_loaded.size(), 3u);
+    EXPECT_EQ(m_loaded[2].section, "~~Base");
+}
+
+// Values are compared whole: one equal to the start of a longer stored value
+// is written.
+TEST_F(DemoLocalConfigTest, ValuesAreComparedWhole)
+{
+    const std::string stored(600, 'a');
+    ASSERT_TRUE(RegistryStore::Write("Base", "sLong", stored));
+    const std::vector<demorun::LocalValue> local = {{"Base", "sLong", stored.substr(0, 511)}, {"~Base", "sSame", "v"}};
+    ASSERT_TRUE(RegistryStore::Write("Base", "sSame", "v"));
+    EXPECT_EQ(demorun::ApplyLocalConfig(local), "");
+    EXPECT_EQ(Stored("Base", "sLong"), stored.substr(0, 511));
+    // The value already stored is not written again.
+    EXPECT_EQ(Sim().Count(call::Registry::SetRegString), 1u);
+}
+
+// A write that fails leaves the registry as it was: the values written before
+// it are put back, a new one removed; the answer names the value.
+TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
+{
+    ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
+    const std::vector<demorun::LocalValue> local = {
+        {"Base", "sOld", "after"}, {"Base", "sNew", "made"}, {"Other", "sLast", "x\x1b"}};
+    struct Case {
+        const char* name;
+        int failingWrite;    // of SetRegString, counted from 1
+        bool deleteFails;    // the removal of the new value fails too
+        std::string answer;  // a part of it
+    } cases[] = {
+        {"the first write", 1, false, "[localconfig] Base/sOld: cannot write the value to the registry"},
+        {"the last write", 3, false, "[localconfig] Other/sLast: cannot write the value to the registry"},
+        {"the last write, and the removal", 3, true, "[localconfig] Base/sNew: written, and cannot be put back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        Sim().Fail(call::Registry::SetRegString, c.failingWrite);
+        if (c.deleteFails)
+            Sim().Fail(call::Registry::DeleteRegistry, 1);
+        const std::string answer = demorun::ApplyLocalConfig(local);
+        EXPECT_THAT(answer, HasSubstr(c.answer));
+        EXPECT_EQ(Stored("Base", "sOld"), "before");
+        EXPECT_EQ(Stored("Base", "sNew"), c.deleteFails ? "made" : "(missing)");
+        EXPECT_EQ(Stored("Other", "sLast"), "(missing)");
+        ASSERT_TRUE(RegistryStore::Delete("Base", "sNew"));
+    }
+    // Nothing fails: all is written.
+    Sim().Reset();
+    EXPECT_EQ(demorun::ApplyLocalConfig(local), "");
+    EXPECT_EQ(Stored("Base", "sOld"), "after");
+    EXPECT_EQ(Stored("Other", "sLast"), "x\x1b");
+}
+
+}  // namespace
