@@ -123,7 +123,10 @@ protected:
     // Runs the source with `value` as the outside text, on a fresh server.
     Seen Run(Source source, const std::string& value)
     {
+        // Every run starts from the same server and registry.
         this->Sim().Reset();
+        this->SeedBase();
+        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
         unlink((m_tempDir + ControlAgentLink::c_servicePrefix + c_commandId).c_str());
         unlink((m_tempDir + c_commandId).c_str());
         Agent agent;
@@ -163,7 +166,6 @@ private:
     // refuses the create with `value` as its text.
     std::string ControlAgentReply(Agent& agent, const std::string& value)
     {
-        ctxtest::AddServerRecords();
         sim::SetControlAgentStartAnswer(
             {KELBRANT_CREAT_FAILED, OraControlAgentCreateJob_t::c_kindMediaParameters, value, c_createRefusedCode});
         if constexpr (Kind::c_newer) {
@@ -241,7 +243,6 @@ private:
     // names the server, here `value`.
     void NetworkError(Agent& agent, const std::string& value)
     {
-        ctxtest::AddServerRecords();
         if constexpr (Kind::c_newer) {
             auto* context = new TestContext();
             ctxtest::DescribeJob(*context, event, C::eJmBackup);
@@ -261,7 +262,6 @@ private:
     // The registry's NLS_LANG is `value`, and the process refuses to take it.
     void EnvironmentValue(Agent& agent, const std::string& value)
     {
-        ctxtest::AddServerRecords();
         RegistryStore::Write(c_defaultRegistrySection, c_nlsLang, value);
         sim::Environment().Refuse(c_nlsLang);
         if constexpr (Kind::c_newer) {
