@@ -25,7 +25,8 @@ bool KYJobReq::submit()
     if (sim::Hit(sim::call::KYJobReq::submit, {description, Impl::HasUserToken(*this) ? "token" : "no token"},
                  &answer)) {
         m_lastError = static_cast<KYJobSubmitError>(answer);
-        m_impl->lastErrorText = "submission refused with error " + std::to_string(answer);
+        const std::string& given = sim::JobRequests().RefusalText();
+        m_impl->lastErrorText = given.empty() ? "submission refused with error " + std::to_string(answer) : given;
         return false;
     }
     m_impl->jobId = sim::JobRequests().TakeJobId();

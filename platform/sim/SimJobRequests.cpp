@@ -42,6 +42,12 @@ SimJobRequests& SimJobRequests::SetJobToken(const std::string& token)
     return *this;
 }
 
+SimJobRequests& SimJobRequests::SetRefusalText(const std::string& text)
+{
+    m_refusalText = text;
+    return *this;
+}
+
 int64_t SimJobRequests::TakeJobId()
 {
     const int64_t id = m_nextJobId;
@@ -54,6 +60,7 @@ void SimJobRequests::Reset()
 {
     m_nextJobId = c_firstJobId;
     m_jobToken = c_defaultJobToken;
+    m_refusalText.clear();
 }
 
 }  // namespace sim

@@ -6,7 +6,8 @@
 // The job manager's answers to job requests that agents submit themselves:
 // the id of each accepted job (counting up from the next id) and the
 // job-manager token it hands out. A refused submission is a fault armed on
-// KYJobReq::submit, whose answer is the request's last error.
+// KYJobReq::submit, whose answer is the request's last error; the text the
+// job manager gives with a refusal is its own number's unless a test names one.
 //
 // Scenario section: [jobrequests] nextJobId = <id>, jobToken = <text>
 namespace sim {
@@ -21,6 +22,9 @@ public:
     // success without a job.
     SimJobRequests& SetNextJobId(int64_t id);
     SimJobRequests& SetJobToken(const std::string& token);
+    // The text that comes with the next refusals (empty: the number's own).
+    SimJobRequests& SetRefusalText(const std::string& text);
+    const std::string& RefusalText() const { return m_refusalText; }
     int64_t TakeJobId();
     const std::string& JobToken() const { return m_jobToken; }
 
@@ -30,6 +34,7 @@ private:
     SimJobRequests();
     int64_t m_nextJobId;
     std::string m_jobToken;
+    std::string m_refusalText;
 };
 
 inline SimJobRequests& JobRequests() { return SimJobRequests::Get(); }

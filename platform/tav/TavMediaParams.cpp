@@ -7,6 +7,7 @@
 
 #include "event/EvEvent.h"
 #include "jobmgr/DataPathOption.h"
+#include "sim/SimJobRequests.h"
 #include "tav/TavDBAgentsCommonUtils.h"
 
 // The media-parameters and token files that a database's own tools hand to
@@ -113,6 +114,11 @@ void TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(EvEvent* event, int3
 {
     if (lastError == 0) {
         text.clear();
+        return;
+    }
+    // The job manager's own text for the refusal, when the server gave one.
+    if (!sim::JobRequests().RefusalText().empty()) {
+        text = sim::JobRequests().RefusalText();
         return;
     }
     char buffer[128];

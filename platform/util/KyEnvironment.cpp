@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sim/SimEnvironment.h"
+
 size_t GETENVIRONMENTVARIABLE(const char* name, char* buffer, size_t size)
 {
     if (!name)
@@ -30,6 +32,10 @@ int SETENVIRONMENTVARIABLE(const char* name, const char* value)
 {
     if (!name || !*name || std::strchr(name, '=') || !value) {
         errno = EINVAL;
+        return 0;
+    }
+    if (sim::Environment().Refuses(name)) {
+        errno = EPERM;
         return 0;
     }
     return ::setenv(name, value, 1) == 0 ? 1 : 0;
