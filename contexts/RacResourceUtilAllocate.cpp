@@ -132,7 +132,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 char text[128];
                 std::snprintf(text, sizeof text, phase.platformInfoFailure, info.m_clientId);
                 message.SetMessageID(c_msgNodeFailure, true);
-                message << info.m_instanceName.c_str() << text;
+                message << ShownText::Of(info.m_instanceName).c_str() << text;
                 return -1;
             }
             if (!(types & c_dataMoverPlatformType)) {
@@ -141,7 +141,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 if (++skipped == working.size()) {
                     if (logPhase) {
                         message.SetMessageID(c_msgNodeFailure, true);
-                        message << info.m_instanceName.c_str() << c_noDataMoverText;
+                        message << ShownText::Of(info.m_instanceName).c_str() << c_noDataMoverText;
                     } else {
                         message.SetMessageID(c_msgNoDataMover, true);
                         ORA_ERROR(Ev(), tag, "%s", c_noDataMoverText);
