@@ -25,6 +25,7 @@ class CKyNetwork;
 class ClOraInfo;
 class AgentMessenger;
 class EvEvent;
+class InstanceConnection;
 class JobReports;
 class KYJobClient;
 class OraJobObject;
@@ -285,6 +286,49 @@ private:
     bool StartControlProc(const std::string& instance, const char* srcClientName, char* dstClientName,
                           const char* srcInstanceName, const char* backupSetName, KYAppType appType,
                           const std::string& mediaPart, int mType);
+
+    // RecvArgsForCommandLine's steps, on the working values they share; each
+    // answers 0 to go on, or -1 after the first error where the flow records one.
+    struct CommandLineJobValues {
+        std::string argName;
+        std::string name;  // the working name: the registered one once found by name
+        std::string clientHost;
+        uint64_t clientId = 0;  // the RAC pseudo client's once found as RAC
+        long fendralId = 0;
+        int64_t instanceId = 0;
+        int64_t racTokenId = 0;
+        bool found = false;
+        bool racNamed = false;
+    };
+    int FindInstanceBySubclient(CommandLineJobValues& job);
+    int FindClientByName(CommandLineJobValues& job);
+    int SearchInstanceByName(CommandLineJobValues& job);
+    int SearchRacInstance(CommandLineJobValues& job);
+    // Clears the logs phase of a SAP log backup made inline with its data backup.
+    int CheckSapInlineLogs(const CommandLineJobValues& job, unsigned long long& mode);
+    int FindCommandLineSubclient(const CommandLineJobValues& job, unsigned long long mode);
+    // Takes the job id and token of the command id's control agent.
+    int JoinCommandIdJob(const std::string& name);
+    // Submits the backup job of a run that no control agent registered.
+    int SubmitCommandLineBackup(const CommandLineJobValues& job, unsigned long long mode);
+
+    // GetCommandId's steps. What the RMAN session's id is made of besides the
+    // query's answer.
+    struct SessionIdParts {
+        std::string namePart;  // the RAC database's name, or the name given
+        std::string controlHost;
+        bool hostGiven = false;
+        bool rac = false;
+        bool logs = false;
+    };
+    // Stores an id; -1, with the id emptied, when it cannot name a service.
+    int StoreCommandId(const std::string& id);
+    bool SingleJobIdDisabled();
+    // The connection of a RAC backup, or of a single instance; false after the failing read's line.
+    bool ReadRacConnection(InstanceConnection& connection);
+    bool ReadInstanceConnection(InstanceConnection& connection);
+    // Asks the instance for the RMAN client's process and stores the id made of it.
+    int QuerySessionCommandId(const InstanceConnection& connection, const SessionIdParts& parts);
 
     // The event object start-up made itself; released with the agent after the context.
     std::unique_ptr<EvEvent> m_ownedEvent;

@@ -6,6 +6,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandIdText.h"
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/InstanceConnection.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraEnvLists.h"
 #include "appmgr/ApplProperties.h"
@@ -67,6 +68,168 @@ std::string Upper(std::string text)
 
 }  // namespace
 
+int OraAgentBase20::StoreCommandId(const std::string& id)
+{
+    // One that cannot name a service and its lock file is no id.
+    if (!CommandIdText::IsSafe(id)) {
+        ORA_ERROR(Ev(), c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
+                  static_cast<int>(CommandIdText::c_maxId), id);
+        std::memset(m_commandId, 0, c_commandIdSize);
+        return -1;
+    }
+    std::memcpy(m_commandId, id.c_str(), id.size());
+    m_commandId[id.size()] = '\0';
+    ORA_DEBUG(Ev(), c_tag, "Command id [%s]", m_commandId);
+    return 0;
+}
+
+bool OraAgentBase20::SingleJobIdDisabled()
+{
+    char skip[c_valueSize] = {};
+    if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0 &&
+        (skip[0] == 'Y' || skip[0] == 'y')) {
+        ORA_DEBUG(Ev(), c_tag, "Single command line jobID feature has been disabled by sSKIPSINGLEJOBID registry key");
+        return true;
+    }
+    return false;
+}
+
+bool OraAgentBase20::ReadRacConnection(InstanceConnection& connection)
+{
+    C& ctx = *m_context;
+    // Only the query's connection rests on it: a failed load is met below.
+    InitParameters();
+    if (!cmdline::ReadEnvValue(c_oracleHomeVariable, connection.home, c_hostValueSize)) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle Home");
+        return false;
+    }
+    if (GetCurrentOSUser(connection.osUser) == 0 || connection.osUser.empty()) {
+        ORA_ERROR(Ev(), c_tag, "Failed to get Oracle User for uid [%d]", static_cast<int>(::geteuid()));
+        return false;
+    }
+    if (!cmdline::ReadEnvValue(c_oracleSidVariable, connection.sid, c_valueSize)) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle SID");
+        return false;
+    }
+    // Unread, the query tries the OS connection: only the id's process id rests on it.
+    std::string given;
+    if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &connection.home, &given) != 0) {
+        connection.connect = c_osAuthConnect;
+        ORA_ERROR(Ev(), c_tag, "failed to get the RAC parameters");
+    } else {
+        connection.connect = std::move(given);  // taken over; `given` keeps nothing
+    }
+    return true;
+}
+
+bool OraAgentBase20::ReadInstanceConnection(InstanceConnection& connection)
+{
+    C& ctx = *m_context;
+    OracleInstance instance(ctx.GetInstanceId());
+    std::string connectUser;
+    std::string tnsAdmin;
+    std::string service;
+    bool wallet = false;
+    if (!connection.ReadHome(instance) || !connection.ReadConnectUser(instance, connectUser))
+        return false;
+    if (instance.getTnsAdmin(tnsAdmin) != 0) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get oracle TNS Admin");
+        return false;
+    }
+    if (!tnsAdmin.empty())
+        SETENVIRONMENTVARIABLE(c_tnsAdminVariable, tnsAdmin.c_str());
+    SecretText plain;
+    const InstanceConnection::Decipher decipher = [](const std::string& stored, SecretText& text) {
+        return OraConnectString::Decipher(stored, text);
+    };
+    if (!connection.ReadPassword(instance, decipher, plain))
+        return false;
+    // An unread wallet setting would connect without the wallet's service.
+    if (PropertyQueryFailed(instance.getWalletAuthentication(wallet))) {
+        ORA_DEBUG(Ev(), c_tag, "Query of the wallet authentication failed");
+        return false;
+    }
+    if (connectUser != c_osAuthConnect && instance.getConnectService(service) != 0) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get connect string (service name)");
+        return false;
+    }
+    connection.connect = c_osAuthConnect;
+    if (!plain.empty() || wallet) {
+        bool emptyPassword = false;
+        if (!service.empty() && connectUser.empty() && wallet) {
+            connection.connect += "@";
+            connection.connect += service;
+        } else if (connectUser != c_osAuthConnect) {
+            connection.connect = OraConnectString::Build(connectUser, plain.View(), service, wallet, emptyPassword);
+        }
+    }
+    if (!connection.ReadOsUser(instance))
+        return false;
+    int role = 0;
+    const int roleAnswer = instance.getOracleBackupRole(role);
+    // The default role connects with more rights than a configured one.
+    if (PropertyQueryFailed(roleAnswer)) {
+        ORA_DEBUG(Ev(), c_tag, "Query of the oracle backup role failed");
+        return false;
+    }
+    if (roleAnswer == c_propertyRead)
+        ctx.SetBackupUserRole(role);
+    return true;
+}
+
+int OraAgentBase20::QuerySessionCommandId(const InstanceConnection& connection, const SessionIdParts& parts)
+{
+    C& ctx = *m_context;
+    OraEnvLists env;
+    FillUnixEnv(env.names, env.values, connection.sid.c_str(), connection.home.c_str(), connection.osUser.c_str());
+    ClOraInfo info;
+    const int initResult =
+        info.Initialize0(connection.home.c_str(), connection.connect.c_str(), connection.sid.c_str(),
+                         connection.osUser.c_str(), env.names, env.values, true, m_event, true, false);
+    if (initResult != 0) {
+        ORA_DEBUG(Ev(), c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
+        return -1;
+    }
+    char statement[CommandIdText::c_statementSize];
+    std::snprintf(statement, sizeof(statement), parts.rac && !parts.hostGiven ? c_queryWithHost : c_queryProcess,
+                  GETCURRENTTHREADID());
+    if (ctx.GetBackupUserRole() == c_roleSysBackup)
+        info.connectAsSysBackup();
+
+    m_oraInfoReturn.clear();
+    const std::string prefix = parts.namePart + (parts.logs ? c_logSuffix : c_dataSuffix);
+    char errorText[OraInfoBase::c_sqlErrorSize] = {};
+    // A query that cannot run gives every channel of the session the id without
+    // its process id alike.
+    if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
+        ORA_DEBUG(Ev(), c_tag, "Query executed successfully but result of query %s  errStr %s ", statement, errorText);
+        return StoreCommandId(Upper(prefix));
+    }
+
+    CommandIdText::SessionAnswer answer;
+    if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
+        ORA_LOG(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
+                static_cast<int>(CommandIdText::c_maxAnswer), m_oraInfoReturn);
+        return -1;
+    }
+    if (parts.rac) {
+        const std::string host = parts.hostGiven ? parts.controlHost : answer.host;
+        ORA_DEBUG(Ev(), c_tag, "Control clientName: [%s] ", host);
+        ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
+    }
+    if (parts.namePart.empty()) {
+        ORA_LOG(-1, c_signature, __LINE__, "Found empty DB/Instance name to be used for command Id");
+        return -1;
+    }
+    bool dropped = false;
+    const std::string full = CommandIdText::Compose(prefix, answer.pid, dropped);
+    if (dropped)
+        ORA_DEBUG(Ev(), c_tag,
+                  "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
+                  answer.pid);
+    return StoreCommandId(Upper(full));
+}
+
 int OraAgentBase20::GetCommandId(const char* name)
 {
     if (!m_commandId)
@@ -80,50 +243,31 @@ int OraAgentBase20::GetCommandId(const char* name)
     ctx.AddJobMode(C::eJmCommandLine);
     const unsigned long long mode = ctx.GetJobMode();
     const bool restore = (mode & C::eJmRestore) != 0;
-    const bool logs = (mode & C::eJmLogsPhase) != 0;
     const KYAppType appType = ctx.GetAppType();
     const std::string givenName = name ? name : "";
-    const bool nameGiven = !givenName.empty();
+    SessionIdParts parts;
+    parts.logs = (mode & C::eJmLogsPhase) != 0;
 
-    // Stores an id; one that cannot name a service and its lock file is no id.
-    auto store = [this](const std::string& id) {
-        if (!CommandIdText::IsSafe(id)) {
-            ORA_ERROR(Ev(), c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
-                      static_cast<int>(CommandIdText::c_maxId), id);
-            std::memset(m_commandId, 0, c_commandIdSize);
-            return -1;
-        }
-        std::memcpy(m_commandId, id.c_str(), id.size());
-        m_commandId[id.size()] = '\0';
-        ORA_DEBUG(Ev(), c_tag, "Command id [%s]", m_commandId);
-        return 0;
-    };
-
-    char skip[c_valueSize] = {};
-    if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0 &&
-        (skip[0] == 'Y' || skip[0] == 'y')) {
-        ORA_DEBUG(Ev(), c_tag, "Single command line jobID feature has been disabled by sSKIPSINGLEJOBID registry key");
+    if (SingleJobIdDisabled())
         return -1;
-    }
 
-    if (appType == KY_APPTYPE_SAP_ORACLE && !restore && nameGiven)
-        return store(Upper(givenName + "_" + (logs ? c_sapLogSuffix : c_sapDataSuffix)));
+    if (appType == KY_APPTYPE_SAP_ORACLE && !restore && !givenName.empty())
+        return StoreCommandId(Upper(givenName + "_" + (parts.logs ? c_sapLogSuffix : c_sapDataSuffix)));
 
     if (appType == KY_APPTYPE_MYSQL) {
         if (!isMySqlAuthRequired())
             return -1;
-        return store(Upper(givenName));
+        return StoreCommandId(Upper(givenName));
     }
 
-    std::string controlHost;
-    const bool hostGiven = cmdline::ReadEnvValue(c_mainHostWord, controlHost, c_hostValueSize) ||
-                           cmdline::ReadEnvValue(c_hostWord, controlHost, c_hostValueSize);
-    if (hostGiven)
-        ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(controlHost, nullptr));
+    parts.hostGiven = cmdline::ReadEnvValue(c_mainHostWord, parts.controlHost, c_hostValueSize) ||
+                      cmdline::ReadEnvValue(c_hostWord, parts.controlHost, c_hostValueSize);
+    if (parts.hostGiven)
+        ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(parts.controlHost, nullptr));
 
     std::string explicitId;
     if (cmdline::ReadEnvValue(c_commandIdVariable, explicitId, c_valueSize))
-        return store(Upper(explicitId));
+        return StoreCommandId(Upper(explicitId));
 
     if (restore && appType != KY_APPTYPE_ORACLE_RAC) {
         std::string sid;
@@ -133,162 +277,29 @@ int OraAgentBase20::GetCommandId(const char* name)
             ORA_DEBUG(Ev(), c_tag, "Oracle SID not set");
             return -1;
         }
-        return store(Upper(sid));
+        return StoreCommandId(Upper(sid));
     }
 
-    const bool rac = appType == KY_APPTYPE_ORACLE_RAC;
-    std::string dbName = givenName;
-    if (rac) {
+    // The RMAN session's form: the RAC database's name, or the name given.
+    parts.rac = appType == KY_APPTYPE_ORACLE_RAC;
+    parts.namePart = givenName;
+    if (parts.rac) {
         std::string racDbName;
         if (cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, c_valueSize))
-            dbName = racDbName;
-        if (dbName.empty()) {
+            parts.namePart = racDbName;
+        if (parts.namePart.empty()) {
             ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle DB name");
             return -1;
         }
         if (!(mode & C::eJmBackup))
-            return store(Upper(dbName));
+            return StoreCommandId(Upper(parts.namePart));
     }
 
-    std::string oracleHome;
-    SecretText connect;
-    std::string osUser;
-    std::string sid = givenName;
-    if (rac) {
-        // Only the query's connection rests on it: a failed load is met below.
-        InitParameters();
-        if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_hostValueSize)) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle Home");
-            return -1;
-        }
-        if (GetCurrentOSUser(osUser) == 0 || osUser.empty()) {
-            ORA_ERROR(Ev(), c_tag, "Failed to get Oracle User for uid [%d]", static_cast<int>(::geteuid()));
-            return -1;
-        }
-        if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle SID");
-            return -1;
-        }
-        // Unread, the query tries the OS connection: only the id's process id rests on it.
-        std::string given;
-        if (InitParameters(false, static_cast<uint32_t>(ctx.GetInstanceId()), &oracleHome, &given) != 0) {
-            connect = c_osAuthConnect;
-            ORA_ERROR(Ev(), c_tag, "failed to get the RAC parameters");
-        } else {
-            connect = std::move(given);  // taken over; `given` keeps nothing
-        }
-    } else {
-        OracleInstance instance(ctx.GetInstanceId());
-        std::string connectUser;
-        std::string tnsAdmin;
-        std::string password;
-        std::string service;
-        bool wallet = false;
-        if (instance.getOracleHome(oracleHome) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle Home");
-            return -1;
-        }
-        if (instance.getConnectUser(connectUser) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (user) ");
-            return -1;
-        }
-        if (instance.getTnsAdmin(tnsAdmin) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle TNS Admin");
-            return -1;
-        }
-        if (!tnsAdmin.empty())
-            SETENVIRONMENTVARIABLE(c_tnsAdminVariable, tnsAdmin.c_str());
-        if (instance.getConnectPassword(password) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (password) ");
-            return -1;
-        }
-        SecretText plain;
-        if (!password.empty() && !OraConnectString::Decipher(password, plain)) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to decrypt password for connect string");
-            return -1;
-        }
-        // An unread wallet setting would connect without the wallet's service.
-        if (PropertyQueryFailed(instance.getWalletAuthentication(wallet))) {
-            ORA_DEBUG(Ev(), c_tag, "Query of the wallet authentication failed");
-            return -1;
-        }
-        if (connectUser != c_osAuthConnect && instance.getConnectService(service) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get connect string (service name)");
-            return -1;
-        }
-        connect = c_osAuthConnect;
-        if (!plain.empty() || wallet) {
-            bool emptyPassword = false;
-            if (!service.empty() && connectUser.empty() && wallet) {
-                connect += "@";
-                connect += service;
-            } else if (connectUser != c_osAuthConnect) {
-                connect = OraConnectString::Build(connectUser, plain.View(), service, wallet, emptyPassword);
-            }
-        }
-        if (instance.getOracleUser(osUser) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle user name ");
-            return -1;
-        }
-        int role = 0;
-        const int roleAnswer = instance.getOracleBackupRole(role);
-        // The default role connects with more rights than a configured one.
-        if (PropertyQueryFailed(roleAnswer)) {
-            ORA_DEBUG(Ev(), c_tag, "Query of the oracle backup role failed");
-            return -1;
-        }
-        if (roleAnswer == c_propertyRead)
-            ctx.SetBackupUserRole(role);
-    }
-
-    OraEnvLists env;
-    FillUnixEnv(env.names, env.values, sid.c_str(), oracleHome.c_str(), osUser.c_str());
-    ClOraInfo info;
-    const int initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,
-                                            env.values, true, m_event, true, false);
-    if (initResult != 0) {
-        ORA_DEBUG(Ev(), c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
+    InstanceConnection connection(Ev(), c_tag);
+    connection.sid = givenName;
+    if (!(parts.rac ? ReadRacConnection(connection) : ReadInstanceConnection(connection)))
         return -1;
-    }
-    char statement[CommandIdText::c_statementSize];
-    std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithHost : c_queryProcess,
-                  GETCURRENTTHREADID());
-    if (ctx.GetBackupUserRole() == c_roleSysBackup)
-        info.connectAsSysBackup();
-
-    m_oraInfoReturn.clear();
-    const std::string namePart = rac ? dbName : givenName;
-    const std::string prefix = namePart + (logs ? c_logSuffix : c_dataSuffix);
-    char errorText[OraInfoBase::c_sqlErrorSize] = {};
-    // A query that cannot run gives every channel of the session the id without
-    // its process id alike.
-    if (info.RunSql(statement, m_oraInfoReturn, errorText, true, false) != 0 || m_oraInfoReturn.empty()) {
-        ORA_DEBUG(Ev(), c_tag, "Query executed successfully but result of query %s  errStr %s ", statement, errorText);
-        return store(Upper(prefix));
-    }
-
-    CommandIdText::SessionAnswer answer;
-    if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
-        ORA_LOG(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
-                static_cast<int>(CommandIdText::c_maxAnswer), m_oraInfoReturn);
-        return -1;
-    }
-    if (rac) {
-        const std::string host = hostGiven ? controlHost : answer.host;
-        ORA_DEBUG(Ev(), c_tag, "Control clientName: [%s] ", host);
-        ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
-    }
-    if (namePart.empty()) {
-        ORA_LOG(-1, c_signature, __LINE__, "Found empty DB/Instance name to be used for command Id");
-        return -1;
-    }
-    bool dropped = false;
-    const std::string full = CommandIdText::Compose(prefix, answer.pid, dropped);
-    if (dropped)
-        ORA_DEBUG(Ev(), c_tag,
-                  "Detected abnormal PID value [%s], making it empty so that just DB name will be used for service",
-                  answer.pid);
-    return store(Upper(full));
+    return QuerySessionCommandId(connection, parts);
 }
 
 bool OraAgentBase20::isMySqlAuthRequired()

@@ -16,6 +16,7 @@
 #include "dbcontext/DbContext.h"
 
 class CKyNetwork;
+class CNMessageBase;
 class EvEvent;
 class TableBrowseLists;
 struct FetchIndexInfoResp;
@@ -23,13 +24,15 @@ namespace Tav {
 class OracleDB2DatabasePaths;
 }
 namespace databrowse {
+class BrowseRequest;
 class BrowseResponseList;
-}
+}  // namespace databrowse
 class KyNamedMutex;
 class DocumentumInstance;
 class DocumentumSubclient;
 class EvBkpTask;
 class EvRstTask;
+class IdxBrowseClient;
 class Instance;
 class KYClient;
 class KYJobClient;
@@ -588,6 +591,19 @@ private:
                            GetArchFileListByTimeRet_t& list, SnapRun& run);
     TAVError SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
                            GetArchFileListByTimeRet_t& list, SnapRun& run);
+    // SnapLogsPhase's steps: the time the logs are asked before (`text` the
+    // last option read, which the phase reads again), the copy a clone's logs
+    // come from, the query, the walk over its answer, then the snapshot's copy.
+    TAVError ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, SnapRun& run, std::string& text,
+                                bool& ctrlFileOnly);
+    void ChooseLogsCopyPrecedence(GetArchFileListByTimeArgs_t& query);
+    TAVError QueryLogArchFiles(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
+                               GetArchFileListByTimeRet_t& list, bool ctrlFileOnly);
+    // `cloneList`, when given, collects the entries a clone keeps.
+    void WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>& files, const SnapRun& run,
+                      std::vector<ArchFileListByTimeElement_t>* cloneList, bool& namedSnapLog);
+    TAVError UseSnapshotCopy(ArMgrClientAPI& archiveManager, const std::vector<ArchFileListByTimeElement_t>& files,
+                             const SnapRun& run);
     // The checks on the decisive archive file of the data phase, then the record of the snapshot.
     TAVError RecordSnapCandidate(GetArchFileListByTimeArgs_t& query, GetArchFileListByTimeRet_t& list, SnapRun& run);
     // Appends, in their order, the entries whose archive file and job are not in
@@ -598,6 +614,24 @@ private:
     // The index item rule: one answered index path into the table lists or the graph.
     void ApplyIndexItem(const std::string& path, const char* tag);
     void UnescapeTableNames();
+    // GetBrowsePath's steps: which backup is browsed; the index paths asked for
+    // (the tables, the tablespaces they depend on, the filters); the time range,
+    // copy and data mover; then the answer of the indexing version that serves it.
+    TAVError FillBrowseEntity(CNMessageBase& entity);
+    TAVError AddBrowsePaths(databrowse::BrowseRequest& request);
+    TAVError FillBrowseRange(databrowse::BrowseRequest& request);
+    TAVError BrowseIndexV2(IdxBrowseClient& client);
+    TAVError BrowseIndexV1(IdxBrowseClient& client);
+    // LoadAuxiliaryInstance's steps, on the table-restore options it created:
+    // the target's connect user (not for a RAC client), the staging path, the
+    // auxiliary instance the user named or the one generated, the table-restore
+    // target, the clean-up choice.
+    TAVError CheckTargetConnectUser(OracleInstance& source, bool wallet, unsigned long long mode);
+    TAVError ReadStagingPath(const char* kind);
+    TAVError UseNamedAuxiliary(const std::string& auxPfile, const char* kind);
+    TAVError GenerateAuxiliary(OracleInstance& source, const std::string& auxPfile);
+    TAVError FillTableRestoreTarget(OracleInstance& source, bool racClient, unsigned long long mode);
+    TAVError ReadAuxiliaryCleanup();
     // Lent by a browse or index query while it runs: the lookup indexes over
     // the table lists that its batches fill.
     TableBrowseLists* m_tableLists = nullptr;

@@ -450,6 +450,198 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
     return TAVError::Success();
 }
 
+TAVError OraBaseContext::ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, SnapRun& run, std::string& text,
+                                            bool& ctrlFileOnly)
+{
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
+        return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
+    if (ctxnum::AtoL(text) == 1) {
+        // Archived logs only: the log range decides the before time and
+        // neither the recovery point nor the control-file check applies.
+        run.restoreTime = 0;
+        text.clear();
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeKind, text)))
+            return Unread(__LINE__, "log range kind");
+        if (ctxnum::AtoI(text) == c_logRangeByTime) {
+            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeStart, text)))
+                return Unread(__LINE__, "log range start");
+            if (!text.empty()) {
+                if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeEnd, text)))
+                    return Unread(__LINE__, "log range end");
+                if (!text.empty())
+                    run.restoreTime = ctxnum::AtoL(text);
+            }
+            ORA_DEBUG(Ev(), c_tag, "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
+        }
+        query.m_beforeTime = run.restoreTime;
+        return TAVError::Success();
+    }
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, text)))
+        return Unread(__LINE__, "ORACLERSTOPTION_RECOVER");
+    if (ctxnum::AtoL(text) == 1) {
+        text.clear();
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointKind, text)))
+            return Unread(__LINE__, "recover point kind");
+        if (ctxnum::AtoI(text) == c_recoverToTime) {
+            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointTime, text)))
+                return Unread(__LINE__, "recover point time");
+            if (!text.empty())
+                run.restoreTime = ctxnum::AtoL(text);
+        }
+        query.m_beforeTime = run.restoreTime;
+        return TAVError::Success();
+    }
+    // A restore of the control file or the SP file alone.
+    text.clear();
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optCtrlFile, text)))
+        return Unread(__LINE__, "restore the control file");
+    if (ctxnum::AtoI(text) != 1) {
+        text.clear();
+        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSpFile, text)))
+            return Unread(__LINE__, "restore the SP file");
+    }
+    ctrlFileOnly = ctxnum::AtoI(text) == 1;
+    if (ctrlFileOnly)
+        ORA_DEBUG(Ev(), c_tag, "restoring spfile or controlfile only");
+    return TAVError::Success();
+}
+
+void OraBaseContext::ChooseLogsCopyPrecedence(GetArchFileListByTimeArgs_t& query)
+{
+    bool useCopyPrec = false;
+    if (IsBlockLevelBackup()) {
+        ORA_LOG(0, c_sig, __LINE__,
+                "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
+                "copy.",
+                query.m_copyPrecedence);
+        useCopyPrec = true;
+    } else {
+        ORA_LOG(0, c_sig, __LINE__, "Default Copy Prec used for Log Query");
+    }
+    char value[16];
+    std::memset(value, 0, sizeof(value));
+    if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
+                             m_regSectionName.c_str()) == 0) {
+        ORA_LOG(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
+        useCopyPrec = value[0] == 'y' || value[0] == 'Y';
+        ORA_LOG(0, c_sig, __LINE__, "%s",
+                useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
+    }
+    if (!useCopyPrec)
+        query.m_copyPrecedence = 0;
+}
+
+TAVError OraBaseContext::QueryLogArchFiles(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
+                                           GetArchFileListByTimeRet_t& list, bool ctrlFileOnly)
+{
+    ORA_LOG(0, c_sig, __LINE__,
+            "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+            query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
+            static_cast<unsigned long>(query.m_beforeTime));
+    list.m_files.clear();
+    const int answer = archiveManager.getArchFileListByTime(&query, &list);
+    if (answer == ArMgrClientAPI::c_nothingMatched && (m_restoreDataAsked || ctrlFileOnly)) {
+        ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
+                  query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+        return Failure(false, __LINE__, c_noArchFiles);
+    }
+    if (answer != 0) {
+        m_snapRestoreFound = false;
+        ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
+                  query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
+        // Nothing matched is an answer; any other value is a query that failed.
+        return Failure(answer != ArMgrClientAPI::c_nothingMatched, __LINE__, c_queryFailed);
+    }
+    ORA_DEBUG(Ev(), c_tag, "return list size = [%ld]", static_cast<long>(list.m_files.size()));
+    return TAVError::Success();
+}
+
+void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>& files, const SnapRun& run,
+                                  std::vector<ArchFileListByTimeElement_t>* cloneList, bool& namedSnapLog)
+{
+    long long previousJobId = m_snapJobIds.empty() ? 0 : m_snapJobIds.front();
+    std::unordered_set<long long> knownFendralIds(m_snapFendralIds.begin(), m_snapFendralIds.end());
+    std::unordered_set<long long> knownJobIds(m_snapJobIds.begin(), m_snapJobIds.end());
+    for (const ArchFileListByTimeElement_t& entry : files) {
+        ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
+                  entry.m_archFileId, entry.m_createTime);
+        if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime || (run.clone && run.chosenSelectionOne))) {
+            ORA_LOG(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
+            continue;
+        }
+        if (cloneList)
+            cloneList->push_back(entry);
+        if (!HasSnapMarker(entry)) {
+            m_traditionalLogInSnapCycle = true;
+            ORA_DEBUG(Ev(), c_tag,
+                      "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
+                      "jobid = %d",
+                      entry.m_archFileId, entry.m_name, entry.m_jobId);
+            continue;
+        }
+        ORA_DEBUG(Ev(), c_tag,
+                  "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
+                  "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
+                  entry.m_archFileId, entry.m_name, entry.m_jobId, previousJobId, entry.m_snapData, entry.m_snapCopy,
+                  entry.m_sourceSnapJob);
+        if (m_snapshotKind == 0) {
+            if (entry.m_snapData != 0) {
+                m_snapshotKind = 1;
+            } else {
+                ORA_DEBUG(Ev(), c_tag, " This is snap-to-tape copy");
+                m_snapshotKind = 2;
+            }
+        }
+        if (entry.m_jobId == previousJobId && entry.m_jobId != 0)
+            continue;
+        previousJobId = entry.m_jobId;
+        if (archtype::IsNamed(entry.m_name)) {
+            namedSnapLog = true;
+            continue;
+        }
+        if (!knownFendralIds.count(entry.m_fendralId) || !knownJobIds.count(entry.m_jobId)) {
+            ORA_LOG(3, c_sig, __LINE__, "adding jobId %d", entry.m_jobId);
+            m_snapFendralIds.push_back(entry.m_fendralId);
+            m_snapJobIds.push_back(entry.m_jobId);
+            knownFendralIds.insert(entry.m_fendralId);
+            knownJobIds.insert(entry.m_jobId);
+        }
+        if (!m_restoreDataAsked)
+            m_snapRestoreFound = true;
+    }
+}
+
+TAVError OraBaseContext::UseSnapshotCopy(ArMgrClientAPI& archiveManager,
+                                         const std::vector<ArchFileListByTimeElement_t>& files, const SnapRun& run)
+{
+    if (((run.clone || m_revert || IsBLBVolumeLevelRestore()) && m_copyPrec <= 0) || IsObjStoreSnapBackup()) {
+        ORA_DEBUG(Ev(), c_tag, "converting copyId [%d] to copyPrec ", run.chosenCopyId);
+        ConvertCopyIdToCopyPrecedenceArgsFD_t args;
+        args.m_storagePolicyId = files.empty() ? run.chosenStoragePolicyId : files[0].m_storagePolicyId;
+        args.m_copyId = run.chosenCopyId;
+        ConvertCopyIdToCopyPrecedenceRetFD_t converted;
+        converted.m_copyPrecedence = 0;
+        const int answer = archiveManager.convertCopyIdToCopyPrecedence(&args, &converted);
+        if (answer == 0) {
+            ORA_DEBUG(Ev(), c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
+            SetSnapshotCopyPrecToUse(static_cast<int32_t>(static_cast<uint32_t>(converted.m_copyPrecedence)));
+        } else {
+            ORA_DEBUG(Ev(), c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
+                      static_cast<unsigned long>(args.m_storagePolicyId), static_cast<unsigned long>(args.m_copyId));
+            // A copy the server does not know is only logged; a query that
+            // failed would have the restore read the default copy, not the
+            // snapshot's.
+            if (answer != ArMgrClientAPI::c_nothingMatched)
+                return Failure(true, __LINE__, "convertCopyIdToCopyPrecedence failed");
+        }
+    }
+    AddJobMode(eJmSnapshot);
+    for (long long jobId : m_snapJobIds)
+        ORA_DEBUG(Ev(), c_tag, "snap jobId :%lld", jobId);
+    ORA_DEBUG(Ev(), c_tag, "This is snap restore");
+    return TAVError::Success();
+}
+
 TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
                                        GetArchFileListByTimeRet_t& list, SnapRun& run)
 {
@@ -459,159 +651,23 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         std::string text;
         bool ctrlFileOnly = false;
         if (!m_restoreDataAsked) {
-            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
-                return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
-            if (ctxnum::AtoL(text) == 1) {
-                // Archived logs only: the log range decides the before time and
-                // neither the recovery point nor the control-file check applies.
-                run.restoreTime = 0;
-                text.clear();
-                if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeKind, text)))
-                    return Unread(__LINE__, "log range kind");
-                if (ctxnum::AtoI(text) == c_logRangeByTime) {
-                    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeStart, text)))
-                        return Unread(__LINE__, "log range start");
-                    if (!text.empty()) {
-                        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeEnd, text)))
-                            return Unread(__LINE__, "log range end");
-                        if (!text.empty())
-                            run.restoreTime = ctxnum::AtoL(text);
-                    }
-                    ORA_DEBUG(Ev(), c_tag, "Restore Only Logs end time = %ld", static_cast<long>(run.restoreTime));
-                }
-                query.m_beforeTime = run.restoreTime;
-            } else {
-                if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, text)))
-                    return Unread(__LINE__, "ORACLERSTOPTION_RECOVER");
-                if (ctxnum::AtoL(text) == 1) {
-                    text.clear();
-                    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointKind, text)))
-                        return Unread(__LINE__, "recover point kind");
-                    if (ctxnum::AtoI(text) == c_recoverToTime) {
-                        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointTime, text)))
-                            return Unread(__LINE__, "recover point time");
-                        if (!text.empty())
-                            run.restoreTime = ctxnum::AtoL(text);
-                    }
-                    query.m_beforeTime = run.restoreTime;
-                } else {
-                    // A restore of the control file or the SP file alone.
-                    text.clear();
-                    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optCtrlFile, text)))
-                        return Unread(__LINE__, "restore the control file");
-                    if (ctxnum::AtoI(text) != 1) {
-                        text.clear();
-                        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSpFile, text)))
-                            return Unread(__LINE__, "restore the SP file");
-                    }
-                    ctrlFileOnly = ctxnum::AtoI(text) == 1;
-                    if (ctrlFileOnly)
-                        ORA_DEBUG(Ev(), c_tag, "restoring spfile or controlfile only");
-                }
-            }
+            TAVError err = ReadLogsBeforeTime(query, run, text, ctrlFileOnly);
+            if (err.IsError())
+                return err;
         }
-
-        if (run.clone || ((GetJobMode() & eJmTableRestore) && IsBlockLevelBackup())) {
-            bool useCopyPrec = false;
-            if (IsBlockLevelBackup()) {
-                ORA_LOG(0, c_sig, __LINE__,
-                        "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
-                        "copy.",
-                        query.m_copyPrecedence);
-                useCopyPrec = true;
-            } else {
-                ORA_LOG(0, c_sig, __LINE__, "Default Copy Prec used for Log Query");
-            }
-            char value[16];
-            std::memset(value, 0, sizeof(value));
-            if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
-                                     m_regSectionName.c_str()) == 0) {
-                ORA_LOG(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
-                useCopyPrec = value[0] == 'y' || value[0] == 'Y';
-                ORA_LOG(0, c_sig, __LINE__, "%s",
-                        useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
-            }
-            if (!useCopyPrec)
-                query.m_copyPrecedence = 0;
-        }
-
+        if (run.clone || ((GetJobMode() & eJmTableRestore) && IsBlockLevelBackup()))
+            ChooseLogsCopyPrecedence(query);
         if (run.clone)
             query.m_queryKind = c_queryKindCloneLogs;
         query.m_appId = c_allSubclients;
-        ORA_LOG(0, c_sig, __LINE__,
-                "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
-                query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
-                static_cast<unsigned long>(query.m_beforeTime));
-        files.clear();
-        const int answer = archiveManager.getArchFileListByTime(&query, &list);
-        if (answer == ArMgrClientAPI::c_nothingMatched && (m_restoreDataAsked || ctrlFileOnly)) {
-            ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime no afiles found during Logs  for appId=%d, time=%ld, copy=%d",
-                      query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
-            return Failure(false, __LINE__, c_noArchFiles);
-        }
-        if (answer != 0) {
-            m_snapRestoreFound = false;
-            ORA_DEBUG(Ev(), c_tag, "getArchFileListByTime returned %d for appId=%d, time=%ld, copy=%d", answer,
-                      query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
-            // Nothing matched is an answer; any other value is a query that failed.
-            return Failure(answer != ArMgrClientAPI::c_nothingMatched, __LINE__, c_queryFailed);
-        }
+        TAVError err = QueryLogArchFiles(archiveManager, query, list, ctrlFileOnly);
+        if (err.IsError())
+            return err;
 
-        ORA_DEBUG(Ev(), c_tag, "return list size = [%ld]", static_cast<long>(files.size()));
-        long long previousJobId = m_snapJobIds.empty() ? 0 : m_snapJobIds.front();
         bool namedSnapLog = false;
         const bool keepCloneList = run.clone && !run.chosenSelectionOne;
         std::vector<ArchFileListByTimeElement_t> cloneList;
-        std::unordered_set<long long> knownFendralIds(m_snapFendralIds.begin(), m_snapFendralIds.end());
-        std::unordered_set<long long> knownJobIds(m_snapJobIds.begin(), m_snapJobIds.end());
-        for (const ArchFileListByTimeElement_t& entry : files) {
-            ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
-                      entry.m_archFileId, entry.m_createTime);
-            if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime ||
-                  (run.clone && run.chosenSelectionOne))) {
-                ORA_LOG(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
-                continue;
-            }
-            if (keepCloneList)
-                cloneList.push_back(entry);
-            if (!HasSnapMarker(entry)) {
-                m_traditionalLogInSnapCycle = true;
-                ORA_DEBUG(Ev(), c_tag,
-                          "Detected Log Archive file (traditional) in the cycle archfile id = %d, archfile name = %s, "
-                          "jobid = %d",
-                          entry.m_archFileId, entry.m_name, entry.m_jobId);
-                continue;
-            }
-            ORA_DEBUG(Ev(), c_tag,
-                      "Detected Logs Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d "
-                      "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
-                      entry.m_archFileId, entry.m_name, entry.m_jobId, previousJobId, entry.m_snapData,
-                      entry.m_snapCopy, entry.m_sourceSnapJob);
-            if (m_snapshotKind == 0) {
-                if (entry.m_snapData != 0) {
-                    m_snapshotKind = 1;
-                } else {
-                    ORA_DEBUG(Ev(), c_tag, " This is snap-to-tape copy");
-                    m_snapshotKind = 2;
-                }
-            }
-            if (entry.m_jobId == previousJobId && entry.m_jobId != 0)
-                continue;
-            previousJobId = entry.m_jobId;
-            if (archtype::IsNamed(entry.m_name)) {
-                namedSnapLog = true;
-                continue;
-            }
-            if (!knownFendralIds.count(entry.m_fendralId) || !knownJobIds.count(entry.m_jobId)) {
-                ORA_LOG(3, c_sig, __LINE__, "adding jobId %d", entry.m_jobId);
-                m_snapFendralIds.push_back(entry.m_fendralId);
-                m_snapJobIds.push_back(entry.m_jobId);
-                knownFendralIds.insert(entry.m_fendralId);
-                knownJobIds.insert(entry.m_jobId);
-            }
-            if (!m_restoreDataAsked)
-                m_snapRestoreFound = true;
-        }
+        WalkSnapLogs(files, run, keepCloneList ? &cloneList : nullptr, namedSnapLog);
 
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
             return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
@@ -622,39 +678,13 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             m_snapshotKind = 0;
         }
         AddArchFileListForSync(keepCloneList ? &cloneList : &files);
-        TAVError err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
+        err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
         if (err.IsError())
             return TAVError(err, false);
     }
 
-    if (m_snapRestoreFound) {
-        if (((run.clone || m_revert || IsBLBVolumeLevelRestore()) && m_copyPrec <= 0) || IsObjStoreSnapBackup()) {
-            ORA_DEBUG(Ev(), c_tag, "converting copyId [%d] to copyPrec ", run.chosenCopyId);
-            ConvertCopyIdToCopyPrecedenceArgsFD_t args;
-            args.m_storagePolicyId = files.empty() ? run.chosenStoragePolicyId : files[0].m_storagePolicyId;
-            args.m_copyId = run.chosenCopyId;
-            ConvertCopyIdToCopyPrecedenceRetFD_t converted;
-            converted.m_copyPrecedence = 0;
-            const int answer = archiveManager.convertCopyIdToCopyPrecedence(&args, &converted);
-            if (answer == 0) {
-                ORA_DEBUG(Ev(), c_tag, "found copyPrec=%lu", static_cast<unsigned long>(converted.m_copyPrecedence));
-                SetSnapshotCopyPrecToUse(static_cast<int32_t>(static_cast<uint32_t>(converted.m_copyPrecedence)));
-            } else {
-                ORA_DEBUG(Ev(), c_tag, "Error convering copyId to Copy: convertCopyIdToCopyPrecedence(%lu,%lu) failed",
-                          static_cast<unsigned long>(args.m_storagePolicyId),
-                          static_cast<unsigned long>(args.m_copyId));
-                // A copy the server does not know is only logged; a query that
-                // failed would have the restore read the default copy, not the
-                // snapshot's.
-                if (answer != ArMgrClientAPI::c_nothingMatched)
-                    return Failure(true, __LINE__, "convertCopyIdToCopyPrecedence failed");
-            }
-        }
-        AddJobMode(eJmSnapshot);
-        for (long long jobId : m_snapJobIds)
-            ORA_DEBUG(Ev(), c_tag, "snap jobId :%lld", jobId);
-        ORA_DEBUG(Ev(), c_tag, "This is snap restore");
-    }
+    if (m_snapRestoreFound)
+        return UseSnapshotCopy(archiveManager, files, run);
     return TAVError::Success();
 }
 

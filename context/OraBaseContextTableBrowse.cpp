@@ -95,45 +95,32 @@ std::string Unescaped(const std::string& names)
 
 }  // namespace
 
-TAVError OraBaseContext::GetBrowsePath()
+TAVError OraBaseContext::FillBrowseEntity(CNMessageBase& entity)
 {
-    databrowse::RegisterSubsystem();
-    Indexing::RegisterSubsystem();
-    IdxMetadata::RegisterSubsystem();
-    Common::RegisterSubsystem();
-    if (!m_rstTask || !m_tableRestoreOptions)
-        return Failure(__LINE__, ORA_MAKE_STRING("No table restore options to fill from the index"));
-
-    // Four paths to a selected table: once the client holds its copy, ours
-    // goes, so that a long selection is not held twice while the answer comes.
-    std::unique_ptr<Req> ownRequest(new Req());
-    Req& request = *ownRequest;
-    CNMessageBase* entity = request.getObject(Req::c_entityField, Req::c_entityTag, Req::c_classCheck,
-                                              Req::c_entityCheck, true, Req::Entity::c_class, Req::Entity::c_number);
     typedef Req::Entity E;
     int64_t appType = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
         return Unread(__LINE__, c_restoreTaskValue, "source application type");
-    entity->setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
-    entity->setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
-    entity->setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
-    entity->setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck, E::c_instanceCheck);
+    entity.setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
+    entity.setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
+    entity.setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
+    entity.setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck, E::c_instanceCheck);
 
     int64_t backupSetId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
         return Unread(__LINE__, c_restoreTaskValue, "backup set id");
-    entity->setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck, E::c_backupSetCheck);
+    entity.setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck, E::c_backupSetCheck);
 
     int64_t taskSubclientId = 0;
     if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(taskSubclientId)))
         return Unread(__LINE__, c_restoreTaskValue, "subclient id");
     if (taskSubclientId == 0) {
-        entity->setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
+        entity.setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
         m_rstTask->setSubclientId(c_noSubclient);
         ORA_DEBUG_LVL(Ev(), c_tag, 3, "Set AppID -1 to RstTask and BrowseRequest");
     } else {
         const int64_t subclientId = Low32(GetSubclientId());
-        entity->setint64(E::c_subclientField, E::c_subclientTag, subclientId, E::c_classCheck, E::c_subclientCheck);
+        entity.setint64(E::c_subclientField, E::c_subclientTag, subclientId, E::c_classCheck, E::c_subclientCheck);
         ORA_DEBUG(Ev(), c_tag, "set SubclientId %d in BrowseRequest", static_cast<int>(subclientId));
     }
 
@@ -154,12 +141,14 @@ TAVError OraBaseContext::GetBrowsePath()
                           "NULL");
         ORA_DEBUG_LVL(Ev(), c_tag, 3, "SetBackupSetId [%ld]", static_cast<long>(backupSetId));
         m_rstTask->setBackupSetId(backupSetId, nullptr);
-        entity->setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck,
-                         E::c_backupSetCheck);
+        entity.setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck,
+                        E::c_backupSetCheck);
     }
+    return TAVError::Success();
+}
 
-    request.setint64(Req::c_opField, Req::c_opTag, c_browseOperation, Req::c_classCheck, Req::c_opCheck);
-
+TAVError OraBaseContext::AddBrowsePaths(Req& request)
+{
     CNMessageList* paths =
         request.getlistobject(Req::c_pathsField, Req::c_pathsTag, Req::c_classCheck, Req::c_pathsCheck, true);
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
@@ -173,6 +162,7 @@ TAVError OraBaseContext::GetBrowsePath()
         AddPath(*paths, idxpath::Slashed(parent));
     }
 
+    // The tablespaces the tables depend on.
     std::string version;
     OracleInstance* instance = GetOracleInstance();
     const int versionAnswer = instance ? instance->getOracleVersion(version) : c_propertyNotSet;
@@ -200,7 +190,11 @@ TAVError OraBaseContext::GetBrowsePath()
         AddPath(*filters, path);
         AddPath(*filters, idxpath::Backslashed(path));
     }
+    return TAVError::Success();
+}
 
+TAVError OraBaseContext::FillBrowseRange(Req& request)
+{
     typedef Req::TimeRange T;
     CNMessageBase* range = request.getObject(Req::c_timeRangeField, Req::c_timeRangeTag, Req::c_classCheck,
                                              Req::c_timeRangeCheck, true, T::c_class, T::c_number);
@@ -252,6 +246,92 @@ TAVError OraBaseContext::GetBrowsePath()
         ->setint64(Req::Mover::c_clientField, Req::Mover::c_clientTag, moverClientId, Req::Mover::c_classCheck,
                    Req::Mover::c_clientCheck);
     ORA_DEBUG_LVL(Ev(), c_tag, 3, " set QH ClientId in BrowseRequest to %d", static_cast<int>(moverClientId));
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
+{
+    client.serializeRequest();
+    databrowse::BrowseResponseList responses;
+    if (client.Browse(nullptr, responses) != 0) {
+        ORA_DEBUG(Ev(), c_tag, "Error doing browse operation: check Browse.log on Quayhost");
+        return Failure(__LINE__, ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
+    }
+    // The answer as text is large; it is made only for a line that is
+    // written or for the failure that quotes it.
+    std::string xml;
+    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
+        responses.serialize(xml);
+        ORA_LOG(9, c_sig, __LINE__, "response brXml %s", xml);
+    }
+    if (ReadTblBrowseResult(&responses) != 0) {
+        if (xml.empty())
+            responses.serialize(xml);
+        return Failure(__LINE__,
+                       ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
+                                       "response:[%s]",
+                                       xml));
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::BrowseIndexV1(IdxBrowseClient& client)
+{
+    typedef Indexing::BrowseRequestV1 V1;
+    CNMessageBase* v1 = client.getV1BrowseReq();
+    if (!v1)
+        return Failure(__LINE__,
+                       ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
+    std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
+    const std::string subclient =
+        v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
+    const unsigned int lastSubclientId =
+        static_cast<unsigned int>(v1->getint64(V1::c_lastSubclientTag, V1::c_classCheck, V1::c_lastSubclientCheck));
+    if (!host.empty()) {
+        std::string hostName, clientName;
+        int port = 0, secondPort = 0;
+        DemangleHostName(host, hostName, clientName, port, secondPort);
+        KYClient dataMover(clientName, false, 0);
+        int64_t releaseId = 0;
+        if (dataMover.getReleaseId(releaseId) != 0)
+            return Failure(__LINE__, ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
+    }
+    const CNMessageList* cycles =
+        v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
+    ORA_DEBUG(Ev(), c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", host, subclient,
+              static_cast<int>(lastSubclientId));
+    ORA_DEBUG(Ev(), c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
+    TAVError err = FetchInfoFromIndexQuery(host, lastSubclientId);
+    if (err.IsError())
+        return TAVError(err, false);
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::GetBrowsePath()
+{
+    databrowse::RegisterSubsystem();
+    Indexing::RegisterSubsystem();
+    IdxMetadata::RegisterSubsystem();
+    Common::RegisterSubsystem();
+    if (!m_rstTask || !m_tableRestoreOptions)
+        return Failure(__LINE__, ORA_MAKE_STRING("No table restore options to fill from the index"));
+
+    // Four paths to a selected table: once the client holds its copy, ours
+    // goes, so that a long selection is not held twice while the answer comes.
+    std::unique_ptr<Req> ownRequest(new Req());
+    Req& request = *ownRequest;
+    CNMessageBase* entity = request.getObject(Req::c_entityField, Req::c_entityTag, Req::c_classCheck,
+                                              Req::c_entityCheck, true, Req::Entity::c_class, Req::Entity::c_number);
+    TAVError err = FillBrowseEntity(*entity);
+    if (err.IsError())
+        return err;
+    request.setint64(Req::c_opField, Req::c_opTag, c_browseOperation, Req::c_classCheck, Req::c_opCheck);
+    err = AddBrowsePaths(request);
+    if (err.IsError())
+        return err;
+    err = FillBrowseRange(request);
+    if (err.IsError())
+        return err;
 
     IdxBrowseClient client;
     const bool initialised =
@@ -260,59 +340,9 @@ TAVError OraBaseContext::GetBrowsePath()
     if (!initialised)
         return Failure(__LINE__, ORA_MAKE_STRING("Browse request initialize with Varnhub failed"));
 
-    if (client.isIndexingV2BrowseRequest()) {
-        client.serializeRequest();
-        databrowse::BrowseResponseList responses;
-        if (client.Browse(nullptr, responses) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Error doing browse operation: check Browse.log on Quayhost");
-            return Failure(__LINE__, ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
-        }
-        // The answer as text is large; it is made only for a line that is
-        // written or for the failure that quotes it.
-        std::string xml;
-        if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
-            responses.serialize(xml);
-            ORA_LOG(9, c_sig, __LINE__, "response brXml %s", xml);
-        }
-        if (ReadTblBrowseResult(&responses) != 0) {
-            if (xml.empty())
-                responses.serialize(xml);
-            return Failure(__LINE__,
-                           ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
-                                           "response:[%s]",
-                                           xml));
-        }
-    } else {
-        typedef Indexing::BrowseRequestV1 V1;
-        CNMessageBase* v1 = client.getV1BrowseReq();
-        if (!v1)
-            return Failure(__LINE__,
-                           ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
-        std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
-        const std::string subclient =
-            v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
-        const unsigned int lastSubclientId =
-            static_cast<unsigned int>(v1->getint64(V1::c_lastSubclientTag, V1::c_classCheck, V1::c_lastSubclientCheck));
-        if (!host.empty()) {
-            std::string hostName, clientName;
-            int port = 0, secondPort = 0;
-            DemangleHostName(host, hostName, clientName, port, secondPort);
-            KYClient dataMover(clientName, false, 0);
-            int64_t releaseId = 0;
-            if (dataMover.getReleaseId(releaseId) != 0)
-                return Failure(__LINE__,
-                               ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
-        }
-        const CNMessageList* cycles =
-            v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
-        ORA_DEBUG(Ev(), c_tag, "QHHost = %s subclient = %s lastSubclientId =%d", host, subclient,
-                  static_cast<int>(lastSubclientId));
-        ORA_DEBUG(Ev(), c_tag, "browseReq->getBackupCycles size %ld", static_cast<long>(cycles ? cycles->size() : 0));
-        TAVError err = FetchInfoFromIndexQuery(host, lastSubclientId);
-        if (err.IsError())
-            return TAVError(err, false);
-    }
-
+    err = client.isIndexingV2BrowseRequest() ? BrowseIndexV2(client) : BrowseIndexV1(client);
+    if (err.IsError())
+        return err;
     UnescapeTableNames();
     return TAVError::Success();
 }

@@ -312,6 +312,203 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     return err.IsError() ? TAVError(err, false) : TAVError::Success();
 }
 
+TAVError OraBaseContext::CheckTargetConnectUser(OracleInstance& source, bool wallet, unsigned long long mode)
+{
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    // The check below needs the catalog's answer: a load that failed would
+    // leave the preset "no catalog" standing in for it.
+    TAVError catalog = LoadRmanCatalogProp();
+    if (catalog.IsError())
+        return TAVError(catalog, false);
+    if (PropertyQueryFailed(source.getConnectUser(options.m_tgtConnectUser, nullptr)))
+        return AuxUnread(__LINE__, c_instanceProperty, "getConnectUser");
+    const std::string user = options.m_tgtConnectUser;
+    options.m_tgtConnectUser.clear();
+    if (!wallet && user.empty())
+        return ctxfail::Text(
+            true, c_opAux, c_sigAux, __LINE__,
+            ORA_MAKE_STRING("Oracle Instance target connect string cannot be empty while performing table restore"));
+    if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING("Oracle Instance target connect string cannot be / while performing %s, "
+                                             "when there is no RMAN catalog configured on target. ",
+                                             RestoreKind(mode)));
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::ReadStagingPath(const char* kind)
+{
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    std::string stagingPath;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "staging path");
+    if (stagingPath.empty())
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING("Staging path received for %s is empty", kind));
+    if (stagingPath.size() >= sizeof(options.m_stagingPath))
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING("Staging path received for %s is longer than %zu characters", kind,
+                                             sizeof(options.m_stagingPath) - 1));
+    // The executables are handed the staging path in the auxiliary parameter
+    // file's path, whether or not a file is copied there; the record holds it
+    // only once it is found plain.
+    std::string refusal;
+    if (!NamedPath::IsConfined(stagingPath, refusal))
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING(c_notPlainPath, "Staging path", kind, refusal.c_str()));
+    CopyBounded(options.m_stagingPath, stagingPath);
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const char* kind)
+{
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance specified");
+    options.m_auxSpecified = 1;
+    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "auxiliary SID");
+    int32_t auxClient = 0;
+    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
+    options.m_auxClientId =
+        auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
+    ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", std::string(options.m_auxSid).c_str(),
+              std::string(auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
+    // The executables are handed the named instance's parameter file as it is.
+    std::string refusal;
+    if (!auxPfile.empty() && !NamedPath::IsConfined(auxPfile, refusal))
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
+    options.m_auxPfile = auxPfile;
+    int64_t found = 0;
+    InstanceByName lookup;
+    const int answer = lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
+    if (answer < 0)
+        return AuxUnread(__LINE__, "instance", std::string(options.m_auxSid).c_str());
+    if (answer != 1) {
+        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary on source");
+        options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
+        options.m_auxConnectPassword.clear();
+        options.m_auxConnectMachine.clear();
+        options.m_auxDbName = options.m_auxSid;
+        options.m_auxInstanceId = static_cast<unsigned long long>(GetInstanceId());
+        options.m_auxOracleHome = m_oraProp->m_oracleHome;
+        options.m_auxOsUser = m_oraProp->m_oraOSUser;
+        return TAVError::Success();
+    }
+    if (found != 0) {
+        ORA_DEBUG(Ev(), c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
+        if (const char* unread =
+                Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
+                           options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
+                    .ReadFrom(OracleInstance(found)))
+            return AuxUnread(__LINE__, c_instanceProperty, unread);
+    }
+    m_dstClientId = static_cast<long>(options.m_auxClientId);
+    if (options.m_auxClientId != GetClientId()) {
+        // The restore runs on the auxiliary's client: it becomes the destination.
+        ORA_DEBUG(Ev(), c_tagAux, "Different auxiliary client");
+        m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
+        if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
+            return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getClientName");
+        if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
+            return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getNetworkHostnameMangled");
+        options.m_auxInstanceId = static_cast<unsigned long long>(found);
+        options.m_srcClientId = GetClientId();
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::GenerateAuxiliary(OracleInstance& source, const std::string& auxPfile)
+{
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    char sid[32];
+    std::snprintf(sid, sizeof(sid), c_auxSidFormat, GetJobId() % c_auxSidModulus);
+    options.m_auxSid = sid;
+    options.m_auxDbName = sid;
+    char pfile[1024];
+    const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING("Auxiliary parameter file path in [%s] is longer than %zu characters",
+                                             std::string(options.m_stagingPath).c_str(), sizeof(pfile) - 1));
+    // Both paths come from the restore task: the copy reads only a regular
+    // file the path plainly names and writes only into the staging folder
+    // it plainly names, never through a link, and both with the Oracle
+    // user's rights, never root's. Nothing is logged while acting as that
+    // user: the log's files are the agent's.
+    std::string content;
+    std::string user;
+    std::string refusal;
+    bool missing = false;
+    const bool named = !auxPfile.empty();
+    if (named && CopyingUser(*m_oraProp, source, &Ev(), user, refusal) &&
+        ReadAs(user, auxPfile, content, missing, refusal)) {
+        ORA_ERROR(Ev(), c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
+                  std::string(auxPfile).c_str(), std::string(pfile).c_str());
+        // Without the user's parameters the auxiliary instance would start
+        // with generated ones the user did not choose.
+        if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
+            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                                 ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
+                                                 std::string(pfile).c_str(), refusal.c_str()));
+    } else if (named && !missing) {
+        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
+                             ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
+                                             std::string(pfile).c_str(), refusal.c_str()));
+    } else {
+        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance not selected.");
+    }
+    options.m_auxPfile = pfile;
+    options.m_auxClientId = GetClientId();
+    ORA_DEBUG(Ev(), c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid,
+              std::string(pfile).c_str(), std::string(m_oraProp->m_oracleHome).c_str());
+    options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
+    options.m_auxConnectPassword.clear();
+    options.m_auxConnectMachine.clear();
+    options.m_auxOracleHome = m_oraProp->m_oracleHome;
+    options.m_auxOsUser = m_oraProp->m_oraOSUser;
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::FillTableRestoreTarget(OracleInstance& source, bool racClient, unsigned long long mode)
+{
+    TableRestoreOptions& options = *m_tableRestoreOptions;
+    if (IsPDBClone()) {
+        TAVError err = PopulateSrcInstanceTargetDetails(racClient);
+        if (err.IsError())
+            return TAVError(err, false);
+        int role = 0;
+        if (PropertyQueryFailed(source.getOracleBackupRole(role, nullptr)))
+            return AuxUnread(__LINE__, c_instanceProperty, "getOracleBackupRole");
+        options.m_tgtOsUser = role == c_sysbackupRole ? c_sysbackupSuffix : "";
+        options.m_remoteTarget = 1;
+        return TAVError::Success();
+    }
+    if (options.m_auxClientId != 0 && options.m_auxClientId != GetClientId())
+        options.m_remoteTarget = 1;
+    if (options.m_remoteTarget == 1 || (mode & eJmSnapshot)) {
+        TAVError err = PopulateSrcInstanceTargetDetails(racClient);
+        if (err.IsError())
+            return TAVError(err, false);
+    }
+    return TAVError::Success();
+}
+
+TAVError OraBaseContext::ReadAuxiliaryCleanup()
+{
+    bool cleanup = false;
+    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr)))
+        return AuxUnread(__LINE__, c_restoreOption, "clean up the auxiliary instance");
+    if (cleanup) {
+        m_tableRestoreOptions->m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
+        ORA_DEBUG(Ev(), c_tagAux, "CLEANUP AUXILIARY");
+    } else {
+        ORA_DEBUG(Ev(), c_tagAux, "NO CLEANUP AUXILIARY");
+    }
+    return TAVError::Success();
+}
+
 TAVError OraBaseContext::LoadAuxiliaryInstance()
 {
     const unsigned long long mode = GetJobMode();
@@ -343,47 +540,12 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient, nullptr) != 0)
         return AuxUnread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
-    if (!racClient) {
-        // The check below needs the catalog's answer: a load that failed would
-        // leave the preset "no catalog" standing in for it.
-        TAVError catalog = LoadRmanCatalogProp();
-        if (catalog.IsError())
-            return TAVError(catalog, false);
-        if (PropertyQueryFailed(source->getConnectUser(options.m_tgtConnectUser, nullptr)))
-            return AuxUnread(__LINE__, c_instanceProperty, "getConnectUser");
-        const std::string user = options.m_tgtConnectUser;
-        options.m_tgtConnectUser.clear();
-        if (!wallet && user.empty())
-            return ctxfail::Text(
-                true, c_opAux, c_sigAux, __LINE__,
-                ORA_MAKE_STRING(
-                    "Oracle Instance target connect string cannot be empty while performing table restore"));
-        if (!(mode & eJmSnapshot) && user[0] == '/' && m_rmanNoCatalog)
-            return ctxfail::Text(
-                true, c_opAux, c_sigAux, __LINE__,
-                ORA_MAKE_STRING("Oracle Instance target connect string cannot be / while performing %s, "
-                                "when there is no RMAN catalog configured on target. ",
-                                kind));
-    }
-
-    std::string stagingPath;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "staging path");
-    if (stagingPath.empty())
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("Staging path received for %s is empty", kind));
-    if (stagingPath.size() >= sizeof(options.m_stagingPath))
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING("Staging path received for %s is longer than %zu characters", kind,
-                                             sizeof(options.m_stagingPath) - 1));
-    // The executables are handed the staging path in the auxiliary parameter
-    // file's path, whether or not a file is copied there; the record holds it
-    // only once it is found plain.
-    std::string refusal;
-    if (!NamedPath::IsConfined(stagingPath, refusal))
-        return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING(c_notPlainPath, "Staging path", kind, refusal.c_str()));
-    CopyBounded(options.m_stagingPath, stagingPath);
+    TAVError err = racClient ? TAVError::Success() : CheckTargetConnectUser(*source, wallet, mode);
+    if (err.IsError())
+        return err;
+    err = ReadStagingPath(kind);
+    if (err.IsError())
+        return err;
     if (flags & c_flagDropTable) {
         ORA_DEBUG(Ev(), c_tagAux, "Drop Table selected");
         options.m_dropTable = true;
@@ -403,140 +565,14 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                 "Ignoring user specified auxiliary instance for table restores from Block level backups");
         flags &= ~c_flagAuxiliaryNamed;
     }
-
-    if ((flags & c_flagAuxiliaryNamed) && !IsPDBClone()) {
-        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance specified");
-        options.m_auxSpecified = 1;
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr)))
-            return AuxUnread(__LINE__, c_restoreOption, "auxiliary SID");
-        int32_t auxClient = 0;
-        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr)))
-            return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
-        options.m_auxClientId =
-            auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
-        ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", std::string(options.m_auxSid).c_str(),
-                  std::string(auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
-        // The executables are handed the named instance's parameter file as it is.
-        if (!auxPfile.empty() && !NamedPath::IsConfined(auxPfile, refusal))
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 ORA_MAKE_STRING(c_notPlainPath, "Auxiliary parameter file", kind, refusal.c_str()));
-        options.m_auxPfile = auxPfile;
-        int64_t found = 0;
-        InstanceByName lookup;
-        const int answer =
-            lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
-        if (answer < 0)
-            return AuxUnread(__LINE__, "instance", std::string(options.m_auxSid).c_str());
-        if (answer == 1) {
-            if (found != 0) {
-                ORA_DEBUG(Ev(), c_tagAux, "auxInstanceId = %ld", static_cast<long>(found));
-                if (const char* unread =
-                        Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
-                                   options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
-                            .ReadFrom(OracleInstance(found)))
-                    return AuxUnread(__LINE__, c_instanceProperty, unread);
-            }
-            m_dstClientId = static_cast<long>(options.m_auxClientId);
-            if (options.m_auxClientId != GetClientId()) {
-                // The restore runs on the auxiliary's client: it becomes the destination.
-                ORA_DEBUG(Ev(), c_tagAux, "Different auxiliary client");
-                m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
-                if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
-                    return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getClientName");
-                if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
-                    return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getNetworkHostnameMangled");
-                options.m_auxInstanceId = static_cast<unsigned long long>(found);
-                options.m_srcClientId = GetClientId();
-            }
-        } else {
-            ORA_DEBUG(Ev(), c_tagAux, "Auxiliary on source");
-            options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
-            options.m_auxConnectPassword.clear();
-            options.m_auxConnectMachine.clear();
-            options.m_auxDbName = options.m_auxSid;
-            options.m_auxInstanceId = static_cast<unsigned long long>(GetInstanceId());
-            options.m_auxOracleHome = m_oraProp->m_oracleHome;
-            options.m_auxOsUser = m_oraProp->m_oraOSUser;
-        }
-    } else {
-        char sid[32];
-        std::snprintf(sid, sizeof(sid), c_auxSidFormat, GetJobId() % c_auxSidModulus);
-        options.m_auxSid = sid;
-        options.m_auxDbName = sid;
-        char pfile[1024];
-        const int length = std::snprintf(pfile, sizeof(pfile), c_auxPfileFormat, options.m_stagingPath, sid);
-        if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 ORA_MAKE_STRING("Auxiliary parameter file path in [%s] is longer than %zu characters",
-                                                 std::string(options.m_stagingPath).c_str(), sizeof(pfile) - 1));
-        // Both paths come from the restore task: the copy reads only a regular
-        // file the path plainly names and writes only into the staging folder
-        // it plainly names, never through a link, and both with the Oracle
-        // user's rights, never root's. Nothing is logged while acting as that
-        // user: the log's files are the agent's.
-        std::string content;
-        std::string user;
-        bool missing = false;
-        const bool named = !auxPfile.empty();
-        if (named && CopyingUser(*m_oraProp, *source, &Ev(), user, refusal) &&
-            ReadAs(user, auxPfile, content, missing, refusal)) {
-            ORA_ERROR(Ev(), c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
-                      std::string(auxPfile).c_str(), std::string(pfile).c_str());
-            // Without the user's parameters the auxiliary instance would start
-            // with generated ones the user did not choose.
-            if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
-                return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                     ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
-                                                     std::string(pfile).c_str(), refusal.c_str()));
-        } else if (named && !missing) {
-            return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
-                                                 std::string(pfile).c_str(), refusal.c_str()));
-        } else {
-            ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance not selected.");
-        }
-        options.m_auxPfile = pfile;
-        options.m_auxClientId = GetClientId();
-        ORA_DEBUG(Ev(), c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid,
-                  std::string(pfile).c_str(), std::string(m_oraProp->m_oracleHome).c_str());
-        options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
-        options.m_auxConnectPassword.clear();
-        options.m_auxConnectMachine.clear();
-        options.m_auxOracleHome = m_oraProp->m_oracleHome;
-        options.m_auxOsUser = m_oraProp->m_oraOSUser;
-    }
-
-    if (IsPDBClone()) {
-        TAVError err = PopulateSrcInstanceTargetDetails(racClient);
-        if (err.IsError())
-            return TAVError(err, false);
-        int role = 0;
-        if (PropertyQueryFailed(source->getOracleBackupRole(role, nullptr)))
-            return AuxUnread(__LINE__, c_instanceProperty, "getOracleBackupRole");
-        options.m_tgtOsUser = role == c_sysbackupRole ? c_sysbackupSuffix : "";
-        options.m_remoteTarget = 1;
-    } else {
-        if (options.m_auxClientId != 0 && options.m_auxClientId != GetClientId())
-            options.m_remoteTarget = 1;
-        if (options.m_remoteTarget == 1 || (mode & eJmSnapshot)) {
-            TAVError err = PopulateSrcInstanceTargetDetails(racClient);
-            if (err.IsError())
-                return TAVError(err, false);
-        }
-    }
-
-    if (options.m_auxSpecified == 0) {
-        bool cleanup = false;
-        if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr)))
-            return AuxUnread(__LINE__, c_restoreOption, "clean up the auxiliary instance");
-        if (cleanup) {
-            options.m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
-            ORA_DEBUG(Ev(), c_tagAux, "CLEANUP AUXILIARY");
-        } else {
-            ORA_DEBUG(Ev(), c_tagAux, "NO CLEANUP AUXILIARY");
-        }
-    }
-    return TAVError::Success();
+    err = (flags & c_flagAuxiliaryNamed) && !IsPDBClone() ? UseNamedAuxiliary(auxPfile, kind)
+                                                          : GenerateAuxiliary(*source, auxPfile);
+    if (err.IsError())
+        return err;
+    err = FillTableRestoreTarget(*source, racClient, mode);
+    if (err.IsError())
+        return err;
+    return options.m_auxSpecified == 0 ? ReadAuxiliaryCleanup() : TAVError::Success();
 }
 
 TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)

@@ -40,4 +40,14 @@ public:
     // (nothing is detected or written back then).
     int AutoSetOSUser(OracleInstance* instance, unsigned long long instanceId);
     static const int c_osUserUnread = -2;
+
+private:
+    // LoadInstanceProp's steps after the connect user and role: the connect
+    // credentials (not for OS authentication), the versions and names, a cloud
+    // database's home on its proxy, the names a restore or backup takes, the
+    // SBT library, the catalog and what a derived context loads.
+    TAVError LoadDatabaseProps(OracleInstance& instance, bool wallet);
+    TAVError ReadConnectCredentials(OracleInstance& instance, bool wallet);
+    TAVError UseCloudDatabaseHome();
+    TAVError ReadJobDatabaseNames(OracleInstance& instance);
 };

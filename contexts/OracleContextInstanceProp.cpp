@@ -42,6 +42,142 @@ TAVError Unread(int line, const char* getter)
 
 }  // namespace
 
+TAVError OracleContext::ReadConnectCredentials(OracleInstance& instance, bool wallet)
+{
+    OracleProp_t& prop = *m_oraProp;
+    std::string text;
+    if (PropertyQueryFailed(instance.getConnectService(text)))
+        return Unread(__LINE__, "getConnectService");
+    if (text.empty())
+        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                               ORA_MAKE_STRING("Oracle TNS service name is empty"));
+    prop.m_connectService = text;
+
+    std::string stored;
+    if (PropertyQueryFailed(instance.getConnectPassword(stored)))
+        return Unread(__LINE__, "getConnectPassword");
+    if (wallet && prop.m_connectUser.empty()) {
+        prop.m_connectPassword = stored;
+        return TAVError::Success();
+    }
+    // Deciphered in place in a buffer of the stored length and some
+    // room; the record takes only a deciphered text.
+    SecretText plain;
+    char* buffer = plain.Buffer(stored.size() + c_decipherSlack);
+    std::memcpy(buffer, stored.data(), stored.size());
+    if (DecryptThePassword(buffer, nullptr) != 0)
+        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                               ORA_MAKE_STRING("Oracle password decrypt failed"));
+    plain.Settle();
+    if (plain.empty())
+        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                               ORA_MAKE_STRING("sqlplus connect password is empty. wallet authentication Flag = [%s]",
+                                               wallet ? "true" : "false"));
+    prop.m_connectPassword = std::move(plain);
+    return TAVError::Success();
+}
+
+TAVError OracleContext::UseCloudDatabaseHome()
+{
+    OracleProp_t& prop = *m_oraProp;
+    SetCloudDBInstance(true);
+    uint64_t proxyClientId = 0;
+    std::string home;
+    if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE, prop.m_oraVersion,
+                                                           proxyClientId, home) != 0)
+        return ctxfail::TextAt(
+            c_unit, true, c_loadOp, c_loadSig, __LINE__,
+            ORA_MAKE_STRING("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s", prop.m_sid));
+    prop.m_oracleHome = home;
+    std::string owner;
+    const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
+    if (ownerError.IsError()) {
+        ORA_LOG(-1, c_loadSig, __LINE__, "%s", ownerError.AsString());
+        return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
+                               ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+    }
+    prop.m_oraOSUser = owner;
+    SetBackupUserRole(OraInfoBase::eConnectAsNormalUser);
+    return TAVError::Success();
+}
+
+TAVError OracleContext::ReadJobDatabaseNames(OracleInstance& instance)
+{
+    OracleProp_t& prop = *m_oraProp;
+    std::string text;
+    if (GetJobMode() & eJmRestore) {
+        if (prop.m_oraVersion.empty()) {
+            if (OracleInstance* source = GetOracleInstance()) {
+                if (PropertyQueryFailed(source->getOracleVersion(text)))
+                    return Unread(__LINE__, "getOracleVersion");
+                prop.m_oraVersion = text;
+            }
+        }
+        if (prop.m_uniqueDbName.empty()) {
+            text.clear();
+            if (PropertyQueryFailed(instance.getDatabaseName(text)))
+                return Unread(__LINE__, "getDatabaseName");
+            prop.m_uniqueDbName = text;
+        }
+    } else if (GetJobMode() & eJmBackup) {
+        OracleInstance* own = GetOracleInstance();
+        const int answer = own ? own->getDatabaseName(text) : c_propertyNotSet;
+        // A name the server does not hold yet is only logged; a query that
+        // failed is not: the name goes into what the job reports.
+        if (PropertyQueryFailed(answer))
+            return Unread(__LINE__, "getDatabaseName");
+        if (answer != 0)
+            ORA_LOG(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
+        prop.m_dbName = text;
+    }
+    return TAVError::Success();
+}
+
+TAVError OracleContext::LoadDatabaseProps(OracleInstance& instance, bool wallet)
+{
+    OracleProp_t& prop = *m_oraProp;
+    if (prop.m_connectUser != OracleProp_t::c_osAuthUser) {
+        TAVError result = ReadConnectCredentials(instance, wallet);
+        if (result.IsError())
+            return result;
+    }
+
+    std::string text;
+    if (PropertyQueryFailed(instance.getOracleVersion(text)))
+        return Unread(__LINE__, "getOracleVersion");
+    prop.m_oraVersion = text;
+    text.clear();
+    if (PropertyQueryFailed(instance.getDBUniqueName(text)))
+        return Unread(__LINE__, "getDBUniqueName");
+    prop.m_uniqueDbName = text;
+
+    if (GetJobId() == 0 && GetAppType() == KY_APPTYPE_ORACLE &&
+        TavDBAgentsCommonUtils::IsCloudDatabaseClient(GetClientId())) {
+        TAVError result = UseCloudDatabaseHome();
+        if (result.IsError())
+            return result;
+    }
+    TAVError result = ReadJobDatabaseNames(instance);
+    if (result.IsError())
+        return result;
+
+    text.clear();
+    if (PropertyQueryFailed(instance.getSbtLibName(text)))
+        return Unread(__LINE__, "getSbtLibName");
+    prop.m_sbtLibName = text;
+    ORA_DEBUG(Ev(), c_loadTag,
+              "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
+              "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
+              prop.m_oracleHome, prop.m_sid, prop.m_oraOSUser, prop.m_connectUser, prop.m_connectService,
+              prop.m_tnsAdmin, prop.m_oraVersion, prop.m_uniqueDbName, prop.m_sbtLibName, wallet ? "true" : "false",
+              GetBackupUserRole());
+
+    result = LoadRmanCatalogProp();
+    if (result.IsError())
+        return result;
+    return LoadInstPropsForOracleDerivedAgents(&instance);
+}
+
 TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
 {
     const bool sapOracle = GetAppType() == KY_APPTYPE_SAP_ORACLE;
@@ -63,7 +199,6 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
 
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
-    TAVError result = TAVError::Success();
 
     std::string text;
     if (PropertyQueryFailed(instance->getOracleHome(text)))
@@ -107,145 +242,7 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
 
     prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;
     prop.m_connectService = KY_DEFAULT_STR_PROP_VALUE;
-
-    do {
-        if (prop.m_connectUser != OracleProp_t::c_osAuthUser) {
-            text.clear();
-            if (PropertyQueryFailed(instance->getConnectService(text))) {
-                result = Unread(__LINE__, "getConnectService");
-                break;
-            }
-            if (text.empty()) {
-                result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                         ORA_MAKE_STRING("Oracle TNS service name is empty"));
-                break;
-            }
-            prop.m_connectService = text;
-
-            std::string stored;
-            if (PropertyQueryFailed(instance->getConnectPassword(stored))) {
-                result = Unread(__LINE__, "getConnectPassword");
-                break;
-            }
-            if (wallet && prop.m_connectUser.empty()) {
-                prop.m_connectPassword = stored;
-            } else {
-                // Deciphered in place in a buffer of the stored length and some
-                // room; the record takes only a deciphered text.
-                SecretText plain;
-                char* buffer = plain.Buffer(stored.size() + c_decipherSlack);
-                std::memcpy(buffer, stored.data(), stored.size());
-                if (DecryptThePassword(buffer, nullptr) != 0) {
-                    result = ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                                             ORA_MAKE_STRING("Oracle password decrypt failed"));
-                    break;
-                }
-                plain.Settle();
-                if (plain.empty()) {
-                    result = ctxfail::TextAt(
-                        c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                        ORA_MAKE_STRING("sqlplus connect password is empty. wallet authentication Flag = [%s]",
-                                        wallet ? "true" : "false"));
-                    break;
-                }
-                prop.m_connectPassword = std::move(plain);
-            }
-        }
-
-        text.clear();
-        if (PropertyQueryFailed(instance->getOracleVersion(text))) {
-            result = Unread(__LINE__, "getOracleVersion");
-            break;
-        }
-        prop.m_oraVersion = text;
-        text.clear();
-        if (PropertyQueryFailed(instance->getDBUniqueName(text))) {
-            result = Unread(__LINE__, "getDBUniqueName");
-            break;
-        }
-        prop.m_uniqueDbName = text;
-
-        if (GetJobId() == 0 && GetAppType() == KY_APPTYPE_ORACLE &&
-            TavDBAgentsCommonUtils::IsCloudDatabaseClient(GetClientId())) {
-            SetCloudDBInstance(true);
-            uint64_t proxyClientId = 0;
-            std::string home;
-            if (TavDBAgentsCommonUtils::GetDatabaseHomePathOnProxy(GetClientId(), KY_APPTYPE_ORACLE, prop.m_oraVersion,
-                                                                   proxyClientId, home) != 0) {
-                result = ctxfail::TextAt(
-                    c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                    ORA_MAKE_STRING("Failed to retrieve ORACLE_HOME on Proxy to connect to PaaS instance %s",
-                                    prop.m_sid));
-                break;
-            }
-            prop.m_oracleHome = home;
-            std::string owner;
-            const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
-            if (ownerError.IsError()) {
-                ORA_LOG(-1, c_loadSig, __LINE__, "%s", ownerError.AsString());
-                result = ctxfail::TextAt(
-                    c_unit, true, c_loadOp, c_loadSig, __LINE__,
-                    ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
-                break;
-            }
-            prop.m_oraOSUser = owner;
-            SetBackupUserRole(OraInfoBase::eConnectAsNormalUser);
-        }
-
-        if (GetJobMode() & eJmRestore) {
-            if (prop.m_oraVersion.empty()) {
-                if (OracleInstance* source = GetOracleInstance()) {
-                    text.clear();
-                    if (PropertyQueryFailed(source->getOracleVersion(text))) {
-                        result = Unread(__LINE__, "getOracleVersion");
-                        break;
-                    }
-                    prop.m_oraVersion = text;
-                }
-            }
-            if (prop.m_uniqueDbName.empty()) {
-                text.clear();
-                if (PropertyQueryFailed(instance->getDatabaseName(text))) {
-                    result = Unread(__LINE__, "getDatabaseName");
-                    break;
-                }
-                prop.m_uniqueDbName = text;
-            }
-        } else if (GetJobMode() & eJmBackup) {
-            text.clear();
-            OracleInstance* own = GetOracleInstance();
-            const int answer = own ? own->getDatabaseName(text) : c_propertyNotSet;
-            // A name the server does not hold yet is only logged; a query that
-            // failed is not: the name goes into what the job reports.
-            if (PropertyQueryFailed(answer)) {
-                result = Unread(__LINE__, "getDatabaseName");
-                break;
-            }
-            if (answer != 0)
-                ORA_LOG(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
-            prop.m_dbName = text;
-        }
-
-        text.clear();
-        if (PropertyQueryFailed(instance->getSbtLibName(text))) {
-            result = Unread(__LINE__, "getSbtLibName");
-            break;
-        }
-        prop.m_sbtLibName = text;
-        ORA_DEBUG(Ev(), c_loadTag,
-                  "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
-                  "TNS_ADMIN=[%s] version=[%s] unique name=[%s] SBT library=[%s] wallet=[%s] role=[%d]",
-                  prop.m_oracleHome, prop.m_sid, prop.m_oraOSUser, prop.m_connectUser, prop.m_connectService,
-                  prop.m_tnsAdmin, prop.m_oraVersion, prop.m_uniqueDbName, prop.m_sbtLibName, wallet ? "true" : "false",
-                  GetBackupUserRole());
-
-        result = LoadRmanCatalogProp();
-        if (result.IsError())
-            break;
-        result = LoadInstPropsForOracleDerivedAgents(instance);
-    } while (false);
-
-    return TAVError(result, false);
+    return TAVError(LoadDatabaseProps(*instance, wallet), false);
 }
 
 int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long instanceId)

@@ -23,6 +23,8 @@ class CKyNetwork;
 class ClOraInfo;
 struct DataPathOption;
 class EvEvent;
+class InstanceByName;
+class InstanceConnection;
 class JobReports;
 class KYJobClient;
 class OraJobObject;
@@ -366,9 +368,47 @@ private:
     bool StartControlAgent(const std::string& instance, const char* srcClientName, char* dstClientName,
                            const char* srcInstanceName, const char* backupSetName, KYAppType appType,
                            const std::string& mediaPart);
+    // RecvArgsForCommandLine's steps, on the instance they look for; each
+    // answers 0 to go on, or -1 after the first error where the flow records one.
+    struct CommandLineInstance {
+        std::string name;  // the working name: the registered one once found by database name
+        std::string racDbName;
+        uint64_t clientId = 0;
+        uint64_t workingClientId = 0;  // the RAC pseudo client's once found as RAC
+        uint64_t appType = 0;
+        int64_t instanceId = 0;
+        bool racNamed = false;
+        bool found = false;
+    };
+    int FindActiveInstance(CommandLineInstance& found);
+    int SearchInstanceByType(InstanceByName& byName, CommandLineInstance& found);
+    int SearchInstanceByDbName(InstanceByName& byName, CommandLineInstance& found);
+    int SearchRacInstance(CommandLineInstance& found);
+    // Clears the logs phase of a SAP log backup made inline with its data backup.
+    int CheckSapInlineLogs(const CommandLineInstance& found);
+    int FindCommandLineSubclient(const CommandLineInstance& found);
+    // Takes the job id and token of the command id's control agent.
+    int JoinCommandIdJob(const std::string& name);
     // Submits the backup job of a command-line run that no control agent
     // registered. 0 or -1.
     int SubmitCommandLineBackup(const std::string& name, uint64_t workingClientId);
+    // GetCommandId's steps. What the RMAN session's id is made of besides the
+    // query's answer.
+    struct SessionIdParts {
+        std::string dbName;  // a RAC job's database
+        bool hostGiven = false;
+        bool rac = false;
+    };
+    // Stores an id; -1 when it cannot name a service.
+    int StoreCommandId(const std::string& id);
+    bool SingleJobIdDisabled();
+    // A RAC job's database name and control host; false when it has no database name.
+    bool ReadRacSession(const std::string& givenName, SessionIdParts& parts);
+    // The connection of a RAC backup, or of a single instance; false after the failing read's line.
+    bool ReadRacConnection(InstanceConnection& connection);
+    bool ReadInstanceConnection(InstanceConnection& connection);
+    // Asks the instance for the RMAN client's process and stores the id made of it.
+    int QuerySessionCommandId(InstanceConnection& connection, const SessionIdParts& parts);
     // The text m_ctrlAgentJobErr refers to, kept beyond the request it came from.
     std::string m_ctrlAgentJobErrText;
 

@@ -9,6 +9,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/CommandIdText.h"
 #include "agentshared/CommandLineInputs.h"
+#include "agentshared/InstanceConnection.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraEnvLists.h"
 #include "appmgr/KYClient.h"
@@ -62,27 +63,24 @@ std::string LeadingDigits(const std::string& field)
 
 }  // namespace
 
-int OraAgentBase::GetCommandId(const char* name)
+int OraAgentBase::StoreCommandId(const std::string& id)
 {
-    OwnedTexts::Replace(m_commandID, new char[c_commandIdSize]());
-    m_cmdLineJob = 1;
-    const std::string givenName = name ? name : "";
-
     // The id names the control agent's service and a lock file in the
     // temporary directory: anything but a plain file name is no id.
-    auto store = [this](const std::string& id) {
-        if (!CommandIdText::IsSafe(id, c_commandIdSize - 1)) {
-            ORA_ERROR(Ev(), c_tag,
-                      "Command id [%.*s] cannot name a service; the job is "
-                      "registered without one",
-                      static_cast<int>(c_commandIdSize - 1), id);
-            return -1;
-        }
-        std::memcpy(m_commandID, id.c_str(), id.size() + 1);
-        ORA_DEBUG(Ev(), c_tag, "Command Id set %s ", m_commandID);
-        return 0;
-    };
+    if (!CommandIdText::IsSafe(id, c_commandIdSize - 1)) {
+        ORA_ERROR(Ev(), c_tag,
+                  "Command id [%.*s] cannot name a service; the job is "
+                  "registered without one",
+                  static_cast<int>(c_commandIdSize - 1), id);
+        return -1;
+    }
+    std::memcpy(m_commandID, id.c_str(), id.size() + 1);
+    ORA_DEBUG(Ev(), c_tag, "Command Id set %s ", m_commandID);
+    return 0;
+}
 
+bool OraAgentBase::SingleJobIdDisabled()
+{
     char skip[c_valueSize] = {};
     if (GetRegistryItemValue(c_skipSingleJobIdValue, skip, sizeof(skip), nullptr, false, nullptr) == 0) {
         ORA_DEBUG(Ev(), c_tag, "sSKIPSINGLEJOBID is set to  %s", skip);
@@ -90,131 +88,105 @@ int OraAgentBase::GetCommandId(const char* name)
             ORA_DEBUG(Ev(), c_tag,
                       "Single command line jobID feature has been disabled "
                       "by sSKIPSINGLEJOBID registry key");
-            return -1;
+            return true;
         }
     }
+    return false;
+}
 
-    const bool restore = m_backup == c_roleRestore;
-    const uint32_t appType = m_initArgs.appType;
-    if (appType == KY_APPTYPE_SAP_ORACLE && !restore && name)
-        return store(Upper(givenName + "_" + (m_logsBackup ? c_sapLogSuffix : c_sapDataSuffix)));
-
-    const bool rac = appType == KY_APPTYPE_ORACLE_RAC;
-    if (restore && !rac) {
-        std::string sid;
-        if (!cmdline::ReadEnvValue(c_oraSidVariable, sid, c_valueSize))
-            sid = givenName;
-        if (sid.empty()) {
-            ORA_DEBUG(Ev(), c_tag, "Oracle SID not set");
-            return -1;
-        }
-        return store(Upper(sid));
+bool OraAgentBase::ReadRacSession(const std::string& givenName, SessionIdParts& parts)
+{
+    if (!cmdline::ReadEnvValue(c_racDbNameVariable, parts.dbName, c_valueSize))
+        parts.dbName = givenName;
+    if (parts.dbName.empty()) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle DB name");
+        return false;
     }
-
-    std::string oracleHome;
-    SecretText connect;
-    std::string osUser;
-    std::string sid = givenName;
-    std::string dbName;
-    bool hostGiven = false;
-    if (rac) {
-        if (!cmdline::ReadEnvValue(c_racDbNameVariable, dbName, c_valueSize))
-            dbName = givenName;
-        if (dbName.empty()) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle DB name");
-            return -1;
-        }
-        ORA_DEBUG(Ev(), c_tag, "Oracle DB Name :  %s", dbName);
-        std::string controlHost;
-        hostGiven = cmdline::ReadEnvValue(c_hostWord, controlHost, sizeof(m_ctrlHostName));
-        if (hostGiven) {
-            std::memcpy(m_ctrlHostName, controlHost.c_str(), controlHost.size() + 1);
-        } else {
-            ORA_DEBUG(Ev(), c_tag, "Getting ControlHostName Failed");
-            std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
-        }
-        ORA_DEBUG(Ev(), c_tag, "Set ControlHostName = %s ", m_ctrlHostName);
-        ORA_DEBUG(Ev(), c_tag, "HostName : %s   control Hostname %s\n", m_clientHostName, m_ctrlHostName);
-        if (m_backup != c_roleBackup)
-            return store(Upper(dbName));
-
-        connect = c_osAuthConnect;
-        if (!cmdline::ReadEnvValue(c_oracleHomeVariable, oracleHome, c_valueSize)) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle Home");
-            return -1;
-        }
-        ORA_DEBUG(Ev(), c_tag, "Oracle Home :  %s", oracleHome);
-        if (!cmdline::ReadEnvValue(c_logNameVariable, osUser, c_valueSize)) {
-            char owner[c_valueSize] = {};
-            if (GetOracleUserName(owner, c_oracleUserLimit, m_event) == 0)
-                osUser = owner;
-        }
-        if (osUser.empty()) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle User Name ");
-            return -1;
-        }
-        ORA_DEBUG(Ev(), c_tag, "Oracle User Name :  %s", osUser);
-        if (!cmdline::ReadEnvValue(c_oracleSidVariable, sid, c_valueSize)) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle SID");
-            return -1;
-        }
-        ORA_DEBUG(Ev(), c_tag, "Oracle SID :  %s", sid);
+    ORA_DEBUG(Ev(), c_tag, "Oracle DB Name :  %s", parts.dbName);
+    std::string controlHost;
+    parts.hostGiven = cmdline::ReadEnvValue(c_hostWord, controlHost, sizeof(m_ctrlHostName));
+    if (parts.hostGiven) {
+        std::memcpy(m_ctrlHostName, controlHost.c_str(), controlHost.size() + 1);
     } else {
-        ORA_DEBUG(Ev(), c_tag, "Reading instance properties for instance %s ", givenName);
-        OracleInstance instance(m_initArgs.instanceId);
-        std::string user;
-        std::string stored;
-        if (instance.getOracleHome(oracleHome) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle Home");
-            return -1;
-        }
-        if (instance.getConnectUser(user) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (user) ");
-            return -1;
-        }
-        if (instance.getConnectPassword(stored) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle connect string (password) ");
-            return -1;
-        }
-        SecretText password;
-        if (!stored.empty() && !OraConnectString::Decipher(stored, password, [this](char* buffer) {
-                return DecryptThePassword(buffer, nullptr);
-            })) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to decrypt password for connect string");
-            return -1;
-        }
-        connect = c_osAuthConnect;
-        if (!password.empty() && user != c_osAuthConnect) {
-            std::string service;
-            if (instance.getConnectService(service) != 0) {
-                ORA_DEBUG(Ev(), c_tag, "Failed to get TNS service name");
-                return -1;
-            }
-            bool emptyPassword = false;
-            connect = OraConnectString::Build(user, password.View(), service, false, emptyPassword);
-        } else if (password.empty()) {
-            ORA_DEBUG(Ev(), c_tag, "Decrypted password is empty. Using / for sqlplus connect");
-        }
-        if (instance.getOracleUser(osUser) != 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get oracle user name ");
-            return -1;
-        }
+        ORA_DEBUG(Ev(), c_tag, "Getting ControlHostName Failed");
+        std::memcpy(m_ctrlHostName, m_clientHostName, sizeof(m_ctrlHostName));
     }
+    ORA_DEBUG(Ev(), c_tag, "Set ControlHostName = %s ", m_ctrlHostName);
+    ORA_DEBUG(Ev(), c_tag, "HostName : %s   control Hostname %s\n", m_clientHostName, m_ctrlHostName);
+    return true;
+}
 
+bool OraAgentBase::ReadRacConnection(InstanceConnection& connection)
+{
+    connection.connect = c_osAuthConnect;
+    if (!cmdline::ReadEnvValue(c_oracleHomeVariable, connection.home, c_valueSize)) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle Home");
+        return false;
+    }
+    ORA_DEBUG(Ev(), c_tag, "Oracle Home :  %s", connection.home);
+    if (!cmdline::ReadEnvValue(c_logNameVariable, connection.osUser, c_valueSize)) {
+        char owner[c_valueSize] = {};
+        if (GetOracleUserName(owner, c_oracleUserLimit, m_event) == 0)
+            connection.osUser = owner;
+    }
+    if (connection.osUser.empty()) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle User Name ");
+        return false;
+    }
+    ORA_DEBUG(Ev(), c_tag, "Oracle User Name :  %s", connection.osUser);
+    if (!cmdline::ReadEnvValue(c_oracleSidVariable, connection.sid, c_valueSize)) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get Oracle SID");
+        return false;
+    }
+    ORA_DEBUG(Ev(), c_tag, "Oracle SID :  %s", connection.sid);
+    return true;
+}
+
+bool OraAgentBase::ReadInstanceConnection(InstanceConnection& connection)
+{
+    ORA_DEBUG(Ev(), c_tag, "Reading instance properties for instance %s ", connection.sid);
+    OracleInstance instance(m_initArgs.instanceId);
+    std::string user;
+    SecretText password;
+    const InstanceConnection::Decipher decipher = [this](const std::string& stored, SecretText& plain) {
+        return OraConnectString::Decipher(stored, plain,
+                                          [this](char* buffer) { return DecryptThePassword(buffer, nullptr); });
+    };
+    if (!connection.ReadHome(instance) || !connection.ReadConnectUser(instance, user) ||
+        !connection.ReadPassword(instance, decipher, password))
+        return false;
+    connection.connect = c_osAuthConnect;
+    if (!password.empty() && user != c_osAuthConnect) {
+        std::string service;
+        if (instance.getConnectService(service) != 0) {
+            ORA_DEBUG(Ev(), c_tag, "Failed to get TNS service name");
+            return false;
+        }
+        bool emptyPassword = false;
+        connection.connect = OraConnectString::Build(user, password.View(), service, false, emptyPassword);
+    } else if (password.empty()) {
+        ORA_DEBUG(Ev(), c_tag, "Decrypted password is empty. Using / for sqlplus connect");
+    }
+    return connection.ReadOsUser(instance);
+}
+
+int OraAgentBase::QuerySessionCommandId(InstanceConnection& connection, const SessionIdParts& parts)
+{
     OraEnvLists env;
     ClOraInfo info;
-    int initResult = FillUnixEnv(env.names, env.values, sid.c_str(), oracleHome.c_str(), osUser.c_str());
+    int initResult =
+        FillUnixEnv(env.names, env.values, connection.sid.c_str(), connection.home.c_str(), connection.osUser.c_str());
     if (initResult == 0)
-        initResult = info.Initialize0(oracleHome.c_str(), connect.c_str(), sid.c_str(), osUser.c_str(), env.names,
-                                      env.values, true, m_event, true, false);
-    connect.clear();
+        initResult = info.Initialize0(connection.home.c_str(), connection.connect.c_str(), connection.sid.c_str(),
+                                      connection.osUser.c_str(), env.names, env.values, true, m_event, true, false);
+    connection.connect.clear();
     if (initResult != 0) {
         ORA_DEBUG(Ev(), c_tag, "OraInfoBase::Initialize Failed  with an error %d\n", initResult);
         return -1;
     }
 
     char statement[CommandIdText::c_statementSize];
-    std::snprintf(statement, sizeof(statement), rac && !hostGiven ? c_queryWithMachine : c_queryProcess,
+    std::snprintf(statement, sizeof(statement), parts.rac && !parts.hostGiven ? c_queryWithMachine : c_queryProcess,
                   GETCURRENTTHREADID());
     ORA_DEBUG(Ev(), c_tag, "Before executing query %s", statement);
     m_oraInfoReturn.clear();
@@ -232,14 +204,14 @@ int OraAgentBase::GetCommandId(const char* name)
     }
     ORA_DEBUG(Ev(), c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
               m_oraInfoReturn, errorText);
-    ORA_DEBUG(Ev(), c_tag, "OraSID  %s  oraDB  %s", sid, dbName);
+    ORA_DEBUG(Ev(), c_tag, "OraSID  %s  oraDB  %s", connection.sid, parts.dbName);
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
         ORA_DEBUG(Ev(), c_tag, "Unexpected output for query");
         return -1;
     }
-    if (rac && !hostGiven && !answer.host.empty()) {
+    if (parts.rac && !parts.hostGiven && !answer.host.empty()) {
         ORA_DEBUG(Ev(), c_tag, "Control hostname: [%s]  TRIM: [%s]", answer.host, answer.host);
         KYClient client(answer.host, false, 0);
         if (client.lookup() != 0 || answer.host.size() >= sizeof(m_ctrlHostName))
@@ -247,10 +219,52 @@ int OraAgentBase::GetCommandId(const char* name)
         else
             std::memcpy(m_ctrlHostName, answer.host.c_str(), answer.host.size() + 1);
     }
-    const std::string id = (rac ? dbName : sid) + "_" + LeadingDigits(answer.pid);
+    const std::string id = (parts.rac ? parts.dbName : connection.sid) + "_" + LeadingDigits(answer.pid);
     ORA_DEBUG_LVL(Ev(), c_tag, 2, "Command Id str :  %s ", answer.pid);
-    const int stored = store(Upper(id));
+    const int stored = StoreCommandId(Upper(id));
     if (stored == 0)
         ORA_DEBUG(Ev(), c_tag, "Command Id retived is  %s ", m_commandID);
     return stored;
+}
+
+int OraAgentBase::GetCommandId(const char* name)
+{
+    OwnedTexts::Replace(m_commandID, new char[c_commandIdSize]());
+    m_cmdLineJob = 1;
+    const std::string givenName = name ? name : "";
+
+    if (SingleJobIdDisabled())
+        return -1;
+
+    const bool restore = m_backup == c_roleRestore;
+    const uint32_t appType = m_initArgs.appType;
+    if (appType == KY_APPTYPE_SAP_ORACLE && !restore && name)
+        return StoreCommandId(Upper(givenName + "_" + (m_logsBackup ? c_sapLogSuffix : c_sapDataSuffix)));
+
+    SessionIdParts parts;
+    parts.rac = appType == KY_APPTYPE_ORACLE_RAC;
+    if (restore && !parts.rac) {
+        std::string sid;
+        if (!cmdline::ReadEnvValue(c_oraSidVariable, sid, c_valueSize))
+            sid = givenName;
+        if (sid.empty()) {
+            ORA_DEBUG(Ev(), c_tag, "Oracle SID not set");
+            return -1;
+        }
+        return StoreCommandId(Upper(sid));
+    }
+
+    InstanceConnection connection(Ev(), c_tag);
+    connection.sid = givenName;
+    if (parts.rac) {
+        if (!ReadRacSession(givenName, parts))
+            return -1;
+        if (m_backup != c_roleBackup)
+            return StoreCommandId(Upper(parts.dbName));
+        if (!ReadRacConnection(connection))
+            return -1;
+    } else if (!ReadInstanceConnection(connection)) {
+        return -1;
+    }
+    return QuerySessionCommandId(connection, parts);
 }

@@ -63,191 +63,236 @@ void CopyField(char* field, size_t size, const std::string& name)
 
 }  // namespace
 
+int OraAgentBase::FindActiveInstance(CommandLineInstance& found)
+{
+    uint64_t activeType = 0;
+    uint64_t activeInstance = 0;
+    const int answer =
+        AdaptersBase().getActiveApplicationInfo(found.clientId, found.name, activeType, activeInstance, nullptr);
+    ORA_DEBUG(Ev(), c_tag,
+              "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
+              "AppType=%lu clientId=%lu",
+              answer, found.name, static_cast<unsigned long>(activeInstance), m_clientHostName,
+              static_cast<unsigned long>(activeType), static_cast<unsigned long>(found.clientId));
+    // No active application lets the search by name go on; a query
+    // that failed must not, as the name may stand for another type.
+    if (answer < 0)
+        return ORA_FIRST_ERR(*this, c_tag, true, "Query of the active application of instance[%s], client[%s] failed",
+                             found.name, m_clientHostName);
+    if (answer == 0) {
+        found.found = true;
+        found.appType = activeType;
+        found.instanceId = static_cast<int64_t>(activeInstance);
+    }
+    return 0;
+}
+
+int OraAgentBase::SearchInstanceByType(InstanceByName& byName, CommandLineInstance& found)
+{
+    for (size_t i = 0; !found.found && i < sizeof(c_appTypes) / sizeof(c_appTypes[0]); ++i) {
+        ORA_DEBUG(Ev(), c_tag, "checking for apptype %d ... for instance identification i=%d ",
+                  static_cast<int>(c_appTypes[i]), static_cast<int>(i));
+        int64_t id = 0;
+        const int answer = byName.getInstanceId(found.clientId, c_appTypes[i], found.name, id);
+        if (answer == 1) {
+            found.found = true;
+            found.appType = c_appTypes[i];
+            found.instanceId = id;
+        } else if (answer == -1) {
+            return ORA_FIRST_ERR(*this, c_tag, true,
+                                 "some error occurred for instance[%s], client[%s], "
+                                 "AppType=%d,\n...",
+                                 found.name, m_clientHostName, static_cast<int>(c_appTypes[i]));
+        } else if (answer == 0) {
+            ORA_DEBUG(Ev(), c_tag,
+                      "instance[%s] for clientid=[%lu], clientName[%s] was not "
+                      "found for AppType=%u",
+                      found.name, static_cast<unsigned long>(found.clientId), m_clientHostName,
+                      static_cast<unsigned>(c_appTypes[i]));
+        }
+    }
+    return 0;
+}
+
+int OraAgentBase::SearchInstanceByDbName(InstanceByName& byName, CommandLineInstance& found)
+{
+    ORA_DEBUG(Ev(), c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", found.name, m_clientHostName);
+    int64_t id = 0;
+    int answer = byName.getInstanceIdByDBName(found.clientId, KY_APPTYPE_ORACLE, found.name, id);
+    // A failed query is not asked again in upper case: another
+    // instance could answer to that name.
+    if (answer < 0)
+        return ORA_FIRST_ERR(*this, c_tag, true, "Query of database name [%s] for client[%s] failed", found.name,
+                             m_clientHostName);
+    if (answer != 1) {
+        std::string upper = found.name;
+        KyOracleToUpperCase(upper);
+        ORA_DEBUG(Ev(), c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found", upper,
+                  m_clientHostName);
+        answer = byName.getInstanceIdByDBName(found.clientId, KY_APPTYPE_ORACLE, upper, id);
+        if (answer < 0)
+            return ORA_FIRST_ERR(*this, c_tag, true, "Query of database name [%s] for client[%s] failed", upper,
+                                 m_clientHostName);
+    }
+    if (answer == 1) {
+        std::string own;
+        // The registered name names the command id: every channel must
+        // come to the same one.
+        if (OracleInstance(id).getInstanceName(own) != 0)
+            return ORA_FIRST_ERR(*this, c_tag, true, "Query of the name of instance [%ld] failed",
+                                 static_cast<long>(id));
+        if (!own.empty())
+            found.name = own;
+        ORA_DEBUG(Ev(), c_tag,
+                  "getInstanceIdByDBName: instance[%s] id [%ld] for "
+                  "clientName[%s] was found",
+                  found.name, static_cast<long>(id), m_clientHostName);
+        found.found = true;
+        found.appType = KY_APPTYPE_ORACLE;
+        found.instanceId = id;
+    }
+    return 0;
+}
+
+int OraAgentBase::SearchRacInstance(CommandLineInstance& found)
+{
+    ORA_DEBUG(Ev(), c_tag, "Searching RAC trelvan instances now...");
+    uint64_t pseudoClientId = 0;
+    uint64_t racInstanceId = 0;
+    int64_t tokenId = 0;
+    const int answer =
+        GetRacClientInstanceId(found.clientId, m_dbid, found.name, pseudoClientId, racInstanceId, tokenId);
+    if (answer < 0 || racInstanceId == 0 || tokenId == 0) {
+        const Shown missing = found.racDbName.empty() ? ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. "
+                                                                  "Please create "
+                                                                  "the Oracle Instance in Varnhub",
+                                                                  found.name, m_clientHostName)
+                                                      : ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] "
+                                                                  "is  not found. "
+                                                                  "Please create the RAC Instance in Varnhub",
+                                                                  found.name, m_clientHostName);
+        std::snprintf(m_failureText, sizeof(m_failureText), "%s", missing.c_str());
+        return ORA_FIRST_ERR(*this, c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d", found.name,
+                             m_clientHostName, KY_APPTYPE_ORACLE_RAC);
+    }
+    ORA_DEBUG(Ev(), c_tag,
+              "Found RAC trelvan instances for DBName: %s DBID: %lu, "
+              "psudeoclientid: %lu, trelvan-instance "
+              "id: %lu ...",
+              found.name, static_cast<unsigned long>(m_dbid), static_cast<unsigned long>(pseudoClientId),
+              static_cast<unsigned long>(racInstanceId));
+    found.appType = KY_APPTYPE_ORACLE_RAC;
+    found.instanceId = static_cast<int64_t>(racInstanceId);
+    m_racClientId = found.clientId;
+    m_racInstTokenId = static_cast<unsigned long long>(tokenId);
+    found.workingClientId = pseudoClientId;
+    return 0;
+}
+
+int OraAgentBase::CheckSapInlineLogs(const CommandLineInstance& found)
+{
+    if (found.appType == KY_APPTYPE_SAP_ORACLE && m_logsBackup) {
+        std::string dataHome;
+        const int homeAnswer = SAPInstance(found.instanceId).getSAPDataHome(dataHome);
+        // Without the home the inline log backup would run as a job of its own.
+        if (PropertyQueryFailed(homeAnswer))
+            return ORA_FIRST_ERR(*this, c_tag, true, "Query of SAPDataHome of instance[%s] failed", found.name);
+        if (homeAnswer != c_propertyRead || dataHome.empty()) {
+            ORA_DEBUG(Ev(), c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
+        } else if (FileExists(dataHome + agentword::c_sapBackupLock) &&
+                   !FileExists(dataHome + agentword::c_sapLogLock)) {
+            ORA_DEBUG(Ev(), c_tag, "log backup during the Data Backup ... setting logBackup=false.");
+            m_logsBackup = false;
+        }
+    }
+    return 0;
+}
+
+int OraAgentBase::FindCommandLineSubclient(const CommandLineInstance& found)
+{
+    const uint64_t appType = found.appType;
+    const int64_t instanceId = found.instanceId;
+    CommandLineSubclient lookup;
+    ApplicationId* appId = nullptr;
+    try {
+        if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == KY_APPTYPE_SAP_ORACLE_SAPDB))
+            appId = lookup.getLogCommandLineAppId(m_initArgs.fdId, found.workingClientId, appType, instanceId, 0);
+        else
+            appId = lookup.getCommandLineAppId(m_initArgs.fdId, found.workingClientId, appType, instanceId, 0);
+    } catch (const std::exception&) {
+        return ORA_FIRST_ERR(*this, c_tag, true,
+                             "cmdLineSubClient.getCommandLineAppId() threw an "
+                             "exception for client=[%s] "
+                             "AppType=[%d] instanceId=[%d].\n",
+                             m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
+    }
+    // Without its subclient the job would be registered under none.
+    if (!appId)
+        return ORA_FIRST_ERR(*this, c_tag, true,
+                             "cmdLineSubClient.getCommandLineAppId() found no "
+                             "subclient for client=[%s] "
+                             "AppType=[%d] instanceId=[%d].\n",
+                             m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
+    m_initArgs.appId = static_cast<uint32_t>(appId->getAppId());
+    ORA_DEBUG(Ev(), c_tag,
+              "received appId with Id=[%d] for instance[%s], client[%s], "
+              "AppType=[%d]",
+              static_cast<int>(m_initArgs.appId), found.name, m_clientHostName, static_cast<int>(appType));
+    return 0;
+}
+
+int OraAgentBase::JoinCommandIdJob(const std::string& name)
+{
+    ORA_DEBUG(Ev(), c_tag, "So this is command id job. ");
+    m_runStatus = 3;
+    m_initArgs.jobId = GetJobIdFromControlProc(name.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
+    // A job id of 0 or less is no job: the run would register under it.
+    if (m_initArgs.jobId <= 0) {
+        ORA_DEBUG(Ev(), c_tag, "Failed to get job id from Control proc ");
+        return -1;
+    }
+    GetJobTokenFromControlProc(m_jmToken);
+    return 0;
+}
+
 int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
 {
+    CommandLineInstance found;
     // The caller's buffer is only read: every rename happens in this text.
-    std::string name = dbName ? dbName : "";
-    ORA_DEBUG(Ev(), c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n", m_clientHostName, name);
+    found.name = dbName ? dbName : "";
+    ORA_DEBUG(Ev(), c_tag, "Retrieving information from Varnhub: Client=[%s] Instance=[%s].\n", m_clientHostName,
+              found.name);
     m_initArgs.streams = 1;
 
     KYClient client(m_clientHostName, true, 0);
     const int looked = client.lookup();
-    uint64_t clientId = 0;
     uint64_t fendralId = 0;
-    if (looked != 0 || client.getClientId(clientId) != 0 || client.getFendralId(fendralId) != 0)
+    if (looked != 0 || client.getClientId(found.clientId) != 0 || client.getFendralId(fendralId) != 0)
         return ORA_FIRST_ERR(*this, c_tag, true, "Error: client.lookup() returned retVal=%ld for client=[%s]",
                              static_cast<long>(looked != 0 ? looked : -1), m_clientHostName);
-    m_initArgs.clientId = static_cast<uint32_t>(clientId);
+    m_initArgs.clientId = static_cast<uint32_t>(found.clientId);
     m_initArgs.fdId = static_cast<uint32_t>(fendralId);
-    uint64_t workingClientId = clientId;
+    found.workingClientId = found.clientId;
 
     // A run without a role submits a backup below: it needs its instance and
     // subclient as much as a backup does.
     if (m_backup == c_roleBackup || m_backup == 0) {
-        std::string racDbName;
-        const bool racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, racDbName, agentword::c_valueBufferSize);
-        bool found = false;
-        uint64_t appType = 0;
-        int64_t instanceId = 0;
-        if (racNamed) {
-            ORA_DEBUG(Ev(), c_tag, "%s=[%s].", c_racDbNameVariable, racDbName);
-        } else {
-            uint64_t activeType = 0;
-            uint64_t activeInstance = 0;
-            const int answer =
-                AdaptersBase().getActiveApplicationInfo(clientId, name, activeType, activeInstance, nullptr);
-            ORA_DEBUG(Ev(), c_tag,
-                      "retCode=%d instance[%s] instanceId[%lu] for client[%s] "
-                      "AppType=%lu clientId=%lu",
-                      answer, name, static_cast<unsigned long>(activeInstance), m_clientHostName,
-                      static_cast<unsigned long>(activeType), static_cast<unsigned long>(clientId));
-            // No active application lets the search by name go on; a query
-            // that failed must not, as the name may stand for another type.
-            if (answer < 0)
-                return ORA_FIRST_ERR(*this, c_tag, true,
-                                     "Query of the active application of instance[%s], client[%s] failed", name,
-                                     m_clientHostName);
-            if (answer == 0) {
-                found = true;
-                appType = activeType;
-                instanceId = static_cast<int64_t>(activeInstance);
-            }
-        }
+        found.racNamed = cmdline::ReadEnvValue(c_racDbNameVariable, found.racDbName, agentword::c_valueBufferSize);
+        if (found.racNamed)
+            ORA_DEBUG(Ev(), c_tag, "%s=[%s].", c_racDbNameVariable, found.racDbName);
+        else if (FindActiveInstance(found) != 0)
+            return -1;
         InstanceByName byName;
-        for (size_t i = 0; !racNamed && !found && i < sizeof(c_appTypes) / sizeof(c_appTypes[0]); ++i) {
-            ORA_DEBUG(Ev(), c_tag, "checking for apptype %d ... for instance identification i=%d ",
-                      static_cast<int>(c_appTypes[i]), static_cast<int>(i));
-            int64_t id = 0;
-            const int answer = byName.getInstanceId(clientId, c_appTypes[i], name, id);
-            if (answer == 1) {
-                found = true;
-                appType = c_appTypes[i];
-                instanceId = id;
-            } else if (answer == -1) {
-                return ORA_FIRST_ERR(*this, c_tag, true,
-                                     "some error occurred for instance[%s], client[%s], "
-                                     "AppType=%d,\n...",
-                                     name, m_clientHostName, static_cast<int>(c_appTypes[i]));
-            } else if (answer == 0) {
-                ORA_DEBUG(Ev(), c_tag,
-                          "instance[%s] for clientid=[%lu], clientName[%s] was not "
-                          "found for AppType=%u",
-                          name, static_cast<unsigned long>(clientId), m_clientHostName,
-                          static_cast<unsigned>(c_appTypes[i]));
-            }
-        }
-        if (!racNamed && !found) {
-            ORA_DEBUG(Ev(), c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s]", name, m_clientHostName);
-            int64_t id = 0;
-            int answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, name, id);
-            // A failed query is not asked again in upper case: another
-            // instance could answer to that name.
-            if (answer < 0)
-                return ORA_FIRST_ERR(*this, c_tag, true, "Query of database name [%s] for client[%s] failed", name,
-                                     m_clientHostName);
-            if (answer != 1) {
-                std::string upper = name;
-                KyOracleToUpperCase(upper);
-                ORA_DEBUG(Ev(), c_tag, "getInstanceIdByDBName: dbname[%s] for clientName[%s] was found", upper,
-                          m_clientHostName);
-                answer = byName.getInstanceIdByDBName(clientId, KY_APPTYPE_ORACLE, upper, id);
-                if (answer < 0)
-                    return ORA_FIRST_ERR(*this, c_tag, true, "Query of database name [%s] for client[%s] failed", upper,
-                                         m_clientHostName);
-            }
-            if (answer == 1) {
-                std::string own;
-                // The registered name names the command id: every channel must
-                // come to the same one.
-                if (OracleInstance(id).getInstanceName(own) != 0)
-                    return ORA_FIRST_ERR(*this, c_tag, true, "Query of the name of instance [%ld] failed",
-                                         static_cast<long>(id));
-                if (!own.empty())
-                    name = own;
-                ORA_DEBUG(Ev(), c_tag,
-                          "getInstanceIdByDBName: instance[%s] id [%ld] for "
-                          "clientName[%s] was found",
-                          name, static_cast<long>(id), m_clientHostName);
-                found = true;
-                appType = KY_APPTYPE_ORACLE;
-                instanceId = id;
-            }
-        }
-        if (!found) {
-            ORA_DEBUG(Ev(), c_tag, "Searching RAC trelvan instances now...");
-            uint64_t pseudoClientId = 0;
-            uint64_t racInstanceId = 0;
-            int64_t tokenId = 0;
-            const int answer = GetRacClientInstanceId(clientId, m_dbid, name, pseudoClientId, racInstanceId, tokenId);
-            if (answer < 0 || racInstanceId == 0 || tokenId == 0) {
-                const Shown missing = racDbName.empty() ? ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. "
-                                                                    "Please create "
-                                                                    "the Oracle Instance in Varnhub",
-                                                                    name, m_clientHostName)
-                                                        : ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] "
-                                                                    "is  not found. "
-                                                                    "Please create the RAC Instance in Varnhub",
-                                                                    name, m_clientHostName);
-                std::snprintf(m_failureText, sizeof(m_failureText), "%s", missing.c_str());
-                return ORA_FIRST_ERR(*this, c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
-                                     name, m_clientHostName, KY_APPTYPE_ORACLE_RAC);
-            }
-            ORA_DEBUG(Ev(), c_tag,
-                      "Found RAC trelvan instances for DBName: %s DBID: %lu, "
-                      "psudeoclientid: %lu, trelvan-instance "
-                      "id: %lu ...",
-                      name, static_cast<unsigned long>(m_dbid), static_cast<unsigned long>(pseudoClientId),
-                      static_cast<unsigned long>(racInstanceId));
-            appType = KY_APPTYPE_ORACLE_RAC;
-            instanceId = static_cast<int64_t>(racInstanceId);
-            m_racClientId = clientId;
-            m_racInstTokenId = static_cast<unsigned long long>(tokenId);
-            workingClientId = pseudoClientId;
-        }
-        m_initArgs.appType = static_cast<uint32_t>(appType);
-        m_initArgs.instanceId = static_cast<uint32_t>(instanceId);
-
-        if (appType == KY_APPTYPE_SAP_ORACLE && m_logsBackup) {
-            std::string dataHome;
-            const int homeAnswer = SAPInstance(instanceId).getSAPDataHome(dataHome);
-            // Without the home the inline log backup would run as a job of its own.
-            if (PropertyQueryFailed(homeAnswer))
-                return ORA_FIRST_ERR(*this, c_tag, true, "Query of SAPDataHome of instance[%s] failed", name);
-            if (homeAnswer != c_propertyRead || dataHome.empty()) {
-                ORA_DEBUG(Ev(), c_tag, "Failed to retrieve SAPDataHome from SAPInstance");
-            } else if (FileExists(dataHome + agentword::c_sapBackupLock) &&
-                       !FileExists(dataHome + agentword::c_sapLogLock)) {
-                ORA_DEBUG(Ev(), c_tag, "log backup during the Data Backup ... setting logBackup=false.");
-                m_logsBackup = false;
-            }
-        }
-
-        CommandLineSubclient lookup;
-        ApplicationId* appId = nullptr;
-        try {
-            if (m_logsBackup && (appType == KY_APPTYPE_SAP_ORACLE || appType == KY_APPTYPE_SAP_ORACLE_SAPDB))
-                appId = lookup.getLogCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
-            else
-                appId = lookup.getCommandLineAppId(m_initArgs.fdId, workingClientId, appType, instanceId, 0);
-        } catch (const std::exception&) {
-            return ORA_FIRST_ERR(*this, c_tag, true,
-                                 "cmdLineSubClient.getCommandLineAppId() threw an "
-                                 "exception for client=[%s] "
-                                 "AppType=[%d] instanceId=[%d].\n",
-                                 m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
-        }
-        // Without its subclient the job would be registered under none.
-        if (!appId)
-            return ORA_FIRST_ERR(*this, c_tag, true,
-                                 "cmdLineSubClient.getCommandLineAppId() found no "
-                                 "subclient for client=[%s] "
-                                 "AppType=[%d] instanceId=[%d].\n",
-                                 m_clientHostName, static_cast<int>(appType), static_cast<int>(instanceId));
-        m_initArgs.appId = static_cast<uint32_t>(appId->getAppId());
-        ORA_DEBUG(Ev(), c_tag,
-                  "received appId with Id=[%d] for instance[%s], client[%s], "
-                  "AppType=[%d]",
-                  static_cast<int>(m_initArgs.appId), name, m_clientHostName, static_cast<int>(appType));
+        if (!found.racNamed && SearchInstanceByType(byName, found) != 0)
+            return -1;
+        if (!found.racNamed && !found.found && SearchInstanceByDbName(byName, found) != 0)
+            return -1;
+        if (!found.found && SearchRacInstance(found) != 0)
+            return -1;
+        m_initArgs.appType = static_cast<uint32_t>(found.appType);
+        m_initArgs.instanceId = static_cast<uint32_t>(found.instanceId);
+        if (CheckSapInlineLogs(found) != 0 || FindCommandLineSubclient(found) != 0)
+            return -1;
     } else {
         m_initArgs.appType = 0;
         m_initArgs.instanceId = 0;
@@ -263,19 +308,9 @@ int OraAgentBase::RecvArgsForCommandLine(const char* dbName)
         return 0;
     }
 
-    if (m_initArgs.appType != KY_APPTYPE_MYSQL && GetCommandId(name.c_str()) == 0) {
-        ORA_DEBUG(Ev(), c_tag, "So this is command id job. ");
-        m_runStatus = 3;
-        m_initArgs.jobId = GetJobIdFromControlProc(name.c_str(), nullptr, nullptr, nullptr, nullptr, 0);
-        // A job id of 0 or less is no job: the run would register under it.
-        if (m_initArgs.jobId <= 0) {
-            ORA_DEBUG(Ev(), c_tag, "Failed to get job id from Control proc ");
-            return -1;
-        }
-        GetJobTokenFromControlProc(m_jmToken);
-        return 0;
-    }
-    return SubmitCommandLineBackup(name, workingClientId);
+    if (m_initArgs.appType != KY_APPTYPE_MYSQL && GetCommandId(found.name.c_str()) == 0)
+        return JoinCommandIdJob(found.name);
+    return SubmitCommandLineBackup(found.name, found.workingClientId);
 }
 
 int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t workingClientId)
