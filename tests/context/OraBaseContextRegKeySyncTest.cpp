@@ -186,7 +186,7 @@ TEST_F(RegKeySyncTest, RefusedNameIsLoggedPrintable)
     EXPECT_FALSE(ctx->SyncRegKeysFromVarnhubToClient().IsError());
     EXPECT_TRUE(RegistryStore::ReadSection("OracleAgent").empty());
     EXPECT_TRUE(Sim().HasLog("Refused registry key [bad\\x0Aname\\x1B[2J] from Varnhub: not asked for"));
-    EXPECT_TRUE(Sim().HasLog("Refused registry key [" + std::string(127, 'k') + "...] from Varnhub: not asked for"));
+    EXPECT_TRUE(Sim().HasLog("Refused registry key [" + std::string(127, 'k') + "\\...] from Varnhub: not asked for"));
     EXPECT_EQ(Switch(), "N");
 }
 
