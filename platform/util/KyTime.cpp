@@ -14,6 +14,7 @@ namespace {
 std::atomic<bool> g_virtual{false};
 std::atomic<int64_t> g_nowMs{0};
 std::atomic<int64_t> g_sleptMs{0};
+std::atomic<int64_t> g_polledMs{0};
 }  // namespace
 
 int64_t KyGetTimeMs()
@@ -65,8 +66,15 @@ int KyVirtualClock::Poll(pollfd* fds, size_t count, int64_t timeoutMs)
             return rc;
         if (remaining <= 0)
             return 0;
-        if (g_virtual)
-            KyMilliSleep(static_cast<uint32_t>(remaining < 1000 ? remaining : 1000));
+        if (g_virtual) {
+            // The wait moves the clock as a sleep would, but it is the peer's
+            // time, not the code's: it counts apart from the slept total, which
+            // a real wait under load would otherwise inflate.
+            const int64_t stepMs = remaining < 1000 ? remaining : 1000;
+            g_nowMs += stepMs;
+            g_polledMs += stepMs;
+            std::this_thread::yield();
+        }
     }
 }
 
@@ -74,6 +82,7 @@ void KyVirtualClock::Enable(int64_t startMs)
 {
     g_nowMs = startMs;
     g_sleptMs = 0;
+    g_polledMs = 0;
     g_virtual = true;
 }
 
@@ -84,6 +93,8 @@ bool KyVirtualClock::IsEnabled() { return g_virtual; }
 void KyVirtualClock::AdvanceMs(int64_t milliseconds) { g_nowMs += milliseconds; }
 
 int64_t KyVirtualClock::SleptMs() { return g_sleptMs; }
+
+int64_t KyVirtualClock::PolledMs() { return g_polledMs; }
 
 struct tm* KY_gmtime(const int64_t* seconds, struct tm* result)
 {

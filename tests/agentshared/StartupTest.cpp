@@ -15,6 +15,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/ForgedText.h"
+#include "support/WaitUntil.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {
@@ -126,8 +127,8 @@ TYPED_TEST(StartupTest, DebugWaitPollsUntilTheWaitValueIsGone)
     agent.m_debug = true;
     std::atomic<bool> done{false};
     std::thread remover([&done] {
-        while (KyVirtualClock::SleptMs() < 700 && !done)
-            std::this_thread::yield();
+        WaitUntil([&done] { return KyVirtualClock::SleptMs() >= 700 || done; }, c_testWaitLimit,
+                  "seven looks at the wait value");
         RegistryStore::Delete(c_section, "OraAgentBaseWait");
     });
     agent.DebugWait(0);

@@ -406,13 +406,11 @@ TEST_F(ContextFixture, OnlineFullStreamReadsFailedOrNotSet)
             Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 1, c.answer);
         const TAVError err = ctx->GetBackupStreams();
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_TRUE(err.IsSetJPR());
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->GetStreams(), c.streams);
     }
 }

@@ -269,15 +269,14 @@ TEST_F(CommandLineCasesTest, VssReadFailedBuildsNoLineNotSetNoVss)
         TAVError err = ctx->FillCommandLineArgs();
         SimFixture::ExpectArmedFaultsFired();
         EXPECT_FALSE(ctx->GetJobMode() & c_vss);
+        const char* failure = "Query of sub-client option [isAllowVssForSnapbackup] failed.";
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, answer == readanswer::c_failed ? failure : nullptr));
         if (answer == readanswer::c_notSet) {
-            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
             const std::string line = ctx->GetClientCommandLine();
             EXPECT_NE(line.find(" -snap"), std::string::npos) << line;
             EXPECT_EQ(line.find(" -vss"), std::string::npos) << line;
             continue;
         }
-        ASSERT_TRUE(err.IsError());
-        EXPECT_EQ(err.GetErrorStr(), "Query of sub-client option [isAllowVssForSnapbackup] failed.");
         EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), raised + 1);
         EXPECT_STREQ(ctx->GetClientCommandLine(), "");
     }

@@ -236,13 +236,11 @@ TEST_F(DuplicateTargetTest, EachReadFailedOrNotSet)
         id = 0;
         const TAVError err = Load(id);
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_TRUE(err.IsSetJPR());
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(Target(rc), c.target);
     }
 }
@@ -373,35 +371,19 @@ TEST_F(DuplicateTargetTest, RacSourceTakesTheFirstMountedOrOpenNode)
     ExpectNoSecretLogged({"n1-secret", "n2-secret"});
 }
 
-// Every mounted or open state serves, those at both edges of that range
-// included; their neighbours do not.
-TEST_F(DuplicateTargetTest, RacNodeStatesAtTheEdges)
+// Which states serve is RacNodeStatus's table; here only that the first
+// serving node is taken, a merely mounted one before an open one after it.
+TEST_F(DuplicateTargetTest, RacSourceTakesTheFirstServingNode)
 {
-    const struct {
-        uint64_t firstStatus;
-        const char* target;
-    } cases[] = {
-        // clang-format off
-        {eRacInstUnknown, "orcl2"},
-        {eRacInstStarted, "orcl2"},
-        {eRacInstMounted, "orcl1"},
-        {eRacInstReadOnly, "orcl1"},
-        {eRacInstReadOnlyWithApply, "orcl1"},
-        {eRacInstReadOnlyWithApply + 1, "orcl2"},  // no state of a database
-        // clang-format on
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.firstStatus);
-        Reseed();
-        sim::AppMgr().FindClient(c_clientId)->rac = true;
-        sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl1", c.firstStatus, "sys", "pw"));
-        sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl2", c_nodeReadWrite, "sys", "pw"));
-        RestoreContext& rc = MakeDuplicate();
-        unsigned long id = 0;
-        ASSERT_FALSE(Load(id).IsError());
-        ASSERT_NE(rc.GetDupTargetProp(), nullptr);
-        EXPECT_EQ(rc.GetDupTargetProp()->m_sid, c.target);
-    }
+    sim::AppMgr().FindClient(c_clientId)->rac = true;
+    sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl1", c_nodeStarted, "sys", "pw"));
+    sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl2", eRacInstMounted, "sys", "pw"));
+    sim::AppMgr().FindInstance(c_instanceId)->AddRacNode(Node("orcl3", c_nodeReadWrite, "sys", "pw"));
+    RestoreContext& rc = MakeDuplicate();
+    unsigned long id = 0;
+    ASSERT_FALSE(Load(id).IsError());
+    ASSERT_NE(rc.GetDupTargetProp(), nullptr);
+    EXPECT_EQ(rc.GetDupTargetProp()->m_sid, "orcl2");
 }
 
 TEST_F(DuplicateTargetTest, RacSourceFailures)

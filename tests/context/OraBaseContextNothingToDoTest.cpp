@@ -290,13 +290,12 @@ TEST_F(NothingToDoTest, RecoveryThroughTheFileSystemFailedOrNotSet)
         bool goAhead = false;
         const TAVError err = ctx->CheckIfNothingToDo(goAhead);
         SimFixture::ExpectArmedFaultsFired();
+        const char* failure = "Query of restore option [restore through the file-system agent] failed.";
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, answer == readanswer::c_failed ? failure : nullptr));
         if (answer == readanswer::c_failed) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), "Query of restore option [restore through the file-system agent] failed.");
             EXPECT_TRUE(err.IsSetJPR());
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         // Read (false): the file-system agent restores the logs, so the phase goes ahead.
         EXPECT_EQ(goAhead, answer == 0);
     }

@@ -164,13 +164,12 @@ TEST_F(PrepareTest, LightOutLockNameReadFailedOrNotSet)
                    static_cast<int>(Sim().Count(sim::call::Instance::getInstanceName)) + 1, answer);
         const TAVError err = job->PrepareContext();
         SimFixture::ExpectArmedFaultsFired();
+        const char* failure = "Query of instance property [getInstanceName] failed.";
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, answer == readanswer::c_failed ? failure : nullptr));
         if (answer == readanswer::c_failed) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), "Query of instance property [getInstanceName] failed.");
             EXPECT_FALSE(job->IsLightOutMutexHeld());
             EXPECT_EQ(job->loadInstanceCalls, 0);
         } else {
-            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
             EXPECT_TRUE(job->IsLightOutMutexHeld());
         }
     }

@@ -152,12 +152,9 @@ TEST_F(RestoreInstancesTest, InstanceReadsFailedOrNotSet)
         ASSERT_TRUE(readanswer::Arm(clean, c.call, owner, c.answer, reads));
         const TAVError err = ctx->FindRestoreInstances();
         SimFixture::ExpectArmedFaultsFired();
-        if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
+        if (c.failure)
             continue;
-        }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->IsCrossInstanceRestore(), c.cross);
     }
 }

@@ -144,13 +144,11 @@ TEST_F(RestoreLoadTest, EachTaskIdentifierFailedOrNotSet)
         MakeContext(c_restore | c_dataPhase, c.appType);
         const TAVError err = ctx->Initialize(eContextInitFull);
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_TRUE(err.IsSetJPR());
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(c.kept(*ctx), c.keptValue);
     }
 }
@@ -533,8 +531,8 @@ TEST_F(MirrorlaneTest, QueriesFailedEndTheInitialisationNotSetKeepPresets)
         const size_t raised = Sim().Count(call::EvEvent::MajorEvent);
         TAVError err = InitRestore(c_restore | c_dataPhase);
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (!c.failure) {
-            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
             if (c.query.empty()) {
                 EXPECT_FALSE(ctx->IsMirrorlaneRestore());
                 EXPECT_TRUE(Sim().CallsTo(call::ArMgrClientAPI::getArchFileListByTime).empty());
@@ -543,8 +541,6 @@ TEST_F(MirrorlaneTest, QueriesFailedEndTheInitialisationNotSetKeepPresets)
             }
             continue;
         }
-        ASSERT_TRUE(err.IsError());
-        EXPECT_EQ(err.GetErrorStr(), c.failure);
         EXPECT_EQ(Sim().Count(call::EvEvent::MajorEvent), raised + 1);
         EXPECT_TRUE(SyncNames().empty());
     }

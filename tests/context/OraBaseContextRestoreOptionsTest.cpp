@@ -174,13 +174,11 @@ TEST_F(RestoreOptionsTest, EachReadFailedIsRaisedByNameNotSetKeepsThePreset)
         RestoreContext& rc = MakeRestore(c.mode);
         const TAVError err = rc.FetchRestoreOptions();
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         const std::string loaded = state(rc);
         EXPECT_NE(loaded, read);
         EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;
@@ -671,13 +669,11 @@ TEST_F(SnapCloneTest, EachReadFailedOrNotSet)
         RestoreContext& rc = Clone();
         const TAVError err = rc.LoadSnapCloneParameters();
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_TRUE(err.IsSetJPR());
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         const std::string loaded = state(rc.GetCloneSnapParameters());
         EXPECT_NE(loaded, read);
         EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;

@@ -325,13 +325,11 @@ TEST_F(IndexV1Test, QueryReadsFailedOrNotSet)
         Sim().Fail(c.call, static_cast<int>(Sim().Count(c.call)) + 2, c.answer);
         const TAVError err = rc.GetBrowsePath();
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_EQ(Sim().Count(sim::call::FetchIndexInfo::lookup), 0u);
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(Tables(rc), (std::vector<std::string>{"SCOTT:EMP,DEPT"}));
         EXPECT_EQ(Sim().CallsTo(sim::call::FetchIndexInfo::lookup).at(0).args.at(0), c.queries);
         EXPECT_TRUE(rc.TablespaceGraph().empty());

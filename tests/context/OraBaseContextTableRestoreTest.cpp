@@ -790,40 +790,25 @@ TEST_F(TableRestoreTest, RacSourceServedByAnOpenNode)
     }
 }
 
-// The first node whose database is mounted or open serves, whatever open
-// state it is in: the states at both edges of that range count, their
-// neighbours do not.
-TEST_F(TableRestoreTest, RacNodeStatesAtTheEdges)
+// Which states serve is RacNodeStatus's table; here only that the first
+// serving node is taken, a merely mounted one before an open one after it.
+TEST_F(TableRestoreTest, RacSourceTakesTheFirstServingNode)
 {
-    const struct {
-        uint32_t firstStatus;
-        const char* target;
-    } cases[] = {
-        // clang-format off
-        {eRacInstUnknown, "orcl2"},
-        {eRacInstStarted, "orcl2"},
-        {eRacInstMounted, "orcl1"},
-        {eRacInstReadOnly, "orcl1"},
-        {eRacInstReadOnlyWithApply, "orcl1"},
-        {eRacInstReadOnlyWithApply + 1, "orcl2"},  // no state of a database
-        // clang-format on
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.firstStatus);
-        Reseed();
-        sim::AppMgr().FindClient(c_clientId)->rac = true;
-        OracleRacInstanceInfo first;
-        first.m_status = c.firstStatus;
-        first.m_instanceName = "orcl1";
-        first.m_connectUser = "sys";
-        OracleRacInstanceInfo open = first;
-        open.m_status = c_statusReadWrite;
-        open.m_instanceName = "orcl2";
-        InstanceRecord().AddRacNode(first).AddRacNode(open);
-        Loaded(c_snapshot);
-        ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
-        EXPECT_EQ(Options().m_tgtSid, c.target);
-    }
+    sim::AppMgr().FindClient(c_clientId)->rac = true;
+    OracleRacInstanceInfo started;
+    started.m_status = eRacInstStarted;
+    started.m_instanceName = "orcl1";
+    started.m_connectUser = "sys";
+    OracleRacInstanceInfo mounted = started;
+    mounted.m_status = eRacInstMounted;
+    mounted.m_instanceName = "orcl2";
+    OracleRacInstanceInfo open = started;
+    open.m_status = c_statusReadWrite;
+    open.m_instanceName = "orcl3";
+    InstanceRecord().AddRacNode(started).AddRacNode(mounted).AddRacNode(open);
+    Loaded(c_snapshot);
+    ASSERT_FALSE(ctx->LoadAuxiliaryInstance().IsError());
+    EXPECT_EQ(Options().m_tgtSid, "orcl2");
 }
 
 TEST_F(TableRestoreTest, TargetDetailsBeforeTheAuxiliaryInstanceFail)
@@ -1202,13 +1187,11 @@ TEST_F(TableLoadingTest, EachReadFailedOrNotSet)
         ASSERT_TRUE(readanswer::Arm(calls, c.call, c.arg, c.answer, c.which));
         const TAVError err = Load(c.load);
         SimFixture::ExpectArmedFaultsFired();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_TRUE(err.IsSetJPR());
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         const std::string loaded = Describe();
         EXPECT_NE(loaded, clean);
         EXPECT_NE(loaded.find(c.kept), std::string::npos) << loaded;

@@ -20,6 +20,9 @@ OracleRacInstanceInfo Node(const std::string& name, uint64_t status)
     return info;
 }
 
+// The one table of which states serve: a mounted or open database, the edges
+// of that range included, and none of their neighbours. The callers' tests
+// check only that they take the first serving node.
 TEST(RacNodeStatusTest, ServesWhenMountedOrOpen)
 {
     const struct {

@@ -193,11 +193,8 @@ TEST_F(OracleContextTest, RestoreFallbackReadsFailedOrNotSet)
             Sim().Fail(*c.read, static_cast<int>(Sim().Count(*c.read)) + c.occurrence, c.answer);
         const TAVError err = ctx->LoadInstance();
         SimFixture::ExpectArmedFaultsFired();
-        if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
-        } else {
-            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
+        if (!c.failure) {
             EXPECT_EQ(ctx->GetOracleProp()->m_oraVersion, c.version);
             EXPECT_EQ(ctx->GetOracleProp()->m_uniqueDbName, c.uniqueName);
         }
@@ -242,12 +239,7 @@ TEST_F(OracleContextTest, InstanceReadsFailedOrNotSet)
         Sim().Fail(c.read, static_cast<int>(Sim().Count(c.read) + 1), c.answer);
         const TAVError err = ctx->LoadInstance();
         SimFixture::ExpectArmedFaultsFired();
-        if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
-        } else {
-            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
-        }
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
     }
 }
 

@@ -139,12 +139,10 @@ TEST_F(RacContextLocalNodeTest, SettingsReadsFailedOrNotSet)
             const TAVError err = ctx->SetLocalNodeOracleProp();
             SimFixture::ExpectArmedFaultsFired();
             Sim().ClearFaults();
-            if (answer == readanswer::c_failed) {
-                ASSERT_TRUE(err.IsError());
-                EXPECT_EQ(err.GetErrorStr(), std::string("Query of instance property [") + c.property + "] failed.");
+            const std::string failure = std::string("Query of instance property [") + c.property + "] failed.";
+            ASSERT_TRUE(readanswer::EndedAsArmed(err, answer == readanswer::c_failed ? failure.c_str() : nullptr));
+            if (answer == readanswer::c_failed)
                 continue;
-            }
-            ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
             const OracleProp_t& prop = *ctx->GetOracleProp();
             EXPECT_EQ(prop.m_sid, "ORCL1");
             EXPECT_EQ(prop.m_oraVersion, c.property == std::string("getOracleVersion") ? "preset" : "19.3");

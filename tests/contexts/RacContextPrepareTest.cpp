@@ -127,13 +127,11 @@ TEST_F(RacContextPrepareTest, BackupOptionReadsFailedOrNotSet)
         const TAVError err = ctx->PrepareContext();
         SimFixture::ExpectArmedFaultsFired();
         Sim().ClearFaults();
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_EQ(Reported().back(), c.failure);
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(NodeList(*ctx), "102:1 101:2");
     }
 }
@@ -389,12 +387,10 @@ TEST_F(RacRestoreStepTest, DestinationDatabaseNameFailedOrNotSet)
                    static_cast<int>(Sim().Count(call::OracleInstance::getDatabaseName)) + 1, answer);
         const TAVError err = ctx->PrepareRacContextForRestore();
         SimFixture::ExpectArmedFaultsFired();
-        if (answer == readanswer::c_failed) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), "Query of instance property [getDatabaseName] failed.");
+        const char* failure = "Query of instance property [getDatabaseName] failed.";
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, answer == readanswer::c_failed ? failure : nullptr));
+        if (answer == readanswer::c_failed)
             continue;
-        }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->GetOracleProp()->m_dbName, "LOADED");
         EXPECT_EQ(ctx->GetOracleProp()->m_uniqueDbName, "ORCL_U");
     }

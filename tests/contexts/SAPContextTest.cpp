@@ -107,13 +107,11 @@ TEST_F(SAPContextTest, EachSapReadFailedOrNotSet)
         SimFixture::ExpectArmedFaultsFired();
         Sim().ClearFaults();
         EXPECT_FALSE(ctx->IsUseSecureStore());
+        ASSERT_TRUE(readanswer::EndedAsArmed(err, c.failure));
         if (c.failure) {
-            ASSERT_TRUE(err.IsError());
-            EXPECT_EQ(err.GetErrorStr(), c.failure);
             EXPECT_EQ(Reported().size(), 1u);
             continue;
         }
-        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
         EXPECT_EQ(ctx->GetSapExeDir(), "/usr/sap/PRD/SYS/exe/run");
     }
 }

@@ -19,6 +19,7 @@
 #include "registry/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/NetTestSupport.h"
+#include "support/WaitUntil.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -823,8 +824,8 @@ TEST_F(OraSbtJobUnitTest, DestructorWaitsForTheWaitThreadAndTheFinishedWorkHold)
     });
     wait.join();  // the stop flag ended the wait thread
     // The destructor looked at the registry value several times, and it held it each time.
-    while (KyVirtualClock::SleptMs() < c_looks * c_holdLookMs && !destroyed)
-        std::this_thread::yield();
+    WaitUntil([&] { return KyVirtualClock::SleptMs() >= c_looks * c_holdLookMs || destroyed; }, c_testWaitLimit,
+              "the destructor's looks at the hold");
     EXPECT_FALSE(destroyed);
     ASSERT_TRUE(DeleteRegistry(c_agentSection, c_finishedWorkHold));
     destroyer.join();
@@ -842,8 +843,8 @@ TEST_F(OraSbtJobUnitTest, WaitThreadPausesItsWaitSecondsEachPass)
     auto unit = SbtUnit(eRunStatusJobManager, waitSeconds);
     unit->BeginWait();
     std::thread wait(OraSbtJobUnit::WaitThreadFunction, unit.get());  // not connected: every pass only pauses
-    while (KyVirtualClock::SleptMs() < 2 * waitSeconds * 1000)
-        std::this_thread::yield();
+    WaitUntil([&] { return KyVirtualClock::PolledMs() >= 2 * waitSeconds * 1000; }, c_testWaitLimit,
+              "two passes' pauses");
     EXPECT_TRUE(unit->IsWaitThreadRunning());
     unit.reset();
     wait.join();
@@ -864,8 +865,7 @@ TEST_F(OraSbtJobUnitTest, TheStopOrAReleasedSessionEndsThePauseAtOnce)
     auto sbt = SbtUnit(eRunStatusJobManager, pauseSec);
     sbt->BeginWait();
     std::thread sbtWait(OraSbtJobUnit::WaitThreadFunction, sbt.get());
-    while (KyVirtualClock::SleptMs() == 0)  // the pause has begun
-        std::this_thread::yield();
+    WaitUntil([] { return KyVirtualClock::PolledMs() != 0; }, c_testWaitLimit, "the SBT side's pause to begin");
     int64_t before = KyGetTimeMs();
     sbt.reset();  // returns once the wait thread has ended
     EXPECT_LT(KyGetTimeMs() - before, wellInsideMs);
@@ -887,13 +887,11 @@ TEST_F(OraSbtJobUnitTest, TheStopOrAReleasedSessionEndsThePauseAtOnce)
     KyVirtualClock::Enable();
     agent->BeginWait();
     std::thread agentWait(OraSbtJobUnit::WaitThreadFunction, agent.get());
-    while (KyVirtualClock::SleptMs() == 0)
-        std::this_thread::yield();
+    WaitUntil([] { return KyVirtualClock::PolledMs() != 0; }, c_testWaitLimit, "the agent side's pause to begin");
     EXPECT_FALSE(Sim().HasLog(unexpected));
     before = KyGetTimeMs();
     ASSERT_EQ(agent->RemoveThread(c_threadBase), 0);  // lets go of the first channel's session
-    while (!Sim().HasLog(unexpected))
-        std::this_thread::yield();
+    WaitUntil([&] { return Sim().HasLog(unexpected); }, c_testWaitLimit, "the second channel's message handled");
     EXPECT_LT(KyGetTimeMs() - before, wellInsideMs);
     agent.reset();
     agentWait.join();
@@ -961,8 +959,7 @@ TEST_F(OraSbtJobUnitTest, WaitThreadWithoutWaitSecondsNeverPauses)
     for (size_t i = 0; i < frames; ++i)
         EXPECT_TRUE(
             nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, KELBRANT_CREAT_SUCCESS, "")));
-    while (handled() < frames)
-        std::this_thread::yield();
+    WaitUntil([&] { return handled() >= frames; }, c_testWaitLimit, "every frame handled");
     EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
     EXPECT_TRUE(sbt->IsWaitThreadRunning());
     sbt.reset();
@@ -992,8 +989,7 @@ TEST_F(OraSbtJobUnitTest, MainSessionGoesOnlyAfterTheWaitThreadLetGoOfIt)
         // Once it has logged a message of no known type, the wait thread is receiving.
         ASSERT_TRUE(
             nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, KELBRANT_CREAT_SUCCESS, "")));
-        while (!Sim().HasLog(unexpected))
-            std::this_thread::yield();
+        WaitUntil([&] { return Sim().HasLog(unexpected); }, c_testWaitLimit, "the wait thread receiving");
         // A frame whose payload stops short keeps the receive waiting for the rest.
         ASSERT_TRUE(nettest::RawSend(agentEnd.Fd(), nettest::RawFrame(nettest::eMessageFrame, ORA_MSG_STOP_THREAD,
                                                                       std::string(4, '\0'), nettest::c_frameMagic,

@@ -19,6 +19,7 @@
 
 #include "net/CKyNetwork.h"
 #include "net/standin/KyRunDirectory.h"
+#include "support/WaitUntil.h"
 
 namespace {
 const char* const c_runDirSetting = "ORA_RUN_DIR";
@@ -138,37 +139,20 @@ bool RawService::AnswerAttach()
 
 }  // namespace nettest
 
-namespace {
-
-// Polls `done` until it holds or `timeoutMs` passed; each look yields the CPU.
-template <typename Done>
-bool Until(Done done, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-}  // namespace
-
 bool nettest::WaitUntilPeerHasRead(int fd, int timeoutMs)
 {
-    return Until(
+    return PollUntil(
         [fd] {
             int pending = 0;
             return ::ioctl(fd, SIOCOUTQ, &pending) == 0 && pending == 0;
         },
-        timeoutMs);
+        std::chrono::milliseconds(timeoutMs));
 }
 
 bool nettest::WaitUntilThreadWaits(pid_t tid, int timeoutMs)
 {
     const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
-    return Until(
+    return PollUntil(
         [&path] {
             long number = -1;
             std::ifstream(path) >> number;
@@ -178,5 +162,5 @@ bool nettest::WaitUntilThreadWaits(pid_t tid, int timeoutMs)
 #endif
             return number == SYS_ppoll || number == SYS_nanosleep || number == SYS_clock_nanosleep;
         },
-        timeoutMs);
+        std::chrono::milliseconds(timeoutMs));
 }

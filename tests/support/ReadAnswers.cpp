@@ -28,4 +28,20 @@ bool Arm(const std::vector<sim::CallRecord>& calls, const sim::CallName& name, c
     return true;
 }
 
+::testing::AssertionResult EndedAsArmed(const TAVError& err, const char* failure)
+{
+    if (!failure) {
+        if (err.IsError())
+            return ::testing::AssertionFailure()
+                   << "failed with \"" << err.GetErrorStr() << "\" where it should go through";
+        return ::testing::AssertionSuccess();
+    }
+    if (!err.IsError())
+        return ::testing::AssertionFailure() << "went through where it should fail with \"" << failure << "\"";
+    if (err.GetErrorStr() != failure)
+        return ::testing::AssertionFailure()
+               << "failed with \"" << err.GetErrorStr() << "\" where it should fail with \"" << failure << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace readanswer

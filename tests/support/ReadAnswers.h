@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "common/TAVError.h"
 #include "sim/Simulation.h"
 
 // Reads made to answer as a failed query or as a value that is not set. The
@@ -24,5 +27,10 @@ int Occurrence(const std::vector<sim::CallRecord>& calls, const sim::CallName& n
 // to answer `answer`; false when the clean run made no such call.
 bool Arm(const std::vector<sim::CallRecord>& calls, const sim::CallName& name, const std::string& arg, long long answer,
          int which = 1);
+
+// How a run made with one read armed ended, as the tables of "each read failed
+// or not set" check it: with `failure` the run failed with that text, without
+// it the run went through. Only then does the row check what the run left.
+::testing::AssertionResult EndedAsArmed(const TAVError& err, const char* failure);
 
 }  // namespace readanswer

@@ -7,7 +7,8 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
+
+#include "support/WaitUntil.h"
 
 namespace {
 
@@ -51,13 +52,8 @@ bool WaitingFifoWriter::WaitUntilWaiting()
     if (!m_writer || !m_writer->WaitFor(c_opening, c_waitLimit))
         return false;
     // Nothing tells when the child has entered its open: look until it has.
-    const auto until = std::chrono::steady_clock::now() + c_waitLimit;
-    while (!InOpen(m_writer->Pid())) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    const pid_t writer = m_writer->Pid();
+    return PollUntil([writer] { return InOpen(writer); }, c_waitLimit);
 }
 
 bool WaitingFifoWriter::StillWaiting() const { return m_writer && InOpen(m_writer->Pid()); }

@@ -15,8 +15,12 @@ public:
     static void Disable();
     static bool IsEnabled();
     static void AdvanceMs(int64_t milliseconds);
-    // Total milliseconds slept on the virtual clock since Enable.
+    // Total milliseconds KyMilliSleep slept on the virtual clock since Enable:
+    // the code's own pauses only.
     static int64_t SleptMs();
+    // Total milliseconds the virtual clock moved while Poll waited since
+    // Enable: waits for a peer or an event, apart from the sleeps.
+    static int64_t PolledMs();
     // Waits, as poll() does, until one of `fds` is ready or timeoutMs has
     // passed on the utility clock, virtual or real: >0 ready, 0 time-out, -1
     // error (errno set). The stand-ins' own waits and the tests' host

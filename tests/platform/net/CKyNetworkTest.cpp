@@ -25,6 +25,7 @@
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
 #include "support/NetTestSupport.h"
+#include "support/WaitUntil.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -367,8 +368,7 @@ TEST_F(CKyNetworkTest, AttachWaitsForItsServiceWithinItsTimeOut)
         attacher = static_cast<pid_t>(::syscall(SYS_gettid));
         attach = client.Attach_RemoteService("h", "late", nullptr, 30);
     });
-    while (attacher == 0)
-        std::this_thread::yield();
+    WaitUntil([&] { return attacher != 0; }, c_testWaitLimit, "the attaching thread to start");
     // It found no service and waits for one.
     EXPECT_TRUE(nettest::WaitUntilThreadWaits(attacher));
     CKyNetwork listener, server;
@@ -435,8 +435,7 @@ TEST_F(CKyNetworkTest, OneOfRacingListenersWinsAndKeepsItsSocket)
         bool won[2] = {false, false};
         auto race = [&](CKyNetwork& session, bool& win) {
             ++ready;
-            while (ready < 2)
-                std::this_thread::yield();
+            WaitUntil([&] { return ready >= 2; }, c_testWaitLimit, "both listeners to be ready");
             win = !session.Listen("raced", CSessionPort(), 0).IsError();
         };
         std::thread a([&] { race(first, won[0]); });
@@ -473,15 +472,17 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
                 ++sent;
         }
     });
-    while (sent < 10)
-        std::this_thread::yield();
+    WaitUntil([&] { return sent >= 10; }, c_testWaitLimit, "ten messages sent");
     server.AbortConnection(KysAbortStatus{2, -1, 2, ""}, 5);
     const size_t before = OpenDescriptors();
     CXqError error;
     bool timedOut = true;
-    do
-        error = ReceiveOne(client, 5, nullptr, &timedOut);
-    while (!error.IsError());
+    WaitUntil(
+        [&] {
+            error = ReceiveOne(client, 5, nullptr, &timedOut);
+            return error.IsError();
+        },
+        c_testWaitLimit, "a receive that fails once the connection is aborted");
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(client.IsConnected());
     // The failed receive shut the connection down; it did not free the number.

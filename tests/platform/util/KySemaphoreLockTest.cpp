@@ -15,6 +15,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/SimFixture.h"
+#include "support/WaitUntil.h"
 #include "util/standin/KySemaphoreLock.h"
 
 namespace {
@@ -36,13 +37,7 @@ int Waiters(int id) { return semctl(id, 0, GETNCNT); }
 // Polls until `id` has `count` waiters (a child blocked in its take).
 bool WaitForWaiters(int id, int count)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Waiters(id) != count) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        usleep(1000);
-    }
-    return true;
+    return PollUntil([id, count] { return Waiters(id) == count; }, std::chrono::seconds(10));
 }
 
 class KySemaphoreLockTest : public SimFixture {

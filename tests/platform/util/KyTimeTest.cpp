@@ -1,4 +1,8 @@
 #include "util/KyTime.h"
+
+#include <poll.h>
+#include <unistd.h>
+
 #include "support/SimFixture.h"
 #include "util/CXqError.h"
 #include "util/FXErrorUtil.h"
@@ -14,6 +18,25 @@ TEST_F(UtilCoreTest, VirtualSleepAdvancesTheClockAtOnce)
     EXPECT_EQ(KyGetTimeMs() - before, 120000);
     EXPECT_EQ(KyGetTime(), (1000000 + 120000) / 1000);
     EXPECT_EQ(KyVirtualClock::SleptMs(), 120000);
+    EXPECT_EQ(KyVirtualClock::PolledMs(), 0);
+}
+
+// A wait for a peer moves the virtual clock by its time-out but is no sleep of
+// the code's: however long the real wait took, the slept total stays exact.
+TEST_F(UtilCoreTest, VirtualPollMovesTheClockApartFromTheSleeps)
+{
+    const int64_t c_timeoutMs = 10000;
+    int quiet[2];
+    ASSERT_EQ(::pipe(quiet), 0);
+    KyVirtualClock::Enable(1000000);
+    KyMilliSleep(250);
+    pollfd nothing{quiet[0], POLLIN, 0};
+    EXPECT_EQ(KyVirtualClock::Poll(&nothing, 1, c_timeoutMs), 0);
+    EXPECT_EQ(KyGetTimeMs(), 1000000 + 250 + c_timeoutMs);
+    EXPECT_EQ(KyVirtualClock::SleptMs(), 250);
+    EXPECT_EQ(KyVirtualClock::PolledMs(), c_timeoutMs);
+    ::close(quiet[0]);
+    ::close(quiet[1]);
 }
 
 TEST_F(UtilCoreTest, ErrorErrNoKeepsLocationAndMessage)
