@@ -123,12 +123,12 @@ inline FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::str
         return reached;
     struct stat holder {};
     if (::fstat(reached.Get(), &holder) != 0) {
-        refusal = "cannot read the status of " + ShownText::Of(there ? parts[there - 1] : "/").str() + ": " +
-                  std::strerror(errno);
+        refusal =
+            "cannot read the status of " + std::string(there ? parts[there - 1] : "/") + ": " + std::strerror(errno);
         return FileDescriptor();
     }
     if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0) {
-        refusal = "the folder " + ShownText::Of(there ? parts[there - 1] : "/").str() + " is open to other users";
+        refusal = "the folder " + std::string(there ? parts[there - 1] : "/") + " is open to other users";
         return FileDescriptor();
     }
     const FileDescriptor holderFd = std::move(reached);
@@ -140,7 +140,7 @@ inline FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::str
             made = FileDescriptor(::openat(parent.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         // Whatever the umask took, a folder made here is the owner's alone.
         if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0) {
-            refusal = "cannot make folder " + ShownText::Of(parts[i]).str() + ": " + std::strerror(errno);
+            refusal = "cannot make folder " + parts[i] + ": " + std::strerror(errno);
             // Nothing made here is left behind; what another made stays.
             if (i > there || made.IsOpen())
                 RemoveTreeAt(holderFd.Get(), parts[there].c_str());
@@ -166,13 +166,14 @@ inline FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::str
 inline std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held)
 {
     std::string refusal;
+    // The path helpers' refusals are raw text: shown here, on their way out.
     if (!PathWalk::IsConfined(root, refusal))
-        return refusal;
+        return ShownText::Of(refusal).str();
     const std::string shown = ShownText::Of(root).str();
     const std::vector<std::string> parts = PathWalk::Components(root);
     held.home = WalkMaking(parts, refusal);
     if (!held.home.IsOpen())
-        return shown + ": " + refusal;
+        return shown + ": " + ShownText::Of(refusal).str();
     struct stat st {};
     if (::fstat(held.home.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
         return shown + " is not a folder";

@@ -229,7 +229,7 @@ public:
                 },
                 refusal);
             if (!fd.IsOpen())
-                return path + ": " + refusal;
+                return path + ": " + ShownText::Of(refusal).str();
         } else {
             return "cannot open " + path + ": " + std::strerror(errno);
         }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "common/files/PathWalk.h"
 #include "common/host/ActAsUser.h"
@@ -84,15 +85,17 @@ TEST_F(PathWalkTest, ConfinedPathsHoldNoControlCharacter)
     } cases[] = {
         {"a plain path", "/u01/stage/init.ora", nullptr},
         {"a path beyond ASCII", "/u01/caf\xc3\xa9", nullptr},
-        {"a line break", "/u01/stage\n/init.ora", "[/u01/stage\\x0A/init.ora] holds a control character"},
-        {"a return", "/u01/stage\r", "[/u01/stage\\x0D] holds a control character"},
-        {"a tab", "/u01/\tstage", "[/u01/\\x09stage] holds a control character"},
-        {"a terminal escape", "/u01/\x1b[2J", "[/u01/\\x1B[2J] holds a control character"},
-        {"DEL", "/u01/\x7f", "[/u01/\\x7F] holds a control character"},
-        {"a NUL", std::string("/u01/a\0b", 8), "[/u01/a\\x00b] holds a control character"},
-        {"relative with a line break", "stage\n", "[stage\\x0A] is not an absolute path"},
+        {"a line break", "/u01/stage\n/init.ora", "[/u01/stage\n/init.ora] holds a control character"},
+        {"a return", "/u01/stage\r", "[/u01/stage\r] holds a control character"},
+        {"a tab", "/u01/\tstage", "[/u01/\tstage] holds a control character"},
+        {"a terminal escape", "/u01/\x1b[2J", "[/u01/\x1b[2J] holds a control character"},
+        {"DEL", "/u01/\x7f", "[/u01/\x7f] holds a control character"},
+        {"a NUL", std::string("/u01/a\0b", 8), "[/u01/a"},
+        {"relative with a line break", "stage\n", "[stage\n] is not an absolute path"},
         {"a climb", "/u01/../etc", "[/u01/../etc] climbs out of a folder"},
     };
+    // A refusal is raw text, naming the path as it was given: whoever prints
+    // it shows it, once.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string refusal;
@@ -101,8 +104,7 @@ TEST_F(PathWalkTest, ConfinedPathsHoldNoControlCharacter)
         if (!c.refusal)
             continue;
         EXPECT_EQ(errno, EINVAL);
-        EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
-        EXPECT_EQ(refusal.find('\n'), std::string::npos);
+        EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << ShownText::Of(refusal).str();
     }
 }
 
