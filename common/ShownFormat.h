@@ -62,8 +62,13 @@ inline const void* Pass(const void* pointer) { return pointer; }
 #define ORA_SHOWN_ARG(value) ::shown::Pass(::shown::Hold(value))
 #define ORA_SHOWN_CAT_(a, b) a##b
 #define ORA_SHOWN_CAT(a, b) ORA_SHOWN_CAT_(a, b)
-#define ORA_SHOWN_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38, _39, _40, n, ...) n
-#define ORA_SHOWN_COUNT(...) ORA_SHOWN_COUNT_(__VA_ARGS__, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
+#define ORA_SHOWN_COUNT_(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, _20, \
+                         _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, _33, _34, _35, _36, _37, _38,  \
+                         _39, _40, n, ...)                                                                          \
+    n
+#define ORA_SHOWN_COUNT(...)                                                                                          \
+    ORA_SHOWN_COUNT_(__VA_ARGS__, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, \
+                     19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0)
 #define ORA_SHOWN_VALUES_1(value) ORA_SHOWN_ARG(value)
 #define ORA_SHOWN_VALUES_2(value, ...) ORA_SHOWN_ARG(value), ORA_SHOWN_VALUES_1(__VA_ARGS__)
 #define ORA_SHOWN_VALUES_3(value, ...) ORA_SHOWN_ARG(value), ORA_SHOWN_VALUES_2(__VA_ARGS__)
