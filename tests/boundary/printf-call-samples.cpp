@@ -3,17 +3,17 @@
 // This file is read as text, never compiled.
 void Samples()
 {
-    Ev().Debug(c_tag, "name [%s]", name.c_str());  // refused
-    m_event->DebugLvl(c_tag, 3, "%s", text);  // refused
-    holder.log.Error(c_tag, "%s", text);  // refused
-    g_ptrLogWriter->Write(0, sig, __LINE__, "%s", text);  // refused
-    FXErrorUtil::ErrorErrNo(here, 1627, "%s", text);  // refused
+    Ev().Debug(c_tag, "name [%s]", name.c_str());            // refused
+    m_event->DebugLvl(c_tag, 3, "%s", text);                 // refused
+    holder.log.Error(c_tag, "%s", text);                     // refused
+    g_ptrLogWriter->Write(0, sig, __LINE__, "%s", text);     // refused
+    FXErrorUtil::ErrorErrNo(here, 1627, "%s", text);         // refused
     const std::string made = MakeString("client=%s", name);  // refused
-    SetFirstErr(c_tag, true, "%s", text);  // refused
-    ctxlog::Writer(0, c_sig, __LINE__, "%s", text);  // refused
-    std::printf("%s\n", text);  // refused
-    std::fprintf(stderr, "%s\n", text);  // refused
-    return Fail(tag, false, "answer [%s]", answer);  // refused
+    SetFirstErr(c_tag, true, "%s", text);                    // refused
+    ctxlog::Writer(0, c_sig, __LINE__, "%s", text);          // refused
+    std::printf("%s\n", text);                               // refused
+    std::fprintf(stderr, "%s\n", text);                      // refused
+    return Fail(tag, false, "answer [%s]", answer);          // refused
     ORA_DEBUG(Ev(), c_tag, "name [%s]", name);
     ORA_FIRST_ERR(*this, c_tag, true, "%s", text);
     ORA_LOG(0, c_sig, __LINE__, "Ev().Debug(%s)", text);
