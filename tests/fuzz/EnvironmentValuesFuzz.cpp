@@ -29,7 +29,6 @@
 #include "info/HostNames.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -286,14 +285,7 @@ void CheckToolPaths(const Input& input)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool prepared = [] {
-        const std::string root = fuzz::TempDir();
-        for (const char* folder : {"/home", "/temp", "/systmp", "/registry"})
-            ::mkdir((root + folder).c_str(), 0700);
-        ::setenv("ORA_HOME_DIR", (root + "/home").c_str(), 1);
-        ::setenv("ORA_TEMP_DIR", (root + "/temp").c_str(), 1);
-        ::setenv("ORA_SYSTEM_TEMP_DIR", (root + "/systmp").c_str(), 1);
-        ::setenv("ORA_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
-        KyVirtualClock::Enable();
+        fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sClientName", "cl1");
     }();
     Check(prepared);

@@ -22,7 +22,6 @@
 #include "info/HostNames.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "util/standin/KyVirtualClock.h"
 
 namespace {
 
@@ -109,14 +108,7 @@ void CheckOlder(JobLine& line)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool prepared = [] {
-        const std::string root = fuzz::TempDir();
-        for (const char* folder : {"/home", "/temp", "/systmp", "/registry"})
-            ::mkdir((root + folder).c_str(), 0700);
-        ::setenv("ORA_HOME_DIR", (root + "/home").c_str(), 1);
-        ::setenv("ORA_TEMP_DIR", (root + "/temp").c_str(), 1);
-        ::setenv("ORA_SYSTEM_TEMP_DIR", (root + "/systmp").c_str(), 1);
-        ::setenv("ORA_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
-        KyVirtualClock::Enable();
+        fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sVarnhubHostName", "vh.example.com") &&
                RegistryStore::Write("Base", "sClientName", c_clientName);
     }();

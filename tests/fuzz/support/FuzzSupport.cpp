@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 
 #include "sim/Simulation.h"
+#include "util/standin/KyVirtualClock.h"
 
 namespace fuzz {
 
@@ -34,6 +36,18 @@ const std::string& TempDir()
         std::atexit(RemoveTempDir);
     }
     return g_tempDir;
+}
+
+void PrepareAgentFolders()
+{
+    const std::string root = TempDir();
+    for (const char* folder : {"/home", "/temp", "/systmp", "/registry"})
+        ::mkdir((root + folder).c_str(), 0700);
+    ::setenv("ORA_HOME_DIR", (root + "/home").c_str(), 1);
+    ::setenv("ORA_TEMP_DIR", (root + "/temp").c_str(), 1);
+    ::setenv("ORA_SYSTEM_TEMP_DIR", (root + "/systmp").c_str(), 1);
+    ::setenv("ORA_REGISTRY_ROOT", (root + "/registry").c_str(), 1);
+    KyVirtualClock::Enable();
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size)

@@ -20,6 +20,11 @@ inline void Check(bool condition)
 // removed at exit.
 const std::string& TempDir();
 
+// Points the stand-ins' install, temporary, system temporary and registry
+// folders at new folders under TempDir(), on the virtual clock: an agent's
+// start-up then runs as on a client.
+void PrepareAgentFolders();
+
 // Replaces a file's content with the given bytes.
 void WriteFile(const std::string& path, const uint8_t* data, size_t size);
 
