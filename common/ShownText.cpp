@@ -1,6 +1,7 @@
 #include "common/ShownText.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/AsciiControl.h"
 
@@ -18,16 +19,11 @@ bool ShowsAsItIs(unsigned char c) { return !ascii::IsControl(c) && c <= ascii::c
 
 }  // namespace
 
-bool ShownText::IsPlain(const char* text, size_t size)
-{
-    for (size_t i = 0; i < size; ++i)
-        if (!ShowsAsItIs(static_cast<unsigned char>(text[i])))
-            return false;
-    return true;
-}
-
 Shown ShownText::Of(const std::string& text, size_t maxShown)
 {
+    // Most texts need nothing shown: one copy, not a byte at a time.
+    if (text.size() <= maxShown && IsPlain(text.data(), text.size()))
+        return Shown(text);
     std::string shown;
     shown.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -45,6 +41,13 @@ Shown ShownText::Of(const std::string& text, size_t maxShown)
         }
     }
     return Shown(std::move(shown));
+}
+
+Shown ShownText::Of(std::string&& text, size_t maxShown)
+{
+    if (text.size() <= maxShown && IsPlain(text.data(), text.size()))
+        return Shown(std::move(text));
+    return Of(static_cast<const std::string&>(text), maxShown);
 }
 
 Shown ShownText::Of(const char* text, size_t maxShown) { return Of(std::string(text ? text : ""), maxShown); }

@@ -69,8 +69,19 @@ public:
     // with "\..." behind. A whole text never shows a backslash that is not
     // "\x", so no whole text shows as a cut one does.
     static Shown Of(const std::string& text, size_t maxShown = c_whole);
+    // The same, keeping the text's own storage when nothing in it needs showing.
+    static Shown Of(std::string&& text, size_t maxShown = c_whole);
     // The same for a C text; no text at all shows as an empty one.
     static Shown Of(const char* text, size_t maxShown = c_whole);
-    // Whether `size` bytes of `text` show as they are.
-    static bool IsPlain(const char* text, size_t size);
+    // Whether `size` bytes of `text` show as they are: printable ASCII but
+    // the backslash. Inline, as every printed text is asked this first.
+    static bool IsPlain(const char* text, size_t size)
+    {
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c >= 0x7f || c == '\\')
+                return false;
+        }
+        return true;
+    }
 };

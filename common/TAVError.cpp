@@ -32,7 +32,7 @@ TAVError::TAVError(bool isError) : m_isError(isError), m_alreadySent(false), m_s
 // The texts are moved in and the cause turned into text once, straight into the
 // value; the message stays empty, so only the text decides.
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause)
-    : TAVError(setJPR, std::move(operation), line, ShownText::Of(errorText), std::move(cause))
+    : TAVError(setJPR, std::move(operation), line, ShownText::Of(std::move(errorText)), std::move(cause))
 {}
 
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, CXqError cause)
