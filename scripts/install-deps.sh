@@ -2,9 +2,9 @@
 # Installs the Debian packages the build needs, only those that are missing.
 set -euo pipefail
 # clang and its runtime libraries build the sanitizer and libFuzzer configurations of CI;
-# clang-format is CI's first check.
+# clang-format is CI's first check; ccache spares CI compiling the library twice.
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libboost-dev libxerces-c-dev binutils clang libclang-rt-dev
-  clang-format)
+  clang-format ccache)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -31,26 +31,29 @@ agentshared/OraInfoRequests.cpp\tFirstError::Record\tFail hands its values on'
 printing='[.>](Debug|DebugLvl|Error)|->WriteV?|\bErrorErrNo|\bMakeString|\bSetFirstErr|\bFirstError::Record|\bctxlog::Writer|\bv?f?printf|\bputs'
 calls="($printing)[[:space:]]*\\(|\\bFail[[:space:]]*\\(tag\\b"
 
-status=0
-for file in "${files[@]}"; do
-  # Comments and string literals say nothing about calls.
-  hits=$(sed -E 's://.*$::; s/"([^"\\]|\\.)*"/""/g' "$file" | grep -nE "$calls" || true)
-  [ -n "$hits" ] || continue
-  while IFS= read -r hit; do
-    line=${hit#*:}
-    # Declarations and definitions of the printf-style functions themselves.
-    if echo "$line" | grep -qE '\((const char\*|int level|const Holder&|const FXCodeLocation&) [a-z]'; then
-      continue
-    fi
-    # snprintf builds a value (a name, a path, a number), not a text for a reader.
-    ok=0
-    while IFS=$'\t' read -r afile apattern _; do
-      if [ "$afile" = "$file" ] && echo "$line" | grep -qE "$apattern"; then ok=1; fi
-    done <<<"$allowed"
-    [ "$ok" = 1 ] && continue
-    echo "$file:${hit%%:*}: a printf-style call outside the formatting entry: $line"
-    status=1
-  done <<<"$hits"
-done
-[ "$status" = 0 ] && echo "printf-style calls go through the formatting entry"
-exit "$status"
+# One pass over every file: a process per file and line made this check take
+# tens of seconds.
+ALLOWED=$allowed CALLS=$calls perl -e '
+  my @allowed = map { [ (split /\t/)[0, 1] ] } split /\n/, $ENV{ALLOWED};
+  my $calls = qr/$ENV{CALLS}/;
+  # Declarations and definitions of the printf-style functions themselves.
+  my $declaration = qr/\((const char\*|int level|const Holder&|const FXCodeLocation&) [a-z]/;
+  my $status = 0;
+  for my $file (@ARGV) {
+    open(my $in, "<", $file) or die "$file: $!\n";
+    while (my $line = <$in>) {
+      chomp $line;
+      # Comments and string literals say nothing about calls.
+      $line =~ s{//.*$}{};
+      $line =~ s/"(?:[^"\\]|\\.)*"/""/g;
+      next unless $line =~ $calls;
+      next if $line =~ $declaration;
+      next if grep { $_->[0] eq $file && $line =~ /$_->[1]/ } @allowed;
+      print "$file:$.: a printf-style call outside the formatting entry: $line\n";
+      $status = 1;
+    }
+    close $in;
+  }
+  print "printf-style calls go through the formatting entry\n" unless $status;
+  exit $status;
+' "${files[@]}"
