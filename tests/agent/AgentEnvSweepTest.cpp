@@ -12,8 +12,8 @@ namespace {
 
 typedef OraBaseContext C;
 
-const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
-const long c_sapInstanceId = 9;
+const KYAppType c_brToolsAppType = KY_APPTYPE_SAP_ORACLE;
+const long c_brToolsInstanceId = 9;
 
 // Each platform call of the newer agent's test for a BR*Tools job made to
 // fail in turn: the older agent has no such test. The naming, restart and
@@ -30,13 +30,13 @@ TEST_F(AgentEnvSweepTest, SapJobDetection)
         [&] {
             SeedBase();
             sim::AppMgr()
-                .AddInstance(c_sapInstanceId, c_clientId, c_appTypeSapForOracle, "PRD")
+                .AddInstance(c_brToolsInstanceId, c_clientId, c_brToolsAppType, "PRD")
                 .Set("sapDataHome", home);
         },
         [&] {
             TestAgent agent;
-            GiveContext(agent, C::eJmBackup | C::eJmDataPhase, c_appTypeSapForOracle);
-            const int sap = agent.isSAPOracleThirdPartyJob(c_sapInstanceId);
+            GiveContext(agent, C::eJmBackup | C::eJmDataPhase, c_brToolsAppType);
+            const int sap = agent.isSAPOracleThirdPartyJob(c_brToolsInstanceId);
             return sap < 0 ? SweepOutcome::Failure() : SweepOutcome::Success(std::to_string(sap));
         });
     sweep.Run();

@@ -15,7 +15,7 @@ namespace {
 
 namespace call = sim::call;
 
-const char* const c_vhName = "vh.example.com";
+const char* const c_sweepVhName = "vh.example.com";
 
 class AgentSweepTest : public AgentFixture {
 protected:
@@ -25,7 +25,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(RegistryRoot(), ignored);
         RegistryStore::Write("Base", "sClientName", "cl1");
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_sweepVhName);
         sim::AppMgr().AddClient(c_clientId, "cl1", "cl1.example.com");
         sim::AppMgr().AddInstance(c_instanceId, c_clientId, KY_APPTYPE_ORACLE, "orcl");
         sim::AppMgr().AddSubclient(c_subclientId, c_instanceId);

@@ -17,7 +17,7 @@ namespace {
 typedef OraBaseContext C;
 namespace Bkp = call::KYBkpJobClient;
 
-const int64_t c_startMs = 1700000000000LL;
+const int64_t c_clockStartMs = 1700000000000LL;
 const int c_restoreTime = 2000;
 const int64_t c_fullJob = 50;
 const int64_t c_laterJob = 55;
@@ -34,7 +34,7 @@ protected:
     // `script` hands to the job manager; 0 when it hands none.
     unsigned long long Written(const std::string& script)
     {
-        KyVirtualClock::Enable(c_startMs);
+        KyVirtualClock::Enable(c_clockStartMs);
         TestAgent agent;
         GiveContext(agent, C::eJmBackup | C::eJmDataPhase);
         Ctx(agent).SetVHName("vh.example.com");

@@ -24,10 +24,10 @@ namespace {
 
 typedef OraBaseContext C;
 
-const char* const c_vhName = "vh.example.com";
+const char* const c_commandLineVhName = "vh.example.com";
 const long c_commandLineSubclient = 6;
 const long c_defaultFendral = 2;
-const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_commandLineDataBackup = C::eJmBackup | C::eJmDataPhase;
 
 class CommandLineJobTest : public AgentFixture {
 protected:
@@ -51,7 +51,7 @@ protected:
     {
         SeedArgumentlessRun(RegistryRoot(), commandId);
         RegistryStore::Write("Base", "sClientName", "cl1");
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_commandLineVhName);
         sim::AppMgr().AddSubclient(c_commandLineSubclient, c_instanceId).Set("commandLine", "1");
     }
 
@@ -60,7 +60,7 @@ protected:
     {
         GiveContext(agent, mode, 0);
         C& ctx = *agent.m_context;
-        ctx.SetVHName(c_vhName);
+        ctx.SetVHName(c_commandLineVhName);
         ctx.SetClientName("cl1");
         ctx.SetClientHostName("cl1.example.com");
         ctx.SetSubclientId(0);
@@ -82,7 +82,7 @@ protected:
     SweepOutcome SelfSubmitted()
     {
         TestAgent agent;
-        Prepare(agent, c_dataBackup);
+        Prepare(agent, c_commandLineDataBackup);
         if (agent.RecvArgsForCommandLine("orcl") != 0)
             return SweepOutcome::Failure(agent.m_firstErr);
         return SweepOutcome::Success(State(agent));
@@ -93,7 +93,7 @@ TEST_F(CommandLineJobTest, BackupByInstanceNameSubmitsItsOwnJob)
 {
     Seed();
     TestAgent agent;
-    Prepare(agent, c_dataBackup);
+    Prepare(agent, c_commandLineDataBackup);
 
     ASSERT_EQ(agent.RecvArgsForCommandLine("orcl"), 0) << agent.m_firstErr;
     EXPECT_EQ(State(agent), "type=22 instance=7 subclient=6 client=2 fendral=2 job=" +
@@ -112,7 +112,7 @@ TEST_F(CommandLineJobTest, InstanceFoundByDatabaseNameInUpperCase)
     sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_ORACLE, "inst8").Set("databaseName", "PRODDB");
     sim::AppMgr().AddSubclient(9, 8).Set("commandLine", "1");
     TestAgent agent;
-    Prepare(agent, c_dataBackup);
+    Prepare(agent, c_commandLineDataBackup);
 
     ASSERT_EQ(agent.RecvArgsForCommandLine("proddb"), 0) << agent.m_firstErr;
     EXPECT_EQ(agent.m_context->GetInstanceId(), 8);
@@ -125,7 +125,7 @@ TEST_F(CommandLineJobTest, OracleWinsOverMySqlOfTheSameName)
     Seed();
     sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_MYSQL, "orcl");
     TestAgent agent;
-    Prepare(agent, c_dataBackup);
+    Prepare(agent, c_commandLineDataBackup);
     ASSERT_EQ(agent.RecvArgsForCommandLine("orcl"), 0) << agent.m_firstErr;
     EXPECT_EQ(agent.m_context->GetAppType(), KY_APPTYPE_ORACLE);
     EXPECT_EQ(agent.m_context->GetInstanceId(), c_instanceId);
@@ -139,7 +139,7 @@ TEST_F(CommandLineJobTest, RacDatabaseOfThePhysicalClient)
     sim::AppMgr().AddSubclient(71, 70).Set("commandLine", "1");
     sim::RacClients().Add(c_clientId, "racdb", 40, 70, 9);
     TestAgent agent;
-    Prepare(agent, c_dataBackup);
+    Prepare(agent, c_commandLineDataBackup);
 
     ASSERT_EQ(agent.RecvArgsForCommandLine("racdb"), 0) << agent.m_firstErr;
     EXPECT_EQ(agent.m_context->GetAppType(), KY_APPTYPE_ORACLE_RAC);
@@ -166,7 +166,7 @@ TEST_F(CommandLineJobTest, UnknownDatabaseNamesTheInstanceToCreate)
         if (c.racDbName)
             setenv("KYOraRacDBName", c.racDbName, 1);
         TestAgent agent;
-        Prepare(agent, c_dataBackup);
+        Prepare(agent, c_commandLineDataBackup);
         EXPECT_EQ(agent.RecvArgsForCommandLine("nosuch"), -1);
         EXPECT_STREQ(agent.m_lastErr, c.lastErr);
         EXPECT_EQ(std::string(agent.m_firstErr),
@@ -209,7 +209,7 @@ TEST_F(CommandLineJobTest, RefusedSubmissionsNameTheInstance)
     for (bool withoutJob : {false, true}) {
         SCOPED_TRACE(withoutJob);
         TestAgent agent;
-        Prepare(agent, c_dataBackup);
+        Prepare(agent, c_commandLineDataBackup);
         if (withoutJob)
             sim::JobRequests().SetNextJobId(0);
         else
@@ -255,25 +255,25 @@ TEST_F(CommandLineJobTest, FailedReadsFailTheRegistration)
     };
     // clang-format off
     const Case cases[] = {
-        {"subclient's type", bySubclient, c_dataBackup, "orcl", &call::ApplicationId::getAppType,
+        {"subclient's type", bySubclient, c_commandLineDataBackup, "orcl", &call::ApplicationId::getAppType,
          "Query of the application type of appid [2:5] failed."},
-        {"subclient's client", bySubclient, c_dataBackup, "orcl", &call::ApplicationId::getClient,
+        {"subclient's client", bySubclient, c_commandLineDataBackup, "orcl", &call::ApplicationId::getClient,
          "Query of the client of appid [2:5] failed."},
-        {"subclient's client id", bySubclient, c_dataBackup, "orcl", &call::KYClient::getClientId,
+        {"subclient's client id", bySubclient, c_commandLineDataBackup, "orcl", &call::KYClient::getClientId,
          "Query of the client of appid [2:5] failed."},
-        {"named client's id", nullptr, c_dataBackup, "orcl", &call::KYClient::getClientId,
+        {"named client's id", nullptr, c_commandLineDataBackup, "orcl", &call::KYClient::getClientId,
          "Query of the client id of client=[cl1] failed."},
-        {"instance by name", nullptr, c_dataBackup, "orcl", &call::InstanceByName::getInstanceId,
+        {"instance by name", nullptr, c_commandLineDataBackup, "orcl", &call::InstanceByName::getInstanceId,
          "Error occurred for instance[orcl], client[cl1.example.com], AppType=22."},
-        {"registered name", nullptr, c_dataBackup, "orcl", &call::Instance::getInstanceName,
+        {"registered name", nullptr, c_commandLineDataBackup, "orcl", &call::Instance::getInstanceName,
          "Query of the name of instance [7] failed."},
-        {"SAP or Oracle job", sapOfTheSameName, c_dataBackup, "orcl", &call::SAPInstance::getSAPDataHome,
+        {"SAP or Oracle job", sapOfTheSameName, c_commandLineDataBackup, "orcl", &call::SAPInstance::getSAPDataHome,
          "SAP data home of instance[orcl] could not be read."},
         {"SAP inline log backup", sapOnly, logBackup, "prd", &call::SAPInstance::getSAPDataHome,
          "SAP data home of instance[prd] could not be read."},
-        {"media parameters file", mediaParameters, c_dataBackup, "orcl", nullptr,
+        {"media parameters file", mediaParameters, c_commandLineDataBackup, "orcl", nullptr,
          "Media parameters file [/nowhere/params] could not be read for fendralAppId=2:6."},
-        {"token file", tokenFile, c_dataBackup, "orcl", nullptr,
+        {"token file", tokenFile, c_commandLineDataBackup, "orcl", nullptr,
          "Token file [/nowhere/token] gave no user token for fendralAppId=2:6."},
     };
     // clang-format on
@@ -306,7 +306,7 @@ TEST_F(CommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
     const auto peer = controlagent::StartPeer("ORCL_DATA_1", 5001, 1);
     KyVirtualClock::Enable();
     TestAgent agent;
-    Prepare(agent, c_dataBackup);
+    Prepare(agent, c_commandLineDataBackup);
     agent.m_context->SetJMToken("stale");
     const int result = agent.RecvArgsForCommandLine("orcl");
     KyVirtualClock::Disable();

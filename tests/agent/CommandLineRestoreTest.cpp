@@ -28,7 +28,7 @@ namespace {
 
 typedef OraBaseContext C;
 
-const char* const c_vhName = "vh.example.com";
+const char* const c_restoreVhName = "vh.example.com";
 const long long c_controlJobId = 5001;
 
 class CommandLineRestoreTest : public AgentFixture {
@@ -53,13 +53,13 @@ protected:
     {
         SeedArgumentlessRun(RegistryRoot(), commandId);
         RegistryStore::Write("Base", "sClientName", "cl1");
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_restoreVhName);
     }
 
     void Prepare(TestAgent& agent, KYAppType appType = KY_APPTYPE_ORACLE)
     {
         GiveContext(agent, C::eJmRestore, appType);
-        agent.m_context->SetVHName(c_vhName);
+        agent.m_context->SetVHName(c_restoreVhName);
         agent.m_context->SetInstanceId(0);
     }
 
@@ -102,7 +102,7 @@ TEST_F(CommandLineRestoreTest, ThirdPartyRequestNamesTheSourceAndTakesItsJob)
     EXPECT_EQ(ctx.GetRunStatus(), eRunStatusUnknown);
     const auto init = Sim().CallsTo(call::KYRstRequest::initThirdParty2);
     ASSERT_EQ(init.size(), 1u);
-    EXPECT_EQ(init[0].args, (std::vector<std::string>{c_vhName, "cl1", "cl1", DefaultOracleInstanceName,
+    EXPECT_EQ(init[0].args, (std::vector<std::string>{c_restoreVhName, "cl1", "cl1", DefaultOracleInstanceName,
                                                       DefaultBackupSetName, "22"}));
     EXPECT_EQ(Sim().CallsTo(call::KYJobReq::submit).at(0).args.at(1), "no token");
 }

@@ -30,8 +30,6 @@
 
 namespace {
 
-using namespace taskopt::restore;
-
 typedef OraBaseContext C;
 
 // The log writer's most detailed level: every line is written.
@@ -360,7 +358,7 @@ TEST_F(ContextEnvironmentTest, ReadsFailedFailTheEnvironmentNotSetDoNot)
         prop.m_sid = "ORCL";
         prop.m_oracleHome = m_oracleHome;
         prop.m_oraOSUser = c_oracleUser;
-        sim::JobManager().SetOption(c_jobId, c_optSkipTargetConnection, 1);
+        sim::JobManager().SetOption(c_jobId, taskopt::restore::c_optSkipTargetConnection, 1);
         dup->SetRstTask(new EvRstTask(c_jobId, 0, nullptr, false));
         dup->MarkDuplicate("AUX");
         agent.m_context.reset(dup);

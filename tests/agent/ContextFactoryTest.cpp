@@ -188,7 +188,7 @@ void SubclientOfAnotherDatabase()
 
 const unsigned long long c_backup = OraBaseContext::eJmBackup;
 const unsigned long long c_restore = OraBaseContext::eJmRestore;
-const ContextInitType_t c_full = eContextInitFull;
+const ContextInitType_t c_fullInit = eContextInitFull;
 const ContextInitType_t c_basic = eContextInitBasic;
 const KYAppType c_oracle = KY_APPTYPE_ORACLE;
 
@@ -197,39 +197,39 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ContextObjectTest,
     ::testing::Values(
         FactoryCase{"backup of a subclient",                         nullptr,                {"BACKUP", "-a", "1:5"},
-                    0,         c_full,  "OracleContext", c_oracle,              "Got instance Id = [7]"},
+                    0,         c_fullInit, "OracleContext", c_oracle,              "Got instance Id = [7]"},
         FactoryCase{"backup of an on-demand instance",               OnDemandInstance,       {"BACKUP", "-a", "1:5"},
-                    0,         c_full,  "OnDemandContext", c_oracle,            "Oracle AppType"},
+                    0,         c_fullInit, "OnDemandContext", c_oracle,            "Oracle AppType"},
         FactoryCase{"restore of an on-demand instance",              OnDemandInstance,       {"RESTORE", "1002", "-p", "2", "-a", "1:5"},
-                    0,         c_full,  "OracleContext", c_oracle,              nullptr},
+                    0,         c_fullInit, "OracleContext", c_oracle,              nullptr},
         FactoryCase{"restore task names the type",                   OracleRestoreTask,      {"RESTORE", "1002", "-p", "2"},
-                    0,         c_full,  "OracleContext", c_oracle,              "restore task created"},
+                    0,         c_fullInit, "OracleContext", c_oracle,              "restore task created"},
         FactoryCase{"RAC restore onto a client that is no RAC node", RacRestoreTask,         {"RESTORE", "1002", "-p", "2"},
-                    0,         c_full,  "OracleContext", c_oracle,              "destClientId=[2]"},
+                    0,         c_fullInit, "OracleContext", c_oracle,              "destClientId=[2]"},
         FactoryCase{"RAC restore onto a RAC node",                   RacRestoreOntoARacNode, {"RESTORE", "1002", "-p", "2"},
-                    0,         c_full,  "RacContext",    KY_APPTYPE_ORACLE_RAC, "control host"},
+                    0,         c_fullInit, "RacContext",    KY_APPTYPE_ORACLE_RAC, "control host"},
         FactoryCase{"argument-less backup",                          nullptr,                {},
-                    c_backup,  c_full,  "OracleContext", c_oracle,              "Third party job.. skipping on-demand check here"},
+                    c_backup,  c_fullInit, "OracleContext", c_oracle,              "Third party job.. skipping on-demand check here"},
         FactoryCase{"argument-less restore",                         nullptr,                {},
-                    c_restore, c_full,  "OracleContext", c_oracle,              "Third party restore job..."},
+                    c_restore, c_fullInit, "OracleContext", c_oracle,              "Third party restore job..."},
         FactoryCase{"mysql on a basic initialisation",               nullptr,                {"QUERY_LEVEL", "-at", "104"},
-                    0,         c_basic, "OracleContext", KY_APPTYPE_MYSQL,      "MySQL AppType"},
+                    0,         c_basic,    "OracleContext", KY_APPTYPE_MYSQL,      "MySQL AppType"},
         FactoryCase{"auto-discovery keeps an unsupported type",      nullptr,                {"DISCOVER", "-autodiscover", "-at", "42"},
-                    0,         c_full,  "none",          0,                     "context object not assigned.Fatal error."},
+                    0,         c_fullInit, "none",          0,                     "context object not assigned.Fatal error."},
         FactoryCase{"auto-discovery without a type",                 nullptr,                {"DISCOVER", "-autodiscover"},
-                    0,         c_full,  "OracleContext", c_oracle,              "AppType not received yet making it Oracle"},
+                    0,         c_fullInit, "OracleContext", c_oracle,              "AppType not received yet making it Oracle"},
         FactoryCase{"cross-check of an instance",                    nullptr,                {"CROSSCHECK", "-ins", "7"},
-                    0,         c_full,  "OracleContext", c_oracle,              "CrossCheck Got instance Id = [7]"},
+                    0,         c_fullInit, "OracleContext", c_oracle,              "CrossCheck Got instance Id = [7]"},
         FactoryCase{"cross-check of an unknown instance",            nullptr,                {"CROSSCHECK", "-ins", "99"},
-                    0,         c_full,  "none",          0,                     "Lookup failed for Instance. Unable to get instance with Id=[99]"},
+                    0,         c_fullInit, "none",          0,                     "Lookup failed for Instance. Unable to get instance with Id=[99]"},
         FactoryCase{"unknown subclient",                             nullptr,                {"BACKUP", "-a", "1:99"},
-                    0,         c_full,  "none",          0,                     "cannot create get valid ApplicationId object with [1:99] args"},
+                    0,         c_fullInit, "none",          0,                     "cannot create get valid ApplicationId object with [1:99] args"},
         FactoryCase{"sap hana subclient without an instance",        HanaSubclientWithoutInstance, {"BACKUP", "-a", "1:6"},
-                    0,         c_full,  "none",          0,                     "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
+                    0,         c_fullInit, "none",          0,                     "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
         FactoryCase{"subclient of a database that is not Oracle",    SubclientOfAnotherDatabase,   {"BACKUP", "-a", "1:6"},
-                    0,         c_full,  "none",          0,                     "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
+                    0,         c_fullInit, "none",          0,                     "Lookup failed for Instance. Unable to get instance of sub-clientwith fdId=1,appid=6"},
         FactoryCase{"cross-check script",                            nullptr,                {"-runcrosscheck", "-script", "/nowhere/s1"},
-                    0,         c_full,  "none",          0,                     "Error reading script from file [/nowhere/s1]"}),
+                    0,         c_fullInit, "none",          0,                     "Error reading script from file [/nowhere/s1]"}),
     CaseName());
 // clang-format on
 

@@ -11,7 +11,7 @@ namespace {
 
 typedef OraBaseContext C;
 
-const char* const c_section = "OracleAgent";
+const char* const c_agentSection = "OracleAgent";
 const char* const c_configuredVH = "vh.example.com";
 
 class ContextStartupTest : public AgentFixture {
@@ -38,8 +38,8 @@ TEST_F(ContextStartupTest, ExecutableRunWaitsLongerByDefault)
     EXPECT_EQ(byDefault.m_totalBytesDiff, 524288000);
     EXPECT_EQ(byDefault.m_secondsToWait, 120);
 
-    RegistryStore::Write(c_section, "sBYTESDIFFMBS", "0");
-    RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", "0");
+    RegistryStore::Write(c_agentSection, "sBYTESDIFFMBS", "0");
+    RegistryStore::Write(c_agentSection, "ORA_SECONDS_TO_WAIT", "0");
     TestAgent configured;
     GiveContext(configured, C::eJmBackup);
     ASSERT_EQ(Start(configured, commandLine, C::eJmExecutableMode), 0);

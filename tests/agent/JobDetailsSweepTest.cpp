@@ -18,7 +18,7 @@ namespace {
 typedef OraBaseContext C;
 namespace call = sim::call;
 
-const unsigned long long c_oscLogs = C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase;
+const unsigned long long c_oscLogsToDisk = C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase;
 
 class JobDetailsSweepTest : public AgentFixture {
 protected:
@@ -32,7 +32,7 @@ protected:
         SeedBase();
         InstanceRecord().Set("lastBackupSize", "4096");
         m_agent.reset(new TestAgent);
-        GiveContext(*m_agent, c_oscLogs);
+        GiveContext(*m_agent, c_oscLogsToDisk);
         TestContext& ctx = Ctx(*m_agent);
         ctx.SetVHName("vh.example.com");
         ctx.SetBkpLevel(KYBKPLEVEL_FULL);

@@ -27,11 +27,11 @@ typedef JobManager::BkpJobDetailsXml D;
 typedef JobManager::OracleTAVJob J;
 namespace call = sim::call;
 
-const char* const c_vhName = "vh.example.com";
+const char* const c_detailsVhName = "vh.example.com";
 const unsigned long long c_oscLogs = C::eJmBackup | C::eJmOscDiskBackup | C::eJmLogsPhase;
 const long long c_startTime = 1700000000;
 const char* const c_metadataFile = "StreamMetadata_1700000000.xml";
-const char* const c_backupPendingId = "0x13000537";
+const char* const c_bkpPendingReasonId = "0x13000537";
 
 // A context whose post-backup values are known, handed to an agent with a job object.
 class JobDetailsTest : public AgentFixture {
@@ -46,7 +46,7 @@ protected:
     {
         GiveContext(agent, jobMode);
         C& ctx = Ctx(agent);
-        ctx.SetVHName(c_vhName);
+        ctx.SetVHName(c_detailsVhName);
         ctx.SetBkpLevel(KYBKPLEVEL_FULL);
         ctx.SetBackupCompletionTime(1700000123);
         ctx.SetCtrlFileBackupPiece("c-1234-20231114-00");
@@ -165,7 +165,7 @@ TEST_F(JobDetailsTest, ReportFields)
         SeedBase();
         TestAgent one;
         GiveContext(one, C::eJmBackup | c.jobMode);
-        Ctx(one).SetVHName(c_vhName);
+        Ctx(one).SetVHName(c_detailsVhName);
         Ctx(one).SetBkpLevel(c.level);
         Ctx(one).SetDataSize(4096);
         if (c.oracleInstance)
@@ -215,7 +215,7 @@ TEST_F(JobDetailsTest, ReportIsNeverAFailure)
         SeedBase();
         TestAgent one;
         GiveContext(one, C::eJmBackup | C::eJmLogsPhase);
-        Ctx(one).SetVHName(c_vhName);
+        Ctx(one).SetVHName(c_detailsVhName);
         Ctx(one).SetInstanceForTest(new OracleInstance(c_instanceId));
         InstanceRecord().Set("lastBackupSize", "123");
         if (c.jobObject) {
@@ -417,7 +417,7 @@ TEST_F(JobDetailsTest, WriterFailureStillUpdatesTheInstance)
               std::string::npos)
         << agent.m_firstErr;
     ASSERT_EQ(PendingReasons().size(), 1u);
-    EXPECT_EQ(PendingReasons()[0], std::make_pair(std::string(c_backupPendingId), std::string(agent.m_firstErr)));
+    EXPECT_EQ(PendingReasons()[0], std::make_pair(std::string(c_bkpPendingReasonId), std::string(agent.m_firstErr)));
 }
 
 TEST_F(JobDetailsTest, InstanceForTheLastLogDump)

@@ -11,7 +11,7 @@ namespace {
 
 typedef OraBaseContext C;
 
-const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_dataBackupMode = C::eJmBackup | C::eJmDataPhase;
 const unsigned long long c_answerSeconds = 1765706400ULL;  // 2026-12-14 10:00:00 as UTC fields
 
 class OraInfoTest : public OraInfoFixture {};
@@ -28,7 +28,7 @@ class BrowseInitRoleTest : public OraInfoTest, public ::testing::WithParamInterf
 
 TEST_P(BrowseInitRoleTest, ConnectsInTheBackupUsersRole)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Ctx(agent).SetBackupUserRole(GetParam().role);
     Connect();
     sim::OraInfo().AnswerRequest("B H", "");
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Roles, BrowseInitRoleTest,
 
 TEST_F(OraInfoTest, BrowseInitHandsTheJobsInstanceToTheLibrary)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Connect();
     const auto calls = Sim().CallsTo(call::OraInfoBase::Initialize0);
     ASSERT_EQ(calls.size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(OraInfoTest, BrowseInitHandsTheJobsInstanceToTheLibrary)
 
 TEST_F(OraInfoTest, BrowseInitFailsWhenTheLibraryDoes)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Sim().Fail(call::OraInfoBase::Initialize0);
     std::string user = "oracle";
     EXPECT_EQ(agent.BrowseInit(&info, &user[0], env.names, env.values), -1);
@@ -133,7 +133,7 @@ class RequestFailureTest : public OraInfoTest, public ::testing::WithParamInterf
 TEST_P(RequestFailureTest, OracleErrorCodeIsThePendingReason)
 {
     const FailureCase& c = GetParam();
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     WithJobObject();
     sim::OraInfo()
         .AnswerRequestError("V ", c.oraError, "ORA-01013: user requested cancel")
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OraInfoTest, PieceListGoesFourToALineWithoutTrailingComma)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Connect();
     Ctx(agent).SetLastArchFileName("last");
     for (int i = 1; i <= 7; ++i)
@@ -194,7 +194,7 @@ TEST_P(LastArchFileTest, AsksForTheLastArchiveFileAlone)
     const LastFileCase& c = GetParam();
     if (c.useOnlyLast)
         RegistryStore::Write("OracleAgent", "UseOnlyLastArchFile", c.useOnlyLast);
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Connect();
     Ctx(agent).SetLastArchFileName("arch_1234_9");
     if (c.pieces)
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, LastArchFileTest,
 
 TEST_F(OraInfoTest, CompletionAnswerWithoutNumberLeavesTheTimeUnknown)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Connect();
     Ctx(agent).SetLastArchFileName("last");
     sim::OraInfo().AnswerRequest("R ", "14-DEC-26");
@@ -238,7 +238,7 @@ class QuotedNameTest : public OraInfoTest, public ::testing::WithParamInterface<
 TEST_P(QuotedNameTest, NameWithQuoteIsNeverSent)
 {
     const QuoteCase& c = GetParam();
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     WithJobObject();
     Connect();
     Ctx(agent).SetLastArchFileName(c.last);
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Names, QuotedNameTest,
 
 TEST_F(OraInfoTest, SnapshotDateIsTheLocalTimeNow)
 {
-    Start(c_dataBackup | C::eJmSnapshot);
+    Start(c_dataBackupMode | C::eJmSnapshot);
     Connect();
     Ctx(agent).SetLastArchFileName("last");
     ASSERT_EQ(agent.GetBackupCompletionTime(&info, false), 0);
@@ -277,7 +277,7 @@ TEST_F(OraInfoTest, SnapshotDateIsTheLocalTimeNow)
 TEST_F(OraInfoTest, SnapToTapeAndBrowseAskTheLibrary)
 {
     for (bool browse : {false, true}) {
-        const unsigned long long mode = c_dataBackup | C::eJmSnapshot | (browse ? 0ULL : C::eJmSnapToTape);
+        const unsigned long long mode = c_dataBackupMode | C::eJmSnapshot | (browse ? 0ULL : C::eJmSnapToTape);
         TestAgent fresh;
         GiveContext(fresh, mode);
         fresh.m_context->SetLastArchFileName("last");
@@ -293,7 +293,7 @@ TEST_F(OraInfoTest, SnapToTapeAndBrowseAskTheLibrary)
 
 TEST_F(OraInfoTest, NoLastArchiveFileMeansNoRequest)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Connect();
     agent.m_pieceStore.AddPiece("p1", ArchiveFileId_t(), 1, 10);
     EXPECT_EQ(agent.GetBackupCompletionTime(&info, false), 0);
@@ -323,7 +323,7 @@ TEST_F(OraInfoTest, FailedDateRequestIsRaisedAndToldToTheBrowser)
         sim::OraInfo().Reset();
         sim::OraInfo().AnswerRequestError("R ", c.code, "ORA-01013: user requested cancel");
         BrowseReportingAgent browser;
-        GiveContext(browser, c_dataBackup);
+        GiveContext(browser, c_dataBackupMode);
         browser.m_context->SetLastArchFileName("last");
         ClOraInfo own;
         own.Initialize0("/u01/home", "/", "ORCL", "oracle", nullptr, nullptr, false, nullptr, true, false);
@@ -349,7 +349,7 @@ class CtrlFilePieceTest : public OraInfoTest, public ::testing::WithParamInterfa
 TEST_P(CtrlFilePieceTest, BelongsToTheJobByStoreOrWholeJobId)
 {
     const CtrlCase& c = GetParam();
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Ctx(agent).SetJobId(c.jobId);
     Connect();
     if (c.inStore)
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, CtrlFilePieceTest,
 // the other requests; the caller records the first error.
 TEST_F(OraInfoTest, FailedControlFileRequestSetsThePendingReason)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     WithJobObject();
     Connect();
     const uint32_t cancelled = 1013;
@@ -388,7 +388,7 @@ TEST_F(OraInfoTest, FailedControlFileRequestSetsThePendingReason)
 
 TEST_F(OraInfoTest, SnapshotControlFileIsNoPieceOfTheJob)
 {
-    Start(c_dataBackup | C::eJmSnapshot);
+    Start(c_dataBackupMode | C::eJmSnapshot);
     Connect();
     EXPECT_EQ(agent.GetCtrlFileBackupPiece(&info, false), 0);
     EXPECT_TRUE(InfoRequests().empty());
@@ -404,7 +404,7 @@ TEST_F(OraInfoTest, LevelAnswerBecomesTheBackupLevel)
         const char* answer;
         int level;
     };
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     Connect();
     for (const Case& c : {Case{" 1 \n", 1}, Case{"0", 0}, Case{"", 5}}) {
         SCOPED_TRACE(c.answer);
@@ -420,7 +420,7 @@ TEST_F(OraInfoTest, LevelAnswerBecomesTheBackupLevel)
 
 TEST_F(OraInfoTest, LevelRequestRefusalsAndFailures)
 {
-    Start(c_dataBackup);
+    Start(c_dataBackupMode);
     WithJobObject();
     Connect();
     EXPECT_EQ(agent.GetRmanBackupLevel(&info, nullptr), 0);
@@ -462,7 +462,7 @@ TEST_F(OraInfoTest, SizeAnswerGivesDataAndMaximumSize)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         sim::OraInfo().Reset();
-        Start(c_dataBackup);
+        Start(c_dataBackupMode);
         sim::OraInfo().AnswerRequest("B G", c.answer);
         EXPECT_EQ(agent.GetDatabaseSize(), 0);
         EXPECT_EQ(InfoRequests().back(), "B G");
@@ -473,7 +473,7 @@ TEST_F(OraInfoTest, SizeAnswerGivesDataAndMaximumSize)
 
 TEST_F(OraInfoTest, SizeLoadsTheInstanceParametersItNeeds)
 {
-    GiveContext(agent, c_dataBackup);
+    GiveContext(agent, c_dataBackupMode);
     Ctx(agent).SetInstanceId(c_instanceId);
     sim::OraInfo().AnswerRequest("B G", "10,20");
     EXPECT_EQ(agent.GetDatabaseSize(), 0);

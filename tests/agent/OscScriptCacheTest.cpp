@@ -28,7 +28,7 @@ typedef Tav::OracleOSCBackupScriptCache Cache;
 const long long c_subTaskId = 9001;
 const char* const c_valueName = "nLOGBACKUPTODISK_ORCL";
 const unsigned long long c_direct = C::eJmOscDirectToMover | C::eJmOscDiskBackup | C::eJmLogsPhase;
-const unsigned long long c_backup = C::eJmBackup;
+const unsigned long long c_backupMode = C::eJmBackup;
 const time_t c_maxAge = 8 * 60 * 60;
 
 class OscScriptCacheTest : public AgentFixture {
@@ -253,7 +253,7 @@ TEST_F(OscScriptCacheTest, TheCacheFolderIsThisUsersAlone)
     ASSERT_EQ(OraAgentBase20::StoreOSCLogBackupXML(context), 0);
     InstanceRecord().Set("dumpSweepSchedule", "1");
     TestAgent agent;
-    GiveContext(agent, c_backup);
+    GiveContext(agent, c_backupMode);
     agent.m_context->SetClientId(c_clientId);
     agent.m_context->SetInstanceId(c_instanceId);
     agent.m_context->SetOscSubclientId(c_subclientId);
@@ -340,7 +340,7 @@ TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
         int subclient = 0;
         long long subTask = 0;
         unsigned long appType = 7;
-        unsigned long long jobMode = c_backup;
+        unsigned long long jobMode = c_backupMode;
         long long start = 0;
         std::unique_ptr<Cache> holder;
         EXPECT_TRUE(OraAgentBase20::FetchOscBackupXMLForCLI(1, "orcl", true, subclient, subTask, appType, jobMode,
@@ -349,7 +349,8 @@ TEST_F(OscScriptCacheTest, ArgumentLessFetchReadsTheValueAndTheCache)
         EXPECT_EQ(subclient, c.subclient) << c.what;
         EXPECT_EQ(subTask, c.subTask) << c.what;
         EXPECT_EQ(appType, c.appType) << c.what;
-        EXPECT_EQ(jobMode, c.direct ? c_backup | C::eJmOscDiskBackup | C::eJmOscDirectToMover : c_backup) << c.what;
+        EXPECT_EQ(jobMode, c.direct ? c_backupMode | C::eJmOscDiskBackup | C::eJmOscDirectToMover : c_backupMode)
+            << c.what;
         EXPECT_EQ(static_cast<bool>(holder), c.direct) << c.what;
         if (c.direct) {
             EXPECT_GT(start, 0);
@@ -368,10 +369,10 @@ TEST_F(OscScriptCacheTest, FetchAppliesOnlyToAnArgumentLessLogBackup)
         bool logBackup;
         unsigned long long jobMode;
     } cases[] = {
-        {"arguments", 2, "orcl", true, c_backup},
+        {"arguments", 2, "orcl", true, c_backupMode},
         {"no backup", 1, "orcl", true, C::eJmRestore},
-        {"no instance", 1, nullptr, true, c_backup},
-        {"no log backup", 1, "orcl", false, c_backup},
+        {"no instance", 1, nullptr, true, c_backupMode},
+        {"no log backup", 1, "orcl", false, c_backupMode},
     };
     for (const auto& c : cases) {
         int subclient = 0;

@@ -17,13 +17,13 @@ namespace {
 
 typedef OraBaseContext C;
 
-const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
-const unsigned long long c_logBackup = C::eJmBackup | C::eJmLogsPhase;
+const unsigned long long c_dataPhaseBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logsPhaseBackup = C::eJmBackup | C::eJmLogsPhase;
 const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_date = "14-DEC-26";
 const char* const c_dated = "14-DEC-26,1765706400";
 const long long c_now = OraInfoFixture::c_nowMs / 1000;
-const sim::CallFilter c_jobClient("KYBkpJobClient::");
+const sim::CallFilter c_bkpJobClient("KYBkpJobClient::");
 namespace Bkp = call::KYBkpJobClient;
 
 class PostBackupReportsTest : public OraInfoFixture {
@@ -88,21 +88,21 @@ TEST_P(RequestChoiceTest, AsksWhatTheBackupKindNeeds)
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RequestChoiceTest,
-    ::testing::Values(ChoiceCase{"OracleData",           KY_APPTYPE_ORACLE,     c_dataBackup,                    {Info("P O"), Date("R 'last'"), Info("B H")}},
-                      ChoiceCase{"OracleLogs",           KY_APPTYPE_ORACLE,     c_logBackup,                     {Info("N O"), Info("V 4711"), Info("B H")}},
-                      ChoiceCase{"OracleSnapshot",       KY_APPTYPE_ORACLE,     c_dataBackup | C::eJmSnapshot,   {Info("P E")}},
-                      ChoiceCase{"OracleSnapshotOfLogs", KY_APPTYPE_ORACLE,     c_logBackup | C::eJmSnapshot,    {Info("P E")}},
-                      ChoiceCase{"DocumentumData",       KY_APPTYPE_DOCUMENTUM, c_dataBackup,                    {Info("P O"), Date("R 'last'"), Info("B H")}},
-                      ChoiceCase{"RacLogs",              c_rac,                 c_logBackup,                     {Info("G O"), Info("W O"), Info("B H")}},
-                      ChoiceCase{"RacOffline",           c_rac,                 c_dataBackup | C::eJmOffline,    {Info("H O"), Date("R 'last'"), Info("B H")}},
-                      ChoiceCase{"RacOnline",            c_rac,                 c_dataBackup,                    {Info("Z O"), Date("R 'last'"), Info("B H")}},
-                      ChoiceCase{"RacSnapshot",          c_rac,                 c_dataBackup | C::eJmSnapshot,   {Info("Z O")}}),
+    ::testing::Values(ChoiceCase{"OracleData",           KY_APPTYPE_ORACLE,     c_dataPhaseBackup,                    {Info("P O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"OracleLogs",           KY_APPTYPE_ORACLE,     c_logsPhaseBackup,                    {Info("N O"), Info("V 4711"), Info("B H")}},
+                      ChoiceCase{"OracleSnapshot",       KY_APPTYPE_ORACLE,     c_dataPhaseBackup | C::eJmSnapshot,   {Info("P E")}},
+                      ChoiceCase{"OracleSnapshotOfLogs", KY_APPTYPE_ORACLE,     c_logsPhaseBackup | C::eJmSnapshot,   {Info("P E")}},
+                      ChoiceCase{"DocumentumData",       KY_APPTYPE_DOCUMENTUM, c_dataPhaseBackup,                    {Info("P O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"RacLogs",              c_rac,                 c_logsPhaseBackup,                    {Info("G O"), Info("W O"), Info("B H")}},
+                      ChoiceCase{"RacOffline",           c_rac,                 c_dataPhaseBackup | C::eJmOffline,    {Info("H O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"RacOnline",            c_rac,                 c_dataPhaseBackup,                    {Info("Z O"), Date("R 'last'"), Info("B H")}},
+                      ChoiceCase{"RacSnapshot",          c_rac,                 c_dataPhaseBackup | C::eJmSnapshot,   {Info("Z O")}}),
     [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 // clang-format on
 
 TEST_F(PostBackupReportsTest, RacLogsAskTheLastBackupWhateverTheNextChange)
 {
-    StartBackup(c_logBackup, c_rac);
+    StartBackup(c_logsPhaseBackup, c_rac);
     ScriptAnswers("");
     EXPECT_EQ(agent.PostBrowse(), 0);
     EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"G O", "W O", "B H"}));
@@ -111,7 +111,8 @@ TEST_F(PostBackupReportsTest, RacLogsAskTheLastBackupWhateverTheNextChange)
 
 TEST_F(PostBackupReportsTest, SnapToTapeAndNonBackupsAskNothing)
 {
-    for (unsigned long long mode : {c_dataBackup | C::eJmSnapToTape, static_cast<unsigned long long>(C::eJmRestore)}) {
+    for (unsigned long long mode :
+         {c_dataPhaseBackup | C::eJmSnapToTape, static_cast<unsigned long long>(C::eJmRestore)}) {
         TestAgent fresh;
         GiveContext(fresh, mode);
         EXPECT_EQ(fresh.DoPostBackupBrowse(), 0);
@@ -122,7 +123,7 @@ TEST_F(PostBackupReportsTest, SnapToTapeAndNonBackupsAskNothing)
 
 TEST_F(PostBackupReportsTest, SnapshotWithKnownDateIsDone)
 {
-    StartBackup(c_dataBackup | C::eJmSnapshot);
+    StartBackup(c_dataPhaseBackup | C::eJmSnapshot);
     Ctx(agent).SetArchFileBkpDate("known");
     EXPECT_EQ(agent.PostBrowse(), 0);
     EXPECT_EQ(Sim().Count(call::OraInfoBase::Initialize0), 0u);
@@ -133,7 +134,7 @@ TEST_F(PostBackupReportsTest, SnapshotWithKnownDateIsDone)
 
 TEST_F(PostBackupReportsTest, DataBackupReportsParametersPieceAndSize)
 {
-    StartBackup(c_dataBackup);
+    StartBackup(c_dataPhaseBackup);
     Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
     Ctx(agent).SetMaxSize(4194304);
     ScriptAnswers();
@@ -151,7 +152,7 @@ TEST_F(PostBackupReportsTest, DataBackupReportsParametersPieceAndSize)
 
 TEST_F(PostBackupReportsTest, LogBackupStoresTheScnsTime)
 {
-    StartBackup(c_logBackup);
+    StartBackup(c_logsPhaseBackup);
     Ctx(agent).SetInstanceForTest(new OracleInstance(c_instanceId));
     ScriptAnswers();
     ASSERT_EQ(agent.PostBrowse(), 0);
@@ -164,7 +165,7 @@ TEST_F(PostBackupReportsTest, LogBackupStoresTheScnsTime)
 
 TEST_F(PostBackupReportsTest, LongParametersAreCutAt1023)
 {
-    StartBackup(c_dataBackup);
+    StartBackup(c_dataPhaseBackup);
     ScriptAnswers(std::string(1500, '9'));
     ASSERT_EQ(agent.PostBrowse(), 0);
     ASSERT_EQ(Parameters().size(), 1u);
@@ -182,7 +183,7 @@ TEST_F(PostBackupReportsTest, OscSubTaskItselfSendsNoParameters)
         SCOPED_TRACE(c.subTask);
         const size_t before = Parameters().size();
         TestAgent fresh;
-        GiveContext(fresh, c_logBackup | C::eJmOscDiskBackup);
+        GiveContext(fresh, c_logsPhaseBackup | C::eJmOscDiskBackup);
         Ctx(fresh).SetVHName("vh.example.com");
         Ctx(fresh).SetSubTaskId(c.subTask, true);
         Ctx(fresh).AllocateOracleProp();
@@ -199,7 +200,7 @@ TEST_F(PostBackupReportsTest, OscSubTaskItselfSendsNoParameters)
 // it the job would report a backup without its control file.
 TEST_F(PostBackupReportsTest, FailedControlFileRequestFailsTheStep)
 {
-    StartBackup(c_dataBackup);
+    StartBackup(c_dataPhaseBackup);
     ScriptAnswers();
     const int cancelled = 1013;
     sim::OraInfo().AnswerRequestError("B H", cancelled, "ORA-01013: user requested cancel");
@@ -217,7 +218,7 @@ TEST_F(PostBackupReportsTest, FailedControlFileRequestFailsTheStep)
 TEST_F(PostBackupReportsTest, UnreadInstanceParametersFailTheStep)
 {
     // Connecting with the record's earlier values would ask another database.
-    GiveContext(agent, c_dataBackup);
+    GiveContext(agent, c_dataPhaseBackup);
     Ctx(agent).SetInstanceId(c_instanceId);
     Ctx(agent).SetLastArchFileName("last");
     ScriptAnswers();
@@ -244,21 +245,21 @@ TEST_F(PostBackupReportsTest, JobManagerRunKeepsItsLevel)
     const VariablesUnsetAtEnd unset{"KyOraBkpLvl"};
     sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
     setenv("KyOraBkpLvl", "1", 1);
-    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusJobManager);
+    StartBackup(c_dataPhaseBackup, KY_APPTYPE_ORACLE, eRunStatusJobManager);
     Ctx(agent).SetFirstArchFileName("arch_1");
     Ctx(agent).SetBkpLevel(KYBKPLEVEL_FULL);
     ScriptAnswers();
     EXPECT_EQ(agent.PostBrowse(), 0);
     EXPECT_TRUE(Requests(call::OraInfoBase::GetArchFileBkupLevel).empty());
     EXPECT_TRUE(LevelChanges().empty());
-    EXPECT_TRUE(NextCallsAre(c_jobClient, ParametersSent()));
+    EXPECT_TRUE(NextCallsAre(c_bkpJobClient, ParametersSent()));
 }
 
 TEST_F(PostBackupReportsTest, UnreadRmanLevelFailsTheStep)
 {
     // The job would stand as the full backup that the job manager registered.
     sim::AppMgr().SetGlobalParam("JMOracleIsToConvert3rdPartyBkpLevel", "1");
-    StartBackup(c_dataBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
+    StartBackup(c_dataPhaseBackup, KY_APPTYPE_ORACLE, eRunStatusCommandId);
     Ctx(agent).SetFirstArchFileName("arch_1");
     ScriptAnswers();
     Sim().Fail(call::OraInfoBase::GetArchFileBkupLevel);
@@ -272,7 +273,7 @@ TEST_F(PostBackupReportsTest, UnreadRmanLevelFailsTheStep)
 TEST_F(PostBackupReportsTest, FailedStepEndsTheCompletionWithoutFinalStatus)
 {
     // A job that reports success must have reported what it backed up.
-    StartBackup(c_dataBackup);
+    StartBackup(c_dataPhaseBackup);
     ScriptAnswers();
     sim::OraInfo().AnswerRequestError("P O", 1013, "ORA-01013: user requested cancel");
     EXPECT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), -1);
@@ -283,16 +284,16 @@ TEST_F(PostBackupReportsTest, FailedStepEndsTheCompletionWithoutFinalStatus)
 
 TEST_F(PostBackupReportsTest, SuccessfulJobManagerBackupReportsBeforeCompleting)
 {
-    StartBackup(c_dataBackup);
+    StartBackup(c_dataPhaseBackup);
     ScriptAnswers();
     ASSERT_EQ(agent.NotifyVarnhubJobComplete(JMSUCCESS, JMSTATUS_FOR_JOB, 0), 0);
     EXPECT_EQ(InfoRequests(), (std::vector<std::string>{"P O", "B H"}));
     // The reference time, then the step's own report, then the completion's update and status.
-    EXPECT_TRUE(NextCallsAre(c_jobClient, {{Bkp::setReferenceTime, c_now},
-                                           ParametersSent()[0],
-                                           ParametersSent()[1],
-                                           {Bkp::updateInfo, false},
-                                           {Bkp::complete, 1, 2, 0, 0}}));
+    EXPECT_TRUE(NextCallsAre(c_bkpJobClient, {{Bkp::setReferenceTime, c_now},
+                                              ParametersSent()[0],
+                                              ParametersSent()[1],
+                                              {Bkp::updateInfo, false},
+                                              {Bkp::complete, 1, 2, 0, 0}}));
 }
 
 }  // namespace

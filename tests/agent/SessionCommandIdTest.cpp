@@ -25,7 +25,7 @@ typedef OraBaseContext C;
 
 const char* const c_processQuery = "SELECT 'U,' || PROCESS FROM V$PROCESS";
 const char* const c_machineQuery = "SELECT 'U,' || PROCESS ||',' || MACHINE FROM V$PROCESS";
-const KYAppType c_rac = KY_APPTYPE_ORACLE_RAC;
+const KYAppType c_racAppType = KY_APPTYPE_ORACLE_RAC;
 const KYAppType c_mySql = KY_APPTYPE_MYSQL;
 
 typedef CommandIdEnvironment::Vars Vars;
@@ -231,7 +231,7 @@ TEST_F(SessionCommandIdTest, RacBackupTakesTheControlHostFromTheSession)
 {
     Environment env(Vars{{"ORACLE_HOME", "/u01/rac"}, {"ORACLE_SID", "racdb1"}});
     sim::OraInfo().Answer(c_machineQuery, "U,   4711 , nodeb");
-    Give(agent, c_dataBackup, c_rac);
+    Give(agent, c_dataBackup, c_racAppType);
 
     ASSERT_EQ(agent.GetCommandId("racdb"), 0);
     EXPECT_EQ(Id(), "RACDB_DATA_4711");
@@ -245,7 +245,7 @@ TEST_F(SessionCommandIdTest, RacBackupWithAControlHostQueriesTheProcessOnly)
 {
     Environment env(Vars{{"ORACLE_HOME", "/u01/rac"}, {"ORACLE_SID", "racdb1"}, {"-mhn", "nodea"}});
     sim::OraInfo().Answer(c_processQuery, "U,4711");
-    Give(agent, c_logBackup, c_rac);
+    Give(agent, c_logBackup, c_racAppType);
 
     ASSERT_EQ(agent.GetCommandId("racdb"), 0);
     EXPECT_EQ(Id(), "RACDB_LOG_4711");

@@ -34,10 +34,10 @@ typedef OraBaseContext C;
 typedef std::vector<std::string> W;
 
 const long long c_controlJobId = 5001;
-const int c_channels = 3;
+const int c_sessionChannels = 3;
 const mode_t c_lockMode = ControlAgentLink::c_lockFileMode;
 // A user id that is not the test's own, for files of another owner.
-const uid_t c_otherUid = 12345;
+const uid_t c_foreignLockUid = 12345;
 const int c_attaches = ControlAgentLink::c_attachAttempts;
 const int64_t c_queryPauseMs = ControlAgentLink::c_queryPauseMs;
 const int64_t c_attachRetryMs = ControlAgentLink::c_attachRetrySec * 1000LL;
@@ -206,7 +206,7 @@ protected:
     }
     std::vector<std::string> RunSession(long long jobId)
     {
-        return controlagent::RunSession(Of::c_service, Of::c_commandId, jobId, Channel(), c_channels);
+        return controlagent::RunSession(Of::c_service, Of::c_commandId, jobId, Channel(), c_sessionChannels);
     }
 
     std::string m_tempDir;
@@ -273,7 +273,7 @@ TYPED_TEST(ControlAgentTest, ALockOfAnotherKindFailsTheElection)
         {"another user's lock",
          [&] {
              ASSERT_EQ(close(open(lock.c_str(), O_CREAT | O_WRONLY, c_lockMode)), 0);
-             ASSERT_EQ(chown(lock.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             ASSERT_EQ(chown(lock.c_str(), c_foreignLockUid, static_cast<gid_t>(-1)), 0);
          }},
         {"a link to a file", [&] { ASSERT_EQ(symlink(elsewhere.c_str(), lock.c_str()), 0); }},
         {"a link to nothing", [&] { ASSERT_EQ(symlink((this->TempDir() + "/none").c_str(), lock.c_str()), 0); }},

@@ -25,7 +25,7 @@ namespace {
 
 namespace call = sim::call;
 
-const char* const c_vhName = "vh.example.com";
+const char* const c_serverVhName = "vh.example.com";
 const char* const c_bkpLevelVariable = "KyOraBkpLvl";
 const char* const c_convertLevelParam = "JMOracleIsToConvert3rdPartyBkpLevel";
 
@@ -57,7 +57,7 @@ struct PostBackupOf<NewerAgent> {
         ctxtest::DescribeJob(*ctx, event, C::eJmBackup | (logs ? C::eJmLogsPhase : C::eJmDataPhase));
         ctx->SetInstanceId(ctxtest::c_instanceId);
         ctx->SetRunStatus(eRunStatusJobManager);
-        ctx->SetVHName(c_vhName);
+        ctx->SetVHName(c_serverVhName);
         ctx->SetLastArchFileName("last");
         if (known) {
             ctx->AllocateOracleProp();
@@ -98,7 +98,7 @@ struct PostBackupOf<OlderAgent> {
         agent.m_initArgs.jobId = ctxtest::c_jobId;
         agent.m_initArgs.instanceId = ctxtest::c_instanceId;
         agent.m_initArgs.appType = KY_APPTYPE_ORACLE;
-        std::strcpy(agent.m_initArgs.serverName, c_vhName);
+        std::strcpy(agent.m_initArgs.serverName, c_serverVhName);
         agent.m_logsBackup = logs;
         Replace(agent.m_lastArchFName, "last");
         if (known) {

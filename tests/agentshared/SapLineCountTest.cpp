@@ -15,7 +15,7 @@ namespace {
 
 // A user id that is not the test's own: BR*Tools' files belong to the SAP
 // system's user.
-const uid_t c_otherUid = 65534;
+const uid_t c_sapUserUid = 65534;
 
 class SapLineCountTest : public SimFixture {
 protected:
@@ -42,7 +42,7 @@ TEST_F(SapLineCountTest, CountsOnlyARegularFileThePathPlainlyNames)
         {"a plain path", [this] { return m_lines; }, 2},
         {"a file of the SAP system's user",
          [this] {
-             EXPECT_EQ(::chown(m_lines.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             EXPECT_EQ(::chown(m_lines.c_str(), c_sapUserUid, static_cast<gid_t>(-1)), 0);
              return m_lines;
          },
          2},

@@ -24,7 +24,7 @@ const KYAppType c_appTypeSapForOracle = KY_APPTYPE_SAP_ORACLE;
 const KYAppType c_appTypeSapForOracleSapDb = KY_APPTYPE_SAP_ORACLE_SAPDB;
 // Not the fixture's own ids, so that the directory shows the job's.
 const long c_fendralId = 2;
-const long long c_jobId = 35;
+const long long c_sapJobId = 35;
 // The job's directory below the results directory, up to the separator.
 const char* const c_jobDir = "/KY_JobResults/2/0/35";
 
@@ -55,7 +55,7 @@ struct SapJobOf<NewerAgent> {
         auto* ctx = new TestContext();
         ctxtest::DescribeJob(*ctx, event, mode, job.appType);
         ctx->SetFendralId(c_fendralId);
-        ctx->SetJobId(c_jobId);
+        ctx->SetJobId(c_sapJobId);
         ctx->SetRunStatus(job.status);
         agent.m_context.reset(ctx);
     }
@@ -69,7 +69,7 @@ struct SapJobOf<OlderAgent> {
     static void Describe(TestLegacyAgent& agent, EvEvent&, const SapJob& job)
     {
         agent.m_initArgs.fdId = c_fendralId;
-        agent.m_initArgs.jobId = c_jobId;
+        agent.m_initArgs.jobId = c_sapJobId;
         agent.m_initArgs.appType = static_cast<uint32_t>(job.appType);
         agent.m_runStatus = job.status;
         agent.m_dataBackup = job.data;

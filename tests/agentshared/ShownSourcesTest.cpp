@@ -37,7 +37,7 @@ namespace {
 namespace call = sim::call;
 typedef OraBaseContext C;
 
-const char* const c_vhName = "vh.example.com";
+const char* const c_storedVhName = "vh.example.com";
 const char* const c_commandId = "ORCL_4711";
 const char* const c_nlsLang = "NLS_LANG";
 const long c_commandLineSubclient = 6;
@@ -126,7 +126,7 @@ protected:
         // Every run starts from the same server and registry.
         this->Sim().Reset();
         this->SeedBase();
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_storedVhName);
         unlink((m_tempDir + ControlAgentLink::c_servicePrefix + c_commandId).c_str());
         unlink((m_tempDir + c_commandId).c_str());
         Agent agent;
@@ -172,7 +172,7 @@ private:
             auto* context = new TestContext();
             ctxtest::DescribeJob(*context, event, C::eJmBackup | C::eJmDataPhase);
             agent.m_context.reset(context);
-            context->SetVHName(c_vhName);
+            context->SetVHName(c_storedVhName);
             context->SetInstanceId(ctxtest::c_instanceId);
             context->SetClientId(ctxtest::c_clientId);
             context->SetClientName("cl1");
@@ -204,13 +204,13 @@ private:
     {
         SeedArgumentlessRun(this->RegistryRoot(), false);
         RegistryStore::Write("Base", "sClientName", "cl1");
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_storedVhName);
         sim::AppMgr().AddSubclient(c_commandLineSubclient, ctxtest::c_instanceId).Set("commandLine", "1");
         sim::JobRequests().SetRefusalText(value);
         if constexpr (Kind::c_newer) {
             this->GiveContext(agent, C::eJmBackup | C::eJmDataPhase, 0);
             C& ctx = *agent.m_context;
-            ctx.SetVHName(c_vhName);
+            ctx.SetVHName(c_storedVhName);
             ctx.SetClientName("cl1");
             ctx.SetClientHostName("cl1.example.com");
             ctx.SetSubclientId(0);
@@ -246,7 +246,7 @@ private:
         if constexpr (Kind::c_newer) {
             auto* context = new TestContext();
             ctxtest::DescribeJob(*context, event, C::eJmBackup);
-            context->SetVHName(c_vhName);
+            context->SetVHName(c_storedVhName);
             agent.m_context.reset(context);
             EXPECT_EQ(agent.JobObjectInitialize(0), 0);
             context->SetVHName(value);
@@ -267,7 +267,7 @@ private:
         if constexpr (Kind::c_newer) {
             auto* context = new TestContext();
             ctxtest::DescribeJob(*context, event, C::eJmBackup | C::eJmDataPhase);
-            context->SetVHName(c_vhName);
+            context->SetVHName(c_storedVhName);
             context->SetRegSectionName(c_defaultRegistrySection);
             context->AllocateOracleProp();
             OracleProp_t& prop = *context->GetOracleProp();
@@ -292,7 +292,7 @@ private:
     {
         agent.SetEvent(&event);
         agent.m_backup = role;
-        std::strcpy(agent.m_initArgs.serverName, c_vhName);
+        std::strcpy(agent.m_initArgs.serverName, c_storedVhName);
         agent.m_initArgs.fdId = 1;
         agent.m_initArgs.jobId = ctxtest::c_jobId;
         std::strcpy(agent.m_clientHostName, "cl1.example.com");

@@ -22,7 +22,7 @@ namespace {
 
 typedef OraBaseContext C;
 
-const char* const c_section = "OracleAgent";
+const char* const c_agentSection = "OracleAgent";
 const char* const c_debugValue = "sOraDebug";
 const char* const c_configuredVH = "vh.example.com";
 
@@ -96,11 +96,11 @@ TYPED_TEST(StartupTest, DebugSwitchFromTheNamedValue)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(absent)");
         if (c.value)
-            RegistryStore::Write(c_section, c_debugValue, c.value);
+            RegistryStore::Write(c_agentSection, c_debugValue, c.value);
         else
-            RegistryStore::Delete(c_section, c_debugValue);
+            RegistryStore::Delete(c_agentSection, c_debugValue);
         typename TypeParam::Agent agent;
-        EXPECT_EQ(agent.Initialize0(0, nullptr, c_debugValue, c.defaultSwitch, c_section), 0);
+        EXPECT_EQ(agent.Initialize0(0, nullptr, c_debugValue, c.defaultSwitch, c_agentSection), 0);
         EXPECT_EQ(agent.m_debug, c.expected);
     }
 }
@@ -108,7 +108,7 @@ TYPED_TEST(StartupTest, DebugSwitchFromTheNamedValue)
 TYPED_TEST(StartupTest, DebugWaitOnlyWithTheSwitchOn)
 {
     KyVirtualClock::Enable();
-    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
+    RegistryStore::Write(c_agentSection, "OraAgentBaseWait", "1");
     typename TypeParam::Agent agent;
     agent.DebugWait(0);
     agent.DebugWait(5000);
@@ -122,14 +122,14 @@ TYPED_TEST(StartupTest, DebugWaitOnlyWithTheSwitchOn)
 TYPED_TEST(StartupTest, DebugWaitPollsUntilTheWaitValueIsGone)
 {
     KyVirtualClock::Enable();
-    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
+    RegistryStore::Write(c_agentSection, "OraAgentBaseWait", "1");
     typename TypeParam::Agent agent;
     agent.m_debug = true;
     std::atomic<bool> done{false};
     std::thread remover([&done] {
         WaitUntil([&done] { return KyVirtualClock::SleptMs() >= 700 || done; }, c_testWaitLimit,
                   "seven looks at the wait value");
-        RegistryStore::Delete(c_section, "OraAgentBaseWait");
+        RegistryStore::Delete(c_agentSection, "OraAgentBaseWait");
     });
     agent.DebugWait(0);
     done = true;
@@ -188,10 +188,10 @@ TYPED_TEST(StartupTest, ThrottlingValuesFromConfiguration)
     const auto negative = [](const char* text) { return text && text[std::strspn(text, " ")] == '-'; };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bytesDiff ? c.bytesDiff : "(absent)") + " " + (c.seconds ? c.seconds : "(absent)"));
-        c.bytesDiff ? RegistryStore::Write(c_section, "sBYTESDIFFMBS", c.bytesDiff)
-                    : RegistryStore::Delete(c_section, "sBYTESDIFFMBS");
-        c.seconds ? RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", c.seconds)
-                  : RegistryStore::Delete(c_section, "ORA_SECONDS_TO_WAIT");
+        c.bytesDiff ? RegistryStore::Write(c_agentSection, "sBYTESDIFFMBS", c.bytesDiff)
+                    : RegistryStore::Delete(c_agentSection, "sBYTESDIFFMBS");
+        c.seconds ? RegistryStore::Write(c_agentSection, "ORA_SECONDS_TO_WAIT", c.seconds)
+                  : RegistryStore::Delete(c_agentSection, "ORA_SECONDS_TO_WAIT");
         typename TypeParam::Agent agent;
         Words words{"agent", "BACKUP"};
         const size_t secondsRefusedBefore = refusals("ORA_SECONDS_TO_WAIT");
@@ -204,7 +204,7 @@ TYPED_TEST(StartupTest, ThrottlingValuesFromConfiguration)
     }
     EXPECT_TRUE(this->Sim().HasLog("sBYTESDIFFMBS is -2, below 0; 500 megabytes are waited for instead"));
     // A command-line run's default stands in the same way.
-    RegistryStore::Write(c_section, "ORA_SECONDS_TO_WAIT", "-5");
+    RegistryStore::Write(c_agentSection, "ORA_SECONDS_TO_WAIT", "-5");
     EXPECT_EQ(AgentStartup::SecondsToWait(false, true), 120);
     EXPECT_TRUE(this->Sim().HasLog("ORA_SECONDS_TO_WAIT is -5, below 0; 120 seconds are waited instead"));
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const c_sig = "test";
+const char* const c_scanSig = "test";
 // The words each value below would be read as, were it read as a word: a job
 // word, options that take a value of their own, and the control host's word.
 const char* const c_trickyValues[] = {"BACKUP", "RESTORE", "-j", "-vm", "-hn"};
@@ -41,9 +41,9 @@ std::string Hex(unsigned long long value)
 }
 
 // The program name and the words, alive for the reading.
-class Line {
+class ArgvLine {
 public:
-    explicit Line(const std::vector<std::string>& words) : m_texts{"agent"}
+    explicit ArgvLine(const std::vector<std::string>& words) : m_texts{"agent"}
     {
         m_texts.insert(m_texts.end(), words.begin(), words.end());
         for (auto& text : m_texts)
@@ -75,10 +75,10 @@ protected:
     Reading ReadAll(const std::vector<std::string>& words, const std::string& value)
     {
         Reading r;
-        Line line(words);
+        ArgvLine line(words);
 
         oraagent::JobWordValues v;
-        r["factory.ok"] = std::to_string(oraagent::ScanJobWords(line.argc(), line.argv(), event, c_sig, v));
+        r["factory.ok"] = std::to_string(oraagent::ScanJobWords(line.argc(), line.argv(), event, c_scanSig, v));
         r["factory.mode"] = Hex(v.jobMode);
         r["factory.jobId"] = std::to_string(v.jobId);
         r["factory.client"] = v.clientName;

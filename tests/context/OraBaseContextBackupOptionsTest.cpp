@@ -33,8 +33,8 @@ struct OptionsCase {
 // Names the case in test listings instead of dumping its bytes.
 inline void PrintTo(const OptionsCase& c, std::ostream* os) { *os << c.name; }
 
-const unsigned long long c_data = C::eJmBackup | C::eJmDataPhase;
-const unsigned long long c_logs = C::eJmBackup | C::eJmLogsPhase;
+const unsigned long long c_dataPhaseJob = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_logsPhaseJob = C::eJmBackup | C::eJmLogsPhase;
 
 const unsigned long long c_plainClear = C::eJmLightOut | C::eJmOffline | C::eJmTableBrowse | C::eJmBackupMode3;
 
@@ -44,34 +44,34 @@ std::map<std::string, std::string> BackupMode(int mode) { return {{"backupMode",
 const OptionsCase c_optionCases[] = {
     // {name, job mode,
     //  the subclient's values, the instance's, the task's options, bits set, bits clear, options}
-    {"plain data backup",                      c_data,
-     {},                                                {}, {},                                            0,                                  c_plainClear,                      0},
-    {"backup mode 2 is offline",               c_data,
-     BackupMode(C::c_bkpModeOffline),                   {}, {},                                            C::eJmOffline,                      C::eJmBackupMode3,                 0},
-    {"backup mode 3",                          c_data,
-     BackupMode(C::c_bkpMode3),                         {}, {},                                            C::eJmBackupMode3,                  C::eJmOffline,                     0},
-    {"backup mode 1 adds nothing",             c_data,
-     BackupMode(C::c_bkpModeOfflineLightOut),           {}, {},                                            0,                                  C::eJmOffline | C::eJmBackupMode3, 0},
-    {"custom script",                          c_data,
-     {},                                                {}, {{c_optCustomScript, "1"}},                    0,                                  0,                                 C::eOptCustomScript},
-    {"table browse",                           c_data,
-     {{"enableTableBrowse", "1"}},                      {}, {},                                            C::eJmTableBrowse,                  0,                                 0},
-    {"light-out with sql connect",             c_data,
-     {{"lightOutScript", "1"}, {"useSQLConnect", "1"}}, {}, {},                                            C::eJmLightOut | C::eJmLightOutSql, 0,                                 0},
-    {"light-out script ignored in logs phase", c_logs,
-     {{"lightOutScript", "1"}},                         {}, {},                                            0,                                  C::eJmLightOut,                    0},
-    {"vss snapshot",                           c_data | C::eJmSnapshot,
-     {{"allowVssForSnapbackup", "1"}},                  {}, {},                                            C::eJmVss,                          0,                                 0},
-    {"snapshot integrity check",               c_data | C::eJmSnapshot,
-     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  C::eJmVss,                         C::eOptSnapIntegrityCheck},
-    {"integrity check needs a snapshot",       c_data,
-     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                            0,                                  0,                                 0},
+    {"plain data backup",                      c_dataPhaseJob,
+     {},                                                {}, {},                                                             0,                                  c_plainClear,                      0},
+    {"backup mode 2 is offline",               c_dataPhaseJob,
+     BackupMode(C::c_bkpModeOffline),                   {}, {},                                                             C::eJmOffline,                      C::eJmBackupMode3,                 0},
+    {"backup mode 3",                          c_dataPhaseJob,
+     BackupMode(C::c_bkpMode3),                         {}, {},                                                             C::eJmBackupMode3,                  C::eJmOffline,                     0},
+    {"backup mode 1 adds nothing",             c_dataPhaseJob,
+     BackupMode(C::c_bkpModeOfflineLightOut),           {}, {},                                                             0,                                  C::eJmOffline | C::eJmBackupMode3, 0},
+    {"custom script",                          c_dataPhaseJob,
+     {},                                                {}, {{taskopt::backup::c_optCustomScript, "1"}},                    0,                                  0,                                 C::eOptCustomScript},
+    {"table browse",                           c_dataPhaseJob,
+     {{"enableTableBrowse", "1"}},                      {}, {},                                                             C::eJmTableBrowse,                  0,                                 0},
+    {"light-out with sql connect",             c_dataPhaseJob,
+     {{"lightOutScript", "1"}, {"useSQLConnect", "1"}}, {}, {},                                                             C::eJmLightOut | C::eJmLightOutSql, 0,                                 0},
+    {"light-out script ignored in logs phase", c_logsPhaseJob,
+     {{"lightOutScript", "1"}},                         {}, {},                                                             0,                                  C::eJmLightOut,                    0},
+    {"vss snapshot",                           c_dataPhaseJob | C::eJmSnapshot,
+     {{"allowVssForSnapbackup", "1"}},                  {}, {},                                                             C::eJmVss,                          0,                                 0},
+    {"snapshot integrity check",               c_dataPhaseJob | C::eJmSnapshot,
+     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                                             0,                                  C::eJmVss,                         C::eOptSnapIntegrityCheck},
+    {"integrity check needs a snapshot",       c_dataPhaseJob,
+     {{"sqlIntegrityCheck", "1"}},                      {}, {},                                                             0,                                  0,                                 0},
     {"discovery of a snapshot subclient",      C::eJmBackup | C::eJmDiscover,
-     {{"snapBackupEnabled", "1"}},                      {}, {},                                            C::eJmSnapshot,                     0,                                 0},
-    {"command tool flag and script",           c_data | C::eJmCommandTool,
-     {},                                                {}, {{c_optTaskScript, "run {backup database;}"}}, 0,                                  0,                                 0x20},
-    {"command tool empty script",              c_data | C::eJmCommandTool,
-     {},                                                {}, {{c_optTaskScript, ""}},                       0,                                  0,                                 0},
+     {{"snapBackupEnabled", "1"}},                      {}, {},                                                             C::eJmSnapshot,                     0,                                 0},
+    {"command tool flag and script",           c_dataPhaseJob | C::eJmCommandTool,
+     {},                                                {}, {{taskopt::backup::c_optTaskScript, "run {backup database;}"}}, 0,                                  0,                                 0x20},
+    {"command tool empty script",              c_dataPhaseJob | C::eJmCommandTool,
+     {},                                                {}, {{taskopt::backup::c_optTaskScript, ""}},                       0,                                  0,                                 0},
 };
 // clang-format on
 
@@ -98,8 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BackupOptionsTest, ::testing::ValuesIn(c_optionC
 
 TEST_F(ContextFixture, CommandToolScriptGoesToLightOutParameters)
 {
-    sim::JobManager().SetOption(c_jobId, c_optTaskScript, std::string("run {backup database;}"));
-    sim::JobManager().SetGroupOption(c_jobId, c_groupCmdToolFlag, c_optCmdToolFlag, true);
+    sim::JobManager().SetOption(c_jobId, taskopt::backup::c_optTaskScript, std::string("run {backup database;}"));
+    sim::JobManager().SetGroupOption(c_jobId, taskopt::backup::c_groupCmdToolFlag, taskopt::backup::c_optCmdToolFlag,
+                                     true);
     MakeContext(C::eJmBackup | C::eJmDataPhase | C::eJmCommandTool);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_EQ(ctx->GetOracleProp()->m_lightOutParams, "run {backup database;}");
@@ -111,7 +112,7 @@ TEST_F(ContextFixture, SapHanaReadsOnlyCommandToolOptions)
 {
     sim::AppMgr().AddInstance(8, c_clientId, KY_APPTYPE_SAP_HANA, "HDB");
     sim::AppMgr().AddSubclient(6, 8).Set("backupMode", std::to_string(C::c_bkpModeOffline));
-    sim::JobManager().SetOption(c_jobId, c_optCustomScript, int64_t(1));
+    sim::JobManager().SetOption(c_jobId, taskopt::backup::c_optCustomScript, int64_t(1));
     MakeContext(C::eJmBackup | C::eJmDataPhase, 135);
     ctx->SetSubclientId(6);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());

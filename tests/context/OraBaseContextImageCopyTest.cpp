@@ -9,8 +9,8 @@
 
 namespace {
 
-const unsigned long long c_restore = C::eJmRestore | C::eJmDataRestorePhase;
-const unsigned long long c_backup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_imageCopyRestore = C::eJmRestore | C::eJmDataRestorePhase;
+const unsigned long long c_imageCopyDataBackup = C::eJmBackup | C::eJmDataPhase;
 const sim::CallName c_read = sim::call::CJobInfoMetadataReaderManager::GetValueForKey;
 const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const char* const c_jobContainer = "OracleImageCopy";
@@ -64,7 +64,7 @@ TEST_F(ImageCopyTest, LatestSnapshotJobOfTheInstance)
     AddFile(80, 0, 0, 70);
     sim::JobMetadata().SetValue(95, c_jobContainer, c_jobFlags, "RmanImageCopyTag", "TAG95");
     sim::JobMetadata().SetValue(95, c_jobContainer, c_jobFlags, "OraDatabaseContent", "<db/>");
-    Make(c_restore);
+    Make(c_imageCopyRestore);
     long long jobId = 0;
     TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 0, 0);
     ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
@@ -109,7 +109,7 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
             AddFile(100, 0, 0, 0);
         if (c.armed)
             Sim().Fail(c_byTime, 1, c.armed);
-        Make(c_restore);
+        Make(c_imageCopyRestore);
         long long jobId = 0;
         TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 0, 0);
         ASSERT_TRUE(err.IsError());
@@ -120,7 +120,7 @@ TEST_F(ImageCopyTest, NoPreviousJobIsAQuietFailure)
     }
 
     long long negative = -4;
-    Make(c_restore);
+    Make(c_imageCopyRestore);
     const size_t lookups = Sim().Count(c_byTime);
     EXPECT_EQ(ctx->CheckForImageCopyTagOnJob(negative, 1, 5).GetErrorStr(), "No previous backup found.");
     EXPECT_EQ(Sim().Count(c_byTime), lookups);
@@ -140,15 +140,15 @@ TEST_F(ImageCopyTest, FallbackContainerAndMissingTags)
         std::vector<std::string> reads;
     } cases[] = {
         // clang-format off
-        {"only in the index",           c_restore, false, false, true,  0, "TAGI", true,
+        {"only in the index",           c_imageCopyRestore,    false, false, true,  0, "TAGI", true,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1", "OraImageCopyInfo/OracleImageCopy OraDatabaseContent 1"}},
-        {"nowhere",                     c_restore, false, false, false, 0, "",     false,
+        {"nowhere",                     c_imageCopyRestore,    false, false, false, 0, "",     false,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1"}},
-        {"index read says no such key", c_restore, false, false, true,  2, "",     false,
+        {"index read says no such key", c_imageCopyRestore,    false, false, true,  2, "",     false,
          {"OracleImageCopy RmanImageCopyTag 2", "OraImageCopyInfo/OracleImageCopy RmanImageCopyTag 1"}},
-        {"backup keeps its flag",       c_backup,  false, true,  false, 0, "TAGJ", false,
+        {"backup keeps its flag",       c_imageCopyDataBackup, false, true,  false, 0, "TAGJ", false,
          {"OracleImageCopy RmanImageCopyTag 2"}},
-        {"backup already image copy",   c_backup,  true,  true,  false, 0, "TAGJ", true,
+        {"backup already image copy",   c_imageCopyDataBackup, true,  true,  false, 0, "TAGJ", true,
          {"OracleImageCopy RmanImageCopyTag 2", "OracleImageCopy OraDatabaseContent 2"}},
         // clang-format on
     };
@@ -179,7 +179,7 @@ TEST_F(ImageCopyTest, DataMoverFailures)
 {
     // Both tag reads fail for another reason: raised.
     Sim().Fail(c_read, 0, c_errIo);
-    Make(c_restore);
+    Make(c_imageCopyRestore);
     long long jobId = 95;
     TAVError err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
     ASSERT_TRUE(err.IsError());
@@ -202,7 +202,7 @@ TEST_F(ImageCopyTest, DataMoverFailures)
         Sim().Reset();
         sim::JobMetadata().SetValue(95, c_jobContainer, c_jobFlags, "RmanImageCopyTag", "TAGJ");
         Sim().Fail(c_read, 2, c.fault);
-        Make(c_restore);
+        Make(c_imageCopyRestore);
         err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
         EXPECT_EQ(err.IsError(), c.fails);
         EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), c.fails ? 1u : 0u);

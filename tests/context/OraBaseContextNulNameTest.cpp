@@ -14,7 +14,7 @@ namespace {
 using namespace taskopt::snapclone;
 
 const unsigned long long c_imageCopyBackup = C::eJmBackup | C::eJmDataPhase | C::eJmSnapshot;
-const unsigned long long c_snapClone = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot | C::eJmSnapClone;
+const unsigned long long c_snapCloneJob = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot | C::eJmSnapClone;
 const long c_racInstanceId = 9;
 const long c_racSubclientId = 10;
 
@@ -42,8 +42,8 @@ protected:
         Task().SetOption(c_jobId, c_optReservePeriod, 2);
         Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
         Task().SetOption(c_jobId, c_optOsUser, "oracle");
-        Task().SetOption(c_jobId, c_optStagingPath, "/stage");
-        RestoreContext& rc = MakeRestore(c_snapClone);
+        Task().SetOption(c_jobId, taskopt::snapclone::c_optStagingPath, "/stage");
+        RestoreContext& rc = MakeRestore(c_snapCloneJob);
         const TAVError err = rc.LoadSnapCloneParameters();
         EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
         return rc.GetCloneSnapParameters().m_rebalanceFile ? rc.GetCloneSnapParameters().m_asmRebalance : "";

@@ -10,12 +10,12 @@
 
 namespace {
 
-const unsigned long long c_restore = C::eJmRestore | C::eJmDataRestorePhase;
-const sim::CallName c_byTime = sim::call::ArMgrClientAPI::getArchFileListByTime;
+const unsigned long long c_objStoreRestore = C::eJmRestore | C::eJmDataRestorePhase;
+const sim::CallName c_byTimeProbe = sim::call::ArMgrClientAPI::getArchFileListByTime;
 const sim::CallName c_snaps = sim::call::KYSnapClientAPI::getVolumeSnaps;
 const uint32_t c_nfsObjectStore = KYSnapClientAPI::c_engineNfsObjectStore;
 const uint32_t c_otherEngine = 3;
-const int32_t c_blockLevelCopy = archtype::c_flagBlockLevelCopy;
+const int32_t c_blockLevelCopyFlag = archtype::c_flagBlockLevelCopy;
 
 struct ProbeFile {
     int64_t jobId;
@@ -31,7 +31,7 @@ protected:
     {
         ContextFixture::SetUp();
         RegistryStore::Write("OracleAgent", "nORACLE_NFSOBJSTORE_SNAP_RESTORE", "1");
-        MakeContext(c_restore);
+        MakeContext(c_objStoreRestore);
     }
     void Add(const std::vector<ProbeFile>& files)
     {
@@ -74,7 +74,7 @@ TEST_F(ObjStoreTest, ProbeRunsOnlyWithACopyAndTheSwitch)
         ctx->UpdateCopyPrecIfNFSObjStore(query);
         EXPECT_EQ(query.m_copyPrecedence, 2);
     }
-    EXPECT_EQ(Sim().Count(c_byTime), 0u);
+    EXPECT_EQ(Sim().Count(c_byTimeProbe), 0u);
     EXPECT_FALSE(ctx->IsObjStoreSnapBackup());
 }
 
@@ -91,25 +91,25 @@ TEST_F(ObjStoreTest, ProbeDecidesTheCopyPrecedence)
         const char* log;
     } cases[] = {
         // clang-format off
-        {"nothing found",                {},                                                    c_nfsObjectStore, 0, 2, false, {},      "ArchMgr retCode=[E_ARCH_NO_AFILE]"},
-        {"probe fails",                  {{110, 1, 1, 0, 0}},                                   c_nfsObjectStore, 9, 2, false, {},      "ArchMgr retCode=[FAILED]"},
-        {"newest is an ordinary backup", {{100, 1, 1, 0, 0}, {120, 1, 0, 0, 0}},                c_nfsObjectStore, 0, 2, false, {},      "Non Snap JobId:120"},
-        {"snapshot behind a copy of it", {{110, 1, 1, 0, 0}, {120, 1, 0, 1, 0}},                c_nfsObjectStore, 0, 0, true,  {"110"}, "Snap JobId:110"},
-        {"snapshot of another engine",   {{110, 1, 1, 0, 0}, {120, 1, 0, 1, 0}},                c_otherEngine,    0, 2, false, {"110"}, "Snap JobId:110"},
-        {"block-level copy passed over", {{110, 1, 1, 0, 0}, {120, 1, 0, 0, c_blockLevelCopy}}, c_nfsObjectStore, 0, 0, true,  {"110"}, "Snap JobId:110"},
-        {"lone copy at the end",         {{90, 1, 0, 1, 0}, {120, 0, 0, 0, 0}},                 c_nfsObjectStore, 0, 2, false, {},      "Snap JobId :90"},
+        {"nothing found",                {},                                                        c_nfsObjectStore, 0, 2, false, {},      "ArchMgr retCode=[E_ARCH_NO_AFILE]"},
+        {"probe fails",                  {{110, 1, 1, 0, 0}},                                       c_nfsObjectStore, 9, 2, false, {},      "ArchMgr retCode=[FAILED]"},
+        {"newest is an ordinary backup", {{100, 1, 1, 0, 0}, {120, 1, 0, 0, 0}},                    c_nfsObjectStore, 0, 2, false, {},      "Non Snap JobId:120"},
+        {"snapshot behind a copy of it", {{110, 1, 1, 0, 0}, {120, 1, 0, 1, 0}},                    c_nfsObjectStore, 0, 0, true,  {"110"}, "Snap JobId:110"},
+        {"snapshot of another engine",   {{110, 1, 1, 0, 0}, {120, 1, 0, 1, 0}},                    c_otherEngine,    0, 2, false, {"110"}, "Snap JobId:110"},
+        {"block-level copy passed over", {{110, 1, 1, 0, 0}, {120, 1, 0, 0, c_blockLevelCopyFlag}}, c_nfsObjectStore, 0, 0, true,  {"110"}, "Snap JobId:110"},
+        {"lone copy at the end",         {{90, 1, 0, 1, 0}, {120, 0, 0, 0, 0}},                     c_nfsObjectStore, 0, 2, false, {},      "Snap JobId :90"},
         // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
         RegistryStore::Write("OracleAgent", "nORACLE_NFSOBJSTORE_SNAP_RESTORE", "1");
-        MakeContext(c_restore);
+        MakeContext(c_objStoreRestore);
         Add(c.files);
         for (const ProbeFile& f : c.files)
             sim::Snapshots().SetEngine(f.jobId, c.engine);
         if (c.armed)
-            Sim().Fail(c_byTime, 1, c.armed);
+            Sim().Fail(c_byTimeProbe, 1, c.armed);
         GetArchFileListByTimeArgs_t query = Query(2);
         ctx->UpdateCopyPrecIfNFSObjStore(query);
         EXPECT_EQ(query.m_copyPrecedence, c.copyPrec);
@@ -120,7 +120,7 @@ TEST_F(ObjStoreTest, ProbeDecidesTheCopyPrecedence)
         EXPECT_EQ(asked, c.snapJobsAsked);
         EXPECT_TRUE(Sim().HasLog(c.log));
         // The probe itself asks without a copy precedence.
-        const auto probes = Sim().CallsTo(c_byTime);
+        const auto probes = Sim().CallsTo(c_byTimeProbe);
         ASSERT_EQ(probes.size(), 1u);
         EXPECT_EQ(probes[0].args[7], "0");
     }

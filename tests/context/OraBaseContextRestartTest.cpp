@@ -9,8 +9,8 @@
 namespace {
 
 const unsigned long long c_dataBackup = C::eJmBackup | C::eJmDataPhase;
-const unsigned long long c_logsBackup = C::eJmBackup | C::eJmLogsPhase;
-const unsigned long long c_preview = C::eJmPreview;
+const unsigned long long c_logsPhaseBackup = C::eJmBackup | C::eJmLogsPhase;
+const unsigned long long c_previewFlag = C::eJmPreview;
 const sim::CallName c_jobQuery = sim::call::ArMgrClientAPI::getArchFileListForJob;
 const sim::CallName c_instanceQuery = sim::call::ArMgrClientAPI::getArchFileListForInstance;
 
@@ -86,7 +86,7 @@ TEST_F(RestartTest, OldestNamedFileAndLaterFilesOfOtherSubclients)
          "first",
          1},
         {"log file asks nothing more",
-         c_logsBackup,
+         c_logsPhaseBackup,
          {{40, c_jobId, archtype::c_logs, "arch40", 400, 5}, {41, 99, archtype::c_logs, "other", 500, 6}},
          true,
          "arch40",
@@ -137,7 +137,7 @@ TEST_F(RestartTest, OldestNamedFileAndLaterFilesOfOtherSubclients)
 
 TEST_F(RestartTest, NothingToResumeFrom)
 {
-    EXPECT_FALSE(Run(c_dataBackup | c_preview).IsError());
+    EXPECT_FALSE(Run(c_dataBackup | c_previewFlag).IsError());
     EXPECT_FALSE(ctx->GetRestartMode());
     EXPECT_EQ(Sim().Count(c_jobQuery), 0u);
 

@@ -18,9 +18,9 @@ using namespace taskopt::mirrorlane;
 
 namespace {
 
-const unsigned long c_restoreOptionBit = OraBaseContext::eOptRestoreOption;
-const int32_t c_data = 1;
-const int32_t c_logs = 4;
+const unsigned long c_restoreOptionFlag = OraBaseContext::eOptRestoreOption;
+const int32_t c_dataFileType = 1;
+const int32_t c_logFileType = 4;
 
 class RestoreLoadTest : public RestoreLoadFixture {};
 
@@ -375,7 +375,7 @@ protected:
             .SetId(c_jobId, "taskId", 55);
         sim::AppMgr().FindInstance(c_sameNameInstanceId)->Set("lastSyncTime", "1700");
     }
-    void AddLogFile(int64_t id, const std::string& name, int64_t time, int32_t dataType = c_logs)
+    void AddLogFile(int64_t id, const std::string& name, int64_t time, int32_t dataType = c_logFileType)
     {
         sim::SimArchiveFile file;
         file.id = id;
@@ -414,12 +414,12 @@ TEST_F(MirrorlaneTest, NotAMirrorlaneRestore)
 {
     Task().SetBoolOption(c_jobId, c_optMirrorlane, false);
     MakeContext(c_restore | c_dataPhase);
-    ctx->SetOptions(c_restoreOptionBit);
+    ctx->SetOptions(c_restoreOptionFlag);
     ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
     EXPECT_FALSE(ctx->IsMirrorlaneRestore());
     EXPECT_FALSE(ctx->IsStandBySync());
     EXPECT_EQ(ctx->GetBaseLineJobIDForSync(), 0);
-    EXPECT_EQ(ctx->GetOptions(), c_restoreOptionBit);
+    EXPECT_EQ(ctx->GetOptions(), c_restoreOptionFlag);
     EXPECT_FALSE(ctx->IsOpenReadOnly());
     EXPECT_EQ(Sim().Count(call::MirrorlaneReplication::getSiteReplication), 0u);
     EXPECT_EQ(Sim().Count(call::ArMgrClientAPI::getArchFileListByTime), 0u);
@@ -442,13 +442,13 @@ TEST_F(MirrorlaneTest, BaselineAndIncremental)
         if (c.replicated)
             sim::Mirrorlane().AddReplication(55, {3, 1650, 900});
         MakeContext(c_restore | c_dataPhase);
-        ctx->SetOptions(c_restoreOptionBit);
+        ctx->SetOptions(c_restoreOptionFlag);
         ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         EXPECT_TRUE(ctx->IsMirrorlaneRestore());
         EXPECT_TRUE(ctx->IsStandBySync());
         EXPECT_EQ(ctx->GetBaseLineJobIDForSync(), 777);
         EXPECT_TRUE(ctx->IsOpenReadOnly());
-        EXPECT_EQ(ctx->GetOptions() & c_restoreOptionBit, 0u);
+        EXPECT_EQ(ctx->GetOptions() & c_restoreOptionFlag, 0u);
         EXPECT_EQ(ctx->IsMirrorlaneIncrementalRestore(), c.incremental);
         EXPECT_EQ(ctx->IsMirrorlaneBaselineRestore(), !c.incremental);
         EXPECT_EQ(ctx->GetLastSyncJobTime(), c.incremental ? 1700u : 0u);
@@ -566,7 +566,7 @@ TEST_F(MirrorlaneTest, SynchronisationListHoldsEachArchiveFileOnce)
     Task().SetOption(c_jobId, RestoreLoadFixture::c_optRestoreData, std::string("0"));
     Task().SetOption(c_jobId, RestoreLoadFixture::c_optRecover, std::string("1"));
     RegistryStore::Write("OracleAgent", "nSYNC_BACKUP_JOBID_22", "4321");
-    AddLogFile(9, "", 1790, c_data);
+    AddLogFile(9, "", 1790, c_dataFileType);
     // The job manager knows the snapshot's job as a data backup.
     sim::JobHistory().AddJob(9, 1790, JobManager::JobInfo::c_flagDataBackup);
     AddLogFile(10, "arch_10", 1800);

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(RestoreOptionsTest, PlainRestoreReadsItsOptions)
 {
-    Task().SetOption(c_jobId, c_optCustomScript, 1);
+    Task().SetOption(c_jobId, taskopt::restore::c_optCustomScript, 1);
     Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
     Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
     Task().SetOption(c_jobId, c_optArchiveLog, 1);
@@ -157,10 +157,10 @@ TEST_F(RestoreOptionsTest, EachReadFailedIsRaisedByNameNotSetKeepsThePreset)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
-        Task().SetOption(c_jobId, c_optCustomScript, 1);
+        Task().SetOption(c_jobId, taskopt::restore::c_optCustomScript, 1);
         Task().SetBoolOption(c_jobId, c_optRestoreOption, true);
-        Task().SetGroupOption(c_jobId, c_groupCmdToolFlag, c_optCmdToolFlag, true);
-        Task().SetOption(c_jobId, c_optTaskScript, "run{}");
+        Task().SetGroupOption(c_jobId, taskopt::restore::c_groupCmdToolFlag, taskopt::restore::c_optCmdToolFlag, true);
+        Task().SetOption(c_jobId, taskopt::restore::c_optTaskScript, "run{}");
         Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
         Task().SetOption(c_jobId, c_optCopyPrecedence, 2);
         Task().SetOption(c_jobId, c_optCtrlFileText, 1);
@@ -198,8 +198,8 @@ TEST_F(RestoreOptionsTest, ControlFilePhaseTakesItsScriptTextOnlyWhenAsked)
 
 TEST_F(RestoreOptionsTest, CommandLineToolRestoreTakesTheTaskScript)
 {
-    Task().SetGroupOption(c_jobId, c_groupCmdToolFlag, c_optCmdToolFlag, true);
-    Task().SetOption(c_jobId, c_optTaskScript, "run { restore database; }");
+    Task().SetGroupOption(c_jobId, taskopt::restore::c_groupCmdToolFlag, taskopt::restore::c_optCmdToolFlag, true);
+    Task().SetOption(c_jobId, taskopt::restore::c_optTaskScript, "run { restore database; }");
     RestoreContext& rc = MakeRestore(c_dataRestore | C::eJmCommandTool);
     ASSERT_FALSE(rc.FetchRestoreOptions().IsError());
     EXPECT_TRUE(rc.IsCmdToolFlagOption());
@@ -481,7 +481,7 @@ protected:
         Task().SetOption(c_jobId, c_optReservePeriod, 2);
         Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
         Task().SetOption(c_jobId, c_optOsUser, TestOracleUser::Name());
-        Task().SetOption(c_jobId, c_optStagingPath, "/stage");
+        Task().SetOption(c_jobId, taskopt::snapclone::c_optStagingPath, "/stage");
     }
     RestoreContext& Clone() { return MakeRestore(c_snapRestore | C::eJmSnapClone); }
     // The clone's home, whose server executable belongs to `owner` (the test's
@@ -718,9 +718,9 @@ TEST_F(SnapCloneTest, NamedPathsThatAreNotPlainAreRefused)
         {"a relative home", c_optOracleHome, "u01/home",
          "Test Clone ORA_HOME is not a plain path: [u01/home] is not an "
          "absolute path"},
-        {"a line break in the staging path", c_optStagingPath, "/stage\r\n",
+        {"a line break in the staging path", taskopt::snapclone::c_optStagingPath, "/stage\r\n",
          "Clone staging path is not a plain path: [/stage\\x0D\\x0A] holds a control character"},
-        {"a climbing staging path", c_optStagingPath, "/stage/../etc",
+        {"a climbing staging path", taskopt::snapclone::c_optStagingPath, "/stage/../etc",
          "Clone staging path is not a plain path: [/stage/../etc] climbs out of a folder"},
         {"a terminal escape in the parameter file", c_optPfile, "/p/init\x1b[2J.ora",
          "Clone PFile is not a plain path: [/p/init\\x1B[2J.ora] holds a control character"},
@@ -798,7 +798,7 @@ TEST_F(SnapCloneTest, StagingPathFromTheSnapshotHandlerWhenNotGiven)
     EXPECT_EQ(given.GetCloneSnapParameters().m_stagingPath, "/stage");
     EXPECT_EQ(Sim().Count(sim::call::KYPI_Production::RegisterProductionDataMount), 0u);
 
-    Task().SetOption(c_jobId, c_optStagingPath, "");
+    Task().SetOption(c_jobId, taskopt::snapclone::c_optStagingPath, "");
     sim::Snapshots().SetMountPath("/mnt/snap7");
     RestoreContext& mounted = Clone();
     ASSERT_FALSE(mounted.LoadSnapCloneParameters().IsError());

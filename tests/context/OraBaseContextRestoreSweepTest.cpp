@@ -31,13 +31,13 @@ namespace {
 
 namespace call = sim::call;
 
-const unsigned long long c_snapRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
-const unsigned long long c_snapClone = c_snapRestore | C::eJmSnapClone;
-const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
-const int c_restoreTime = 2000;
-const int32_t c_sourcePaths = 1;
-const uint64_t c_moverClientId = 9;
-const char* const c_moverHost = "qh1*qh1.example.com*7010*7012";
+const unsigned long long c_snapDataRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmSnapshot;
+const unsigned long long c_snapCloneRestore = c_snapDataRestore | C::eJmSnapClone;
+const unsigned long long c_tableDataRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
+const int c_restorePointTime = 2000;
+const int32_t c_tableSourcePaths = 1;
+const uint64_t c_indexMoverClientId = 9;
+const char* const c_indexMoverHost = "qh1*qh1.example.com*7010*7012";
 
 const char* const c_presetRead = "an option that cannot be read keeps its preset, as an unset one does";
 
@@ -98,7 +98,7 @@ TEST_F(RestoreSweepTest, SnapshotDetection)
             log.snapData = 1;
             log.storagePolicyId = 4;
             Task().SetOption(c_jobId, c_optRestorePointKind, 1);
-            Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(c_restoreTime));
+            Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(c_restorePointTime));
             Task().SetOption(c_jobId, c_optRestoreData, 1);
         },
         [&] {
@@ -116,7 +116,7 @@ TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)
     FaultSweep sweep(
         [&] {
             Base();
-            Task().SetOption(c_jobId, c_optCustomScript, 1);
+            Task().SetOption(c_jobId, taskopt::restore::c_optCustomScript, 1);
             Task().SetOption(c_jobId, c_optCopyPrecedence, 3);
             Task().SetGroupOption(c_jobId, c_groupDatafileRestore, c_optDatafileRestore, false);
             Task().SetOption(c_jobId, c_optArchiveLog, 1);
@@ -169,10 +169,10 @@ TEST_F(RestoreSweepTest, SnapCloneParameters)
             Task().SetOption(c_jobId, c_optReservePeriod, 2);
             Task().SetOption(c_jobId, c_optOracleHome, TempDir() + "/home");
             Task().SetOption(c_jobId, c_optOsUser, "oracle");
-            Task().SetOption(c_jobId, c_optStagingPath, "/stage");
+            Task().SetOption(c_jobId, taskopt::snapclone::c_optStagingPath, "/stage");
         },
         [&] {
-            RestoreContext& rc = MakeRestore(c_snapClone);
+            RestoreContext& rc = MakeRestore(c_snapCloneRestore);
             const TAVError err = rc.LoadSnapCloneParameters();
             const CloneSnapParameters& p = rc.GetCloneSnapParameters();
             std::ostringstream out;
@@ -196,8 +196,8 @@ TEST_F(RestoreSweepTest, TableBrowse)
             [&] {
                 Base();
                 InstanceRecord().Set("oracleVersion", "19.0.0.0").Set("oracleSid", "ORCL");
-                sim::AppMgr().AddClient(c_moverClientId, "qh1", "qh1.example.com");
-                sim::SimIndexServer& server = sim::Index().AddServer(c_moverClientId, c_moverHost, version);
+                sim::AppMgr().AddClient(c_indexMoverClientId, "qh1", "qh1.example.com");
+                sim::SimIndexServer& server = sim::Index().AddServer(c_indexMoverClientId, c_indexMoverHost, version);
                 server.lastSubclientId = 11;
                 server.subclient = "default";
                 sim::Index()
@@ -205,11 +205,11 @@ TEST_F(RestoreSweepTest, TableBrowse)
                     .AddPath("/TblView/ORCL/SCOTT/DEPT/USERS")
                     .AddPath("/+TblSpaceDep+/ORCL/USERS/TOOLS");
                 for (const char* path : {"/ORCL/SCOTT/EMP", "/ORCL/SCOTT/DEPT"})
-                    Task().AddPath(c_jobId, c_sourcePaths, path);
-                Task().SetOption(c_jobId, tablerestore::c_optMoverClient, std::to_string(c_moverClientId));
+                    Task().AddPath(c_jobId, c_tableSourcePaths, path);
+                Task().SetOption(c_jobId, tablerestore::c_optMoverClient, std::to_string(c_indexMoverClientId));
             },
             [&] {
-                RestoreContext& rc = MakeRestore(c_tableRestore);
+                RestoreContext& rc = MakeRestore(c_tableDataRestore);
                 rc.SetInstanceForTest(new OracleInstance(c_instanceId));
                 rc.SetTableRestoreOptions(new TableRestoreOptions());
                 const TAVError err = rc.GetBrowsePath();

@@ -12,8 +12,8 @@
 // fail in turn.
 namespace {
 
-const unsigned long long c_dataBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase;
-const unsigned long long c_logsBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmLogsPhase;
+const unsigned long long c_sweptDataBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmDataPhase;
+const unsigned long long c_sweptLogsBackup = OraBaseContext::eJmBackup | OraBaseContext::eJmLogsPhase;
 
 using namespace taskopt::backup;
 
@@ -70,7 +70,7 @@ protected:
             .Set("backupLOSWarning", "1")
             .Set("startupPFilePath", "/u01/init.ora")
             .Set("mergeIncrementalsImageCopy", "1");
-        sim::JobManager().SetOption(c_jobId, c_optCustomScript, int64_t(1));
+        sim::JobManager().SetOption(c_jobId, taskopt::backup::c_optCustomScript, int64_t(1));
         sim::JobManager().SetOption(c_jobId, c_optLogsToBackup, int64_t(3));
         m_mode = mode;
     }
@@ -118,8 +118,8 @@ protected:
 
 TEST_F(ContextSweepTest, Initialize)
 {
-    for (const unsigned long long mode : {c_dataBackup, c_logsBackup}) {
-        SCOPED_TRACE(mode == c_dataBackup ? "data phase" : "logs phase");
+    for (const unsigned long long mode : {c_sweptDataBackup, c_sweptLogsBackup}) {
+        SCOPED_TRACE(mode == c_sweptDataBackup ? "data phase" : "logs phase");
         FaultSweep sweep([&] { Seed(mode); },
                          [&] {
                              Make();
@@ -132,8 +132,8 @@ TEST_F(ContextSweepTest, Initialize)
 
 TEST_F(ContextSweepTest, FetchBackupOptions)
 {
-    for (const unsigned long long mode : {c_dataBackup, c_logsBackup}) {
-        SCOPED_TRACE(mode == c_dataBackup ? "data phase" : "logs phase");
+    for (const unsigned long long mode : {c_sweptDataBackup, c_sweptLogsBackup}) {
+        SCOPED_TRACE(mode == c_sweptDataBackup ? "data phase" : "logs phase");
         FaultSweep sweep(
             [&] {
                 Seed(mode);
@@ -149,7 +149,7 @@ TEST_F(ContextSweepTest, PrepareBaseContext)
 {
     FaultSweep sweep(
         [&] {
-            Seed(c_dataBackup);
+            Seed(c_sweptDataBackup);
             Make();
             ASSERT_FALSE(ctx->Initialize(eContextInitFull).IsError());
         },
@@ -166,9 +166,9 @@ TEST_F(ContextSweepTest, CheckIfNothingToDo)
         bool snapData;
     };
     const Case cases[] = {
-        {"preview asks the phase check", c_dataBackup | OraBaseContext::eJmPreview, 1, false},
-        {"snapshot data phase with its index file", c_dataBackup | OraBaseContext::eJmSnapshot, 6, false},
-        {"snapshot logs phase with snapped logs", c_logsBackup | OraBaseContext::eJmSnapshot, 4, true},
+        {"preview asks the phase check", c_sweptDataBackup | OraBaseContext::eJmPreview, 1, false},
+        {"snapshot data phase with its index file", c_sweptDataBackup | OraBaseContext::eJmSnapshot, 6, false},
+        {"snapshot logs phase with snapped logs", c_sweptLogsBackup | OraBaseContext::eJmSnapshot, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const unsigned long long c_tableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
+const unsigned long long c_browsedTableRestore = C::eJmRestore | C::eJmDataRestorePhase | C::eJmTableRestore;
 
 using namespace taskopt::tablerestore;
 
@@ -45,7 +45,7 @@ protected:
         for (const std::string& path : sources)
             Task().AddPath(c_jobId, c_sourcePaths, path);
         Task().SetOption(c_jobId, c_optMoverClient, std::to_string(c_moverClientId));
-        RestoreContext& rc = MakeRestore(c_tableRestore);
+        RestoreContext& rc = MakeRestore(c_browsedTableRestore);
         rc.SetInstanceForTest(new OracleInstance(c_instanceId));
         rc.SetTableRestoreOptions(new TableRestoreOptions());
         return rc;

@@ -72,7 +72,7 @@ protected:
             .Set("oracleUser", "oracle")
             .Set("oracleVersion", "19.3.0.0")
             .Set("rollbackSegments", "RBS1");
-        Task().SetOption(c_jobId, c_optStagingPath, m_staging);
+        Task().SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, m_staging);
     }
     // A loaded table-level restore of the given job id, with its Oracle properties.
     void Loaded(unsigned long long extra = 0, long long jobId = c_jobId)
@@ -116,7 +116,9 @@ protected:
     {
         SCOPED_TRACE(c.what);
         Reseed();
-        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStagingPath, c.staging);
+        Task()
+            .SetOption(c_jobId, c_optAuxPfile, c.pfile)
+            .SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, c.staging);
         LoadedToCopy(c.osUser);
         const mode_t before = ::umask(c.mask);
         const TAVError err = ctx->LoadAuxiliaryInstance();
@@ -221,7 +223,9 @@ TEST_F(TableRestoreTest, UsersParameterFileIsCopied)
 
     // A copy that fails is reported, not skipped.
     Reseed();
-    Task().SetOption(c_jobId, c_optAuxPfile, userPfile).SetOption(c_jobId, c_optStagingPath, TempDir() + "/missing");
+    Task()
+        .SetOption(c_jobId, c_optAuxPfile, userPfile)
+        .SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, TempDir() + "/missing");
     LoadedToCopy();
     TAVError err = ctx->LoadAuxiliaryInstance();
     ASSERT_TRUE(err.IsError());
@@ -276,7 +280,9 @@ TEST_F(TableRestoreTest, ParameterFileCopyReachesOnlyWhatThePathsPlainlyName)
         SCOPED_TRACE(c.what);
         std::filesystem::remove(generated);
         Reseed();
-        Task().SetOption(c_jobId, c_optAuxPfile, c.pfile).SetOption(c_jobId, c_optStagingPath, c.staging);
+        Task()
+            .SetOption(c_jobId, c_optAuxPfile, c.pfile)
+            .SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, c.staging);
         LoadedToCopy();
         err = ctx->LoadAuxiliaryInstance();
         ASSERT_TRUE(err.IsError());
@@ -534,7 +540,7 @@ TEST_F(TableRestoreTest, NamedPathsThatAreNotPlainAreRefused)
         SCOPED_TRACE(c.what);
         Reseed();
         Task()
-            .SetOption(c_jobId, c_optStagingPath, c.staging)
+            .SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, c.staging)
             .SetOption(c_jobId, c_optAuxPfile, c.pfile)
             .SetOption(c_jobId, c_optTableRestoreFlags, c.flags)
             .SetOption(c_jobId, c_optAuxSid, "AUX1");
@@ -610,7 +616,7 @@ TEST_F(TableRestoreTest, RefusedConnectionsAndStagingPaths)
         Reseed();
         InstanceRecord().Set("connectUser", c.user).Set("walletAuthentication", c.wallet ? "1" : "0");
         if (c.staging)
-            Task().SetOption(c_jobId, c_optStagingPath,
+            Task().SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath,
                              std::string(c.staging) == "long" ? std::string(1024, 's') : std::string(c.staging));
         if (c.pdbClone)
             Task().SetOption(c_jobId, c_optExtended, c_pdbClone);
@@ -924,7 +930,7 @@ TEST_F(TableRestoreTest, AdditionalExportParameters)
     EXPECT_STREQ(Options().m_AdvImportOptionsString, "");
 
     // An auxiliary that cannot be loaded stops before the import target.
-    Task().SetOption(c_jobId, c_optStagingPath, std::string());
+    Task().SetOption(c_jobId, taskopt::tablerestore::c_optStagingPath, std::string());
     Loaded();
     const size_t importReads = Sim().Count(call::EvRstTask::getInt64Option);
     ASSERT_TRUE(ctx->LoadTableRestoreProperties().IsError());
@@ -1153,10 +1159,12 @@ TEST_F(TableLoadingTest, EachReadFailedOrNotSet)
          "Query of instance property [getConnectUser] failed.", nullptr},
         {"target user not set", c_namedElsewhere, call::OracleInstance::getConnectUser, source, 1, c_notSet,
          "Oracle Instance target connect string cannot be empty while performing table restore.", nullptr},
-        {"staging path failed", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optStagingPath), 1,
-         c_failed, "Query of restore option [staging path] failed.", nullptr},
-        {"staging path not set", c_namedElsewhere, call::EvRstTask::getStringOption, option(c_optStagingPath), 1,
-         c_notSet, "Staging path received for Table Restore is empty.", nullptr},
+        {"staging path failed", c_namedElsewhere, call::EvRstTask::getStringOption,
+         option(taskopt::tablerestore::c_optStagingPath), 1, c_failed, "Query of restore option [staging path] failed.",
+         nullptr},
+        {"staging path not set", c_namedElsewhere, call::EvRstTask::getStringOption,
+         option(taskopt::tablerestore::c_optStagingPath), 1, c_notSet,
+         "Staging path received for Table Restore is empty.", nullptr},
         {"Oracle version failed", c_namedElsewhere, call::OracleInstance::getOracleVersion, source, 1, c_failed,
          "Query of instance property [getOracleVersion] failed.", nullptr},
         {"Oracle version not set", c_namedElsewhere, call::OracleInstance::getOracleVersion, source, 1, c_notSet,

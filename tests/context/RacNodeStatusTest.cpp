@@ -12,7 +12,7 @@ namespace {
 // The status is the record's low 32 bits; what stands above them is no state.
 const uint64_t c_highBits = uint64_t{0xFFFFFFFF} << 32;
 
-OracleRacInstanceInfo Node(const std::string& name, uint64_t status)
+OracleRacInstanceInfo NodeInfo(const std::string& name, uint64_t status)
 {
     OracleRacInstanceInfo info;
     info.m_instanceName = name;
@@ -35,9 +35,9 @@ TEST(RacNodeStatusTest, ServesWhenMountedOrOpen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
-        const OracleRacInstanceInfo node = Node("n", static_cast<uint64_t>(c.status));
+        const OracleRacInstanceInfo node = NodeInfo("n", static_cast<uint64_t>(c.status));
         EXPECT_EQ(RacNodeCanServe(RacInstanceStatusOf(node)), c.serves);
-        const OracleRacInstanceInfo high = Node("n", c_highBits | static_cast<uint32_t>(c.status));
+        const OracleRacInstanceInfo high = NodeInfo("n", c_highBits | static_cast<uint32_t>(c.status));
         EXPECT_EQ(RacInstanceStatusOf(high), RacInstanceStatusOf(node));
     }
 }
@@ -60,7 +60,7 @@ TEST(RacNodeStatusTest, FirstServingNode)
         SCOPED_TRACE(c.name);
         std::vector<OracleRacInstanceInfo> nodes;
         for (size_t i = 0; i < c.states.size(); ++i)
-            nodes.push_back(Node("n" + std::to_string(i), c.states[i]));
+            nodes.push_back(NodeInfo("n" + std::to_string(i), c.states[i]));
         const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (c.chosen < 0) {
             EXPECT_EQ(chosen, nullptr);

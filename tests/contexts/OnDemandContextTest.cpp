@@ -227,20 +227,20 @@ TEST_F(OnDemandContextTest, SchedulerAndApplicationManagerFailures)
     }
 }
 
-struct StreamCase {
+struct OnDemandStreamCase {
     const char* name;
     unsigned long long mode;
     int option;  // the option the scheduler holds, 0: none
     const char* value;
     int streams;
 };
-inline void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const OnDemandStreamCase& c, std::ostream* os) { *os << c.name; }
 
-class OnDemandStreamsTest : public OnDemandContextTest, public ::testing::WithParamInterface<StreamCase> {};
+class OnDemandStreamsTest : public OnDemandContextTest, public ::testing::WithParamInterface<OnDemandStreamCase> {};
 
 TEST_P(OnDemandStreamsTest, BothTotalsGiveTheSchedulersNumber)
 {
-    const StreamCase& c = GetParam();
+    const OnDemandStreamCase& c = GetParam();
     if (c.option)
         sim::Scheduler().SetTaskOption(c_jobId, c.option, c.value);
     auto ctx = Make<OnDemandContext>(c.mode, KY_APPTYPE_ORACLE, c_odSubclient);
@@ -254,15 +254,15 @@ TEST_P(OnDemandStreamsTest, BothTotalsGiveTheSchedulersNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OnDemandStreamsTest,
-    ::testing::Values(StreamCase{"data phase", C::eJmBackup | C::eJmDataPhase, 12, "4", 4},
-                      StreamCase{"data phase reads option 12 only", C::eJmBackup | C::eJmDataPhase, 13, "4", 1},
-                      StreamCase{"logs phase", C::eJmBackup | C::eJmLogsPhase, 13, " 6 streams", 6},
-                      StreamCase{"logs phase unread", C::eJmBackup | C::eJmLogsPhase, 0, "", 1},
-                      StreamCase{"backup without phase", C::eJmBackup, 87, "3", 3},
-                      StreamCase{"not a number", C::eJmBackup | C::eJmDataPhase, 12, "many", 0},
-                      StreamCase{"beyond an int", C::eJmBackup | C::eJmDataPhase, 12, "99999999999", 0},
-                      StreamCase{"restore", C::eJmRestore | C::eJmDataRestorePhase, 87, "3", 0},
-                      StreamCase{"browse", C::eJmListing, 0, "", 0}),
+    ::testing::Values(OnDemandStreamCase{"data phase", C::eJmBackup | C::eJmDataPhase, 12, "4", 4},
+                      OnDemandStreamCase{"data phase reads option 12 only", C::eJmBackup | C::eJmDataPhase, 13, "4", 1},
+                      OnDemandStreamCase{"logs phase", C::eJmBackup | C::eJmLogsPhase, 13, " 6 streams", 6},
+                      OnDemandStreamCase{"logs phase unread", C::eJmBackup | C::eJmLogsPhase, 0, "", 1},
+                      OnDemandStreamCase{"backup without phase", C::eJmBackup, 87, "3", 3},
+                      OnDemandStreamCase{"not a number", C::eJmBackup | C::eJmDataPhase, 12, "many", 0},
+                      OnDemandStreamCase{"beyond an int", C::eJmBackup | C::eJmDataPhase, 12, "99999999999", 0},
+                      OnDemandStreamCase{"restore", C::eJmRestore | C::eJmDataRestorePhase, 87, "3", 0},
+                      OnDemandStreamCase{"browse", C::eJmListing, 0, "", 0}),
     CaseName());
 
 TEST_F(OnDemandContextTest, StreamOptionReadFailureGivesOneStream)

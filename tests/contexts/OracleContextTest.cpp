@@ -26,7 +26,7 @@ public:
 
 class OracleContextTest : public InstanceContextFixture {};
 
-struct StreamCase {
+struct BackupStreamCase {
     const char* name;
     unsigned long long mode;
     const char* property;
@@ -34,13 +34,13 @@ struct StreamCase {
     int streams;          // expected stream count on success
     const char* failure;  // expected reported failure, or null
 };
-inline void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+inline void PrintTo(const BackupStreamCase& c, std::ostream* os) { *os << c.name; }
 
-class BackupStreamsTest : public OracleContextTest, public ::testing::WithParamInterface<StreamCase> {};
+class BackupStreamsTest : public OracleContextTest, public ::testing::WithParamInterface<BackupStreamCase> {};
 
 TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
 {
-    const StreamCase& c = GetParam();
+    const BackupStreamCase& c = GetParam();
     sim::AppMgr().FindSubclient(c_subclientId)->Set(c.property, c.value);
     auto ctx = Initialized<OracleContext>(c.mode);
     ctx->SetStreams(-7);
@@ -64,14 +64,15 @@ TEST_P(BackupStreamsTest, PrepareContextTakesTheSubclientsStreams)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupStreamsTest,
-    ::testing::Values(StreamCase{"data phase", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "3", 3, nullptr},
-                      StreamCase{"logs phase", C::eJmBackup | C::eJmLogsPhase, "logBackupStreams", "4", 4, nullptr},
-                      StreamCase{"no data streams", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "0", 0,
-                                 "Failed to get backup streams from Sub-client properties."},
-                      StreamCase{"negative log streams", C::eJmBackup | C::eJmLogsPhase, "logBackupStreams", "-1", 0,
-                                 "Failed to get log backup streams from Sub-client properties."},
-                      StreamCase{"unreadable data streams", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "many",
-                                 0, "Failed to get backup streams from Sub-client properties."}),
+    ::testing::Values(
+        BackupStreamCase{"data phase", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "3", 3, nullptr},
+        BackupStreamCase{"logs phase", C::eJmBackup | C::eJmLogsPhase, "logBackupStreams", "4", 4, nullptr},
+        BackupStreamCase{"no data streams", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "0", 0,
+                         "Failed to get backup streams from Sub-client properties."},
+        BackupStreamCase{"negative log streams", C::eJmBackup | C::eJmLogsPhase, "logBackupStreams", "-1", 0,
+                         "Failed to get log backup streams from Sub-client properties."},
+        BackupStreamCase{"unreadable data streams", C::eJmBackup | C::eJmDataPhase, "dataBackupStreams", "many", 0,
+                         "Failed to get backup streams from Sub-client properties."}),
     CaseName());
 
 TEST_F(OracleContextTest, BackupPreparationLoadsTheOwnInstanceFirst)

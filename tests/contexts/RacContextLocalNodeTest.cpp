@@ -10,10 +10,10 @@
 
 namespace {
 
-const unsigned long long c_backup = C::eJmBackup | C::eJmDataPhase;
-const unsigned long long c_restore = C::eJmRestore;
-const unsigned long long c_discover = C::eJmDiscover;
-const unsigned long long c_dataRestore = C::eJmDataRestorePhase;
+const unsigned long long c_localDataBackup = C::eJmBackup | C::eJmDataPhase;
+const unsigned long long c_localRestore = C::eJmRestore;
+const unsigned long long c_localDiscover = C::eJmDiscover;
+const unsigned long long c_localDataRestore = C::eJmDataRestorePhase;
 const char* const c_scanConnectKey = "sRACUSESCANCONNECT";
 
 class RacContextLocalNodeTest : public RacContextFixture {
@@ -59,23 +59,26 @@ TEST_F(RacContextLocalNodeTest, LocalNodeConnection)
         const char* service;
     };
     const std::vector<Case> cases = {
-        {"second node is this host's", c_backup, [](auto&) {}, false, nullptr, "ORCL1", c_password, "ORCL1SVC"},
-        {"first of two nodes on this host", c_backup, [](auto& nodes) { nodes.push_back(Node(104, 11, "ORCL4")); },
-         false, nullptr, "ORCL1", c_password, "ORCL1SVC"},
-        {"operating-system login", c_backup, [](auto& nodes) { nodes[1].m_connectUser = "/"; }, false, nullptr, "ORCL1",
-         KY_DEFAULT_STR_PROP_VALUE, KY_DEFAULT_STR_PROP_VALUE},
-        {"wallet without a password", c_backup, [](auto& nodes) { nodes[1].m_connectPassword = ""; }, true, nullptr,
-         "ORCL1", KY_DEFAULT_STR_PROP_VALUE, "ORCL1SVC"},
-        {"no password, no wallet", c_backup, [](auto& nodes) { nodes[1].m_connectPassword = ""; }, false,
+        {"second node is this host's", c_localDataBackup, [](auto&) {}, false, nullptr, "ORCL1", c_password,
+         "ORCL1SVC"},
+        {"first of two nodes on this host", c_localDataBackup,
+         [](auto& nodes) { nodes.push_back(Node(104, 11, "ORCL4")); }, false, nullptr, "ORCL1", c_password, "ORCL1SVC"},
+        {"operating-system login", c_localDataBackup, [](auto& nodes) { nodes[1].m_connectUser = "/"; }, false, nullptr,
+         "ORCL1", KY_DEFAULT_STR_PROP_VALUE, KY_DEFAULT_STR_PROP_VALUE},
+        {"wallet without a password", c_localDataBackup, [](auto& nodes) { nodes[1].m_connectPassword = ""; }, true,
+         nullptr, "ORCL1", KY_DEFAULT_STR_PROP_VALUE, "ORCL1SVC"},
+        {"no password, no wallet", c_localDataBackup, [](auto& nodes) { nodes[1].m_connectPassword = ""; }, false,
          "sqlplus connect password is empty.", "", "", ""},
-        {"password that does not decipher", c_backup, [](auto& nodes) { nodes[1].m_connectPassword = "plain text"; },
-         false, "Oracle password decrypt failed.", "", "", "ORCL1SVC"},
-        {"no service", c_backup, [](auto& nodes) { nodes[1].m_connectService = ""; }, false,
+        {"password that does not decipher", c_localDataBackup,
+         [](auto& nodes) { nodes[1].m_connectPassword = "plain text"; }, false, "Oracle password decrypt failed.", "",
+         "", "ORCL1SVC"},
+        {"no service", c_localDataBackup, [](auto& nodes) { nodes[1].m_connectService = ""; }, false,
          "Oracle TNS service name is empty.", "", "", ""},
-        {"discovery elsewhere", c_discover, [](auto& nodes) { nodes.pop_back(); }, false, nullptr, "", "", ""},
-        {"backup elsewhere", c_backup, [](auto& nodes) { nodes.pop_back(); }, false,
+        {"discovery elsewhere", c_localDiscover, [](auto& nodes) { nodes.pop_back(); }, false, nullptr, "", "", ""},
+        {"backup elsewhere", c_localDataBackup, [](auto& nodes) { nodes.pop_back(); }, false,
          "Client name mismatch. Could not identify if the current client is part of RAC nodes.", "", "", ""},
-        {"no node", c_backup, [](auto& nodes) { nodes.clear(); }, false, "Empty RAC node list found.", "", "", ""},
+        {"no node", c_localDataBackup, [](auto& nodes) { nodes.clear(); }, false, "Empty RAC node list found.", "", "",
+         ""},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -130,7 +133,7 @@ TEST_F(RacContextLocalNodeTest, SettingsReadsFailedOrNotSet)
         for (const long long answer : {readanswer::c_failed, readanswer::c_notSet}) {
             SCOPED_TRACE(std::string(c.property) + (answer == readanswer::c_notSet ? " not set" : " failed"));
             Fresh();
-            auto ctx = InitializedRac(c_backup);
+            auto ctx = InitializedRac(c_localDataBackup);
             for (const auto& node : {Node(102, 12, "ORCL2"), Node(101, 11, "ORCL1")})
                 ctx->AddNode(KyOracleRacInstance(node));
             ctx->GetOracleProp()->m_oraVersion = "preset";
@@ -159,7 +162,7 @@ TEST_F(RacContextLocalNodeTest, RestoreReadsTheDestinationInstance)
         .Set("oracleBackupRole", "3")
         .Set("oracleVersion", "21.1")
         .Set("storageType", "0");
-    auto ctx = Rac(c_restore);
+    auto ctx = Rac(c_localRestore);
     ctx->SetDstInstanceIdForTest(200);
     ctx->AddNode(KyOracleRacInstance(Node(101, 11, "ORCL1")));
     ASSERT_FALSE(ctx->SetLocalNodeOracleProp().IsError());
@@ -174,7 +177,7 @@ TEST_F(RacContextLocalNodeTest, InstallInstanceNameFromThePlatformWhenUnset)
 {
     RegistryStore::Write("Base", "sFocusName", "Inst7");
     for (const char* before : {"", "Mine"}) {
-        auto ctx = InitializedRac(c_backup);
+        auto ctx = InitializedRac(c_localDataBackup);
         ctx->SetInstallInstanceName(before);
         ctx->AddNode(KyOracleRacInstance(Node(101, 11, "ORCL1")));
         ASSERT_FALSE(ctx->SetLocalNodeOracleProp().IsError());
@@ -193,20 +196,20 @@ TEST_F(RacContextLocalNodeTest, OneNodeAndPolicyManagedDatabases)
         const char* objectList;  // null: left as it was
     };
     const std::vector<Case> cases = {
-        {"plain RAC", nullptr, "0", c_backup, false, false, false, nullptr},
-        {"scan connect off", "no", "0", c_backup, false, false, true, nullptr},
-        {"scan connect off, capital", "N", "0", c_backup, false, false, true, nullptr},
-        {"scan connect on", "Y", "0", c_backup, false, false, false, nullptr},
-        {"one node clears validation", "n", "256", c_backup, true, false, false, nullptr},
-        {"policy-managed clears validation", "n", "512", c_backup, false, true, false, nullptr},
-        {"one node wins", nullptr, "768", c_backup, true, false, false, nullptr},
-        {"one node data restore", nullptr, "256", c_restore | c_dataRestore, true, false, false, "B O"},
+        {"plain RAC", nullptr, "0", c_localDataBackup, false, false, false, nullptr},
+        {"scan connect off", "no", "0", c_localDataBackup, false, false, true, nullptr},
+        {"scan connect off, capital", "N", "0", c_localDataBackup, false, false, true, nullptr},
+        {"scan connect on", "Y", "0", c_localDataBackup, false, false, false, nullptr},
+        {"one node clears validation", "n", "256", c_localDataBackup, true, false, false, nullptr},
+        {"policy-managed clears validation", "n", "512", c_localDataBackup, false, true, false, nullptr},
+        {"one node wins", nullptr, "768", c_localDataBackup, true, false, false, nullptr},
+        {"one node data restore", nullptr, "256", c_localRestore | c_localDataRestore, true, false, false, "B O"},
     };
     for (const Case& c : cases) {
         Fresh();
         WriteScanConnect(c.scanConnect);
         sim::AppMgr().FindInstance(c_racInstanceId)->Set("storageType", c.storageType);
-        auto ctx = InitializedRac(c_backup);
+        auto ctx = InitializedRac(c_localDataBackup);
         ctx->SetJobMode(c.mode);
         ctx->SetDstInstanceIdForTest(c_racInstanceId);
         ctx->AddNode(KyOracleRacInstance(Node(101, 11, "ORCL1")));
@@ -222,7 +225,7 @@ TEST_F(RacContextLocalNodeTest, OneNodeAndPolicyManagedDatabases)
     // Option parsing's setters clear validation too.
     Fresh();
     WriteScanConnect("n");
-    auto ctx = InitializedRac(c_backup);
+    auto ctx = InitializedRac(c_localDataBackup);
     ASSERT_FALSE(ctx->InitializeOneNodeRAC().IsError());
     ASSERT_TRUE(ctx->IsValidateDBProps());
     ctx->SetRacOneNode();
@@ -236,7 +239,7 @@ TEST_F(RacContextLocalNodeTest, OneNodeAndPolicyManagedDatabases)
 TEST_F(RacContextLocalNodeTest, UnreadableStorageTypeIsReportedButTheJobGoesOn)
 {
     sim::AppMgr().FindInstance(c_racInstanceId)->props.erase("storageType");
-    auto ctx = InitializedRac(c_backup);
+    auto ctx = InitializedRac(c_localDataBackup);
     TAVError err = ctx->InitializeOneNodeRAC();
     ASSERT_TRUE(err.IsError());
     EXPECT_EQ(err.GetErrorStr(), "Error loading RAC instance properties.");
@@ -244,7 +247,7 @@ TEST_F(RacContextLocalNodeTest, UnreadableStorageTypeIsReportedButTheJobGoesOn)
 
     Fresh();
     sim::AppMgr().FindInstance(c_racInstanceId)->props.erase("storageType");
-    auto again = InitializedRac(c_backup);
+    auto again = InitializedRac(c_localDataBackup);
     EXPECT_FALSE(again->LoadInstance().IsError());
     EXPECT_EQ(Reported(), std::vector<std::string>{"Error loading RAC instance properties."});
     EXPECT_FALSE(again->IsRacOneNode());

@@ -14,7 +14,7 @@ namespace {
 const unsigned long long c_logsBackupMode = C::eJmBackup | C::eJmLogsPhase;
 const unsigned long long c_crossCheckScript = C::eJmScriptCrossCheck;
 const unsigned long long c_readinessCheck = C::eJmAgentReadiness;
-const unsigned long long c_dbStatus = 0x08001084;
+const unsigned long long c_dbStatusMode = 0x08001084;
 
 using namespace taskopt::restore;
 
@@ -70,7 +70,7 @@ TEST_F(RacContextPrepareTest, JobsWithoutTheBackupStep)
     } cases[] = {
         {"cross-check script", c_dataBackup | c_crossCheckScript, false, "101:0 102:0 103:0"},
         {"agent readiness check", c_dataBackup | c_readinessCheck, false, "102:1 101:2"},
-        {"database status", c_dbStatus, true, "101:0 102:0 103:0"},
+        {"database status", c_dbStatusMode, true, "101:0 102:0 103:0"},
     };
     for (const auto& c : cases) {
         auto ctx = InitializedRac(c.mode);
@@ -177,7 +177,7 @@ TEST_F(RacContextPrepareTest, ConnectStringEventForOperatingSystemLogins)
 TEST_F(RacContextPrepareTest, StreamTotalsFollowTheAllocatedStreams)
 {
     // A status query of another host's SID loads no node.
-    auto ctx = Rac(c_dbStatus);
+    auto ctx = Rac(c_dbStatusMode);
     ctx->AllocateOracleProp();
     ctx->GetOracleProp()->m_sid = "ORCL2";
     ASSERT_FALSE(ctx->FillInstanceList(c_racInstanceId).IsError());

@@ -26,7 +26,7 @@ const char* const c_systemTempSetting = "ORA_SYSTEM_TEMP_DIR";
 const char* const c_cumulativeFile = "cumulative_expected_phase_end";
 const char* const c_countFile = "progress_count_per_file";
 const char* const c_utilFile = "util_file";
-const int64_t c_jobId = 4711;
+const int64_t c_sapJobId = 4711;
 const int64_t c_dataFiles = 200;
 const mode_t c_ownerOnly = 0600;
 // A user id that is not the test's own, for files of another owner.
@@ -59,7 +59,7 @@ protected:
     SapJobProgress Make(bool restore, const std::string& iface, KYJobClient* client, int64_t control = 1,
                         int64_t config = 1, int64_t log = 1)
     {
-        return SapJobProgress(restore, true, TempDir(), c_jobId, iface, c_dataFiles, control, config, log, &m_event,
+        return SapJobProgress(restore, true, TempDir(), c_sapJobId, iface, c_dataFiles, control, config, log, &m_event,
                               client);
     }
 
@@ -281,7 +281,7 @@ TEST_F(SapJobProgressTest, PathsThatDoNotFitAreNotCut)
     ASSERT_EQ(chmod(cut.c_str(), c_ownerOnly), 0);
 
     KYBkpJobClient client;
-    SapJobProgress progress(false, true, directory, c_jobId, c_utilFile, c_dataFiles, 1, 1, 1, &m_event, &client);
+    SapJobProgress progress(false, true, directory, c_sapJobId, c_utilFile, c_dataFiles, 1, 1, 1, &m_event, &client);
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
     progress.CompletePhase("data");
     std::ifstream in(cut);

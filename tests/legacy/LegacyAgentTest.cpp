@@ -10,10 +10,10 @@
 
 namespace {
 
-const uint32_t c_roleBackup = OraAgentBase::c_roleBackup;
-const uint32_t c_roleRestore = OraAgentBase::c_roleRestore;
-const uint32_t c_roleCrossCheck = OraAgentBase::c_roleCrossCheck;
-const uint32_t c_roleDiscovery = OraAgentBase::c_roleDiscovery;
+const uint32_t c_agentRoleBackup = OraAgentBase::c_roleBackup;
+const uint32_t c_agentRoleRestore = OraAgentBase::c_roleRestore;
+const uint32_t c_agentRoleCrossCheck = OraAgentBase::c_roleCrossCheck;
+const uint32_t c_agentRoleDiscovery = OraAgentBase::c_roleDiscovery;
 const int64_t c_disconnectPausesMs = 2 * RequesterSession::c_disconnectPauseMs;
 
 class LegacyAgentTest : public LegacyFixture {};
@@ -120,7 +120,7 @@ TEST_F(LegacyAgentTest, FinalizeWithoutEventLogsNothing)
 TEST_F(LegacyAgentTest, RequesterSessionEndsOnlyInACrossCheckRun)
 {
     KyVirtualClock::Enable();
-    const uint32_t otherRoles[] = {0, c_roleBackup, c_roleRestore, c_roleDiscovery};
+    const uint32_t otherRoles[] = {0, c_agentRoleBackup, c_agentRoleRestore, c_agentRoleDiscovery};
     for (uint32_t role : otherRoles) {
         SCOPED_TRACE(role);
         CKyNetwork requester;
@@ -135,7 +135,7 @@ TEST_F(LegacyAgentTest, RequesterSessionEndsOnlyInACrossCheckRun)
     EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
 
     // A requester that has already gone is still disconnected and released.
-    agent.m_backup = c_roleCrossCheck;
+    agent.m_backup = c_agentRoleCrossCheck;
     agent.m_kysOA = new CKyNetwork();
     EXPECT_EQ(agent.DisconnectFromHarrowen(), 0);
     EXPECT_EQ(agent.m_kysOA, nullptr);

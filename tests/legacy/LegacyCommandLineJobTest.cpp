@@ -34,7 +34,7 @@ namespace {
 
 const char* const c_vhName = "vh.example.com";
 const uint64_t c_clientId = 2;
-const int64_t c_instanceId = 7;
+const int64_t c_commandLineInstanceId = 7;
 const int64_t c_subclientId = 6;
 
 class LegacyCommandLineJobTest : public LegacyFixture {
@@ -63,12 +63,12 @@ protected:
     {
         SeedArgumentlessRun(RegistryRoot(), commandId);
         sim::AppMgr()
-            .FindInstance(c_instanceId)
+            .FindInstance(c_commandLineInstanceId)
             ->Set("oracleHome", "/u01/home")
             .Set("connectUser", "/")
             .Set("connectPassword", "")
             .Set("oracleUser", "oracle");
-        sim::AppMgr().AddSubclient(c_subclientId, c_instanceId).Set("commandLine", "1");
+        sim::AppMgr().AddSubclient(c_subclientId, c_commandLineInstanceId).Set("commandLine", "1");
     }
 
     // An argument-less run as start-up leaves it.
@@ -336,7 +336,7 @@ TEST_F(LegacyCommandLineJobTest, ThirdPartyRestoreKeepsTheDataPathRefusal)
     agent.m_initArgs.appId = static_cast<uint32_t>(c_subclientId);
     ASSERT_EQ(agent.InitializeCLRestore(), 0) << agent.m_firstErr;
     EXPECT_EQ(agent.m_initArgs.jobId, int64_t{sim::SimJobRequests::c_firstJobId});
-    EXPECT_EQ(agent.m_initArgs.instanceId, static_cast<uint32_t>(c_instanceId));
+    EXPECT_EQ(agent.m_initArgs.instanceId, static_cast<uint32_t>(c_commandLineInstanceId));
     EXPECT_EQ(Sim().CallsTo(call::KYJobReq::submit).at(0).args.at(0),
               "restore cl1 -> cl1 " + std::string(DefaultOracleInstanceName) + " " + DefaultBackupSetName + " 22");
 

@@ -22,8 +22,8 @@ namespace {
 
 const char* const c_section = "OracleAgent";
 const char* const c_secret = "s3cr3t-pw";
-const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
-const uint32_t c_appTypeRac = KY_APPTYPE_ORACLE_RAC;
+const uint32_t c_envAppTypeOracle = KY_APPTYPE_ORACLE;
+const uint32_t c_envAppTypeRac = KY_APPTYPE_ORACLE_RAC;
 const char* const c_processVariables[] = {"NLS_LANG", "NLS_DATE_FORMAT", "SQLPATH", "LD_LIBRARY_PATH"};
 
 // The older agent beside the newer agent's small Varnhub server, with the
@@ -43,7 +43,7 @@ protected:
         RegistryStore::Write("Base", "sPasswordKey", "legacy-test-key");
         legacy.SetEvent(&event);
         legacy.m_initArgs.instanceId = c_instanceId;
-        legacy.m_initArgs.appType = c_appTypeOracle;
+        legacy.m_initArgs.appType = c_envAppTypeOracle;
         Properties({});
     }
     void TearDown() override
@@ -287,7 +287,7 @@ TEST_F(LegacyEnvironmentTest, InitParametersForInstances)
         TestLegacyAgent agent;
         agent.SetEvent(&event);
         agent.m_initArgs.instanceId = c_instanceId;
-        agent.m_initArgs.appType = c_appTypeOracle;
+        agent.m_initArgs.appType = c_envAppTypeOracle;
         agent.m_initArgs.version = true;
         ASSERT_EQ(agent.InitParameters(), 0);
         EXPECT_STREQ(agent.m_oraSID, c.sid);
@@ -323,7 +323,7 @@ TEST_F(LegacyEnvironmentTest, FailedReadsChangeNoField)
         TestLegacyAgent agent;
         agent.SetEvent(&event);
         agent.m_initArgs.instanceId = c_instanceId;
-        agent.m_initArgs.appType = c_appTypeOracle;
+        agent.m_initArgs.appType = c_envAppTypeOracle;
         agent.m_initArgs.version = true;
         EXPECT_EQ(agent.InitParameters(), -1);
         EXPECT_EQ(agent.m_oraSID, nullptr);
@@ -347,7 +347,7 @@ TEST_F(LegacyEnvironmentTest, RacNodeGivesNoTnsAdminNorControlClient)
     racnodes::AddNode(racnodes::c_otherClientId, "racdb2", "/u02/db");
     racnodes::AddNode(c_clientId, "racdb1", "/u01/db");
     legacy.m_initArgs.instanceId = racnodes::c_racInstanceId;
-    legacy.m_initArgs.appType = c_appTypeRac;
+    legacy.m_initArgs.appType = c_envAppTypeRac;
     ASSERT_EQ(legacy.InitParameters(), 0);
     EXPECT_STREQ(legacy.m_oraSID, "racdb1");
     EXPECT_EQ(legacy.m_oraTnsAdmin, nullptr);

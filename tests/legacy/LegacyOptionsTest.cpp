@@ -20,7 +20,7 @@ const unsigned long long c_modeDbStatus = C::eJmListObjects | C::eJmListing;
 const unsigned long long c_modeCrossCheck = C::eJmCrossCheck;
 const unsigned long long c_modeQueryLevel = C::eJmQueryLevel | C::eJmListing;
 const unsigned long long c_modeDiscover = C::eJmDiscover | C::eJmListObjects | C::eJmListing;
-const uint32_t c_appTypeOracle = KY_APPTYPE_ORACLE;
+const uint32_t c_optionsAppTypeOracle = KY_APPTYPE_ORACLE;
 const uint32_t c_appTypeSapOracle = KY_APPTYPE_SAP_ORACLE;
 const uint32_t c_appTypeOracleRac = KY_APPTYPE_ORACLE_RAC;
 const uint64_t c_moverId = 3;
@@ -154,7 +154,7 @@ TEST_F(LegacyOptionsTest, WordsAndOptions)
              EXPECT_EQ(a.m_initArgs.clientId, 9u);
              EXPECT_EQ(a.m_initArgs.instanceId, 12u);
              EXPECT_EQ(a.m_srcInstanceId, 33);
-             EXPECT_EQ(a.m_initArgs.appType, c_appTypeOracle);
+             EXPECT_EQ(a.m_initArgs.appType, c_optionsAppTypeOracle);
              EXPECT_EQ(a.m_initArgs.jobId, 123456789012LL);
              EXPECT_EQ(a.m_initArgs.mav, 3);
              EXPECT_FALSE(a.m_startedByJobManager);

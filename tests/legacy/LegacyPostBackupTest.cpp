@@ -23,8 +23,8 @@ namespace {
 
 namespace call = sim::call;
 
-const uint32_t c_oracle = KY_APPTYPE_ORACLE;
-const uint32_t c_rac = KY_APPTYPE_ORACLE_RAC;
+const uint32_t c_oracleAppType = KY_APPTYPE_ORACLE;
+const uint32_t c_racAppType = KY_APPTYPE_ORACLE_RAC;
 const char* const c_dated = "14-DEC-26,1765706400";
 const int64_t c_nowMs = 1700000000000LL;
 
@@ -39,7 +39,7 @@ protected:
         agent.m_backup = OraAgentBase::c_roleBackup;
         agent.m_initArgs.jobId = 1234;
         agent.m_initArgs.instanceId = c_instanceId;
-        agent.m_initArgs.appType = c_oracle;
+        agent.m_initArgs.appType = c_oracleAppType;
         std::strcpy(agent.m_initArgs.serverName, "vh.example.com");
         agent.m_lastArchFName = OwnedText("last");
     }
@@ -124,17 +124,16 @@ TEST_P(LegacyRequestChoiceTest, AsksWhatTheBackupKindNeeds)
 
 // No control-file piece is asked for, a snapshot keeps the plain request, and
 // every RAC backup that is not log-only asks "H O".
-INSTANTIATE_TEST_SUITE_P(Kinds, LegacyRequestChoiceTest,
-                         ::testing::Values(ChoiceCase{"OracleData", c_oracle, false, false, {"P O"}, {"R 'last'"}},
-                                           ChoiceCase{"OracleLogs", c_oracle, false, true, {"N O", "V 4711"}, {}},
-                                           ChoiceCase{"OracleSnapshot", c_oracle, true, false, {"P O"}, {}},
-                                           ChoiceCase{"OracleSnapshotOfLogs", c_oracle, true, true, {"P O"}, {}},
-                                           ChoiceCase{"RacData", c_rac, false, false, {"H O"}, {"R 'last'"}},
-                                           ChoiceCase{"RacLogs", c_rac, false, true, {"G O", "W O"}, {}},
-                                           ChoiceCase{"RacSnapshot", c_rac, true, false, {"H O"}, {}}),
-                         [](const ::testing::TestParamInfo<ChoiceCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LegacyRequestChoiceTest,
+    ::testing::Values(ChoiceCase{"OracleData", c_oracleAppType, false, false, {"P O"}, {"R 'last'"}},
+                      ChoiceCase{"OracleLogs", c_oracleAppType, false, true, {"N O", "V 4711"}, {}},
+                      ChoiceCase{"OracleSnapshot", c_oracleAppType, true, false, {"P O"}, {}},
+                      ChoiceCase{"OracleSnapshotOfLogs", c_oracleAppType, true, true, {"P O"}, {}},
+                      ChoiceCase{"RacData", c_racAppType, false, false, {"H O"}, {"R 'last'"}},
+                      ChoiceCase{"RacLogs", c_racAppType, false, true, {"G O", "W O"}, {}},
+                      ChoiceCase{"RacSnapshot", c_racAppType, true, false, {"H O"}, {}}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
 
 TEST_F(LegacyPostBackupTest, SnapshotWithAnyDateIsDone)
 {

@@ -12,7 +12,7 @@
 
 namespace {
 
-const uint32_t c_fendralId = 1;
+const uint32_t c_restartFendralId = 1;
 const int c_archiveFailure = 5;
 const int32_t c_dataType = 1;
 const int32_t c_logType = 4;
@@ -23,14 +23,14 @@ protected:
     LegacyRestartTest()
     {
         agent.m_initArgs.jobId = c_jobId;
-        agent.m_initArgs.fdId = c_fendralId;
+        agent.m_initArgs.fdId = c_restartFendralId;
     }
     void AddFile(int64_t id, int32_t type, const std::string& name, int64_t leadingId)
     {
         sim::SimArchiveFile file;
         file.id = id;
         file.jobId = c_jobId;
-        file.fendralId = c_fendralId;
+        file.fendralId = c_restartFendralId;
         file.dataType = type;
         file.name = name;
         file.leadingId = leadingId;

@@ -14,7 +14,7 @@ const long long c_jobId = 12;
 const long long c_snapJobId = 77;
 // 2023-11-14 22:13:20 UTC.
 const long long c_time = 1700000000;
-const char* const c_section = "OracleAgent";
+const char* const c_rmanSection = "OracleAgent";
 
 class LegacyRmanNamesTest : public LegacyFixture {
 protected:
@@ -54,7 +54,7 @@ TEST_F(LegacyRmanNamesTest, CustomPieceFormatsKeepTheirMarkers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         agent.m_snapToTape = c.snapToTape;
-        RegistryStore::Write(c_section, "sCustomBackupPieceFormat", c.custom);
+        RegistryStore::Write(c_rmanSection, "sCustomBackupPieceFormat", c.custom);
         std::string format = "caller's";
         agent.BackupPieceFormat(format, false);
         EXPECT_EQ(format, c.expected);

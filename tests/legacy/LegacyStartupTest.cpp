@@ -12,8 +12,8 @@
 // object, options, host names, run status and throttling values.
 namespace {
 
-const char* const c_section = "OracleAgent";
-const char* const c_vhName = "vh.example.com";
+const char* const c_startupSection = "OracleAgent";
+const char* const c_startupVhName = "vh.example.com";
 
 class LegacyStartupTest : public LegacyFixture {
 protected:
@@ -23,7 +23,7 @@ protected:
         setenv("ORA_HOME_DIR", (TempDir() + "/home").c_str(), 1);
         setenv("ORA_TEMP_DIR", (TempDir() + "/temp").c_str(), 1);
         RegistryStore::Write("Base", "sClientName", "cl1");
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_startupVhName);
         sim::AppMgr().AddClient(2, "cl1", "cl1.example.com");
         sim::AppMgr().AddClient(3, "cl2", "cl2.example.com");
     }
@@ -63,11 +63,11 @@ TEST_F(LegacyStartupTest, DebugSwitchAndServerView)
         RegistryStore::View view;
         view.serverView = c.serverView;
         if (c.value)
-            RegistryStore::Write(c_section, c.valueName, c.value, view);
+            RegistryStore::Write(c_startupSection, c.valueName, c.value, view);
         else
-            RegistryStore::Delete(c_section, c.valueName, view);
+            RegistryStore::Delete(c_startupSection, c.valueName, view);
         TestLegacyAgent one;
-        EXPECT_EQ(one.Initialize0(0, nullptr, c.valueName, c.defaultSwitch, c_section), 0);
+        EXPECT_EQ(one.Initialize0(0, nullptr, c.valueName, c.defaultSwitch, c_startupSection), 0);
         EXPECT_EQ(one.m_debug, c.debug);
         EXPECT_EQ(one.m_harrowenView, c.serverView);
     }
@@ -79,7 +79,7 @@ TEST_F(LegacyStartupTest, DebugWaitInTheAgentsView)
     TestLegacyAgent one;
     one.m_debug = true;
     // The wait value of the other view does not hold the agent.
-    RegistryStore::Write(c_section, "OraAgentBaseWait", "1");
+    RegistryStore::Write(c_startupSection, "OraAgentBaseWait", "1");
     one.m_harrowenView = true;
     one.DebugWait(0);
     EXPECT_EQ(KyVirtualClock::SleptMs(), 0);
@@ -119,7 +119,7 @@ TEST_F(LegacyStartupTest, JobManagerBackupKeepsItsHostsAndRole)
     EXPECT_STREQ(one.m_ctrlHostName, "cl2.example.com");
     EXPECT_EQ(&one.Ev(), &event);
     EXPECT_TRUE(Sim().HasLog("ClientHostName=cl2.example.com CtrlHostName=cl2.example.com, ServerHostName=" +
-                             std::string(c_vhName)));
+                             std::string(c_startupVhName)));
     EXPECT_TRUE(Sim().HasLog("getting args (for GUI case) db_name=[(null)] logsBackup=[0] mode=0[CrossCheck] ..."));
 }
 
@@ -137,7 +137,7 @@ TEST_F(LegacyStartupTest, ThrottlingValuesFromTheAgentsView)
     };
     RegistryStore::View server;
     server.serverView = true;
-    RegistryStore::Write("Base", "sVarnhubHostName", c_vhName, server);
+    RegistryStore::Write("Base", "sVarnhubHostName", c_startupVhName, server);
     for (const auto& c : cases) {
         RegistryStore::Delete("OracleAgent", "sBYTESDIFFMBS");
         RegistryStore::Delete("OracleAgent", "ORA_SECONDS_TO_WAIT");
@@ -296,7 +296,7 @@ TEST_F(LegacyStartupTest, StartUpFailures)
         EXPECT_EQ(Start(one, c.words), -1);
         EXPECT_STREQ(one.m_firstErr, c.firstErr);
         setenv("ORA_HOME_DIR", (TempDir() + "/home").c_str(), 1);
-        RegistryStore::Write("Base", "sVarnhubHostName", c_vhName);
+        RegistryStore::Write("Base", "sVarnhubHostName", c_startupVhName);
     }
 }
 

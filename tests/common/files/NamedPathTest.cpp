@@ -22,11 +22,11 @@
 
 namespace {
 
-const uint64_t c_maxBytes = 64;
+const uint64_t c_maxNamedBytes = 64;
 const mode_t c_readableMode = 0644;
 // A user id that is not the test's own, for files of another owner.
 const uid_t c_otherUid = 65534;
-const std::chrono::milliseconds c_childLimit(20000);
+const std::chrono::milliseconds c_readerChildLimit(20000);
 const char* const c_kernelTables = "kernel's process or system tables";
 
 std::string Content(const std::string& path)
@@ -60,7 +60,7 @@ TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
     const std::string link = TempDir() + "/link";
     ASSERT_EQ(::symlink(m_file.c_str(), link.c_str()), 0);
     ASSERT_EQ(::mkfifo((TempDir() + "/pipe").c_str(), 0600), 0);
-    const std::string atBound(c_maxBytes, 'x');
+    const std::string atBound(c_maxNamedBytes, 'x');
     std::ofstream(TempDir() + "/bound") << atBound;
     std::ofstream(TempDir() + "/large") << atBound + "x";
     const std::string foreign = m_folder + "/foreign";
@@ -91,7 +91,7 @@ TEST_F(NamedPathTest, ReadsOnlyARegularFileThePathPlainlyNames)
         std::string content = "preset";
         std::string refusal;
         errno = 0;
-        EXPECT_EQ(NamedPath::Read(c.path, c_maxBytes, content, refusal), c.error == 0) << refusal;
+        EXPECT_EQ(NamedPath::Read(c.path, c_maxNamedBytes, content, refusal), c.error == 0) << refusal;
         if (c.error == 0) {
             EXPECT_EQ(content, c.content);
             continue;
@@ -113,21 +113,21 @@ TEST_F(NamedPathTest, LooksAtWhatAPathNamesBeforeItOpensIt)
     WaitingFifoWriter writer(TempDir() + "/pipe");
     ASSERT_TRUE(writer.WaitUntilWaiting());
     errno = 0;
-    EXPECT_FALSE(NamedPath::Read(TempDir() + "/pipe", c_maxBytes, content, refusal));
+    EXPECT_FALSE(NamedPath::Read(TempDir() + "/pipe", c_maxNamedBytes, content, refusal));
     EXPECT_EQ(errno, EINVAL) << refusal;
     EXPECT_NE(refusal.find("is not a regular file"), std::string::npos) << refusal;
     EXPECT_TRUE(writer.StillWaiting());
     EXPECT_TRUE(writer.ReleaseNow());
 
     errno = 0;
-    EXPECT_FALSE(NamedPath::Read("/dev/null", c_maxBytes, content, refusal));
+    EXPECT_FALSE(NamedPath::Read("/dev/null", c_maxNamedBytes, content, refusal));
     EXPECT_EQ(errno, EINVAL) << refusal;
     // A device of the test's own, so that only this read could open it.
     const std::string device = TempDir() + "/null";
     const WatchedDevice watched(device);
     ASSERT_TRUE(watched.Ready());
     errno = 0;
-    EXPECT_FALSE(NamedPath::Read(device, c_maxBytes, content, refusal));
+    EXPECT_FALSE(NamedPath::Read(device, c_maxNamedBytes, content, refusal));
     EXPECT_EQ(errno, EINVAL) << refusal;
     EXPECT_FALSE(watched.Opened());
     EXPECT_EQ(content, "preset");
@@ -158,7 +158,7 @@ TEST_F(NamedPathTest, ReachesNothingInTheKernelsTables)
         std::string content = "preset";
         std::string refusal;
         errno = 0;
-        EXPECT_FALSE(NamedPath::Read(c.path, c_maxBytes, content, refusal));
+        EXPECT_FALSE(NamedPath::Read(c.path, c_maxNamedBytes, content, refusal));
         EXPECT_EQ(errno, EPERM) << refusal;
         EXPECT_NE(refusal.find(c_kernelTables), std::string::npos) << refusal;
         EXPECT_EQ(content, "preset");
@@ -197,8 +197,8 @@ TEST_F(NamedPathTest, WhatCannotBeReopenedOrIsTheProcessTableElsewhereIsRefused)
             std::string content;
             std::string refusal;
             errno = 0;
-            const bool elsewhereRead =
-                NamedPath::Read(elsewhere + "/" + std::to_string(::getpid()) + "/maps", c_maxBytes, content, refusal);
+            const bool elsewhereRead = NamedPath::Read(elsewhere + "/" + std::to_string(::getpid()) + "/maps",
+                                                       c_maxNamedBytes, content, refusal);
             say.Say(std::string("elsewhere ") + (elsewhereRead ? "read" : std::strerror(errno)) + "|");
             if (!PrivateMounts::HideProc(why)) {
                 say.Say(why);
@@ -206,13 +206,13 @@ TEST_F(NamedPathTest, WhatCannotBeReopenedOrIsTheProcessTableElsewhereIsRefused)
             }
             for (const std::string& path : {m_file, missing}) {
                 errno = 0;
-                const bool read = NamedPath::Read(path, c_maxBytes, content, refusal);
+                const bool read = NamedPath::Read(path, c_maxNamedBytes, content, refusal);
                 say.Say(std::string(read ? "read" : std::strerror(errno)) + (refusal.empty() ? "" : " said") + "|");
                 refusal.clear();
             }
             return 0;
         },
-        c_childLimit);
+        c_readerChildLimit);
     if (result.exited && result.exitCode == 1)
         GTEST_SKIP() << result.output;
     ASSERT_TRUE(result.Succeeded()) << result.output;

@@ -21,17 +21,17 @@ namespace {
 typedef OwnerOnlyFile F;
 
 // A user id that is not the test's own, for files of another owner.
-const uid_t c_otherUid = 12345;
-const uint64_t c_maxBytes = 64;
+const uid_t c_otherOwnerUid = 12345;
+const uint64_t c_maxOwnedBytes = 64;
 // A folder every user writes in, such as the temporary directory.
 const mode_t c_stickySharedMode = 01777;
 // The usual umask, and one that would leave others nothing.
 const mode_t c_usualUmask = 022;
 const mode_t c_strictUmask = 077;
 const mode_t c_peerLockMode = 0626;
-const mode_t c_readableMode = 0644;
+const mode_t c_worldReadableMode = 0644;
 
-std::string Content(const std::string& path)
+std::string FileContent(const std::string& path)
 {
     std::ifstream in(path);
     std::stringstream text;
@@ -115,7 +115,7 @@ TEST_F(OwnerOnlyFileTest, AnExistingFileIsTakenOnlyAsThisUsersOwn)
         {"another user's file",
          [](const std::string& p) {
              Put(p, "12", 0600);
-             ASSERT_EQ(::chown(p.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             ASSERT_EQ(::chown(p.c_str(), c_otherOwnerUid, static_cast<gid_t>(-1)), 0);
          },
          F::c_othersMayWrite, EPERM},
         {"a directory", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }, F::c_othersMayRead,
@@ -123,7 +123,7 @@ TEST_F(OwnerOnlyFileTest, AnExistingFileIsTakenOnlyAsThisUsersOwn)
         {"a pipe nobody writes to", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
          F::c_othersMayRead, EINVAL},
         {"nothing", [](const std::string&) {}, F::c_othersMayRead, ENOENT},
-        {"a file too large", [](const std::string& p) { Put(p, std::string(c_maxBytes + 1, '1'), 0600); },
+        {"a file too large", [](const std::string& p) { Put(p, std::string(c_maxOwnedBytes + 1, '1'), 0600); },
          F::c_othersMayRead, EFBIG},
     };
     int n = 0;
@@ -134,7 +134,7 @@ TEST_F(OwnerOnlyFileTest, AnExistingFileIsTakenOnlyAsThisUsersOwn)
         std::string content = "preset";
         std::string refusal;
         errno = 0;
-        const bool read = F::Read(path, c_maxBytes, F::ePrivateFolder, c.refused, content, refusal);
+        const bool read = F::Read(path, c_maxOwnedBytes, F::ePrivateFolder, c.refused, content, refusal);
         EXPECT_EQ(read, c.error == 0) << refusal;
         if (c.error == 0) {
             EXPECT_EQ(content, "12");
@@ -147,7 +147,7 @@ TEST_F(OwnerOnlyFileTest, AnExistingFileIsTakenOnlyAsThisUsersOwn)
             EXPECT_EQ(F::Open(path, O_RDONLY, F::ePrivateFolder, c.refused, refusal).IsOpen(), c.error == 0);
         }
     }
-    EXPECT_EQ(Content(m_victim), "victim");
+    EXPECT_EQ(FileContent(m_victim), "victim");
 }
 
 // Emptying on open happens only after the file proved to be ours.
@@ -157,19 +157,19 @@ TEST_F(OwnerOnlyFileTest, OpenEmptiesOnlyAFileItTakes)
     ASSERT_EQ(::link(m_victim.c_str(), second.c_str()), 0);
     std::string refusal;
     EXPECT_FALSE(F::Open(second, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayRead, refusal).IsOpen());
-    EXPECT_EQ(Content(m_victim), "victim");
+    EXPECT_EQ(FileContent(m_victim), "victim");
 
     const std::string foreign = In("foreign");
     Put(foreign, "theirs", 0666);
-    ASSERT_EQ(::chown(foreign.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), c_otherOwnerUid, static_cast<gid_t>(-1)), 0);
     EXPECT_FALSE(F::Open(foreign, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayWrite, refusal).IsOpen());
-    EXPECT_EQ(Content(foreign), "theirs");
+    EXPECT_EQ(FileContent(foreign), "theirs");
 
     const std::string own = In("own");
     Put(own, "old", 0600);
     FileDescriptor fd = F::Open(own, O_WRONLY | O_TRUNC, F::eSharedFolder, F::c_othersMayRead, refusal);
     ASSERT_TRUE(fd.IsOpen()) << refusal;
-    EXPECT_EQ(Content(own), "");
+    EXPECT_EQ(FileContent(own), "");
     EXPECT_FALSE(F::Open(own, O_WRONLY | O_CREAT, F::eSharedFolder, F::c_othersMayRead, refusal).IsOpen());
 }
 
@@ -196,7 +196,7 @@ TEST_F(OwnerOnlyFileTest, FolderRules)
          [this] {
              const std::string d = TempDir() + "/theirs";
              ::mkdir(d.c_str(), 0700);
-             ::chown(d.c_str(), c_otherUid, static_cast<gid_t>(-1));
+             ::chown(d.c_str(), c_otherOwnerUid, static_cast<gid_t>(-1));
              return d;
          },
          false},
@@ -215,18 +215,18 @@ TEST_F(OwnerOnlyFileTest, FolderRules)
              const std::string shared = Folder(TempDir() + "/shared", c_stickySharedMode);
              const std::string link = shared + "/link";
              ::symlink(TempDir().c_str(), link.c_str());
-             EXPECT_EQ(::lchown(link.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+             EXPECT_EQ(::lchown(link.c_str(), c_otherOwnerUid, static_cast<gid_t>(-1)), 0);
              return link + "/private";
          },
          false},
         {"a private folder inside another user's folder",
-         [this] { return Folder(Folder(TempDir() + "/theirs", 0755, c_otherUid) + "/mine", 0700); }, false},
+         [this] { return Folder(Folder(TempDir() + "/theirs", 0755, c_otherOwnerUid) + "/mine", 0700); }, false},
         {"a private folder inside a folder others may write",
          [this] { return Folder(Folder(TempDir() + "/open", 0777) + "/mine", 0700); }, false},
         {"another user's folder in a sticky shared folder",
          [this] {
              const std::string shared = Folder(TempDir() + "/shared", c_stickySharedMode);
-             return Folder(Folder(shared + "/theirs", 0755, c_otherUid) + "/mine", 0700);
+             return Folder(Folder(shared + "/theirs", 0755, c_otherOwnerUid) + "/mine", 0700);
          },
          false},
         {"a private folder of ours in a sticky shared folder",
@@ -255,12 +255,12 @@ TEST_F(OwnerOnlyFileTest, WriteReplacesTheFileWholeAndNeverThroughALink)
     ASSERT_EQ(::symlink(m_victim.c_str(), path.c_str()), 0);
     std::string refusal;
     ASSERT_TRUE(F::Write(path, "new", F::ePrivateFolder, refusal)) << refusal;
-    EXPECT_EQ(Content(m_victim), "victim");
+    EXPECT_EQ(FileContent(m_victim), "victim");
     struct stat info {};
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, F::c_ownerOnlyMode);
-    EXPECT_EQ(Content(path), "new");
+    EXPECT_EQ(FileContent(path), "new");
 
     // A name that cannot be replaced keeps what it held and leaves no temporary file.
     const std::string blocked = In("blocked");
@@ -293,14 +293,14 @@ TEST_F(OwnerOnlyFileTest, CreateIsExclusiveAndRemoveTakesOnlyOwnFiles)
 
     const std::string foreign = In("foreign");
     Put(foreign, "theirs", 0600);
-    ASSERT_EQ(::chown(foreign.c_str(), c_otherUid, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chown(foreign.c_str(), c_otherOwnerUid, static_cast<gid_t>(-1)), 0);
     const std::string link = In("link");
     ASSERT_EQ(::symlink(m_victim.c_str(), link.c_str()), 0);
     EXPECT_FALSE(F::Remove(foreign, F::eSharedFolder, refusal));
     EXPECT_FALSE(F::Remove(link, F::eSharedFolder, refusal));
     EXPECT_TRUE(std::filesystem::exists(foreign));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(Content(m_victim), "victim");
+    EXPECT_EQ(FileContent(m_victim), "victim");
     EXPECT_TRUE(F::Remove(mark, F::eSharedFolder, refusal)) << refusal;
     EXPECT_FALSE(std::filesystem::exists(mark));
     EXPECT_FALSE(F::Remove(mark, F::eSharedFolder, refusal));
@@ -342,8 +342,8 @@ TEST_F(OwnerOnlyFileTest, AFileGetsExactlyTheModeAskedFor)
     }
     {
         const UmaskGuard strict(c_strictUmask);
-        ASSERT_TRUE(F::Write(In("copy"), "x", F::ePrivateFolder, refusal, c_readableMode)) << refusal;
-        EXPECT_EQ(ModeOf(In("copy")), c_readableMode);
+        ASSERT_TRUE(F::Write(In("copy"), "x", F::ePrivateFolder, refusal, c_worldReadableMode)) << refusal;
+        EXPECT_EQ(ModeOf(In("copy")), c_worldReadableMode);
     }
 }
 

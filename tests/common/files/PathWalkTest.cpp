@@ -24,11 +24,11 @@
 
 namespace {
 
-const uint64_t c_maxBytes = 64;
+const uint64_t c_maxWalkedBytes = 64;
 const char* const c_judged = "judged";
 const char* const c_swapped = "swapped";
 // A user id that is not the test's own, for a file of another owner.
-const uid_t c_otherUid = 65534;
+const uid_t c_sideOwnerUid = 65534;
 // Long enough for a read that does not wait; a read that waits on a pipe
 // nobody writes to never ends.
 const std::chrono::milliseconds c_readLimit{5000};
@@ -69,7 +69,7 @@ protected:
     std::string Read(std::string& refusal)
     {
         std::string content;
-        return NamedPath::Read(m_file, c_maxBytes, content, refusal) ? content : std::string();
+        return NamedPath::Read(m_file, c_maxWalkedBytes, content, refusal) ? content : std::string();
     }
 
     std::string m_file;
@@ -127,7 +127,7 @@ TEST_F(PathWalkTest, OpensTheFileItJudgedWhateverIsRenamedIntoItsPlace)
         {"another user's file",
          [&] {
              std::ofstream(m_side) << c_swapped;
-             return !TestOracleUser::Privileged() || ::chown(m_side.c_str(), c_otherUid, c_otherUid) == 0;
+             return !TestOracleUser::Privileged() || ::chown(m_side.c_str(), c_sideOwnerUid, c_sideOwnerUid) == 0;
          }},
         {"a link", [&] { return ::symlink(secret.c_str(), m_side.c_str()) == 0; }},
     };
@@ -209,11 +209,11 @@ TEST_F(PathWalkTest, OpensWhileActingAsAnotherUserWithThatUsersRights)
     ActAsUser acting;
     ASSERT_TRUE(acting.Take(TestOracleUser::Name(), refusal)) << refusal;
     std::string content;
-    EXPECT_TRUE(NamedPath::Read(m_file, c_maxBytes, content, refusal)) << refusal;
+    EXPECT_TRUE(NamedPath::Read(m_file, c_maxWalkedBytes, content, refusal)) << refusal;
     EXPECT_EQ(content, c_judged);
     if (TestOracleUser::Privileged()) {
         errno = 0;
-        EXPECT_FALSE(NamedPath::Read(closed, c_maxBytes, content, refusal));
+        EXPECT_FALSE(NamedPath::Read(closed, c_maxWalkedBytes, content, refusal));
         EXPECT_EQ(errno, EACCES) << refusal;
     }
 }
