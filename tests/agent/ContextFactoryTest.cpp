@@ -313,8 +313,6 @@ TEST_F(ContextFactoryTest, EventObjectTheFactoryMadeLivesWithTheContext)
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::initialize), 1u);
 }
 
-}  // namespace
-
 TEST_F(ContextFactoryTest, ConcreteClassPerApplicationType)
 {
     using C = OraBaseContext;
@@ -370,6 +368,8 @@ TEST_F(ContextFactoryTest, UnsupportedTypeLeavesTheHolderAsItWas)
     EXPECT_EQ(holder.get(), before);
     EXPECT_TRUE(Sim().HasLog("AppType not supported"));
 }
+
+}  // namespace
 
 #include "appmgr/OracleRacInstanceInfo.h"
 

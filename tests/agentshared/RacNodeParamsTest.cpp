@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace racnodes;
-
 template <class Kind>
 struct RacParamsOf;
 
@@ -24,7 +22,7 @@ struct RacParamsOf<NewerAgent> {
     {
         auto* context = new TestContext();
         ctxtest::DescribeJob(*context, event, C::eJmBackup | C::eJmVersionQuery, KY_APPTYPE_ORACLE_RAC);
-        context->SetInstanceId(c_racInstanceId);
+        context->SetInstanceId(racnodes::c_racInstanceId);
         agent.m_context.reset(context);
     }
     static std::string Sid(const TestAgent& agent) { return Prop(agent, &OracleProp_t::m_sid); }
@@ -51,7 +49,7 @@ struct RacParamsOf<OlderAgent> {
     static constexpr const char* c_unreadSid = "(null)";
     static void Describe(TestLegacyAgent& agent, EvEvent&)
     {
-        agent.m_initArgs.instanceId = c_racInstanceId;
+        agent.m_initArgs.instanceId = racnodes::c_racInstanceId;
         agent.m_initArgs.appType = KY_APPTYPE_ORACLE_RAC;
     }
     static std::string Sid(const TestLegacyAgent& agent) { return Text(agent.m_oraSID); }
@@ -73,7 +71,7 @@ protected:
     {
         BothAgentsFixture<Kind>::SetUp();
         RegistryStore::Write("Base", "sPasswordKey", "agent-test-key");
-        AddDatabase(ctxtest::c_clientId);
+        racnodes::AddDatabase(ctxtest::c_clientId);
         Of::Describe(this->agent, this->event);
     }
 };
@@ -83,22 +81,22 @@ TYPED_TEST_SUITE(RacNodeParamsTest, BothAgents, AgentKindName);
 TYPED_TEST(RacNodeParamsTest, LocalNodeSuppliesTheValues)
 {
     using Of = RacParamsOf<TypeParam>;
-    AddNode(c_otherClientId, "racdb2", "/u02/db");
-    AddNode(ctxtest::c_clientId, "racdb1", "/u01/db");
+    racnodes::AddNode(racnodes::c_otherClientId, "racdb2", "/u02/db");
+    racnodes::AddNode(ctxtest::c_clientId, "racdb1", "/u01/db");
     ASSERT_EQ(this->agent.InitParameters(), 0);
     EXPECT_EQ(Of::Sid(this->agent), "racdb1");
     EXPECT_EQ(Of::Home(this->agent), "/u01/db");
-    EXPECT_EQ(Of::Connect(this->agent), std::string("sys/") + c_secret + "@racsvc");
+    EXPECT_EQ(Of::Connect(this->agent), std::string("sys/") + racnodes::c_secret + "@racsvc");
     EXPECT_EQ(Of::ClientId(this->agent), ctxtest::c_clientId);
     EXPECT_TRUE(this->Sim().HasLog("Retrieving RAC instance info for client id = 2"));
     for (const auto& line : this->Sim().Logs())
-        EXPECT_EQ(line.text.find(c_secret), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(racnodes::c_secret), std::string::npos) << line.text;
 }
 
 TYPED_TEST(RacNodeParamsTest, NoNodeOfThisClient)
 {
     using Of = RacParamsOf<TypeParam>;
-    AddNode(c_otherClientId, "racdb2", "/u02/db");
+    racnodes::AddNode(racnodes::c_otherClientId, "racdb2", "/u02/db");
     ASSERT_EQ(this->agent.InitParameters(), 0);
     EXPECT_EQ(Of::Sid(this->agent), "");
     EXPECT_EQ(Of::Connect(this->agent), "/");
@@ -107,7 +105,7 @@ TYPED_TEST(RacNodeParamsTest, NoNodeOfThisClient)
 TYPED_TEST(RacNodeParamsTest, UnreadNodeListFails)
 {
     using Of = RacParamsOf<TypeParam>;
-    AddNode(ctxtest::c_clientId, "racdb1", "/u01/db");
+    racnodes::AddNode(ctxtest::c_clientId, "racdb1", "/u01/db");
     this->Sim().Fail(call::OracleRacInstance::getRacInstanceList);
     EXPECT_EQ(this->agent.InitParameters(), -1);
     EXPECT_TRUE(this->Sim().HasLog("Error: OracleRacInstance::getRacInstanceList failed for trelvan instanceId=8"));
@@ -120,8 +118,8 @@ TYPED_TEST(RacNodeParamsTest, UnreadNodeListFails)
 TYPED_TEST(RacNodeParamsTest, FailedLocalClientLookupFails)
 {
     using Of = RacParamsOf<TypeParam>;
-    AddNode(c_otherClientId, "racdb2", "/u02/db");
-    AddNode(ctxtest::c_clientId, "racdb1", "/u01/db");
+    racnodes::AddNode(racnodes::c_otherClientId, "racdb2", "/u02/db");
+    racnodes::AddNode(ctxtest::c_clientId, "racdb1", "/u01/db");
     const unsigned staleClientId = 77;
     Of::SetClientId(this->agent, staleClientId);
     this->Sim().Fail(call::KYClient::lookup, 1);

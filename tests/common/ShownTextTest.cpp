@@ -174,6 +174,7 @@ TEST(ShownTextTest, TheEntryShowsEachTextValueOnce)
         EXPECT_EQ(c.got, c.expected);
     }
 }
+#undef CAPTURE
 
 // A failure text follows MakeString's rules and is shown text.
 TEST(ShownTextTest, AFailureTextIsMadeByMakeStringsRules)
