@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -25,17 +26,15 @@ class Held {
 public:
     Held(const char* text, size_t size) : m_text(text)
     {
-        if (!ShownText::IsPlain(text, size)) {
+        if (!ShownText::IsPlain(text, size))
             m_shown = ShownText::Of(std::string(text, size));
-            m_isShown = true;
-        }
     }
-    const char* c_str() const { return m_isShown ? m_shown.c_str() : m_text; }
+    const char* c_str() const { return m_shown ? m_shown->c_str() : m_text; }
 
 private:
     const char* m_text;
-    Shown m_shown;
-    bool m_isShown = false;
+    // Made only for a text that needs showing: a plain one costs no string.
+    std::optional<Shown> m_shown;
 };
 
 inline Held Hold(const char* text) { return text ? Held(text, std::strlen(text)) : Held("", 0); }

@@ -3,19 +3,14 @@
 #include <cstring>
 #include <utility>
 
-#include "common/AsciiControl.h"
-
 namespace {
 
-const char c_backslash = '\\';
 const char* const c_escape = "\\x";
 // A whole text shows every backslash as "\x5C", so this never stands in one.
 const char* const c_cutMark = "\\...";
 const char c_hexDigits[] = "0123456789ABCDEF";
 const unsigned c_nibbleBits = 4;
 const unsigned char c_nibbleMask = 0xF;
-
-bool ShowsAsItIs(unsigned char c) { return !ascii::IsControl(c) && c <= ascii::c_delete && c != c_backslash; }
 
 }  // namespace
 

@@ -2,7 +2,11 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+#include "common/AsciiControl.h"
 
 class Shown;
 
@@ -74,14 +78,57 @@ public:
     // The same for a C text; no text at all shows as an empty one.
     static Shown Of(const char* text, size_t maxShown = c_whole);
     // Whether `size` bytes of `text` show as they are: printable ASCII but
-    // the backslash. Inline, as every printed text is asked this first.
+    // the backslash. Inline, as every printed text is asked this first; a
+    // block of bytes at a step, as most texts are plain and read through.
     static bool IsPlain(const char* text, size_t size)
     {
+        if (size >= sizeof(Block)) {
+            // The last block ends with the text and may overlap the one
+            // before it: a byte read twice answers the same.
+            const char* const last = text + size - sizeof(Block);
+            for (; text < last; text += sizeof(Block)) {
+                if (HasShownByte(text))
+                    return false;
+            }
+            return !HasShownByte(last);
+        }
+        if (size >= c_halfBlock) {
+            // Shorter than a block: its first and last halves, overlapping.
+            char block[sizeof(Block)];
+            std::memcpy(block, text, c_halfBlock);
+            std::memcpy(block + c_halfBlock, text + size - c_halfBlock, c_halfBlock);
+            return !HasShownByte(block);
+        }
         for (size_t i = 0; i < size; ++i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            if (c < 0x20 || c >= 0x7f || c == '\\')
+            if (!ShowsAsItIs(static_cast<unsigned char>(text[i])))
                 return false;
         }
         return true;
+    }
+
+private:
+    // Sixteen bytes compared at once (the compiler's vector extension: SIMD
+    // where the machine has it). Read as signed, every byte beyond ASCII is
+    // below the blank.
+    typedef signed char Block __attribute__((vector_size(16)));
+    static const size_t c_halfBlock = sizeof(Block) / 2;
+    static const signed char c_firstPlain = static_cast<signed char>(ascii::c_firstPrintable);
+    static const signed char c_delete = static_cast<signed char>(ascii::c_delete);
+    static const signed char c_backslash = '\\';
+
+    static bool ShowsAsItIs(unsigned char c)
+    {
+        return c >= ascii::c_firstPrintable && c < ascii::c_delete && c != c_backslash;
+    }
+    // Whether one of the block of bytes at `at` does not show as it is.
+    static bool HasShownByte(const char* at)
+    {
+        Block bytes;
+        std::memcpy(&bytes, at, sizeof(bytes));
+        const Block shown = (bytes < c_firstPlain) | (bytes == c_delete) | (bytes == c_backslash);
+        uint64_t halves[2];
+        static_assert(sizeof(halves) == sizeof(shown), "a block reads as two words");
+        std::memcpy(halves, &shown, sizeof(halves));
+        return (halves[0] | halves[1]) != 0;
     }
 };

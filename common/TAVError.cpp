@@ -18,8 +18,6 @@ const char* const c_sendTag = "TAVError::SendMsg";
 const int32_t c_pendingSeverity = 9;
 const size_t c_tagSize = 1024;
 
-const char* YesNo(bool value) { return value ? "TRUE" : "FALSE"; }
-
 }  // namespace
 
 KYJobClient* TAVError::m_jobObject = nullptr;
@@ -31,11 +29,11 @@ TAVError::TAVError(bool isError) : m_isError(isError), m_alreadySent(false), m_s
 
 // The texts are moved in and the cause turned into text once, straight into the
 // value; the message stays empty, so only the text decides.
-TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause)
-    : TAVError(setJPR, std::move(operation), line, ShownText::Of(std::move(errorText)), std::move(cause))
+TAVError::TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, const CXqError& cause)
+    : TAVError(setJPR, std::move(operation), line, ShownText::Of(std::move(errorText)), cause)
 {}
 
-TAVError::TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, CXqError cause)
+TAVError::TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, const CXqError& cause)
     : m_isError(true), m_errorText(std::move(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
       m_setJPR(setJPR), m_operation(std::move(operation)), m_line(line)
 {
@@ -43,9 +41,10 @@ TAVError::TAVError(bool setJPR, std::string operation, int32_t line, Shown error
 }
 
 TAVError::TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message, std::string errorText,
-                   CXqError cause)
-    : m_isError(true), m_errorText(ShownText::Of(errorText)), m_causeText(cause.AsString()), m_alreadySent(false),
-      m_setJPR(setJPR), m_message(std::move(message)), m_operation(std::move(operation)), m_line(line)
+                   const CXqError& cause)
+    : m_isError(true), m_errorText(ShownText::Of(std::move(errorText))), m_causeText(cause.AsString()),
+      m_alreadySent(false), m_setJPR(setJPR), m_message(std::move(message)), m_operation(std::move(operation)),
+      m_line(line)
 {
     // In the message form only the message decides; its text is for the log.
     ReportAtConstruction(m_message.GetMessageID() != 0);
@@ -144,8 +143,9 @@ void TAVError::Dump()
     tag[name + number] = '\0';
     EvEvent event;
     ORA_DEBUG(event, tag, "errMsg=[%s]", m_errorText);
-    ORA_DEBUG(event, tag, "IsSetJPR = [%s]", YesNo(m_setJPR));
-    ORA_DEBUG(event, tag, "IsAlreadySent = [%s]", YesNo(m_alreadySent));
+    // A flag's line is one of two fixed texts: nothing to scan or format into it.
+    ORA_DEBUG(event, tag, m_setJPR ? "IsSetJPR = [TRUE]" : "IsSetJPR = [FALSE]");
+    ORA_DEBUG(event, tag, m_alreadySent ? "IsAlreadySent = [TRUE]" : "IsAlreadySent = [FALSE]");
     ORA_DEBUG(event, tag, "Error with Stack[%s]", m_causeText);
 }
 

@@ -20,12 +20,14 @@ public:
     TAVError();
     explicit TAVError(bool isError);
     // Text form: the text decides whether there is something to report. A
-    // text given as a plain string is kept in its shown form.
-    TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, CXqError cause);
-    TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, CXqError cause);
+    // text given as a plain string is kept in its shown form. The cause is
+    // only read, turned into text once: taken by reference, as a copy of it
+    // costs two atomic counts.
+    TAVError(bool setJPR, std::string operation, int32_t line, std::string errorText, const CXqError& cause);
+    TAVError(bool setJPR, std::string operation, int32_t line, Shown errorText, const CXqError& cause);
     // Message form: only a non-zero message id is reported; the text is kept as is.
     TAVError(bool setJPR, std::string operation, int32_t line, EvMessageContainer message, std::string errorText,
-             CXqError cause);
+             const CXqError& cause);
     TAVError(const TAVError& other, bool setJPR);
     TAVError(const TAVError& other) = default;
     TAVError& operator=(const TAVError& other);

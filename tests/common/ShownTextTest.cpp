@@ -1,7 +1,9 @@
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,56 @@ TEST(ShownTextTest, ACutTextShowsUnlikeAnyWholeOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_NE(ShownText::Of(c.whole).str(), cut.str());
+    }
+}
+
+// The plain check reads a block of bytes at a step, the halves of one for a
+// shorter text, and byte by byte below that: a byte that needs showing is
+// caught wherever it stands, in a text of any length starting anywhere.
+TEST(ShownTextTest, ThePlainCheckCatchesEveryByteWhereverItStands)
+{
+    const size_t c_longest = 40;
+    const size_t c_starts = 16;
+    const char c_filler = 'a';
+    const struct {
+        const char* what;
+        char byte;
+        bool plain;
+    } cases[] = {
+        {"NUL", '\0', false},
+        {"the last control below the blank", '\x1f', false},
+        {"the blank", ' ', true},
+        {"tilde", '~', true},
+        {"DEL", '\x7f', false},
+        {"the first byte beyond ASCII", '\x80', false},
+        {"the last byte", '\xff', false},
+        {"a backslash", '\\', false},
+        {"the byte before the backslash", '[', true},
+        {"the byte after the backslash", ']', true},
+    };
+    char buffer[c_starts + c_longest];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> missed;
+        for (size_t start = 0; start < c_starts; ++start) {
+            for (size_t length = 0; length <= c_longest; ++length) {
+                char* const text = buffer + start;
+                std::memset(buffer, c_filler, sizeof(buffer));
+                if (!ShownText::IsPlain(text, length))
+                    missed.push_back("no such byte, length " + std::to_string(length));
+                for (size_t at = 0; at < length; ++at) {
+                    std::memset(buffer, c_filler, sizeof(buffer));
+                    text[at] = c.byte;
+                    if (ShownText::IsPlain(text, length) != c.plain)
+                        missed.push_back("start " + std::to_string(start) + ", length " + std::to_string(length) +
+                                         ", at " + std::to_string(at));
+                    // The shown form agrees: a plain text shows as it is.
+                    if ((ShownText::Of(std::string(text, length)).str() == std::string(text, length)) != c.plain)
+                        missed.push_back("shown form, length " + std::to_string(length) + ", at " + std::to_string(at));
+                }
+            }
+        }
+        EXPECT_TRUE(missed.empty()) << missed.size() << " wrong, first: " << (missed.empty() ? "" : missed.front());
     }
 }
 
