@@ -30,18 +30,12 @@ const long c_instanceId = 7;
 const long c_subclientId = 5;
 const int c_untouched = 0;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // The model: blanks, one sign, then the digits; false without digits or for
 // a number outside the int range.
 bool IntOf(const std::string& text, int& value)
 {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    size_t i = fuzz::DigitsStart(text, negative);
     const size_t first = i;
     long long magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)

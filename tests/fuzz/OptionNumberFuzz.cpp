@@ -3,7 +3,6 @@
 // client id. The number is the text's leading digits after blanks and one
 // sign (none: 0); a number outside the reader's range is 0, never one cut to
 // its width. Checked against a model.
-#include <cctype>
 #include <climits>
 #include <string>
 
@@ -21,12 +20,8 @@ const long long c_smallMax = 1000;
 // any 64-bit value.
 bool Model(const std::string& text, __int128& value)
 {
-    size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
+    size_t at = fuzz::DigitsStart(text, negative);
     const size_t first = at;
     unsigned __int128 magnitude = 0;
     bool huge = false;

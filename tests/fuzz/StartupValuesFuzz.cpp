@@ -35,18 +35,12 @@ const int c_secondsJobManager = 30;
 const long long c_defaultMegabytes = 500;
 const int c_megabyteShift = 20;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // The model of the decimal rule: blanks, one sign, the digits that follow; no
 // digits give 0 and a magnitude beyond the range saturates.
 long long Decimal(const std::string& text)
 {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    size_t i = fuzz::DigitsStart(text, negative);
     const __int128 limit = negative ? -static_cast<__int128>(LLONG_MIN) : static_cast<__int128>(LLONG_MAX);
     __int128 magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -107,6 +108,17 @@ void ResetSimulation()
     sim::Simulation& sim = sim::Simulation::Get();
     sim.Reset();
     sim.SetLogLimit(64);
+}
+
+size_t DigitsStart(const std::string& text, bool& negative)
+{
+    size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+        ++at;
+    negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    return at;
 }
 
 }  // namespace fuzz

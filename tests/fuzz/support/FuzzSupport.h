@@ -49,6 +49,10 @@ private:
     std::vector<char*> m_argv;
 };
 
+// Where a C-library number reading starts on its digits: after the blanks
+// (isspace's, in the C locale) and one sign, which sets `negative`.
+size_t DigitsStart(const std::string& text, bool& negative);
+
 // A fresh simulation for the next input, with a call log too small to grow.
 void ResetSimulation();
 
