@@ -1,9 +1,6 @@
 #include "context/OraBaseContext.h"
 
-#include <strings.h>
-
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "appmgr/MirrorlaneReplication.h"
@@ -28,7 +25,6 @@ const char* const c_sig = "TAVError OraBaseContext::QueryBackupPiecesForMirrorla
 
 using namespace taskopt::mirrorlane;
 const int32_t c_querySync = 2;
-const char* const c_osclogPieceName = "DBLOGBACKUP";
 const char* const c_op = "QueryBackupPiecesForMirrorlane";
 
 // A synchronisation that could not read its state would apply another set of
@@ -36,13 +32,6 @@ const char* const c_op = "QueryBackupPiecesForMirrorlane";
 TAVError Unread(int line, const char* record, const char* what)
 {
     return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
-}
-
-// An archive file in the synchronisation list: its id and its job's.
-uint64_t SyncKey(const ArchFileListByTimeElement_t& entry)
-{
-    return (static_cast<uint64_t>(static_cast<uint32_t>(entry.m_archFileId)) << 32) |
-           static_cast<uint32_t>(entry.m_jobId);
 }
 
 }  // namespace
@@ -165,30 +154,4 @@ int OraBaseContext::GetLastSyncedBkpJob(long long& jobId)
         static_cast<int32_t>(replicationId), jobId);
     SetReplicationId(static_cast<unsigned int>(replicationId));
     return 0;
-}
-
-void OraBaseContext::AddArchFileListForSync(std::vector<ArchFileListByTimeElement_t>* list)
-{
-    if (!list)
-        return;
-    // OSC log pieces come from the index (GetOscBackupPieces), not from this list.
-    std::vector<ArchFileListByTimeElement_t> files;
-    files.reserve(list->size());
-    for (const ArchFileListByTimeElement_t& file : *list)
-        if (strcasecmp(file.m_name.c_str(), c_osclogPieceName) != 0)
-            files.push_back(file);
-    AddNewArchFilesForSync(files);
-}
-
-void OraBaseContext::AddNewArchFilesForSync(const std::vector<ArchFileListByTimeElement_t>& files)
-{
-    // Snapshot detection and the Mirrorlane query both list the archive files
-    // of the same jobs; the restore must apply each of them once.
-    std::vector<ArchFileListByTimeElement_t>& sync = Priv().m_archFileListForSync;
-    std::unordered_set<uint64_t> known(sync.size() + files.size());
-    for (const ArchFileListByTimeElement_t& entry : sync)
-        known.insert(SyncKey(entry));
-    for (const ArchFileListByTimeElement_t& entry : files)
-        if (known.insert(SyncKey(entry)).second)
-            sync.push_back(entry);
 }
