@@ -16,7 +16,6 @@
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
-#include "context/ArchFileOrder.h"
 #include "context/ContextFailure.h"
 #include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
@@ -686,27 +685,6 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
     if (m_snapRestoreFound)
         return UseSnapshotCopy(archiveManager, files, run);
     return TAVError::Success();
-}
-
-int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
-{
-    static const char* const sig = "int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t&)";
-    static const char* const format =
-        "Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data = %d, snap copy = %d, "
-        "Org SnapJob = %d CopyId = %d";
-    std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
-    ORA_LOG(3, sig, __LINE__, "Before reversing");
-    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 7)
-        for (const ArchFileListByTimeElement_t& e : files)
-            ORA_LOG(7, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
-                    e.m_sourceSnapJob, e.m_copyId);
-    archorder::NewestJobFirst(files);
-    ORA_LOG(3, sig, __LINE__, "After reversing");
-    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
-        for (const ArchFileListByTimeElement_t& e : files)
-            ORA_LOG(3, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
-                    e.m_sourceSnapJob, e.m_copyId);
-    return 0;
 }
 
 TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
