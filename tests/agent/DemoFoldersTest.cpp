@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "support/SimFixture.h"
-#include "tools/DemoRun.h"
+#include "tools/demo/DemoHome.h"
 
 namespace {
 
