@@ -47,8 +47,11 @@
 #include "registry/Registry.h"
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
-#include "tools/DemoOptions.h"
-#include "tools/DemoRun.h"
+#include "tools/demo/DemoCommandLine.h"
+#include "tools/demo/DemoHome.h"
+#include "tools/demo/DemoLocalConfig.h"
+#include "tools/demo/DemoLog.h"
+#include "tools/demo/DemoOptions.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 #include "util/standin/StandinSettings.h"
@@ -63,6 +66,7 @@ using demorun::c_logName;
 using demorun::c_mb;
 using demorun::c_platformType;
 using demorun::CommandLine;
+using demorun::DebugLog;
 using demorun::Options;
 using demorun::ParseOptions;
 using demorun::Shown;
@@ -72,7 +76,6 @@ const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
 // The exit code when what the user gave (options, settings, folders, the
 // scenario) cannot be used; a job that fails exits 1.
 const int c_exitRefused = 2;
-const long c_nsPerMs = 1000000;
 
 // The job-mode bits a reader cares about, by name.
 const std::pair<unsigned long long, const char*> c_modeNames[] = {
@@ -140,130 +143,6 @@ private:
     std::string m_path;
     bool m_keep = false;
     demorun::HeldFolders m_held;
-};
-
-// The time of a line of the debug log, to the millisecond (UTC).
-std::string LogTime()
-{
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    struct tm utc {};
-    ::gmtime_r(&now.tv_sec, &utc);
-    char text[40];
-    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%03ldZ", now.tv_nsec / c_nsPerMs);
-    return text;
-}
-
-// Writes whole lines to a descriptor, each led by its time: a line of one
-// run stays whole beside another run's appending to the same file.
-class TimedLines : public std::streambuf {
-public:
-    explicit TimedLines(int fd) : m_fd(fd) {}
-    ~TimedLines() override { Flush(); }
-
-protected:
-    int overflow(int c) override
-    {
-        if (c == traits_type::eof())
-            return 0;
-        if (m_line.empty())
-            m_line = LogTime() + " ";
-        m_line += static_cast<char>(c);
-        if (c == '\n' && !Flush())
-            return traits_type::eof();
-        return c;
-    }
-    int sync() override { return Flush() ? 0 : -1; }
-
-private:
-    bool Flush()
-    {
-        size_t done = 0;
-        while (done < m_line.size()) {
-            const ssize_t put = ::write(m_fd, m_line.data() + done, m_line.size() - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                break;
-            done += static_cast<size_t>(put);
-        }
-        const bool whole = done == m_line.size();
-        m_line.clear();
-        return whole;
-    }
-
-    int m_fd;
-    std::string m_line;
-};
-
-// The jobs' debug lines, appended to a file of the kept folder.
-class DebugLog {
-public:
-    // Opens the log in the held home `homeFd`, which `home` names: made
-    // owner-only, or an existing regular file of this user with no other
-    // name, never through a link, and judged before it is opened, so that a
-    // FIFO or a device under the name is refused, not waited on. Answers what
-    // was wrong, or an empty text.
-    std::string Open(int homeFd, const std::string& home)
-    {
-        const std::string path = ShownText::Of(home + demorun::c_debugLogFile).str();
-        const char* name = demorun::c_debugLogFile + 1;
-        FileDescriptor fd(
-            ::openat(homeFd, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_logMode));
-        if (fd.IsOpen()) {
-            // Made here: whatever the umask took, the file is the owner's alone.
-            ::fchmod(fd.Get(), c_logMode);
-        } else if (errno == EEXIST) {
-            std::string refusal;
-            fd = PathWalk::OpenAt(
-                homeFd, name, O_WRONLY | O_APPEND,
-                [](const struct stat& info, std::string& why) {
-                    if (!S_ISREG(info.st_mode))
-                        why = "not a regular file";
-                    else if (info.st_uid != ::geteuid())
-                        why = "belongs to user id " + std::to_string(info.st_uid) + ", not to this user";
-                    else if (info.st_nlink != 1)
-                        why = "has another name (a hard link)";
-                    return why.empty();
-                },
-                refusal);
-            if (!fd.IsOpen())
-                return path + ": " + ShownText::Of(refusal).str();
-        } else {
-            return "cannot open " + path + ": " + std::strerror(errno);
-        }
-        m_fd = std::move(fd);
-        m_lines.reset(new TimedLines(m_fd.Get()));
-        m_out.reset(new std::ostream(m_lines.get()));
-        m_path = path;
-        return std::string();
-    }
-    // Marks the start of a job's lines, then sends the debug lines here.
-    void Start(const std::string& scenario, const std::string& job)
-    {
-        if (!m_out)
-            return;
-        *m_out << "== job " << ShownText::Of(job).str() << " of " << ShownText::Of(scenario).str() << ", process "
-               << ::getpid() << " ==" << std::endl;
-        sim::Simulation::Get().SetLogStream(m_out.get());
-    }
-    // The log's name as shown.
-    const std::string& Path() const { return m_path; }
-    ~DebugLog()
-    {
-        if (m_out) {
-            sim::Simulation::Get().SetLogStream(nullptr);
-            m_out->flush();
-        }
-    }
-
-private:
-    static const mode_t c_logMode = 0600;
-    FileDescriptor m_fd;
-    std::unique_ptr<TimedLines> m_lines;
-    std::unique_ptr<std::ostream> m_out;
-    std::string m_path;
 };
 
 std::string JobModeText(unsigned long long mode)

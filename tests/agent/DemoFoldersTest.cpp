@@ -1,13 +1,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <string>
 
 #include <gmock/gmock.h>
 
 #include "support/SimFixture.h"
-#include "tools/DemoRun.h"
+#include "tools/demo/DemoHome.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
         {"/group", "is open to others' writes (mode 0770)"},
         // Judged before the first folder is made: "sub" is not made in "open".
         {"/open/sub/deeper", "the folder open is open to other users"},
+        // Its group may rename what is made in it as well.
+        {"/group/home", "the folder group is open to other users"},
         {"/sticky/home", ""},
         {"/made/on/the/way", ""},
     };
@@ -79,6 +82,18 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
     EXPECT_FALSE(Exists(target + "/home"));
     EXPECT_FALSE(Exists(TempDir() + "/open/sub"));
     EXPECT_FALSE(Exists(TempDir() + "/shared/a"));
+    EXPECT_FALSE(Exists(TempDir() + "/group/home"));
+}
+
+// A folder on the way that cannot be made (a name longer than the system
+// takes) leaves none of those made before it behind.
+TEST_F(DemoFoldersTest, AFailedWayLeavesNothingMade)
+{
+    const std::string tooLong(NAME_MAX + 1, 'n');
+    demorun::HeldFolders held;
+    EXPECT_THAT(demorun::MakeFolders(TempDir() + "/made/on/" + tooLong + "/home", false, held),
+                ::testing::HasSubstr("cannot make folder " + tooLong));
+    EXPECT_FALSE(Exists(TempDir() + "/made"));
 }
 
 // The folders made on the way to the home, and the home, are the owner's

@@ -5,7 +5,7 @@
 
 #include "registry/standin/RegistryStore.h"
 #include "support/SimFixture.h"
-#include "tools/DemoRun.h"
+#include "tools/demo/DemoLocalConfig.h"
 
 namespace {
 

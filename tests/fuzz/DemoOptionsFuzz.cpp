@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "tools/DemoOptions.h"
+#include "tools/demo/DemoOptions.h"
 
 namespace {
 

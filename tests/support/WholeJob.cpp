@@ -12,7 +12,9 @@
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
 #include "support/JobReports.h"
-#include "tools/DemoRun.h"
+#include "tools/demo/DemoCommandLine.h"
+#include "tools/demo/DemoHome.h"
+#include "tools/demo/DemoLocalConfig.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace wholejob {

@@ -1,27 +1,12 @@
-#pragma once
+#include "tools/demo/DemoOptions.h"
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "common/ShownText.h"
 
-// The demo agent's own command line, read apart from the run so that the fuzz
-// target reads it as the executable does.
 namespace demorun {
 
-const char* const c_homeOption = "--home";
-const char* const c_legacyOption = "--legacy";
-
-// What the command line asks for; an empty text or what is wrong with it.
-struct Options {
-    std::vector<std::string> positional;
-    std::string home;
-    bool homeGiven = false;
-    bool legacy = false;
-};
-
-inline std::string ParseOptions(int argc, char** argv, Options& options)
+std::string ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

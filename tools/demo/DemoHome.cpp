@@ -1,0 +1,171 @@
+#include "tools/demo/DemoHome.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/ShownText.h"
+#include "common/files/PathWalk.h"
+
+namespace demorun {
+
+namespace {
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Removes `name` in `folderFd` and, when it is a folder, what it holds,
+// never through a link.
+void RemoveTreeAt(int folderFd, const char* name)
+{
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOTDIR || errno == ELOOP)
+            ::unlinkat(folderFd, name, 0);
+        return;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const struct dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            RemoveTreeAt(::dirfd(dir), entry->d_name);
+    ::closedir(dir);
+    ::unlinkat(folderFd, name, AT_REMOVEDIR);
+}
+
+// The folder `parts` name, reached from the root through folders only root or
+// this user could change, made with mode 0700 where it is missing. The whole
+// way is judged before the first folder is made: the deepest folder that is
+// there must be one nobody else could change, and hold entries only its
+// owner could rename (closed to others' writes, or sticky), so that what is
+// made in it stays on the way; else nothing is made.
+FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal)
+{
+    size_t there = parts.size();
+    FileDescriptor reached;
+    for (;; --there) {
+        std::string missing;
+        reached = PathWalk::Walk(parts, there, PathWalk::eTrustedFolders, missing);
+        if (reached.IsOpen())
+            break;
+        if (errno != ENOENT || there == 0) {
+            refusal = missing;
+            return FileDescriptor();
+        }
+    }
+    if (there == parts.size())
+        return reached;
+    struct stat holder {};
+    if (::fstat(reached.Get(), &holder) != 0) {
+        refusal =
+            "cannot read the status of " + std::string(there ? parts[there - 1] : "/") + ": " + std::strerror(errno);
+        return FileDescriptor();
+    }
+    if ((holder.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (holder.st_mode & S_ISVTX) == 0) {
+        refusal = "the folder " + std::string(there ? parts[there - 1] : "/") + " is open to other users";
+        return FileDescriptor();
+    }
+    const FileDescriptor holderFd = std::move(reached);
+    FileDescriptor parent(::dup(holderFd.Get()));
+    for (size_t i = there; i < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        FileDescriptor made;
+        if (::mkdirat(parent.Get(), name, 0700) == 0)
+            made = FileDescriptor(::openat(parent.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Whatever the umask took, a folder made here is the owner's alone.
+        if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0) {
+            refusal = "cannot make folder " + parts[i] + ": " + std::strerror(errno);
+            // Nothing made here is left behind; what another made stays.
+            if (i > there || made.IsOpen())
+                RemoveTreeAt(holderFd.Get(), parts[there].c_str());
+            return FileDescriptor();
+        }
+        parent = std::move(made);
+    }
+    return PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+}
+
+}  // namespace
+
+BetweenCheckAndUse& CheckHook()
+{
+    static BetweenCheckAndUse hook;
+    return hook;
+}
+
+std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held)
+{
+    std::string refusal;
+    // The path helpers' refusals are raw text: shown here, on their way out.
+    if (!PathWalk::IsConfined(root, refusal))
+        return ShownText::Of(refusal).str();
+    const std::string shown = ShownText::Of(root).str();
+    const std::vector<std::string> parts = PathWalk::Components(root);
+    held.home = WalkMaking(parts, refusal);
+    if (!held.home.IsOpen())
+        return shown + ": " + ShownText::Of(refusal).str();
+    struct stat st {};
+    if (::fstat(held.home.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return shown + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "folder " + shown + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "folder " + shown + " is open to others' writes (mode " + ModeText(st.st_mode) + ")";
+    if (CheckHook())
+        CheckHook()(root);
+    const std::string under = root == "/" ? std::string() : root;
+    for (const auto& folder : c_folders) {
+        const char* name = folder.second + 1;
+        const std::string dir = ShownText::Of(under + folder.second).str();
+        if (empty)
+            RemoveTreeAt(held.home.Get(), name);
+        const bool made = ::mkdirat(held.home.Get(), name, 0700) == 0;
+        if (!made && errno != EEXIST)
+            return "cannot make folder " + dir + ": " + std::strerror(errno);
+        FileDescriptor fd(::openat(held.home.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat sub {};
+        if (!fd.IsOpen() && (errno == ELOOP || errno == ENOTDIR))
+            return dir + " is not a folder (no link is followed)";
+        if (!fd.IsOpen() || ::fstat(fd.Get(), &sub) != 0)
+            return dir + ": " + std::strerror(errno);
+        // Made here: the owner's bits that the umask took are put back.
+        if (made && ::fchmod(fd.Get(), 0700) == 0)
+            sub.st_mode = (sub.st_mode & ~07777) | 0700;
+        if (sub.st_uid != ::geteuid())
+            return "folder " + dir + " belongs to user id " + std::to_string(sub.st_uid) + ", not to this user (" +
+                   std::to_string(::geteuid()) + ")";
+        if ((sub.st_mode & 077) != 0)
+            return "folder " + dir + " is open to others (mode " + ModeText(sub.st_mode) +
+                   "); a folder this program did not make keeps its mode: use one of mode 0700";
+        held.folders.push_back(std::move(fd));
+    }
+    // The names go out only while they still reach the folders checked.
+    const FileDescriptor now = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+    struct stat named {};
+    if (!now.IsOpen() || ::fstat(now.Get(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+        return "folder " + shown + " was replaced while it was set up";
+    for (const auto& folder : c_folders)
+        setenv(folder.first, (under + folder.second).c_str(), 1);
+    return std::string();
+}
+
+void ForgetFolders()
+{
+    for (const auto& folder : c_folders)
+        unsetenv(folder.first);
+}
+
+}  // namespace demorun

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/host/FileDescriptor.h"
+#include "util/standin/StandinSettings.h"
+
+// The demo's home: the folder the stand-ins write to, checked, made where it
+// is missing and held open for as long as they use it by name.
+namespace demorun {
+
+// The folder settings of the stand-ins and of the core's host services, and
+// each folder's name under the root.
+const std::pair<const char*, const char*> c_folders[] = {
+    {StandinSettings::c_homeDir, "/home"},          {StandinSettings::c_tempDir, "/temp"},
+    {StandinSettings::c_registryRoot, "/registry"}, {StandinSettings::c_runDir, "/run"},
+    {StandinSettings::c_lockDir, "/locks"},         {"ORA_SYSTEM_TEMP_DIR", "/systmp"},
+};
+// The file under the root that keeps the jobs' debug lines.
+const char c_debugLogFile[] = "/demo.log";
+
+// The home of a run and its folders, held open for as long as the stand-ins
+// use them by name.
+struct HeldFolders {
+    FileDescriptor home;
+    std::vector<FileDescriptor> folders;
+};
+
+// Runs between the home's check and the first use of it. Empty but in tests,
+// which swap the home for a link there.
+typedef std::function<void(const std::string& root)> BetweenCheckAndUse;
+BetweenCheckAndUse& CheckHook();
+
+// Makes the folders under `root` and points the stand-ins at them. Every
+// folder from "/" to `root` must be a real folder (no link) of root or this
+// user that nobody else can write to (a sticky one aside), and `root` itself
+// one of this user closed to others' writes; a folder made here is
+// owner-only, and one that is already there is used only as it is, a real
+// folder of this user closed to others: no mode is ever changed. The home is
+// held open and everything under it is made, checked and opened relative to
+// it; the stand-ins get the checked names, which only root or this user
+// could change, and the name is checked to still reach the held home when
+// they get it. `empty` removes what they held first (a run of its own); else
+// they keep it, like a client's installation from one job to the next.
+// Answers what was wrong, or an empty text.
+std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held);
+
+// The stand-ins' folder settings taken back.
+void ForgetFolders();
+
+}  // namespace demorun

@@ -1,0 +1,74 @@
+#include "tools/demo/DemoLocalConfig.h"
+
+#include "common/ShownText.h"
+#include "registry/Registry.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/Simulation.h"
+
+namespace demorun {
+
+void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
+{
+    v.ForEach([&](const std::string& key, const std::string& value) {
+        const size_t slash = key.find('/');
+        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size()) {
+            v.Refuse(key, "unknown key (a registry value is named Section/name)");
+            return;
+        }
+        const std::string section = key.substr(0, slash);
+        const std::string name = key.substr(slash + 1);
+        const std::string stored = RegistryStore::NormalizeSection(section);
+        if (stored.empty())
+            v.Refuse(key, "names no section (\"~\" alone is the empty section, which the registry cannot hold)");
+        else if (key.find('\0') != std::string::npos)
+            v.Refuse(key, "holds a NUL, where every reader of the registry would stop");
+        else if (value.find('\0') != std::string::npos)
+            v.Refuse(key, "the value holds a NUL, where every reader of the registry would stop");
+        else if (v.Once(key, stored + '\0' + name, "registry value " + stored + "/" + name))
+            write(section, name, value);
+    });
+}
+
+void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep)
+{
+    sim::Simulation::Get().RegisterSection(
+        "localconfig", sim::SectionFormat::OwnNames(), [keep](const sim::Section& v) {
+            LoadLocalConfig(v, [&keep](const std::string& section, const std::string& name, const std::string& value) {
+                keep(LocalValue{section, name, value});
+            });
+        });
+}
+
+std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
+{
+    struct Before {
+        const LocalValue* value;
+        bool had;
+        std::string old;
+    };
+    std::vector<Before> written;
+    for (const LocalValue& v : local) {
+        std::string current;
+        const bool had = RegistryStore::Read(v.section, v.name, current);
+        if (had && current == v.value)
+            continue;
+        if (SetRegString(v.section, v.name, v.value)) {
+            written.push_back({&v, had, current});
+            continue;
+        }
+        std::string failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
+                             ": cannot write the value to the registry";
+        for (auto back = written.rbegin(); back != written.rend(); ++back) {
+            const LocalValue& w = *back->value;
+            const bool undone =
+                back->had ? SetRegString(w.section, w.name, back->old) : DeleteRegistry(w.section, w.name);
+            if (!undone)
+                failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
+                          ": written, and cannot be put back as it was";
+        }
+        return failed;
+    }
+    return std::string();
+}
+
+}  // namespace demorun

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/Section.h"
+
+// The local client's configuration a scenario gives ([localconfig]): how its
+// lines are checked and how its values reach the client's registry.
+namespace demorun {
+
+// A registry value of the local client's configuration: section, name, value.
+struct LocalValue {
+    std::string section;
+    std::string name;
+    std::string value;
+};
+
+typedef std::function<void(const std::string& section, const std::string& name, const std::string& value)>
+    WriteLocalValue;
+
+// The local client's configuration of a scenario ([localconfig]): each key
+// names a registry value as "Section/name", where a leading "~" of the
+// section names the same section; `write` takes each value. A key of another
+// form, a name the registry cannot hold, a NUL that a reader of the name or
+// value would stop at, and a value given twice in one file (however its
+// section is spelled) are refused.
+void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write);
+
+// Registers the scenario's [localconfig] section, whose values go to `keep`
+// as each is checked.
+void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep);
+
+// Writes the local client's configuration, each value only where it differs
+// from what the client holds, whole or not at all: when a write fails, the
+// values written before it are put back as they were (a missing one removed
+// again). Answers what failed, naming the value, or an empty text.
+std::string ApplyLocalConfig(const std::vector<LocalValue>& local);
+
+}  // namespace demorun
