@@ -60,7 +60,8 @@ TEST_F(RacUtilTest, OptionsBetweenQuotesBelongToAValue)
 }
 
 // The words of an option line are those the command-line splitter makes: a
-// backslash-escaped quote inside quotes belongs to the word, a tab ends a
+// backslash-escaped quote inside quotes belongs to the word (outside quotes a
+// backslash is itself and the quote after it opens a quoted part), a tab ends a
 // word, and a vertical tab, form feed or carriage return is part of one.
 TEST_F(RacUtilTest, WordsAreTheSplittersWords)
 {
@@ -74,6 +75,7 @@ TEST_F(RacUtilTest, WordsAreTheSplittersWords)
         {"escaped quote inside quotes", "-cn \"a \\\" -j 5\" -ms 2",      "-cn \"a \\\" -j 5\" -ms 2",  "-cn \"a \\\" -j 5\" -ms 2"},
         {"escaped quote, then option",  "-cn \"a \\\" -vm b\" -j 7 -vm v1", "-cn \"a \\\" -vm b\" -vm v1", "-cn \"a \\\" -vm b\" -j 7 -vm vm2"},
         {"escaped backslash ends",      "-cn \"a\\\\\" -j 77 -ms 2",      "-cn \"a\\\\\" -ms 2",       "-cn \"a\\\\\" -j 77 -ms 2"},
+        {"backslash outside quotes",    "-cn a\\\" -j 5\" -j 77 -ms 2",    "-cn a\\\" -j 5\" -ms 2",    "-cn a\\\" -j 5\" -j 77 -ms 2"},
         {"vertical tab in a value",     "-a 1:2 -j 7\v8 -ms 2",             "-a 1:2 -ms 2",                 "-a 1:2 -j 7\v8 -ms 2"},
         {"form feed in a value",        "-a 1:2 -vm v\f1 -ms 2",            "-a 1:2 -vm v\f1 -ms 2",        "-a 1:2 -vm vm2 -ms 2"},
         {"carriage return in a value",  "-a 1:2 -j 7\r -vm v1",             "-a 1:2 -vm v1",                "-a 1:2 -j 7\r -vm vm2"},

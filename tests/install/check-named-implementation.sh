@@ -9,8 +9,9 @@
 # named): the stand-ins by their versioned file, the server by its plain name.
 # Before that, what would give a package that builds but cannot link or run is
 # refused when configuring, naming the file: a file that is no shared library,
-# a library named without one it needs, and a library that needs another
-# named one without a run path of its own that reaches the package's folder.
+# a library named without one it needs, a library that needs another named
+# one without a run path of its own that reaches the package's folder, and two
+# files that would install under one name.
 #   check-named-implementation.sh <finished build> <new build folder>
 # ORA_BUILD_TYPE and ORA_WERROR are passed on as scripts/build.sh does.
 set -euo pipefail
@@ -52,6 +53,12 @@ for kind in "${!runpaths[@]}"; do
   [ -z "${runpaths[$kind]}" ] || flags=("-Wl,-rpath,${runpaths[$kind]}")
   "$cxx" -shared -fPIC -o "$pair/libpairuser_$kind.so" "$pair/user.cpp" -L"$pair" -lpairbase "${flags[@]}"
 done
+# Two files the package would hold under one name: the same file name from two
+# folders, and another file whose soname is the first one's.
+mkdir -p "$pair/twin"
+cp "$pair/libpairbase.so.1" "$pair/twin/libpairbase.so.1"
+"$cxx" -shared -fPIC -o "$pair/libpairtwin.so" -Wl,-soname,libpairbase.so.1 "$pair/base.cpp"
+one_name="ORA_PLATFORM_IMPLEMENTATION names two files that install as libpairbase.so.1"
 needs_base="needs libpairbase.so.1, which is named too, but the loader will not find it: the package holds libpairbase.so.1 only beside this file, the loader looks for what a library needs only through that library's own run path and the system's library paths, and"
 
 # Each case: "<named files>|<what the refusal says>"; only a configure each,
@@ -64,6 +71,8 @@ cases=(
   "$pair/libpairuser_none.so;$pair/libpairbase.so|\"$pair/libpairuser_none.so\" $needs_base this file has no run path"
   "$pair/libpairuser_absolute.so;$pair/libpairbase.so|\"$pair/libpairuser_absolute.so\" $needs_base this file's run path \"/opt/elsewhere/lib\" does not reach its own folder"
   "$pair/libpairbase.so;$pair/libpairuser_beside.so|\"$pair/libpairuser_beside.so\" $needs_base this file's run path \"\$ORIGIN/../elsewhere\" does not reach its own folder"
+  "$pair/libpairbase.so.1;$pair/twin/libpairbase.so.1|$one_name"
+  "$pair/libpairbase.so;$pair/libpairtwin.so|$one_name"
 )
 for i in "${!cases[@]}"; do
   IFS='|' read -r named says <<<"${cases[$i]}"

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include "sim/SimArchiveManager.h"
+#include "sim/SimOscSubclients.h"
 #include "sim/SimScenarioJobs.h"
 #include "support/SimFixture.h"
 
@@ -255,6 +256,47 @@ TEST_F(ScenarioCheckTest, OnlyARepeatWithinAFileIsRefused)
     EXPECT_EQ(Load("[demojob]\nname = j\n[demojob]\nname = k\n[taskoption]\njob = 1\nid = 16\n[taskoption]\njob = "
                    "2\nid = 16\n[taskoption]\njob = 1\nid = 17\n"),
               "");
+}
+
+// Two [oscsubclient] entries that differ in any one key are two entries, each
+// kept where the server looks for it: only an entry given again whole repeats.
+TEST_F(ScenarioCheckTest, OscSubclientEntriesDifferingInOneKeyAreBothKept)
+{
+    struct OscEntryRow {
+        int64_t client, appType, instance, logOnly, fallback;
+        std::string Text() const
+        {
+            return "[oscsubclient]\nclient = " + std::to_string(client) + "\nappType = " + std::to_string(appType) +
+                   "\ninstance = " + std::to_string(instance) + "\nlogOnly = " + std::to_string(logOnly) +
+                   "\ndefault = " + std::to_string(fallback) + "\n";
+        }
+        const std::vector<sim::SimOscSubclientEntry>* Found() const
+        {
+            return sim::OscSubclients().Find(client, appType, instance);
+        }
+    };
+    const OscEntryRow first{2, 22, 7, 3, 4};
+    const OscEntryRow seconds[] = {
+        {5, 22, 7, 3, 4}, {2, 23, 7, 3, 4}, {2, 22, 8, 3, 4}, {2, 22, 7, 9, 4}, {2, 22, 7, 3, 10},
+    };
+    for (const OscEntryRow& second : seconds) {
+        SCOPED_TRACE(second.Text());
+        sim::OscSubclients().Reset();
+        ASSERT_EQ(Load(first.Text() + second.Text()), "");
+        const std::vector<sim::SimOscSubclientEntry>* list = first.Found();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->front().logOnlySubclientId, 3);
+        EXPECT_EQ(list->front().defaultSubclientId, 4);
+        // Another instance's entry has a list of its own; the same
+        // instance's follows the first in its list.
+        const bool sameInstance =
+            second.client == first.client && second.appType == first.appType && second.instance == first.instance;
+        list = second.Found();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size(), sameInstance ? 2u : 1u);
+        EXPECT_EQ(list->back().logOnlySubclientId, second.logOnly);
+        EXPECT_EQ(list->back().defaultSubclientId, second.fallback);
+    }
 }
 
 // The size bound holds a scenario of exactly c_maxScenarioBytes and refuses
