@@ -142,8 +142,7 @@ int OraAgentBase20::VerifyOraUserGroup(char* group)
     if (groupExists) {
         ORA_DEBUG(Ev(), c_groupTag, "oracle user %s is not part of Trelvan install group <%s> gid <%d>", osUser,
                   installGroup, static_cast<int>(gid));
-        Ev() << ShownText::Of(osUser).c_str() << ShownText::Of(installGroup).c_str() << ShownText::Of(osUser).c_str()
-             << ShownText::Of(installGroup).c_str();
+        ORA_EVENT_ARGS(Ev(), osUser, installGroup, osUser, installGroup);
         Ev().CriticalEvent(c_notInGroupEvent, 0, 0);
     }
     return 1;

@@ -36,13 +36,13 @@ int FirstError::Record(const Holder& holder, const char* tag, bool raise, const 
         return -1;
     if (holder.hana) {
         if (KYJobClient* client = holder.jobObject->GetJobObject()) {
-            *client << holder.text;
+            ORA_EVENT_ARGS(*client, Shown::Kept(holder.text));
             client->setPendingCauseAndEvent(c_hanaFirstErrEvent, pendingreason::c_severity, 0, false,
                                             pendingreason::c_messageType, false, 0, 0, 0, 0);
         }
     } else {
         ORA_DEBUG(holder.log, tag, "m_jobObject->setPendingCause(%s)...", Shown::Kept(holder.text));
-        if (!holder.jobObject->setPendingCause(holder.text))
+        if (!holder.jobObject->setPendingCause(Shown::Kept(holder.text)))
             ORA_DEBUG(holder.log, tag, "m_jobObject->setPendingCause() failed.");
     }
     return -1;

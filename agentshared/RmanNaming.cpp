@@ -121,7 +121,7 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
     if (tag.size() > c_maxTagLength) {
         char message[c_messageSize];
         snprintf(message, sizeof message, c_tagTooLong, original.c_str(), tag.c_str());
-        event << ShownText::Of(message).c_str();
+        ORA_EVENT_ARGS(event, message);
         event.MajorEvent(c_tagTooLongEvent, 0, 0);
         ORA_ERROR(event, logTag, "%s", message);
         tag.resize(c_maxTagLength);

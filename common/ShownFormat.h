@@ -17,7 +17,10 @@
 #include <string>
 #include <type_traits>
 
+#include "common/EvMessageContainer.h"
 #include "common/ShownText.h"
+#include "event/ArgumentInfo.h"
+#include "event/EvEvent.h"
 
 namespace shown {
 
@@ -55,6 +58,51 @@ inline T Pass(T value)
     return value;
 }
 inline const void* Pass(const void* pointer) { return pointer; }
+
+// Event arguments. The server prints them into the job's messages and onto the
+// console, so they take the same rule as a log line: a text in its shown form,
+// shown text as it is, a number as a number. `To` is an event object (a job
+// client is one too), an event message or an argument list.
+inline void AddText(ArgumentInfo& to, const Shown& text) { to.AddArgument(text.c_str(), EV_ARG_STRING); }
+inline void AddText(EvMessageContainer& to, const Shown& text) { AddText(*to.GetArguments(), text); }
+inline void AddText(EvEvent& to, const Shown& text) { to.addArgument(text.c_str(), EV_ARG_STRING); }
+inline void AddNumber(ArgumentInfo& to, int32_t number) { to.AddArgument(&number, EV_ARG_INT32); }
+inline void AddNumber(EvMessageContainer& to, int32_t number) { AddNumber(*to.GetArguments(), number); }
+inline void AddNumber(EvEvent& to, int32_t number)
+{
+    ArgumentInfo one;
+    AddNumber(one, number);
+    to.AppendArguments(&one);
+}
+
+template <typename To>
+void AddArgument(To& to, const Shown& text)
+{
+    AddText(to, text);
+}
+template <typename To>
+void AddArgument(To& to, const char* text)
+{
+    AddText(to, ShownText::Of(text));
+}
+template <typename To>
+void AddArgument(To& to, const std::string& text)
+{
+    AddText(to, ShownText::Of(text));
+}
+template <typename To, typename Number, std::enable_if_t<std::is_integral<Number>::value, int> = 0>
+void AddArgument(To& to, Number number)
+{
+    static_assert(!std::is_same<Number, bool>::value && sizeof(Number) <= sizeof(int32_t) &&
+                      (std::is_signed<Number>::value || sizeof(Number) < sizeof(int32_t)),
+                  "an event's number argument is a signed 32-bit value");
+    AddNumber(to, static_cast<int32_t>(number));
+}
+template <typename To, typename... Values>
+void AddArguments(To& to, const Values&... values)
+{
+    (AddArgument(to, values), ...);
+}
 
 }  // namespace shown
 
@@ -165,6 +213,10 @@ inline const void* Pass(const void* pointer) { return pointer; }
 #define ORA_LOG(level, signature, line, ...) ::ctxlog::Writer(level, signature, line, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // The utility library's error for an error number at a location (util/FXErrorUtil.h).
 #define ORA_ERRNO(location, errNo, ...) ::FXErrorUtil::ErrorErrNo(location, errNo, ORA_SHOWN_FORMAT(__VA_ARGS__))
+// Arguments for the next event of an event object or job client, or for an
+// event message (see shown::AddArguments). A raw text given to one with `<<`
+// does not compile in the core (common/RawEventArguments.h).
+#define ORA_EVENT_ARGS(to, ...) ::shown::AddArguments(to, __VA_ARGS__)
 // An agent's first error (`agent` an OraAgentBase20 or an OraAgentBase).
 #define ORA_FIRST_ERR(agent, tag, raise, ...) (agent).SetFirstErr(tag, raise, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // A failed Oracle information request, recorded as the first error.

@@ -108,7 +108,7 @@ void TAVError::SendMsg()
             m_jobObject->setPendingCauseAndEvent(messageId, c_pendingSeverity, 0, false, pendingreason::c_messageType,
                                                  false, 0, 0, 0, 0);
         } else if (!m_errorText.empty()) {
-            m_jobObject->addArgument(m_errorText.c_str(), EV_ARG_STRING);
+            ORA_EVENT_ARGS(*m_jobObject, m_errorText);
             m_jobObject->setPendingCause(pendingreason::c_textEvent, nullptr, false, pendingreason::c_messageType, 0, 0,
                                          0, false, 0, 0, 0, 0);
         }
@@ -120,7 +120,7 @@ void TAVError::SendMsg()
         event.AppendArguments(m_message.GetArguments());
         event.MajorEvent(messageId, event.getJobId(), 0);
     } else if (!m_errorText.empty()) {
-        event.addArgument(m_errorText.c_str(), EV_ARG_STRING);
+        ORA_EVENT_ARGS(event, m_errorText);
         event.MajorEvent(pendingreason::c_textEvent, 0, 0);
     }
 }

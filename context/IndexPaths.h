@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/EvMessageContainer.h"
+#include "common/ShownFormat.h"
 #include "common/TAVError.h"
 #include "context/ContextFailure.h"
 
@@ -53,8 +54,8 @@ inline TAVError LookupFailure(const char* operation, const char* signature, int 
 {
     EvMessageContainer message;
     message.SetMessageID(c_evLookupFailed, true);
-    message << "Failed to fetch tables selected for restore from Indexing"
-            << "Please check the logs and connectivity between Varnhub and Quayhost";
+    ORA_EVENT_ARGS(message, Shown::Own("Failed to fetch tables selected for restore from Indexing"),
+                   Shown::Own("Please check the logs and connectivity between Varnhub and Quayhost"));
     return ctxfail::Message(true, operation, signature, line, message, text);
 }
 

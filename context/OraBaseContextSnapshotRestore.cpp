@@ -717,7 +717,7 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
             true, op, sig, __LINE__,
             ORA_MAKE_STRING("Failed to find snap backup job for the time specified to do clone. Please "
                             "select appropriate time & copy for clone."));
-    Ev() << c_restoreFromSnapCopy;
+    ORA_EVENT_ARGS(Ev(), c_restoreFromSnapCopy);
     Ev().InfoEvent(c_evRestoreFromSnapCopy, 0, 0);
     return TAVError::Success();
 }

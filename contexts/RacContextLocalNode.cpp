@@ -146,7 +146,7 @@ bool RacContext::SendConnectStringChangeEvent()
     if (m_oraProp && m_oraProp->m_connectUser == OracleProp_t::c_osAuthUser && !m_racOneNode &&
         !(storage & c_storageNoConnectEvent) && (mode & eJmBackup) && !(mode & eJmSnapshot) &&
         m_racInstances.size() > 1) {
-        Ev() << ShownText::Of(m_oraProp->m_dbName).c_str();
+        ORA_EVENT_ARGS(Ev(), m_oraProp->m_dbName);
         Ev().MajorEvent(c_eventConnectStringChange, 0, 0);
     }
     return true;

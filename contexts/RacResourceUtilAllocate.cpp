@@ -75,7 +75,7 @@ const Phase& PhaseOf(bool logPhase) { return logPhase ? c_logPhase : c_dataPhase
 int Unread(EvMessageContainer& message, const char* record, const char* what)
 {
     message.SetMessageID(RacResourceUtil::c_msgText, true);
-    message << ORA_MAKE_STRING("Query of %s [%s] failed", record, what).c_str();
+    ORA_EVENT_ARGS(message, ORA_MAKE_STRING("Query of %s [%s] failed", record, what));
     return -1;
 }
 
@@ -132,7 +132,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 char text[128];
                 std::snprintf(text, sizeof text, phase.platformInfoFailure, info.m_clientId);
                 message.SetMessageID(c_msgNodeFailure, true);
-                message << ShownText::Of(info.m_instanceName).c_str() << text;
+                ORA_EVENT_ARGS(message, info.m_instanceName, text);
                 return -1;
             }
             if (!(types & c_dataMoverPlatformType)) {
@@ -141,7 +141,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
                 if (++skipped == working.size()) {
                     if (logPhase) {
                         message.SetMessageID(c_msgNodeFailure, true);
-                        message << ShownText::Of(info.m_instanceName).c_str() << c_noDataMoverText;
+                        ORA_EVENT_ARGS(message, info.m_instanceName, c_noDataMoverText);
                     } else {
                         message.SetMessageID(c_msgNoDataMover, true);
                         ORA_ERROR(Ev(), tag, "%s", c_noDataMoverText);
@@ -154,7 +154,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         sum += streams;
         if (sum > INT32_MAX || sum < INT32_MIN) {
             message.SetMessageID(c_msgText, true);
-            message << ORA_MAKE_STRING(c_streamSumTooLarge, phase.name, static_cast<long long>(sum)).c_str();
+            ORA_EVENT_ARGS(message, ORA_MAKE_STRING(c_streamSumTooLarge, phase.name, static_cast<long long>(sum)));
             return -1;
         }
         ClientInstanceId key;
@@ -170,7 +170,7 @@ int RacResourceUtil::Allocate(bool logPhase, const std::vector<KyOracleRacInstan
         ORA_DEBUG(Ev(), tag, phase.availableLine, total);
         if (!m_snapshot && total < threshold) {
             message.SetMessageID(c_msgBelowThreshold, true);
-            message << total << phase.name << threshold;
+            ORA_EVENT_ARGS(message, total, phase.name, threshold);
             ORA_DEBUG(Ev(), tag, phase.belowThresholdLine, total, threshold);
             result = -1;
         }

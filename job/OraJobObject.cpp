@@ -271,7 +271,9 @@ void OraJobObject::setOraBackupParameters(char* text)
     }
 }
 
-bool OraJobObject::setPendingCause(const char* text)
+bool OraJobObject::setPendingCause(const char* text) { return setPendingCause(ShownText::Of(text)); }
+
+bool OraJobObject::setPendingCause(const Shown& text)
 {
     const char* tag = __PRETTY_FUNCTION__;
     KYJobClient* client = nullptr;
@@ -287,7 +289,7 @@ bool OraJobObject::setPendingCause(const char* text)
         ORA_ERROR(*m_event, tag, "Unknown case - m_backup=%llu.", static_cast<unsigned long long>(m_backup));
         return false;
     }
-    *client << (text ? text : "");
+    ORA_EVENT_ARGS(*client, text);
     return client->setPendingCause(messageId, nullptr, false, c_pendingMessageType, 0, 0, 0, false, 0, 0, 0, 0);
 }
 
@@ -301,7 +303,7 @@ void OraJobObject::setPendingCauseAndEvent(int32_t messageId, const char** argum
     }
     if (arguments && count > 0)
         for (int32_t i = 0; i < count; ++i)
-            *client << (arguments[i] ? arguments[i] : "");
+            ORA_EVENT_ARGS(*client, arguments[i]);
     if (!client->setPendingCauseAndEvent(messageId, c_pendingEventValue, 0, false, c_pendingMessageType, false, 0, 0, 0,
                                          0))
         ORA_ERROR(*m_event, tag, "Set Pending Cause failed ");

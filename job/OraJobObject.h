@@ -6,6 +6,7 @@
 
 #include "common/JobModeBits.h"
 #include "common/OraExport.h"
+#include "common/ShownText.h"
 #include "job/JobEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYRstJobClient.h"
@@ -29,7 +30,11 @@ public:
     virtual bool updateInfo(bool flag);
     virtual void setFilesToXfer(int64_t count);
     virtual void addFilesXferred(int64_t count);
+    // The text is shown before it goes to the server.
     virtual bool setPendingCause(const char* text);
+    // Text already shown (a first error composed through the formatting entry).
+    bool setPendingCause(const Shown& text);
+    // Each argument is shown before it goes to the server.
     virtual void setPendingCauseAndEvent(int32_t messageId, const char** arguments, int32_t count);
     virtual bool allocateStreams(int32_t streams, int32_t type);
     virtual bool allocateAdditionalStreams(int32_t streams, int32_t type, bool flag, unsigned long value,

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "agentshared/BothAgents.h"
 #include "common/OracleProp_t.h"
@@ -10,6 +11,7 @@
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"
 #include "support/ChildProcess.h"
+#include "support/ForgedText.h"
 #include "support/VariablesUnsetAtEnd.h"
 
 namespace {
@@ -121,6 +123,19 @@ TEST_F(OracleUserTest, InstallGroupMembership)
             EXPECT_NE(events[0].ToString().find(c.user), std::string::npos);
         }
     }
+}
+
+// The user's name is the server's text: the event carries it shown.
+TEST_F(OracleUserTest, InstallGroupEventShowsTheUser)
+{
+    RegistryStore::Write("Base", "sTrelvanGroup", "root");
+    Ctx(agent).GetOracleProp()->m_oraOSUser = forged::c_text;
+    char group[OraAgentBase20::c_groupSize] = "";
+    EXPECT_EQ(agent.VerifyOraUserGroup(group), 1);
+    const auto events = Sim().CallsTo(call::EvEvent::CriticalEvent);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].args, (std::vector<std::string>{sim::Hex(OraAgentBase20::c_notInGroupEvent), "0", "0",
+                                                        forged::c_shown, "root", forged::c_shown, "root"}));
 }
 
 TEST_F(OracleUserTest, ControlClientRemote)

@@ -9,6 +9,7 @@
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
+#include "support/ForgedText.h"
 #include "support/TimeZoneGuard.h"
 
 namespace {
@@ -179,6 +180,18 @@ TYPED_TEST(SharedRmanNamesTest, OverLongTagIsReportedAndCut)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].args[0], sim::Hex(RmanNaming::c_tagTooLongEvent));
     EXPECT_TRUE(this->Sim().HasLog("which expanded to [" + exact + "1234] exceeded the  31 characters limit"));
+}
+
+// The tag's format is a setting's text: the event carries it shown.
+TYPED_TEST(SharedRmanNamesTest, OverLongTagEventShowsTheTag)
+{
+    this->Describe();
+    const std::string exact(RmanNaming::c_maxTagLength, 'T');
+    this->Tag(exact + forged::c_text);
+    const auto events = this->Sim().CallsTo(call::EvEvent::MajorEvent);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].args.size(), 4u);
+    EXPECT_NE(events[0].args[3].find(exact + forged::c_shown), std::string::npos) << events[0].args[3];
 }
 
 TYPED_TEST(SharedRmanNamesTest, PieceFormats)

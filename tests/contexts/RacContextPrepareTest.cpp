@@ -7,6 +7,7 @@
 #include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
 #include "support/FaultSweep.h"
+#include "support/ForgedText.h"
 #include "support/ReadAnswers.h"
 
 namespace {
@@ -172,6 +173,18 @@ TEST_F(RacContextPrepareTest, ConnectStringEventForOperatingSystemLogins)
             EXPECT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).at(0).args.back(), "ORCLDB");
         }
     }
+}
+
+// The database's name is the server's text: the event carries it shown.
+TEST_F(RacContextPrepareTest, ConnectStringEventShowsTheDatabaseName)
+{
+    for (auto& node : sim::AppMgr().FindInstance(c_racInstanceId)->racNodes)
+        node.m_connectUser = "/";
+    sim::AppMgr().FindInstance(c_racInstanceId)->Set("databaseName", forged::c_text);
+    auto ctx = InitializedRac(c_dataBackup);
+    ASSERT_FALSE(ctx->LoadInstance().IsError());
+    ASSERT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).size(), 1u);
+    EXPECT_EQ(Sim().CallsTo(call::EvEvent::MajorEvent).at(0).args.back(), forged::c_shown);
 }
 
 TEST_F(RacContextPrepareTest, StreamTotalsFollowTheAllocatedStreams)

@@ -10,6 +10,7 @@
 #include "contexts/RacResourceUtil.h"
 #include "contexts/RacTestSupport.h"
 #include "msg/JobManager/GetOracleRACStreamInfoReq.h"
+#include "support/ForgedText.h"
 
 namespace {
 
@@ -306,6 +307,39 @@ TEST_F(RacResourceUtilTest, PlatformInfoFailureStopsTheAllocation)
                                                               : "Failed to get the platform info from Varnhub "
                                                                 "database for client Id [12]"}));
         EXPECT_EQ(Allocated(*util, logPhase), (Streams{{1, 2}})) << "the entries before stay";
+    }
+}
+
+// The node's name in a failure's event message is the server's text: it goes
+// to the event in its shown form.
+TEST_F(RacResourceUtilTest, NodeNameInTheFailureMessageIsShown)
+{
+    const struct {
+        const char* name;
+        bool logPhase;
+        bool platformInfoFails;
+    } cases[] = {
+        {"platform info unread (data)", false, true},
+        {"platform info unread (log)", true, true},
+        {"no node has the data mover (log)", true, false},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        sim::Rac().SetPlatformTypes(11, sim::SimRac::c_dataMoverType);
+        if (c.platformInfoFails)
+            Sim().Fail(sim::call::KYClient::getORdPlatformTypes, 2);
+        auto util = Make(!c.logPhase, c.logPhase, true);
+        EvMessageContainer message;
+        auto nodes = Nodes(
+            {{1, 11, eRacInstReadWrite, "", 2, 1, 2, 1}, {2, 12, eRacInstMounted, "", 1, 2, 1, 2, forged::c_text}});
+        if (!c.platformInfoFails)
+            nodes.erase(nodes.begin());
+        const int result =
+            c.logPhase ? util->AllocateLogInstances(nodes, message) : util->AllocateDataInstances(nodes, message);
+        EXPECT_EQ(result, -1) << c.name;
+        EXPECT_EQ(message.GetMessageID(), RacResourceUtil::c_msgNodeFailure) << c.name;
+        ASSERT_EQ(Arguments(message).size(), 2u) << c.name;
+        EXPECT_EQ(Arguments(message)[0], forged::c_shown) << c.name;
     }
 }
 

@@ -22,6 +22,8 @@ struct NodeDescription {
     int32_t dataPriority;
     int32_t logStreams = 0;
     int32_t logPriority = 0;
+    // The instance's name; "orcl<id>" when empty.
+    std::string name = std::string();
 };
 
 // A fresh simulation and registry, and three node clients 11, 12 and 13
@@ -60,7 +62,7 @@ protected:
         info.m_instanceId = node.id;
         info.m_clientId = node.client;
         info.m_status = static_cast<uint64_t>(node.status);
-        info.m_instanceName = "orcl" + std::to_string(node.id);
+        info.m_instanceName = node.name.empty() ? "orcl" + std::to_string(node.id) : node.name;
         KyOracleRacInstance made(info);
         std::string role = node.role;
         made.SetDbRole(role);

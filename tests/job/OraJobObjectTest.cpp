@@ -7,6 +7,7 @@
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "sim/SimJobClients.h"
+#include "support/ForgedText.h"
 #include "support/SimFixture.h"
 
 namespace {
@@ -145,6 +146,8 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
     char phase[] = "phase=1";
     char params[] = "time=5 scn=9";
     const char* args[] = {"a1", "a2", "a3"};
+    // A text from outside goes to the server shown.
+    const char* forgedArgs[] = {"a1", forged::c_text};
     struct Case {
         const char* name;
         uint64_t mode;
@@ -224,10 +227,14 @@ TEST_F(OraJobObjectTest, OperationsReachTheRecordedClientWithTheirArguments)
          {{Job::setPendingCause, "0x13000537", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0", "0", "disk full"}}},
         {"setPendingCause R",                   c_restore,   true,  [](OraJobObject& j) { return j.setPendingCause("no tape"); },
          {{Job::setPendingCause, "0x13000538", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0", "0", "no tape"}}},
+        {"setPendingCause shown",               c_backup,    true,  [](OraJobObject& j) { return j.setPendingCause(forged::c_text); },
+         {{Job::setPendingCause, "0x13000537", "null", "false", "300", "0", "0", "0", "false", "0", "0", "0", "0", forged::c_shown}}},
         {"setPendingCause D",                   c_discovery, false, [](OraJobObject& j) { return j.setPendingCause("x"); }, {}},
         {"setPendingCause none",                0,           false, [](OraJobObject& j) { return j.setPendingCause("x"); }, {}},
         {"setPendingCauseAndEvent B",           c_backup,    true,  [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 2); return true; },
          {{Job::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0", "0", "0", "a1", "a2"}}},
+        {"setPendingCauseAndEvent shown",       c_restore,   true,  [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, forgedArgs, 2); return true; },
+         {{Job::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0", "0", "0", "a1", forged::c_shown}}},
         {"setPendingCauseAndEvent no list",     c_restore,   true,  [](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, nullptr, 3); return true; },
          {{Job::setPendingCauseAndEvent, "0x12000065", "6", "0", "false", "300", "false", "0", "0", "0", "0"}}},
         {"setPendingCauseAndEvent zero count",  c_discovery, true,  [&](OraJobObject& j) { j.setPendingCauseAndEvent(0x12000065, args, 0); return true; },
