@@ -45,6 +45,8 @@
 #include "info/KYPlatformInfo.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
+#include "registry/standin/RegistryStore.h"
+#include "sim/SimOraInfo.h"
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
 #include "tools/demo/DemoCommandLine.h"
@@ -104,10 +106,22 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
 
 // The scenario's jobs, and the local client's configuration, kept aside:
 // nothing reaches the kept home's registry before the whole file is checked.
+// Every bound of the registry is checked as the file loads, by the line that
+// gives the value: a value it cannot hold fails no write after the home is made.
 void RegisterDemoSections(std::vector<demorun::LocalValue>& local)
 {
     sim::ScenarioJobs::Reset();
-    demorun::RegisterLocalConfig([&local](const demorun::LocalValue& v) { local.push_back(v); });
+    sim::Simulation::Get().RegisterSection(
+        "localconfig", sim::SectionFormat::OwnNames(), [&local](const sim::Section& v) {
+            demorun::LoadLocalConfig(
+                v, [&](const std::string& section, const std::string& name, const std::string& value) {
+                    const std::string unholdable = RegistryStore::Unholdable(section, name, value);
+                    if (unholdable.empty())
+                        local.push_back(demorun::LocalValue{section, name, value});
+                    else
+                        v.Refuse(section + "/" + name, unholdable);
+                });
+        });
 }
 
 // The folder for everything the platform stand-ins write, set before the
@@ -290,6 +304,26 @@ private:
     ServerCalls& m_calls;
 };
 
+// The scenario file the job runs on, for the notes of what it lacks.
+std::string g_scenarioFile;
+
+// A statement or request the scenario has no answer for fails with the
+// simulated server's ORA-00942; the user did not cause that database error,
+// so the screen and the debug log say which answer to add, and where.
+void PrintUnanswered()
+{
+    for (const sim::SimOraInfo::Unanswered& note : sim::OraInfo().TakeUnanswered()) {
+        const std::string text = ShownText::Of(note.text).str();
+        const char* section = note.request ? "[orainfo]" : "[orasql]";
+        const std::string line = "no answer in " + ShownText::Of(g_scenarioFile).str() + ": the " +
+                                 (note.request ? "information request" : "statement") + " \"" + text + "\" has no " +
+                                 section + " answer there, and the simulated server fails it with ORA-00942 (add " +
+                                 section + " with " + (note.request ? "request" : "sql") + " = " + text + ")";
+        std::cout << "    " << line << "\n";
+        sim::Simulation::Get().Log("Error", 0, "Scenario", line);
+    }
+}
+
 // One step of the job: its name, whether it worked, and the calls it made.
 template <class Agent>
 bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
@@ -298,6 +332,7 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     const std::vector<std::string> made = calls.Take();
     PrintCalls(made);
     PrintPendingReasons(calls, made);
+    PrintUnanswered();
     if (!ok)
         std::cout << "    error: "
                   << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(no first error recorded)")
@@ -508,6 +543,7 @@ int main(int argc, char** argv)
     RegisterDemoSections(local);
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
+    g_scenarioFile = scenario;
     const std::string problem = sim::Simulation::Get().LoadScenario(scenario);
     if (!problem.empty())
         return Refuse(program.c_str(), ShownLines(problem));

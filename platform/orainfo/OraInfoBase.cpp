@@ -35,6 +35,7 @@ int Request(const sim::CallName& call, int32_t connectMode, bool initialized, in
     }
     sim::SimOraInfo::Entry entry;
     if (!sim::OraInfo().FindRequest(request, entry)) {
+        sim::OraInfo().NoteUnanswered(true, request);
         oraErrCode = sim::SimOraInfo::c_noSuchTable;
         PutError(errorText, c_noSuchTableText, OraInfoBase::c_infoErrorSize);
         return -1;
@@ -89,6 +90,7 @@ int OraInfoBase::RunSql(const std::string& statement, std::string& answer, char*
     }
     sim::SimOraInfo::Entry entry;
     if (!sim::OraInfo().Find(statement, entry)) {
+        sim::OraInfo().NoteUnanswered(false, statement);
         m_oraErrCode = sim::SimOraInfo::c_noSuchTable;
         PutError(errorText, c_noSuchTableText);
         return -1;

@@ -69,8 +69,7 @@ unsigned long long Section::Unsigned(const std::string& key, unsigned long long 
     if (!entry)
         return fallback;
     unsigned long long value = 0;
-    // ParseUnsigned takes a negative number in two's complement; here it is no count.
-    if (entry->value.find('-') != std::string::npos || !ParseUnsigned(entry->value, value) || value > max) {
+    if (!ParseCount(entry->value, value, max)) {
         BadValue(key, *entry, "a whole number from 0 to " + std::to_string(max));
         return fallback;
     }

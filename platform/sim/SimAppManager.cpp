@@ -53,9 +53,9 @@ void LoadProperties(const Section& v, const std::string& kind, const std::vector
             valid = ParseNumber(value, number);
             break;
         case PropertyType::Unsigned: {
-            // The whole unsigned 64-bit range, and nothing negative.
+            // The whole unsigned 64-bit range, with no sign.
             unsigned long long unsignedNumber = 0;
-            valid = value.compare(0, 1, "-") != 0 && ParseUnsigned(value, unsignedNumber);
+            valid = ParseCount(value, unsignedNumber);
             break;
         }
         }

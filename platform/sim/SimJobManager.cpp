@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "sim/SimTaskOptions.h"
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -50,10 +51,18 @@ void LoadTaskOption(const Section& v)
 {
     const uint64_t job = v.Unsigned("job");
     SimJobManager& jm = SimJobManager::Get();
+    // An option is named either by id or by group and number: a key of the
+    // other naming is told as such, not as an unknown key.
     if (v.Has("group")) {
         const int32_t group = v.Int32("group");
         const int32_t number = v.Int32("number");
         const bool value = v.Flag("value", false);
+        if (v.Has("id"))
+            v.Refuse("id", "id does not go with group (a flag of a group is named by its number)");
+        if (v.Has("list"))
+            v.Refuse("list", "list does not go with group (a flag of a group is no list)");
+        if (v.Has("option"))
+            v.Refuse("option", "option does not go with group (a flag of a group is named by its number)");
         if (v.Complete({"job", "number"}) &&
             v.Once("number", std::to_string(job) + " group " + std::to_string(group) + " " + std::to_string(number),
                    "option " + std::to_string(number) + " of group " + std::to_string(group) + " of job " +
@@ -61,14 +70,45 @@ void LoadTaskOption(const Section& v)
             jm.SetGroupOption(job, group, number, value);
         return;
     }
-    const auto id = static_cast<uint32_t>(v.Unsigned("id", UINT32_MAX));
+    if (v.Has("number"))
+        v.Refuse("number", "number needs group (an option by id takes no number)");
+    // An option named by id or by the name the format's README lists.
+    const bool named = v.Has("option");
+    const std::string name = v.Text("option");
+    const KnownOption* known = nullptr;
+    uint32_t id = 0;
+    if (named && v.Has("id")) {
+        v.Refuse("option", "give id or option, not both");
+    } else if (named) {
+        known = FindKnownOption(name);
+        if (!known)
+            v.Refuse("option", "\"" + name + "\" is no option the agent reads");
+        else
+            id = known->id;
+    } else {
+        id = static_cast<uint32_t>(v.Unsigned("id", UINT32_MAX));
+        known = v.Failed() ? nullptr : FindKnownOption(id);
+    }
     const bool list = v.Flag("list", false);
     const std::string value = v.Text("value");
-    if (!v.Complete({"job", "id"}))
+    if (!named && !v.Has("id"))
+        v.RefuseSection("has no id (or option, or group and number)");
+    // A value the agent would read as "not set" is refused here, where the
+    // file names it.
+    if (known && !v.Failed()) {
+        const std::string which = std::string(" (option ") + known->name + ")";
+        if (known->kind == OptionKind::List && !list)
+            v.Refuse("value", std::string("is a list") + which + ": give list = 1");
+        else if (known->kind != OptionKind::List && list)
+            v.Refuse("list", std::string("is no list") + which);
+        else if (!FitsOptionKind(known->kind, value))
+            v.Refuse("value", "\"" + value + "\" is not " + KindText(known->kind) + which);
+    }
+    if (!v.Complete({"job"}))
         return;
     char shownId[16];
     std::snprintf(shownId, sizeof shownId, "0x%x", id);
-    if (!v.Once("id", std::to_string(job) + " " + shownId,
+    if (!v.Once(named ? "option" : "id", std::to_string(job) + " " + shownId,
                 "option " + std::string(shownId) + " of job " + std::to_string(job)))
         return;
     if (list)
@@ -100,10 +140,11 @@ SimJobManager::SimJobManager()
 {
     SectionFormat task = {"job", "kind"};
     task.keys.insert(task.keys.end(), std::begin(kIdKeys), std::end(kIdKeys));
-    Simulation::Get().RegisterModule([this] { Reset(); },
-                                     {{"task", task, LoadTask},
-                                      {"taskoption", {"job", "group", "number", "id", "list", "value"}, LoadTaskOption},
-                                      {"taskpath", {"job", "kind", "path"}, LoadTaskPath}});
+    Simulation::Get().RegisterModule(
+        [this] { Reset(); },
+        {{"task", task, LoadTask},
+         {"taskoption", {"job", "group", "number", "id", "option", "list", "value"}, LoadTaskOption},
+         {"taskpath", {"job", "kind", "path"}, LoadTaskPath}});
 }
 
 namespace {

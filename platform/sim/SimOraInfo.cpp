@@ -127,10 +127,26 @@ bool SimOraInfo::FindRequest(const std::string& request, Entry& entry) const
     return Longest(m_requests, request, entry);
 }
 
+void SimOraInfo::NoteUnanswered(bool request, const std::string& text)
+{
+    // A long run that never looks keeps a bounded list.
+    const size_t c_maxNotes = 100;
+    if (m_unanswered.size() < c_maxNotes)
+        m_unanswered.push_back({request, text});
+}
+
+std::vector<SimOraInfo::Unanswered> SimOraInfo::TakeUnanswered()
+{
+    std::vector<Unanswered> taken;
+    taken.swap(m_unanswered);
+    return taken;
+}
+
 void SimOraInfo::Reset()
 {
     m_entries.clear();
     m_requests.clear();
+    m_unanswered.clear();
 }
 
 }  // namespace sim

@@ -27,7 +27,8 @@
 // Scenario section (repeats, one request per occurrence):
 //   [orainfo]  request = <request prefix>, answer = <text>, oraError = <code>,
 //              errorText = <text>
-// A request that no entry matches fails with ORA-00942. A fault armed on a
+// A request that no entry matches fails with ORA-00942 and is noted
+// (TakeUnanswered). A fault armed on a
 // request call fails it with the armed answer as its Oracle error code (0
 // included: a failure that carries no Oracle error).
 namespace sim {
@@ -56,12 +57,24 @@ public:
     SimOraInfo& AnswerRequestError(const std::string& prefix, int64_t oraError, const std::string& errorText);
     bool FindRequest(const std::string& request, Entry& entry) const;
 
+    // A statement or request that no entry answered: the stand-in notes it,
+    // so that a scenario's author learns which answer is missing rather than
+    // meeting the ORA-00942 it fails with.
+    struct Unanswered {
+        bool request = false;  // an information request ([orainfo]); else a statement ([orasql])
+        std::string text;
+    };
+    void NoteUnanswered(bool request, const std::string& text);
+    // The notes since the last call, oldest first.
+    std::vector<Unanswered> TakeUnanswered();
+
     void Reset();
 
 private:
     SimOraInfo();
     std::vector<Entry> m_entries;
     std::vector<Entry> m_requests;
+    std::vector<Unanswered> m_unanswered;
 };
 
 inline SimOraInfo& OraInfo() { return SimOraInfo::Get(); }

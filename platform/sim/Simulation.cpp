@@ -41,11 +41,13 @@ bool StartsLikeANumber(const std::string& text)
     return !text.empty() && !std::isspace(static_cast<unsigned char>(text[0]));
 }
 
+bool HasSign(const std::string& text) { return !text.empty() && (text[0] == '-' || text[0] == '+'); }
+
 // Decimal, or hexadecimal after "0x": a leading zero is no octal marker, so
 // "010" in a scenario means ten.
 int BaseOf(const std::string& text)
 {
-    const size_t digits = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    const size_t digits = HasSign(text) ? 1 : 0;
     return text.compare(digits, 2, "0x") == 0 || text.compare(digits, 2, "0X") == 0 ? 16 : 10;
 }
 
@@ -53,7 +55,9 @@ int BaseOf(const std::string& text)
 
 bool ParseNumber(const std::string& text, long long& value, long long min, long long max)
 {
-    if (!StartsLikeANumber(text))
+    // A sign only where the range holds negative numbers: "+5" and "-0" are
+    // no count.
+    if (!StartsLikeANumber(text) || (min >= 0 && HasSign(text)))
         return false;
     char* end = nullptr;
     errno = 0;
@@ -81,6 +85,15 @@ bool ParseUnsigned(const std::string& text, unsigned long long& value)
     errno = 0;
     const unsigned long long parsed = std::strtoull(text.c_str(), &end, BaseOf(text));
     if (errno != 0 || end == text.c_str() || end != text.c_str() + text.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseCount(const std::string& text, unsigned long long& value, unsigned long long max)
+{
+    unsigned long long parsed = 0;
+    if (HasSign(text) || !ParseUnsigned(text, parsed) || parsed > max)
         return false;
     value = parsed;
     return true;
@@ -485,10 +498,19 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
             continue;
         const std::string where = Section::Where(origin, lineNo);
         if (line.front() == '[') {
-            if (line.back() != ']') {
+            const size_t close = line.find(']');
+            if (close == std::string::npos) {
                 errors.push_back(where + "unterminated section header");
+                inUnknownSection = true;
                 continue;
             }
+            // A comment is a whole line only: "[demojob] # x" holds more than the header.
+            if (close + 1 != line.size()) {
+                errors.push_back(where + "text after a section header");
+                inUnknownSection = true;
+                continue;
+            }
+            // Only the blanks around the name are dropped.
             const std::string name = Trimmed(line.substr(1, line.size() - 2));
             inUnknownSection = !loaders.count(name);
             if (inUnknownSection)

@@ -281,13 +281,17 @@ std::string Hex(unsigned long long value);
 void WriteLogLine(std::ostream& out, std::string_view kind, std::string_view tag, std::string_view text);
 
 // Numbers in scenario values, option texts and property texts: the whole text
-// is one number, decimal or 0x-hexadecimal, with an optional sign and
-// nothing around it. False, with `value` untouched, for anything else and for
-// a number outside [min, max].
+// is one number, decimal or 0x-hexadecimal, with nothing around it and an
+// optional sign ('-' or '+') only where [min, max] holds negative numbers.
+// False, with `value` untouched, for anything else and for a number outside
+// [min, max].
 bool ParseNumber(const std::string& text, long long& value, long long min = LLONG_MIN, long long max = LLONG_MAX);
 // The same for a 64-bit unsigned value; a negative number that a signed 64-bit
 // value holds is taken in two's complement, as the servers store such ids.
 bool ParseUnsigned(const std::string& text, unsigned long long& value);
+// A count: a whole number from 0 to `max`, decimal or 0x-hexadecimal, with no
+// sign at all ("-0" and "+5" are refused) and nothing around it.
+bool ParseCount(const std::string& text, unsigned long long& value, unsigned long long max = ULLONG_MAX);
 // A yes or no: "1/0", "true/false", "y/n", "yes/no" in any case.
 bool ParseBool(const std::string& text, bool& value);
 

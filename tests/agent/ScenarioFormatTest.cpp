@@ -1,3 +1,5 @@
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -6,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "sim/SimTaskOptions.h"
 #include "sim/Simulation.h"
 #include "support/SimFixture.h"
 #include "support/WholeJob.h"
@@ -92,6 +95,59 @@ TEST_F(ScenarioFormatTest, AKeyOutsideTheTableIsTheLoadersFault)
     EXPECT_THAT(
         section.Errors(true),
         ::testing::ElementsAre("probe:1: [formatprobe] the loader reads other, which its table of keys does not hold"));
+}
+
+// The options a scenario may name are those the agent reads: every id of
+// the agent's table of task options has its name and kind in the simulated
+// server's table, under the block that reads it, and the format's README
+// lists that table row for row.
+TEST_F(ScenarioFormatTest, TheTaskOptionsByNameAreThoseTheAgentReads)
+{
+    std::ifstream ids(ORA_TEST_SOURCE_DIR "/../common/TaskOptionIds.h");
+    ASSERT_TRUE(ids) << "common/TaskOptionIds.h";
+    const std::regex block(R"(^namespace ([a-z]+) \{)");
+    const std::regex option(R"(^const uint32_t c_opt([A-Za-z]+) = (0x[0-9a-f]+);)");
+    std::string current;
+    size_t read = 0;
+    std::string line;
+    while (std::getline(ids, line)) {
+        std::smatch match;
+        if (std::regex_search(line, match, block)) {
+            current = match[1];
+        } else if (std::regex_search(line, match, option)) {
+            std::string name = match[1];
+            name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            name = current + "." + name;
+            const uint32_t id = static_cast<uint32_t>(std::stoul(match[2], nullptr, 16));
+            const sim::KnownOption* known = sim::FindKnownOption(id);
+            ASSERT_NE(known, nullptr) << name << " (" << match[2] << ") is not in the simulated server's table";
+            EXPECT_EQ(known->name, name);
+            ++read;
+        }
+    }
+    EXPECT_EQ(read, sim::KnownOptions().size()) << "the simulated server's table holds options the agent does not read";
+
+    const std::map<sim::OptionKind, std::string> kindWords = {
+        {sim::OptionKind::Text, "text"},
+        {sim::OptionKind::Flag, "flag"},
+        {sim::OptionKind::Int32, "number32"},
+        {sim::OptionKind::UInt64, "number64"},
+        {sim::OptionKind::Number, "number or empty"},
+        {sim::OptionKind::List, "list"},
+    };
+    std::vector<std::string> listed;
+    std::ifstream readme(c_formatReadme);
+    const std::regex row(R"(^\| `([a-z]+\.[A-Za-z]+)` \| 0x[0-9a-f]+ \| [a-z0-9 ]+ \|$)");
+    while (std::getline(readme, line))
+        if (std::regex_search(line, row))
+            listed.push_back(line);
+    std::vector<std::string> expected;
+    for (const sim::KnownOption& known : sim::KnownOptions()) {
+        char id[16];
+        std::snprintf(id, sizeof id, "0x%08x", known.id);
+        expected.push_back("| `" + std::string(known.name) + "` | " + id + " | " + kindWords.at(known.kind) + " |");
+    }
+    EXPECT_EQ(listed, expected);
 }
 
 }  // namespace

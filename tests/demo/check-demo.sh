@@ -140,6 +140,19 @@ expect_in_order "unknown subclient" "$failed" "== backup job ==
 start-up (Initialize1): FAILED
 error: InitEventArgs failed."
 
+# A request the scenario has no answer for fails the job with the simulated
+# server's ORA-00942; the screen and demo.log say which answer to add where.
+sed 's/^request = B H$/request = B X/' "$scenario" >"$work/unanswered.scenario"
+mkdir -m 700 "$work/unanswered-home"
+unanswered=$("$demo" "$work/unanswered.scenario" backup --home "$work/unanswered-home")
+rc=$?
+[ $rc -eq 1 ] || { echo "a job with an unanswered request exited $rc, not 1"; status=1; }
+note="no answer in $work/unanswered.scenario: the information request \"B H\" has no [orainfo] answer there, and the simulated server fails it with ORA-00942 (add [orainfo] with request = B H)"
+expect_in_order "unanswered request" "$unanswered" "completion (NotifyVarnhubJobComplete): FAILED
+$note"
+grep -qF -- "Error [Scenario] $note" "$work/unanswered-home/demo.log" ||
+  { echo "demo.log does not name the unanswered request"; status=1; }
+
 # An event's text shows whole, ", " and all.
 sed 's/-jt demo-job-token/-jt demo\\job-token/' "$scenario" >"$work/token.scenario"
 evented=$("$demo" "$work/token.scenario" backup)
@@ -179,6 +192,14 @@ line=$(grep -n '^~/sClientName' "$work/nosection.scenario" | cut -d: -f1)
 refused "a registry value of no section" "$work/nosection.scenario:$line: [localconfig] ~/sClientName: names no section" \
   "$demo" "$work/nosection.scenario" backup
 
+# So is a section name longer than the registry can hold.
+long_section=$(printf 'S%.0s' {1..300})
+sed "s/^Base\/sClientName = /$long_section\/sClientName = /" "$scenario" >"$work/longsection.scenario"
+line=$(grep -n "^$long_section/" "$work/longsection.scenario" | cut -d: -f1)
+refused "a section name too long for the registry" \
+  "$work/longsection.scenario:$line: [localconfig] $long_section/sClientName: the section name is 300 bytes as a file name, more than the 233 the registry can hold" \
+  "$demo" "$work/longsection.scenario" backup
+
 # A refused run makes nothing: no home, no folder on the way, no demo.log.
 fresh=$work/fresh/way/home
 nothing_made() {
@@ -188,6 +209,7 @@ nothing_made() {
   [ -e "$work/fresh" ] && { echo "$name: made $(find "$work/fresh" | head -3)"; status=1; rm -rf "$work/fresh"; }
 }
 nothing_made "a bad scenario with a new home" "$demo" "$work/nosection.scenario" backup
+nothing_made "a section name too long, with a new home" "$demo" "$work/longsection.scenario" backup
 nothing_made "a job the scenario does not hold, with a new home" "$demo" "$scenario" nosuch
 nothing_made "a bad setting with a new home" env ORA_DEBUG_LEVEL=high "$demo" "$scenario" backup
 nothing_made "a missing scenario with a new home" "$demo" "$work/none.scenario" backup

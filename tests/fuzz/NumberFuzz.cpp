@@ -18,8 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (sim::ParseNumber(text, value) && !plain)
         std::abort();
+    // A range without negative numbers takes no sign at all.
+    const bool hasSign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    if (sim::ParseNumber(text, value, 0, 1000) && (!plain || hasSign || value < 0 || value > 1000))
+        std::abort();
     unsigned long long unsignedValue = 7;
     if (sim::ParseUnsigned(text, unsignedValue) && !plain)
+        std::abort();
+    if (sim::ParseCount(text, unsignedValue, 1000) && (!plain || hasSign || unsignedValue > 1000))
         std::abort();
     return 0;
 }

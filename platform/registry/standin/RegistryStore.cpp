@@ -25,7 +25,9 @@ const char* const c_rootLeaf = "Registry";
 const char* const c_serverDir = ".server";
 const char* const c_instanceDir = ".instance";
 const char* const c_lockName = ".lock";
-const char* const c_tempInfix = ".tmp.";
+const char c_tempInfix[] = ".tmp.";
+// The random bytes of a temporary name, each written as two hex digits.
+const size_t c_tempRandomBytes = 8;
 const int c_tempNameTries = 8;
 const mode_t c_folderMode = 0700;
 // Sections a process keeps parsed; each holds one descriptor.
@@ -381,7 +383,7 @@ bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedVal
 // A file name beside the section's that nobody can guess ahead of us.
 std::string TempName(const std::string& leaf)
 {
-    unsigned char random[8] = {0};
+    unsigned char random[c_tempRandomBytes] = {0};
     if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
         return std::string();
     static const char hex[] = "0123456789abcdef";
@@ -543,6 +545,29 @@ bool SectionMissing(const std::string& section, const RegistryView& view)
 }  // namespace
 
 const uint64_t RegistryStore::c_maxSectionBytes = 16ull * 1024 * 1024;
+// NAME_MAX less what the temporary name adds: a dot, the infix, the hex digits.
+const size_t RegistryStore::c_maxSectionFileName = NAME_MAX - 1 - (sizeof c_tempInfix - 1) - 2 * c_tempRandomBytes;
+
+std::string RegistryStore::Unholdable(const std::string& section, const std::string& name, const std::string& value)
+{
+    const std::string stored = NormalizeSection(section);
+    if (stored.empty())
+        return "names no section";
+    if (name.empty())
+        return "names no value";
+    const size_t fileName = FileComponent(stored).size();
+    if (fileName > c_maxSectionFileName)
+        return "the section name is " + std::to_string(fileName) + " bytes as a file name, more than the " +
+               std::to_string(c_maxSectionFileName) + " the registry can hold";
+    std::string line;
+    AppendEscaped(line, name, true);
+    line += '=';
+    AppendEscaped(line, value, false);
+    if (line.size() + 1 > c_maxSectionBytes)
+        return "the value's line is " + std::to_string(line.size() + 1) + " bytes in the section file, more than the " +
+               std::to_string(c_maxSectionBytes) + " a section can hold";
+    return std::string();
+}
 
 std::string RegistryStore::Root()
 {

@@ -68,6 +68,17 @@ public:
     static bool ParseNumber(const std::string& text, long long min, long long max, long long& value);
     static bool ParseUnsigned(const std::string& text, unsigned long long& value);
 
+    // The longest section name the store can keep, in the bytes of the
+    // section's file name (each byte outside letters, digits, '_', '-' and a
+    // '.' that is not first written as three): the file name and that of the
+    // temporary file a write makes beside it must fit in a file name.
+    static const size_t c_maxSectionFileName;  // 233
+    // What keeps the store from holding the value, in words for a user, or
+    // an empty text: no section, no name, a section name past
+    // c_maxSectionFileName, or a value whose line alone would pass
+    // c_maxSectionBytes. A write of such a value fails.
+    static std::string Unholdable(const std::string& section, const std::string& name, const std::string& value);
+
     // The section name as stored: without one leading "~".
     static std::string NormalizeSection(const std::string& section);
     // The file that holds a section; empty for a name that cannot be a section.

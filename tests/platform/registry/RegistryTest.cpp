@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
+
 #include "appmgr/KYAppType.h"
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
@@ -76,6 +78,33 @@ TEST_F(RegistryTest, SectionsWithAndWithoutTildeAreOne)
 
     ASSERT_TRUE(DeleteRegistry("~Tavcore", "LogBackupToDisk_9"));
     EXPECT_EQ(GetRegInt("Tavcore", "LogBackupToDisk_9", -1), -1);
+}
+
+// The store says ahead what it cannot hold, and what it says holds: a
+// value it calls holdable is written, one it refuses fails to be.
+TEST_F(RegistryTest, WhatTheStoreCannotHoldIsToldAhead)
+{
+    const size_t bound = RegistryStore::c_maxSectionFileName;
+    struct Case {
+        std::string section;
+        std::string name;
+        bool holdable;
+    } cases[] = {
+        {std::string(bound, 's'), "v", true},
+        {"~" + std::string(bound, 's'), "v", true},
+        {std::string(bound + 1, 's'), "v", false},
+        {std::string(bound / 3, '%'), "v", true},  // each written as three bytes
+        {std::string(bound / 3 + 1, '%'), "v", false},
+        {"~", "v", false},
+        {"Base", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section.substr(0, 3) + " of " + std::to_string(c.section.size()) + ", name " + c.name);
+        EXPECT_EQ(RegistryStore::Unholdable(c.section, c.name, "1").empty(), c.holdable);
+        EXPECT_EQ(RegistryStore::Write(c.section, c.name, "1"), c.holdable);
+    }
+    EXPECT_THAT(RegistryStore::Unholdable(std::string(300, 's'), "v", "1"),
+                ::testing::HasSubstr("the section name is 300 bytes as a file name, more than the 233"));
 }
 
 TEST_F(RegistryTest, CopiesAreBoundedAndTerminated)

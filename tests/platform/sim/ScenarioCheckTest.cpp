@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include "sim/SimArchiveManager.h"
+#include "sim/SimJobManager.h"
 #include "sim/SimOscSubclients.h"
 #include "sim/SimScenarioJobs.h"
 #include "support/SimFixture.h"
@@ -59,6 +60,15 @@ TEST_F(ScenarioCheckTest, BadLinesNameFileLineAndKey)
         {job + "statuss = success\n", "bad.scenario:3: [demojob] statuss: unknown key"},
         {"[demojob]\nfiles = 1\n", "bad.scenario:1: [demojob] has no name"},
         {"[demojobs]\nname = j\n", "bad.scenario:1: unknown section [demojobs]"},
+        {"[demo job]\nname = j\n", "bad.scenario:1: unknown section [demo job]"},
+        {"[demojob] # the backup\nname = j\n", "bad.scenario:1: text after a section header"},
+        {"[demojob\nname = j\n", "bad.scenario:1: unterminated section header"},
+        {"[taskoption]\njob = 1\nid = 16\nnumber = 3\n",
+         "bad.scenario:4: [taskoption] number: number needs group (an option by id takes no number)"},
+        {"[taskoption]\njob = 1\ngroup = 2\nnumber = 3\nid = 16\n",
+         "bad.scenario:5: [taskoption] id: id does not go with group (a flag of a group is named by its number)"},
+        {"[taskoption]\njob = 1\ngroup = 2\nnumber = 3\nlist = 1\n",
+         "bad.scenario:5: [taskoption] list: list does not go with group (a flag of a group is no list)"},
         {"[client]\nid = 1e23\n",
          "bad.scenario:2: [client] id: \"1e23\" is not a whole number from 0 to 18446744073709551615"},
         {"[client]\nid = -2\n",
@@ -86,6 +96,26 @@ TEST_F(ScenarioCheckTest, BadLinesNameFileLineAndKey)
          "bad.scenario:3: [taskoption] id: \"0x100000000\" is not a whole number from 0 to 4294967295"},
         {"[taskoption]\njob = 1\ngroup = 2\nnumber = 57\nvalue = ture\n",
          "bad.scenario:5: [taskoption] value: \"ture\" is not a flag (1, 0, true, false, y, n, yes, no)"},
+        // A value the agent reads as another kind would read as "not set".
+        {"[taskoption]\njob = 1\nid = 0x08f4d943\nvalue = true\n",
+         "bad.scenario:4: [taskoption] value: \"true\" is not a whole number from -2147483648 to 4294967295 (option "
+         "restore.recover)"},
+        {"[taskoption]\njob = 1\noption = restore.recoverByOracle\nvalue = yes\n",
+         "bad.scenario:4: [taskoption] value: \"yes\" is not a flag (true, false, 1, 0) (option "
+         "restore.recoverByOracle)"},
+        {"[taskoption]\njob = 1\noption = tablerestore.tableRestoreFlags\nvalue = 0x4 | 0x2\n",
+         "bad.scenario:4: [taskoption] value: \"0x4 | 0x2\" is not a whole number from -9223372036854775808 to "
+         "18446744073709551615 (option tablerestore.tableRestoreFlags)"},
+        {"[taskoption]\njob = 1\noption = restore.pdbCloneList\nvalue = a\n",
+         "bad.scenario:4: [taskoption] value: is a list (option restore.pdbCloneList): give list = 1"},
+        {"[taskoption]\njob = 1\noption = restore.recover\nlist = 1\nvalue = 1\n",
+         "bad.scenario:4: [taskoption] list: is no list (option restore.recover)"},
+        {"[taskoption]\njob = 1\noption = restore.recovr\nvalue = 1\n",
+         "bad.scenario:3: [taskoption] option: \"restore.recovr\" is no option the agent reads"},
+        {"[taskoption]\njob = 1\noption = restore.recover\nid = 0x08f4d943\nvalue = 1\n",
+         "bad.scenario:3: [taskoption] option: give id or option, not both"},
+        {"[taskoption]\njob = 1\nvalue = 1\n",
+         "bad.scenario:1: [taskoption] has no id (or option, or group and number)"},
         {"[task]\njob = 1\nkind = backpu\n", "bad.scenario:3: [task] kind: \"backpu\" is not one of backup, restore"},
         {"[indexserver]\nclient = 9\ncycles = 2000000000\n",
          "bad.scenario:3: [indexserver] cycles: \"2000000000\" is not a whole number from 0 to 10000"},
@@ -190,7 +220,7 @@ TEST_F(ScenarioCheckTest, ARecordGivenTwiceIsRefusedInEverySection)
 // a value is part of it.
 TEST_F(ScenarioCheckTest, OnlyAWholeLineIsAComment)
 {
-    EXPECT_EQ(Load("# a job\n[demojob]\n  # its name\nname = j\nwords = BACKUP -cn demo#client -jt a#b\n"), "");
+    EXPECT_EQ(Load("# a job\n[ demojob\t]\n  # its name\nname = j\nwords = BACKUP -cn demo#client -jt a#b\n"), "");
     const sim::ScenarioJob* job = sim::ScenarioJobs::Find("j");
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->words, "BACKUP -cn demo#client -jt a#b");
@@ -233,6 +263,72 @@ TEST_F(ScenarioCheckTest, TheBoundsLoad)
     EXPECT_LT(big->files * big->fileMB, LLONG_MAX >> 20);
     // An unsigned property takes its whole 64-bit range.
     EXPECT_EQ(Load("[subclient]\nid = 11\ninstance = 7\nbackupLOSDelayMin = 18446744073709551615\n"), "");
+}
+
+// Each value form takes a number as the format says: decimal or 0x-hex with
+// nothing around it, a sign ('-' or '+') only where the form's range holds
+// negative numbers, and each bound itself but nothing past it.
+TEST_F(ScenarioCheckTest, EachNumberFormTakesItsOwnSpelling)
+{
+    struct Form {
+        const char* name;
+        std::string before;  // the section up to the key, "key = "
+        bool sign;
+        std::string min, max, belowMin, pastMax;
+    } forms[] = {
+        {"uint64", "[client]\nid = ", false, "0", "18446744073709551615", "-1", "18446744073709551616"},
+        {"uint64 property", "[subclient]\nid = 11\ninstance = 7\nbackupLOSDelayMin = ", false, "0",
+         "18446744073709551615", "-1", "18446744073709551616"},
+        {"id", "[instance]\nid = ", false, "0", "9223372036854775807", "-1", "9223372036854775808"},
+        {"uint32", "[volumesnap]\njob = 1\nengine = ", false, "0", "4294967295", "-1", "4294967296"},
+        {"apptype", "[instance]\nid = 7\nappType = ", false, "0", "2147483647", "-1", "2147483648"},
+        {"0 to 10000", "[demojob]\nname = j\nfiles = ", false, "0", "10000", "-1", "10001"},
+        {"int32", "[scheduleroption]\njob = 1\noption = ", true, "-2147483648", "2147483647", "-2147483649",
+         "2147483648"},
+        {"int64", "[jobinfo]\njob = 1\nflags = ", true, "-9223372036854775808", "9223372036854775807",
+         "-9223372036854775809", "9223372036854775808"},
+    };
+    for (const Form& form : forms) {
+        struct Spelling {
+            std::string text;
+            bool taken;
+        } spellings[] = {
+            {"5", true},       {"0x10", true},         {"0X1f", true},        {"010", true},        {form.min, true},
+            {form.max, true},  {form.belowMin, false}, {form.pastMax, false}, {"+5", form.sign},    {"-5", form.sign},
+            {"-0", form.sign}, {"+0", form.sign},      {"+0x10", form.sign},  {"-0x10", form.sign}, {"5 6", false},
+            {"- 5", false},    {"+ 5", false},         {"0x", false},         {"0x+5", false},      {"--5", false},
+            {"five", false},
+        };
+        for (const Spelling& spelling : spellings) {
+            SCOPED_TRACE(std::string(form.name) + ": " + spelling.text);
+            sim::ScenarioJobs::Reset();
+            const std::string error = Load(form.before + spelling.text + "\n");
+            if (spelling.taken)
+                EXPECT_EQ(error, "");
+            else
+                EXPECT_THAT(error, ::testing::HasSubstr("\"" + spelling.text + "\" is not "));
+        }
+    }
+}
+
+// An option named as the format's README lists it is the option of that id:
+// the same record, read the same way.
+TEST_F(ScenarioCheckTest, AnOptionByNameIsTheOptionOfItsId)
+{
+    ASSERT_EQ(Load("[taskoption]\njob = 1\noption = restore.recover\nvalue = 1\n[taskoption]\njob = 1\noption = "
+                   "restore.pdbCloneList\nlist = 1\nvalue = a|b\n[taskoption]\njob = 1\nid = 0x12345\nvalue = any "
+                   "text\n"),
+              "");
+    const sim::SimTask* task = sim::SimJobManager::Get().FindTask(1);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->options.at(0x08f4d943), "1");
+    EXPECT_EQ(task->listOptions.at(0x6a4eda1a), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(task->options.at(0x12345), "any text");
+    EXPECT_THAT(
+        Load("[taskoption]\njob = 1\nid = 0x08f4d943\nvalue = 2\n[taskoption]\njob = 1\noption = "
+             "restore.recover\nvalue = 1\n"),
+        ::testing::HasSubstr("bad.scenario:7: [taskoption] option: option 0x8f4d943 of job 1 is given twice (first at "
+                             "bad.scenario:3)"));
 }
 
 // The same record in another file, or another record of the same kind,
