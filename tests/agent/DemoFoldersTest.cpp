@@ -1,13 +1,22 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
 #include <gmock/gmock.h>
 
 #include "support/SimFixture.h"
+#include "support/WholeJob.h"
+#include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
 
 namespace {
@@ -30,8 +39,41 @@ protected:
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
+    // Each entry under `folder`, never through a link, with its type and
+    // mode (octal), one a line in name order.
+    static std::string Listing(const std::string& folder)
+    {
+        std::set<std::string> lines;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0) {
+                char mode[16];
+                std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode));
+                lines.insert(entry.path().lexically_relative(folder).string() + " " + mode +
+                             (st.st_uid == ::geteuid() ? "" : " of another"));
+            }
+        }
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    // A path of `length` bytes under `base`, of folders of names as long as
+    // the system takes.
+    static std::string LongName(const std::string& base, size_t length)
+    {
+        std::string path = base;
+        while (path.size() + 1 < length)
+            path += "/" + std::string(std::min<size_t>(NAME_MAX, length - path.size() - 1), 'd');
+        return path;
+    }
 };
 
+// The READMEs that tell a user the rules of the demo's home.
+const char* const c_demoHomeReadme = ORA_TEST_SOURCE_DIR "/../README.md";
+const char* const c_demoFormatReadme = ORA_TEST_SOURCE_DIR "/../tools/demo/README.md";
+// The demo's own scenario.
+const char* const c_demoHomeScenario = ORA_TEST_SOURCE_DIR "/../tools/demo/varnhub.scenario";
 const char* const c_registrySetting = StandinSettings::c_registryRoot;
 
 // Every folder from "/" to the home is checked: a link on the way or at the
@@ -184,6 +226,64 @@ TEST_F(DemoFoldersTest, ASubfolderIsUsedOnlyAsItIs)
     ASSERT_EQ(::stat((TempDir() + "/open/registry").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_FALSE(Exists(elsewhere + "/locks"));
+}
+
+// A home whose folders' names the jobs' buffers would not hold is refused
+// before anything is made, naming the bound; one at the bound is set up.
+TEST_F(DemoFoldersTest, AHomeLongerThanTheJobsTakeIsRefused)
+{
+    const std::string base = TempDir() + "/long";
+    MakeDir(base, 0700);
+    const std::string atBound = LongName(base, demorun::MaxHomeLength());
+    const std::string beyond = LongName(base, demorun::MaxHomeLength() + 1);
+    demorun::HeldFolders refused;
+    EXPECT_EQ(demorun::MakeFolders(beyond, false, refused),
+              "the folder's name is " + std::to_string(beyond.size()) + " bytes long, more than the " +
+                  std::to_string(demorun::MaxHomeLength()) + " the jobs' buffers hold");
+    EXPECT_EQ(Listing(base), "");
+    demorun::HeldFolders held;
+    EXPECT_EQ(demorun::MakeFolders(atBound, false, held), "");
+    EXPECT_TRUE(Exists(atBound + "/registry"));
+    // The READMEs give the bound.
+    for (const char* readme : {c_demoHomeReadme, c_demoFormatReadme}) {
+        SCOPED_TRACE(readme);
+        std::ifstream in(readme);
+        std::string text;
+        for (std::string word; in >> word;)
+            text += word + " ";
+        EXPECT_THAT(text, ::testing::HasSubstr(" " + std::to_string(demorun::MaxHomeLength()) + " bytes"));
+    }
+}
+
+// The longest home the demo takes runs every job of its scenario with the
+// agent's debug switch on, under which start-up reads the folders' names
+// into its smallest buffers.
+TEST_F(DemoFoldersTest, EveryJobRunsInTheLongestHome)
+{
+    const std::string debugOn = TempDir() + "/debug.scenario";
+    {
+        std::ofstream out(debugOn);
+        out << "[localconfig]\nOracleAgent/" << demorun::c_debugValue << " = Y\n";
+    }
+    const std::string base = TempDir() + "/long";
+    MakeDir(base, 0700);
+    const std::string home = LongName(base, demorun::MaxHomeLength());
+    ASSERT_EQ(home.size(), demorun::MaxHomeLength());
+    const struct {
+        const char* job;
+        wholejob::Agent agent;
+    } jobs[] = {{"backup", wholejob::Agent::Newer},
+                {"restore", wholejob::Agent::Newer},
+                {"legacy-backup", wholejob::Agent::Older}};
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.job);
+        ASSERT_TRUE(wholejob::MakeFolders(home));
+        ASSERT_EQ(wholejob::Load({c_demoHomeScenario, debugOn}), "");
+        const wholejob::ScenarioJob* job = wholejob::Find(j.job);
+        ASSERT_NE(job, nullptr);
+        const SweepOutcome outcome = wholejob::Run(*job, j.agent);
+        EXPECT_FALSE(outcome.failed) << outcome.state;
+    }
 }
 
 }  // namespace

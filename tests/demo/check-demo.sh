@@ -314,6 +314,17 @@ ln "$linkedlog/demo.log" "$work/other-name.log"
 refused "demo.log with a second name" "$linkedlog/demo.log: has another name (a hard link)" \
   "$demo" "$scenario" backup --home "$linkedlog"
 [ -s "$work/other-name.log" ] && { echo "the second name of demo.log was written"; status=1; }
+# --home is taken as the system reaches it: a ".." part is refused, not tidied
+# away as text; a home longer than the jobs' buffers hold is refused before
+# anything is made.
+mkdir -m 700 "$work/w"
+ln -s "$work/shared" "$work/w/far"
+refused "--home with a .. part" "climbs out of a folder" "$demo" "$scenario" backup --home "$work/w/far/../home"
+[ -e "$work/w/home" ] && { echo "--home with a .. part made the folder its text names"; status=1; }
+long=$work/long
+while [ ${#long} -lt 2100 ]; do long=$long/$(printf 'd%.0s' {1..200}); done
+refused "a home longer than the jobs take" "bytes long, more than the" "$demo" "$scenario" backup --home "$long"
+[ -e "$work/long" ] && { echo "a home longer than the jobs take was made"; status=1; }
 
 # With --home the jobs share one installation and append their debug lines to
 # demo.log in it, which each job names at its end; ORA_DEBUG_STDERR=1 also

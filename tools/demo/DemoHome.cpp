@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "agentshared/AgentNames.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "common/ShownText.h"
 #include "common/files/PathWalk.h"
 
@@ -44,6 +47,32 @@ void RemoveTreeAt(int folderFd, const char* name)
             RemoveTreeAt(::dirfd(dir), entry->d_name);
     ::closedir(dir);
     ::unlinkat(folderFd, name, AT_REMOVEDIR);
+}
+
+// The name of a folder setting's folder under the home, with its "/".
+std::string Leaf(const char* setting)
+{
+    for (const auto& folder : c_folders)
+        if (std::strcmp(folder.first, setting) == 0)
+            return folder.second;
+    return std::string();
+}
+
+// The buffers the jobs read a path of a home's folder into, by their sizes
+// (the terminator included): the install folder into the Oracle tools'
+// environment's and the start-up's, and the temporary folder, which comes
+// back with a closing "/", into the start-up's.
+struct HomeBuffer {
+    size_t size;
+    std::string leaf;
+};
+std::vector<HomeBuffer> HomeBuffers()
+{
+    const std::string install = Leaf(StandinSettings::c_homeDir);
+    const std::string temp = Leaf(StandinSettings::c_tempDir) + "/";
+    return {{OraToolEnvironment::c_dirSize, install},
+            {AgentNames::c_pathBufferSize, install},
+            {AgentNames::c_pathBufferSize, temp}};
 }
 
 // The folder `parts` name, reached from the root through folders only root or
@@ -112,6 +141,11 @@ std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held)
     // The path helpers' refusals are raw text: shown here, on their way out.
     if (!PathWalk::IsConfined(root, refusal))
         return ShownText::Of(refusal).str();
+    // A longer one would be set up, and the job would fail on its first
+    // path that does not fit.
+    if (root.size() > MaxHomeLength())
+        return "the folder's name is " + std::to_string(root.size()) + " bytes long, more than the " +
+               std::to_string(MaxHomeLength()) + " the jobs' buffers hold";
     const std::string shown = ShownText::Of(root).str();
     const std::vector<std::string> parts = PathWalk::Components(root);
     held.home = WalkMaking(parts, refusal);
@@ -160,6 +194,14 @@ std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held)
     for (const auto& folder : c_folders)
         setenv(folder.first, (under + folder.second).c_str(), 1);
     return std::string();
+}
+
+size_t MaxHomeLength()
+{
+    size_t longest = static_cast<size_t>(-1);
+    for (const HomeBuffer& buffer : HomeBuffers())
+        longest = std::min(longest, buffer.size - 1 - buffer.leaf.size());
+    return longest;
 }
 
 void ForgetFolders()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -28,6 +29,9 @@ struct HeldFolders {
     FileDescriptor home;
     std::vector<FileDescriptor> folders;
 };
+
+// The longest home (in bytes) whose folders every buffer of the jobs holds.
+size_t MaxHomeLength();
 
 // Runs between the home's check and the first use of it. Empty but in tests,
 // which swap the home for a link there.
