@@ -15,7 +15,6 @@
 
 namespace {
 
-const size_t c_dirSize = 2048;
 const size_t c_failureSize = 1024;
 const char* const c_sqlPathName = "SQLPATH";
 const char* const c_sqlPathLeaf = "/Tavcore";
@@ -43,7 +42,7 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** valu
     Value(values, eSid, entries.sid);
     Value(values, eNlsLang, entries.nlsLang);
 
-    char installDir[c_dirSize] = {};
+    char installDir[OraToolEnvironment::c_dirSize] = {};
     if (AgentNames::TrelvanBasePath(installDir, sizeof installDir) != 0)
         return eNoInstallDir;
     std::vector<char> current(libraryPathRoom, '\0');
@@ -77,7 +76,7 @@ bool OraToolEnvironment::Set(const char* name, const char* value, std::string& f
 
 void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
 {
-    char productHome[c_dirSize] = {};
+    char productHome[OraToolEnvironment::c_dirSize] = {};
     if (GetTrelvanHomeDir(productHome, sizeof productHome) != 0) {
         ORA_ERROR(event, tag, "Unable to get Tavcore directory for setting SQLPATH");
         return;

@@ -10,6 +10,10 @@ class EvEvent;
 // into its own process. Both agent classes fill them; what goes in differs.
 class OraToolEnvironment {
 public:
+    // The buffers the product's install and home directories are read into
+    // (the terminator included).
+    static constexpr size_t c_dirSize = 2048;
+
     // The lists' places.
     enum Index { eHome, eSid, eLibraryPath, eUser, eNlsLang, eTnsAdmin };
 

@@ -141,11 +141,13 @@ public:
                 return "cannot make a private folder " + ShownText::Of(pattern).str() + ": " + std::strerror(errno);
             m_path = pattern;
         }
-        return demorun::MakeFolders(m_path, false, m_held);
+        return m_keep ? demorun::MakeKeptHome(m_path, m_held) : demorun::MakeFolders(m_path, false, m_held);
     }
     const std::string& Path() const { return m_path; }
-    // The home, held open since it was checked.
-    int Fd() const { return m_held.home.Get(); }
+    // The kept home's debug log, opened for appending.
+    FileDescriptor TakeLog() { return std::move(m_held.log); }
+    // A run refused after the home was set up leaves it as it was.
+    void Refused() { demorun::RemoveMade(m_held); }
     ~DemoFolder()
     {
         std::error_code ignored;
@@ -565,15 +567,14 @@ int main(int argc, char** argv)
                   << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
     DebugLog log;
-    if (options.homeGiven) {
-        const std::string failed = log.Open(folder.Fd(), folder.Path());
-        if (!failed.empty())
-            return Refuse(program.c_str(), failed);
-    }
+    if (options.homeGiven)
+        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demorun::c_debugLogFile).str());
     log.Start(scenario, name);
     const std::string unwritten = demorun::ApplyLocalConfig(local);
-    if (!unwritten.empty())
+    if (!unwritten.empty()) {
+        folder.Refused();
         return Refuse(program.c_str(), unwritten);
+    }
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";

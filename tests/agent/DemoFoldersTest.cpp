@@ -1,13 +1,22 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 
 #include <gmock/gmock.h>
 
 #include "support/SimFixture.h"
+#include "support/WholeJob.h"
+#include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
 
 namespace {
@@ -30,7 +39,51 @@ protected:
         ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
     }
+    static bool WriteFile(const std::string& path, mode_t mode)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, "kept\n", 5) == 5 && ::fchmod(fd, mode) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        return written;
+    }
+    // Each entry under `folder`, never through a link, with its type and
+    // mode (octal), one a line in name order.
+    static std::string Listing(const std::string& folder)
+    {
+        std::set<std::string> lines;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            struct stat st {};
+            if (::lstat(entry.path().c_str(), &st) == 0) {
+                char mode[16];
+                std::snprintf(mode, sizeof mode, "%o", static_cast<unsigned>(st.st_mode));
+                lines.insert(entry.path().lexically_relative(folder).string() + " " + mode +
+                             (st.st_uid == ::geteuid() ? "" : " of another"));
+            }
+        }
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        return text;
+    }
+    // A path of `length` bytes under `base`, of folders of names as long as
+    // the system takes.
+    static std::string LongName(const std::string& base, size_t length)
+    {
+        std::string path = base;
+        while (path.size() + 1 < length)
+            path += "/" + std::string(std::min<size_t>(NAME_MAX, length - path.size() - 1), 'd');
+        return path;
+    }
 };
+
+// The READMEs that tell a user the rules of the demo's home.
+const char* const c_demoHomeReadme = ORA_TEST_SOURCE_DIR "/../README.md";
+const char* const c_demoFormatReadme = ORA_TEST_SOURCE_DIR "/../tools/demo/README.md";
+// The demo's own scenario.
+const char* const c_demoHomeScenario = ORA_TEST_SOURCE_DIR "/../tools/demo/varnhub.scenario";
+// A user other than the one the tests run as.
+const uid_t c_demoOtherUid = 65534;
 
 const char* const c_registrySetting = StandinSettings::c_registryRoot;
 
@@ -115,7 +168,9 @@ TEST_F(DemoFoldersTest, TheFoldersMadeOnTheWayAreOwnerOnly)
 
 // A real folder of this user renamed into the home's place between its
 // check and the walk that hands its name out: the folders are made in the
-// folder checked, and the name, which now reaches another, is not handed out.
+// folder checked, and the name, which now reaches another, is not handed
+// out. What the run made is taken back; the folder now under the home's
+// name, which it did not make, stays.
 TEST_F(DemoFoldersTest, ARealFolderSwappedInIsNoticed)
 {
     const std::string home = TempDir() + "/home";
@@ -128,7 +183,9 @@ TEST_F(DemoFoldersTest, ARealFolderSwappedInIsNoticed)
     };
     demorun::HeldFolders held;
     EXPECT_EQ(demorun::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
-    EXPECT_TRUE(Exists(moved + "/registry"));
+    EXPECT_TRUE(Exists(moved));
+    EXPECT_FALSE(Exists(moved + "/registry"));
+    EXPECT_TRUE(Exists(home));
     EXPECT_FALSE(Exists(home + "/registry"));
     EXPECT_EQ(std::getenv(c_registrySetting), nullptr);
 }
@@ -150,8 +207,9 @@ TEST_F(DemoFoldersTest, ASwapAfterTheCheckChangesNothingElsewhere)
     };
     demorun::HeldFolders held;
     EXPECT_EQ(demorun::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
-    EXPECT_TRUE(Exists(moved + "/registry"));
-    EXPECT_TRUE(Exists(moved + "/locks"));
+    EXPECT_FALSE(Exists(moved + "/registry"));
+    EXPECT_FALSE(Exists(moved + "/locks"));
+    EXPECT_TRUE(Exists(home));
     EXPECT_FALSE(Exists(elsewhere + "/registry"));
     EXPECT_FALSE(Exists(elsewhere + "/locks"));
     EXPECT_EQ(std::getenv(c_registrySetting), nullptr);
@@ -184,6 +242,142 @@ TEST_F(DemoFoldersTest, ASubfolderIsUsedOnlyAsItIs)
     ASSERT_EQ(::stat((TempDir() + "/open/registry").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_FALSE(Exists(elsewhere + "/locks"));
+}
+
+// A kept home is judged whole before anything is made in it: a run refused
+// for any entry that is there (a folder or the debug log) leaves the home as
+// it was, and nothing behind a link.
+TEST_F(DemoFoldersTest, ARefusedKeptHomeIsLeftAsItWas)
+{
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    MakeDir(elsewhere, 0700);
+    const std::string victim = elsewhere + "/victim";
+    ASSERT_TRUE(WriteFile(victim, 0600));
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& home)> setup;
+        std::string refusal;  // a part of it
+    } cases[] = {
+        {"log a FIFO", [](const std::string& h) { ASSERT_EQ(::mkfifo((h + "/demo.log").c_str(), 0600), 0); },
+         "/demo.log: not a regular file"},
+        {"log a link",
+         [&](const std::string& h) { ASSERT_EQ(::symlink(victim.c_str(), (h + "/demo.log").c_str()), 0); },
+         "/demo.log: demo.log is a link"},
+        {"log a hard link",
+         [&](const std::string& h) { ASSERT_EQ(::link(victim.c_str(), (h + "/demo.log").c_str()), 0); },
+         "/demo.log: has another name (a hard link)"},
+        {"log another user's",
+         [&](const std::string& h) {
+             ASSERT_TRUE(WriteFile(h + "/demo.log", 0600));
+             ASSERT_EQ(::chown((h + "/demo.log").c_str(), c_demoOtherUid, static_cast<gid_t>(-1)), 0);
+         },
+         "/demo.log: belongs to user id"},
+        {"log a folder", [&](const std::string& h) { MakeDir(h + "/demo.log", 0700); },
+         "/demo.log: not a regular file"},
+        {"log open to others", [&](const std::string& h) { ASSERT_TRUE(WriteFile(h + "/demo.log", 0666)); },
+         "/demo.log: is open to others (mode 0666)"},
+        {"registry a link",
+         [&](const std::string& h) { ASSERT_EQ(::symlink(elsewhere.c_str(), (h + "/registry").c_str()), 0); },
+         "/registry is not a folder (no link is followed)"},
+        {"locks open to the group", [&](const std::string& h) { MakeDir(h + "/locks", 0750); },
+         "/locks is open to others (mode 0750)"},
+        {"run another user's",
+         [&](const std::string& h) {
+             MakeDir(h + "/run", 0700);
+             ASSERT_EQ(::chown((h + "/run").c_str(), c_demoOtherUid, static_cast<gid_t>(-1)), 0);
+         },
+         "/run belongs to user id"},
+        {"temp a file", [&](const std::string& h) { ASSERT_TRUE(WriteFile(h + "/temp", 0600)); },
+         "/temp is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string home = TempDir() + "/" + c.name;
+        MakeDir(home, 0700);
+        c.setup(home);
+        const std::string before = Listing(home);
+        demorun::HeldFolders held;
+        EXPECT_THAT(demorun::MakeKeptHome(home, held), ::testing::HasSubstr(home + c.refusal));
+        EXPECT_EQ(Listing(home), before);
+        EXPECT_FALSE(held.log.IsOpen());
+        EXPECT_EQ(std::getenv(c_registrySetting), nullptr);
+    }
+    EXPECT_EQ(Listing(elsewhere), "victim 100600\n");
+}
+
+// What a kept home lacks is made owner-only, the debug log with it, and what
+// is there is used as it is.
+TEST_F(DemoFoldersTest, AKeptHomeGetsWhatItLacks)
+{
+    const std::string home = TempDir() + "/kept";
+    MakeDir(home, 0700);
+    MakeDir(home + "/registry", 0700);
+    const mode_t before = ::umask(0277);
+    demorun::HeldFolders held;
+    const std::string refusal = demorun::MakeKeptHome(home, held);
+    ::umask(before);
+    EXPECT_EQ(refusal, "");
+    EXPECT_TRUE(held.log.IsOpen());
+    EXPECT_EQ(Listing(home), "demo.log 100600\nhome 40700\nlocks 40700\nregistry 40700\nrun 40700\nsystmp "
+                             "40700\ntemp 40700\n");
+}
+
+// A home whose folders' names the jobs' buffers would not hold is refused
+// before anything is made, naming the bound; one at the bound is set up.
+TEST_F(DemoFoldersTest, AHomeLongerThanTheJobsTakeIsRefused)
+{
+    const std::string base = TempDir() + "/long";
+    MakeDir(base, 0700);
+    const std::string atBound = LongName(base, demorun::MaxHomeLength());
+    const std::string beyond = LongName(base, demorun::MaxHomeLength() + 1);
+    demorun::HeldFolders refused;
+    EXPECT_EQ(demorun::MakeFolders(beyond, false, refused),
+              "the folder's name is " + std::to_string(beyond.size()) + " bytes long, more than the " +
+                  std::to_string(demorun::MaxHomeLength()) + " the jobs' buffers hold");
+    EXPECT_EQ(Listing(base), "");
+    demorun::HeldFolders held;
+    EXPECT_EQ(demorun::MakeFolders(atBound, false, held), "");
+    EXPECT_TRUE(Exists(atBound + "/registry"));
+    // The READMEs give the bound.
+    for (const char* readme : {c_demoHomeReadme, c_demoFormatReadme}) {
+        SCOPED_TRACE(readme);
+        std::ifstream in(readme);
+        std::string text;
+        for (std::string word; in >> word;)
+            text += word + " ";
+        EXPECT_THAT(text, ::testing::HasSubstr(" " + std::to_string(demorun::MaxHomeLength()) + " bytes"));
+    }
+}
+
+// The longest home the demo takes runs every job of its scenario with the
+// agent's debug switch on, under which start-up reads the folders' names
+// into its smallest buffers.
+TEST_F(DemoFoldersTest, EveryJobRunsInTheLongestHome)
+{
+    const std::string debugOn = TempDir() + "/debug.scenario";
+    {
+        std::ofstream out(debugOn);
+        out << "[localconfig]\nOracleAgent/" << demorun::c_debugValue << " = Y\n";
+    }
+    const std::string base = TempDir() + "/long";
+    MakeDir(base, 0700);
+    const std::string home = LongName(base, demorun::MaxHomeLength());
+    ASSERT_EQ(home.size(), demorun::MaxHomeLength());
+    const struct {
+        const char* job;
+        wholejob::Agent agent;
+    } jobs[] = {{"backup", wholejob::Agent::Newer},
+                {"restore", wholejob::Agent::Newer},
+                {"legacy-backup", wholejob::Agent::Older}};
+    for (const auto& j : jobs) {
+        SCOPED_TRACE(j.job);
+        ASSERT_TRUE(wholejob::MakeFolders(home));
+        ASSERT_EQ(wholejob::Load({c_demoHomeScenario, debugOn}), "");
+        const wholejob::ScenarioJob* job = wholejob::Find(j.job);
+        ASSERT_NE(job, nullptr);
+        const SweepOutcome outcome = wholejob::Run(*job, j.agent);
+        EXPECT_FALSE(outcome.failed) << outcome.state;
+    }
 }
 
 }  // namespace

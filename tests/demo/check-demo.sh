@@ -336,6 +336,34 @@ ln "$linkedlog/demo.log" "$work/other-name.log"
 refused "demo.log with a second name" "$linkedlog/demo.log: has another name (a hard link)" \
   "$demo" "$scenario" backup --home "$linkedlog"
 [ -s "$work/other-name.log" ] && { echo "the second name of demo.log was written"; status=1; }
+# A run refused for what a kept home holds leaves the home as it was: every
+# entry that is there is judged before anything is made in it.
+listing() { (cd "$1" && find . -printf '%p %y %m %u\n' | sort); }
+kept_as_it_was() {
+  local name=$1 setup=$2 expected=$3 h=$work/kept-$1 before
+  mkdir -m 700 "$h"
+  (cd "$h" && eval "$setup")
+  before=$(listing "$h")
+  refused "$name in a kept home" "$expected" timeout 60 "$demo" "$scenario" backup --home "$h"
+  [ "$(listing "$h")" = "$before" ] || { echo "$name: the kept home changed: $(listing "$h" | tr '\n' ' ')"; status=1; }
+}
+kept_as_it_was fifo-log 'mkfifo demo.log' "demo.log: not a regular file"
+kept_as_it_was open-log 'echo kept >demo.log && chmod 666 demo.log' "demo.log: is open to others (mode 0666)"
+kept_as_it_was linked-registry 'ln -s "$work" registry' "/registry is not a folder (no link is followed)"
+kept_as_it_was group-locks 'mkdir -m 750 locks' "/locks is open to others (mode 0750)"
+kept_as_it_was others-run 'mkdir -m 700 run && chown nobody run' "/run belongs to user id"
+kept_as_it_was file-temp 'echo kept >temp' "/temp is not a folder"
+# --home is taken as the system reaches it: a ".." part is refused, not tidied
+# away as text; a home longer than the jobs' buffers hold is refused before
+# anything is made.
+mkdir -m 700 "$work/w"
+ln -s "$work/shared" "$work/w/far"
+refused "--home with a .. part" "climbs out of a folder" "$demo" "$scenario" backup --home "$work/w/far/../home"
+[ -e "$work/w/home" ] && { echo "--home with a .. part made the folder its text names"; status=1; }
+long=$work/long
+while [ ${#long} -lt 2100 ]; do long=$long/$(printf 'd%.0s' {1..200}); done
+refused "a home longer than the jobs take" "bytes long, more than the" "$demo" "$scenario" backup --home "$long"
+[ -e "$work/long" ] && { echo "a home longer than the jobs take was made"; status=1; }
 
 # With --home the jobs share one installation and append their debug lines to
 # demo.log in it, which each job names at its end; ORA_DEBUG_STDERR=1 also

@@ -2,8 +2,8 @@
 // the reader answers without reading past them: either what is wrong, as a
 // shown text (no control character of a word reaches the screen), or the
 // scenario file and job name as given, each option once, a folder after
-// "--home" that is neither empty nor an option, made absolute and plain (no
-// "." or ".." left in it).
+// "--home" that is neither empty nor an option nor holds a ".." part, made
+// absolute and plain (no "." left in it).
 #include <string>
 #include <vector>
 
@@ -24,6 +24,9 @@ bool HoldsControl(const std::string& text)
             return true;
     return false;
 }
+
+// Whether a part of the path, between slashes, is "..".
+bool Climbs(const std::string& path) { return ("/" + path + "/").find("/../") != std::string::npos; }
 
 bool IsPlainAbsolute(const std::string& path)
 {
@@ -79,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(homes <= 1 && legacies <= 1 && options.homeGiven == (homes == 1) && options.legacy == (legacies == 1));
     if (options.homeGiven) {
         Check(!homeWord.empty() && homeWord[0] != '-');
+        // A ".." part is the system's to resolve, never tidied as text.
+        Check(!Climbs(homeWord));
         Check(IsPlainAbsolute(options.home));
     }
     return 0;

@@ -6,16 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "agentshared/AgentNames.h"
+#include "agentshared/OraToolEnvironment.h"
 #include "common/ShownText.h"
 #include "common/files/PathWalk.h"
 
 namespace demorun {
 
 namespace {
+
+// A log made here is the owner's alone.
+const mode_t c_logMode = 0600;
 
 std::string ModeText(mode_t mode)
 {
@@ -46,13 +52,83 @@ void RemoveTreeAt(int folderFd, const char* name)
     ::unlinkat(folderFd, name, AT_REMOVEDIR);
 }
 
+// Notes that this run made `name` in `folderFd`, which `fd` holds.
+void Record(int folderFd, const std::string& name, int fd, HeldFolders& held)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) == 0)
+        held.made.push_back(MadeEntry{FileDescriptor(::dup(folderFd)), name, st.st_dev, st.st_ino});
+}
+
+// The name of a folder setting's folder under the home, with its "/".
+std::string Leaf(const char* setting)
+{
+    for (const auto& folder : c_folders)
+        if (std::strcmp(folder.first, setting) == 0)
+            return folder.second;
+    return std::string();
+}
+
+// The buffers the jobs read a path of a home's folder into, by their sizes
+// (the terminator included): the install folder into the Oracle tools'
+// environment's and the start-up's, and the temporary folder, which comes
+// back with a closing "/", into the start-up's.
+struct HomeBuffer {
+    size_t size;
+    std::string leaf;
+};
+std::vector<HomeBuffer> HomeBuffers()
+{
+    const std::string install = Leaf(StandinSettings::c_homeDir);
+    const std::string temp = Leaf(StandinSettings::c_tempDir) + "/";
+    return {{OraToolEnvironment::c_dirSize, install},
+            {AgentNames::c_pathBufferSize, install},
+            {AgentNames::c_pathBufferSize, temp}};
+}
+
+// The debug log's entry in the home, opened for appending once judged.
+FileDescriptor OpenLog(int homeFd, std::string& refusal)
+{
+    return PathWalk::OpenAt(
+        homeFd, c_debugLogFile + 1, O_WRONLY | O_APPEND,
+        [](const struct stat& info, std::string& why) {
+            if (!S_ISREG(info.st_mode))
+                why = "not a regular file";
+            else if (info.st_uid != ::geteuid())
+                why = "belongs to user id " + std::to_string(info.st_uid) + ", not to this user";
+            else if (info.st_nlink != 1)
+                why = "has another name (a hard link)";
+            else if ((info.st_mode & 077) != 0)
+                why = "is open to others (mode " + ModeText(info.st_mode) +
+                      "); a file this program did not make keeps its mode: use one of mode 0600";
+            return why.empty();
+        },
+        refusal);
+}
+
+// A folder of the home that is there, judged; an empty text when it may be used.
+std::string JudgeFolder(const FileDescriptor& fd, const std::string& dir)
+{
+    struct stat sub {};
+    if (::fstat(fd.Get(), &sub) != 0)
+        return dir + ": " + std::strerror(errno);
+    if (sub.st_uid != ::geteuid())
+        return "folder " + dir + " belongs to user id " + std::to_string(sub.st_uid) + ", not to this user (" +
+               std::to_string(::geteuid()) + ")";
+    if ((sub.st_mode & 077) != 0)
+        return "folder " + dir + " is open to others (mode " + ModeText(sub.st_mode) +
+               "); a folder this program did not make keeps its mode: use one of mode 0700";
+    return std::string();
+}
+
 // The folder `parts` name, reached from the root through folders only root or
 // this user could change, made with mode 0700 where it is missing. The whole
 // way is judged before the first folder is made: the deepest folder that is
 // there must be one nobody else could change, and hold entries only its
 // owner could rename (closed to others' writes, or sticky), so that what is
-// made in it stays on the way; else nothing is made.
-FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal)
+// made in it stays on the way; else nothing is made. The first folder made
+// is noted in `held`.
+FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& refusal, HeldFolders& held)
 {
     size_t there = parts.size();
     FileDescriptor reached;
@@ -91,11 +167,112 @@ FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& re
             // Nothing made here is left behind; what another made stays.
             if (i > there || made.IsOpen())
                 RemoveTreeAt(holderFd.Get(), parts[there].c_str());
+            if (i > there)
+                held.made.pop_back();
             return FileDescriptor();
         }
+        if (i == there)
+            Record(holderFd.Get(), parts[i], made.Get(), held);
         parent = std::move(made);
     }
     return PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+}
+
+// What a home's setting up answers, with what it made taken back on a refusal.
+std::string Refused(const std::string& refusal, HeldFolders& held)
+{
+    RemoveMade(held);
+    return refusal;
+}
+
+// Sets the home up: MakeFolders, with the debug log when `withLog`.
+std::string Prepare(const std::string& root, bool empty, bool withLog, HeldFolders& held)
+{
+    std::string refusal;
+    // The path helpers' refusals are raw text: shown here, on their way out.
+    if (!PathWalk::IsConfined(root, refusal))
+        return ShownText::Of(refusal).str();
+    // A longer one would be set up, and the job would fail on its first
+    // path that does not fit.
+    if (root.size() > MaxHomeLength())
+        return "the folder's name is " + std::to_string(root.size()) + " bytes long, more than the " +
+               std::to_string(MaxHomeLength()) + " the jobs' buffers hold";
+    const std::string shown = ShownText::Of(root).str();
+    const std::vector<std::string> parts = PathWalk::Components(root);
+    held.home = WalkMaking(parts, refusal, held);
+    if (!held.home.IsOpen())
+        return shown + ": " + ShownText::Of(refusal).str();
+    const int home = held.home.Get();
+    struct stat st {};
+    if (::fstat(home, &st) != 0 || !S_ISDIR(st.st_mode))
+        return Refused(shown + " is not a folder", held);
+    if (st.st_uid != ::geteuid())
+        return Refused("folder " + shown + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user",
+                       held);
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return Refused("folder " + shown + " is open to others' writes (mode " + ModeText(st.st_mode) + ")", held);
+    if (CheckHook())
+        CheckHook()(root);
+    const std::string under = root == "/" ? std::string() : root;
+    // Everything that is there is judged before anything is made.
+    std::vector<FileDescriptor> folders;
+    for (const auto& folder : c_folders) {
+        const char* name = folder.second + 1;
+        const std::string dir = ShownText::Of(under + folder.second).str();
+        if (empty)
+            RemoveTreeAt(home, name);
+        FileDescriptor fd(::openat(home, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsOpen() && (errno == ELOOP || errno == ENOTDIR))
+            return Refused(dir + " is not a folder (no link is followed)", held);
+        if (!fd.IsOpen() && errno != ENOENT)
+            return Refused(dir + ": " + std::strerror(errno), held);
+        const std::string wrong = fd.IsOpen() ? JudgeFolder(fd, dir) : std::string();
+        if (!wrong.empty())
+            return Refused(wrong, held);
+        folders.push_back(std::move(fd));
+    }
+    const std::string log = ShownText::Of(under + c_debugLogFile).str();
+    struct stat logInfo {};
+    const bool logThere = withLog && ::fstatat(home, c_debugLogFile + 1, &logInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    if (withLog && !logThere && errno != ENOENT)
+        return Refused("cannot open " + log + ": " + std::strerror(errno), held);
+    if (logThere) {
+        held.log = OpenLog(home, refusal);
+        if (!held.log.IsOpen())
+            return Refused(log + ": " + ShownText::Of(refusal).str(), held);
+    }
+    // Then only what is missing is made, the owner's alone whatever the
+    // umask takes.
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i].IsOpen())
+            continue;
+        const char* name = c_folders[i].second + 1;
+        const std::string dir = ShownText::Of(under + c_folders[i].second).str();
+        if (::mkdirat(home, name, 0700) != 0)
+            return Refused("cannot make folder " + dir + ": " + std::strerror(errno), held);
+        folders[i] = FileDescriptor(::openat(home, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folders[i].IsOpen())
+            Record(home, name, folders[i].Get(), held);
+        if (!folders[i].IsOpen() || ::fchmod(folders[i].Get(), 0700) != 0)
+            return Refused("cannot make folder " + dir + ": " + std::strerror(errno), held);
+    }
+    if (withLog && !logThere) {
+        held.log = FileDescriptor(::openat(home, c_debugLogFile + 1,
+                                           O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_logMode));
+        if (held.log.IsOpen())
+            Record(home, c_debugLogFile + 1, held.log.Get(), held);
+        if (!held.log.IsOpen() || ::fchmod(held.log.Get(), c_logMode) != 0)
+            return Refused("cannot open " + log + ": " + std::strerror(errno), held);
+    }
+    // The names go out only while they still reach the folders checked.
+    const FileDescriptor now = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
+    struct stat named {};
+    if (!now.IsOpen() || ::fstat(now.Get(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
+        return Refused("folder " + shown + " was replaced while it was set up", held);
+    held.folders = std::move(folders);
+    for (const auto& folder : c_folders)
+        setenv(folder.first, (under + folder.second).c_str(), 1);
+    return std::string();
 }
 
 }  // namespace
@@ -108,58 +285,29 @@ BetweenCheckAndUse& CheckHook()
 
 std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held)
 {
-    std::string refusal;
-    // The path helpers' refusals are raw text: shown here, on their way out.
-    if (!PathWalk::IsConfined(root, refusal))
-        return ShownText::Of(refusal).str();
-    const std::string shown = ShownText::Of(root).str();
-    const std::vector<std::string> parts = PathWalk::Components(root);
-    held.home = WalkMaking(parts, refusal);
-    if (!held.home.IsOpen())
-        return shown + ": " + ShownText::Of(refusal).str();
-    struct stat st {};
-    if (::fstat(held.home.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return shown + " is not a folder";
-    if (st.st_uid != ::geteuid())
-        return "folder " + shown + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user";
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return "folder " + shown + " is open to others' writes (mode " + ModeText(st.st_mode) + ")";
-    if (CheckHook())
-        CheckHook()(root);
-    const std::string under = root == "/" ? std::string() : root;
-    for (const auto& folder : c_folders) {
-        const char* name = folder.second + 1;
-        const std::string dir = ShownText::Of(under + folder.second).str();
-        if (empty)
-            RemoveTreeAt(held.home.Get(), name);
-        const bool made = ::mkdirat(held.home.Get(), name, 0700) == 0;
-        if (!made && errno != EEXIST)
-            return "cannot make folder " + dir + ": " + std::strerror(errno);
-        FileDescriptor fd(::openat(held.home.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        struct stat sub {};
-        if (!fd.IsOpen() && (errno == ELOOP || errno == ENOTDIR))
-            return dir + " is not a folder (no link is followed)";
-        if (!fd.IsOpen() || ::fstat(fd.Get(), &sub) != 0)
-            return dir + ": " + std::strerror(errno);
-        // Made here: the owner's bits that the umask took are put back.
-        if (made && ::fchmod(fd.Get(), 0700) == 0)
-            sub.st_mode = (sub.st_mode & ~07777) | 0700;
-        if (sub.st_uid != ::geteuid())
-            return "folder " + dir + " belongs to user id " + std::to_string(sub.st_uid) + ", not to this user (" +
-                   std::to_string(::geteuid()) + ")";
-        if ((sub.st_mode & 077) != 0)
-            return "folder " + dir + " is open to others (mode " + ModeText(sub.st_mode) +
-                   "); a folder this program did not make keeps its mode: use one of mode 0700";
-        held.folders.push_back(std::move(fd));
+    return Prepare(root, empty, false, held);
+}
+
+std::string MakeKeptHome(const std::string& root, HeldFolders& held) { return Prepare(root, false, true, held); }
+
+size_t MaxHomeLength()
+{
+    size_t longest = static_cast<size_t>(-1);
+    for (const HomeBuffer& buffer : HomeBuffers())
+        longest = std::min(longest, buffer.size - 1 - buffer.leaf.size());
+    return longest;
+}
+
+void RemoveMade(HeldFolders& held)
+{
+    for (auto entry = held.made.rbegin(); entry != held.made.rend(); ++entry) {
+        const char* name = entry->name.c_str();
+        const FileDescriptor now(::openat(entry->in.Get(), name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (now.IsOpen() && ::fstat(now.Get(), &st) == 0 && st.st_dev == entry->dev && st.st_ino == entry->ino)
+            RemoveTreeAt(entry->in.Get(), name);
     }
-    // The names go out only while they still reach the folders checked.
-    const FileDescriptor now = PathWalk::Walk(parts, parts.size(), PathWalk::eTrustedFolders, refusal);
-    struct stat named {};
-    if (!now.IsOpen() || ::fstat(now.Get(), &named) != 0 || named.st_dev != st.st_dev || named.st_ino != st.st_ino)
-        return "folder " + shown + " was replaced while it was set up";
-    for (const auto& folder : c_folders)
-        setenv(folder.first, (under + folder.second).c_str(), 1);
-    return std::string();
+    held.made.clear();
 }
 
 void ForgetFolders()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,12 +25,30 @@ const std::pair<const char*, const char*> c_folders[] = {
 // The file under the root that keeps the jobs' debug lines.
 const char c_debugLogFile[] = "/demo.log";
 
+// An entry this run made: its name in a held folder, and which file it is,
+// so that what has its name by the time it is taken back is left alone
+// unless it is that file.
+struct MadeEntry {
+    FileDescriptor in;
+    std::string name;
+    dev_t dev;
+    ino_t ino;
+};
+
 // The home of a run and its folders, held open for as long as the stand-ins
-// use them by name.
+// use them by name, and the debug log when the run keeps one.
 struct HeldFolders {
     FileDescriptor home;
     std::vector<FileDescriptor> folders;
+    FileDescriptor log;
+    // What this run made, in that order: the first folder made on the way to
+    // the home (the home among what it holds), the home's folders and its
+    // debug log.
+    std::vector<MadeEntry> made;
 };
+
+// The longest home (in bytes) whose folders every buffer of the jobs holds.
+size_t MaxHomeLength();
 
 // Runs between the home's check and the first use of it. Empty but in tests,
 // which swap the home for a link there.
@@ -44,9 +65,25 @@ BetweenCheckAndUse& CheckHook();
 // it; the stand-ins get the checked names, which only root or this user
 // could change, and the name is checked to still reach the held home when
 // they get it. `empty` removes what they held first (a run of its own); else
-// they keep it, like a client's installation from one job to the next.
-// Answers what was wrong, or an empty text.
+// they keep it, like a client's installation from one job to the next. A
+// refusal takes back what was made. Answers what was wrong, or an empty text.
 std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held);
+
+// The home a user names for a run that keeps it (MakeFolders, kept as it
+// is), with the jobs' debug log in it, opened for appending into `held.log`.
+// Every entry that is there (the folders and the log) is judged before
+// anything is made, and only what is missing is made, owner-only: a refused
+// run leaves the home as it was. The log must be a regular file of this
+// user with no other name and no bits for group or others, never followed
+// as a link and judged before it is opened, so that a FIFO or a device
+// under its name is refused, not waited on. Answers what was wrong, or an
+// empty text.
+std::string MakeKeptHome(const std::string& root, HeldFolders& held);
+
+// Takes back what this run made of the home (a run refused after the home
+// was set up), the last made first; an entry whose name now reaches another
+// file stays.
+void RemoveMade(HeldFolders& held);
 
 // The stand-ins' folder settings taken back.
 void ForgetFolders();

@@ -1,20 +1,15 @@
 #include "tools/demo/DemoLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <streambuf>
 
 #include "common/ShownText.h"
-#include "common/files/PathWalk.h"
 #include "sim/Simulation.h"
-#include "tools/demo/DemoHome.h"
 
 namespace demorun {
 
@@ -81,39 +76,12 @@ private:
 
 DebugLog::DebugLog() = default;
 
-std::string DebugLog::Open(int homeFd, const std::string& home)
+void DebugLog::Use(FileDescriptor fd, const std::string& path)
 {
-    const std::string path = ShownText::Of(home + c_debugLogFile).str();
-    const char* name = c_debugLogFile + 1;
-    FileDescriptor fd(
-        ::openat(homeFd, name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_logMode));
-    if (fd.IsOpen()) {
-        // Made here: whatever the umask took, the file is the owner's alone.
-        ::fchmod(fd.Get(), c_logMode);
-    } else if (errno == EEXIST) {
-        std::string refusal;
-        fd = PathWalk::OpenAt(
-            homeFd, name, O_WRONLY | O_APPEND,
-            [](const struct stat& info, std::string& why) {
-                if (!S_ISREG(info.st_mode))
-                    why = "not a regular file";
-                else if (info.st_uid != ::geteuid())
-                    why = "belongs to user id " + std::to_string(info.st_uid) + ", not to this user";
-                else if (info.st_nlink != 1)
-                    why = "has another name (a hard link)";
-                return why.empty();
-            },
-            refusal);
-        if (!fd.IsOpen())
-            return path + ": " + ShownText::Of(refusal).str();
-    } else {
-        return "cannot open " + path + ": " + std::strerror(errno);
-    }
     m_fd = std::move(fd);
     m_lines.reset(new TimedLines(m_fd.Get()));
     m_out.reset(new std::ostream(m_lines.get()));
     m_path = path;
-    return std::string();
 }
 
 void DebugLog::Start(const std::string& scenario, const std::string& job)

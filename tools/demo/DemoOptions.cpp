@@ -18,7 +18,15 @@ std::string ParseOptions(int argc, char** argv, Options& options)
             // An option given in the folder's place would become a folder's name.
             if (argv[i + 1][0] == '-')
                 return std::string(c_homeOption) + " needs a folder, not " + ShownText::Of(argv[i + 1]).str();
-            options.home = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+            const std::filesystem::path given = argv[++i];
+            // ".." is the folder the system reaches, through whatever link
+            // came before it, and not the one the text would be tidied to.
+            for (const std::filesystem::path& part : given)
+                if (part == "..")
+                    return std::string(c_homeOption) + " " + ShownText::Of(given.string()).str() +
+                           " climbs out of a folder (a \"..\" part): name the folder without one";
+            // What is left to tidy ("." and doubled "/") means the same to the system.
+            options.home = std::filesystem::absolute(given).lexically_normal().string();
             options.homeGiven = true;
         } else if (arg == c_legacyOption) {
             if (options.legacy)
