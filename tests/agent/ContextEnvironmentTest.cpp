@@ -38,6 +38,8 @@ const char* const c_section = "OracleAgent";
 const char* const c_oracleUser = "nobody";
 const char* const c_orabaseOutput = "/u01/app/base";
 
+// The entries are joined by one ":" each, whatever the process's path held:
+// an empty entry would make the tools search their current folder.
 TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
 {
     struct Case {
@@ -46,15 +48,19 @@ TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
         const char* home;
         const char* expected;
     } cases[] = {
-        {"moved and cleaned", "/usr/lib:/u01/db/lib:/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
-        {"empty path", "", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:"},
+        {"moved and cleaned", "/usr/lib:/u01/db/lib:/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib"},
+        {"empty path", "", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib"},
         {"home already after the install dir", "/opt/p:/u01/db/lib:/usr/lib", "/u01/db", "/opt/p:/u01/db/lib:/usr/lib"},
-        {"last entry without colon", "/usr/lib:/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
-        {"every home entry goes", "/x:/u01/db/lib:/u01/db/lib64", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:"},
+        {"home after the install dir, then a trailing colon", "/opt/p:/u01/db/lib:", "/u01/db", "/opt/p:/u01/db/lib"},
+        {"last entry without colon", "/usr/lib:/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib"},
+        {"every home entry goes", "/x:/u01/db/lib:/u01/db/lib64", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
         {"other directory with the home as prefix stays", "/u01/dbx/lib:/u01/db2", "/u01/db",
          "/opt/p:/u01/db/lib64:/u01/db/lib:/u01/dbx/lib:/u01/db2"},
-        {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p:"},
+        {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p"},
+        {"install dir as the last entry", "/x:/opt/p", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        {"empty entries dropped", "::/x:::/y::", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:/y"},
         {"empty home ends", "/a:/b", "", "/opt/p:/lib64:/lib:/a:/b"},
+        {"home with empty pieces", "/a", ":/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
