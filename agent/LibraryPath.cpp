@@ -1,60 +1,44 @@
 #include "agent/LibraryPath.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "common/PathList.h"
+
 namespace {
 
-const char c_separator = ':';
-
-// Removes the entry that starts at `at`: through the next separator, or to the end.
-void RemoveEntry(std::string& path, size_t at)
+// Whether `entry` is the home or lies in it: whole names only, so that a home
+// that is a prefix of another folder leaves that folder alone.
+bool OfHome(const std::string& entry, const std::string& home)
 {
-    const size_t end = path.find(c_separator, at);
-    path.erase(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    return entry.compare(0, home.size(), home) == 0 && (entry.size() == home.size() || entry[home.size()] == '/');
 }
-
-// Whether `at` starts a whole entry of `path`.
-bool EntryStart(const std::string& path, size_t at) { return at == 0 || path[at - 1] == c_separator; }
 
 }  // namespace
 
 std::string LibraryPath::Build(const std::string& current, const std::string& installDir, const std::string& oracleHome)
 {
-    const std::string base = installDir + c_separator;
-    std::string path = current;
+    // Entries, not text: an empty one the process was started with would
+    // make the tools search their current folder.
+    std::vector<std::string> entries = PathList::Entries(current);
 
     // The install directory's entry goes first, once.
-    size_t at = path.find(base);
-    while (at != std::string::npos && !EntryStart(path, at))
-        at = path.find(base, at + 1);
-    if (at != 0) {
-        if (at != std::string::npos)
-            RemoveEntry(path, at);
-        path.insert(0, base);
+    if (entries.empty() || entries.front() != installDir) {
+        const auto found = std::find(entries.begin(), entries.end(), installDir);
+        if (found != entries.end())
+            entries.erase(found);
+        entries.insert(entries.begin(), installDir);
     }
 
-    // The home's own entries go; matching whole entries only, so that a home
-    // that is a prefix of another directory leaves that directory alone. The
-    // entry right after the install directory is where the home's lib64 and
-    // lib stand already.
-    bool homeFirst = false;
-    if (!oracleHome.empty()) {
-        const std::string home = oracleHome;
-        for (size_t from = path.size(); from > base.size();) {
-            const size_t found = path.rfind(home, from - 1);
-            if (found == std::string::npos || found < base.size())
-                break;
-            const size_t after = found + home.size();
-            const bool wholeEntry =
-                EntryStart(path, found) && (after == path.size() || path[after] == c_separator || path[after] == '/');
-            if (found == base.size() && wholeEntry) {
-                homeFirst = true;
-                break;
-            }
-            if (wholeEntry)
-                RemoveEntry(path, found);
-            from = found;
-        }
-    }
+    // A home entry right after the install directory is where the home's
+    // lib64 and lib stand already; every other entry of the home goes. An
+    // empty home names no entry to remove.
+    const bool homeFirst = !oracleHome.empty() && entries.size() > 1 && OfHome(entries[1], oracleHome);
+    if (!oracleHome.empty())
+        entries.erase(std::remove_if(entries.begin() + (homeFirst ? 2 : 1), entries.end(),
+                                     [&](const std::string& entry) { return OfHome(entry, oracleHome); }),
+                      entries.end());
     if (!homeFirst)
-        path.insert(base.size(), oracleHome + "/lib64:" + oracleHome + "/lib:");
-    return path;
+        entries.insert(entries.begin() + 1, {oracleHome + "/lib64", oracleHome + "/lib"});
+    return PathList::Join(entries);
 }

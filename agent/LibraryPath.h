@@ -8,6 +8,8 @@
 class LibraryPath {
 public:
     // `path` is the current path, `installDir` the product's install
-    // directory and `oracleHome` the home; entries end with ":".
+    // directory and `oracleHome` the home. The entries are joined by one ":",
+    // with none before the first or after the last: an empty entry of `path`
+    // is dropped, since the loader would read it as the current folder.
     static std::string Build(const std::string& path, const std::string& installDir, const std::string& oracleHome);
 };

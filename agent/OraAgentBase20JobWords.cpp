@@ -132,7 +132,8 @@ public:
                 if (words.AtEnd())
                     return false;
             } else {
-                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%s", value);
+                // The number only: the word may be another one's, such as the
+                // job-manager token after "-jt".
                 v.jobId = WordNumber64(value);
                 ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", v.jobId);
                 m_event.setJobId(static_cast<uint64_t>(v.jobId));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "common/PathList.h"
 #include "common/host/HostProcess.h"
 #include "common/host/HostUsers.h"
 
@@ -18,9 +19,26 @@ const size_t c_outputBytes = PATH_MAX + 1;
 const int c_runSeconds = 60;
 const HostProcess::Limits c_limits{c_outputBytes, c_runSeconds};
 
+const char* const c_libraryPathVariable = "LD_LIBRARY_PATH=";
+const char* const c_libraryLeaves[] = {"/lib64", "/lib"};
+
 const char* const c_relativeHome = "the Oracle home is not an absolute path";
 const char* const c_noUtility = "no regular file at the utility's path";
 const char* const c_unknownUser = "the Oracle OS user is unknown";
+
+// The utility may need the home's own libraries, and nothing of the path the
+// agent was started with: its folders are the runner's, and an empty entry
+// would make the loader search the utility's working folder. A home that
+// holds ":" cannot name its folders in the list: it gets an empty one, which
+// the loader reads as none.
+HostProcess::Variables UtilityVariables(const std::string& oracleHome)
+{
+    std::vector<std::string> folders;
+    if (oracleHome.find(PathList::c_separator) == std::string::npos)
+        for (const char* leaf : c_libraryLeaves)
+            folders.push_back(oracleHome + leaf);
+    return {c_libraryPathVariable + PathList::Join(folders)};
+}
 
 }  // namespace
 
@@ -50,13 +68,14 @@ int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser
         return HostProcess::c_notRun;
     }
     const std::vector<std::string> argv{path};
+    const HostProcess::Variables variables = UtilityVariables(oracleHome);
     if (!HostUsers::IsPrivileged())
-        return HostProcess::Run(argv, c_limits, output, error);
+        return HostProcess::Run(argv, c_limits, output, error, false, variables);
     // A privileged agent hands the Oracle home's code no more than the Oracle user's rights.
     HostUser user;
     if (osUser.empty() || osUser[0] == '-' || !HostUsers::ByName(osUser, user)) {
         error = c_unknownUser;
         return HostProcess::c_notRun;
     }
-    return HostProcess::RunAsUser(argv, user, c_limits, output, error);
+    return HostProcess::RunAsUser(argv, user, c_limits, output, error, variables);
 }

@@ -6,7 +6,8 @@
 // It runs without a shell: as the Oracle OS user when the process is
 // privileged (never as root or a user in root's group), else as the process
 // itself; in a session of its own, with no descriptor of the agent's, and
-// within bounds of time and output (HostProcess).
+// within bounds of time and output (HostProcess). Its LD_LIBRARY_PATH is the
+// home's lib64 and lib folders, built here: never the agent's own.
 class OraBaseUtility {
 public:
     // The utility's path in the home: <home>/bin/orabase.

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/NlsSettings.h"
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraToolEnvironment.h"
+#include "common/PathList.h"
 #include "common/ShownFormat.h"
 #include "common/host/HostFolders.h"
 #include "common/host/HostUsers.h"
@@ -40,11 +42,13 @@ const char* const c_oratabLeaf = "/oratab";
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
 
 // The older tools find the product's libraries and both of the home's library
-// directories after whatever path the agent was started with.
+// directories after whatever path the agent was started with, less its empty
+// entries (the loader would search the current folder for them).
 std::string LegacyLibraryPath(const std::string& current, const std::string& base, const std::string& home)
 {
-    std::string path = current.empty() ? base : current + ":" + base;
-    return path + ":" + base + "64:" + home + "/lib64:" + home + "/lib";
+    std::vector<std::string> entries = PathList::Entries(current);
+    entries.insert(entries.end(), {base, base + "64", home + "/lib64", home + "/lib"});
+    return PathList::Join(entries);
 }
 
 }  // namespace

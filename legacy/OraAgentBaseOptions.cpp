@@ -215,7 +215,8 @@ public:
                 a.m_initArgs.jobId = a.m_taskId;
                 a.m_startedByJobManager = true;
             } else {
-                ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%s", value);
+                // The number only: the word may be another one's, such as the
+                // job-manager token after "-jt".
                 a.m_initArgs.jobId = WordNumber64(value);
                 ORA_DEBUG_LVL(m_event, c_tag, 3, "jobId:%lld", a.m_initArgs.jobId);
                 a.m_startedByJobManager = true;

@@ -1,5 +1,6 @@
 #include "common/host/HostProcess.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -49,16 +50,41 @@ HostEnv& Clock()
     return clock ? *clock : HostEnv::Host();
 }
 
-// Who the command runs as: ids, groups and environment worked out before the
-// fork, since the database lookups and allocations are not safe between fork
-// and exec.
+// Who the command runs as: ids and groups worked out before the fork, as its
+// environment is, since the database lookups and allocations are not safe
+// between fork and exec.
 struct Credentials {
     uid_t uid;
     gid_t gid;
     std::vector<gid_t> groups;
-    // "NAME=value" entries, ending in a null.
-    std::vector<char*> environment;
 };
+
+// The name of a "NAME=value" entry; the whole entry when it holds no "=".
+std::string VariableName(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+// `variables` with each of `given` in place of the one of its name.
+std::vector<std::string> WithGiven(const std::vector<std::string>& variables, const HostProcess::Variables& given)
+{
+    std::vector<std::string> names;
+    for (const std::string& entry : given)
+        names.push_back(VariableName(entry));
+    std::vector<std::string> result;
+    for (const std::string& entry : variables)
+        if (std::find(names.begin(), names.end(), VariableName(entry)) == names.end())
+            result.push_back(entry);
+    result.insert(result.end(), given.begin(), given.end());
+    return result;
+}
+
+// Pointers to the entries, ending in a null: an environment to exec with.
+std::vector<char*> EnvironmentOf(std::vector<std::string>& variables)
+{
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(&variable[0]);
+    environment.push_back(nullptr);
+    return environment;
+}
 
 // Whether every one of the real, effective and saved ids the raw call `which`
 // reads is `id`.
@@ -121,7 +147,7 @@ void MoveTo(int fd, int target)
 
 // In the child: everything up to exec. Answers only when the command cannot
 // be started as asked.
-void StartCommand(char* const* args, int out, int err, const Credentials* as)
+void StartCommand(char* const* args, int out, int err, const Credentials* as, char** environment)
 {
     // A session of its own: no controlling terminal of the runner's to open
     // or push keystrokes into, and a process group that ends with it.
@@ -139,8 +165,8 @@ void StartCommand(char* const* args, int out, int err, const Credentials* as)
     if (as && !BecomeUser(*as))
         return;
     // execvp searches the PATH of `environ`: the user's own from here on.
-    if (as)
-        environ = const_cast<char**>(as->environment.data());
+    if (environment)
+        environ = environment;
     ::execvp(args[0], args);
 }
 
@@ -179,8 +205,10 @@ int ExitCode(int status)
     return HostProcess::c_notRun;
 }
 
+// `environment`: "NAME=value" entries ending in a null; null for the
+// process's own.
 int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limits, std::string& output,
-          std::string& error, bool mergeErrorIntoOutput, const Credentials* as)
+          std::string& error, bool mergeErrorIntoOutput, const Credentials* as, char** environment)
 {
     output.clear();
     // The program would start with the process's own identity, root's, not
@@ -216,7 +244,7 @@ int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limit
         return Fail(error, c_noProcess);
     }
     if (pid == 0) {
-        StartCommand(args.data(), outPipe[1], mergeErrorIntoOutput ? outPipe[1] : errPipe[1], as);
+        StartCommand(args.data(), outPipe[1], mergeErrorIntoOutput ? outPipe[1] : errPipe[1], as, environment);
         ::_exit(HostProcess::c_cannotStart);
     }
 
@@ -312,26 +340,31 @@ int Start(const std::vector<std::string>& argv, const HostProcess::Limits& limit
 }  // namespace
 
 int HostProcess::Run(const std::vector<std::string>& argv, const Limits& limits, std::string& output,
-                     std::string& error, bool mergeErrorIntoOutput)
+                     std::string& error, bool mergeErrorIntoOutput, const Variables& given)
 {
-    return Start(argv, limits, output, error, mergeErrorIntoOutput, nullptr);
+    if (given.empty())
+        return Start(argv, limits, output, error, mergeErrorIntoOutput, nullptr, nullptr);
+    std::vector<std::string> own;
+    for (char** entry = environ; entry && *entry; ++entry)
+        own.push_back(*entry);
+    std::vector<std::string> variables = WithGiven(own, given);
+    std::vector<char*> environment = EnvironmentOf(variables);
+    return Start(argv, limits, output, error, mergeErrorIntoOutput, nullptr, environment.data());
 }
 
 int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser& user, const Limits& limits,
-                           std::string& output, std::string& error)
+                           std::string& output, std::string& error, const Variables& given)
 {
     std::vector<uint32_t> groups;
     if (!HostUsers::LendableGroups(user, groups, error)) {
         output.clear();
         return c_notRun;
     }
-    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}, {}};
+    Credentials as{static_cast<uid_t>(user.uid), static_cast<gid_t>(user.gid), {}};
     as.groups.assign(groups.begin(), groups.end());
-    std::vector<std::string> environment = UserEnvironment::Of(user);
-    for (std::string& variable : environment)
-        as.environment.push_back(&variable[0]);
-    as.environment.push_back(nullptr);
-    return Start(argv, limits, output, error, false, &as);
+    std::vector<std::string> variables = WithGiven(UserEnvironment::Of(user), given);
+    std::vector<char*> environment = EnvironmentOf(variables);
+    return Start(argv, limits, output, error, false, &as, environment.data());
 }
 
 HostEnv* HostProcess::UseClock(HostEnv* clock) { return g_clock.exchange(clock); }

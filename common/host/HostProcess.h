@@ -45,12 +45,18 @@ public:
     static constexpr const char* c_actingAsUser =
         "the calling thread acts as another user: no program is started from it";
 
-    // Runs argv[0] (searched in PATH when it holds no "/") with the arguments,
-    // collects its standard output and standard error, and waits for it.
-    // Answers its exit code, 128 + n when signal n ended it, c_cannotStart,
-    // or c_notRun.
+    // "NAME=value" entries that the caller builds for one command: each
+    // replaces the variable of that name the command would get otherwise.
+    // The only way a variable the kept list leaves out (an LD_ one) reaches
+    // a user's program: a value the runner was given never does.
+    typedef std::vector<std::string> Variables;
+
+    // Runs argv[0] (searched in PATH when it holds no "/") with the arguments
+    // and the process's environment with `given` in it, collects its standard
+    // output and standard error, and waits for it. Answers its exit code,
+    // 128 + n when signal n ended it, c_cannotStart, or c_notRun.
     static int Run(const std::vector<std::string>& argv, const Limits& limits, std::string& output, std::string& error,
-                   bool mergeErrorIntoOutput = false);
+                   bool mergeErrorIntoOutput = false, const Variables& given = Variables());
 
     // Run as another user: the command takes the user's groups, group id and
     // user id and holds no capability before it starts, so whatever it reads
@@ -58,12 +64,13 @@ public:
     // kept list of UserEnvironment: the user's HOME, USER, LOGNAME and SHELL,
     // PATH set to UserEnvironment::c_userPath (where a command without "/"
     // is searched), and of the process's own only the variables the Oracle
-    // tools read; nothing else of the runner's. Root, and a user in
-    // root's group, are refused (HostUsers::LendableGroups). Needs a
-    // privileged process (HostUsers::IsPrivileged); elsewhere the identity
-    // cannot be taken (c_cannotStart).
+    // tools read; nothing else of the runner's; then the variables `given`.
+    // Root, and a user in root's group, are refused
+    // (HostUsers::LendableGroups). Needs a privileged process
+    // (HostUsers::IsPrivileged); elsewhere the identity cannot be taken
+    // (c_cannotStart).
     static int RunAsUser(const std::vector<std::string>& argv, const HostUser& user, const Limits& limits,
-                         std::string& output, std::string& error);
+                         std::string& output, std::string& error, const Variables& given = Variables());
 
     // Puts `clock` in place for the runs' time limits (null: the host's real
     // clock and waits again) and answers the one it replaces (null: the

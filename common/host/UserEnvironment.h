@@ -14,7 +14,8 @@
 // every NLS_ and LC_ variable, LANG and TZ, and the names kept with Keep.
 // Root's folders, credentials and shell settings (TMPDIR, PWD, KRB5CCNAME,
 // SSH_AUTH_SOCK, BASH_ENV, GCONV_PATH, a proxy and its password, ...) never
-// reach the program; neither does any LD_ variable, kept or not.
+// reach the program; neither does any LD_ variable of the process's, kept or
+// not (the runner may still give the program one it built: HostProcess).
 class UserEnvironment {
 public:
     // The search path of a user's program: none of the runner's folders.

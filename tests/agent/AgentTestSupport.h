@@ -25,7 +25,8 @@ public:
 // The words of an agent's command line, kept alive for the call.
 class Words {
 public:
-    Words(std::initializer_list<const char*> words)
+    Words(std::initializer_list<const char*> words) : Words(std::vector<const char*>(words)) {}
+    explicit Words(const std::vector<const char*>& words)
     {
         for (const char* word : words)
             m_texts.emplace_back(word);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "agent/AgentTestSupport.h"
+#include "agent/CustomEnvironment.h"
 #include "agent/LibraryPath.h"
 #include "agentshared/EnvEntries.h"
 #include "agentshared/NlsSettings.h"
@@ -38,6 +39,8 @@ const char* const c_section = "OracleAgent";
 const char* const c_oracleUser = "nobody";
 const char* const c_orabaseOutput = "/u01/app/base";
 
+// The entries are joined by one ":" each, whatever the process's path held:
+// an empty entry would make the tools search their current folder.
 TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
 {
     struct Case {
@@ -46,15 +49,19 @@ TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
         const char* home;
         const char* expected;
     } cases[] = {
-        {"moved and cleaned", "/usr/lib:/u01/db/lib:/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
-        {"empty path", "", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:"},
+        {"moved and cleaned", "/usr/lib:/u01/db/lib:/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib"},
+        {"empty path", "", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib"},
         {"home already after the install dir", "/opt/p:/u01/db/lib:/usr/lib", "/u01/db", "/opt/p:/u01/db/lib:/usr/lib"},
-        {"last entry without colon", "/usr/lib:/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib:"},
-        {"every home entry goes", "/x:/u01/db/lib:/u01/db/lib64", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:"},
+        {"home after the install dir, then a trailing colon", "/opt/p:/u01/db/lib:", "/u01/db", "/opt/p:/u01/db/lib"},
+        {"last entry without colon", "/usr/lib:/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/usr/lib"},
+        {"every home entry goes", "/x:/u01/db/lib:/u01/db/lib64", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
         {"other directory with the home as prefix stays", "/u01/dbx/lib:/u01/db2", "/u01/db",
          "/opt/p:/u01/db/lib64:/u01/db/lib:/u01/dbx/lib:/u01/db2"},
-        {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p:"},
+        {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p"},
+        {"install dir as the last entry", "/x:/opt/p", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        {"empty entries dropped", "::/x:::/y::", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:/y"},
         {"empty home ends", "/a:/b", "", "/opt/p:/lib64:/lib:/a:/b"},
+        {"home with empty pieces", "/a", ":/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,6 +190,58 @@ TEST_F(ContextEnvironmentTest, FillUnixEnvForInstances)
         EXPECT_EQ(said.at("env.SQLPATH"), m_home + "/Tavcore");
         for (const auto& expected : c.expected)
             EXPECT_EQ(said.at(expected.first), expected.second) << expected.first;
+    }
+}
+
+// What the home's orabase gets, seen from inside it: through the agent, the
+// customised variables the configuration sets for the Oracle tools, and for
+// the loader only the home's lib64 and lib folders, never the agent's own
+// path (whose empty entry would search the utility's working folder) nor any
+// other LD_ variable. A process that is not privileged runs it as itself,
+// with its own variables, and the same library path. (Whether a customised
+// variable reaches it as the Oracle user depends on the agent keeping it for
+// the user's programs.)
+TEST_F(ContextEnvironmentTest, OrabaseSeesTheCustomisedVariablesAndOnlyTheHomesLibraries)
+{
+    const struct {
+        const char* name;
+        bool dropPrivilege;
+    } cases[] = {{"as the Oracle user", false}, {"unprivileged", true}};
+    const std::string report = TempDir() + "/orabase-env";
+    WriteOrabase("#!/bin/sh\nenv > " + report + "\necho " + c_orabaseOutput + "\n");
+    Set("CUSTOMIZED_ENV", "ORA_TOOL_TRACE=on");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(report).flush();
+        ASSERT_EQ(::chmod(report.c_str(), 0666), 0);
+        const auto said = InChild([&](std::ostringstream& out) {
+            CustomEnvironment::Reset();
+            setenv("LD_LIBRARY_PATH", (TempDir() + ":").c_str(), 1);
+            setenv("LD_BIND_NOW", "1", 1);
+            HostUser nobody;
+            if (c.dropPrivilege &&
+                (!HostUsers::ByName(c_oracleUser, nobody) || ::setgid(nobody.gid) != 0 || ::setuid(nobody.uid) != 0))
+                return;
+            EnvEntries env;
+            out << "rc=" << agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr) << '\n';
+            SayEnv(out, "ORACLE_BASE");
+        });
+        EXPECT_EQ(said.at("rc"), "0");
+        EXPECT_EQ(said.at("env.ORACLE_BASE"), c_orabaseOutput);
+        std::map<std::string, std::string> seen;
+        std::ifstream in(report);
+        for (std::string line; std::getline(in, line);)
+            if (line.find('=') != std::string::npos)
+                seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        // The test's configuration is root's: only the privileged agent reads it.
+        if (!c.dropPrivilege) {
+            EXPECT_EQ(seen["ORA_TOOL_TRACE"], "on");
+        }
+        EXPECT_EQ(seen["LD_LIBRARY_PATH"], m_oracleHome + "/lib64:" + m_oracleHome + "/lib");
+        for (const auto& variable : seen) {
+            const bool otherLoaderVariable = variable.first != "LD_LIBRARY_PATH" && variable.first.rfind("LD_", 0) == 0;
+            EXPECT_FALSE(otherLoaderVariable && !c.dropPrivilege) << variable.first << " reached the user's program";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "agentshared/AgentNames.h"
 #include "agentshared/BothAgents.h"
 #include "agentshared/EnvEntries.h"
 #include "common/OracleProp_t.h"
@@ -134,6 +135,59 @@ TYPED_TEST(EnvironmentTest, ListsHoldEachNameInItsPlaceWithItsValue)
         EXPECT_EQ(fields[6], tnsAdmin.empty() ? "(null)=(null)" : "TNS_ADMIN=" + tnsAdmin);
         for (int i = 6; i < EnvEntries::c_size; ++i)
             EXPECT_EQ(fields[1 + i], "(null)=(null)") << i;
+    }
+}
+
+// Whatever LD_LIBRARY_PATH the agent was started with, the tools' path holds
+// no empty entry (a leading, trailing or doubled ":"): the loader would read
+// one as the tools' current folder, a folder another user may write to.
+// Otherwise each agent keeps its own rule. "B" stands for the install
+// directory and "H" for the home.
+TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
+{
+    using Of = EnvironmentOf<TypeParam>;
+    char installDir[2048] = {};
+    ASSERT_EQ(AgentNames::TrelvanBasePath(installDir, sizeof installDir), 0);
+    const auto expand = [&](std::string text) {
+        for (size_t at = 0; (at = text.find_first_of("BH", at)) != std::string::npos;) {
+            const std::string by = text[at] == 'B' ? std::string(installDir) : std::string(c_home);
+            text.replace(at, 1, by);
+            at += by.size();
+        }
+        return text;
+    };
+    struct Case {
+        const char* name;
+        const char* path;  // null: unset
+        const char* newer;
+        const char* older;
+    } cases[] = {
+        {"unset", nullptr, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"empty", "", "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"a colon alone", ":", "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"doubled colon", "/a::/b", "B:H/lib64:H/lib:/a:/b", "/a:/b:B:B64:H/lib64:H/lib"},
+        {"trailing colon", "/a:", "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"leading colon", ":/a", "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"the home as the last entry", "/a:H/lib", "B:H/lib64:H/lib:/a", "/a:H/lib:B:B64:H/lib64:H/lib"},
+        {"the install directory as the last entry", "/a:B", "B:H/lib64:H/lib:/a", "/a:B:B:B64:H/lib64:H/lib"},
+        {"the home after the install directory, then a colon", "B:H/lib:", "B:H/lib", "B:H/lib:B:B64:H/lib64:H/lib"},
+    };
+    Of::ForInstance(this->agent, this->event);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In a child: the variables set are the process's.
+        const ChildResult result = RunInChild([&](ChildChannel& out) {
+            if (c.path)
+                setenv("LD_LIBRARY_PATH", expand(c.path).c_str(), 1);
+            else
+                unsetenv("LD_LIBRARY_PATH");
+            EnvEntries env;
+            const int rc = Of::Fill(this->agent, env);
+            out.Say(std::to_string(rc) + "|" + (env.values[2] ? env.values[2] : "(null)"));
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << result.output;
+        EXPECT_EQ(result.output, "0|" + expand(TypeParam::c_newer ? c.newer : c.older));
     }
 }
 

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/OraAgentBase20JobWords.h"
 #include "agentshared/AgentStartup.h"
 #include "agentshared/BothAgents.h"
+#include "event/CLogWriterInterface.h"
+#include "event/standin/DebugLevel.h"
+#include "event/standin/SimLogWriter.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "support/ForgedText.h"
@@ -25,6 +29,8 @@ typedef OraBaseContext C;
 const char* const c_agentSection = "OracleAgent";
 const char* const c_debugValue = "sOraDebug";
 const char* const c_configuredVH = "vh.example.com";
+// Above every level a line is written at.
+const int c_everyLevel = 9;
 
 template <class Kind>
 struct StartupOf;
@@ -50,6 +56,12 @@ struct StartupOf<NewerAgent> {
     static std::string ServerName(Agent& agent) { return agent.m_context->GetVHName(); }
     static std::string ClientHostName(Agent& agent) { return agent.m_context->GetClientHostName(); }
     static std::string Token(Agent& agent) { return agent.m_context->GetJMToken(); }
+    // The context factory reads the words before start-up does.
+    static void FactoryReads(EvEvent& event, Words& words)
+    {
+        oraagent::JobWordValues values;
+        oraagent::ScanJobWords(words.argc(), words.argv(), event, "oraagent", values);
+    }
 };
 
 // The older agent starts with the caller's event object and keeps the job in
@@ -70,6 +82,8 @@ struct StartupOf<OlderAgent> {
     static std::string ServerName(Agent& agent) { return agent.m_initArgs.serverName; }
     static std::string ClientHostName(Agent& agent) { return agent.m_clientHostName; }
     static std::string Token(Agent& agent) { return agent.m_jmToken; }
+    // No factory: start-up reads the words itself.
+    static void FactoryReads(EvEvent&, Words&) {}
 };
 
 template <class Kind>
@@ -256,6 +270,57 @@ TYPED_TEST(StartupTest, DebugRunLogsEveryArgumentButTheToken)
     for (const auto& call : this->Sim().Calls())
         EXPECT_EQ(call.ToString().find("s3cr3t"), std::string::npos) << call.ToString();
     EXPECT_EQ(StartupOf<TypeParam>::Token(agent), "s3cr3t-t0ken");
+}
+
+// The word after "-jt" is the job-manager token wherever it stands: the value
+// of "-jt", or another word's value where "-jt" is one itself (RESTORE's
+// second value, as the server sends "RESTORE -jt <token>"). No reader of the
+// words logs it, at every level of detail: a job id is logged as the number
+// read.
+TYPED_TEST(StartupTest, NoReaderLogsTheWordAfterTheToken)
+{
+    const char* const c_token = "s3cr3t-t0ken";
+    const std::vector<std::vector<const char*>> lines = {
+        {"agent", "RESTORE", "-jt", c_token},
+        {"agent", "RESTORE", "-jt", c_token, "-cn", "cl1"},
+        {"agent", "SAPRESTORE", "-jt", c_token},
+        {"agent", "RESTORE", "5", "-jt", c_token},
+        {"agent", "BACKUP", "-jt", c_token, "-cn", "cl1"},
+        {"agent", "-vh", "-jt", c_token, "BACKUP"},
+        {"agent", "BACKUP", "-cn", "cl1", "-jt", c_token},
+    };
+    evstandin::SetDebugLevel(c_everyLevel);
+    auto* writer = dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get());
+    ASSERT_NE(writer, nullptr);
+    // The process's writer outlives the test: its level is given back.
+    const struct LevelKept {
+        SimLogWriter& writer;
+        const int level;
+        ~LevelKept() { writer.SetLogLevel(level); }
+    } kept{*writer, writer->GetLogLevel()};
+    writer->SetLogLevel(c_everyLevel);
+    for (const auto& line : lines) {
+        std::string shown;
+        for (const char* word : line)
+            shown += std::string(word) + " ";
+        SCOPED_TRACE(shown);
+        const size_t before = this->Sim().Logs().size();
+        typename TypeParam::Agent agent;
+        agent.m_debug = true;
+        Words factoryWords(line);
+        StartupOf<TypeParam>::FactoryReads(this->event, factoryWords);
+        Words words(line);
+        this->Start(agent, words);
+        const auto logs = this->Sim().Logs();
+        ASSERT_GT(logs.size(), before);
+        bool argumentsLogged = false;
+        for (size_t i = before; i < logs.size(); ++i) {
+            argumentsLogged = argumentsLogged || logs[i].text.find("argv[1]=<") != std::string::npos;
+            EXPECT_EQ(logs[i].text.find(c_token), std::string::npos) << logs[i].text;
+        }
+        // The test sees what start-up writes at its most detailed.
+        EXPECT_TRUE(argumentsLogged);
+    }
 }
 
 // An argument reaches the log only in its shown form; whether start-up takes

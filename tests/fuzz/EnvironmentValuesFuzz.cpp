@@ -12,7 +12,9 @@
 //   not the home's or the install directory, with the install directory and
 //   the home's libraries (for the newer agent, a home entry that stands right
 //   after the install directory stands for them), or, when the path is longer
-//   than the agent reads, fails without a path.
+//   than the agent reads, fails without a path; and never an empty entry
+//   (a leading, trailing or doubled ":"), which the loader would read as the
+//   tools' current folder.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -240,6 +242,8 @@ void CheckToolPath(const std::string& built, bool filled, const Input& input, si
     Check(AgentNames::TrelvanBasePath(installDir, sizeof installDir) == 0);
     const std::string path = input.given[eLibraryPath] ? input.values[eLibraryPath] : std::string();
     Check(HasEntry(built, installDir));
+    for (const std::string& entry : Entries(built))
+        Check(!entry.empty());
     // A home with a separator inside names no entry of its own.
     if (home.find(c_separator) != std::string::npos)
         return;
