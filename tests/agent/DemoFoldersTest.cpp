@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tools/DemoRun.h"
 
 namespace {

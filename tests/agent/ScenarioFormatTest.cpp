@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 
 #include "sim/Simulation.h"
-#include "support/SimFixture.h"
-#include "support/WholeJob.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WholeJob.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "agentshared/BothAgents.h"
-#include "agentshared/EnvEntries.h"
 #include "common/OracleProp_t.h"
-#include "support/ChildProcess.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/agentshared/EnvEntries.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
-#include "support/FaultSweep.h"
-#include "support/ReadAnswers.h"
+#include "tests/contexts/RacContextTestSupport.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "contexts/RacResourceUtil.h"
-#include "contexts/RacTestSupport.h"
 #include "msg/JobManager/GetOracleRACStreamInfoReq.h"
+#include "tests/contexts/RacTestSupport.h"
 
 namespace {
 

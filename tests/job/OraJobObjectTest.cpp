@@ -7,7 +7,7 @@
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "sim/SimJobClients.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

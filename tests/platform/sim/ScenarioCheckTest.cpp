@@ -14,7 +14,7 @@
 #include "sim/SimArchiveManager.h"
 #include "sim/SimOscSubclients.h"
 #include "sim/SimScenarioJobs.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 
