@@ -10,10 +10,10 @@
 
 #include <boost/make_shared.hpp>
 
-#include "agent/AgentTestSupport.h"
 #include "bench/Bench.h"
 #include "contexts/OracleContext.h"
 #include "sim/Simulation.h"
+#include "tests/agent/AgentTestSupport.h"
 
 extern char** environ;
 

@@ -15,13 +15,13 @@
 #include "common/ArchDataTypes.h"
 #include "common/TaskOptionIds.h"
 #include "context/OraBaseContext.h"
-#include "context/RestoreTestSupport.h"
 #include "event/EvEvent.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimIndex.h"
 #include "sim/SimJobManager.h"
 #include "sim/Simulation.h"
+#include "tests/context/RestoreTestSupport.h"
 
 // Restore preparation over long lists: snapshot detection, list ordering,
 // table browse and tablespace dependencies, each at n and 10n entries. Their

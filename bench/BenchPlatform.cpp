@@ -28,7 +28,6 @@
 
 #include "bench/Bench.h"
 #include "common/TAVError.h"
-#include "context/ContextTestSupport.h"
 #include "event/EvEvent.h"
 #include "event/standin/DebugLevel.h"
 #include "msg/CNMessageBase.h"
@@ -36,6 +35,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 #include "util/FXErrorUtil.h"
 
 extern char** environ;

@@ -3,10 +3,10 @@
 #include <fstream>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "sim/CallNames.h"
-#include "support/FaultSweep.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/support/FaultSweep.h"
 
 namespace {
 

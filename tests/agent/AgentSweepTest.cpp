@@ -1,12 +1,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/TaskOptionIds.h"
 #include "sim/SimJobManager.h"
-#include "support/FaultSweep.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/support/FaultSweep.h"
 
 // The context factory's restore-task way, which only the newer agent has,
 // made to fail at each platform call in turn; the flows both agents share are

@@ -7,9 +7,9 @@
 
 #include "agent/OraAgentBase20.h"
 #include "appmgr/KYAppType.h"
-#include "context/ContextTestSupport.h"
 #include "job/OraJobObject.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 
 // A message type of the agent's family that carries no record: it goes out
 // with no payload.

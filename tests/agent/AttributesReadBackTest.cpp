@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "agentshared/JobReports.h"
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreTestSupport.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/context/RestoreTestSupport.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

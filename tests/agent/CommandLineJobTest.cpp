@@ -6,15 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/AgentTestSupport.h"
-#include "agentshared/ArgumentlessRun.h"
 #include "net/CKyNetwork.h"
 #include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
 #include "sim/SimRacClients.h"
-#include "support/ChildProcess.h"
-#include "support/ControlAgentSession.h"
-#include "support/FaultSweep.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/agentshared/ArgumentlessRun.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ControlAgentSession.h"
+#include "tests/support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
 
 // A run that RMAN starts without arguments becomes a job the Varnhub server

@@ -9,16 +9,16 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/AgentTestSupport.h"
-#include "agentshared/ArgumentlessRun.h"
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "net/CKyNetwork.h"
 #include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
-#include "support/ChildProcess.h"
-#include "support/ControlAgentSession.h"
-#include "support/FaultSweep.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/agentshared/ArgumentlessRun.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ControlAgentSession.h"
+#include "tests/support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
 
 // A restore that RMAN starts: the context is completed from the subclient's

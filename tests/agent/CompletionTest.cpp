@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
 #include "agentshared/JobReports.h"
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/SAPHanaContext.h"
+#include "tests/agent/AgentTestSupport.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
 #include "agent/CustomEnvironment.h"
 #include "agent/LibraryPath.h"
-#include "agentshared/EnvEntries.h"
 #include "agentshared/NlsSettings.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
@@ -25,9 +23,11 @@
 #include "event/standin/SimLogWriter.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
-#include "support/ChildProcess.h"
-#include "support/ForgedText.h"
-#include "support/ReadAnswers.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/agentshared/EnvEntries.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

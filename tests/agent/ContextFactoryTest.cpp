@@ -8,7 +8,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "contexts/DctmContext.h"
 #include "contexts/OnDemandContext.h"
@@ -16,6 +15,7 @@
 #include "contexts/RacContext.h"
 #include "contexts/SAPHanaContext.h"
 #include "contexts/SAPOracleContext.h"
+#include "tests/agent/AgentTestSupport.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ TEST_F(ContextFactoryTest, HelpGivesNoContext)
 #include "contexts/OracleContext.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimJobManager.h"
-#include "support/ReadAnswers.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

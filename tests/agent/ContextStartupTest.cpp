@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
+#include "tests/agent/AgentTestSupport.h"
 #include "util/KyTime.h"
 
 // What only the newer agent does at start-up; the shared start-up runs over

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "msg/Tav/OraCrossCheckScript.h"
+#include "tests/agent/AgentTestSupport.h"
 
 namespace {
 

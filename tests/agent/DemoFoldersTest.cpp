@@ -14,8 +14,8 @@
 
 #include <gmock/gmock.h>
 
-#include "support/SimFixture.h"
-#include "support/WholeJob.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WholeJob.h"
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
 

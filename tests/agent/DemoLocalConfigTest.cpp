@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "registry/standin/RegistryStore.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "tools/demo/DemoLocalConfig.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
 #include "agent/OraAgentBase20JobWords.h"
 #include "appmgr/KYAppType.h"
+#include "tests/agent/AgentTestSupport.h"
 
 namespace {
 

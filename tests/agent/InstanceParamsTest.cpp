@@ -2,15 +2,15 @@
 #include <map>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
-#include "agentshared/RacNodeRecords.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "orainfo/OraInfoBase.h"
 #include "sim/CallNames.h"
-#include "support/FaultSweep.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/agentshared/RacNodeRecords.h"
+#include "tests/support/FaultSweep.h"
 
 namespace {
 

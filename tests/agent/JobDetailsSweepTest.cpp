@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/OracleInstance.h"
 #include "index/DBLogBackupData.h"
 #include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "jobmgr/KYBkpJobClient.h"
-#include "support/FaultSweep.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/support/FaultSweep.h"
 
 // Every platform call of the job-details report and the OSC stream metadata
 // made to fail in turn, after the job object stands.

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
@@ -17,6 +16,7 @@
 #include "msg/JobManager/BkpJobDetailsXml.h"
 #include "msg/JobManager/OracleTAVJob.h"
 #include "sim/CallNames.h"
+#include "tests/agent/AgentTestSupport.h"
 
 // The job-details report handed to the job manager after a backup, and the
 // stream metadata of an OSC log backup to disk.

@@ -1,12 +1,12 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
 #include "agentshared/FirstError.h"
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYJobClient.h"
 #include "registry/Registry.h"
 #include "sim/Simulation.h"
+#include "tests/agent/AgentTestSupport.h"
 
 namespace {
 

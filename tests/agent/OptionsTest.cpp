@@ -1,9 +1,9 @@
 #include <functional>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "common/OracleProp_t.h"
 #include "contexts/RacContext.h"
+#include "tests/agent/AgentTestSupport.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "agent/OraBaseUtility.h"
 #include "common/host/HostProcess.h"
 #include "common/host/HostUsers.h"
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
-#include "support/TestOracleUser.h"
-#include "support/UserDatabaseOverlay.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestOracleUser.h"
+#include "tests/support/UserDatabaseOverlay.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/OraInfoTestSupport.h"
+#include "tests/agent/OraInfoTestSupport.h"
 
 // The agent's short requests to the Oracle information library: the texts it
 // sends, how it reads the answers into the job's context, and how a failed

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
 #include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/SimOraInfo.h"
-#include "support/TimeZoneGuard.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/support/TimeZoneGuard.h"
 #include "util/standin/KyVirtualClock.h"
 
 // An agent of a backup job of the fixture's instance, with the instance's

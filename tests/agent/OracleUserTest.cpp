@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "agentshared/BothAgents.h"
 #include "common/OracleProp_t.h"
 #include "common/host/HostUsers.h"
 #include "info/HostNames.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"
-#include "support/ChildProcess.h"
-#include "support/ForgedText.h"
-#include "support/VariablesUnsetAtEnd.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/VariablesUnsetAtEnd.h"
 
 namespace {
 

@@ -12,14 +12,14 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
-#include "support/ReadAnswers.h"
 #include "tav/OracleOSCBackupScriptCache.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

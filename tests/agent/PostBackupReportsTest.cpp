@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "agent/OraInfoTestSupport.h"
 #include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
-#include "support/VariablesUnsetAtEnd.h"
+#include "tests/agent/OraInfoTestSupport.h"
+#include "tests/support/VariablesUnsetAtEnd.h"
 
 // After a backup the newer agent asks Oracle for the next change, the backup
 // date and the control-file piece, and hands the job manager what it learnt.

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "agentshared/RequesterSession.h"
 #include "common/OraBrowseErr_t.h"
 #include "common/OraRmanLog_t.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
-#include "support/ChildProcess.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "agentshared/BothAgents.h"
 #include "common/ArchDataTypes.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"
+#include "tests/agentshared/BothAgents.h"
 
 namespace {
 

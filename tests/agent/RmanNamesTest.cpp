@@ -1,7 +1,7 @@
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "common/OracleProp_t.h"
+#include "tests/agent/AgentTestSupport.h"
 
 // What only the newer agent does in naming RMAN's tags and pieces; what both
 // agents do alike runs over both in tests/agentshared/RmanNamesTest.cpp.

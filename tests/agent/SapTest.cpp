@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "sim/CallNames.h"
+#include "tests/agent/AgentTestSupport.h"
 
 namespace {
 

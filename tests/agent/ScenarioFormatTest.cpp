@@ -10,8 +10,8 @@
 
 #include "sim/SimTaskOptions.h"
 #include "sim/Simulation.h"
-#include "support/SimFixture.h"
-#include "support/WholeJob.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WholeJob.h"
 
 namespace {
 

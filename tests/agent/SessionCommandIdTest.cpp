@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "AgentTestSupport.h"
-#include "agentshared/CommandIdEnvironment.h"
 #include "agentshared/CommandIdText.h"
 #include "appmgr/KYAppType.h"
 #include "info/HostNames.h"
 #include "orainfo/OraInfoBase.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
-#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/agentshared/CommandIdEnvironment.h"
+#include "tests/support/ReadAnswers.h"
 #include "util/KyEnvironment.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "support/CaseName.h"
-#include "support/FaultSweep.h"
-#include "support/RegistryFixture.h"
-#include "support/WholeJob.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/RegistryFixture.h"
+#include "tests/support/WholeJob.h"
 
 // Whole jobs of the demo scenario, as an agent executable runs them, with
 // every platform call occurrence made to fail in turn: each faulted run must

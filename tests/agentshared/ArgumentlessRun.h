@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "context/ContextTestSupport.h"
 #include "registry/standin/RegistryStore.h"
+#include "tests/context/ContextTestSupport.h"
 
 // What a run that RMAN starts without arguments finds, for either agent: an
 // empty registry and the context fixture's server records (client 2 "cl1",

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/AgentTestSupport.h"
-#include "legacy/LegacyTestSupport.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
 
 // The newer agent: its job lives in a context the factory makes.
 struct NewerAgent {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "agentshared/BothAgents.h"
 #include "agentshared/ChannelCounter.h"
-#include "agentshared/CounterDirsFixture.h"
 #include "sim/CallNames.h"
-#include "support/ChildProcess.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/agentshared/CounterDirsFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "util/KyNamedSemaphore.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "agentshared/BothAgents.h"
-#include "agentshared/CommandIdEnvironment.h"
 #include "agentshared/CommandIdText.h"
 #include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimOraInfo.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/agentshared/CommandIdEnvironment.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "agentshared/ControlAgentLink.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "agentshared/BothAgents.h"
 #include "agentshared/ControlAgentLink.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
@@ -24,8 +23,9 @@
 #include "sim/SimAppManager.h"
 #include "sim/SimControlAgent.h"
 #include "sim/SimRacClients.h"
-#include "support/ChildProcess.h"
-#include "support/ControlAgentSession.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ControlAgentSession.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

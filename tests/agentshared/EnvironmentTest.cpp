@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "agentshared/AgentNames.h"
-#include "agentshared/BothAgents.h"
-#include "agentshared/EnvEntries.h"
 #include "common/OracleProp_t.h"
-#include "support/ChildProcess.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/agentshared/EnvEntries.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "agentshared/BothAgents.h"
 #include "appmgr/KYAppType.h"
 #include "net/KysOraMessages.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/FaultSweep.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/FaultSweep.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

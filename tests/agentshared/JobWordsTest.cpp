@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "agent/OraAgentBase20JobWords.h"
-#include "agentshared/BothAgents.h"
 #include "agentshared/JobWords.h"
 #include "contexts/RacContext.h"
+#include "tests/agentshared/BothAgents.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "agentshared/BothAgents.h"
 #include "common/OraRmanLog_t.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
 #include "net/kysDatabuf_v2.h"
+#include "tests/agentshared/BothAgents.h"
 
 namespace {
 

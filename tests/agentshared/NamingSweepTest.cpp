@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "agentshared/BothAgents.h"
 #include "appmgr/KYAppType.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"
-#include "support/FaultSweep.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/FaultSweep.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 namespace {
 

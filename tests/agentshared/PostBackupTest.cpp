@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "agent/OraInfoTestSupport.h"
-#include "agentshared/BothAgents.h"
 #include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
-#include "support/FaultSweep.h"
-#include "support/TimeZoneGuard.h"
-#include "support/VariablesUnsetAtEnd.h"
+#include "tests/agent/OraInfoTestSupport.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/TimeZoneGuard.h"
+#include "tests/support/VariablesUnsetAtEnd.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "agentshared/BothAgents.h"
 #include "registry/standin/RegistryStore.h"
+#include "tests/agentshared/BothAgents.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // agent's untaken TNS_ADMIN) stays in each agent's own test.
 #include <string>
 
-#include "agentshared/BothAgents.h"
-#include "agentshared/RacNodeRecords.h"
 #include "common/OracleProp_t.h"
 #include "sim/CallNames.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/agentshared/RacNodeRecords.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 // empty SID, a custom format's markers) stays in each agent's own test.
 #include <string>
 
-#include "agentshared/BothAgents.h"
 #include "agentshared/RmanNaming.h"
 #include "common/OracleProp_t.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
-#include "support/ForgedText.h"
-#include "support/TimeZoneGuard.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/TimeZoneGuard.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "agentshared/SapPhaseReport.h"
-#include "support/SimFixture.h"
-#include "support/WaitingFifoWriter.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WaitingFifoWriter.h"
 
 namespace {
 

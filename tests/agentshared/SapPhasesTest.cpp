@@ -8,13 +8,13 @@
 #include <fstream>
 #include <string>
 
-#include "agentshared/BothAgents.h"
 #include "appmgr/KYAppType.h"
 #include "dbcontext/RunStatus.h"
 #include "job/OraJobObject.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
-#include "support/ChildProcess.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/ChildProcess.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "agentshared/SapPhaseReport.h"
 #include "event/EvEvent.h"
 #include "registry/standin/RegistryStore.h"
-#include "support/ChildProcess.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RegistryFixture.h"
 
 namespace {
 

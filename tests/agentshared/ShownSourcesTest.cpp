@@ -14,10 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agentshared/ArgumentlessRun.h"
-#include "agentshared/BothAgents.h"
 #include "agentshared/ControlAgentLink.h"
-#include "agentshared/EnvEntries.h"
 #include "common/OracleProp_t.h"
 #include "info/HostNames.h"
 #include "jobmgr/KYJobClient.h"
@@ -30,6 +27,9 @@
 #include "sim/SimControlAgent.h"
 #include "sim/SimEnvironment.h"
 #include "sim/SimJobRequests.h"
+#include "tests/agentshared/ArgumentlessRun.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/agentshared/EnvEntries.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

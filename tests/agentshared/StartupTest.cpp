@@ -12,14 +12,14 @@
 
 #include "agent/OraAgentBase20JobWords.h"
 #include "agentshared/AgentStartup.h"
-#include "agentshared/BothAgents.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/DebugLevel.h"
 #include "event/standin/SimLogWriter.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/ForgedText.h"
-#include "support/WaitUntil.h"
+#include "tests/agentshared/BothAgents.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/WaitUntil.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "agent/OraAgentBase20JobWords.h"
-#include "agentshared/BothAgents.h"
 #include "agentshared/JobWords.h"
 #include "common/ValuedWords.h"
 #include "contexts/RacContext.h"
 #include "contexts/RacOptionLine.h"
+#include "tests/agentshared/BothAgents.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "common/FXNamedMutex.h"
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
 #include "util/FXString.h"
 #include "util/KyNamedMutex.h"
 

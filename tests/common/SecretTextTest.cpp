@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/SecretText.h"
-#include "support/ObservingAllocator.h"
+#include "tests/support/ObservingAllocator.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/TAVError.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobClient.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/FXErrorUtil.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "context/ArchFileOrder.h"
-#include "support/CaseName.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

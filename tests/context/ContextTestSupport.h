@@ -15,8 +15,8 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
-#include "support/CaseName.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RegistryFixture.h"
 
 // Tables name job-mode bits through it: C::eJmBackup.
 typedef OraBaseContext C;

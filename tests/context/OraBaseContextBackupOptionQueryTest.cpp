@@ -1,11 +1,11 @@
 #include <map>
 #include <string>
 
-#include "context/ContextTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "context/ContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 using namespace taskopt::backup;
 

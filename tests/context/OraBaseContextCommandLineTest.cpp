@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "appmgr/OracleBackpack.h"
-#include "context/ContextTestSupport.h"
 #include "info/KyPaths.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/TaskOptionIds.h"
 #include "context/RacNodeStatus.h"
-#include "context/RestoreTestSupport.h"
 #include "orainfo/OraInfoBase.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
-#include "support/FaultSweep.h"
-#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/context/RestoreTestSupport.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/ReadAnswers.h"
 
 using namespace taskopt::restore;
 

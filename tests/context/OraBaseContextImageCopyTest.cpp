@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "appmgr/KYAppType.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobMetadata.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <ctime>
 
 #include "appmgr/KYAppType.h"
-#include "context/ContextTestSupport.h"
 #include "jobmgr/standin/EvBkpTaskImpl.h"
 #include "jobmgr/standin/EvRstTaskImpl.h"
 #include "sim/Simulation.h"
-#include "support/TimeZoneGuard.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/TimeZoneGuard.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
 #include "common/TaskOptionIds.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "tav/ASMMirrorInfo.h"
+#include "tests/context/RestoreTestSupport.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "common/ArchDataTypes.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
 #include "snap/KYSnapClientAPI.h"
+#include "tests/context/ContextTestSupport.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
-#include "context/ContextTestSupport.h"
 #include "msg/KyEntities/UserEntity.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
 #include "orainfo/OraInit610Data_t.h"
 #include "sim/SimOscSubclients.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
 #include "tav/OracleOSCBackupScriptCache.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

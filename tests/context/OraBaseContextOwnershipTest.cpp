@@ -5,9 +5,9 @@
 
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
-#include "context/ContextTestSupport.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 #include "util/KyNamedMutex.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "appmgr/KYAppType.h"
-#include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
-#include "support/ChildProcess.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ReadAnswers.h"
 #include "util/KyNamedMutex.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "appmgr/KYAppType.h"
-#include "context/ContextTestSupport.h"
+#include "tests/context/ContextTestSupport.h"
 
 namespace {
 

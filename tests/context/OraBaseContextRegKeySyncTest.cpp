@@ -2,9 +2,9 @@
 #include <map>
 
 #include "appmgr/KYAppType.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "common/ArchDataTypes.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreLoadTestSupport.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/RestoreLoadTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

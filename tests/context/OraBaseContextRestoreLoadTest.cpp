@@ -5,14 +5,14 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/KYClient.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreLoadTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobHistory.h"
 #include "sim/SimMirrorlane.h"
 #include "sim/Simulation.h"
-#include "support/FaultSweep.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/RestoreLoadTestSupport.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/ReadAnswers.h"
 
 using namespace taskopt::mirrorlane;
 

@@ -13,7 +13,6 @@
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
 #include "context/DBPathsListSearch.h"
-#include "context/RestoreTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"
@@ -22,13 +21,14 @@
 #include "sim/SimRedirectPaths.h"
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
-#include "support/ChildProcess.h"
-#include "support/ForgedText.h"
-#include "support/ReadAnswers.h"
-#include "support/TestOracleUser.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/OracleDB2DatabasePaths.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/context/RestoreTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/ReadAnswers.h"
+#include "tests/support/TestOracleUser.h"
 
 namespace {
 

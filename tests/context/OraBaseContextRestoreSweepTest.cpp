@@ -10,16 +10,16 @@
 #include "common/ArchDataTypes.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/SimRedirectPaths.h"
 #include "sim/Simulation.h"
-#include "support/FaultSweep.h"
-#include "support/TestOracleUser.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/context/RestoreTestSupport.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/TestOracleUser.h"
 
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;

@@ -3,12 +3,12 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/context/RestoreTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
-#include "context/ContextTestSupport.h"
 #include "sim/Simulation.h"
+#include "tests/context/ContextTestSupport.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
-#include "context/RestoreTestSupport.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
+#include "tests/context/RestoreTestSupport.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "appmgr/KYAppType.h"
 #include "common/ArchDataTypes.h"
 #include "common/TaskOptionIds.h"
-#include "context/RestoreTestSupport.h"
 #include "msg/JobManager/JobInfo.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/RestoreTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 using namespace taskopt::restore;
 using namespace taskopt::snapshot;

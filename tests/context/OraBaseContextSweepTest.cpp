@@ -4,9 +4,9 @@
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimArchiveManager.h"
-#include "support/FaultSweep.h"
+#include "tests/context/ContextTestSupport.h"
+#include "tests/support/FaultSweep.h"
 
 // Every platform call of a backup context's loading and preparation made to
 // fail in turn.

@@ -6,13 +6,13 @@
 #include "appmgr/OracleInstance.h"
 #include "common/TaskOptionIds.h"
 #include "context/IndexPaths.h"
-#include "context/RestoreTestSupport.h"
 #include "index/FetchIndexInfoResp.h"
 #include "oracle/OraHelpers.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
 #include "sim/Simulation.h"
-#include "support/ReadAnswers.h"
+#include "tests/context/RestoreTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

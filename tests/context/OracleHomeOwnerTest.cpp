@@ -13,8 +13,8 @@
 #include "event/EvEvent.h"
 #include "sim/CallNames.h"
 #include "sim/SimFileOwners.h"
-#include "support/SimFixture.h"
-#include "support/TestOracleUser.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestOracleUser.h"
 
 namespace {
 

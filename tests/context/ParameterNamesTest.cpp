@@ -1,3 +1,3 @@
-#include "support/ParameterNames.h"
+#include "tests/support/ParameterNames.h"
 
 TEST(ParameterNames, EveryCaseOfATablePrintsAsText) { ExpectEveryParameterPrintsAsText(); }

@@ -6,8 +6,8 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/TaskOptionIds.h"
-#include "context/ContextTestSupport.h"
 #include "sim/SimJobManager.h"
+#include "tests/context/ContextTestSupport.h"
 
 // A restore of job 1234 from instance 7 "orcl" of client 2 "cl1" to client 3
 // "cl2", which has instances 8 "ORCL" and 9 "prod2". The restore task names

@@ -5,11 +5,11 @@
 
 #include "appmgr/KYClient.h"
 #include "armgr/ArMgrRecords.h"
-#include "context/ContextTestSupport.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimArchiveManager.h"
 #include "sim/SimJobHistory.h"
 #include "sim/SimJobManager.h"
+#include "tests/context/ContextTestSupport.h"
 
 // A test context that also shows the restore-side state no accessor of the
 // context hands out.

@@ -6,12 +6,12 @@
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
 #include "contexts/DctmContext.h"
-#include "contexts/InstanceContextTestSupport.h"
 #include "jobmgr/EvRstTask.h"
 #include "registry/Registry.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
-#include "support/ReadAnswers.h"
+#include "tests/contexts/InstanceContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "common/OracleProp_t.h"
 #include "contexts/DctmContext.h"
-#include "contexts/InstanceContextTestSupport.h"
 #include "contexts/OnDemandContext.h"
 #include "contexts/OracleContext.h"
 #include "contexts/SAPOracleContext.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimScheduler.h"
-#include "support/FaultSweep.h"
+#include "tests/contexts/InstanceContextTestSupport.h"
+#include "tests/support/FaultSweep.h"
 
 // Each platform call of a context's preparation made to fail in turn: the
 // preparation fails, or succeeds where a failed read leaves its preset.

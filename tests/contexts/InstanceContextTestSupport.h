@@ -19,9 +19,9 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimJobManager.h"
 #include "sim/Simulation.h"
-#include "support/CaseName.h"
-#include "support/RegistryFixture.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/RegistryFixture.h"
 
 // Tables name job-mode bits through it: C::eJmBackup.
 typedef OraBaseContext C;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "contexts/KyOracleUtil.h"
-#include "contexts/RacTestSupport.h"
+#include "tests/contexts/RacTestSupport.h"
 
 namespace {
 

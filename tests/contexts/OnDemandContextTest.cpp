@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "common/OracleProp_t.h"
-#include "contexts/InstanceContextTestSupport.h"
 #include "contexts/OnDemandContext.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimScheduler.h"
-#include "support/ForgedText.h"
+#include "tests/contexts/InstanceContextTestSupport.h"
+#include "tests/support/ForgedText.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "contexts/InstanceContextTestSupport.h"
 #include "contexts/OracleContext.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimJobManager.h"
-#include "support/ReadAnswers.h"
+#include "tests/contexts/InstanceContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 using taskopt::restore::c_optRestoreStreams;
 

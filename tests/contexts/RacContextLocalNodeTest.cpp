@@ -4,9 +4,9 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/OracleProp_t.h"
-#include "contexts/RacContextTestSupport.h"
-#include "support/ReadAnswers.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/contexts/RacContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
+#include "tests/contexts/RacContextTestSupport.h"
 
 using taskopt::restore::c_optScriptRestoreKeepsNodes;
 

@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "common/OracleProp_t.h"
-#include "contexts/RacContextTestSupport.h"
 #include "event/CLogWriterInterface.h"
 #include "event/standin/SimLogWriter.h"
 #include "msg/KyEntities/ClientEntity.h"
@@ -10,6 +9,7 @@
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
 #include "tav/OracleOSCBackupScriptCache.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/contexts/RacContextTestSupport.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/TaskOptionIds.h"
-#include "contexts/RacContextTestSupport.h"
 #include "sim/SimJobManager.h"
-#include "support/FaultSweep.h"
-#include "support/ForgedText.h"
-#include "support/ReadAnswers.h"
+#include "tests/contexts/RacContextTestSupport.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "appmgr/KYAppType.h"
-#include "contexts/InstanceContextTestSupport.h"
 #include "contexts/RacContext.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
+#include "tests/contexts/InstanceContextTestSupport.h"
 
 // Test access to the state that the base context's initialisation and
 // restore lookup set.

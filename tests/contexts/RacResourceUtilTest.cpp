@@ -8,9 +8,9 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleInstance.h"
 #include "contexts/RacResourceUtil.h"
-#include "contexts/RacTestSupport.h"
 #include "msg/JobManager/GetOracleRACStreamInfoReq.h"
-#include "support/ForgedText.h"
+#include "tests/contexts/RacTestSupport.h"
+#include "tests/support/ForgedText.h"
 
 namespace {
 

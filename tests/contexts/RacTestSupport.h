@@ -10,7 +10,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 // One node of a test's RAC database.
 struct NodeDescription {

@@ -3,7 +3,7 @@
 #include "contexts/KyOracleRacInstance.h"
 #include "contexts/KyOracleUtil.h"
 #include "contexts/RacOptionLine.h"
-#include "contexts/RacTestSupport.h"
+#include "tests/contexts/RacTestSupport.h"
 
 namespace {
 

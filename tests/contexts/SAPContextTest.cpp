@@ -4,11 +4,11 @@
 
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
-#include "contexts/InstanceContextTestSupport.h"
 #include "contexts/SAPHanaContext.h"
 #include "contexts/SAPOracleContext.h"
 #include "sim/SimAppManager.h"
-#include "support/ReadAnswers.h"
+#include "tests/contexts/InstanceContextTestSupport.h"
+#include "tests/support/ReadAnswers.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 // The call-sequence assertion itself, on a toy record: what it accepts, what
 // it refuses and what its refusal says.

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest-spi.h>
 
-#include "support/FaultSweep.h"
-#include "support/SimFixture.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/SimFixture.h"
 
 // The sweep itself, on a toy flow of two reads and a note: what it accepts and
 // what it reports, naming the call and occurrence.

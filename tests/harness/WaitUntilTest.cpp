@@ -5,7 +5,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "support/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 // The one wait with a deadline: what it waits for comes, or the test fails
 // saying what it waited for instead of hanging.

@@ -3,8 +3,8 @@
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
-#include "support/FaultSweep.h"
-#include "support/SimFixture.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/SimFixture.h"
 
 // Every job-manager call of a job's reports made to fail in turn: each failure
 // must come back to the agent as a failed report.

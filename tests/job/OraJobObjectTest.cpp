@@ -7,8 +7,8 @@
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "sim/SimJobClients.h"
-#include "support/ForgedText.h"
-#include "support/SimFixture.h"
+#include "tests/support/ForgedText.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

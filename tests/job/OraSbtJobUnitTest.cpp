@@ -17,9 +17,9 @@
 #include "net/KysOraMessages.h"
 #include "net/standin/KyRunDirectory.h"
 #include "registry/Registry.h"
-#include "support/ChildProcess.h"
-#include "support/NetTestSupport.h"
-#include "support/WaitUntil.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/NetTestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

@@ -15,8 +15,8 @@
 #include "job/SapJobProgress.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYRstJobClient.h"
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

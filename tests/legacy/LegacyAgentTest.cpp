@@ -3,9 +3,9 @@
 
 #include "agentshared/RequesterSession.h"
 #include "job/OraJobObject.h"
-#include "legacy/LegacyTestSupport.h"
 #include "net/CKyNetwork.h"
 #include "registry/standin/RegistryStore.h"
+#include "tests/legacy/LegacyTestSupport.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
-#include "agentshared/CommandIdEnvironment.h"
 #include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
-#include "support/CaseName.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/agentshared/CommandIdEnvironment.h"
+#include "tests/support/CaseName.h"
 
 // Every channel of one RMAN session computes the same command id: the
 // database or SID name and the process id of the RMAN client.

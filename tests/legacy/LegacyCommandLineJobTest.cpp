@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "LegacyTestSupport.h"
-#include "agentshared/ArgumentlessRun.h"
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "registry/standin/RegistryStore.h"
@@ -21,10 +20,11 @@
 #include "sim/SimJobRequests.h"
 #include "sim/SimOraInfo.h"
 #include "sim/SimRacClients.h"
-#include "support/ChildProcess.h"
-#include "support/ControlAgentSession.h"
-#include "support/FaultSweep.h"
-#include "support/ReadAnswers.h"
+#include "tests/agentshared/ArgumentlessRun.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ControlAgentSession.h"
+#include "tests/support/FaultSweep.h"
+#include "tests/support/ReadAnswers.h"
 #include "util/standin/KyVirtualClock.h"
 
 // A run that RMAN starts without arguments becomes a job: its client,

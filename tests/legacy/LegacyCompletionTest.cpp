@@ -8,9 +8,9 @@
 #include "context/OraBaseContext.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYBkpJobClient.h"
-#include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
+#include "tests/legacy/LegacyTestSupport.h"
 #include "util/standin/KyVirtualClock.h"
 
 // The older agent's job object, first error and completion, driven by its own

@@ -1,13 +1,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/OracleRacInstanceInfo.h"
-#include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
-#include "support/FaultSweep.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
+#include "tests/support/FaultSweep.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <map>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
-#include "agentshared/EnvEntries.h"
-#include "agentshared/RacNodeRecords.h"
 #include "appmgr/KYAppType.h"
 #include "common/host/HostUsers.h"
-#include "legacy/LegacyTestSupport.h"
 #include "sim/CallNames.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/agentshared/EnvEntries.h"
+#include "tests/agentshared/RacNodeRecords.h"
+#include "tests/legacy/LegacyTestSupport.h"
 #include "util/KyEnvironment.h"
 
 namespace {

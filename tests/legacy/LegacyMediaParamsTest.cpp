@@ -9,7 +9,7 @@
 
 #include "LegacyTestSupport.h"
 #include "jobmgr/DataPathOption.h"
-#include "support/WaitingFifoWriter.h"
+#include "tests/support/WaitingFifoWriter.h"
 
 // The media-parameters file names the data path of a job that RMAN started;
 // the job manager's refusals of a data path are kept for the executable.

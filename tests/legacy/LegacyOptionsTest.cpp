@@ -2,11 +2,11 @@
 #include <functional>
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
 #include "context/OraBaseContext.h"
-#include "legacy/LegacyTestSupport.h"
 #include "sim/SimAppManager.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
 
 namespace {
 

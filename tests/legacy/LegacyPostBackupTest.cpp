@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
-#include "agent/OraInfoTestSupport.h"
 #include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
-#include "legacy/LegacyTestSupport.h"
 #include "orainfo/ClOraInfo.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimOraInfo.h"
-#include "support/TimeZoneGuard.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/agent/OraInfoTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
+#include "tests/support/TimeZoneGuard.h"
 #include "util/standin/KyVirtualClock.h"
 
 // The post-backup information an older executable asks for after its backup:

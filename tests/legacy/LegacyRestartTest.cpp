@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "agentshared/BothAgents.h"
 #include "sim/CallNames.h"
 #include "sim/SimArchiveManager.h"
+#include "tests/agentshared/BothAgents.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <string>
 
-#include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
-#include "support/TimeZoneGuard.h"
+#include "tests/legacy/LegacyTestSupport.h"
+#include "tests/support/TimeZoneGuard.h"
 #include "util/standin/KyVirtualClock.h"
 
 // What only the older agent does in naming RMAN's tags and pieces, and its

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "agent/AgentTestSupport.h"
-#include "legacy/LegacyTestSupport.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
 #include "util/standin/KyVirtualClock.h"
 
 // The older agent's start-up: the debug switch and registry view, the event

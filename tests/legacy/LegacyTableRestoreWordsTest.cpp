@@ -1,8 +1,8 @@
 #include <string>
 
-#include "agent/AgentTestSupport.h"
 #include "appmgr/KYAppType.h"
-#include "legacy/LegacyTestSupport.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
 
 namespace {
 

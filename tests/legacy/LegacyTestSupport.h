@@ -5,7 +5,7 @@
 
 #include "event/EvEvent.h"
 #include "legacy/OraAgentBase.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 // An agent as an older executable derives it; tests reach its protected parts.
 class TestLegacyAgent : public OraAgentBase {

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "legacy/LegacyTestSupport.h"
+#include "tests/legacy/LegacyTestSupport.h"
 
 // Only the older agent releases its Varnhub connection with Finalize; what
 // both agents share of messaging is in agentshared/MessagingTest.

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "legacy/LegacyTestSupport.h"
 #include "legacy/OwnedTexts.h"
 #include "net/CKyNetwork.h"
-#include "support/ObservingAllocator.h"
+#include "tests/legacy/LegacyTestSupport.h"
+#include "tests/support/ObservingAllocator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "support/CallSequence.h"
+#include "tests/support/CallSequence.h"
 
 #include <algorithm>
 #include <sstream>

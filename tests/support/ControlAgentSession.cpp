@@ -1,4 +1,4 @@
-#include "support/ControlAgentSession.h"
+#include "tests/support/ControlAgentSession.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 // One RMAN session's channels meeting the control agent, each in a process of
 // its own, against the control agent's peer process (sim/SimControlAgent.h).

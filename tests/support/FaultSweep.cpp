@@ -1,11 +1,11 @@
-#include "support/FaultSweep.h"
+#include "tests/support/FaultSweep.h"
 
 #include <iostream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORA_SWEEP_LEAK_CHECK 1

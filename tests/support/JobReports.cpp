@@ -1,4 +1,4 @@
-#include "support/JobReports.h"
+#include "tests/support/JobReports.h"
 
 #include <set>
 

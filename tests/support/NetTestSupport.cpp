@@ -1,4 +1,4 @@
-#include "support/NetTestSupport.h"
+#include "tests/support/NetTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,7 +19,7 @@
 
 #include "net/CKyNetwork.h"
 #include "net/standin/KyRunDirectory.h"
-#include "support/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 const char* const c_runDirSetting = "ORA_RUN_DIR";

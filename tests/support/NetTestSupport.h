@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/standin/KyFrame.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 // A fresh simulation, a private registry root and a private run directory for
 // the network library's service sockets, inside the test's temporary directory.

@@ -1,4 +1,4 @@
-#include "support/ReadAnswers.h"
+#include "tests/support/ReadAnswers.h"
 
 #include <algorithm>
 

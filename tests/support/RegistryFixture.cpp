@@ -1,4 +1,4 @@
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 #include <cstdlib>
 

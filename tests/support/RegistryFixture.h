@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 // A fresh simulation and a private registry root per test: the registry lives
 // in the test's temporary directory and is gone with it.

@@ -1,4 +1,4 @@
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include "agentshared/SapPhaseReport.h"
 #include "common/TAVError.h"
 #include "job/SapJobProgress.h"
-#include "support/StandinClockEnv.h"
+#include "tests/support/StandinClockEnv.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/Simulation.h"
-#include "support/CallSequence.h"
+#include "tests/support/CallSequence.h"
 
 // Tests name calls as call::Owner::member.
 namespace call = sim::call;

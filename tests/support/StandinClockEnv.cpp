@@ -1,4 +1,4 @@
-#include "support/StandinClockEnv.h"
+#include "tests/support/StandinClockEnv.h"
 
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"

@@ -1,4 +1,4 @@
-#include "support/TestOracleUser.h"
+#include "tests/support/TestOracleUser.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

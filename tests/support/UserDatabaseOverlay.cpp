@@ -1,4 +1,4 @@
-#include "support/UserDatabaseOverlay.h"
+#include "tests/support/UserDatabaseOverlay.h"
 
 #include <sched.h>
 #include <sys/mount.h>

@@ -1,4 +1,4 @@
-#include "support/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "support/WaitingFifoWriter.h"
+#include "tests/support/WaitingFifoWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "support/WaitUntil.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "support/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 // A pipe under a name, with a second process waiting in its open for writing
 // until some reader opens the pipe: a test learns whether the code it runs

@@ -1,4 +1,4 @@
-#include "support/WatchedDevice.h"
+#include "tests/support/WatchedDevice.h"
 
 #include <sys/inotify.h>
 #include <sys/stat.h>

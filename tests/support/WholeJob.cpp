@@ -1,4 +1,4 @@
-#include "support/WholeJob.h"
+#include "tests/support/WholeJob.h"
 
 #include <cstdio>
 #include <sstream>
@@ -11,7 +11,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
-#include "support/JobReports.h"
+#include "tests/support/JobReports.h"
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
 #include "tools/demo/DemoLocalConfig.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sim/SimScenarioJobs.h"
-#include "support/FaultSweep.h"
+#include "tests/support/FaultSweep.h"
 
 // Whole jobs of a scenario file, run the way an agent executable runs them
 // (the demo agent's steps): start-up, preparation, the nothing-to-do check,

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "common/files/ChunkedRead.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

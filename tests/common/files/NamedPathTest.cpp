@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "common/files/NamedPath.h"
-#include "support/ChildProcess.h"
-#include "support/PrivateMounts.h"
-#include "support/SimFixture.h"
-#include "support/WaitingFifoWriter.h"
-#include "support/WatchedDevice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateMounts.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WaitingFifoWriter.h"
+#include "tests/support/WatchedDevice.h"
 
 namespace {
 

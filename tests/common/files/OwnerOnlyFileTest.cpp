@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "common/files/OwnerOnlyFile.h"
-#include "support/SimFixture.h"
-#include "support/WaitingFifoWriter.h"
-#include "support/WatchedDevice.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WaitingFifoWriter.h"
+#include "tests/support/WatchedDevice.h"
 
 namespace {
 

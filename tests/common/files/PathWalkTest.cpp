@@ -16,11 +16,11 @@
 #include "common/files/PathWalk.h"
 #include "common/host/ActAsUser.h"
 #include "common/host/FileDescriptor.h"
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
-#include "support/TestOracleUser.h"
-#include "support/WaitingFifoWriter.h"
-#include "support/WatchedDevice.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestOracleUser.h"
+#include "tests/support/WaitingFifoWriter.h"
+#include "tests/support/WatchedDevice.h"
 
 namespace {
 

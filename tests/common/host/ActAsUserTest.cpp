@@ -18,10 +18,10 @@
 
 #include "common/host/ActAsUser.h"
 #include "common/host/ThreadCapabilities.h"
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
-#include "support/TestOracleUser.h"
-#include "support/UserDatabaseOverlay.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/TestOracleUser.h"
+#include "tests/support/UserDatabaseOverlay.h"
 
 namespace {
 

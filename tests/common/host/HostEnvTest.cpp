@@ -7,7 +7,7 @@
 
 #include "common/host/HostEnv.h"
 #include "common/host/WakeSignal.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "common/host/HostFolders.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/host/HostUsers.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/host/WakeSignal.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

@@ -17,7 +17,7 @@
 #include "appmgr/SAPHANAInstance.h"
 #include "appmgr/SAPInstance.h"
 #include "sim/SimAppManager.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/CXqError.h"
 
 class AppMgrTest : public SimFixture {

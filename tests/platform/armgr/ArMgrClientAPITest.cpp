@@ -5,7 +5,7 @@
 
 #include "armgr/ArMgrClientAPI.h"
 #include "sim/SimArchiveManager.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

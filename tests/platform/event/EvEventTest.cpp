@@ -4,7 +4,7 @@
 #include "event/EvEvent.h"
 #include "event/standin/DebugLevel.h"
 #include "event/standin/SimLogWriter.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 using ::testing::ElementsAre;
 

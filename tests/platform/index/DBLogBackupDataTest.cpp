@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "index/DBLogBackupData.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "info/KyPaths.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 class PlatformInfoTest : public RegistryFixture {
 protected:

@@ -8,7 +8,7 @@
 #include "jobmgr/standin/KYBkpRequestInfoImpl.h"
 #include "jobmgr/standin/KYJobClientImpl.h"
 #include "jobmgr/standin/KYJobReqImpl.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

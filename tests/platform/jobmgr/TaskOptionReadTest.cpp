@@ -7,7 +7,7 @@
 #include "jobmgr/EvBkpTask.h"
 #include "jobmgr/EvRstTask.h"
 #include "sim/SimJobManager.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "msg/CNMessageBase.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "msg/Tav/OracleInstanceSpecificConnectParameters.h"
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
 #include "util/CXqFile.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "net/standin/CKyNetworkServerImpl.h"
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
-#include "support/NetTestSupport.h"
-#include "support/WaitUntil.h"
+#include "tests/support/NetTestSupport.h"
+#include "tests/support/WaitUntil.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 

@@ -8,7 +8,7 @@
 #include "oracle/OraHelpers.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/RegistryFixture.h"
 
 class OraHelpersTest : public RegistryFixture {};
 

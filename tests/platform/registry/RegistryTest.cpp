@@ -16,8 +16,8 @@
 #include "registry/Registry.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
-#include "support/ChildProcess.h"
-#include "support/RegistryFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/RegistryFixture.h"
 
 namespace {
 

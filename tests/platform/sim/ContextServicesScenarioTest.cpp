@@ -8,7 +8,7 @@
 #include "msg/JobManager/JobInfo.h"
 #include "msg/KyEntities/SubtaskEntity.h"
 #include "snap/KYSnapClientAPI.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 // The simulated server's records behind the context services' platform calls,
 // loaded from a scenario file and failed on demand.

@@ -15,7 +15,7 @@
 #include "sim/SimJobManager.h"
 #include "sim/SimOscSubclients.h"
 #include "sim/SimScenarioJobs.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

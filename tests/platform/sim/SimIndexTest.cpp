@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "sim/SimIndex.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

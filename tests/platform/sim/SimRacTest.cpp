@@ -15,7 +15,7 @@
 #include "msg/JobManager/OracleRACStreamInfo.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimRac.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <memory>
 
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
 
 using ::testing::ElementsAre;
 using ::testing::Pair;

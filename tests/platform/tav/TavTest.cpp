@@ -7,13 +7,13 @@
 #include "appmgr/KYAppType.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "support/RegistryFixture.h"
 #include "tav/DecryptThePassword.h"
 #include "tav/OraBkpPhaseCheck.h"
 #include "tav/RegKey.h"
 #include "tav/RegKeyList.h"
 #include "tav/TavBackup.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/support/RegistryFixture.h"
 
 using Tav::OraBkpPhaseCheck;
 using Tav::RegKey;

@@ -1,7 +1,7 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/CXqDirectory.h"
 #include "util/CXqFile.h"
 

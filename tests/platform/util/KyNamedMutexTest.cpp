@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
 #include "util/standin/KyLockFile.h"

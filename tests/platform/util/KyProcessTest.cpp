@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/CXqFile.h"
 #include "util/KyProcess.h"
 

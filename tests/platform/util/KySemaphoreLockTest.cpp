@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/ChildProcess.h"
-#include "support/SimFixture.h"
-#include "support/WaitUntil.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SimFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "util/standin/KySemaphoreLock.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/CXqError.h"
 #include "util/FXErrorUtil.h"
 #include "util/standin/KyVirtualClock.h"

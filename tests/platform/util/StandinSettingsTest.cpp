@@ -12,7 +12,7 @@
 #include "event/standin/DebugLevel.h"
 #include "info/KyPaths.h"
 #include "registry/standin/RegistryStore.h"
-#include "support/SimFixture.h"
+#include "tests/support/SimFixture.h"
 #include "util/KyNamedMutex.h"
 #include "util/standin/KyLockFile.h"
 #include "util/standin/StandinSettings.h"
