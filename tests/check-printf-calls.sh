@@ -45,6 +45,14 @@ ALLOWED=$allowed CALLS=$calls perl -e '
       chomp $line;
       # Comments and string literals say nothing about calls.
       $line =~ s{//.*$}{};
+      # A precision cuts the shown form, maybe inside an escape, so that two
+      # values give one line: the raw value is cut before it is shown
+      # (ShownText::Of(text, n)).
+      for my $literal ($line =~ /"((?:[^"\\]|\\.)*)"/g) {
+        next unless $literal =~ /%[-+ #0]*(?:\d+|\*)?\.(?:\d+|\*)?s/;
+        print "$file:$.: a text cut by its format\x27s precision: $line\n";
+        $status = 1;
+      }
       $line =~ s/"(?:[^"\\]|\\.)*"/""/g;
       next unless $line =~ $calls;
       next if $line =~ $declaration;

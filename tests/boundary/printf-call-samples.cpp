@@ -14,7 +14,10 @@ void Samples()
     std::printf("%s\n", text);                               // refused
     std::fprintf(stderr, "%s\n", text);                      // refused
     return Fail(tag, false, "answer [%s]", answer);          // refused
+    ORA_ERROR(Ev(), c_tag, "id [%.*s]", 127, id);            // refused
+    ORA_FIRST_ERR(*this, c_tag, true, "[%.64s...]", name);   // refused
     ORA_DEBUG(Ev(), c_tag, "name [%s]", name);
+    ORA_ERROR(Ev(), c_tag, "id [%s] %.2f", ShownText::Of(id, 127), share);
     ORA_FIRST_ERR(*this, c_tag, true, "%s", text);
     ORA_LOG(0, c_sig, __LINE__, "Ev().Debug(%s)", text);
     std::snprintf(name, sizeof(name), "%s_%d", service, channel);
