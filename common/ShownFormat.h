@@ -18,6 +18,7 @@
 #include <type_traits>
 
 #include "common/EvMessageContainer.h"
+#include "common/LogWriter.h"
 #include "common/ShownText.h"
 #include "event/ArgumentInfo.h"
 #include "event/EvEvent.h"
@@ -209,8 +210,8 @@ void AddArguments(To& to, const Values&... values)
 #define ORA_DEBUG(event, tag, ...) (event).Debug(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
 #define ORA_DEBUG_LVL(event, tag, level, ...) (event).DebugLvl(tag, level, ORA_SHOWN_FORMAT(__VA_ARGS__))
 #define ORA_ERROR(event, tag, ...) (event).Error(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
-// A line through the process-wide log writer (context/ContextLog.h).
-#define ORA_LOG(level, signature, line, ...) ::ctxlog::Writer(level, signature, line, ORA_SHOWN_FORMAT(__VA_ARGS__))
+// A line through the process-wide log writer (common/LogWriter.h).
+#define ORA_LOG(level, signature, line, ...) ::logwriter::Writer(level, signature, line, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // The utility library's error for an error number at a location (util/FXErrorUtil.h).
 #define ORA_ERRNO(location, errNo, ...) ::FXErrorUtil::ErrorErrNo(location, errNo, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // Arguments for the next event of an event object or job client, or for an

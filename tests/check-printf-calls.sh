@@ -26,7 +26,7 @@ fi
 allowed=$'common/ShownFormat.h\t.\tthe entry itself
 common/MakeString.h\tMakeString\tdeclares it
 common/MakeString.cpp\tMakeString\tdefines it; the entry\x27s failure texts share its rules
-context/ContextLog.h\t^(Writer|WriteV)$\tthe log writer\x27s line, reached only through ORA_LOG
+common/LogWriter.h\t^(Writer|WriteV)$\tthe log writer\x27s line, reached only through ORA_LOG
 agentshared/FirstError.h\t^Record$\tdeclares it
 agentshared/FirstError.cpp\t^Record$\tdefines it: formats what ORA_FIRST_ERR and ORA_FAIL passed
 agent/OraAgentBase20.h\t^SetFirstErr$\tdeclares it

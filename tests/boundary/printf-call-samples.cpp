@@ -11,7 +11,7 @@ void Samples()
     FXErrorUtil::ErrorErrNo(here, 1627, "%s", text);                // refused
     const std::string made = MakeString("client=%s", name);         // refused
     SetFirstErr(c_tag, true, "%s", text);                           // refused
-    ctxlog::Writer(0, c_sig, __LINE__, "%s", text);                 // refused
+    logwriter::Writer(0, c_sig, __LINE__, "%s", text);              // refused
     std::printf("%s\n", text);                                      // refused
     std::fprintf(stderr, "%s\n", text);                             // refused
     return requests.Fail(tag, false, "answer [%s]", answer);        // refused

@@ -6,14 +6,18 @@
 
 // Lines through the process-wide log writer: written only when the writer's
 // level is at least the line's (-1 error, 0 information, higher more detail).
-namespace ctxlog {
+// Reached through ORA_LOG (common/ShownFormat.h), which asks Writes first.
+namespace logwriter {
+
+// Whether a line of `level` would be written.
+inline bool Writes(int level) { return g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= level; }
 
 inline void Writer(int level, const char* signature, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
 inline void Writer(int level, const char* signature, int line, const char* format, ...)
 {
-    if (!g_ptrLogWriter || g_ptrLogWriter->GetLogLevel() < level)
+    if (!Writes(level))
         return;
     va_list args;
     va_start(args, format);
@@ -21,4 +25,4 @@ inline void Writer(int level, const char* signature, int line, const char* forma
     va_end(args);
 }
 
-}  // namespace ctxlog
+}  // namespace logwriter
