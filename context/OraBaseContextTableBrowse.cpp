@@ -260,7 +260,7 @@ TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
     // The answer as text is large; it is made only for a line that is
     // written or for the failure that quotes it.
     std::string xml;
-    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
+    if (logwriter::Writes(9)) {
         responses.serialize(xml);
         ORA_LOG(9, c_sig, __LINE__, "response brXml %s", xml);
     }
