@@ -1,9 +1,9 @@
 #include "agent/CustomEnvironment.h"
 
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/host/UserEnvironment.h"
-#include "context/ContextLog.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "context/ContextLog.h"
+#include "common/LogWriter.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "net/CKyNetwork.h"

@@ -7,9 +7,9 @@
 #include "agentshared/JobArchiveFiles.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"
@@ -72,8 +72,8 @@ int OraAgentBase20::StoreCommandId(const std::string& id)
 {
     // One that cannot name a service and its lock file is no id.
     if (!CommandIdText::IsSafe(id)) {
-        ORA_ERROR(Ev(), c_tag, "Command id [%.*s] cannot name a service; the job goes on without one",
-                  static_cast<int>(CommandIdText::c_maxId), id);
+        ORA_ERROR(Ev(), c_tag, "Command id [%s] cannot name a service; the job goes on without one",
+                  ShownText::Of(id, CommandIdText::c_maxId));
         std::memset(m_commandId, 0, c_commandIdSize);
         return -1;
     }
@@ -208,8 +208,8 @@ int OraAgentBase20::QuerySessionCommandId(const InstanceConnection& connection, 
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
-        ORA_LOG(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%.*s]",
-                static_cast<int>(CommandIdText::c_maxAnswer), m_oraInfoReturn);
+        ORA_LOG(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%s]",
+                ShownText::Of(m_oraInfoReturn, CommandIdText::c_maxAnswer));
         return -1;
     }
     if (parts.rac) {

@@ -3,8 +3,8 @@
 #include <boost/make_shared.hpp>
 
 #include "appmgr/KYAppType.h"
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "context/ContextLog.h"
 #include "contexts/DctmContext.h"
 #include "contexts/OnDemandContext.h"
 #include "contexts/OnDemandContextRAC.h"

@@ -95,8 +95,8 @@ std::string OraAgentBase20::GetControlProcServiceLockFile()
     // The service name becomes a file name in a shared directory: one that
     // could leave it or name something else is refused.
     if (!CommandIdText::IsSafe(service)) {
-        ORA_ERROR(Ev(), c_tag, "Service name of command id [%.*s] cannot name a lock file",
-                  static_cast<int>(CommandIdText::c_maxId), m_commandId);
+        ORA_ERROR(Ev(), c_tag, "Service name of command id [%s] cannot name a lock file",
+                  ShownText::Of(m_commandId, CommandIdText::c_maxId));
         return std::string();
     }
     char temp[c_tempPathSize] = {};

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "appmgr/KYAppType.h"
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"

@@ -4,10 +4,10 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/OraInfoText.h"
+#include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "orainfo/ClOraInfo.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "registry/Registry.h"
 
 namespace {

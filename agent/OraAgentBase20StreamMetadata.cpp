@@ -6,10 +6,10 @@
 
 #include "appmgr/ApplicationId.h"
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "index/DBLogBackupData.h"
 #include "msg/Tav/LogBackupToDiskFileMetadata.h"
 #include "msg/Tav/LogBackupToDiskStreamMetadata.h"

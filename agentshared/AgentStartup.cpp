@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "appmgr/KYClient.h"
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"

@@ -8,8 +8,13 @@
 // `std::string`, a char array). The format is the code's own literal, which
 // the compiler still checks against the values as they are passed.
 //
-// A text shows as it is when nothing in it needs showing, so a line whose
-// level is off costs a scan of its texts, not a copy.
+// A text shows as it is when nothing in it needs showing: a line costs a scan
+// of its texts, not a copy. Where the caller can know the level, the macro
+// asks it before any value is evaluated, so a line that is not written costs
+// that question alone (ORA_LOG: the log writer's level). The event library
+// keeps its level to itself, so an ORA_DEBUG_LVL line holds its texts before
+// the library drops it. A value of a log line is thus evaluated or not by the
+// level: one with a side effect has no place there, and review refuses it.
 
 #include <cstdarg>
 #include <cstring>
@@ -18,6 +23,7 @@
 #include <type_traits>
 
 #include "common/EvMessageContainer.h"
+#include "common/LogWriter.h"
 #include "common/ShownText.h"
 #include "event/ArgumentInfo.h"
 #include "event/EvEvent.h"
@@ -209,8 +215,9 @@ void AddArguments(To& to, const Values&... values)
 #define ORA_DEBUG(event, tag, ...) (event).Debug(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
 #define ORA_DEBUG_LVL(event, tag, level, ...) (event).DebugLvl(tag, level, ORA_SHOWN_FORMAT(__VA_ARGS__))
 #define ORA_ERROR(event, tag, ...) (event).Error(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
-// A line through the process-wide log writer (context/ContextLog.h).
-#define ORA_LOG(level, signature, line, ...) ::ctxlog::Writer(level, signature, line, ORA_SHOWN_FORMAT(__VA_ARGS__))
+// A line through the process-wide log writer (common/LogWriter.h).
+#define ORA_LOG(level, signature, line, ...) \
+    (::logwriter::Writes(level) ? ::logwriter::Writer(level, signature, line, ORA_SHOWN_FORMAT(__VA_ARGS__)) : void())
 // The utility library's error for an error number at a location (util/FXErrorUtil.h).
 #define ORA_ERRNO(location, errNo, ...) ::FXErrorUtil::ErrorErrNo(location, errNo, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // Arguments for the next event of an event object or job client, or for an

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
 #include "context/ArchFileOrder.h"
-#include "context/ContextLog.h"
 
 // The snapshot scans and the object-store probe both walk an archive-file list
 // newest job first; the order is logged before and after.
@@ -16,13 +16,13 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
         "Org SnapJob = %d CopyId = %d";
     std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
     ORA_LOG(3, sig, __LINE__, "Before reversing");
-    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 7)
+    if (logwriter::Writes(7))
         for (const ArchFileListByTimeElement_t& e : files)
             ORA_LOG(7, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
                     e.m_sourceSnapJob, e.m_copyId);
     archorder::NewestJobFirst(files);
     ORA_LOG(3, sig, __LINE__, "After reversing");
-    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 3)
+    if (logwriter::Writes(3))
         for (const ArchFileListByTimeElement_t& e : files)
             ORA_LOG(3, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
                     e.m_sourceSnapJob, e.m_copyId);

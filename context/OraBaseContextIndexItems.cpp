@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "context/ContextLog.h"
 #include "context/IndexPaths.h"
 #include "context/TableBrowseLists.h"
 #include "event/EvEvent.h"

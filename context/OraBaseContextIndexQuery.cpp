@@ -7,11 +7,11 @@
 #include <string>
 
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "context/FetchIndexInfoSendResOra.h"
 #include "context/IndexPaths.h"
 #include "context/TableBrowseLists.h"

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "msg/TMMsg/OracleObjectRenameInfo.h"

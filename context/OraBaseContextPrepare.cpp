@@ -1,10 +1,10 @@
 #include "context/OraBaseContext.h"
 
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 

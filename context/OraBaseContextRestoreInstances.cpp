@@ -7,11 +7,11 @@
 
 #include "appmgr/InstanceByName.h"
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "appmgr/KYClient.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Dunmere.h"
 #include "jobmgr/EvRstTask.h"

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "context/DBPathsListSearch.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"

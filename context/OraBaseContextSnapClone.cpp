@@ -7,6 +7,7 @@
 #include <boost/algorithm/string/case_conv.hpp>
 
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
@@ -15,7 +16,6 @@
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "context/OracleHomeOwner.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Production.h"

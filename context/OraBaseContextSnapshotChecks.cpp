@@ -8,10 +8,10 @@
 #include "appmgr/App_ArchVsaAFLink.h"
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "event/EvEvent.h"
 
 TAVError OraBaseContext::CheckIfBlockLevelSnapRestore(GetArchFileListByTimeArgs_t& query,

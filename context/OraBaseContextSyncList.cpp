@@ -10,10 +10,10 @@
 
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "index/OscLogBackupUtility.h"
 
 // The archive files a synchronising restore applies: those the Mirrorlane

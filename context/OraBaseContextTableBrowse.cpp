@@ -11,11 +11,11 @@
 #include "appmgr/CommandLineSubclient.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
+#include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
-#include "context/ContextLog.h"
 #include "context/ContextNumbers.h"
 #include "context/IndexPaths.h"
 #include "context/TableBrowseLists.h"
@@ -260,7 +260,7 @@ TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
     // The answer as text is large; it is made only for a line that is
     // written or for the failure that quotes it.
     std::string xml;
-    if (g_ptrLogWriter && g_ptrLogWriter->GetLogLevel() >= 9) {
+    if (logwriter::Writes(9)) {
         responses.serialize(xml);
         ORA_LOG(9, c_sig, __LINE__, "response brXml %s", xml);
     }

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "common/ArgumentLine.h"
+#include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "context/ContextLog.h"
 #include "contexts/RacOptionLine.h"
 #include "event/EvEvent.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "common/SystemWords.h"
-#include "context/ContextLog.h"
 #include "info/KYPI_Focus.h"
 #include "msg/KyEntities/ClientEntity.h"
 #include "msg/KyEntities/UserEntity.h"

@@ -69,9 +69,9 @@ int OraAgentBase::StoreCommandId(const std::string& id)
     // temporary directory: anything but a plain file name is no id.
     if (!CommandIdText::IsSafe(id, c_commandIdSize - 1)) {
         ORA_ERROR(Ev(), c_tag,
-                  "Command id [%.*s] cannot name a service; the job is "
+                  "Command id [%s] cannot name a service; the job is "
                   "registered without one",
-                  static_cast<int>(c_commandIdSize - 1), id);
+                  ShownText::Of(id, c_commandIdSize - 1));
         return -1;
     }
     std::memcpy(m_commandID, id.c_str(), id.size() + 1);
@@ -202,8 +202,8 @@ int OraAgentBase::QuerySessionCommandId(InstanceConnection& connection, const Se
                   statement, errorText);
         return -1;
     }
-    ORA_DEBUG(Ev(), c_tag, "Result of the query : %.*s   errStr %s", static_cast<int>(CommandIdText::c_maxAnswer),
-              m_oraInfoReturn, errorText);
+    ORA_DEBUG(Ev(), c_tag, "Result of the query : %s   errStr %s",
+              ShownText::Of(m_oraInfoReturn, CommandIdText::c_maxAnswer), errorText);
     ORA_DEBUG(Ev(), c_tag, "OraSID  %s  oraDB  %s", connection.sid, parts.dbName);
 
     CommandIdText::SessionAnswer answer;

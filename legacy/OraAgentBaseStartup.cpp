@@ -36,6 +36,9 @@ const int c_previewEventValue = 1;
 const uint32_t c_roleOrder[] = {OraAgentBase::c_roleBackup, OraAgentBase::c_roleRestore, OraAgentBase::c_roleDiscovery,
                                 OraAgentBase::c_roleCrossCheck};
 
+// How much of a name too long for its member a failure shows.
+const size_t c_longNameShown = 64;
+
 const char* ModeName(int mode) { return mode == 1 ? "Backup" : mode == 2 ? "Restore" : "CrossCheck"; }
 
 }  // namespace
@@ -45,7 +48,8 @@ const char* ModeName(int mode) { return mode == 1 ? "Backup" : mode == 2 ? "Rest
 bool OraAgentBase::CopyName(const char* tag, const char* what, const std::string& value, char* member, size_t size)
 {
     if (value.size() >= size) {
-        ORA_FIRST_ERR(*this, tag, true, "%s [%.64s...] is longer than %zu characters", what, value, size - 1);
+        ORA_FIRST_ERR(*this, tag, true, "%s [%s] is longer than %zu characters", what,
+                      ShownText::Of(value, c_longNameShown), size - 1);
         return false;
     }
     std::memcpy(member, value.c_str(), value.size() + 1);

@@ -15,7 +15,9 @@
 # - the simulated server (platform/sim/) includes no core header either: it
 #   plays the product's servers, which speak only the product's records;
 # - call names are made only in platform/sim/CallNames.h, so every other file
-#   names a call through its constant.
+#   names a call through its constant;
+# - a macro of common/ names nothing declared only in a folder above it: it
+#   expands in its caller's file, where no include shows what it reaches.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -128,5 +130,51 @@ while IFS= read -r hit; do
 done < <(grep -rnE '\bCallName( +[A-Za-z_][A-Za-z0-9_]*)? *[({] *"|SIM_(FREE_)?CALL\(' --include='*.cpp' --include='*.h' \
            common context contexts job agentshared agent legacy platform tests bench tools 2>/dev/null \
          | grep -v '^platform/sim/CallNames.h:' || true)
+# A macro of common/ expands in its caller's file, where no include shows what
+# it names: a name it uses (but a member of an argument) must be declared in
+# common/ or the platform's declarations, never only in a folder above.
+while IFS= read -r hit; do
+  echo "a macro of common/ names a symbol of a higher folder: $hit"; status=1
+done < <(perl -e '
+  my (%low, %high);
+  # The names a header declares at its top: namespaces, types, aliases and
+  # free functions (a declaration that starts its line).
+  sub declared {
+    my ($file, $into, $folder) = @_;
+    open(my $in, "<", $file) or die "$file: $!\n";
+    while (my $line = <$in>) {
+      $line =~ s{//.*}{};
+      $into->{$1} //= $folder while $line =~ /\b(?:namespace|class|struct|enum(?:\s+class)?|using)\s+(\w+)/g;
+      $into->{$1} //= $folder if $line =~ /^typedef\b.*\b(\w+)\s*;/;
+      $into->{$1} //= $folder if $line =~ /^(?!return\b|#)[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(/;
+    }
+    close $in;
+  }
+  my @core = qw(context contexts job agentshared agent legacy);
+  for my $file (split /\n/, `git ls-files "common/*.h" "platform/*.h"`) {
+    next if $file =~ m{^platform/(sim/|.*/standin/)};
+    declared($file, \%low, "common");
+  }
+  for my $folder (@core) {
+    declared($_, \%high, $folder) for split /\n/, `git ls-files "$folder/*.h"`;
+  }
+  for my $file (split /\n/, `git ls-files "common/*.h" "common/*.cpp"`) {
+    open(my $in, "<", $file) or die "$file: $!\n";
+    my $text = do { local $/; <$in> };
+    close $in;
+    $text =~ s/\\\n/ /g;
+    while ($text =~ /^[ \t]*#[ \t]*define[ \t]+(\w+)(?:\(([^)]*)\))?(.*)$/mg) {
+      my ($macro, $parameters, $body) = ($1, $2 // "", $3);
+      my %parameter = map { s/\s//gr => 1 } split /,/, $parameters;
+      $body =~ s/"(?:[^"\\]|\\.)*"/""/g;
+      $body =~ s/(?:\.|->)\s*\w+//g;
+      my %seen;
+      for my $name ($body =~ /\b([A-Za-z_]\w*)\b/g) {
+        next if $parameter{$name} || $seen{$name}++ || exists $low{$name} || !exists $high{$name};
+        print "$file: $macro names $name of $high{$name}/\n";
+      }
+    }
+  }
+')
 [ $status -eq 0 ] && echo "includes ok"
 exit $status

@@ -161,6 +161,30 @@ TYPED_TEST(CommandIdTest, FormsTheIdOfTheSession)
     }
 }
 
+// A refused id is logged cut to its field's length before it is shown, so two
+// ids that differ only where their shown forms pass that length (inside an
+// escape) still give two lines.
+TYPED_TEST(CommandIdTest, RefusedIdsLogApartPastTheCut)
+{
+    using Of = CommandIdOf<TypeParam>;
+    std::vector<std::string> lines;
+    for (const char* last : {"\x01", "\x02"}) {
+        const std::string sid = std::string(Of::c_longestId - 1, 'A') + last;
+        Environment env;
+        this->Sim().Reset();
+        ctxtest::AddServerRecords();
+        typename TypeParam::Agent agent;
+        Of::Prepare(agent, this->event, Role::Restore, KY_APPTYPE_ORACLE);
+        EXPECT_EQ(agent.GetCommandId(sid.c_str()), -1);
+        for (const auto& line : this->Sim().Logs())
+            if (line.text.find("cannot name a service") != std::string::npos)
+                lines.push_back(line.text);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0], lines[1]);
+    EXPECT_NE(lines[0].find(std::string(Of::c_longestId - 1, 'A') + "\\x01]"), std::string::npos) << lines[0];
+}
+
 TYPED_TEST(CommandIdTest, SwitchedOffByConfiguration)
 {
     using Of = CommandIdOf<TypeParam>;

@@ -10,6 +10,8 @@
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
+#include "event/standin/SimLogWriter.h"
+#include "sim/Simulation.h"
 
 namespace {
 
@@ -235,6 +237,29 @@ TEST(ShownTextTest, AFailureTextIsMadeByMakeStringsRules)
     EXPECT_EQ(ORA_MAKE_STRING("abc").str(), MakeString("abc"));
     const std::string longName(5000, 'n');
     EXPECT_EQ(ORA_MAKE_STRING("%s", longName).str(), MakeString("%s", longName.c_str()));
+}
+
+// A log-writer line whose level is off evaluates none of its values: the
+// level is asked before them. One that is on evaluates each once.
+TEST(ShownTextTest, ALogLineWhoseLevelIsOffEvaluatesNoValue)
+{
+    auto* writer = dynamic_cast<SimLogWriter*>(g_ptrLogWriter.get());
+    ASSERT_NE(writer, nullptr);
+    const int before = writer->GetLogLevel();
+    writer->SetLogLevel(2);
+    sim::Simulation::Get().Reset();
+    int evaluated = 0;
+    const auto value = [&evaluated] {
+        ++evaluated;
+        return std::string("v\n");
+    };
+    ORA_LOG(3, "void Off()", __LINE__, "off [%s]", value());
+    EXPECT_EQ(evaluated, 0);
+    EXPECT_FALSE(sim::Simulation::Get().HasLog("off ["));
+    ORA_LOG(2, "void On()", __LINE__, "on [%s]", value());
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_TRUE(sim::Simulation::Get().HasLog("on [v\\x0A]"));
+    writer->SetLogLevel(before);
 }
 
 }  // namespace
