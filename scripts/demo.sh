@@ -41,7 +41,7 @@ step() { echo "== demo step $1/$steps: $2 =="; }
 # The first run's build is the long part; README.md gives its time.
 if [ ! -x "$build_dir/ora_demo_agent" ]; then
   echo "== the first run builds the library and the demo agent (step 3), the long part:" \
-    "about 4 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
+    "about 5 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
 fi
 step 1 "the Debian packages the build needs (scripts/install-deps.sh)"
 bash "$root/scripts/install-deps.sh"
