@@ -38,11 +38,23 @@ done
 
 step() { echo "== demo step $1/$steps: $2 =="; }
 
+# The first run's build is the long part; README.md gives its time.
+if [ ! -x "$build_dir/ora_demo_agent" ]; then
+  echo "== the first run builds the library and the demo agent (step 3), the long part:" \
+    "about 5 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
+fi
 step 1 "the Debian packages the build needs (scripts/install-deps.sh)"
 bash "$root/scripts/install-deps.sh"
 step 2 "configuring the build in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
-step 3 "building the demo agent (ninja counts its steps as [done/total])"
+# Ninja's dry run stops at its check of the source folders, so the count
+# is that of every step the demo agent takes; a first build runs them all.
+total=$(ninja -C "$build_dir" -t commands ora_demo_agent | wc -l)
+if [ -x "$build_dir/ora_demo_agent" ]; then
+  step 3 "building the demo agent: what changed since the last build, of its $total steps (ninja counts them as [done/total])"
+else
+  step 3 "building the demo agent: all $total build steps remain, the long part of the first run (ninja counts them as [done/total])"
+fi
 cmake --build "$build_dir" -j"$(nproc)" --target ora_demo_agent
 
 if [ -z "$home" ]; then

@@ -131,6 +131,7 @@ void SimOraInfo::NoteUnanswered(bool request, const std::string& text)
 {
     // A long run that never looks keeps a bounded list.
     const size_t c_maxNotes = 100;
+    std::lock_guard<std::mutex> lock(m_unansweredMutex);
     if (m_unanswered.size() < c_maxNotes)
         m_unanswered.push_back({request, text});
 }
@@ -138,6 +139,7 @@ void SimOraInfo::NoteUnanswered(bool request, const std::string& text)
 std::vector<SimOraInfo::Unanswered> SimOraInfo::TakeUnanswered()
 {
     std::vector<Unanswered> taken;
+    std::lock_guard<std::mutex> lock(m_unansweredMutex);
     taken.swap(m_unanswered);
     return taken;
 }
@@ -146,6 +148,7 @@ void SimOraInfo::Reset()
 {
     m_entries.clear();
     m_requests.clear();
+    std::lock_guard<std::mutex> lock(m_unansweredMutex);
     m_unanswered.clear();
 }
 

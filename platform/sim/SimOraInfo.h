@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ private:
     SimOraInfo();
     std::vector<Entry> m_entries;
     std::vector<Entry> m_requests;
+    // Notes may come from any thread of a job.
+    std::mutex m_unansweredMutex;
     std::vector<Unanswered> m_unanswered;
 };
 
