@@ -142,10 +142,22 @@ public:
         do
             rc = ::flock(m_file.Get(), LOCK_EX);
         while (rc < 0 && errno == EINTR);
+        m_locked = rc == 0;
     }
+    // Given back before the close: a child forked meanwhile shares the open
+    // file, and would keep the lock for as long as it lives.
+    ~ProgressLock()
+    {
+        if (m_locked)
+            while (::flock(m_file.Get(), LOCK_UN) != 0 && errno == EINTR) {
+            }
+    }
+    ProgressLock(const ProgressLock&) = delete;
+    ProgressLock& operator=(const ProgressLock&) = delete;
 
 private:
     FileDescriptor m_file;
+    bool m_locked = false;
 };
 
 // The debug switch counts only as a regular file of the agent's own user, so

@@ -8,6 +8,7 @@
 
 #include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "sim/Simulation.h"
+#include "util/CXqDirectory.h"
 #include "util/FXErrorUtil.h"
 
 namespace {
@@ -55,8 +56,11 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
         return Failure(sig, EIO, "data server refused metadata file [" + fileName + "]");
     if (!IsPlainName(fileName))
         return Failure(sig, EINVAL, "invalid metadata file name [" + fileName + "]");
-    if (::mkdir(m_impl->directory.c_str(), 0700) != 0 && errno != EEXIST)
-        return Failure(sig, errno, "cannot create directory [" + m_impl->directory + "]");
+    // The folder's name comes from the temporary-folder setting: made without
+    // following a link, the owner's alone whatever the umask.
+    const CXqError made = CXqDirectory::Create(m_impl->directory, false);
+    if (made.IsError())
+        return made;
     const std::string path = m_impl->directory + "/" + fileName;
     // A fresh name of our own: a planted link at a guessable name is never followed.
     std::string temp = path + ".tmp.XXXXXX";

@@ -14,7 +14,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,6 +31,7 @@
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
 #include "util/KyTime.h"
+#include "util/standin/HeldFileLock.h"
 #include "util/standin/KyVirtualClock.h"
 
 // The stand-in of the network library.
@@ -80,6 +80,7 @@ const size_t c_readAhead = 16 * 1024;
 // be watched.
 const uint32_t c_servicePollMs = 5;
 const char* const c_listenLockName = "/.listen-lock";
+const mode_t c_listenLockMode = 0600;
 
 typedef kyframe::Kind FrameKind;
 using kyframe::eAbort;
@@ -174,33 +175,9 @@ int64_t Ms(int timeoutSec) { return timeoutSec > 0 ? static_cast<int64_t>(timeou
 // Serialises, across processes and threads, the check of a service's socket
 // file with its replacement or removal, so that nobody removes a socket that
 // another listener has just published.
-class ListenLock {
+class ListenLock : public HeldFileLock {
 public:
-    explicit ListenLock(const std::string& dir)
-        : m_fd(::open((dir + c_listenLockName).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
-    {
-        if (m_fd < 0)
-            return;
-        int rc;
-        do
-            rc = ::flock(m_fd, LOCK_EX);
-        while (rc < 0 && errno == EINTR);
-        if (rc < 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~ListenLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ListenLock(const ListenLock&) = delete;
-    ListenLock& operator=(const ListenLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
+    explicit ListenLock(const std::string& dir) : HeldFileLock(AT_FDCWD, dir + c_listenLockName, c_listenLockMode) {}
 };
 
 // Tells a waiting attach that something was published in the run directory.

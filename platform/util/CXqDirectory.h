@@ -7,8 +7,10 @@
 // Directories of the utility library.
 class CXqDirectory {
 public:
-    // Creates `path` (mode 0700 before the umask), with every missing parent when
-    // `withParents` is set. An existing directory is no error; an existing file of
-    // that name is.
+    // Creates `path` (mode 0700 whatever the umask), with every missing parent
+    // when `withParents` is set. An existing directory is no error; an existing
+    // file of that name is. A missing folder is made in the one before it and
+    // never through a link, and the way to it must be one only root or this
+    // user could change, so that nobody can point the making elsewhere.
     static CXqError Create(const std::string& path, bool withParents);
 };

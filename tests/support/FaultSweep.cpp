@@ -196,6 +196,11 @@ size_t FaultSweep::Run()
         ADD_FAILURE() << "the unfaulted flow fails: " << baseline.state;
         return 0;
     }
+    // What the unfaulted flow took for the whole process (a named lock) is
+    // this process's, which a forked child neither takes nor gives back:
+    // the children start from the flow's state made anew, as they make it.
+    sim.Reset();
+    m_prepare();
 
     size_t runs = 0;
     std::map<std::string, std::pair<size_t, size_t>> swept;  // call: first and last occurrence

@@ -8,8 +8,8 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-#include "util/CXqDirectory.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -87,6 +87,12 @@ private:
     OwnedFolder m_folder;
 };
 
+RegistryRootHold::BetweenLookAndMake& MakeHook()
+{
+    static RegistryRootHold::BetweenLookAndMake hook;
+    return hook;
+}
+
 // Walks the way to `root` from "/" and opens the folder it names.
 RegistryRootHold::Outcome Walk(const std::string& root, OwnedFolder& folder)
 {
@@ -122,6 +128,8 @@ RegistryRootHold::Outcome Walk(const std::string& root, OwnedFolder& folder)
 
 }  // namespace
 
+void RegistryRootHold::SetBetweenLookAndMake(BetweenLookAndMake hook) { MakeHook() = std::move(hook); }
+
 RegistryRootHold::Folder::~Folder()
 {
     if (m_owned)
@@ -152,8 +160,16 @@ RegistryRootHold::Outcome RegistryRootHold::Open(const std::string& root, bool m
     OwnedFolder walked;
     Outcome outcome = Walk(root, walked);
     if (outcome == Outcome::Missing && make) {
-        if (CXqDirectory::Create(root, true).IsError())
+        if (MakeHook())
+            MakeHook()(root);
+        // Each missing folder is made in the one before it, never through a link.
+        std::string why;
+        const int made = StandinSettings::MakeFolder(root, why);
+        if (made < 0) {
+            Refuse(why);
             return Outcome::Refused;
+        }
+        ::close(made);
         outcome = Walk(root, walked);
     }
     if (outcome != Outcome::Held)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -50,4 +51,9 @@ public:
     // yet (a registry not written). Refused: it is not safe or cannot be
     // opened; the reason is told once, naming the setting.
     static Outcome Open(const std::string& root, bool make, Shared& folder);
+
+    // Runs between the walk that found no root and the making of it. Empty
+    // but in tests, which put a link in place of a missing folder there.
+    typedef std::function<void(const std::string& root)> BetweenLookAndMake;
+    static void SetBetweenLookAndMake(BetweenLookAndMake hook);
 };

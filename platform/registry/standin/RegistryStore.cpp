@@ -9,14 +9,15 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
 
 #include "info/KyPaths.h"
 #include "registry/standin/RegistryRootHold.h"
+#include "util/standin/HeldFileLock.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -30,6 +31,7 @@ const char c_tempInfix[] = ".tmp.";
 const size_t c_tempRandomBytes = 8;
 const int c_tempNameTries = 8;
 const mode_t c_folderMode = 0700;
+const mode_t c_fileMode = 0600;
 // Sections a process keeps parsed; each holds one descriptor.
 const size_t c_maxCachedSections = 32;
 
@@ -158,13 +160,17 @@ int ViewFolder(int rootFd, const RegistryView& view, bool make, Fd& owned)
         parts[count++] = c_serverDir;
     int fd = rootFd;
     for (size_t i = 0; i < count; ++i) {
-        if (make && ::mkdirat(fd, parts[i], c_folderMode) != 0 && errno != EEXIST)
+        const bool made = make && ::mkdirat(fd, parts[i], c_folderMode) == 0;
+        if (make && !made && errno != EEXIST)
             return -1;
         const int next = ::openat(fd, parts[i], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
             return -1;
         owned.reset(next);
         fd = next;
+        // Whatever the umask took, the folder's owner must be able to write in it.
+        if (made && ::fchmod(fd, c_folderMode) != 0)
+            return -1;
     }
     return fd;
 }
@@ -396,28 +402,6 @@ std::string TempName(const std::string& leaf)
     return name;
 }
 
-// Holds a directory's lock for one read-modify-write of a section.
-class DirLock {
-public:
-    explicit DirLock(int dirFd) : m_fd(::openat(dirFd, c_lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))
-    {
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-    }
-    ~DirLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    DirLock(const DirLock&) = delete;
-    DirLock& operator=(const DirLock&) = delete;
-    bool Held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 // Replaces the section file with `values`: an owner-only temporary file of an
 // unguessable name, created exclusively and never through a link, synced,
 // renamed over the section, and the rename synced with the directory. The
@@ -434,14 +418,17 @@ bool Store(int dirFd, const std::string& leaf, const std::string& path, const Sh
         temp = TempName(leaf);
         if (temp.empty())
             return false;
-        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_fileMode);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
     Fd file(fd);
     if (file.get() < 0)
         return false;
-    const bool written = WriteAllTo(file.get(), text) && ::fsync(file.get()) == 0;
+    // The mode is set whatever the umask took: a section its owner could not
+    // read back or replace would refuse every later run.
+    const bool written =
+        ::fchmod(file.get(), c_fileMode) == 0 && WriteAllTo(file.get(), text) && ::fsync(file.get()) == 0;
     if (!written || ::renameat(dirFd, temp.c_str(), dirFd, leaf.c_str()) != 0) {
         ::unlinkat(dirFd, temp.c_str(), 0);
         return false;
@@ -454,6 +441,12 @@ bool Store(int dirFd, const std::string& leaf, const std::string& path, const Sh
     else
         SectionCache::Get().Forget(path);
     return true;
+}
+
+RegistryStore::WhileLocked& LockedHook()
+{
+    static RegistryStore::WhileLocked hook;
+    return hook;
 }
 
 // Where a section lives, and whether its root may be trusted.
@@ -502,9 +495,12 @@ bool Modify(const std::string& section, const RegistryView& view, const std::str
     const int dir = ViewFolder(root->Fd(), view, true, owned);
     if (dir < 0)
         return false;
-    DirLock lock(dir);
+    // One read-modify-write of the section at a time, across processes.
+    const HeldFileLock lock(dir, c_lockName, c_fileMode);
     if (!lock.Held())
         return false;
+    if (LockedHook())
+        LockedHook()();
     SharedValues current;
     if (!Load(dir, place.leaf, place.path, current, true))
         return false;
@@ -600,6 +596,8 @@ std::string RegistryStore::SectionPath(const std::string& section, const View& v
     SectionPlace place;
     return Place(section, view, place) ? place.path : std::string();
 }
+
+void RegistryStore::SetWhileLocked(WhileLocked hook) { LockedHook() = std::move(hook); }
 
 bool RegistryStore::Read(const std::string& section, const std::string& name, std::string& value, const View& view)
 {

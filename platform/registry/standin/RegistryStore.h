@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -83,4 +84,9 @@ public:
     static std::string NormalizeSection(const std::string& section);
     // The file that holds a section; empty for a name that cannot be a section.
     static std::string SectionPath(const std::string& section, const View& view = View());
+
+    // Runs while a write holds its folder's lock. Empty but in tests, which
+    // fork there.
+    typedef std::function<void()> WhileLocked;
+    static void SetWhileLocked(WhileLocked hook);
 };

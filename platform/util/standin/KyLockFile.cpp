@@ -16,6 +16,7 @@
 namespace {
 
 const size_t c_maxNameChars = 160;
+const mode_t c_fileMode = 0600;
 
 bool SafeChar(char c)
 {
@@ -74,29 +75,61 @@ std::string KyLockFile::PathFor(const char* kind, const char* name)
     return dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
 }
 
-KyLockFile::KyLockFile(const char* kind, const char* name) : m_path(PathFor(kind, name)), m_fd(-1), m_count(0) {}
+KyLockFile::KyLockFile(const char* kind, const char* name)
+    : m_path(PathFor(kind, name)), m_fd(-1), m_opener(0), m_count(0)
+{}
 
 KyLockFile::~KyLockFile()
 {
-    if (m_fd >= 0) {
-        if (m_count > 0)
-            flock(m_fd, LOCK_UN);
-        close(m_fd);
-    }
+    if (m_fd < 0)
+        return;
+    // Given back before the close: a child forked meanwhile shares the open
+    // file, and would keep the lock for as long as it lives.
+    if (m_count > 0 && m_opener == getpid())
+        UnlockFile();
+    close(m_fd);
 }
 
 bool KyLockFile::Open()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_opener == getpid())
         return true;
+    if (m_fd >= 0) {
+        // A forked child: the inherited descriptor shares the parent's open
+        // file, whose lock would count as the child's too. Closing its copy
+        // leaves the parent's lock alone.
+        close(m_fd);
+        m_fd = -1;
+    }
     if (m_path.empty())
         return false;
-    m_fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    return m_fd >= 0;
+    // An flock needs no write access, so a file a strict umask once left
+    // read-only still serves.
+    const int fd = open(m_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, c_fileMode);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ((st.st_mode & 07777) != c_fileMode && st.st_uid == geteuid() && fchmod(fd, c_fileMode) != 0)) {
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_opener = getpid();
+    return true;
+}
+
+void KyLockFile::UnlockFile()
+{
+    while (flock(m_fd, LOCK_UN) != 0 && errno == EINTR) {
+    }
 }
 
 bool KyLockFile::Lock(bool forever, uint32_t waitMs)
 {
+    // What a forked child inherited is the parent's hold, not its own.
+    if (m_count > 0 && m_opener != getpid())
+        m_count = 0;
     if (m_count > 0) {
         ++m_count;
         return true;
@@ -125,11 +158,13 @@ bool KyLockFile::Lock(bool forever, uint32_t waitMs)
     }
 }
 
+int32_t KyLockFile::Count() const { return m_opener == getpid() ? m_count : 0; }
+
 bool KyLockFile::Unlock()
 {
-    if (m_count <= 0)
+    if (m_count <= 0 || m_opener != getpid())
         return false;
     if (--m_count == 0)
-        flock(m_fd, LOCK_UN);
+        UnlockFile();
     return true;
 }

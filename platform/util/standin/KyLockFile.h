@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 // The file-lock machinery under KyNamedMutex and KyNamedSemaphore: an flock on
 // a file in an owner-only directory, counted in nested levels. Internal to the
@@ -16,7 +17,8 @@ public:
     // forever: wait without a limit; else retry for at most waitMs (0: one try).
     bool Lock(bool forever, uint32_t waitMs);
     bool Unlock();
-    int32_t Count() const { return m_count; }
+    // The levels held by this process (none of a parent's in a forked child).
+    int32_t Count() const;
     const std::string& Path() const { return m_path; }
 
     // The lock directory when ORA_LOCK_DIR is not set: ${TMPDIR:-/tmp}/oralocks-<uid>.
@@ -27,9 +29,13 @@ public:
     static std::string PathFor(const char* kind, const char* name);
 
 private:
+    // Opens the file anew in a forked child, which must not share the
+    // parent's open file and its lock.
     bool Open();
+    void UnlockFile();
 
     std::string m_path;
     int m_fd;
+    pid_t m_opener;  // the process that opened m_fd
     int32_t m_count;
 };

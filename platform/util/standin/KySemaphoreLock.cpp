@@ -16,6 +16,7 @@
 namespace {
 
 const uint32_t c_recordMagic = 0x4B595331;  // "KYS1"
+const mode_t c_fileMode = 0600;
 
 // What the file publishes: the object's id and its creation time, which only
 // the object made for this file has.
@@ -92,7 +93,7 @@ int Create(int fd)
 }  // namespace
 
 KySemaphoreLock::KySemaphoreLock(const char* name)
-    : m_path(KyLockFile::PathFor("semaphore", name)), m_fd(-1), m_id(-1), m_holder(0), m_count(0)
+    : m_path(KyLockFile::PathFor("semaphore", name)), m_fd(-1), m_opener(0), m_id(-1), m_holder(0), m_count(0)
 {}
 
 KySemaphoreLock::~KySemaphoreLock()
@@ -105,21 +106,27 @@ KySemaphoreLock::~KySemaphoreLock()
 
 bool KySemaphoreLock::Open()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && m_opener == getpid())
         return true;
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
     if (m_path.empty())
         return false;
-    const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, c_fileMode);
     if (fd < 0)
         return false;
-    // The file names the object every taker waits on: only ours will do.
+    // The file names the object every taker waits on: only ours will do. Its
+    // mode is set whatever the umask took, so it can be opened again.
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        ((st.st_mode & 077) != 0 && fchmod(fd, 0600) != 0)) {
+        ((st.st_mode & 07777) != c_fileMode && fchmod(fd, c_fileMode) != 0)) {
         close(fd);
         return false;
     }
     m_fd = fd;
+    m_opener = getpid();
     return true;
 }
 

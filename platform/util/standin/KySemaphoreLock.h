@@ -33,6 +33,8 @@ public:
     int HeldId() const { return m_count > 0 ? m_id : -1; }
 
 private:
+    // Opens the file anew in a forked child: the inherited descriptor shares
+    // the parent's open file, so their locks on it would be one.
     bool Open();
     // The id of the object published in the file, made and published when
     // there is none that passes the checks; -1 on failure.
@@ -42,6 +44,7 @@ private:
 
     std::string m_path;
     int m_fd;
+    pid_t m_opener;  // the process that opened m_fd
     int m_id;        // the object held, while m_count > 0
     pid_t m_holder;  // a forked child's copy holds nothing
     int32_t m_count;

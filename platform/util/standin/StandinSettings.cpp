@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -251,6 +252,86 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
         ::close(fd);
         errno = EPERM;
         return -1;
+    }
+    return fd;
+}
+
+int StandinSettings::MakeFolder(const std::string& path, std::string& why)
+{
+    std::string plain;
+    if (path.empty() || path[0] != '/' || !PlainFolder(path, plain)) {
+        why = Shown(path) + (path.empty() || path[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
+        errno = EINVAL;
+        return -1;
+    }
+    std::vector<std::string> parts;
+    for (size_t from = 1; from < plain.size();) {
+        const size_t slash = std::min(plain.find('/', from), plain.size());
+        parts.push_back(plain.substr(from, slash - from));
+        from = slash + 1;
+    }
+    if (parts.empty())
+        return OpenWay(plain, true, why);
+    // The deepest folder on the way that is there, held.
+    size_t there = parts.size();
+    int fd = -1;
+    std::string reached;
+    while (fd < 0 && there > 0) {
+        --there;
+        reached.clear();
+        for (size_t i = 0; i <= there; ++i)
+            reached += "/" + parts[i];
+        fd = OpenWay(reached, false, why);
+        if (fd < 0 && errno != ENOENT)
+            return -1;
+    }
+    if (fd < 0)
+        return -1;
+    for (size_t i = there; i < parts.size(); ++i) {
+        if (i > there)
+            reached += "/" + parts[i];
+        const bool made = ::mkdirat(fd, parts[i].c_str(), c_ownerOnly) == 0;
+        const int error = errno;
+        const int next = made || error == EEXIST
+                             ? ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                             : -1;
+        const int openError = errno;
+        struct stat st {};
+        const bool link =
+            next < 0 && ::fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        ::close(fd);
+        fd = next;
+        if (fd < 0) {
+            why = link ? Shown(reached) + " is a symbolic link, not a folder"
+                       : "cannot make folder " + Shown(reached) + ": " +
+                             std::strerror(made || error == EEXIST ? openError : error);
+            errno = link ? ELOOP : (made || error == EEXIST ? openError : error);
+            return -1;
+        }
+        // Made here: the owner's bits that the umask took are put back.
+        if (made && ::fchmod(fd, c_ownerOnly) != 0) {
+            why = "cannot give folder " + Shown(reached) + " its mode: " + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        if (made)
+            continue;
+        // Made by someone else meanwhile: used only as one nobody else could change.
+        if (::fstat(fd, &st) != 0) {
+            why = Shown(reached) + ": " + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+        const bool trustedOwner = st.st_uid == 0 || st.st_uid == ::geteuid();
+        const bool open = (st.st_mode & c_othersWrites) != 0 && (st.st_mode & S_ISVTX) == 0;
+        if (!trustedOwner || (open && i + 1 < parts.size())) {
+            why = !trustedOwner
+                      ? "folder " + Shown(reached) + " on the way belongs to user id " + std::to_string(st.st_uid)
+                      : "folder " + Shown(reached) + " is open to others' writes (mode " + Mode(st.st_mode) + ")";
+            ::close(fd);
+            errno = EPERM;
+            return -1;
+        }
     }
     return fd;
 }

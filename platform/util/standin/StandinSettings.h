@@ -70,6 +70,16 @@ public:
     // names (with `last`) is left to the caller to judge. Then nobody else can swap what the name reaches. -1, with
     // errno and `why` naming the component, otherwise.
     static int OpenWay(const std::string& path, bool last, std::string& why);
+    // The folder `path` names, open for calls relative to it (-1, with errno
+    // and `why`, otherwise), made where it is missing: each missing folder is
+    // made in the one before it, held open, and opened without following a
+    // link, with mode 0700 whatever the umask, so that a link someone put in
+    // the place of a missing folder makes nothing elsewhere. The way to the
+    // deepest folder that is there is OpenWay's, and it must be closed to
+    // others' writes or sticky. A folder someone made meanwhile is taken only
+    // when it is root's or this user's, and, to hold another, closed to
+    // others' writes or sticky. The folder named is left to the caller to judge.
+    static int MakeFolder(const std::string& path, std::string& why);
     // A value from outside as a problem shows it: every control character,
     // every byte beyond ASCII and the backslash as "\xNN" (upper-case hex),
     // so that it breaks no line of the debug log or of stderr.

@@ -1,23 +1,31 @@
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 
 #include "appmgr/KYAppType.h"
 #include "registry/Registry.h"
+#include "registry/standin/RegistryRootHold.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RegistryFixture.h"
+#include "tests/support/TestOracleUser.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -373,7 +381,173 @@ TEST_F(RegistryTest, UnsafeRootIsRefused)
             EXPECT_EQ(RegistryStore::ReadSection("OracleAgent").empty(), !used);
             EXPECT_EQ(Sim().HasLog("ORA_REGISTRY_ROOT: "), !used);
             EXPECT_EQ(Sim().HasLog(" " + root + " "), !used);
+            // A delete the root refuses is a failure, not a value found missing.
+            EXPECT_EQ(DeleteRegistry("~OracleAgent", "sValue"), used);
             Sim().Reset();
+        }
+    }
+}
+
+// The server's view and another instance's registry live in folders below
+// the root: a link someone put in their place leads nowhere, for reads as
+// for writes and deletes, and what it points to stays as it was.
+TEST_F(RegistryTest, LinkInPlaceOfAViewFolderIsNotFollowed)
+{
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    const std::string planted = "sValue=planted\n";
+    {
+        std::ofstream(elsewhere + "/OracleAgent") << planted;
+    }
+    RegistryView server;
+    server.serverView = true;
+    RegistryView instance;
+    instance.instance = "Instance001";
+    struct Case {
+        const char* name;
+        RegistryView view;
+        const char* link;  // below the root
+    } cases[] = {
+        {"the server view", server, "/.server"},
+        {"another instance", instance, "/.instance/Instance001"},
+    };
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sHere", "1"));
+    ASSERT_EQ(::mkdir((RegistryRoot() + "/.instance").c_str(), 0700), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::symlink(elsewhere.c_str(), (RegistryRoot() + c.link).c_str()), 0);
+        std::string read;
+        EXPECT_FALSE(RegistryStore::Read("OracleAgent", "sValue", read, c.view));
+        EXPECT_TRUE(RegistryStore::ReadSection("OracleAgent", c.view).empty());
+        EXPECT_FALSE(RegistryStore::Write("OracleAgent", "sWritten", "w", c.view));
+        EXPECT_FALSE(RegistryStore::Delete("OracleAgent", "sValue", c.view));
+        std::ifstream in(elsewhere + "/OracleAgent");
+        const std::string there((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(there, planted);
+        EXPECT_FALSE(std::filesystem::exists(elsewhere + "/.lock"));
+    }
+}
+
+// A root that is missing is made one folder at a time, each in the one
+// before it and never through a link: a link someone swaps in for a missing
+// folder between the look and the making (where a shared sticky folder lets
+// anybody make one) makes nothing where it points, and no root is used.
+TEST_F(RegistryTest, MissingRootIsMadeThroughNoLink)
+{
+    const std::string shared = TempDir() + "/shared";
+    const std::string target = TempDir() + "/target";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    struct Case {
+        const char* name;
+        const char* made;  // a real folder made first, below `shared`; null: none
+        const char* link;  // the missing folder swapped for a link to `target`
+    } cases[] = {
+        {"the first missing folder", nullptr, "/a"},
+        {"a folder below one just made", "/a", "/a/b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code failed;
+        std::filesystem::remove_all(shared + "/a", failed);
+        const std::string root = shared + "/a/b/c/registry";
+        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+        bool swapped = false;
+        RegistryRootHold::SetBetweenLookAndMake([&](const std::string& named) {
+            swapped = named == root && (!c.made || ::mkdir((shared + c.made).c_str(), 0700) == 0) &&
+                      ::symlink(target.c_str(), (shared + c.link).c_str()) == 0;
+        });
+        EXPECT_FALSE(SetRegString("~OracleAgent", "sValue", "v"));
+        RegistryRootHold::SetBetweenLookAndMake(nullptr);
+        ASSERT_TRUE(swapped);
+        EXPECT_TRUE(std::filesystem::is_empty(target)) << "a folder was made through the link";
+        EXPECT_TRUE(Sim().HasLog("ORA_REGISTRY_ROOT: ")) << "the refusal names the setting";
+        Sim().Reset();
+    }
+    // Without a link, the root and the folders on its way are made, the
+    // owner's alone.
+    std::error_code failed;
+    std::filesystem::remove_all(shared + "/a", failed);
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "v"));
+    for (const char* made : {"/a", "/a/b", "/a/b/c", "/a/b/c/registry"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat((shared + made).c_str(), &st), 0) << made;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+    }
+}
+
+// The registry's folders and files get their modes whatever the umask: a
+// user whose umask takes the owner's write bit still writes a second value
+// after the first, puts the first back, and the next run reads them all.
+// Run as root, the children run as an unprivileged user, whom modes bind.
+TEST_F(RegistryTest, StrictUmaskLeavesTheRegistryUsable)
+{
+    if (TestOracleUser::Privileged()) {
+        ASSERT_TRUE(TestOracleUser::LetThrough(TempDir()));
+    }
+    RegistryView server;
+    server.serverView = true;
+    RegistryView instance;
+    instance.instance = "Instance001";
+    const RegistryView views[] = {RegistryView(), server, instance};
+    // Runs `body` in a child as that user, with `mask`.
+    auto runAsUser = [](mode_t mask, const std::function<bool()>& body) {
+        return RunInChild([&](ChildChannel& channel) {
+            const gid_t gid = TestOracleUser::Gid();
+            const uid_t uid = TestOracleUser::Uid();
+            if (TestOracleUser::Privileged() &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)) {
+                channel.Say("cannot become the unprivileged user");
+                return 2;
+            }
+            ::umask(mask);
+            return body() ? 0 : 1;
+        });
+    };
+    const mode_t umasks[] = {0277, 0077};
+    int n = 0;
+    for (const mode_t mask : umasks) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const std::string home = TempDir() + "/home" + std::to_string(++n);
+        ASSERT_TRUE(TestOracleUser::MakeFolder(home, 0700));
+        const std::string root = home + "/registry";
+        ::setenv("ORA_REGISTRY_ROOT", root.c_str(), 1);
+        const ChildResult written = runAsUser(mask, [&] {
+            bool ok = true;
+            for (const RegistryView& view : views) {
+                // Two values, the first put back as it was, the second taken away.
+                ok = RegistryStore::Write("Base", "sFirst", "1", view) && ok;
+                ok = RegistryStore::Write("Base", "sSecond", "2", view) && ok;
+                ok = RegistryStore::Write("Base", "sFirst", "0", view) && ok;
+                ok = RegistryStore::Delete("Base", "sSecond", view) && ok;
+            }
+            return ok;
+        });
+        EXPECT_TRUE(written.Succeeded()) << written.output;
+        const ChildResult nextRun = runAsUser(mask, [&] {
+            bool ok = true;
+            for (const RegistryView& view : views) {
+                std::string read;
+                ok = RegistryStore::Read("Base", "sFirst", read, view) && read == "0" && ok;
+                ok = !RegistryStore::Read("Base", "sSecond", read, view) && ok;
+                ok = RegistryStore::Write("Base", "sThird", "3", view) && ok;
+            }
+            return ok;
+        });
+        EXPECT_TRUE(nextRun.Succeeded()) << nextRun.output;
+        for (const char* below : {"", "/.server", "/.instance", "/.instance/Instance001"}) {
+            struct stat st;
+            const std::string folder = root + below;
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+            if (std::string(below) == "/.instance")
+                continue;
+            for (const char* file : {"/Base", "/.lock"}) {
+                ASSERT_EQ(::lstat((folder + file).c_str(), &st), 0) << folder << file;
+                EXPECT_EQ(st.st_mode & 07777, 0600u) << folder << file;
+            }
         }
     }
 }
@@ -435,45 +609,112 @@ TEST_F(RegistryTest, FolderSwappedOnTheWayIsNotFollowed)
 
 // A forked child that closed the registry's descriptors and gave their
 // numbers to files of its own still reads and writes the registry, and the
-// registry closes none of the child's files.
+// registry closes none of the child's files: also when the child's file is a
+// folder on the registry's own file system, whose device alone is the root's.
 TEST_F(RegistryTest, ChildThatReusedTheRegistryDescriptorsKeepsItsFiles)
 {
-    ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "parent"));
-    std::string read;
-    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
-    const std::string root = std::filesystem::canonical(RegistryRoot()).string();
-    const ChildResult result = RunInChild([&](ChildChannel& channel) {
-        std::vector<int> taken;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            std::error_code failed;
-            const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
-            if (!failed && (target == root || target.rfind(root + "/", 0) == 0))
-                taken.push_back(std::stoi(entry.path().filename().string()));
-        }
-        const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        struct stat null;
-        if (taken.empty() || devNull < 0 || ::fstat(devNull, &null) != 0) {
-            channel.Say("no registry descriptor to take");
-            return 1;
-        }
-        for (const int fd : taken)
-            ::dup2(devNull, fd);
-        std::string value;
-        bool ok = RegistryStore::Read("OracleAgent", "sValue", value) && value == "parent";
-        ok = SetRegString("~OracleAgent", "sValue", "child") && ok;
-        ok = RegistryStore::Read("OracleAgent", "sValue", value) && value == "child" && ok;
-        for (const int fd : taken) {
-            struct stat st;
-            if (::fstat(fd, &st) != 0 || st.st_rdev != null.st_rdev || st.st_ino != null.st_ino) {
-                channel.Say("descriptor " + std::to_string(fd) + " of the child was closed\n");
-                ok = false;
+    const std::string decoy = TempDir() + "/decoy";
+    ASSERT_EQ(::mkdir(decoy.c_str(), 0700), 0);
+    {
+        std::ofstream(decoy + "/OracleAgent") << "sValue=decoy\n";
+    }
+    struct Case {
+        const char* name;
+        std::string file;  // what the child opens in the registry's descriptors' place
+    } cases[] = {
+        {"a device", "/dev/null"},
+        {"a folder on the registry's file system", decoy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetRegString("~OracleAgent", "sValue", "parent"));
+        std::string read;
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        const std::string root = std::filesystem::canonical(RegistryRoot()).string();
+        const ChildResult result = RunInChild([&](ChildChannel& channel) {
+            std::vector<int> taken;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+                std::error_code failed;
+                const std::string target = std::filesystem::read_symlink(entry.path(), failed).string();
+                if (!failed && (target == root || target.rfind(root + "/", 0) == 0))
+                    taken.push_back(std::stoi(entry.path().filename().string()));
             }
-        }
-        return ok ? 0 : 1;
+            const int own = ::open(c.file.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat ownFile;
+            if (taken.empty() || own < 0 || ::fstat(own, &ownFile) != 0) {
+                channel.Say("no registry descriptor to take");
+                return 1;
+            }
+            for (const int fd : taken)
+                ::dup2(own, fd);
+            std::string value;
+            bool ok = RegistryStore::Read("OracleAgent", "sValue", value) && value == "parent";
+            ok = SetRegString("~OracleAgent", "sValue", "child") && ok;
+            ok = RegistryStore::Read("OracleAgent", "sValue", value) && value == "child" && ok;
+            for (const int fd : taken) {
+                struct stat st;
+                if (::fstat(fd, &st) != 0 || st.st_dev != ownFile.st_dev || st.st_ino != ownFile.st_ino) {
+                    channel.Say("descriptor " + std::to_string(fd) + " of the child was closed\n");
+                    ok = false;
+                }
+            }
+            return ok ? 0 : 1;
+        });
+        EXPECT_TRUE(result.Succeeded()) << result.output;
+        ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
+        EXPECT_EQ(read, "child");
+        std::ifstream in(decoy + "/OracleAgent");
+        const std::string inDecoy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(inDecoy, "sValue=decoy\n");
+    }
+}
+
+// A child forked while another thread of the parent holds the lock of a
+// write, and that runs no program, takes the lock for its own write, and the
+// parent's next write does not wait for the child either: the lock is given
+// back before its file is closed, not left to a file the child shares.
+TEST_F(RegistryTest, ChildForkedDuringAWriteLeavesTheLockFree)
+{
+    ASSERT_TRUE(SetRegString("~OracleAgent", "sBefore", "0"));
+    std::mutex mutex;
+    std::condition_variable forkedSignal;
+    bool locked = false;
+    bool forked = false;
+    RegistryStore::SetWhileLocked([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        locked = true;
+        forkedSignal.wait(lock, [&] { return forked; });
     });
-    EXPECT_TRUE(result.Succeeded()) << result.output;
-    ASSERT_TRUE(RegistryStore::Read("OracleAgent", "sValue", read));
-    EXPECT_EQ(read, "child");
+    std::thread writer([] { SetRegString("~OracleAgent", "sWriter", "1"); });
+    const bool writerLocked = WaitUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return locked;
+        },
+        c_testWaitLimit, "the writer thread holding the lock");
+    ChildProcess child(
+        [](ChildChannel&) {
+            RegistryStore::SetWhileLocked(nullptr);
+            return SetRegString("~OracleAgent", "sChild", "1") ? 0 : 1;
+        },
+        c_testWaitLimit);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        forked = true;
+    }
+    forkedSignal.notify_all();
+    writer.join();
+    RegistryStore::SetWhileLocked(nullptr);
+    ASSERT_TRUE(writerLocked);
+
+    std::atomic<bool> written{false};
+    std::thread next([&] { written = SetRegString("~OracleAgent", "sNext", "1"); });
+    EXPECT_TRUE(WaitUntil([&] { return written.load(); }, c_testWaitLimit, "the parent's next write"));
+    const ChildResult result = child.Wait();
+    next.join();
+    EXPECT_TRUE(result.Succeeded()) << (result.timedOut ? "the child's write waited for a lock nobody gave back" : "");
+    for (const char* name : {"sWriter", "sChild", "sNext"})
+        EXPECT_EQ(GetRegInt("OracleAgent", name, -1), 1) << name;
 }
 
 // The stored form of a value can be up to three times its length: a write

@@ -1,5 +1,6 @@
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/SimFixture.h"
 #include "util/CXqDirectory.h"
@@ -116,6 +117,31 @@ TEST_F(CXqFileTest, DirectoriesWithAndWithoutParents)
     EXPECT_TRUE(CXqDirectory::Create(filePath, true).IsError());
     EXPECT_TRUE(CXqDirectory::Create(filePath + "/sub", true).IsError());
     EXPECT_FALSE(IsDirectory(filePath));
+}
+
+// A folder is made in the one before it, never through a link, and gets
+// mode 0700 whatever the umask: a link in place of a folder on the way
+// makes nothing where it points, with or without the parents.
+TEST_F(CXqFileTest, DirectoriesAreNotMadeThroughALink)
+{
+    const std::string target = TempDir() + "/target";
+    ASSERT_EQ(::mkdir(target.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(target.c_str(), (TempDir() + "/linked").c_str()), 0);
+    for (const bool withParents : {true, false}) {
+        SCOPED_TRACE(withParents ? "with parents" : "alone");
+        EXPECT_TRUE(CXqDirectory::Create(TempDir() + "/linked/made", withParents).IsError());
+        EXPECT_TRUE(CXqDirectory::Create(TempDir() + "/linked", withParents).IsError());
+        EXPECT_FALSE(IsDirectory(target + "/made"));
+    }
+    const mode_t before = ::umask(0277);
+    const bool made = !CXqDirectory::Create(TempDir() + "/strict/made", true).IsError();
+    ::umask(before);
+    ASSERT_TRUE(made);
+    for (const char* folder : {"/strict", "/strict/made"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat((TempDir() + folder).c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
 }
 
 }  // namespace

@@ -79,6 +79,26 @@ TEST_F(KyNamedMutexTest, KernelReleasesTheLockOfADeadOrExitedHolder)
     }
 }
 
+// A forked child's copy of a held mutex is the parent's hold, not the
+// child's: through it the child neither takes the lock (its file is opened
+// anew, not shared with the parent's) nor releases it.
+TEST_F(KyNamedMutexTest, ForkedCopyOfAHolderNeitherTakesNorReleases)
+{
+    KyNamedMutex mutex("OraCopied");
+    ASSERT_TRUE(mutex.lock());
+    const ChildResult copy = RunInChild([&mutex](ChildChannel& out) {
+        const bool released = mutex.unlock();
+        const bool taken = mutex.lock(20);
+        out.Say(std::string(taken ? "taken " : "") + (released ? "released" : ""));
+        return taken || released ? 1 : 0;
+    });
+    EXPECT_TRUE(copy.Succeeded()) << copy.output;
+    EXPECT_EQ(TryInChild("OraCopied", 20), 1) << "another process took the held lock";
+    EXPECT_EQ(mutex.getLockCnt(), 1);
+    ASSERT_TRUE(mutex.unlock());
+    EXPECT_EQ(TryInChild("OraCopied", 20), 0);
+}
+
 TEST_F(KyNamedMutexTest, LevelsNestAndDestructionReleases)
 {
     KyNamedMutex other("nested");
