@@ -166,6 +166,6 @@ inline const void* Pass(const void* pointer) { return pointer; }
 // The utility library's error for an error number at a location (util/FXErrorUtil.h).
 #define ORA_ERRNO(location, errNo, ...) ::FXErrorUtil::ErrorErrNo(location, errNo, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // An agent's first error (`agent` an OraAgentBase20 or an OraAgentBase).
-#define ORA_FIRST_ERR(agent, tag, raise, ...) (agent).SetFirstErr(tag, raise, ORA_SHOWN_FORMAT(__VA_ARGS__))
+#define ORA_FIRST_ERR(agent, tag, raise, ...) (agent).SetShownFirstErr(tag, raise, ORA_SHOWN(__VA_ARGS__))
 // A failed Oracle information request, recorded as the first error.
 #define ORA_FAIL(requests, tag, raise, ...) (requests).Fail(tag, raise, ORA_SHOWN_FORMAT(__VA_ARGS__))

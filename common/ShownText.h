@@ -11,6 +11,7 @@
 #include "common/AsciiControl.h"
 
 class Shown;
+class FirstError;
 
 namespace shown {
 Shown Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -36,9 +37,6 @@ public:
     // A buffer that changes is no constant text of the code's.
     template <size_t N>
     static Shown Own(char (&buffer)[N]) = delete;
-    // A buffer of the process's own that holds a text composed through the
-    // formatting entry earlier (a first error kept in its fixed buffer).
-    static Shown Kept(const char* composed) { return Shown(std::string(composed ? composed : "")); }
 
     const char* c_str() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
@@ -56,8 +54,13 @@ public:
 
 private:
     explicit Shown(std::string text) : m_text(std::move(text)) {}
+    // A buffer that keeps a text shown when it was written, read back. Only
+    // the owner of such a buffer reads it so: any other buffer may hold a text
+    // from outside.
+    static Shown Kept(const char* composed) { return Shown(std::string(composed ? composed : "")); }
 
     friend class ShownText;
+    friend class FirstError;
     friend Shown shown::FormatV(const char* format, va_list args);
     friend Shown shown::MadeString(const char* format, ...);
 

@@ -20,6 +20,14 @@ static_assert(!std::is_convertible<std::string, Shown>::value, "a raw string is 
 static_assert(!std::is_constructible<Shown, const char*>::value, "a raw C text is no shown text");
 static_assert(!std::is_convertible<Shown, std::string>::value, "shown text does not turn back into a raw one");
 
+// Only the owner of a buffer that keeps a shown text (the first error) reads
+// it back as shown: anywhere else, a buffer may hold a text from outside.
+template <class T, class = void>
+struct ReadsBufferAsShown : std::false_type {};
+template <class T>
+struct ReadsBufferAsShown<T, std::void_t<decltype(T::Kept(static_cast<const char*>(nullptr)))>> : std::true_type {};
+static_assert(!ReadsBufferAsShown<Shown>::value, "a buffer is no shown text but to its owner");
+
 // A text of the server or a task shown in a log line or a failure text
 // starts no line of its own, moves no cursor and cannot pass for an escape.
 TEST(ShownTextTest, ShowsEveryByteThatCouldBreakALineAsAnEscape)
