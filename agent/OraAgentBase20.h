@@ -25,6 +25,7 @@ class CKyNetwork;
 class ClOraInfo;
 class AgentMessenger;
 class EvEvent;
+class Shown;
 class InstanceConnection;
 class JobReports;
 class KYJobClient;
@@ -119,6 +120,8 @@ public:
     // Job object and first error.
     int JobObjectInitialize(KYS_PLATFORMTYPE platformType, std::string* errorText);
     KYJobClient* GetJobObject();
+    // The executable's first error: the text its format and values compose is
+    // taken as text from outside and shown whole, format included.
     int SetFirstErr(const char* tag, bool raise, const char* format, ...) __attribute__((format(printf, 4, 5)));
 
     // Messaging with the Varnhub server and the requesting agent. A receive
@@ -269,6 +272,9 @@ private:
     void ReleaseJobObject();
     // Where this agent's first error goes: its buffer, log and job object.
     FirstError::Holder FirstErrorHolder();
+    // The core's own first error (ORA_FIRST_ERR), composed through the
+    // formatting entry; not for the executables, which use SetFirstErr.
+    __attribute__((visibility("hidden"))) int SetShownFirstErr(const char* tag, bool raise, const Shown& message);
     // The post-backup requests to the Oracle information library, on this
     // agent's first error, last answer and error buffer.
     OraInfoRequests InfoRequests();

@@ -146,14 +146,24 @@ int OraAgentBase20::SearchRacInstance(CommandLineJobValues& job)
     const int answer =
         GetRacClientInstanceId(job.clientId, ctx.GetDBID(), job.name, pseudoClientId, racInstanceId, job.racTokenId);
     if (answer < 0 || racInstanceId == 0 || job.racTokenId == 0) {
-        const Shown missing =
-            job.racNamed ? ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] is  not found. Please create "
+        if (job.racNamed)
+            ShownText::KeepComposed(
+                m_lastErr,
+                [](const Shown& name, const Shown& host) {
+                    return ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] is  not found. Please create "
                                      "the RAC Instance in Varnhub",
-                                     job.argName, job.clientHost)
-                         : ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. Please create the Oracle "
+                                     name, host);
+                },
+                job.argName, job.clientHost);
+        else
+            ShownText::KeepComposed(
+                m_lastErr,
+                [](const Shown& name, const Shown& host) {
+                    return ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. Please create the Oracle "
                                      "Instance in Varnhub",
-                                     job.argName, job.clientHost);
-        std::snprintf(m_lastErr, sizeof(m_lastErr), "%s", missing.c_str());
+                                     name, host);
+                },
+                job.argName, job.clientHost);
         return ORA_FIRST_ERR(*this, c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d",
                              job.argName, job.clientHost, KY_APPTYPE_ORACLE_RAC);
     }
@@ -260,11 +270,15 @@ int OraAgentBase20::SubmitCommandLineBackup(const CommandLineJobValues& job, uns
         KYClient(job.clientId).getClientName(clientName);
         std::string errorText;
         TavDBAgentsCommonUtils::CheckThirdPartyJobSubmitErrors(m_event, request.getLastError(), errorText);
-        const Shown refused = ORA_SHOWN("%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]",
-                                        errorText, job.argName, clientName);
-        std::snprintf(m_lastErr, sizeof(m_lastErr), "%s", refused.c_str());
-        return ORA_FIRST_ERR(*this, c_tag, true, "LastErr=[%s] fendralAppId=%s", Shown::Kept(m_lastErr),
-                             m_fendralAppId);
+        // A long refusal is cut, not the agent's own words behind it.
+        const Shown refused = ShownText::KeepComposed(
+            m_lastErr,
+            [](const Shown& text, const Shown& name, const Shown& client) {
+                return ORA_SHOWN("%s - Failed to submit Backup Job on Oracle instance[%s] for client[%s]", text, name,
+                                 client);
+            },
+            errorText, job.argName, clientName);
+        return ORA_FIRST_ERR(*this, c_tag, true, "LastErr=[%s] fendralAppId=%s", refused, m_fendralAppId);
     }
     ctx.SetJobId(request.getJobID());
     ctx.SetJMToken(request.getJobToken());

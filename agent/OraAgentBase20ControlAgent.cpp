@@ -287,11 +287,20 @@ bool OraAgentBase20::StartControlProc(const std::string& instance, const char* s
             // The name only goes into the failure text.
             if (client.getClientName(clientName) != 0)
                 clientName = ctx.GetClientName();
-            const Shown failure = reply.m_kind > 0 || reply.m_errorCode != 0
-                                      ? ORA_SHOWN(c_failedWithText, reply.m_errorText, instance, clientName)
-                                      : ORA_SHOWN(c_failedPlain, instance, clientName);
-            std::snprintf(m_lastErr, sizeof(m_lastErr), "%s", failure.c_str());
-            ORA_ERROR(Ev(), c_startTag, "%s", Shown::Kept(m_lastErr));
+            // A long refusal is cut, not the agent's own words behind it.
+            const Shown failure =
+                reply.m_kind > 0 || reply.m_errorCode != 0
+                    ? ShownText::KeepComposed(
+                          m_lastErr,
+                          [](const Shown& text, const Shown& name, const Shown& client) {
+                              return ORA_SHOWN(c_failedWithText, text, name, client);
+                          },
+                          reply.m_errorText, instance, clientName)
+                    : ShownText::KeepComposed(
+                          m_lastErr,
+                          [](const Shown& name, const Shown& client) { return ORA_SHOWN(c_failedPlain, name, client); },
+                          instance, clientName);
+            ORA_ERROR(Ev(), c_startTag, "%s", failure);
         });
     return answer == ControlAgentLink::eStarted;
 }

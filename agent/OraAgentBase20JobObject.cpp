@@ -79,7 +79,12 @@ int OraAgentBase20::SetFirstErr(const char* tag, bool raise, const char* format,
 {
     va_list args;
     va_start(args, format);
-    const int answer = FirstError::Record(FirstErrorHolder(), tag, raise, format, args);
+    const int answer = FirstError::RecordRaw(FirstErrorHolder(), tag, raise, format, args);
     va_end(args);
     return answer;
+}
+
+int OraAgentBase20::SetShownFirstErr(const char* tag, bool raise, const Shown& message)
+{
+    return FirstError::Record(FirstErrorHolder(), tag, raise, message);
 }

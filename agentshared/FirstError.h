@@ -6,6 +6,7 @@
 
 class EvEvent;
 class OraJobObject;
+class Shown;
 
 // The run's first error, shared by both agent classes: the first message
 // recorded stays for the whole run; with the raise flag and a job object it
@@ -29,8 +30,12 @@ public:
         bool logWhenAlreadySet;
     };
 
-    // Records the formatted message unless one is recorded already. Always -1,
-    // the answer of the failing operation that records it.
-    static int Record(const Holder& holder, const char* tag, bool raise, const char* format, va_list args)
+    // Records the message, cut to c_textMax characters with a full stop
+    // behind, unless one is recorded already; an empty one records nothing.
+    // Always -1, the answer of the failing operation that records it.
+    static int Record(const Holder& holder, const char* tag, bool raise, const Shown& message);
+    // The same for a message composed of values as a caller outside the core
+    // passes them: the whole composed text is shown, its format included.
+    static int RecordRaw(const Holder& holder, const char* tag, bool raise, const char* format, va_list args)
         __attribute__((format(printf, 4, 0)));
 };

@@ -25,7 +25,7 @@ int OraInfoRequests::Fail(const char* tag, bool raise, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const int answer = FirstError::Record(m_errors, tag, raise, format, args);
+    const int answer = FirstError::Record(m_errors, tag, raise, shown::FormatV(format, args));
     va_end(args);
     return answer;
 }

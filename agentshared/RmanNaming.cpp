@@ -119,11 +119,15 @@ void RmanNaming::ExpandTag(std::string& tag, const TagValues& values, long long 
     }
 
     if (tag.size() > c_maxTagLength) {
+        // A long format or tag is cut, not the words that say what becomes of it.
         char message[c_messageSize];
-        snprintf(message, sizeof message, c_tagTooLong, original.c_str(), tag.c_str());
-        ORA_EVENT_ARGS(event, message);
+        const Shown report = ShownText::KeepComposed(
+            message,
+            [](const Shown& format, const Shown& expanded) { return ORA_SHOWN(c_tagTooLong, format, expanded); },
+            original, tag);
+        ORA_EVENT_ARGS(event, report);
         event.MajorEvent(c_tagTooLongEvent, 0, 0);
-        ORA_ERROR(event, logTag, "%s", message);
+        ORA_ERROR(event, logTag, "%s", report);
         tag.resize(c_maxTagLength);
     }
     ORA_DEBUG_LVL(event, logTag, 2, "Replaced tagString %s ", tag);

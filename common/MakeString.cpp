@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/ShownText.h"
 
@@ -40,9 +41,25 @@ Shown MadeString(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    Shown text(MakeStringV(format, args));
+    // A text that fits costs what MakeString's does; a longer one is composed
+    // whole, so that its cut goes before an escape and ends in the cut mark.
+    char buffer[c_bufferSize];
+    va_list measure;
+    va_copy(measure, args);
+    const int length = format ? std::vsnprintf(buffer, sizeof(buffer), format, measure) : 0;
+    va_end(measure);
+    std::string text;
+    if (length < 0) {
+        text = ".";
+    } else if (static_cast<size_t>(length) <= c_bufferSize - 2) {
+        text.reserve(static_cast<size_t>(length) + 1);
+        text.assign(buffer, strnlen(buffer, static_cast<size_t>(length)));
+        text += '.';
+    } else {
+        text = ShownText::Cut(FormatV(format, args), c_bufferSize - 2).str() + ".";
+    }
     va_end(args);
-    return text;
+    return Shown(std::move(text));
 }
 
 }  // namespace shown

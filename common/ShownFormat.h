@@ -225,6 +225,6 @@ void AddArguments(To& to, const Values&... values)
 // does not compile in the core (common/RawEventArguments.h).
 #define ORA_EVENT_ARGS(to, ...) ::shown::AddArguments(to, __VA_ARGS__)
 // An agent's first error (`agent` an OraAgentBase20 or an OraAgentBase).
-#define ORA_FIRST_ERR(agent, tag, raise, ...) (agent).SetFirstErr(tag, raise, ORA_SHOWN_FORMAT(__VA_ARGS__))
+#define ORA_FIRST_ERR(agent, tag, raise, ...) (agent).SetShownFirstErr(tag, raise, ORA_SHOWN(__VA_ARGS__))
 // A failed Oracle information request, recorded as the first error.
 #define ORA_FAIL(requests, tag, raise, ...) (requests).Fail(tag, raise, ORA_SHOWN_FORMAT(__VA_ARGS__))

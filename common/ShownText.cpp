@@ -1,13 +1,18 @@
 #include "common/ShownText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
 const char* const c_escape = "\\x";
 // A whole text shows every backslash as "\x5C", so this never stands in one.
 const char* const c_cutMark = "\\...";
+// An escape and the cut mark each take as many bytes, from their backslash on.
+const size_t c_unitSize = 4;
+static_assert(c_unitSize == sizeof("\\...") - 1 && c_unitSize == sizeof("\\xFF") - 1, "four-byte units");
 const char c_hexDigits[] = "0123456789ABCDEF";
 const unsigned c_nibbleBits = 4;
 const unsigned char c_nibbleMask = 0xF;
@@ -46,3 +51,64 @@ Shown ShownText::Of(std::string&& text, size_t maxShown)
 }
 
 Shown ShownText::Of(const char* text, size_t maxShown) { return Of(std::string(text ? text : ""), maxShown); }
+
+Shown ShownText::Cut(const Shown& text, size_t maxBytes)
+{
+    const std::string& whole = text.str();
+    if (whole.size() <= maxBytes)
+        return text;
+    if (maxBytes < c_unitSize)
+        return Shown();
+    size_t end = maxBytes - c_unitSize;
+    // A backslash fewer than four bytes before the end starts a unit the cut
+    // would split: the cut goes before it.
+    for (size_t at = end >= c_unitSize - 1 ? end - (c_unitSize - 1) : 0; at < end; ++at) {
+        if (whole[at] == '\\') {
+            end = at;
+            break;
+        }
+    }
+    std::string cut;
+    cut.reserve(end + c_unitSize);
+    cut.append(whole, 0, end);
+    cut += c_cutMark;
+    return Shown(std::move(cut));
+}
+
+Shown ShownText::Keep(char* buffer, size_t size, const Shown& text)
+{
+    if (size == 0)
+        return Shown();
+    Shown kept = Cut(text, size - 1);
+    std::memcpy(buffer, kept.c_str(), kept.size() + 1);
+    return kept;
+}
+
+void ShownText::Share(size_t room, Shown* values, size_t count)
+{
+    std::vector<size_t> sizes;
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        sizes.push_back(values[i].size());
+        total += values[i].size();
+    }
+    if (total <= room)
+        return;
+    // The largest length every value may keep: the shorter ones take their
+    // whole, the rest share what is left evenly.
+    std::sort(sizes.begin(), sizes.end());
+    size_t left = room;
+    size_t share = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const size_t others = sizes.size() - i;
+        if (sizes[i] * others > left) {
+            share = left / others;
+            break;
+        }
+        left -= sizes[i];
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (values[i].size() > share)
+            values[i] = Cut(values[i], share);
+    }
+}

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "common/AsciiControl.h"
 
 class Shown;
+class FirstError;
 
 namespace shown {
 Shown Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -34,9 +37,6 @@ public:
     // A buffer that changes is no constant text of the code's.
     template <size_t N>
     static Shown Own(char (&buffer)[N]) = delete;
-    // A buffer of the process's own that holds a text composed through the
-    // formatting entry earlier (a first error kept in its fixed buffer).
-    static Shown Kept(const char* composed) { return Shown(std::string(composed ? composed : "")); }
 
     const char* c_str() const { return m_text.c_str(); }
     const std::string& str() const { return m_text; }
@@ -54,8 +54,13 @@ public:
 
 private:
     explicit Shown(std::string text) : m_text(std::move(text)) {}
+    // A buffer that keeps a text shown when it was written, read back. Only
+    // the owner of such a buffer reads it so: any other buffer may hold a text
+    // from outside.
+    static Shown Kept(const char* composed) { return Shown(std::string(composed ? composed : "")); }
 
     friend class ShownText;
+    friend class FirstError;
     friend Shown shown::FormatV(const char* format, va_list args);
     friend Shown shown::MadeString(const char* format, ...);
 
@@ -77,6 +82,35 @@ public:
     static Shown Of(std::string&& text, size_t maxShown = c_whole);
     // The same for a C text; no text at all shows as an empty one.
     static Shown Of(const char* text, size_t maxShown = c_whole);
+    static const Shown& Of(const Shown& text) { return text; }
+
+    // `text` in at most `maxBytes` bytes: whole when it fits, else cut before
+    // any escape or cut mark that would be split, with the cut mark behind.
+    // So a cut text never shows as one that fills the room whole.
+    static Shown Cut(const Shown& text, size_t maxBytes);
+    // Writes `text`, cut as above, and its terminator into a fixed buffer of
+    // `size` bytes; answers what the buffer holds.
+    static Shown Keep(char* buffer, size_t size, const Shown& text);
+    template <size_t N>
+    static Shown Keep(char (&buffer)[N], const Shown& text)
+    {
+        return Keep(buffer, N, text);
+    }
+    // Cuts the longest of the `count` texts at `values` until together they
+    // take at most `room` bytes: those shorter than their share stay whole.
+    static void Share(size_t room, Shown* values, size_t count);
+    // Keeps in `buffer` the text that `compose` makes of `values`, texts from
+    // outside that it sets among the code's own words: the values are shown
+    // and, where the whole does not fit, the longest of them cut, so that the
+    // code's own words stay whole.
+    template <size_t N, class Compose, class... Values>
+    static Shown KeepComposed(char (&buffer)[N], Compose compose, const Values&... values)
+    {
+        const size_t words = compose(Blank(values)...).size();
+        std::array<Shown, sizeof...(Values)> shown{Of(values)...};
+        Share(words < N - 1 ? N - 1 - words : 0, shown.data(), shown.size());
+        return Keep(buffer, std::apply(compose, shown));
+    }
     // Whether `size` bytes of `text` show as they are: printable ASCII but
     // the backslash. Inline, as every printed text is asked this first; a
     // block of bytes at a step, as most texts are plain and read through.
@@ -107,6 +141,12 @@ public:
     }
 
 private:
+    template <class Value>
+    static Shown Blank(const Value&)
+    {
+        return Shown();
+    }
+
     // Sixteen bytes compared at once (the compiler's vector extension: SIMD
     // where the machine has it). Read as signed, every byte beyond ASCII is
     // below the blank.

@@ -23,6 +23,7 @@ class CKyNetwork;
 class ClOraInfo;
 struct DataPathOption;
 class EvEvent;
+class Shown;
 class InstanceByName;
 class InstanceConnection;
 class JobReports;
@@ -196,6 +197,8 @@ public:
     // Job object, first error, progress and completion.
     int JobObjectInitialize(KYS_PLATFORMTYPE platformType);
     KYJobClient* GetJobObject();
+    // The executable's first error: the text its format and values compose is
+    // taken as text from outside and shown whole, format included.
     int SetFirstErr(const char* tag, bool raise, const char* format, ...) __attribute__((format(printf, 4, 5)));
     int NotifyVarnhubJobContinue();
     void SetFullOfflineBackup();
@@ -345,6 +348,9 @@ protected:
 private:
     // Where this agent's first error goes: its buffer, log and job object.
     FirstError::Holder FirstErrorHolder();
+    // The core's own first error (ORA_FIRST_ERR), composed through the
+    // formatting entry; not for the executables, which use SetFirstErr.
+    __attribute__((visibility("hidden"))) int SetShownFirstErr(const char* tag, bool raise, const Shown& message);
     // The post-backup requests to the Oracle information library, on this
     // agent's first error, last answer and error buffer.
     OraInfoRequests InfoRequests();

@@ -163,15 +163,24 @@ int OraAgentBase::SearchRacInstance(CommandLineInstance& found)
     const int answer =
         GetRacClientInstanceId(found.clientId, m_dbid, found.name, pseudoClientId, racInstanceId, tokenId);
     if (answer < 0 || racInstanceId == 0 || tokenId == 0) {
-        const Shown missing = found.racDbName.empty() ? ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. "
-                                                                  "Please create "
-                                                                  "the Oracle Instance in Varnhub",
-                                                                  found.name, m_clientHostName)
-                                                      : ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] "
-                                                                  "is  not found. "
-                                                                  "Please create the RAC Instance in Varnhub",
-                                                                  found.name, m_clientHostName);
-        std::snprintf(m_failureText, sizeof(m_failureText), "%s", missing.c_str());
+        if (found.racDbName.empty())
+            ShownText::KeepComposed(
+                m_failureText,
+                [](const Shown& name, const Shown& host) {
+                    return ORA_SHOWN("Oracle instance[%s] for client[%s] is  not found. Please create the Oracle "
+                                     "Instance in Varnhub",
+                                     name, host);
+                },
+                found.name, m_clientHostName);
+        else
+            ShownText::KeepComposed(
+                m_failureText,
+                [](const Shown& name, const Shown& host) {
+                    return ORA_SHOWN("Oracle RAC instance[%s] for physical client[%s] is  not found. Please create "
+                                     "the RAC Instance in Varnhub",
+                                     name, host);
+                },
+                found.name, m_clientHostName);
         return ORA_FIRST_ERR(*this, c_tag, true, "instance[%s] for client[%s] was not found for AppType=%d", found.name,
                              m_clientHostName, KY_APPTYPE_ORACLE_RAC);
     }
@@ -361,9 +370,12 @@ int OraAgentBase::SubmitCommandLineBackup(const std::string& name, uint64_t work
     if (!request.submit() || request.getJobID() == 0) {
         std::string clientName;
         KYClient(workingClientId).getClientName(clientName);
-        std::snprintf(m_failureText, sizeof(m_failureText), "%s", ORA_SHOWN(c_submitFailure, name, clientName).c_str());
+        const Shown failure = ShownText::KeepComposed(
+            m_failureText,
+            [](const Shown& instance, const Shown& client) { return ORA_SHOWN(c_submitFailure, instance, client); },
+            name, clientName);
         return ORA_FIRST_ERR(*this, c_tag, true, "Error in submitting the request for fendralAppId=%s lasterr=%s",
-                             m_appIdText, Shown::Kept(m_failureText));
+                             m_appIdText, failure);
     }
     // A token cut short would not be the job's: none is taken instead.
     if (request.getJobToken().size() >= sizeof(m_jmToken))

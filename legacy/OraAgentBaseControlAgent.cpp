@@ -262,10 +262,19 @@ bool OraAgentBase::StartControlAgent(const std::string& instance, const char* sr
             ORA_DEBUG(Ev(), c_tag, "Err msg %s. Error code: %d ", text, reply.m_errorCode);
             // Kept shown: the code's own line breaks stay, the names and the
             // control agent's text are shown.
-            const Shown failure = reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters
-                                      ? ORA_SHOWN(c_failedMediaParams, text, instance, clientName)
-                                      : ORA_SHOWN(c_failedPlain, instance, clientName);
-            std::snprintf(m_failureText, sizeof(m_failureText), "%s", failure.c_str());
+            // A long refusal is cut, not the agent's own words behind it.
+            if (reply.m_kind == OraControlAgentCreateJob_t::c_kindMediaParameters)
+                ShownText::KeepComposed(
+                    m_failureText,
+                    [](const Shown& refusal, const Shown& name, const Shown& client) {
+                        return ORA_SHOWN(c_failedMediaParams, refusal, name, client);
+                    },
+                    text, instance, clientName);
+            else
+                ShownText::KeepComposed(
+                    m_failureText,
+                    [](const Shown& name, const Shown& client) { return ORA_SHOWN(c_failedPlain, name, client); },
+                    instance, clientName);
         });
     return answer == ControlAgentLink::eStarted;
 }

@@ -47,9 +47,14 @@ int OraAgentBase::SetFirstErr(const char* tag, bool raise, const char* format, .
 {
     va_list args;
     va_start(args, format);
-    const int answer = FirstError::Record(FirstErrorHolder(), tag, raise, format, args);
+    const int answer = FirstError::RecordRaw(FirstErrorHolder(), tag, raise, format, args);
     va_end(args);
     return answer;
+}
+
+int OraAgentBase::SetShownFirstErr(const char* tag, bool raise, const Shown& message)
+{
+    return FirstError::Record(FirstErrorHolder(), tag, raise, message);
 }
 
 int OraAgentBase::NotifyVarnhubJobContinue()

@@ -57,7 +57,8 @@ TEST_F(JobObjectTest, LongMessageIsCut)
 {
     const std::string message(1500, 'm');
     agent.SetFirstErr("t", false, "%s", message.c_str());
-    EXPECT_EQ(std::string(agent.m_firstErr), std::string(1021, 'm') + ".");
+    // Cut to 1021 characters, the cut mark included.
+    EXPECT_EQ(std::string(agent.m_firstErr), std::string(1017, 'm') + "\\....");
 }
 
 TEST_F(JobObjectTest, FormatCharactersInTheMessageAreNotFormattedAgain)

@@ -180,6 +180,20 @@ TYPED_TEST(SharedRmanNamesTest, OverLongTagIsReportedAndCut)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].args[0], sim::Hex(RmanNaming::c_tagTooLongEvent));
     EXPECT_TRUE(this->Sim().HasLog("which expanded to [" + exact + "1234] exceeded the  31 characters limit"));
+
+    // A format too long for the report is cut where it shows, not the report's own words.
+    const std::string huge(2000, 'H');
+    EXPECT_EQ(this->Tag(huge), huge.substr(0, RmanNaming::c_maxTagLength));
+    bool reported = false;
+    for (const sim::LogLine& line : this->Sim().Logs()) {
+        reported =
+            reported || (line.text.find("Original Oracle Tag format string [HHH") == 0 &&
+                         line.text.find("\\...] which expanded to [HHH") != std::string::npos &&
+                         line.text.find("\\...] exceeded the  31 characters limit for Oracle tag string. Tag will be "
+                                        "truncated to first 31 characters.") != std::string::npos &&
+                         line.text.size() < 1024);
+    }
+    EXPECT_TRUE(reported);
 }
 
 // The tag's format is a setting's text: the event carries it shown.

@@ -2,14 +2,17 @@
 // only in its shown form. One table over both agents: each source of outside
 // text (the control agent's refusal, the job manager's refusal of a submitted
 // job, the network library's error text, an environment value the process
-// would not take) carries each byte that must never pass raw, and the exact
-// bytes of what the agent logged, kept and raised are checked.
+// would not take, the first error an executable passes) carries each byte
+// that must never pass raw, and the exact bytes of what the agent logged,
+// kept and raised are checked; a long one is cut where it shows, never inside
+// an escape nor into the agent's own words.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,16 +64,19 @@ const Hostile c_hostile[] = {
 };
 
 // The sources of outside text.
-enum Source { eControlAgentReply, eSubmitRefusal, eNetworkError, eEnvironmentValue };
+enum Source { eControlAgentReply, eSubmitRefusal, eNetworkError, eEnvironmentValue, eExportedFirstErr };
 const struct {
     Source source;
     const char* name;
 } c_sources[] = {
-    {eControlAgentReply, "control agent's reply"},
-    {eSubmitRefusal, "refused submit"},
-    {eNetworkError, "network error text"},
-    {eEnvironmentValue, "environment value"},
+    {eControlAgentReply, "control agent's reply"},   {eSubmitRefusal, "refused submit"},
+    {eNetworkError, "network error text"},           {eEnvironmentValue, "environment value"},
+    {eExportedFirstErr, "executable's first error"},
 };
+
+// What an executable's first error starts with: its own line break is text
+// from outside too, as the library cannot tell the format's from the values'.
+const char* const c_exportedStart = "exported\\x0A";
 
 // The outside text of a case: the byte between plain words, so that a shown
 // form that dropped or doubled the neighbours is seen too.
@@ -143,6 +149,9 @@ protected:
             break;
         case eEnvironmentValue:
             EnvironmentValue(agent, value);
+            break;
+        case eExportedFirstErr:
+            ExportedFirstErr(agent, value);
             break;
         }
         seen.firstErr = agent.m_firstErr;
@@ -287,6 +296,22 @@ private:
         RegistryStore::Delete(c_defaultRegistrySection, c_nlsLang);
     }
 
+    // The executable records a first error through the exported entry, with
+    // a line break in its format and `value` as its value.
+    void ExportedFirstErr(Agent& agent, const std::string& value)
+    {
+        if constexpr (Kind::c_newer) {
+            auto* context = new TestContext();
+            ctxtest::DescribeJob(*context, event, C::eJmBackup);
+            context->SetVHName(c_storedVhName);
+            agent.m_context.reset(context);
+        } else {
+            OlderJob(agent, OraAgentBase::c_roleBackup);
+        }
+        EXPECT_EQ(agent.JobObjectInitialize(0), 0);
+        EXPECT_EQ(agent.SetFirstErr("exe", true, "exported\n%s", value.c_str()), -1);
+    }
+
     // The older agent's job as its command line leaves it.
     void OlderJob(TestLegacyAgent& agent, uint32_t role)
     {
@@ -353,6 +378,11 @@ Expected ShownSourcesTest<Kind>::Expect(Source source, const std::string& shown,
         e.log = e.firstErr;
         e.events = {e.firstErr};
         break;
+    case eExportedFirstErr:
+        e.firstErr = c_exportedStart + shown + ".";
+        e.log = e.firstErr;
+        e.events = {e.firstErr};
+        break;
     }
     return e;
 }
@@ -383,6 +413,82 @@ TYPED_TEST(ShownSourcesTest, OutsideTextReachesLogsFirstErrorsAndEventsShown)
                 EXPECT_EQ(text.find(raw), std::string::npos) << text;
             for (const std::string& text : seen.events)
                 EXPECT_EQ(text.find(raw), std::string::npos) << text;
+        }
+    }
+}
+
+// Where each source's outside text is cut: the bytes its shown form may take
+// in the fixed buffer that keeps it, beside the agent's own words. The
+// control agent's refusal is kept apart, in the agent's failure text; the
+// job manager's is kept in the newer agent's last error, which its first
+// error quotes whole; an executable's first error is cut as a whole.
+template <class Kind>
+size_t RoomOfSource(Source source, const Expected& withEmptyValue)
+{
+    const size_t failureTextSize = Kind::c_newer ? static_cast<size_t>(OraAgentBase20::c_lastErrSize)
+                                                 : static_cast<size_t>(OraAgentBase::c_failureTextSize);
+    switch (source) {
+    case eControlAgentReply:
+        return failureTextSize - 1 - withEmptyValue.kept.size();
+    case eSubmitRefusal:
+        return failureTextSize - 1 - (withEmptyValue.firstErr.size() - std::strlen("LastErr=[] fendralAppId=2:6."));
+    case eExportedFirstErr:
+        return FirstError::c_textMax - (withEmptyValue.firstErr.size() - std::strlen("."));
+    default:
+        return 0;
+    }
+}
+
+// Two texts that differ only past where they are cut never show the same: one
+// that fills the room shows whole, one longer ends in the cut mark, which no
+// whole text shows, and never inside an escape; the agent's own words around
+// it stay whole. Checked in the failure text, the first error, the server's
+// event and the log line.
+TYPED_TEST(ShownSourcesTest, TextsThatDifferOnlyPastTheCutShowApart)
+{
+    const std::string cutMark = "\\...";
+    for (const Source source : {eControlAgentReply, eSubmitRefusal, eExportedFirstErr}) {
+        // The older agent logs the job manager's refusal whole and keeps none of it.
+        if (!TypeParam::c_newer && source == eSubmitRefusal)
+            continue;
+        const Seen plain = this->Run(source, "-");
+        const size_t room = RoomOfSource<TypeParam>(source, this->Expect(source, "", plain, "-"));
+        ASSERT_GT(room, 8u);
+        const std::string a(room, 'a');
+        const struct {
+            const char* what;
+            std::string whole;
+            std::string wholeShown;
+            std::string longer;
+            std::string longerShown;
+        } pairs[] = {
+            {"a plain byte past a full room", a, a, a + "b", a.substr(4) + cutMark},
+            {"a byte past an escape that ends the room", a.substr(4) + "\n", a.substr(4) + "\\x0A", a.substr(4) + "\nb",
+             a.substr(4) + cutMark},
+            {"a byte past an escape the cut would split", a.substr(6) + "\nbb", a.substr(6) + "\\x0Abb",
+             a.substr(6) + "\nbbb", a.substr(6) + cutMark},
+            {"a byte past ASCII across the cut", a.substr(1), a.substr(1), a.substr(1) + "\xff", a.substr(4) + cutMark},
+        };
+        for (const auto& pair : pairs) {
+            SCOPED_TRACE(std::string(c_sources[source].name) + ", " + pair.what);
+            std::vector<std::string> shownApart;
+            for (const auto& [raw, shown] :
+                 {std::make_pair(pair.whole, pair.wholeShown), std::make_pair(pair.longer, pair.longerShown)}) {
+                const Seen seen = this->Run(source, raw);
+                const Expected expected = this->Expect(source, shown, plain, "-");
+                EXPECT_EQ(seen.kept, expected.kept);
+                EXPECT_EQ(seen.firstErr, expected.firstErr);
+                EXPECT_EQ(seen.events, expected.events);
+                // The older agent logs the control agent's refusal whole, apart from its failure text.
+                if (TypeParam::c_newer || source != eControlAgentReply) {
+                    size_t lines = 0;
+                    for (const std::string& line : seen.logs)
+                        lines += line == expected.log ? 1 : 0;
+                    EXPECT_GE(lines, 1u) << expected.log;
+                }
+                shownApart.push_back(seen.kept + "|" + seen.firstErr);
+            }
+            EXPECT_NE(shownApart[0], shownApart[1]);
         }
     }
 }

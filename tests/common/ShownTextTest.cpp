@@ -22,6 +22,14 @@ static_assert(!std::is_convertible<std::string, Shown>::value, "a raw string is 
 static_assert(!std::is_constructible<Shown, const char*>::value, "a raw C text is no shown text");
 static_assert(!std::is_convertible<Shown, std::string>::value, "shown text does not turn back into a raw one");
 
+// Only the owner of a buffer that keeps a shown text (the first error) reads
+// it back as shown: anywhere else, a buffer may hold a text from outside.
+template <class T, class = void>
+struct ReadsBufferAsShown : std::false_type {};
+template <class T>
+struct ReadsBufferAsShown<T, std::void_t<decltype(T::Kept(static_cast<const char*>(nullptr)))>> : std::true_type {};
+static_assert(!ReadsBufferAsShown<Shown>::value, "a buffer is no shown text but to its owner");
+
 // A text of the server or a task shown in a log line or a failure text
 // starts no line of its own, moves no cursor and cannot pass for an escape.
 TEST(ShownTextTest, ShowsEveryByteThatCouldBreakALineAsAnEscape)
@@ -235,8 +243,77 @@ TEST(ShownTextTest, AFailureTextIsMadeByMakeStringsRules)
 {
     EXPECT_EQ(ORA_MAKE_STRING("client=%s lookup failed", std::string("a\nb")).str(), "client=a\\x0Ab lookup failed.");
     EXPECT_EQ(ORA_MAKE_STRING("abc").str(), MakeString("abc"));
-    const std::string longName(5000, 'n');
-    EXPECT_EQ(ORA_MAKE_STRING("%s", longName).str(), MakeString("%s", longName.c_str()));
+    const std::string fullName(4094, 'n');
+    EXPECT_EQ(ORA_MAKE_STRING("%s", fullName).str(), MakeString("%s", fullName.c_str()));
+}
+
+// A shown text cut to fit a fixed room ends in the cut mark, which no whole
+// text shows, and never inside an escape: two texts that differ only past
+// the cut never show the same, whether cut to a room, kept in a fixed buffer
+// or made a failure text (4094 bytes before its full stop).
+TEST(ShownTextTest, TextsThatDifferOnlyPastTheCutShowApart)
+{
+    const size_t c_room = 8;
+    const size_t c_madeRoom = 4094;
+    const std::string made(c_madeRoom, 'm');
+    const struct {
+        const char* what;
+        std::string whole;
+        std::string wholeShown;
+        std::string longer;
+        std::string longerShown;
+    } pairs[] = {
+        {"a plain byte past a full room", "abcdefgh", "abcdefgh", "abcdefghi", "abcd\\..."},
+        {"a byte past an escape that ends the room", "abcd\n", "abcd\\x0A", "abcd\nx", "abcd\\..."},
+        {"a byte past an escape the cut would split", "ab\ncd", "ab\\x0Acd", "ab\ncde", "ab\\..."},
+        {"escapes alone", "\n\n", "\\x0A\\x0A", "\n\n\n", "\\x0A\\..."},
+        {"a byte past ASCII across the cut", "abcdefg", "abcdefg", "abcdefg\xff", "abcd\\..."},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.what);
+        const Shown whole = ShownText::Cut(ShownText::Of(pair.whole), c_room);
+        const Shown longer = ShownText::Cut(ShownText::Of(pair.longer), c_room);
+        EXPECT_EQ(whole.str(), pair.wholeShown);
+        EXPECT_EQ(longer.str(), pair.longerShown);
+        EXPECT_NE(whole, longer);
+
+        char buffer[c_room + 1];
+        EXPECT_EQ(ShownText::Keep(buffer, ShownText::Of(pair.longer)).str(), pair.longerShown);
+        EXPECT_STREQ(buffer, pair.longerShown.c_str());
+
+        // The same bytes at the end of a failure text's room.
+        const std::string padding(c_madeRoom - c_room, 'm');
+        EXPECT_EQ(ORA_MAKE_STRING("%s", padding + pair.whole).str(), padding + pair.wholeShown + ".");
+        EXPECT_EQ(ORA_MAKE_STRING("%s", padding + pair.longer).str(), padding + pair.longerShown + ".");
+    }
+    // A text that fills the room but for one byte, and one byte past ASCII.
+    EXPECT_EQ(ORA_MAKE_STRING("%s", made.substr(1) + "\xff").str(), made.substr(4) + "\\....");
+}
+
+// Texts from outside set among the code's own words in a fixed buffer: the
+// longest value is cut, a short one and the words stay whole.
+TEST(ShownTextTest, TheCodesOwnWordsAroundCutValuesStayWhole)
+{
+    char buffer[32];
+    const auto compose = [](const Shown& name, const Shown& text) {
+        return ORA_SHOWN("[%s] %s: own words", name, text);
+    };
+    const struct {
+        const char* what;
+        std::string name;
+        std::string text;
+        const char* kept;
+    } cases[] = {
+        {"both fit", "n", "short", "[n] short: own words"},
+        {"the long one cut", "n", std::string(40, 't'), "[n] tttttttttttt\\...: own words"},
+        {"both cut alike", std::string(40, 'n'), std::string(40, 't'), "[nnnn\\...] tttt\\...: own words"},
+        {"an escape not split", "n", "tttttttttt\nttttt", "[n] tttttttttt\\...: own words"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShownText::KeepComposed(buffer, compose, c.name, c.text).str(), c.kept);
+        EXPECT_STREQ(buffer, c.kept);
+    }
 }
 
 // A log-writer line whose level is off evaluates none of its values: the

@@ -129,7 +129,8 @@ TEST_F(LegacyCompletionTest, SecondFirstErrorIsSilent)
     TestLegacyAgent other;
     other.SetEvent(&event);
     other.SetFirstErr("t", false, "%s", message.c_str());
-    EXPECT_EQ(std::string(other.m_firstErr), std::string(1021, 'm') + ".");
+    // Cut to 1021 characters, the cut mark included.
+    EXPECT_EQ(std::string(other.m_firstErr), std::string(1017, 'm') + "\\....");
 }
 
 TEST_F(LegacyCompletionTest, SapHanaFirstErrorGoesOutAsItsEvent)
