@@ -1,7 +1,6 @@
 #include "agent/CustomEnvironment.h"
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/host/UserEnvironment.h"
 #include "context/ContextLog.h"
 

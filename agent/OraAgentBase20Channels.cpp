@@ -8,7 +8,6 @@
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 

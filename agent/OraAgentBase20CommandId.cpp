@@ -16,7 +16,6 @@
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"

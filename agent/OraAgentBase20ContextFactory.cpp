@@ -15,7 +15,6 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"

@@ -7,7 +7,6 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"

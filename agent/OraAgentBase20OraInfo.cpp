@@ -6,7 +6,6 @@
 #include "agentshared/OraInfoText.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"

@@ -19,7 +19,6 @@
 #include "common/FXNamedMutex.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "context/ContextLog.h"

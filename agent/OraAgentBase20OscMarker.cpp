@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "registry/Registry.h"
 

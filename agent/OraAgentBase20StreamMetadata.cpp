@@ -8,7 +8,6 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "index/DBLogBackupData.h"
 #include "msg/Tav/LogBackupToDiskFileMetadata.h"

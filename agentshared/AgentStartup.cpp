@@ -8,7 +8,6 @@
 
 #include "appmgr/KYClient.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextLog.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"

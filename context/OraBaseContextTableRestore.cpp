@@ -16,7 +16,6 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 
 namespace {
 
