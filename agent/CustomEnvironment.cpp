@@ -2,7 +2,6 @@
 
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/host/UserEnvironment.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "common/ArchDataTypes.h"
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 
 namespace {

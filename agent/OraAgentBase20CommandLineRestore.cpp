@@ -9,7 +9,6 @@
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"

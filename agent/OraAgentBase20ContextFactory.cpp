@@ -16,7 +16,6 @@
 #include "appmgr/OracleRacInstance.h"
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"

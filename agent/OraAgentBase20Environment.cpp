@@ -13,7 +13,6 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"

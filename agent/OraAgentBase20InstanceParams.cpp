@@ -15,7 +15,6 @@
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "util/KyEnvironment.h"
 

@@ -7,7 +7,6 @@
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"

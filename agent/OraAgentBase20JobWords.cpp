@@ -8,7 +8,6 @@
 #include "appmgr/KYAppType.h"
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"

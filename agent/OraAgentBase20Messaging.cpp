@@ -3,6 +3,7 @@
 #include "agentshared/AgentMessenger.h"
 #include "agentshared/RequesterSession.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
 

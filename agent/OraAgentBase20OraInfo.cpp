@@ -7,7 +7,6 @@
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 #include "orainfo/ClOraInfo.h"

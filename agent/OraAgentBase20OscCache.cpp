@@ -20,7 +20,6 @@
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "context/ContextNumbers.h"

@@ -4,7 +4,6 @@
 
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "registry/Registry.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "appmgr/OracleInstance.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "orainfo/ClOraInfo.h"

@@ -5,7 +5,6 @@
 #include "agentshared/JobReports.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"

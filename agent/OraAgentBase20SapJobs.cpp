@@ -8,7 +8,6 @@
 #include "appmgr/KYAppType.h"
 #include "appmgr/SAPInstance.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/JobWords.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"
 #include "info/KYPI_Focus.h"

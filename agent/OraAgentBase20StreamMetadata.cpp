@@ -9,7 +9,6 @@
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "index/DBLogBackupData.h"
 #include "msg/Tav/LogBackupToDiskFileMetadata.h"
 #include "msg/Tav/LogBackupToDiskStreamMetadata.h"

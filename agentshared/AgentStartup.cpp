@@ -9,7 +9,6 @@
 #include "appmgr/KYClient.h"
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"

@@ -5,7 +5,6 @@
 
 #include "agentshared/JobWords.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 
 ColonValue::ColonValue(const char* value)

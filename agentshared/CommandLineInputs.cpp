@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "common/ShownText.h"
 #include "context/OraBaseContext.h"
 #include "jobmgr/DataPathOption.h"
 #include "tav/TavDBAgentsCommonUtils.h"

@@ -8,7 +8,6 @@
 
 #include "common/ArgumentLine.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"

@@ -7,6 +7,7 @@
 
 #include "common/PendingReason.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYJobClient.h"

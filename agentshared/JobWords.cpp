@@ -9,7 +9,6 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/ValuedWords.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"

@@ -5,7 +5,6 @@
 
 #include "agentshared/OraInfoText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYBkpJobClient.h"

@@ -8,7 +8,6 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/KyEnvironment.h"

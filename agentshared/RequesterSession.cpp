@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"

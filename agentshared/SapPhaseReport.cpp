@@ -4,7 +4,6 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"

@@ -166,7 +166,7 @@ std::unique_ptr<Job> SnapshotServer(size_t n)
 BENCH_ROW("context restore: snapshot detection", c_goal, [] {
     return Scaling(SnapshotServer, [](Job& job) {
         const TAVError err = job.context.CheckForSnapRestore();
-        if (err.IsError() || job.context.GetSnapshotKind() != 1)
+        if (err.IsError() || job.context.GetSnapshotKind() != OraBaseContext::c_snapKindItself)
             std::fprintf(stderr, "snapshot detection did not find its snapshot: %s\n", err.GetErrorStr().c_str());
     });
 });

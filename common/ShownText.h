@@ -20,10 +20,12 @@ Shown MadeString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 }  // namespace shown
 
 // A text in the form in which it may reach a log line, a failure text or a
-// screen: nothing in it starts a line of its own, moves a terminal's cursor
-// or passes for an escape there. Only ShownText, the formatting entry
-// (common/ShownFormat.h) and the code's own literals make one, so a text
-// from outside cannot pass for it.
+// screen: nothing from outside in it starts a line of its own, moves a
+// terminal's cursor or passes for an escape there. Only ShownText, the
+// formatting entry (common/ShownFormat.h) and the code's own literals make
+// one, so a text from outside cannot pass for it; a line feed or another
+// control character in it is one of the code's own literals (a failure text
+// that ends its line).
 class Shown {
 public:
     Shown() = default;

@@ -8,6 +8,7 @@
 
 #include "common/PendingReason.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobClient.h"
 

@@ -5,6 +5,7 @@
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "common/TAVError.h"
 #include "util/FXCodeLocation.h"
 #include "util/FXErrorUtil.h"

@@ -7,6 +7,7 @@
 
 #include "common/EvMessageContainer.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "common/TAVError.h"
 #include "context/ContextFailure.h"
 

@@ -1,5 +1,4 @@
 #include "context/OraBaseContext.h"
-#include "common/ShownText.h"
 
 #include <cerrno>
 #include <climits>
@@ -30,7 +29,7 @@ OraBaseContext::OraBaseContext()
       m_racClientId(0), m_isCdb(false), m_lastCrossCheckScript(false), m_jobObject(nullptr), m_restartMode(true),
       m_lightOutBackup(false), m_duplicate(false), m_datafileRestore(true), m_snapDataRestoreAsked(false), m_options(0),
       m_utcOffset(0), m_revert(false), m_snapRestoreFound(false), m_restoreDataAsked(false), m_snapRecoverAsked(false),
-      m_snapshotKind(0), m_snapDataJobTime(0), m_traditionalLogInSnapCycle(false), m_backupUserRole(0),
+      m_snapshotKind(c_snapKindNone), m_snapDataJobTime(0), m_traditionalLogInSnapCycle(false), m_backupUserRole(0),
       m_backupCompletionTime(0), m_dataSize(0), m_maxSize(0), m_mergeIncrementals(false), m_ctxPrivate(nullptr)
 {
     m_appId = nullptr;

@@ -110,6 +110,14 @@ public:
     static constexpr int c_bkpModeOfflineLightOut = 1;  // a Documentum subclient's offline backup with light-out
     static constexpr int c_bkpModeOffline = 2;
     static constexpr int c_bkpMode3 = 3;
+    // What a restore's snapshot detection found (GetSnapshotKind): no snapshot
+    // backup, the snapshot itself (also every revert), a backup copy made from
+    // a snapshot, or a full data job that is no snapshot job but carries a
+    // snapshot-copy marker.
+    static constexpr int c_snapKindNone = 0;
+    static constexpr int c_snapKindItself = 1;
+    static constexpr int c_snapKindCopy = 2;
+    static constexpr int c_snapKindFullWithMarker = 3;
     // The subclient's backup copy interface that makes a snapshot backup block-level.
     static constexpr int c_copyInterfaceBlockLevel = 2;
     // The object list of a browse-only backup.

@@ -20,7 +20,6 @@
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"

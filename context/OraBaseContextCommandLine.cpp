@@ -9,7 +9,6 @@
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemWords.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"

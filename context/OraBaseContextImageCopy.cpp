@@ -8,7 +8,6 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"
 #include "index/CJobInfoMetadataReaderManager.h"

@@ -1,5 +1,4 @@
 #include "context/OraBaseContext.h"
-#include "common/ShownText.h"
 
 #include <cstring>
 #include <list>
@@ -82,7 +81,7 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     std::unique_ptr<FetchIndexInfoSendResOra> callback(new FetchIndexInfoSendResOra(*this));
     lookup->clearInitFlags(c_allInitFlags);
     lookup->setInitFlags(c_lookupInitFlags);
-    if (m_snapshotKind == 1) {
+    if (m_snapshotKind == c_snapKindItself) {
         ORA_DEBUG(Ev(), c_tag, "Setting cachetype to ensnap metadata");
         lookup->setCacheType(c_cacheTypeSnapMetadata);
     }

@@ -223,7 +223,7 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             bool recoverByOracle = true;
             if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle)))
                 return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "restore through the file-system agent");
-            if (!goAhead && (m_snapshotKind == 2 || !recoverByOracle)) {
+            if (!goAhead && (m_snapshotKind == c_snapKindCopy || !recoverByOracle)) {
                 ORA_DEBUG(Ev(), tag,
                           "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
                           "restore phase");

@@ -63,7 +63,7 @@ TAVError OraBaseContext::PrepareBaseContext()
         err = GetRestoreStreams();
         if (err.IsError())
             return TAVError(err, false);
-        if (IsRevert() && !((GetJobMode() & eJmSnapshot) && m_snapshotKind == 1))
+        if (IsRevert() && !((GetJobMode() & eJmSnapshot) && m_snapshotKind == c_snapKindItself))
             return ctxfail::Text(true, op, sig, __LINE__,
                                  ORA_MAKE_STRING("Could not find SNAP job for revert restore operation"));
     } else {

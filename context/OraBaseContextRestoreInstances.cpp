@@ -1,5 +1,4 @@
 #include "context/OraBaseContext.h"
-#include "common/ShownText.h"
 
 #include <strings.h>
 

@@ -1,5 +1,4 @@
 #include "context/OraBaseContext.h"
-#include "common/ShownText.h"
 
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"

@@ -176,9 +176,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     ORA_DEBUG(Ev(), c_tag,
               "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
               "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
-              clone.m_reservePeriod, std::string(clone.m_stagingPath).c_str(), std::string(clone.m_pfile).c_str(),
-              std::string(clone.m_sid).c_str(), clone.m_instanceId, clone.m_forceCleanup,
-              std::string(clone.m_oracleHome).c_str(), std::string(clone.m_oraOSUser).c_str());
+              clone.m_reservePeriod, clone.m_stagingPath.c_str(), clone.m_pfile.c_str(), clone.m_sid.c_str(),
+              clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
 
     bool redoGiven = false;
     if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven)))
@@ -189,7 +188,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
             return Unread(__LINE__, "clone redo logs");
         if (!redo.empty()) {
             clone.m_redoLogInfo = redo;
-            ORA_DEBUG(Ev(), c_tag, "Clone Redo Log info :[%s]", std::string(redo).c_str());
+            ORA_DEBUG(Ev(), c_tag, "Clone Redo Log info :[%s]", redo.c_str());
         }
     }
 
@@ -215,8 +214,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (SystemName::IsWhole(key))
             GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
         if (value[0] != '\0') {
-            ORA_LOG(0, c_sig, __LINE__, "keyname[%s] found value[%s]", std::string(key).c_str(),
-                    std::string(value).c_str());
+            ORA_LOG(0, c_sig, __LINE__, "keyname[%s] found value[%s]", key.c_str(), value);
             rebalancePath = value;
             clone.m_rebalanceFile = true;
         }
@@ -225,7 +223,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRebalancePath, given)))
             return Unread(__LINE__, "clone rebalance file");
         if (!given.empty()) {
-            ORA_LOG(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", std::string(given).c_str());
+            ORA_LOG(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", given.c_str());
             rebalancePath = given;
             clone.m_rebalanceFile = true;
         }
@@ -241,18 +239,17 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         std::string content;
         std::string refusal;
         if (!ReadAsHomeOwner(m_event, serverExecutable, homeOwner, rebalancePath, content, refusal))
-            return Failure(__LINE__, ORA_MAKE_STRING("Reading file path [%s] received error:%s",
-                                                     std::string(rebalancePath).c_str(), refusal.c_str()));
+            return Failure(__LINE__, ORA_MAKE_STRING("Reading file path [%s] received error:%s", rebalancePath.c_str(),
+                                                     refusal.c_str()));
         if (content.empty())
-            return Failure(__LINE__,
-                           ORA_MAKE_STRING("Invalid XML specified in file [%s] ", std::string(rebalancePath).c_str()));
+            return Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file [%s] ", rebalancePath.c_str()));
         content.resize(std::strlen(content.c_str()));
         content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
         ORA_LOG(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
         Tav::ASMMirrorInfo mirrorInfo;
         if (mirrorInfo.unserialize(content) != 0)
             return Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file path [%s] unserialize failed",
-                                                     std::string(rebalancePath).c_str()));
+                                                     rebalancePath.c_str()));
         clone.m_asmRebalance = content;
     }
     return TAVError::Success();

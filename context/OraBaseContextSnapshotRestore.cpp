@@ -1,5 +1,4 @@
 #include "context/OraBaseContext.h"
-#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -359,7 +358,7 @@ TAVError OraBaseContext::SnapDataPhase(ArMgrClientAPI& archiveManager, GetArchFi
                                                    JobManager::JobInfo::c_flagsCheck);
             if (flags & JobManager::JobInfo::c_flagDataBackup) {
                 if (HasCopyMarker(first))
-                    m_snapshotKind = 3;
+                    m_snapshotKind = c_snapKindFullWithMarker;
                 ORA_DEBUG(Ev(), c_tag, "Detected full jobId %d", first.m_jobId);
                 return TAVError::Success();
             }
@@ -445,7 +444,7 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
         m_snapFendralIds.push_back(head.m_fendralId);
     }
     m_snapDataJobTime = head.m_createTime;
-    m_snapshotKind = (head.m_snapData != 0 || m_revert) ? 1 : 2;
+    m_snapshotKind = (head.m_snapData != 0 || m_revert) ? c_snapKindItself : c_snapKindCopy;
     return TAVError::Success();
 }
 
@@ -583,12 +582,12 @@ void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>
                   "prevJobId = %lld snap data = %d, snap copy = %d, Org SnapJob = %d",
                   entry.m_archFileId, entry.m_name, entry.m_jobId, previousJobId, entry.m_snapData, entry.m_snapCopy,
                   entry.m_sourceSnapJob);
-        if (m_snapshotKind == 0) {
+        if (m_snapshotKind == c_snapKindNone) {
             if (entry.m_snapData != 0) {
-                m_snapshotKind = 1;
+                m_snapshotKind = c_snapKindItself;
             } else {
                 ORA_DEBUG(Ev(), c_tag, " This is snap-to-tape copy");
-                m_snapshotKind = 2;
+                m_snapshotKind = c_snapKindCopy;
             }
         }
         if (entry.m_jobId == previousJobId && entry.m_jobId != 0)
@@ -674,7 +673,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
             ctxnum::AtoL(text) == 1) {
             // The logs must come from ordinary backups: an ordinary RMAN restore.
             m_snapRestoreFound = false;
-            m_snapshotKind = 0;
+            m_snapshotKind = c_snapKindNone;
         }
         AddArchFileListForSync(keepCloneList ? &cloneList : &files);
         err = GetOscBackupPieces(static_cast<long>(query.m_beforeTime));
@@ -699,7 +698,7 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
     const bool clone = (GetJobMode() & eJmSnapClone) != 0;
     if (!clone && !fromSnap)
         return TAVError::Success();
-    if (m_snapshotKind == 0) {
+    if (m_snapshotKind == c_snapKindNone) {
         if (clone)
             return ctxfail::Text(
                 true, op, sig, __LINE__,
@@ -710,7 +709,7 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
         return ctxfail::Message(true, op, sig, __LINE__, message,
                                 "Snap backup job not found for the timestamp specified");
     }
-    if (m_snapshotKind == 1)
+    if (m_snapshotKind == c_snapKindItself)
         return TAVError::Success();
     if (clone)
         return ctxfail::Text(

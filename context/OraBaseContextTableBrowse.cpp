@@ -1,5 +1,4 @@
 #include "context/OraBaseContext.h"
-#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextNumbers.h"

@@ -17,7 +17,6 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
@@ -202,14 +201,14 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
         if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr)))
             return TableUnread(__LINE__, c_restoreOption, "import SID");
-        ORA_DEBUG(Ev(), c_tagTable, "Import DB SID = %s Client %ld", std::string(options.m_impSid).c_str(),
+        ORA_DEBUG(Ev(), c_tagTable, "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
                   static_cast<long>(options.m_importClientId));
         int64_t found = 0;
         InstanceByName lookup;
         const int answer =
             lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr);
         if (answer < 0)
-            return TableUnread(__LINE__, "instance", std::string(options.m_impSid).c_str());
+            return TableUnread(__LINE__, "instance", options.m_impSid.c_str());
         if (answer == 1) {
             ORA_DEBUG(Ev(), c_tagTable, "Import instance found %ld", static_cast<long>(found));
             if (const char* unread =
@@ -218,8 +217,8 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
                         .ReadFrom(OracleInstance(found)))
                 return TableUnread(__LINE__, c_instanceProperty, unread);
             ORA_DEBUG(Ev(), c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
-                      std::string(options.m_impConnectUser).c_str(), std::string(options.m_impConnectService).c_str(),
-                      std::string(options.m_impOracleHome).c_str(), std::string(options.m_impOsUser).c_str());
+                      options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
+                      options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
         } else {
             options.m_impConnectUser = OracleProp_t::c_osAuthUser;
             options.m_impConnectPassword.clear();
@@ -253,7 +252,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     }
     if (options.m_auxClientId != options.m_importClientId) {
         options.m_impOracleHome = options.m_auxOracleHome;
-        ORA_DEBUG(Ev(), c_tagTable, "import will Oracle Home %s", std::string(options.m_impOracleHome).c_str());
+        ORA_DEBUG(Ev(), c_tagTable, "import will Oracle Home %s", options.m_impOracleHome.c_str());
     }
 
     bool flag = false;
@@ -302,11 +301,10 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
                                  ORA_MAKE_STRING("Additional export parameters of %zu characters are longer than %zu",
                                                  parameters.size(), sizeof(options.m_AdvImportOptionsString) - 1));
-        ORA_DEBUG(Ev(), c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s",
-                  std::string(options.m_AdvImportOptionsString).c_str());
+        ORA_DEBUG(Ev(), c_tagTable, "ADDITIONAL EXPORT PARAMTER = %s", options.m_AdvImportOptionsString);
     }
     ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptions=%lu", static_cast<unsigned long>(options.m_AdvImportOptions));
-    ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptionsString = %s", std::string(options.m_AdvImportOptionsString).c_str());
+    ORA_DEBUG(Ev(), c_tagTable, "AdvImportOptionsString = %s", options.m_AdvImportOptionsString);
 
     err = GetBrowsePath();
     return err.IsError() ? TAVError(err, false) : TAVError::Success();
@@ -372,8 +370,8 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
         return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
     options.m_auxClientId =
         auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
-    ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", std::string(options.m_auxSid).c_str(),
-              std::string(auxPfile).c_str(), static_cast<long>(options.m_auxClientId));
+    ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
+              auxPfile.c_str(), static_cast<long>(options.m_auxClientId));
     // The executables are handed the named instance's parameter file as it is.
     std::string refusal;
     if (!auxPfile.empty() && !NamedPath::IsConfined(auxPfile, refusal))
@@ -384,7 +382,7 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
     InstanceByName lookup;
     const int answer = lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
     if (answer < 0)
-        return AuxUnread(__LINE__, "instance", std::string(options.m_auxSid).c_str());
+        return AuxUnread(__LINE__, "instance", options.m_auxSid.c_str());
     if (answer != 1) {
         ORA_DEBUG(Ev(), c_tagAux, "Auxiliary on source");
         options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
@@ -431,7 +429,7 @@ TAVError OraBaseContext::GenerateAuxiliary(OracleInstance& source, const std::st
     if (length < 0 || static_cast<size_t>(length) >= sizeof(pfile))
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              ORA_MAKE_STRING("Auxiliary parameter file path in [%s] is longer than %zu characters",
-                                             std::string(options.m_stagingPath).c_str(), sizeof(pfile) - 1));
+                                             options.m_stagingPath, sizeof(pfile) - 1));
     // Both paths come from the restore task: the copy reads only a regular
     // file the path plainly names and writes only into the staging folder
     // it plainly names, never through a link, and both with the Oracle
@@ -444,25 +442,22 @@ TAVError OraBaseContext::GenerateAuxiliary(OracleInstance& source, const std::st
     const bool named = !auxPfile.empty();
     if (named && CopyingUser(*m_oraProp, source, &Ev(), user, refusal) &&
         ReadAs(user, auxPfile, content, missing, refusal)) {
-        ORA_ERROR(Ev(), c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]",
-                  std::string(auxPfile).c_str(), std::string(pfile).c_str());
+        ORA_ERROR(Ev(), c_tagAux, "Copying PFILE [%s] specified in restore to aux pfile [%s]", auxPfile.c_str(), pfile);
         // Without the user's parameters the auxiliary instance would start
         // with generated ones the user did not choose.
         if (!WriteAs(user, options.m_stagingPath, std::string(sid) + c_auxPfileLeaf, content, refusal))
             return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                                 ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
-                                                 std::string(pfile).c_str(), refusal.c_str()));
+                                 ORA_MAKE_STRING(c_pfileCopyFailed, auxPfile.c_str(), pfile, refusal.c_str()));
     } else if (named && !missing) {
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
-                             ORA_MAKE_STRING(c_pfileCopyFailed, std::string(auxPfile).c_str(),
-                                             std::string(pfile).c_str(), refusal.c_str()));
+                             ORA_MAKE_STRING(c_pfileCopyFailed, auxPfile.c_str(), pfile, refusal.c_str()));
     } else {
         ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance not selected.");
     }
     options.m_auxPfile = pfile;
     options.m_auxClientId = GetClientId();
-    ORA_DEBUG(Ev(), c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid,
-              std::string(pfile).c_str(), std::string(m_oraProp->m_oracleHome).c_str());
+    ORA_DEBUG(Ev(), c_tagAux, "Client will create auxiliary instance with  SID=%s PFILE=%s Home=%s", sid, pfile,
+              m_oraProp->m_oracleHome.c_str());
     options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
     options.m_auxConnectPassword.clear();
     options.m_auxConnectMachine.clear();
@@ -530,7 +525,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         return AuxUnread(__LINE__, c_restoreOption, "table restore flags");
     if (PropertyQueryFailed(source->getRollbackSegments(m_rollbackSegments, nullptr)))
         return AuxUnread(__LINE__, c_instanceProperty, "getRollbackSegments");
-    ORA_DEBUG(Ev(), c_tagAux, " Rollback segments to include %s", std::string(m_rollbackSegments).c_str());
+    ORA_DEBUG(Ev(), c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
 
     m_tableRestoreOptions.reset(new TableRestoreOptions());
     TableRestoreOptions& options = *m_tableRestoreOptions;
@@ -599,7 +594,7 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
                                 "make sure at least one instance is in OPEN/MOUNTED mode and resume the "
                                 "job"));
         ORA_DEBUG(Ev(), "OraBaseContext::PopulateTargetDetailsForSrcRACClient",
-                  "Using RAC instance %s as target for table restore", std::string(chosen->m_instanceName).c_str());
+                  "Using RAC instance %s as target for table restore", chosen->m_instanceName.c_str());
         options.m_tgtSid = chosen->m_instanceName;
         if (options.m_tgtSid.empty())
             return ctxfail::Text(true, c_opTarget, c_sigTarget, __LINE__,

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/files/NamedPath.h"
 #include "common/host/HostUsers.h"
 #include "tav/TavDBAgentsCommonUtils.h"

@@ -1,5 +1,4 @@
 #include "contexts/DctmContext.h"
-#include "common/ShownText.h"
 
 #include <cstring>
 

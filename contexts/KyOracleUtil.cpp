@@ -1,5 +1,4 @@
 #include "contexts/KyOracleUtil.h"
-#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>

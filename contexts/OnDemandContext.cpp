@@ -1,5 +1,4 @@
 #include "contexts/OnDemandContext.h"
-#include "common/ShownText.h"
 
 #include <cerrno>
 #include <climits>

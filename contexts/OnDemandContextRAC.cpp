@@ -1,5 +1,4 @@
 #include "contexts/OnDemandContextRAC.h"
-#include "common/ShownText.h"
 
 #include <cstring>
 #include <new>

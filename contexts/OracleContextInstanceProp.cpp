@@ -1,5 +1,4 @@
 #include "contexts/OracleContext.h"
-#include "common/ShownText.h"
 
 #include <cstdio>
 #include <cstring>

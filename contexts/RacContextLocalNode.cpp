@@ -1,5 +1,4 @@
 #include "contexts/RacContext.h"
-#include "common/ShownText.h"
 
 #include <new>
 #include <string>
@@ -12,6 +11,7 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "event/EvEvent.h"

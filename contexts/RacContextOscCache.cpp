@@ -1,5 +1,4 @@
 #include "contexts/RacContext.h"
-#include "common/ShownText.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,5 +1,4 @@
 #include "contexts/RacResourceUtil.h"
-#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"

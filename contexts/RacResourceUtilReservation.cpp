@@ -4,7 +4,6 @@
 
 #include "appmgr/App_ExecuteSP.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "msg/JobManager/AddOracleRACStreamInfoReq.h"
 #include "msg/JobManager/AddOracleRACStreamInfoResp.h"

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
 #include "util/KyTime.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"
 #include "net/CKyNetworkServer.h"

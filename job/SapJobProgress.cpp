@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"
 #include "jobmgr/KYRstJobClient.h"

@@ -1,5 +1,4 @@
 #include "legacy/OraAgentBase.h"
-#include "common/ShownText.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
 #include "orainfo/ClOraInfo.h"

@@ -1,5 +1,4 @@
 #include "legacy/OraAgentBase.h"
-#include "common/ShownText.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +24,7 @@
 #include "appmgr/RacClientInstance.h"
 #include "appmgr/SAPInstance.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"

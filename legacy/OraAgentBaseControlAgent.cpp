@@ -1,5 +1,4 @@
 #include "legacy/OraAgentBase.h"
-#include "common/ShownText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "appmgr/RacClientInstance.h"
 #include "common/ArgumentLine.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"

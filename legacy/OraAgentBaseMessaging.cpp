@@ -2,6 +2,7 @@
 
 #include "agentshared/AgentMessenger.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "event/EvEvent.h"
 
 AgentMessenger OraAgentBase::Messenger()

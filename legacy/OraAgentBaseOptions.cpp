@@ -1,5 +1,4 @@
 #include "legacy/OraAgentBase.h"
-#include "common/ShownText.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,7 +6,6 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"
 #include "util/KyTime.h"

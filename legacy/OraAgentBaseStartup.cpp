@@ -1,5 +1,4 @@
 #include "legacy/OraAgentBase.h"
-#include "common/ShownText.h"
 
 #include <cstring>
 #include <new>
@@ -10,6 +9,7 @@
 #include "agentshared/AgentWords.h"
 #include "agentshared/JobWords.h"
 #include "common/ShownFormat.h"
+#include "common/ShownText.h"
 #include "dbcontext/RunStatus.h"
 #include "event/EvEvent.h"
 #include "info/HostNames.h"

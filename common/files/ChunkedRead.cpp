@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/ShownText.h"
 #include "common/host/Refusal.h"
 
 namespace {

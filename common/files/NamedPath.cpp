@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/files/PathWalk.h"

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/ShownText.h"
 #include "common/files/ChunkedRead.h"
 #include "common/files/PathWalk.h"
 #include "common/host/Refusal.h"

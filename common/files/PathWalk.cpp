@@ -9,7 +9,6 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/host/ActAsUser.h"
 #include "common/host/Refusal.h"
