@@ -28,7 +28,7 @@ common/MakeString.h\tMakeString\tdeclares it
 common/MakeString.cpp\tMakeString\tdefines it; the entry\x27s failure texts share its rules
 common/LogWriter.h\t^(Writer|WriteV)$\tthe log writer\x27s line, reached only through ORA_LOG
 agentshared/FirstError.h\t^Record$\tdeclares it
-agentshared/FirstError.cpp\t^Record$\tdefines it: formats what ORA_FIRST_ERR and ORA_FAIL passed
+agentshared/FirstError.cpp\t^Record$\tdefines it: composes the text an executable passes to SetFirstErr, then shows it whole
 agent/OraAgentBase20.h\t^SetFirstErr$\tdeclares it
 legacy/OraAgentBase.h\t^SetFirstErr$\tdeclares it
 agent/OraAgentBase20JobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its values on

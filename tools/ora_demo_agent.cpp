@@ -45,7 +45,6 @@
 #include "info/KYPlatformInfo.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
-#include "registry/standin/RegistryStore.h"
 #include "sim/SimOraInfo.h"
 #include "sim/SimScenarioJobs.h"
 #include "sim/Simulation.h"
@@ -111,17 +110,7 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
 void RegisterDemoSections(std::vector<demorun::LocalValue>& local)
 {
     sim::ScenarioJobs::Reset();
-    sim::Simulation::Get().RegisterSection(
-        "localconfig", sim::SectionFormat::OwnNames(), [&local](const sim::Section& v) {
-            demorun::LoadLocalConfig(
-                v, [&](const std::string& section, const std::string& name, const std::string& value) {
-                    const std::string unholdable = RegistryStore::Unholdable(section, name, value);
-                    if (unholdable.empty())
-                        local.push_back(demorun::LocalValue{section, name, value});
-                    else
-                        v.Refuse(section + "/" + name, unholdable);
-                });
-        });
+    demorun::RegisterLocalConfig([&local](const demorun::LocalValue& value) { local.push_back(value); });
 }
 
 // The folder for everything the platform stand-ins write, set before the
@@ -187,6 +176,10 @@ std::string ClassName(const OraBaseContext& context)
 // that names the client (a restore, the older agent) the host the Varnhub
 // server records for it. The demo's client is this machine under another
 // name, so the two differ.
+// An agent keeps its first error in the shown form it was recorded in:
+// showing it again would escape its own escapes.
+std::string KeptFirstError(const char* kept, const char* none) { return kept[0] ? kept : none; }
+
 std::string HostText(const std::string& host)
 {
     const std::string machine = KYPlatformInfo().getPhysicalMachine();
@@ -336,9 +329,7 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     PrintPendingReasons(calls, made);
     PrintUnanswered();
     if (!ok)
-        std::cout << "    error: "
-                  << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(no first error recorded)")
-                  << "\n";
+        std::cout << "    error: " << KeptFirstError(agent.m_firstErr, "(no first error recorded)") << "\n";
     return ok;
 }
 
@@ -409,7 +400,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
-    std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(none)") << "\n";
+    std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
 
@@ -466,7 +457,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
-    std::cout << "  first error: " << (agent.m_firstErr[0] ? ShownText::Of(agent.m_firstErr).str() : "(none)") << "\n";
+    std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
 

@@ -24,6 +24,8 @@ void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
             v.Refuse(key, "holds a NUL, where every reader of the registry would stop");
         else if (value.find('\0') != std::string::npos)
             v.Refuse(key, "the value holds a NUL, where every reader of the registry would stop");
+        else if (const std::string unholdable = RegistryStore::Unholdable(section, name, value); !unholdable.empty())
+            v.Refuse(key, unholdable);
         else if (v.Once(key, stored + '\0' + name, "registry value " + stored + "/" + name))
             write(section, name, value);
     });
