@@ -59,9 +59,10 @@ long long Number(const std::string& text)
     unsigned long long magnitude = 0;
     const unsigned long long limit = negative ? static_cast<unsigned long long>(LONG_MAX) + 1 : LONG_MAX;
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        magnitude = magnitude * 10 + static_cast<unsigned long long>(text[at] - '0');
-        if (magnitude > limit)
+        const unsigned long long digit = static_cast<unsigned long long>(text[at] - '0');
+        if (magnitude > (limit - digit) / 10)
             return 0;
+        magnitude = magnitude * 10 + digit;
     }
     return negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
 }
