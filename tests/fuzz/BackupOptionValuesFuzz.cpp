@@ -104,11 +104,7 @@ Input Parse(const uint8_t* data, size_t size)
             else if (c >= '0' && static_cast<size_t>(c - '0') < c_failureCount)
                 in.failure = c_failures[c - '0'];
         }
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t eq = lines[i].find('=');
-        if (eq != std::string::npos)
-            in.values[lines[i].substr(0, eq)] = lines[i].substr(eq + 1);
-    }
+    in.values = fuzz::KeyValues(lines, 1);
     return in;
 }
 

@@ -80,12 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(prepared);
     if (size > c_maxInput)
         return 0;
-    Values values;
-    for (const std::string& line : fuzz::Lines(data, size, c_maxLines)) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
-    }
+    Values values = fuzz::KeyValues(fuzz::Lines(data, size, c_maxLines));
 
     fuzz::ResetSimulation();
     for (const auto& option : c_options)

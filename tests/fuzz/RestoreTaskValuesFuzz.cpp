@@ -84,12 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             else if (c >= '0' && static_cast<size_t>(c - '0') < c_restoreFailureCount)
                 failure = c_restoreFailures[c - '0'];
         }
-    std::map<std::string, std::string> values;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t eq = lines[i].find('=');
-        if (eq != std::string::npos)
-            values[lines[i].substr(0, eq)] = lines[i].substr(eq + 1);
-    }
+    std::map<std::string, std::string> values = fuzz::KeyValues(lines, 1);
     std::map<std::string, int64_t> ids;
     for (const char* key : {"dest", "apptype", "srcclient"}) {
         long long number = 0;

@@ -103,6 +103,17 @@ std::vector<std::string> Lines(const uint8_t* data, size_t size, size_t maxLines
     return lines;
 }
 
+std::map<std::string, std::string> KeyValues(const std::vector<std::string>& lines, size_t first)
+{
+    std::map<std::string, std::string> values;
+    for (size_t i = first; i < lines.size(); ++i) {
+        const size_t eq = lines[i].find('=');
+        if (eq != std::string::npos)
+            values[lines[i].substr(0, eq)] = lines[i].substr(eq + 1);
+    }
+    return values;
+}
+
 void ResetSimulation()
 {
     sim::Simulation& sim = sim::Simulation::Get();

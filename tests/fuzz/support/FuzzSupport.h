@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ void SplitFirstLine(const uint8_t* data, size_t size, std::string& head, std::st
 // The input's lines, split at '\n' (a last line without one counts too), at
 // most `maxLines` of them.
 std::vector<std::string> Lines(const uint8_t* data, size_t size, size_t maxLines);
+
+// The `key=value` lines from `first` on, by key (a later line of a key wins,
+// a line without '=' gives none): the option values a target hands the server.
+std::map<std::string, std::string> KeyValues(const std::vector<std::string>& lines, size_t first = 0);
 
 // An argument vector from an input: the program name, then one word per
 // line (cut at a NUL, as a real argument is), at most `maxWords` in all.
