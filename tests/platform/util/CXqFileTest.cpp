@@ -1,6 +1,7 @@
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
 
 #include "tests/support/SimFixture.h"
 #include "util/CXqDirectory.h"
@@ -141,6 +142,56 @@ TEST_F(CXqFileTest, DirectoriesAreNotMadeThroughALink)
         struct stat st;
         ASSERT_EQ(::lstat((TempDir() + folder).c_str(), &st), 0) << folder;
         EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+    }
+}
+
+// An existing folder counts as made only when it is one Create would have
+// made: root's or this user's, no bits for group or others, no link. Anything
+// else is refused, with or without the parents, and keeps its owner and mode.
+TEST_F(CXqFileTest, AnExistingFolderIsTakenOnlyAsOneCreateWouldMake)
+{
+    const uid_t otherUser = 4242;
+    struct FolderCase {
+        const char* what;
+        mode_t mode;
+        uid_t owner;  // 0: this process's user
+        bool link;    // the name is a link to such a folder
+        bool taken;
+    };
+    const FolderCase cases[] = {
+        {"this user's, 0700", 0700, 0, false, true},
+        {"another user's, 0700", 0700, otherUser, false, false},
+        {"group may enter, 0710", 0710, 0, false, false},
+        {"group may write, 0770", 0770, 0, false, false},
+        {"others may read, 0704", 0704, 0, false, false},
+        {"others may enter, 0701", 0701, 0, false, false},
+        {"everybody's, sticky, 1777", 01777, 0, false, false},
+        {"a link to this user's 0700 folder", 0700, 0, true, false},
+    };
+    int row = 0;
+    for (const FolderCase& c : cases) {
+        for (const bool withParents : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (withParents ? ", with parents" : ", alone"));
+            // Only the superuser can give a folder to another user.
+            if (c.owner != 0 && ::geteuid() != 0)
+                continue;
+            const std::string folder = TempDir() + "/existing" + std::to_string(++row);
+            const std::string real = c.link ? folder + ".real" : folder;
+            ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+            if (c.owner != 0) {
+                ASSERT_EQ(::chown(real.c_str(), c.owner, c.owner), 0);
+            }
+            if (c.link) {
+                ASSERT_EQ(::symlink(real.c_str(), folder.c_str()), 0);
+            }
+
+            EXPECT_EQ(CXqDirectory::Create(folder, withParents).IsError(), !c.taken);
+            struct stat st {};
+            ASSERT_EQ(::lstat(real.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode) << "a folder it did not make keeps its mode";
+            EXPECT_EQ(st.st_uid, c.owner != 0 ? c.owner : ::geteuid());
+        }
     }
 }
 
