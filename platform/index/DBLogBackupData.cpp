@@ -1,15 +1,16 @@
 #include "index/DBLogBackupData.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "sim/Simulation.h"
-#include "util/CXqDirectory.h"
 #include "util/FXErrorUtil.h"
+#include "util/standin/StandinSettings.h"
 
 namespace {
 
@@ -25,7 +26,47 @@ bool IsPlainName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
+// Random bytes in a temporary file's name, and the names tried before giving up.
+const size_t c_tempRandomBytes = 6;
+const int c_tempAttempts = 8;
+const mode_t c_metadataMode = 0600;
+
+// `name` with ".tmp." and random characters: a name nobody can plant a link at beforehand.
+bool TempName(const std::string& name, std::string& temp)
+{
+    unsigned char random[c_tempRandomBytes] = {};
+    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
+        return false;
+    static const char hex[] = "0123456789abcdef";
+    temp = name + ".tmp.";
+    for (const unsigned char b : random) {
+        temp += hex[b >> 4];
+        temp += hex[b & 0xF];
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& content)
+{
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+DBLogBackupDataWriter::Impl::~Impl()
+{
+    if (held >= 0)
+        ::close(held);
+}
 
 struct DataServerContext::Impl {
     std::string fsParams;
@@ -37,7 +78,7 @@ DataServerContext::~DataServerContext() = default;
 
 const std::string& DataServerContext::getFSParams() const { return m_impl->fsParams; }
 
-DBLogBackupDataWriter::DBLogBackupDataWriter(const std::string& directory) : m_impl(new Impl{directory}) {}
+DBLogBackupDataWriter::DBLogBackupDataWriter(const std::string& directory) : m_impl(new Impl(directory)) {}
 
 DBLogBackupDataWriter::~DBLogBackupDataWriter() = default;
 
@@ -56,33 +97,43 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
         return Failure(sig, EIO, "data server refused metadata file [" + fileName + "]");
     if (!IsPlainName(fileName))
         return Failure(sig, EINVAL, "invalid metadata file name [" + fileName + "]");
-    // The folder's name comes from the temporary-folder setting: made without
-    // following a link, the owner's alone whatever the umask.
-    const CXqError made = CXqDirectory::Create(m_impl->directory, false);
-    if (made.IsError())
-        return made;
+    // The folder's name comes from the temporary-folder setting, which may
+    // name a shared folder: it is made by this user, or one this user would
+    // have made, held from the first write on, and never reached by name again.
+    std::lock_guard<std::mutex> lock(m_impl->heldMutex);
+    struct stat folder {};
+    if (m_impl->held >= 0 && (::fstat(m_impl->held, &folder) != 0 || folder.st_nlink == 0)) {
+        // Removed since: made anew, as a first write would.
+        ::close(m_impl->held);
+        m_impl->held = -1;
+    }
+    if (m_impl->held < 0) {
+        std::string why;
+        m_impl->held = StandinSettings::HoldOwnFolder(m_impl->directory, false, why);
+        if (m_impl->held < 0)
+            return Failure(sig, errno, "cannot use folder [" + m_impl->directory + "]");
+    }
+    const int dir = m_impl->held;
     const std::string path = m_impl->directory + "/" + fileName;
-    // A fresh name of our own: a planted link at a guessable name is never followed.
-    std::string temp = path + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(&temp[0]);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < c_tempAttempts && fd < 0; ++attempt) {
+        if (!TempName(fileName, temp))
+            break;
+        fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_metadataMode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         return Failure(sig, errno, "cannot create a temporary file for [" + path + "]");
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
+    const bool written = WriteAll(fd, content);
+    if (::close(fd) != 0 || !written) {
+        ::unlinkat(dir, temp.c_str(), 0);
+        return Failure(sig, EIO, "cannot write [" + m_impl->directory + "/" + temp + "]");
     }
-    if (::close(fd) != 0 || written != content.size()) {
-        std::remove(temp.c_str());
-        return Failure(sig, EIO, "cannot write [" + temp + "]");
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::renameat(dir, temp.c_str(), dir, fileName.c_str()) != 0) {
         const int e = errno;
-        std::remove(temp.c_str());
+        ::unlinkat(dir, temp.c_str(), 0);
         return Failure(sig, e, "cannot rename to [" + path + "]");
     }
     return CXqError::Success();

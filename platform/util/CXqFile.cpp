@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,38 @@ bool ModeFlags(const char* mode, int& flags)
     if (exclusive)
         flags |= O_EXCL;
     flags |= O_CLOEXEC;
+    return true;
+}
+
+const int c_copyAttempts = 8;
+const size_t c_copyRandomBytes = 6;
+
+// `name` with ".copy." and random characters.
+bool CopyName(const std::string& name, std::string& temp)
+{
+    unsigned char random[c_copyRandomBytes] = {};
+    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
+        return false;
+    static const char hex[] = "0123456789abcdef";
+    temp = name + ".copy.";
+    for (const unsigned char b : random) {
+        temp += hex[b >> 4];
+        temp += hex[b & 0xF];
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
     return true;
 }
 
@@ -174,41 +207,60 @@ CXqError CXqFile::Copy(const std::string& from, const std::string& to)
     const FXCodeLocation here(__FILE__, __PRETTY_FUNCTION__, __LINE__);
     if (from.empty() || to.empty())
         return FXErrorUtil::ErrorErrNo(here, EINVAL, "Copy needs two file names");
+    const size_t slash = to.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+    const std::string name = slash == std::string::npos ? to : to.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return FXErrorUtil::ErrorErrNo(here, EINVAL, "No file name in [%s]", to.c_str());
     CXqFile source;
     CXqError rc = source.Open(from, "rb");
     if (rc.IsError())
         return rc;
-    // Readers of `to` see the old file or the whole new one, never a part.
-    const std::string temp = to + ".copy." + std::to_string(::getpid());
-    CXqFile target;
-    rc = target.Open(temp, "wb");
-    if (rc.IsError())
-        return rc;
+    // The target's folder may be shared: the copy is made under a name nobody
+    // can guess, exclusively and never through a link, and renamed in the same
+    // held folder, so readers of `to` see the old file or the whole new one.
+    const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        const int err = errno;
+        return FXErrorUtil::ErrorErrNo(here, err, "Cannot open the folder of [%s]: %s", to.c_str(), std::strerror(err));
+    }
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < c_copyAttempts && fd < 0; ++attempt) {
+        if (!CopyName(name, temp))
+            break;
+        fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        ::close(dir);
+        return FXErrorUtil::ErrorErrNo(here, err, "Cannot create a copy of [%s]: %s", to.c_str(), std::strerror(err));
+    }
     std::vector<char> chunk(65536);
     for (;;) {
         uint32_t got = 0;
         rc = source.Read(chunk.data(), static_cast<uint32_t>(chunk.size()), got);
-        if (!rc.IsError() && got > 0)
-            rc = target.Write(chunk.data(), got);
-        if (rc.IsError()) {
-            target.Close();
-            ::unlink(temp.c_str());
-            return rc;
+        if (!rc.IsError() && got > 0 && !WriteAll(fd, chunk.data(), got)) {
+            const int err = errno ? errno : EIO;
+            rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot write a copy of [%s]: %s", to.c_str(), std::strerror(err));
         }
-        if (got == 0)
+        if (rc.IsError() || got == 0)
             break;
     }
-    rc = target.Close();
-    if (rc.IsError()) {
-        ::unlink(temp.c_str());
-        return rc;
-    }
-    if (::rename(temp.c_str(), to.c_str()) != 0) {
+    if (::close(fd) != 0 && !rc.IsError()) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return FXErrorUtil::ErrorErrNo(here, err, "Cannot replace [%s]: %s", to.c_str(), std::strerror(err));
+        rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot write a copy of [%s]: %s", to.c_str(), std::strerror(err));
     }
-    return CXqError::Success();
+    if (!rc.IsError() && ::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+        const int err = errno;
+        rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot replace [%s]: %s", to.c_str(), std::strerror(err));
+    }
+    if (rc.IsError())
+        ::unlinkat(dir, temp.c_str(), 0);
+    ::close(dir);
+    return rc;
 }
 
 CXqError CXqFile::Delete(const std::string& path, bool reportMissing)

@@ -33,7 +33,9 @@ public:
     static bool Exists(const std::string& path);
     // Reads the whole file; fails for files larger than `maxBytes`.
     static CXqError ReadAll(const std::string& path, std::string& content, uint64_t maxBytes = 64ull * 1024 * 1024);
-    // Copies `from` to `to`, replacing `to` atomically (temporary file, then rename).
+    // Copies `from` to `to`, replacing `to` atomically: a temporary file of an
+    // unpredictable name, created exclusively and never through a link in the
+    // folder of `to`, then renamed in that same folder.
     static CXqError Copy(const std::string& from, const std::string& to);
     // Deletes a file. A missing file is an error only with `reportMissing`.
     static CXqError Delete(const std::string& path, bool reportMissing);

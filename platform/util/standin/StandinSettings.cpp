@@ -336,6 +336,73 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
     return fd;
 }
 
+int StandinSettings::HoldOwnFolder(const std::string& path, bool parents, std::string& why)
+{
+    std::string plain;
+    if (path.empty() || path[0] != '/' || !PlainFolder(path, plain)) {
+        why = Shown(path) + (path.empty() || path[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = -1;
+    if (parents || plain == "/") {
+        fd = parents ? MakeFolder(plain, why) : OpenWay(plain, true, why);
+        if (fd < 0)
+            return -1;
+    } else {
+        const int parent = OpenWay(plain, false, why);
+        if (parent < 0)
+            return -1;
+        const std::string leaf = plain.substr(plain.find_last_of('/') + 1);
+        const bool made = ::mkdirat(parent, leaf.c_str(), c_ownerOnly) == 0;
+        const int makeError = errno;
+        fd = made || makeError == EEXIST
+                 ? ::openat(parent, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                 : -1;
+        const int error = made || makeError == EEXIST ? errno : makeError;
+        struct stat st {};
+        const bool link =
+            fd < 0 && ::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        ::close(parent);
+        if (fd < 0) {
+            why = link ? Shown(plain) + " is a symbolic link, not a folder"
+                       : "cannot make folder " + Shown(plain) + ": " + std::strerror(error);
+            errno = link ? ELOOP : error;
+            return -1;
+        }
+        // Made here: the owner's bits that the umask took are put back.
+        if (made && ::fchmod(fd, c_ownerOnly) != 0) {
+            const int chmodError = errno;
+            why = "cannot give folder " + Shown(plain) + " its mode: " + std::strerror(chmodError);
+            ::close(fd);
+            errno = chmodError;
+            return -1;
+        }
+    }
+    // Judged through the descriptor that is then used, whoever made it.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        why = Shown(plain) + ": " + std::strerror(error);
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        why = "folder " + Shown(plain) + " belongs to user id " + std::to_string(st.st_uid);
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    if ((st.st_mode & c_othersBits) != 0) {
+        why = "folder " + Shown(plain) + " is open to others (mode " + Mode(st.st_mode) + ")";
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
 std::string StandinSettings::NotOwnerOnly(const std::string& spelled)
 {
     std::string path;

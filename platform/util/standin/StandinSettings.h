@@ -80,6 +80,14 @@ public:
     // when it is root's or this user's, and, to hold another, closed to
     // others' writes or sticky. The folder named is left to the caller to judge.
     static int MakeFolder(const std::string& path, std::string& why);
+    // The folder `path` names, open for calls relative to it, made as
+    // MakeFolder makes a folder (with `parents` every missing folder on the
+    // way, else only the last, in a folder that is there), and held only as
+    // one MakeFolder would have made: root's or this user's, no bits for group
+    // or others, reached without a link. So a folder that somebody else made
+    // first, at a name they could guess, is never written in. -1, with errno
+    // and `why`, otherwise.
+    static int HoldOwnFolder(const std::string& path, bool parents, std::string& why);
     // A value from outside as a problem shows it: every control character,
     // every byte beyond ASCII and the backslash as "\xNN" (upper-case hex),
     // so that it breaks no line of the debug log or of stderr.

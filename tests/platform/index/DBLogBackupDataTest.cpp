@@ -1,13 +1,20 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "index/DBLogBackupData.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 
 namespace {
@@ -20,6 +27,14 @@ protected:
         std::ostringstream content;
         content << in.rdbuf();
         return content.str();
+    }
+    static std::vector<std::string> Names(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 };
 
@@ -43,6 +58,72 @@ TEST_F(DBLogBackupDataTest, PlantedLinkAtAGuessableTemporaryNameIsNotFollowed)
     ASSERT_EQ(::lstat((dir + "/StreamMetadata_1.xml").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u) << "written for its owner only";
+}
+
+// The metadata folder's name is guessable (a job id in the temporary folder,
+// which may be a shared sticky one): a folder another user made there first
+// gets nothing written in it, whatever its mode.
+TEST_F(DBLogBackupDataTest, AFolderAnotherUserMadeFirstIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can act as another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t otherUid = nobody->pw_uid;
+    const gid_t otherGid = nobody->pw_gid;
+    const std::string shared = TempDir() + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string dir = shared + "/LogBackup_7";
+    for (const mode_t mode : {0700, 0777}) {
+        SCOPED_TRACE(mode);
+        const ChildResult made = RunInChild([&](ChildChannel&) {
+            const int sharedFd = ::open(shared.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (sharedFd < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(otherGid) != 0 || ::setuid(otherUid) != 0)
+                return 2;
+            return ::mkdirat(sharedFd, "LogBackup_7", mode) == 0 && ::fchmodat(sharedFd, "LogBackup_7", mode, 0) == 0
+                       ? 0
+                       : 3;
+        });
+        ASSERT_TRUE(made.Succeeded()) << made.output;
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+        ASSERT_EQ(st.st_uid, otherUid) << "made by the other user";
+
+        DBLogBackupDataWriter writer(dir);
+        EXPECT_TRUE(writer.writeMetadata("<meta/>", "StreamMetadata_1.xml").IsError());
+        EXPECT_EQ(Names(dir), std::vector<std::string>()) << "nothing written in their folder";
+        ASSERT_EQ(::rmdir(dir.c_str()), 0);
+    }
+}
+
+// The folder is judged once and held: whatever takes its name afterwards (a
+// link to another folder) gets no file, and every later write lands in the
+// folder judged; a folder removed since is made anew.
+TEST_F(DBLogBackupDataTest, ALinkSwappedInAfterTheCheckCannotRedirectAWrite)
+{
+    const std::string dir = TempDir() + "/LogBackup_8";
+    const std::string moved = TempDir() + "/moved";
+    const std::string elsewhere = TempDir() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+
+    DBLogBackupDataWriter writer(dir);
+    ASSERT_FALSE(writer.writeMetadata("<one/>", "StreamMetadata_1.xml").IsError());
+    ASSERT_EQ(::rename(dir.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(elsewhere.c_str(), dir.c_str()), 0);
+
+    EXPECT_FALSE(writer.writeMetadata("<two/>", "StreamMetadata_2.xml").IsError());
+    EXPECT_EQ(Names(elsewhere), std::vector<std::string>()) << "nothing where the link points";
+    EXPECT_EQ(Names(moved), (std::vector<std::string>{"StreamMetadata_1.xml", "StreamMetadata_2.xml"}));
+    EXPECT_EQ(Read(moved + "/StreamMetadata_2.xml"), "<two/>");
+
+    // Removed, the held folder takes no file: the name is judged again.
+    std::filesystem::remove_all(moved);
+    EXPECT_TRUE(writer.writeMetadata("<three/>", "StreamMetadata_3.xml").IsError()) << "the name is a link";
+    EXPECT_EQ(Names(elsewhere), std::vector<std::string>());
+    ASSERT_EQ(::unlink(dir.c_str()), 0);
+    ASSERT_FALSE(writer.writeMetadata("<four/>", "StreamMetadata_4.xml").IsError());
+    EXPECT_EQ(Names(dir), std::vector<std::string>{"StreamMetadata_4.xml"});
 }
 
 }  // namespace
