@@ -129,6 +129,11 @@ public:
             if (!mkdtemp(&pattern[0]))
                 return "cannot make a private folder " + ShownText::Of(pattern).str() + ": " + std::strerror(errno);
             m_path = pattern;
+            // mkdtemp's mode is what the umask leaves of 0700: under 0277 the
+            // owner could not make the folders in it.
+            const FileDescriptor made(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0)
+                return "cannot make a private folder " + ShownText::Of(m_path).str() + ": " + std::strerror(errno);
         }
         return m_keep ? demorun::MakeKeptHome(m_path, m_held) : demorun::MakeFolders(m_path, false, m_held);
     }

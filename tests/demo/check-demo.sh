@@ -225,6 +225,27 @@ refused "a configuration folder that is a file" "ORA_SYSTEM_CONFIG_DIR=$scenario
 refused "a missing configuration folder" "ORA_SYSTEM_CONFIG_DIR=$work/none: No such file or directory" \
   env ORA_SYSTEM_CONFIG_DIR="$work/none" "$demo" "$scenario" backup
 
+# Run from a current folder that was removed (a shell left in it): a
+# relative --home is refused by name, not aborted on; a job of a scenario
+# named from / runs, and a relative scenario is refused as a missing file.
+from_gone() {
+  local gone
+  gone=$(mktemp -d "$work/gone.XXXXXX")
+  (cd "$gone" && rmdir "$gone" && "$@")
+}
+gone_out=$(from_gone "$demo" "$scenario" backup --home rel-home 2>&1)
+rc=$?
+[ $rc -eq 2 ] || { echo "a relative --home from a removed folder exited $rc, not 2: $(tail -2 <<<"$gone_out")"; status=1; }
+grep -qF -- "--home rel-home: cannot tell the current folder a relative name starts from" <<<"$gone_out" ||
+  { echo "a relative --home from a removed folder is not told: $gone_out"; status=1; }
+gone_out=$(from_gone "$demo" "$scenario" backup 2>&1)
+rc=$?
+[ $rc -eq 0 ] || { echo "a job from a removed folder exited $rc: $(tail -3 <<<"$gone_out")"; status=1; }
+gone_out=$(from_gone "$demo" varnhub.scenario backup 2>&1)
+rc=$?
+[ $rc -eq 2 ] && grep -qF "varnhub.scenario: cannot open" <<<"$gone_out" ||
+  { echo "a relative scenario from a removed folder: exit $rc, $(tail -2 <<<"$gone_out")"; status=1; }
+
 # Text from outside reaches the screen escaped: a setting's value, a
 # scenario's value in its error, and the instance's names in the job's report.
 esc=$(printf '\033')

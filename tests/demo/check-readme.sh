@@ -2,7 +2,8 @@
 # Every command line that README.md shows in a code block (indented or
 # fenced) runs as written: it parses as a shell line, every file or script it
 # names is there (under build/: in the build), and the demo agent's one-job
-# lines run against the built tree and succeed. Nothing is built here.
+# lines run against the built tree and succeed, as root and, when run as
+# root, as nobody under umask 0277 and 0077. Nothing is built here.
 #
 #   check-readme.sh <source folder> <build folder>
 set -uo pipefail
@@ -25,6 +26,7 @@ mapfile -t lines < <(awk '
 [ "${#lines[@]}" -gt 0 ] || { echo "no command line found in $readme"; exit 1; }
 
 ran=0
+ran_as_user=0
 for line in "${lines[@]}"; do
   [ -n "$line" ] || continue
   if ! err=$(bash -n -c "$line" 2>&1); then
@@ -59,8 +61,20 @@ for line in "${lines[@]}"; do
       status=1
     fi
     ran=$((ran + 1))
+    # A user who is not root, under a strict umask, runs it as written too:
+    # the private folder is the owner's whatever the umask leaves.
+    if [ "$(id -u)" -eq 0 ]; then
+      for mask in 0277 0077; do
+        if ! out=$(cd "$source_dir" && TMPDIR=/tmp timeout "$job_seconds" setpriv --reuid=nobody --regid=nogroup \
+          --clear-groups -- bash -c 'umask "$1" && shift && exec "$@"' umask "$mask" "${words[@]}" 2>&1); then
+          echo "[$line] failed as nobody under umask $mask: $(tail -3 <<<"$out")"
+          status=1
+        fi
+        ran_as_user=$((ran_as_user + 1))
+      done
+    fi
   fi
 done
 [ "$ran" -gt 0 ] || { echo "no line of the demo agent ($demo_prefix) was run"; status=1; }
-[ $status -eq 0 ] && echo "readme commands ok (${#lines[@]} lines, $ran run)"
+[ $status -eq 0 ] && echo "readme commands ok (${#lines[@]} lines, $ran run, $ran_as_user as nobody)"
 exit $status
