@@ -562,15 +562,17 @@ int main(int argc, char** argv)
         std::cerr << ShownText::Of(program).str() << ": the demo sets " << setting.first << " itself, to "
                   << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
-    DebugLog log;
-    if (options.homeGiven)
-        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demorun::c_debugLogFile).str());
-    log.Start(scenario, name);
+    // The values go in before the job's log starts: a run refused for one
+    // leaves a kept demo.log as it was.
     const std::string unwritten = demorun::ApplyLocalConfig(local);
     if (!unwritten.empty()) {
         folder.Refused();
         return Refuse(program.c_str(), unwritten);
     }
+    DebugLog log;
+    if (options.homeGiven)
+        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demorun::c_debugLogFile).str());
+    log.Start(scenario, name);
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";

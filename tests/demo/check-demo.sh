@@ -278,7 +278,8 @@ refused "an open --home" "folder $work/shared is open to others' writes (mode 07
 # values are written.
 kept=$work/kept
 "$demo" "$scenario" backup --home "$kept" >/dev/null 2>&1 || { echo "the kept home's first run failed"; status=1; }
-registry_state() { (cd "$kept/registry" && find . -type f ! -name .lock -exec md5sum {} + | sort); }
+# What a refused run must leave as it was: the registry's values and demo.log.
+registry_state() { (cd "$kept" && { find registry -type f ! -name .lock -exec md5sum {} +; md5sum demo.log; } | sort); }
 before=$(registry_state)
 [ -n "$before" ] || { echo "the kept home's registry is empty"; status=1; }
 renamed=$work/renamed.scenario
@@ -298,7 +299,7 @@ for late in "${late_cases[@]}"; do
   bad=$work/late.scenario
   { cat "$renamed"; printf '%b' "$added"; } >"$bad"
   refused "$name" "$bad:$expected" "$demo" "$bad" backup --home "$kept"
-  [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry changed"; status=1; }
+  [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry or demo.log changed"; status=1; }
 done
 # A write that fails leaves the kept registry as it was and names the value:
 # the values written before it are put back.
@@ -307,14 +308,17 @@ kept2=$work/kept2
 rm -f "$kept2/registry/Varnhub"
 mkdir -m 700 "$kept2/registry/Varnhub"
 client_file=$(cat "$kept2/registry/Base")
+kept2_log=$(cat "$kept2/demo.log")
 refused "a registry write that fails" \
   "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry" \
   "$demo" "$renamed" backup --home "$kept2"
 [ "$(cat "$kept2/registry/Base")" = "$client_file" ] || { echo "a failed write: the values before it stay written"; status=1; }
+[ "$(cat "$kept2/demo.log")" = "$kept2_log" ] ||
+  { echo "a failed write: demo.log changed: $(diff <(echo "$kept2_log") "$kept2/demo.log" | head -3)"; status=1; }
 
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
-[ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry changed"; status=1; }
+[ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry or demo.log changed"; status=1; }
 
 # A home open to its group is refused; one that is made, and the folders made
 # on the way to it, are the owner's alone whatever the umask.
