@@ -426,12 +426,19 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
         agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, nullptr, false, 0, 0) == 0;
     if (!Step("start-up (Initialize1)", started, calls, agent))
         return 1;
+    const auto type = c_appTypeNames.find(static_cast<KYAppType>(agent.m_initArgs.appType));
     std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
               << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
               << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client "
               << ShownText::Of(agent.m_clientName).str() << ", " << HostText(agent.m_clientHostName)
-              << ", Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n";
+              << ", Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n"
+              << "    application type: " << agent.m_initArgs.appType << " ("
+              << (agent.m_initArgs.appType == 0  ? "none: the older agent takes it from the words' -at"
+                  : type == c_appTypeNames.end() ? "?"
+                                                 : type->second)
+              << ")\n"
+              << "    context: none (the older agent keeps the job in its own fields)\n";
 
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType) == 0;
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))

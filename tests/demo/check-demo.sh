@@ -99,6 +99,8 @@ agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -ins 7 -cn demo-client -jt
 start-up (Initialize1): ok
 job mode: 0x1 (backup), run role 1, data phase
 job 1001, subclient 1:11, level 1, client demo-client, host demo-client.example.com (the client's host in the Varnhub server's records), Varnhub server vh.demo.example.com
+application type: 0 (none: the older agent takes it from the words' -at)
+context: none (the older agent keeps the job in its own fields)
 job object (JobObjectInitialize): ok
 > KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
 RMAN writes 6 files of 512 MB, one every 20 s:
