@@ -425,5 +425,59 @@ grep -q '^DebugLvl \[::CreateContext\] ' <<<"$echoed" || { echo "ORA_DEBUG_STDER
 silent=$(ORA_DEBUG_STDERR=0 "$demo" "$scenario" backup 2>&1 >/dev/null)
 [ -z "$silent" ] || { echo "ORA_DEBUG_STDERR=0 shows: $(head -3 <<<"$silent")"; status=1; }
 
+# The task options a scenario gives for the job's task that the job never
+# reads are named at its end; the shipped jobs read all of theirs.
+for job_output in "$backup" "$restore" "$legacy"; do
+  grep -q "did not read" <<<"$job_output" && { echo "a shipped job names unread options: $(grep "did not read" <<<"$job_output")"; status=1; }
+done
+{ cat "$scenario"; printf '[taskoption]\njob = 1001\noption = backup.streamsData\nvalue = 3\n\n'
+  printf '[taskoption]\njob = 1001\nid = 0x12345\nvalue = x\n\n[taskoption]\njob = 1001\ngroup = 4\nnumber = 2\nvalue = 1\n'; } \
+  >"$work/unread.scenario"
+# The restore task's options (job 1002) are not the backup's to read.
+for job in backup "legacy-backup --legacy"; do
+  # shellcheck disable=SC2086
+  unread=$("$demo" "$work/unread.scenario" $job)
+  expect_in_order "unread options of $job" "$unread" "finalize: ok
+task options of job 1001 in the scenario that the job did not read (they change nothing): option 0x12345, backup.streamsData (0x321a669a), flag 2 of group 4
+first error: (none)"
+done
+
+# A password given in the clear is stored enciphered with the scenario's key
+# and shown nowhere; what keeps it from being stored is refused before
+# anything is made, naming the line and never the password.
+secret=Sh0wn-N0where
+catalog=$work/catalog.scenario
+sed -e 's/^Base\/sClientName = demo-client$/&\nBase\/sPasswordKey = demo-cipher-key/' \
+  -e '/^option = restore.noCatalog$/{n;s/^value = 1$/value = 0/}' "$scenario" >"$catalog"
+printf '[taskoption]\njob = 1002\noption = restore.catalogUser\nvalue = rcat\n\n[taskoption]\njob = 1002\noption = restore.catalogService\nvalue = RCATDB\n\n' >>"$catalog"
+printf '[clearpassword]\njob = 1002\noption = restore.catalogPassword\npassword = %s\n' "$secret" >>"$catalog"
+mkdir -m 700 "$work/secret-home"
+stored=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1)
+rc=$?
+[ $rc -eq 0 ] || { echo "a restore with a password in the clear exited $rc: $(tail -3 <<<"$stored")"; status=1; }
+grep -q "RMAN catalog: user rcat, service RCATDB, a password" <<<"$stored" ||
+  { echo "the restore does not show its catalog: $(grep -i catalog <<<"$stored")"; status=1; }
+grep -rqF -- "$secret" <<<"$stored" "$work/secret-home" && { echo "the password in the clear is shown or kept"; status=1; }
+# A password written in the clear where the stored form belongs fails the
+# preparation, which says why, though the agent records no first error.
+sed 's/^\[clearpassword\]$/[taskoption]/; s/^password = /value = /' "$catalog" >"$work/unenciphered.scenario"
+unenciphered=$("$demo" "$work/unenciphered.scenario" restore 2>&1)
+expect_in_order "a password not in its stored form" "$unenciphered" "preparation (PrepareContext): FAILED
+error: Catalog password decrypt failed."
+clear_line=$(grep -n '^\[clearpassword\]$' "$catalog" | cut -d: -f1)
+grep -v '^Base/sPasswordKey' "$catalog" >"$work/nokey.scenario"
+nothing_made "a password without a key" "$demo" "$work/nokey.scenario" restore
+refused "a password without a key" "$work/nokey.scenario:$((clear_line - 1)): [clearpassword]: the password is stored enciphered with the client's key, and the scenario gives none: add [localconfig] Base/sPasswordKey" \
+  "$demo" "$work/nokey.scenario" restore
+{ cat "$catalog"; printf '\n[taskoption]\njob = 1002\noption = restore.catalogPassword\nvalue = x\n'; } >"$work/twice.scenario"
+refused "a password its option gives too" "$work/twice.scenario:$clear_line: [clearpassword]: restore.catalogPassword of job 1002 is given in its own record too" \
+  "$demo" "$work/twice.scenario" restore
+{ cat "$catalog"; printf '\n[clearpassword]\ninstance = 99\nproperty = connectPassword\npassword = %s\n' "$secret"; } >"$work/noinstance.scenario"
+refused "a password of a missing instance" "[clearpassword] instance: the scenario holds no instance 99" \
+  "$demo" "$work/noinstance.scenario" restore
+for bad in nokey twice noinstance; do
+  "$demo" "$work/$bad.scenario" restore 2>&1 | grep -qF -- "$secret" && { echo "$bad: the refusal shows the password"; status=1; }
+done
+
 [ $status -eq 0 ] && echo "demo ok"
 exit $status
