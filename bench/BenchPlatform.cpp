@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <xercesc/dom/DOM.hpp>
@@ -85,7 +86,10 @@ void FillSection(const std::string& section, int values)
     for (int i = 0; i < values; ++i)
         text += ValueName(i) + "=value of setting " + std::to_string(i) + "\n";
     const std::string path = RegistryStore::SectionPath(section);
-    std::filesystem::create_directories(path.substr(0, path.rfind('/')));
+    std::error_code failed;
+    std::filesystem::create_directories(path.substr(0, path.rfind('/')), failed);
+    if (failed)
+        std::fprintf(stderr, "bench: cannot make the folder of %s: %s\n", path.c_str(), failed.message().c_str());
     ::chmod(path.substr(0, path.rfind('/')).c_str(), 0700);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) {

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test, saying each step as
+# it starts it: a first build takes minutes before ninja prints anything.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
+steps=2
+step() { echo "== test step $1/$steps: $2 =="; }
+
+# The first build is the long part; README.md gives its time.
+if [ ! -f "$build_dir/build.ninja" ]; then
+  echo "== the first run builds everything (step 1), the long part: about 8 minutes on two cores;" \
+    "later runs rebuild only what changed =="
+fi
+step 1 "building everything into $build_dir (the Debian packages the build needs, configuring, then ninja's [done/total] count)"
 BUILD_DIR=$build_dir bash "$root/scripts/build.sh"
+step 2 "running every test through CTest in $build_dir"
 cd "$build_dir"
 ctest --output-on-failure -j"$(nproc)"

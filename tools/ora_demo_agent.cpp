@@ -23,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,14 +47,17 @@
 #include "info/KYPlatformInfo.h"
 #include "legacy/OraAgentBase.h"
 #include "registry/Registry.h"
+#include "sim/SimJobManager.h"
 #include "sim/SimOraInfo.h"
 #include "sim/SimScenarioJobs.h"
+#include "sim/SimTaskOptions.h"
 #include "sim/Simulation.h"
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
 #include "tools/demo/DemoLocalConfig.h"
 #include "tools/demo/DemoLog.h"
 #include "tools/demo/DemoOptions.h"
+#include "tools/demo/DemoPasswords.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 #include "util/standin/StandinSettings.h"
@@ -107,10 +112,13 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
 // nothing reaches the kept home's registry before the whole file is checked.
 // Every bound of the registry is checked as the file loads, by the line that
 // gives the value: a value it cannot hold fails no write after the home is made.
-void RegisterDemoSections(std::vector<demorun::LocalValue>& local)
+// The passwords it gives in the clear are kept aside as well, to be stored
+// once the key they are enciphered with is written.
+void RegisterDemoSections(std::vector<demorun::LocalValue>& local, std::vector<demorun::ClearPassword>& passwords)
 {
     sim::ScenarioJobs::Reset();
     demorun::RegisterLocalConfig([&local](const demorun::LocalValue& value) { local.push_back(value); });
+    demorun::RegisterClearPasswords(passwords);
 }
 
 // The folder for everything the platform stand-ins write, set before the
@@ -129,6 +137,11 @@ public:
             if (!mkdtemp(&pattern[0]))
                 return "cannot make a private folder " + ShownText::Of(pattern).str() + ": " + std::strerror(errno);
             m_path = pattern;
+            // mkdtemp's mode is what the umask leaves of 0700: under 0277 the
+            // owner could not make the folders in it.
+            const FileDescriptor made(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0)
+                return "cannot make a private folder " + ShownText::Of(m_path).str() + ": " + std::strerror(errno);
         }
         return m_keep ? demorun::MakeKeptHome(m_path, m_held) : demorun::MakeFolders(m_path, false, m_held);
     }
@@ -204,11 +217,14 @@ public:
         while (std::getline(in, line)) {
             const size_t start = line.find("> ");
             lines.push_back(start == std::string::npos ? line : line.substr(start + 2));
+            m_made.insert(lines.back());
         }
         m_calls.str("");
         m_calls.clear();
         return lines;
     }
+    // Whether a call, as recorded ("name(arg1, arg2)"), was made in any step.
+    bool Made(const std::string& call) const { return m_made.count(call) != 0; }
     // The pending reasons and events since the last look, as recorded, in the
     // order they were made: an argument's text may hold anything, ", " too.
     std::vector<std::pair<bool, sim::CallRecord>> TakeReasons(const std::vector<std::string>& lines)
@@ -243,6 +259,7 @@ private:
     }
 
     std::ostringstream m_calls;
+    std::set<std::string> m_made;
     size_t m_pendingSeen;
     size_t m_eventsSeen;
 };
@@ -319,9 +336,61 @@ void PrintUnanswered()
     }
 }
 
+// The reads of a task's options, by id and of a group's flags.
+const sim::CallName* const c_optionReads[] = {
+    &sim::call::EvBkpTask::getBoolOption,       &sim::call::EvBkpTask::getInt64Option,
+    &sim::call::EvBkpTask::getIntOption,        &sim::call::EvBkpTask::getStringOption,
+    &sim::call::EvRstTask::getBoolOption,       &sim::call::EvRstTask::getInt64Option,
+    &sim::call::EvRstTask::getIntOption,        &sim::call::EvRstTask::getStringOption,
+    &sim::call::EvRstTask::getStringListOption,
+};
+const sim::CallName* const c_groupReads[] = {&sim::call::EvBkpTask::getBoolOptionByGroup,
+                                             &sim::call::EvRstTask::getBoolOptionByGroup};
+
+// The options of the job's task that the scenario gives and the job never
+// read: the server takes any option, and one the agent does not read for
+// this job changes nothing, which the user would not see otherwise.
+void PrintUnreadOptions(uint64_t jobId, const ServerCalls& calls)
+{
+    const sim::SimTask* task = sim::JobManager().FindTask(jobId);
+    if (!task)
+        return;
+    const std::string job = std::to_string(jobId);
+    const auto read = [&](const sim::CallName* const* first, const sim::CallName* const* last,
+                          const std::string& what) {
+        return std::any_of(first, last, [&](const sim::CallName* name) {
+            return calls.Made(name->str() + "(" + job + ", " + what + ")");
+        });
+    };
+    std::string unread;
+    const auto note = [&unread](const std::string& option) { unread += (unread.empty() ? "" : ", ") + option; };
+    std::set<uint32_t> ids;
+    for (const auto& option : task->options)
+        ids.insert(option.first);
+    for (const auto& option : task->listOptions)
+        ids.insert(option.first);
+    for (const uint32_t id : ids) {
+        if (read(std::begin(c_optionReads), std::end(c_optionReads), sim::Hex(id)))
+            continue;
+        const sim::KnownOption* known = sim::FindKnownOption(id);
+        note(known ? std::string(known->name) + " (" + sim::Hex(id) + ")" : "option " + sim::Hex(id));
+    }
+    for (const auto& flag : task->groupOptions) {
+        const std::string group = std::to_string(flag.first.first);
+        const std::string number = std::to_string(flag.first.second);
+        if (!read(std::begin(c_groupReads), std::end(c_groupReads), group + "," + number))
+            note("flag " + number + " of group " + group);
+    }
+    if (!unread.empty())
+        std::cout << "  task options of job " << job << " in the scenario that the job did not read (they change "
+                  << "nothing): " << unread << "\n";
+}
+
 // One step of the job: its name, whether it worked, and the calls it made.
+// A step whose failure the agent did not record as its first error shows
+// the error the step answered (`answered`, shown), when it answered one.
 template <class Agent>
-bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
+bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent, const std::string& answered = "")
 {
     std::cout << "  " << name << ": " << (ok ? "ok" : "FAILED") << "\n";
     const std::vector<std::string> made = calls.Take();
@@ -329,7 +398,9 @@ bool Step(const char* name, bool ok, ServerCalls& calls, const Agent& agent)
     PrintPendingReasons(calls, made);
     PrintUnanswered();
     if (!ok)
-        std::cout << "    error: " << KeptFirstError(agent.m_firstErr, "(no first error recorded)") << "\n";
+        std::cout << "    error: "
+                  << KeptFirstError(agent.m_firstErr, answered.empty() ? "(no first error recorded)" : answered.c_str())
+                  << "\n";
     return ok;
 }
 
@@ -358,22 +429,28 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
               << HostText(ctx.GetClientHostName()) << ", Varnhub server " << ShownText::Of(ctx.GetVHName()).str()
               << "\n";
 
-    const bool prepared = !ctx.PrepareContext().IsError();
-    if (!Step("preparation (PrepareContext)", prepared, calls, agent))
+    const TAVError prepared = ctx.PrepareContext();
+    if (!Step("preparation (PrepareContext)", !prepared.IsError(), calls, agent, prepared.GetShownError().str()))
         return 1;
     const OracleProp_t* prop = ctx.GetOracleProp();
     if (prop)
         std::cout << "    instance: SID " << ShownText::Of(prop->m_sid).str() << ", Oracle home "
                   << ShownText::Of(prop->m_oracleHome).str() << ", OS user " << ShownText::Of(prop->m_oraOSUser).str()
                   << "\n";
+    // The password itself is never shown, only whether the job has one.
+    if (prop && !prop->m_catalogUser.empty())
+        std::cout << "    RMAN catalog: user " << ShownText::Of(prop->m_catalogUser).str() << ", service "
+                  << ShownText::Of(prop->m_catalogService).str() << ", "
+                  << (prop->m_catalogPassword.empty() ? "no password" : "a password") << "\n";
     std::cout << "    streams: " << ctx.GetStreams() << "\n";
     const std::string commandLine = Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "");
     std::cout << "    client command line: " << (commandLine.empty() ? "(none)" : ShownText::Of(commandLine).str())
               << "\n";
 
     bool goAhead = true;
-    const bool checked = !ctx.CheckIfNothingToDo(goAhead).IsError();
-    if (!Step("nothing-to-do check (CheckIfNothingToDo)", checked, calls, agent))
+    const TAVError checked = ctx.CheckIfNothingToDo(goAhead);
+    if (!Step("nothing-to-do check (CheckIfNothingToDo)", !checked.IsError(), calls, agent,
+              checked.GetShownError().str()))
         return 1;
     std::cout << "    " << (goAhead ? "the job has work to do" : "nothing to do") << "\n";
 
@@ -400,6 +477,7 @@ int RunJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
+    PrintUnreadOptions(static_cast<uint64_t>(ctx.GetJobId()), calls);
     std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
@@ -421,12 +499,19 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
         agent.Initialize1(line.argc(), line.argv.data(), nullptr, c_logName, c_eventValue, nullptr, false, 0, 0) == 0;
     if (!Step("start-up (Initialize1)", started, calls, agent))
         return 1;
+    const auto type = c_appTypeNames.find(static_cast<KYAppType>(agent.m_initArgs.appType));
     std::cout << "    job mode: " << JobModeText(agent.GetJobMode()) << ", run role " << agent.m_backup
               << (agent.m_dataBackup ? ", data phase" : "") << (agent.m_logsBackup ? ", logs phase" : "") << "\n"
               << "    job " << agent.m_initArgs.jobId << ", subclient " << agent.m_initArgs.fdId << ":"
               << agent.m_initArgs.appId << ", level " << agent.m_initArgs.level << ", client "
               << ShownText::Of(agent.m_clientName).str() << ", " << HostText(agent.m_clientHostName)
-              << ", Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n";
+              << ", Varnhub server " << ShownText::Of(agent.m_initArgs.serverName).str() << "\n"
+              << "    application type: " << agent.m_initArgs.appType << " ("
+              << (agent.m_initArgs.appType == 0  ? "none: the older agent takes it from the words' -at"
+                  : type == c_appTypeNames.end() ? "?"
+                                                 : type->second)
+              << ")\n"
+              << "    context: none (the older agent keeps the job in its own fields)\n";
 
     const bool hasJobObject = agent.JobObjectInitialize(c_platformType) == 0;
     if (!Step("job object (JobObjectInitialize)", hasJobObject, calls, agent))
@@ -457,6 +542,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 
     agent.Finalize(false);
     Step("finalize", true, calls, agent);
+    PrintUnreadOptions(static_cast<uint64_t>(agent.m_initArgs.jobId), calls);
     std::cout << "  first error: " << KeptFirstError(agent.m_firstErr, "(none)") << "\n";
     return status == JMSUCCESS ? 0 : 1;
 }
@@ -533,7 +619,8 @@ int main(int argc, char** argv)
     KyVirtualClock::Enable();
     sim::Simulation::Get().SetLogLimit(1000);
     std::vector<demorun::LocalValue> local;
-    RegisterDemoSections(local);
+    std::vector<demorun::ClearPassword> passwords;
+    RegisterDemoSections(local, passwords);
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
     g_scenarioFile = scenario;
@@ -546,6 +633,9 @@ int main(int argc, char** argv)
     if (!job)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
+    const std::string unstorable = demorun::CheckClearPasswords(scenario, passwords, local);
+    if (!unstorable.empty())
+        return Refuse(program.c_str(), ShownLines(unstorable));
 
     DemoFolder folder;
     const std::string unusable = folder.Make(options.home);
@@ -557,15 +647,19 @@ int main(int argc, char** argv)
         std::cerr << ShownText::Of(program).str() << ": the demo sets " << setting.first << " itself, to "
                   << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
-    DebugLog log;
-    if (options.homeGiven)
-        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demorun::c_debugLogFile).str());
-    log.Start(scenario, name);
-    const std::string unwritten = demorun::ApplyLocalConfig(local);
+    // The values go in before the job's log starts: a run refused for one
+    // leaves a kept demo.log as it was.
+    std::string unwritten = demorun::ApplyLocalConfig(local);
+    if (unwritten.empty())
+        unwritten = demorun::StoreClearPasswords(passwords);
     if (!unwritten.empty()) {
         folder.Refused();
         return Refuse(program.c_str(), unwritten);
     }
+    DebugLog log;
+    if (options.homeGiven)
+        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demorun::c_debugLogFile).str());
+    log.Start(scenario, name);
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";

@@ -114,7 +114,7 @@ void LoadTaskOption(const Section& v)
     if (list)
         jm.SetListOption(job, id, SplitList(value));
     else
-        jm.SetOption(job, id, value);
+        jm.SetOption(job, id, known ? StoredOptionValue(known->kind, value) : value);
 }
 
 void LoadTaskPath(const Section& v)

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "sim/Simulation.h"
 
@@ -160,6 +161,31 @@ bool FitsOptionKind(OptionKind kind, const std::string& value)
         return value.empty() || ParseNumber(value, number);
     }
     return false;
+}
+
+std::string StoredOptionValue(OptionKind kind, const std::string& value)
+{
+    long long number = 0;
+    unsigned long long unsignedNumber = 0;
+    switch (kind) {
+    case K::Int32:
+        if (ParseNumber(value, number, INT32_MIN, UINT32_MAX))
+            return std::to_string(static_cast<int32_t>(number));
+        break;
+    case K::UInt64:
+        if (ParseUnsigned(value, unsignedNumber))
+            return std::to_string(unsignedNumber);
+        break;
+    case K::Number:
+        if (!value.empty() && ParseNumber(value, number))
+            return std::to_string(number);
+        break;
+    case K::Text:
+    case K::Flag:
+    case K::List:
+        break;
+    }
+    return value;
 }
 
 }  // namespace sim

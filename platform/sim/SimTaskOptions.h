@@ -34,5 +34,11 @@ const KnownOption* FindKnownOption(const std::string& name);
 const char* KindText(OptionKind kind);
 // Whether `value` is a value of `kind` as the job manager's reads take it.
 bool FitsOptionKind(OptionKind kind, const std::string& value);
+// A value that fits `kind` as the server keeps it: a number in decimal, a
+// 32-bit one as the signed value the typed read answers, so that the core's
+// text reads (base 10, an int's range) take the number its typed reads do
+// however the scenario spelled it (0x1, +1, 4294967295); anything else as
+// given.
+std::string StoredOptionValue(OptionKind kind, const std::string& value);
 
 }  // namespace sim

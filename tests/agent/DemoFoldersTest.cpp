@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -254,10 +255,11 @@ TEST_F(DemoFoldersTest, ARefusedKeptHomeIsLeftAsItWas)
     const std::string victim = elsewhere + "/victim";
     ASSERT_TRUE(WriteFile(victim, 0600));
     struct Case {
-        const char* name;
+        std::string name;
         std::function<void(const std::string& home)> setup;
         std::string refusal;  // a part of it
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"log a FIFO", [](const std::string& h) { ASSERT_EQ(::mkfifo((h + "/demo.log").c_str(), 0600), 0); },
          "/demo.log: not a regular file"},
         {"log a link",
@@ -290,6 +292,15 @@ TEST_F(DemoFoldersTest, ARefusedKeptHomeIsLeftAsItWas)
         {"temp a file", [&](const std::string& h) { ASSERT_TRUE(WriteFile(h + "/temp", 0600)); },
          "/temp is not a folder"},
     };
+    // A log that others may only read is refused as well: each bit for group
+    // or others on its own, and the common 0644.
+    for (const mode_t mode : {0644, 0640, 0620, 0610, 0604, 0602, 0601}) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+        cases.push_back({std::string("log of mode ") + text,
+                         [mode](const std::string& h) { ASSERT_TRUE(WriteFile(h + "/demo.log", mode)); },
+                         std::string("/demo.log: is open to others (mode ") + text + ")"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string home = TempDir() + "/" + c.name;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo command says, before its long first build, that the build is the
 # long part and how many build steps remain; a run on a built tree says it
-# rebuilds only what changed. The command runs on a copy of itself with
+# rebuilds only what changed. The test command says what it does before its
+# build too. The command runs on a copy of itself with
 # stand-ins for the package step, cmake and ninja, so nothing is installed
 # or built.
 #
@@ -38,5 +39,20 @@ again=$(run)
 grep -q 'the first run builds' <<<"$again" && { echo "a later run says it is the first"; status=1; }
 grep -q '^== demo step 3/4: building the demo agent: what changed since the last build, of its 7 steps' <<<"$again" ||
   { echo "a later run does not say it rebuilds what changed: $(grep 'step 3' <<<"$again")"; status=1; }
+# The test command says what it does before its build prints anything, and
+# that a first build is the long part.
+cp "$source_dir/scripts/test.sh" "$source_dir/scripts/build.sh" "$work/root/scripts/"
+printf '#!/usr/bin/env bash\necho "cmake $*"\n' >"$work/bin/cmake"
+printf '#!/usr/bin/env bash\necho "ctest $*"\n' >"$work/bin/ctest"
+chmod +x "$work/bin/ctest"
+mkdir -p "$work/test-build"
+tested=$(PATH="$work/bin:$PATH" BUILD_DIR="$work/test-build" bash "$work/root/scripts/test.sh" 2>&1)
+grep -q '^== the first run builds everything (step 1), the long part: about [0-9]* minutes on two cores' <<<"$tested" ||
+  { echo "a first test run does not say that its build is the long part: $(head -3 <<<"$tested")"; status=1; }
+first_build=$(grep -n '^cmake ' <<<"$tested" | head -1 | cut -d: -f1)
+told=$(grep -n '^== test step 1/2: building everything' <<<"$tested" | cut -d: -f1)
+[ -n "$told" ] && [ -n "$first_build" ] && [ "$told" -lt "$first_build" ] ||
+  { echo "the test command does not say what it does before its build: $(head -4 <<<"$tested")"; status=1; }
+grep -q '^== test step 2/2: running every test' <<<"$tested" || { echo "the test command does not say it runs the tests"; status=1; }
 [ $status -eq 0 ] && echo "demo steps ok"
 exit $status

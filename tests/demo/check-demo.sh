@@ -99,6 +99,8 @@ agent words: BACKUP -a 1:11 -j 1001 -data -t 1 -bal 1 -ins 7 -cn demo-client -jt
 start-up (Initialize1): ok
 job mode: 0x1 (backup), run role 1, data phase
 job 1001, subclient 1:11, level 1, client demo-client, host demo-client.example.com (the client's host in the Varnhub server's records), Varnhub server vh.demo.example.com
+application type: 0 (none: the older agent takes it from the words' -at)
+context: none (the older agent keeps the job in its own fields)
 job object (JobObjectInitialize): ok
 > KYBkpJobClient::init(vh.demo.example.com, 1001, 1, 0, false)
 RMAN writes 6 files of 512 MB, one every 20 s:
@@ -225,6 +227,27 @@ refused "a configuration folder that is a file" "ORA_SYSTEM_CONFIG_DIR=$scenario
 refused "a missing configuration folder" "ORA_SYSTEM_CONFIG_DIR=$work/none: No such file or directory" \
   env ORA_SYSTEM_CONFIG_DIR="$work/none" "$demo" "$scenario" backup
 
+# Run from a current folder that was removed (a shell left in it): a
+# relative --home is refused by name, not aborted on; a job of a scenario
+# named from / runs, and a relative scenario is refused as a missing file.
+from_gone() {
+  local gone
+  gone=$(mktemp -d "$work/gone.XXXXXX")
+  (cd "$gone" && rmdir "$gone" && "$@")
+}
+gone_out=$(from_gone "$demo" "$scenario" backup --home rel-home 2>&1)
+rc=$?
+[ $rc -eq 2 ] || { echo "a relative --home from a removed folder exited $rc, not 2: $(tail -2 <<<"$gone_out")"; status=1; }
+grep -qF -- "--home rel-home: cannot tell the current folder a relative name starts from" <<<"$gone_out" ||
+  { echo "a relative --home from a removed folder is not told: $gone_out"; status=1; }
+gone_out=$(from_gone "$demo" "$scenario" backup 2>&1)
+rc=$?
+[ $rc -eq 0 ] || { echo "a job from a removed folder exited $rc: $(tail -3 <<<"$gone_out")"; status=1; }
+gone_out=$(from_gone "$demo" varnhub.scenario backup 2>&1)
+rc=$?
+[ $rc -eq 2 ] && grep -qF "varnhub.scenario: cannot open" <<<"$gone_out" ||
+  { echo "a relative scenario from a removed folder: exit $rc, $(tail -2 <<<"$gone_out")"; status=1; }
+
 # Text from outside reaches the screen escaped: a setting's value, a
 # scenario's value in its error, and the instance's names in the job's report.
 esc=$(printf '\033')
@@ -257,7 +280,8 @@ refused "an open --home" "folder $work/shared is open to others' writes (mode 07
 # values are written.
 kept=$work/kept
 "$demo" "$scenario" backup --home "$kept" >/dev/null 2>&1 || { echo "the kept home's first run failed"; status=1; }
-registry_state() { (cd "$kept/registry" && find . -type f ! -name .lock -exec md5sum {} + | sort); }
+# What a refused run must leave as it was: the registry's values and demo.log.
+registry_state() { (cd "$kept" && { find registry -type f ! -name .lock -exec md5sum {} +; md5sum demo.log; } | sort); }
 before=$(registry_state)
 [ -n "$before" ] || { echo "the kept home's registry is empty"; status=1; }
 renamed=$work/renamed.scenario
@@ -277,7 +301,7 @@ for late in "${late_cases[@]}"; do
   bad=$work/late.scenario
   { cat "$renamed"; printf '%b' "$added"; } >"$bad"
   refused "$name" "$bad:$expected" "$demo" "$bad" backup --home "$kept"
-  [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry changed"; status=1; }
+  [ "$(registry_state)" = "$before" ] || { echo "$name: the kept home's registry or demo.log changed"; status=1; }
 done
 # A write that fails leaves the kept registry as it was and names the value:
 # the values written before it are put back.
@@ -286,14 +310,17 @@ kept2=$work/kept2
 rm -f "$kept2/registry/Varnhub"
 mkdir -m 700 "$kept2/registry/Varnhub"
 client_file=$(cat "$kept2/registry/Base")
+kept2_log=$(cat "$kept2/demo.log")
 refused "a registry write that fails" \
   "[localconfig] Varnhub/sSyncOracleRegKeysFromVarnhub: cannot write the value to the registry" \
   "$demo" "$renamed" backup --home "$kept2"
 [ "$(cat "$kept2/registry/Base")" = "$client_file" ] || { echo "a failed write: the values before it stay written"; status=1; }
+[ "$(cat "$kept2/demo.log")" = "$kept2_log" ] ||
+  { echo "a failed write: demo.log changed: $(diff <(echo "$kept2_log") "$kept2/demo.log" | head -3)"; status=1; }
 
 # A valid scenario whose job is not there changes nothing either.
 refused "a job the kept home's scenario does not hold" "has no job named nosuch" "$demo" "$renamed" nosuch --home "$kept"
-[ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry changed"; status=1; }
+[ "$(registry_state)" = "$before" ] || { echo "a job not held: the kept home's registry or demo.log changed"; status=1; }
 
 # A home open to its group is refused; one that is made, and the folders made
 # on the way to it, are the owner's alone whatever the umask.
@@ -397,6 +424,60 @@ echoed=$(ORA_DEBUG_STDERR=1 "$demo" "$scenario" backup 2>&1 >/dev/null)
 grep -q '^DebugLvl \[::CreateContext\] ' <<<"$echoed" || { echo "ORA_DEBUG_STDERR=1 shows no debug lines"; status=1; }
 silent=$(ORA_DEBUG_STDERR=0 "$demo" "$scenario" backup 2>&1 >/dev/null)
 [ -z "$silent" ] || { echo "ORA_DEBUG_STDERR=0 shows: $(head -3 <<<"$silent")"; status=1; }
+
+# The task options a scenario gives for the job's task that the job never
+# reads are named at its end; the shipped jobs read all of theirs.
+for job_output in "$backup" "$restore" "$legacy"; do
+  grep -q "did not read" <<<"$job_output" && { echo "a shipped job names unread options: $(grep "did not read" <<<"$job_output")"; status=1; }
+done
+{ cat "$scenario"; printf '[taskoption]\njob = 1001\noption = backup.streamsData\nvalue = 3\n\n'
+  printf '[taskoption]\njob = 1001\nid = 0x12345\nvalue = x\n\n[taskoption]\njob = 1001\ngroup = 4\nnumber = 2\nvalue = 1\n'; } \
+  >"$work/unread.scenario"
+# The restore task's options (job 1002) are not the backup's to read.
+for job in backup "legacy-backup --legacy"; do
+  # shellcheck disable=SC2086
+  unread=$("$demo" "$work/unread.scenario" $job)
+  expect_in_order "unread options of $job" "$unread" "finalize: ok
+task options of job 1001 in the scenario that the job did not read (they change nothing): option 0x12345, backup.streamsData (0x321a669a), flag 2 of group 4
+first error: (none)"
+done
+
+# A password given in the clear is stored enciphered with the scenario's key
+# and shown nowhere; what keeps it from being stored is refused before
+# anything is made, naming the line and never the password.
+secret=Sh0wn-N0where
+catalog=$work/catalog.scenario
+sed -e 's/^Base\/sClientName = demo-client$/&\nBase\/sPasswordKey = demo-cipher-key/' \
+  -e '/^option = restore.noCatalog$/{n;s/^value = 1$/value = 0/}' "$scenario" >"$catalog"
+printf '[taskoption]\njob = 1002\noption = restore.catalogUser\nvalue = rcat\n\n[taskoption]\njob = 1002\noption = restore.catalogService\nvalue = RCATDB\n\n' >>"$catalog"
+printf '[clearpassword]\njob = 1002\noption = restore.catalogPassword\npassword = %s\n' "$secret" >>"$catalog"
+mkdir -m 700 "$work/secret-home"
+stored=$("$demo" "$catalog" restore --home "$work/secret-home" 2>&1)
+rc=$?
+[ $rc -eq 0 ] || { echo "a restore with a password in the clear exited $rc: $(tail -3 <<<"$stored")"; status=1; }
+grep -q "RMAN catalog: user rcat, service RCATDB, a password" <<<"$stored" ||
+  { echo "the restore does not show its catalog: $(grep -i catalog <<<"$stored")"; status=1; }
+grep -rqF -- "$secret" <<<"$stored" "$work/secret-home" && { echo "the password in the clear is shown or kept"; status=1; }
+# A password written in the clear where the stored form belongs fails the
+# preparation, which says why, though the agent records no first error.
+sed 's/^\[clearpassword\]$/[taskoption]/; s/^password = /value = /' "$catalog" >"$work/unenciphered.scenario"
+unenciphered=$("$demo" "$work/unenciphered.scenario" restore 2>&1)
+expect_in_order "a password not in its stored form" "$unenciphered" "preparation (PrepareContext): FAILED
+error: Catalog password decrypt failed."
+clear_line=$(grep -n '^\[clearpassword\]$' "$catalog" | cut -d: -f1)
+grep -v '^Base/sPasswordKey' "$catalog" >"$work/nokey.scenario"
+nothing_made "a password without a key" "$demo" "$work/nokey.scenario" restore
+refused "a password without a key" "$work/nokey.scenario:$((clear_line - 1)): [clearpassword]: the password is stored enciphered with the client's key, and the scenario gives none: add [localconfig] Base/sPasswordKey" \
+  "$demo" "$work/nokey.scenario" restore
+{ cat "$catalog"; printf '\n[taskoption]\njob = 1002\noption = restore.catalogPassword\nvalue = x\n'; } >"$work/twice.scenario"
+refused "a password its option gives too" "$work/twice.scenario:$clear_line: [clearpassword]: restore.catalogPassword of job 1002 is given in its own record too" \
+  "$demo" "$work/twice.scenario" restore
+{ cat "$catalog"; printf '\n[clearpassword]\ninstance = 99\nproperty = connectPassword\npassword = %s\n' "$secret"; } >"$work/noinstance.scenario"
+refused "a password of a missing instance" "[clearpassword] instance: the scenario holds no instance 99" \
+  "$demo" "$work/noinstance.scenario" restore
+for bad in nokey twice noinstance; do
+  "$demo" "$work/$bad.scenario" restore 2>&1 | grep -qF -- "$secret" && { echo "$bad: the refusal shows the password"; status=1; }
+done
 
 [ $status -eq 0 ] && echo "demo ok"
 exit $status

@@ -38,7 +38,7 @@ for file in "$work"/readme-*.scenario; do
   ran=$((ran + 1))
 done
 # The jobs the README promises a scenario for.
-for want in backup restore legacy-backup rac-backup; do
+for want in backup logs-backup restore catalog-restore legacy-backup rac-backup; do
   grep -q "^# job: $want\( \|$\)" "$work"/readme-*.scenario 2>/dev/null ||
     { echo "the README shows no scenario of job $want"; status=1; }
 done

@@ -2,7 +2,8 @@
 # Every command line that README.md shows in a code block (indented or
 # fenced) runs as written: it parses as a shell line, every file or script it
 # names is there (under build/: in the build), and the demo agent's one-job
-# lines run against the built tree and succeed. Nothing is built here.
+# lines run against the built tree and succeed, as root and, when run as
+# root, as nobody under umask 0277 and 0077. Nothing is built here.
 #
 #   check-readme.sh <source folder> <build folder>
 set -uo pipefail
@@ -25,6 +26,8 @@ mapfile -t lines < <(awk '
 [ "${#lines[@]}" -gt 0 ] || { echo "no command line found in $readme"; exit 1; }
 
 ran=0
+ran_as_user=0
+user_tree=
 for line in "${lines[@]}"; do
   [ -n "$line" ] || continue
   if ! err=$(bash -n -c "$line" 2>&1); then
@@ -59,8 +62,40 @@ for line in "${lines[@]}"; do
       status=1
     fi
     ran=$((ran + 1))
+    # A user who is not root, under a strict umask, runs it as written too:
+    # the private folder is the owner's whatever the umask leaves. The tree
+    # may lie in a folder only root reaches (a clone under a private one):
+    # the user runs a copy of what the line names, laid out as in the tree,
+    # the demo agent's libraries of the build beside it.
+    if [ "$(id -u)" -eq 0 ]; then
+      if [ -z "$user_tree" ]; then
+        user_tree=$(mktemp -d)
+        trap 'rm -rf "$user_tree"' EXIT
+        chmod 755 "$user_tree"
+        mkdir -p "$user_tree/build"
+        cp "$build_dir/ora_demo_agent" "$user_tree/build/"
+        ldd "$build_dir/ora_demo_agent" | awk -v b="$build_dir/" 'index($3, b) == 1 { print $3 }' |
+          xargs -r cp -t "$user_tree/build/"
+      fi
+      for word in "${words[@]:1}"; do
+        case $word in
+          -* | /* | build/*) ;;
+          */*) mkdir -p "$user_tree/$(dirname "$word")" && cp "$source_dir/$word" "$user_tree/$word" ;;
+        esac
+      done
+      chmod -R a+rX "$user_tree"
+      for mask in 0277 0077; do
+        if ! out=$(cd "$user_tree" && TMPDIR=/tmp LD_LIBRARY_PATH="$user_tree/build" timeout "$job_seconds" \
+          setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
+          bash -c 'umask "$1" && shift && exec "$@"' umask "$mask" "$demo_prefix" "${words[@]:1}" 2>&1); then
+          echo "[$line] failed as nobody under umask $mask: $(tail -3 <<<"$out")"
+          status=1
+        fi
+        ran_as_user=$((ran_as_user + 1))
+      done
+    fi
   fi
 done
 [ "$ran" -gt 0 ] || { echo "no line of the demo agent ($demo_prefix) was run"; status=1; }
-[ $status -eq 0 ] && echo "readme commands ok (${#lines[@]} lines, $ran run)"
+[ $status -eq 0 ] && echo "readme commands ok (${#lines[@]} lines, $ran run, $ran_as_user as nobody)"
 exit $status

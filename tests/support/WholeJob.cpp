@@ -15,6 +15,7 @@
 #include "tools/demo/DemoCommandLine.h"
 #include "tools/demo/DemoHome.h"
 #include "tools/demo/DemoLocalConfig.h"
+#include "tools/demo/DemoPasswords.h"
 #include "util/standin/KyVirtualClock.h"
 
 namespace wholejob {
@@ -28,12 +29,21 @@ using demorun::c_mb;
 using demorun::c_platformType;
 using demorun::CommandLine;
 
+// The passwords the files being loaded give in the clear, stored once all
+// of them are loaded, their key among their values.
+std::vector<demorun::ClearPassword>& ClearPasswords()
+{
+    static std::vector<demorun::ClearPassword> passwords;
+    return passwords;
+}
+
 void RegisterSections()
 {
     // Written straight into the store: the client's configuration is where a
     // job starts from, not something the job does.
     demorun::RegisterLocalConfig(
         [](const demorun::LocalValue& v) { RegistryStore::Write(v.section, v.name, v.value); });
+    demorun::RegisterClearPasswords(ClearPasswords());
 }
 
 // A secret compared, not shown: its length and a digest.
@@ -194,12 +204,13 @@ std::string Load(const std::vector<std::string>& files)
     static const bool registered = (RegisterSections(), true);
     (void)registered;
     sim::ScenarioJobs::Reset();
+    ClearPasswords().clear();
     for (const std::string& file : files) {
         const std::string problem = sim::Simulation::Get().LoadScenario(file);
         if (!problem.empty())
             return problem;
     }
-    return std::string();
+    return demorun::StoreClearPasswords(ClearPasswords());
 }
 
 const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Find(name); }

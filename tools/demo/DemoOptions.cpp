@@ -1,6 +1,7 @@
 #include "tools/demo/DemoOptions.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "common/ShownText.h"
 
@@ -25,8 +26,16 @@ std::string ParseOptions(int argc, char** argv, Options& options)
                 if (part == "..")
                     return std::string(c_homeOption) + " " + ShownText::Of(given.string()).str() +
                            " climbs out of a folder (a \"..\" part): name the folder without one";
+            // A relative name hangs from the current folder, which may be
+            // gone (removed while the shell stayed in it): told, not thrown.
+            std::error_code failed;
+            const std::filesystem::path absolute = std::filesystem::absolute(given, failed);
+            if (failed)
+                return std::string(c_homeOption) + " " + ShownText::Of(given.string()).str() +
+                       ": cannot tell the current folder a relative name starts from (" + failed.message() +
+                       "): name the folder from /";
             // What is left to tidy ("." and doubled "/") means the same to the system.
-            options.home = std::filesystem::absolute(given).lexically_normal().string();
+            options.home = absolute.lexically_normal().string();
             options.homeGiven = true;
         } else if (arg == c_legacyOption) {
             if (options.legacy)
