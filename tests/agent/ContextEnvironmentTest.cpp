@@ -164,6 +164,11 @@ TEST_F(ContextEnvironmentTest, FillUnixEnvForInstances)
          {{"ORCL_CUSTOMIZED_ENV", "A=1,A=2,=x,E=,F"}, {"CUSTOMIZED_ENV", "B=2"}},
          "",
          {{"env.A", "2"}, {"env.B", "(unset)"}, {"env.ORACLE_BASE", c_orabaseOutput}}},
+        // Cut at the NUL, the first would set A, the second FOO to "x".
+        {"an entry holding a NUL sets nothing",
+         {{"CUSTOMIZED_ENV", std::string("A\0B=1,FOO=x\0y,B=2", 17)}},
+         "",
+         {{"env.A", "(unset)"}, {"env.FOO", "(unset)"}, {"env.B", "2"}}},
     };
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     for (const Case& c : cases) {
