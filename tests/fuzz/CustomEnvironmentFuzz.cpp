@@ -14,6 +14,8 @@
 //   variables and the loader's); ORACLE_BASE among them is the context's
 //   ORACLE_BASE;
 // - what was loaded stays for the process: a second call reads nothing new.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -47,6 +49,7 @@ const char* const c_oracleBase = "ORACLE_BASE";
 const char* const c_userOwn[] = {"HOME", "USER", "LOGNAME", "SHELL", "PATH"};
 const char* const c_loaderPrefix = "LD_";
 const char* const c_blanks = " \t";
+const char* const c_memoryFolder = "/dev/shm";
 
 struct Input {
     bool general = false;
@@ -140,6 +143,11 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool prepared = [] {
+        // Each registry write replaces the section and syncs it twice: on a
+        // memory folder the target runs thirty times as many inputs.
+        struct stat memory;
+        if (!std::getenv("TMPDIR") && ::stat(c_memoryFolder, &memory) == 0 && S_ISDIR(memory.st_mode))
+            ::setenv("TMPDIR", c_memoryFolder, 1);
         fuzz::PrepareAgentFolders();
         return RegistryStore::Write("Base", "sClientName", "cl1");
     }();
