@@ -2,6 +2,7 @@
 
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
+#include "common/SystemName.h"
 #include "common/host/UserEnvironment.h"
 
 namespace {
@@ -24,7 +25,8 @@ void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<
     for (const std::string& raw : entries) {
         const std::string entry = Trimmed(raw);
         const size_t equals = entry.find('=');
-        if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size()) {
+        // A name or value cut at a NUL would set another variable, or another value.
+        if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size() || !SystemName::IsWhole(entry)) {
             ORA_LOG(-1, tag, __LINE__, "Ignoring string [%s]", entry);
             continue;
         }

@@ -11,8 +11,8 @@ class CustomEnvironment {
 public:
     // Adds each valid entry to `variables` (a later entry for a name replaces
     // an earlier one). Blanks and tabs around the entry, the name and the
-    // value do not count; an entry without "=", or with it first or last, is
-    // ignored and logged under `tag`.
+    // value do not count; an entry without "=", or with it first or last, or
+    // one that holds a NUL, is ignored and logged under `tag`.
     static void Parse(const std::vector<std::string>& entries, std::map<std::string, std::string>& variables,
                       const char* tag);
 

@@ -47,7 +47,6 @@ const char* const c_instanceListSuffix = "_CUSTOMIZED_ENV";
 const char* const c_generalList = "CUSTOMIZED_ENV";
 const char* const c_listDelimiter = ",";
 const char* const c_oracleBase = "ORACLE_BASE";
-const char* const c_lineEnds = " \t\r\n";
 
 const size_t c_osUserSize = 512;
 const size_t c_mySqlLevelSize = 128;
@@ -229,16 +228,19 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
         else
             ORA_LOG(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility, output, error);
     }
-    const size_t first = output.find_first_not_of(c_lineEnds);
-    output = first == std::string::npos ? std::string()
-                                        : output.substr(first, output.find_last_not_of(c_lineEnds) - first + 1);
-    // The output of a failed run is no ORACLE_BASE: keeping it would also stop every later search.
-    if (rc != 0 || output.empty()) {
+    // The output of a failed run is no ORACLE_BASE: keeping it would also stop
+    // every later search. Nor is what the home's program says unless it is one
+    // absolute path: the tools would take a relative one from their working
+    // folder.
+    std::string problem;
+    if (rc != 0 || !OraBaseUtility::BaseOf(output, oracleBase, problem)) {
+        if (rc == 0)
+            ORA_LOG(-1, c_baseTag, __LINE__, "Refused the output [%s] of [%s] as ORACLE_BASE: %s", output, utility,
+                    problem);
         oracleBase.clear();
         ORA_LOG(-1, c_baseTag, __LINE__, "Failed to get ORACLE_BASE environment");
         return;
     }
-    oracleBase = output;
     ORA_LOG(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", oracleBase);
     SETENVIRONMENTVARIABLE(c_oracleBase, oracleBase.c_str());
 }

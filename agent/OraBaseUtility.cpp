@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/PathList.h"
+#include "common/SystemName.h"
 #include "common/host/HostProcess.h"
 #include "common/host/HostUsers.h"
 
@@ -25,6 +26,13 @@ const char* const c_libraryLeaves[] = {"/lib64", "/lib"};
 const char* const c_relativeHome = "the Oracle home is not an absolute path";
 const char* const c_noUtility = "no regular file at the utility's path";
 const char* const c_unknownUser = "the Oracle OS user is unknown";
+
+// What is around the path in the utility's output: its line end, and blanks.
+const char* const c_outputBlanks = " \t\r\n";
+const char* const c_noBase = "it names no path";
+const char* const c_relativeBase = "it is not an absolute path";
+const char* const c_controlInBase = "it holds a control byte";
+const char* const c_longBase = "it is longer than a path can be";
 
 // The utility may need the home's own libraries, and nothing of the path the
 // agent was started with: its folders are the runner's, and an empty entry
@@ -78,4 +86,26 @@ int OraBaseUtility::Run(const std::string& oracleHome, const std::string& osUser
         return HostProcess::c_notRun;
     }
     return HostProcess::RunAsUser(argv, user, c_limits, output, error, variables);
+}
+
+bool OraBaseUtility::BaseOf(const std::string& output, std::string& base, std::string& problem)
+{
+    base.clear();
+    const size_t first = output.find_first_not_of(c_outputBlanks);
+    const std::string path = first == std::string::npos
+                                 ? std::string()
+                                 : output.substr(first, output.find_last_not_of(c_outputBlanks) - first + 1);
+    if (path.empty())
+        problem = c_noBase;
+    else if (SystemName::HoldsControl(path))
+        problem = c_controlInBase;
+    else if (path[0] != '/')
+        problem = c_relativeBase;
+    else if (path.size() >= PATH_MAX)
+        problem = c_longBase;
+    else
+        problem.clear();
+    if (problem.empty())
+        base = path;
+    return problem.empty();
 }

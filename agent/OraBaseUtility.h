@@ -23,4 +23,11 @@ public:
     // user that is unknown, root or in root's group, more output than one
     // path, or more time than it needs.
     static int Run(const std::string& oracleHome, const std::string& osUser, std::string& output, std::string& error);
+
+    // The ORACLE_BASE that the utility's output names: the output without the
+    // blanks and line ends around it. The utility is the Oracle user's code,
+    // so only an absolute path with no control byte that a path can hold is
+    // taken; otherwise `base` is left empty and false answered, with the
+    // reason in `problem`.
+    static bool BaseOf(const std::string& output, std::string& base, std::string& problem);
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -38,6 +39,9 @@ const int c_everyDetail = 7;
 const char* const c_section = "OracleAgent";
 const char* const c_oracleUser = "nobody";
 const char* const c_orabaseOutput = "/u01/app/base";
+// An orabase that says who ran it, in a path of its own.
+const char* const c_printsUser = "#!/bin/sh\necho \"/base/$(id -un)\"\n";
+const char* const c_userBase = "/base/nobody";
 
 // The entries are joined by one ":" each, whatever the process's path held:
 // an empty entry would make the tools search their current folder.
@@ -160,6 +164,11 @@ TEST_F(ContextEnvironmentTest, FillUnixEnvForInstances)
          {{"ORCL_CUSTOMIZED_ENV", "A=1,A=2,=x,E=,F"}, {"CUSTOMIZED_ENV", "B=2"}},
          "",
          {{"env.A", "2"}, {"env.B", "(unset)"}, {"env.ORACLE_BASE", c_orabaseOutput}}},
+        // Cut at the NUL, the first would set A, the second FOO to "x".
+        {"an entry holding a NUL sets nothing",
+         {{"CUSTOMIZED_ENV", std::string("A\0B=1,FOO=x\0y,B=2", 17)}},
+         "",
+         {{"env.A", "(unset)"}, {"env.FOO", "(unset)"}, {"env.B", "2"}}},
     };
     WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
     for (const Case& c : cases) {
@@ -168,7 +177,7 @@ TEST_F(ContextEnvironmentTest, FillUnixEnvForInstances)
              {"ORCL_NLS_LANG", "NLS_LANG", "NLS_DATE_FORMAT", "CUSTOMIZED_ENV", "ORCL_CUSTOMIZED_ENV"})
             RegistryStore::Delete(c_section, name);
         for (const auto& value : c.registry)
-            Set(value.first.c_str(), value.second.c_str());
+            RegistryStore::Write(c_section, value.first, value.second);
         Ctx(agent).GetOracleProp()->m_tnsAdmin = c.tnsAdmin;
         const auto said = InChild([&](std::ostringstream& out) {
             setenv("http_proxy", "http://proxy:8080", 1);
@@ -273,14 +282,14 @@ TEST_F(ContextEnvironmentTest, OrabaseRuns)
         bool missingLine;  // "[path] utility does not exist errno [2]"
         bool failedLine;   // "Failed to execute [path] ..."
     } cases[] = {
-        {"as the Oracle user", "#!/bin/sh\nid -un\n", c_oracleUser, false, c_oracleUser, false, false},
+        {"as the Oracle user", c_printsUser, c_oracleUser, false, c_userBase, false, false},
         {"trimmed", "#!/bin/sh\nprintf ' \\t/u01/b\\r\\n'\n", c_oracleUser, false, "/u01/b", false, false},
         {"root refused", "#!/bin/sh\necho /u01/b\n", "root", false, "", false, true},
         {"unknown user refused", "#!/bin/sh\necho /u01/b\n", "no-such-user-x", false, "", false, true},
         {"option as user refused", "#!/bin/sh\necho /u01/b\n", "-c", false, "", false, true},
         {"failed run is not cached", "#!/bin/sh\necho /u01/b\nexit 3\n", c_oracleUser, false, "", false, true},
         {"missing utility", nullptr, c_oracleUser, false, "", true, false},
-        {"unprivileged runs it directly", "#!/bin/sh\nid -un\n", "root", true, c_oracleUser, false, false},
+        {"unprivileged runs it directly", c_printsUser, "root", true, c_userBase, false, false},
     };
     // clang-format on
     const std::string utility = m_oracleHome + "/bin/orabase";
@@ -344,6 +353,55 @@ TEST_F(ContextEnvironmentTest, OrabaseErrorOutputIsLoggedShown)
         EXPECT_EQ(said.at("base"), c.expected);
         EXPECT_EQ(said.at("shown"), "1");
         EXPECT_EQ(said.at("raw"), "0");
+    }
+}
+
+// The home's orabase is the Oracle user's program: its output becomes
+// ORACLE_BASE only as one absolute path without a control byte (the blanks
+// and line ends around it aside); anything else leaves ORACLE_BASE as it was,
+// with a line naming what was refused, shown.
+TEST_F(ContextEnvironmentTest, OrabaseOutputIsTakenOnlyAsOneAbsolutePath)
+{
+    const std::string longest = "/" + std::string(PATH_MAX - 2, 'b');
+    const struct {
+        const char* name;
+        std::string output;
+        std::string expected;  // empty: refused
+        const char* shown;     // the refused output as the line shows it
+    } cases[] = {
+        {"absolute", "/u01/app/base\n", "/u01/app/base", ""},
+        {"blanks inside and bytes past ASCII", " /u01/my base/b\xc3\xa4se\r\n", "/u01/my base/b\xc3\xa4se", ""},
+        {"longest path", longest + "\n", longest, ""},
+        {"relative", "u01/app/base\n", "", "[u01/app/base\\x0A]"},
+        {"dot first", "./base\n", "", "[./base\\x0A]"},
+        {"two lines", "/u01/a\n/u01/b\n", "", "[/u01/a\\x0A/u01/b\\x0A]"},
+        {"escape sequence", "/u01/\x1b[2Jbase\n", "", "[/u01/\\x1B[2Jbase\\x0A]"},
+        {"NUL", std::string("/u01/a\0/b\n", 10), "", "[/u01/a\\x00/b\\x0A]"},
+        {"tab inside", "/u01/a\tb\n", "", "[/u01/a\\x09b\\x0A]"},
+        {"DEL", "/u01/a\x7f\n", "", "[/u01/a\\x7F\\x0A]"},
+        {"blanks only", " \t\r\n", "", "[ \\x09\\x0D\\x0A]"},
+        {"one byte too long", longest + "b\n", "", "[/bbbb"},
+    };
+    const std::string printed = TempDir() + "/orabase-output";
+    WriteOrabase("#!/bin/sh\ncat " + printed + "\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(printed, std::ios::binary | std::ios::trunc) << c.output;
+        ASSERT_EQ(::chmod(printed.c_str(), 0644), 0);
+        const auto said = InChild([&](std::ostringstream& out) {
+            setenv("ORACLE_BASE", "/before", 1);
+            std::string base = "stale";
+            agent.SetOracleBaseEnv(m_oracleHome.c_str(), base, c_oracleUser);
+            out << "base=" << base << '\n';
+            SayEnv(out, "ORACLE_BASE");
+            const std::string refused = "Refused the output " + std::string(c.shown);
+            out << "refusedLine=" << (*c.shown && Sim().HasLog(refused)) << '\n';
+            out << "anyRefusedLine=" << Sim().HasLog("Refused the output") << '\n';
+        });
+        EXPECT_EQ(said.at("base"), c.expected);
+        EXPECT_EQ(said.at("env.ORACLE_BASE"), c.expected.empty() ? "/before" : c.expected);
+        EXPECT_EQ(said.at("refusedLine"), *c.shown ? "1" : "0");
+        EXPECT_EQ(said.at("anyRefusedLine"), c.expected.empty() ? "1" : "0");
     }
 }
 

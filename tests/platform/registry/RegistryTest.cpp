@@ -115,6 +115,31 @@ TEST_F(RegistryTest, WhatTheStoreCannotHoldIsToldAhead)
                 ::testing::HasSubstr("the section name is 300 bytes as a file name, more than the 233"));
 }
 
+// A section file may be exactly c_maxSectionBytes long: a value whose line
+// (name, '=', value and the line end) fills it is held and read back whole;
+// one byte more is refused, ahead and by the write.
+TEST_F(RegistryTest, AValueLineAtTheSectionBoundIsHeldOnePastIsNot)
+{
+    const std::string name = "sFull";
+    const size_t filling = RegistryStore::c_maxSectionBytes - name.size() - 2;
+    for (const size_t past : {size_t{0}, size_t{1}}) {
+        SCOPED_TRACE("line of the bound + " + std::to_string(past));
+        const std::string section = "FullLine" + std::to_string(past);
+        const std::string value(filling + past, 'v');
+        const std::string unholdable = RegistryStore::Unholdable(section, name, value);
+        EXPECT_EQ(unholdable.empty(), past == 0) << unholdable;
+        if (past != 0) {
+            EXPECT_THAT(unholdable, ::testing::HasSubstr("the value's line is " +
+                                                         std::to_string(RegistryStore::c_maxSectionBytes + past) +
+                                                         " bytes in the section file"));
+        }
+        EXPECT_EQ(RegistryStore::Write(section, name, value), past == 0);
+        std::string read;
+        EXPECT_EQ(RegistryStore::Read(section, name, read), past == 0);
+        EXPECT_TRUE(past != 0 || read == value) << "a value of " << read.size() << " bytes read back";
+    }
+}
+
 TEST_F(RegistryTest, CopiesAreBoundedAndTerminated)
 {
     ASSERT_TRUE(SetRegString("~OracleAgent", "sLong", "abcdefgh"));
