@@ -18,8 +18,8 @@ bool OfHome(const std::string& entry, const std::string& home)
 
 std::string LibraryPath::Build(const std::string& current, const std::string& installDir, const std::string& oracleHome)
 {
-    // Entries, not text: an empty one the process was started with would
-    // make the tools search their current folder.
+    // Entries, not text: an empty or relative one the process was started
+    // with would make the tools search their current folder.
     std::vector<std::string> entries = PathList::Entries(current);
 
     // The install directory's entry goes first, once.
@@ -30,14 +30,17 @@ std::string LibraryPath::Build(const std::string& current, const std::string& in
         entries.insert(entries.begin(), installDir);
     }
 
+    // A home that is no single absolute folder (empty, relative, holding ":"
+    // or a control byte) names no folder of the list: none is added or removed.
+    if (!PathList::IsEntry(oracleHome))
+        return PathList::Join(entries);
+
     // A home entry right after the install directory is where the home's
-    // lib64 and lib stand already; every other entry of the home goes. An
-    // empty home names no entry to remove.
-    const bool homeFirst = !oracleHome.empty() && entries.size() > 1 && OfHome(entries[1], oracleHome);
-    if (!oracleHome.empty())
-        entries.erase(std::remove_if(entries.begin() + (homeFirst ? 2 : 1), entries.end(),
-                                     [&](const std::string& entry) { return OfHome(entry, oracleHome); }),
-                      entries.end());
+    // lib64 and lib stand already; every other entry of the home goes.
+    const bool homeFirst = entries.size() > 1 && OfHome(entries[1], oracleHome);
+    entries.erase(std::remove_if(entries.begin() + (homeFirst ? 2 : 1), entries.end(),
+                                 [&](const std::string& entry) { return OfHome(entry, oracleHome); }),
+                  entries.end());
     if (!homeFirst)
         entries.insert(entries.begin() + 1, {oracleHome + "/lib64", oracleHome + "/lib"});
     return PathList::Join(entries);

@@ -2,8 +2,14 @@
 # of its boundary, the platform implementation it runs on, and a package
 # config for find_package(oradbagent) that names that implementation.
 include(CMakePackageConfigHelpers)
-# The installed libraries find each other beside them.
-set_target_properties(oradbagent PROPERTIES INSTALL_RPATH "$ORIGIN")
+# The installed libraries find each other beside them, and so do the built
+# ones, which lie in one folder too: they are linked with the run path they are
+# installed with. A build run path that install rewrites in place is padded
+# with an empty entry, which the loader reads as the current folder, so that a
+# program run from another user's folder would load that user's libraries.
+# With the product's libraries named as files, the built copy finds them once
+# installed beside it (or through the system's library paths).
+set_target_properties(oradbagent PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 install(TARGETS oradbagent oraplatform oraplatform_api EXPORT oradbagentTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -27,7 +33,7 @@ endforeach()
 list(APPEND ORA_PACKAGE_REQUIRED "headers=\${PACKAGE_PREFIX_DIR}/${CMAKE_INSTALL_INCLUDEDIR}/oradbagent")
 if(ORA_STANDINS)
   # The stand-ins and the simulated server they load, as their own component.
-  set_target_properties(oraplatform_standins PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(oraplatform_standins PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS oraplatform_standins oraplatform_sim EXPORT oradbagentTargets COMPONENT standins
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   set(ORA_PACKAGE_PLATFORM oraplatform_standins)

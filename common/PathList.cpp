@@ -1,5 +1,17 @@
 #include "common/PathList.h"
 
+bool PathList::IsEntry(const std::string& folder)
+{
+    if (folder.empty() || folder[0] != '/')
+        return false;
+    for (const char byte : folder) {
+        const unsigned char code = static_cast<unsigned char>(byte);
+        if (byte == c_separator || code < 0x20 || code == 0x7f)
+            return false;
+    }
+    return true;
+}
+
 std::vector<std::string> PathList::Entries(const std::string& list)
 {
     std::vector<std::string> entries;
@@ -8,8 +20,9 @@ std::vector<std::string> PathList::Entries(const std::string& list)
         size_t end = list.find(c_separator, start);
         if (end == std::string::npos)
             end = list.size();
-        if (end > start)
-            entries.push_back(list.substr(start, end - start));
+        std::string entry = list.substr(start, end - start);
+        if (IsEntry(entry))
+            entries.push_back(std::move(entry));
         start = end + 1;
     }
     return entries;
@@ -18,11 +31,12 @@ std::vector<std::string> PathList::Entries(const std::string& list)
 std::string PathList::Join(const std::vector<std::string>& entries)
 {
     std::string list;
-    for (const std::string& entry : entries)
-        for (const std::string& piece : Entries(entry)) {
-            if (!list.empty())
-                list += c_separator;
-            list += piece;
-        }
+    for (const std::string& entry : entries) {
+        if (!IsEntry(entry))
+            continue;
+        if (!list.empty())
+            list += c_separator;
+        list += entry;
+    }
     return list;
 }

@@ -42,11 +42,14 @@ std::string TextOf(const char* text) { return text ? std::string(text) : std::st
 
 // The older tools find the product's libraries and both of the home's library
 // directories after whatever path the agent was started with, less its empty
-// entries (the loader would search the current folder for them).
+// and relative entries (the loader would read them from the tools' current
+// folder). A home that is not one absolute folder adds no entry.
 std::string LegacyLibraryPath(const std::string& current, const std::string& base, const std::string& home)
 {
     std::vector<std::string> entries = PathList::Entries(current);
-    entries.insert(entries.end(), {base, base + "64", home + "/lib64", home + "/lib"});
+    entries.insert(entries.end(), {base, base + "64"});
+    if (PathList::IsEntry(home))
+        entries.insert(entries.end(), {home + "/lib64", home + "/lib"});
     return PathList::Join(entries);
 }
 

@@ -43,8 +43,9 @@ const char* const c_orabaseOutput = "/u01/app/base";
 const char* const c_printsUser = "#!/bin/sh\necho \"/base/$(id -un)\"\n";
 const char* const c_userBase = "/base/nobody";
 
-// The entries are joined by one ":" each, whatever the process's path held:
-// an empty entry would make the tools search their current folder.
+// The entries are joined by one ":" each, whatever the process's path held,
+// and each is an absolute folder: an empty or relative entry would make the
+// tools search their current folder.
 TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
 {
     struct Case {
@@ -64,8 +65,10 @@ TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
         {"install dir as part of another entry", "/x/opt/p:", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x/opt/p"},
         {"install dir as the last entry", "/x:/opt/p", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
         {"empty entries dropped", "::/x:::/y::", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x:/y"},
-        {"empty home ends", "/a:/b", "", "/opt/p:/lib64:/lib:/a:/b"},
-        {"home with empty pieces", "/a", ":/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/a"},
+        {"empty home adds nothing", "/a:/b", "", "/opt/p:/a:/b"},
+        {"home with a colon adds nothing", "/a", ":/u01/db", "/opt/p:/a"},
+        {"home with a colon removes nothing", "/u01/db/lib:/a", "/u01/db:/a", "/opt/p:/u01/db/lib:/a"},
+        {"relative entries dropped", ".:lib:/x:./y:../z", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

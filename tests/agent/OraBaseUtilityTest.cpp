@@ -115,4 +115,40 @@ TEST_F(OraBaseUtilityTest, RefusesAUserThatWouldLendRootsGroupOrAnotherName)
     EXPECT_EQ(result.output, "refused|refused|refused|");
 }
 
+// The utility's library path names the home's lib64 and lib only when the home
+// is one folder there: a home holding ":" would split into entries, one of
+// them a folder another user chose, and one holding a control byte is no
+// folder the list can name. Either runs the utility with an empty path.
+TEST_F(OraBaseUtilityTest, LibraryPathNamesOnlyAHomeThatIsOneFolder)
+{
+    const std::string user = TestOracleUser::Name();
+    const std::string plain = m_home;
+    const std::string colon = TempDir() + "/db:" + TempDir() + "/theirs";
+    const std::string newline = TempDir() + "/db\n" + TempDir() + "/theirs";
+    const struct {
+        const char* name;
+        std::string home;
+        std::string seen;
+    } cases[] = {
+        {"one folder", plain, plain + "/lib64:" + plain + "/lib"},
+        {"holding a colon", colon, ""},
+        {"holding a newline", newline, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home = c.home;
+        const std::string bin = m_home + "/bin";
+        for (size_t slash = bin.find('/', 1);; slash = bin.find('/', slash + 1)) {
+            ::mkdir(bin.substr(0, slash).c_str(), 0755);
+            if (slash == std::string::npos)
+                break;
+        }
+        WriteUtility("#!/bin/sh\nprintf '%s|' \"${LD_LIBRARY_PATH-unset}\"\n");
+        std::string output;
+        std::string error;
+        ASSERT_EQ(OraBaseUtility::Run(m_home, user, output, error), 0) << error;
+        EXPECT_EQ(output, c.seen + "|");
+    }
+}
+
 }  // namespace

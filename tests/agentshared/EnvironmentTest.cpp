@@ -1,15 +1,21 @@
 // The environment both agents fill for an Oracle tool.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "agentshared/AgentNames.h"
 #include "common/OracleProp_t.h"
+#include "common/host/HostProcess.h"
+#include "common/host/HostUsers.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/EnvEntries.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestOracleUser.h"
 
 namespace {
 
@@ -37,8 +43,9 @@ struct EnvironmentOf<NewerAgent> {
         prop.m_tnsAdmin = tnsAdmin;
         agent.m_context.reset(context);
     }
-    static int Fill(TestAgent& agent, EnvEntries& env)
+    static int Fill(TestAgent& agent, EnvEntries& env, const std::string& home = c_home)
     {
+        agent.m_context->GetOracleProp()->m_oracleHome = home;
         return agent.FillUnixEnv(env.names, env.values, nullptr, nullptr, nullptr);
     }
 };
@@ -53,14 +60,47 @@ struct EnvironmentOf<OlderAgent> {
         agent.m_oraTnsAdmin = new char[tnsAdmin.size() + 1];
         std::memcpy(agent.m_oraTnsAdmin, tnsAdmin.c_str(), tnsAdmin.size() + 1);
     }
-    static int Fill(TestLegacyAgent& agent, EnvEntries& env)
+    static int Fill(TestLegacyAgent& agent, EnvEntries& env, const std::string& home = c_home)
     {
-        return agent.FillUnixEnv(env.names, env.values, "ORCL", c_home, "oracle");
+        return agent.FillUnixEnv(env.names, env.values, "ORCL", home.c_str(), "oracle");
     }
 };
 
 template <class Kind>
 using EnvironmentTest = BothAgentsFixture<Kind>;
+
+// `text` with "B" standing for the install directory and "H" for the home.
+std::string WithInstallDirAndHome(std::string text)
+{
+    char installDir[2048] = {};
+    EXPECT_EQ(AgentNames::TrelvanBasePath(installDir, sizeof installDir), 0);
+    for (size_t at = 0; (at = text.find_first_of("BH", at)) != std::string::npos;) {
+        const std::string by = text[at] == 'B' ? std::string(installDir) : std::string(c_home);
+        text.replace(at, 1, by);
+        at += by.size();
+    }
+    return text;
+}
+
+// The tools' library path an agent of the kind fills, started with `path` as
+// its LD_LIBRARY_PATH (null: unset), for the home `home`: "<rc>|<path>".
+template <class Kind, class Agent>
+std::string FilledLibraryPath(Agent& agent, const char* path, const std::string& home)
+{
+    // In a child: the variables set are the process's.
+    const ChildResult result = RunInChild([&](ChildChannel& out) {
+        if (path)
+            setenv("LD_LIBRARY_PATH", path, 1);
+        else
+            unsetenv("LD_LIBRARY_PATH");
+        EnvEntries env;
+        const int rc = EnvironmentOf<Kind>::Fill(agent, env, home);
+        out.Say(std::to_string(rc) + "|" + (env.values[2] ? env.values[2] : "(null)"));
+        return 0;
+    });
+    EXPECT_TRUE(result.Succeeded()) << result.output;
+    return result.output;
+}
 
 TYPED_TEST_SUITE(EnvironmentTest, BothAgents, AgentKindName);
 
@@ -146,16 +186,6 @@ TYPED_TEST(EnvironmentTest, ListsHoldEachNameInItsPlaceWithItsValue)
 TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
 {
     using Of = EnvironmentOf<TypeParam>;
-    char installDir[2048] = {};
-    ASSERT_EQ(AgentNames::TrelvanBasePath(installDir, sizeof installDir), 0);
-    const auto expand = [&](std::string text) {
-        for (size_t at = 0; (at = text.find_first_of("BH", at)) != std::string::npos;) {
-            const std::string by = text[at] == 'B' ? std::string(installDir) : std::string(c_home);
-            text.replace(at, 1, by);
-            at += by.size();
-        }
-        return text;
-    };
     struct Case {
         const char* name;
         const char* path;  // null: unset
@@ -175,19 +205,111 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
     Of::ForInstance(this->agent, this->event);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // In a child: the variables set are the process's.
-        const ChildResult result = RunInChild([&](ChildChannel& out) {
-            if (c.path)
-                setenv("LD_LIBRARY_PATH", expand(c.path).c_str(), 1);
-            else
-                unsetenv("LD_LIBRARY_PATH");
-            EnvEntries env;
-            const int rc = Of::Fill(this->agent, env);
-            out.Say(std::to_string(rc) + "|" + (env.values[2] ? env.values[2] : "(null)"));
-            return 0;
-        });
-        ASSERT_TRUE(result.Succeeded()) << result.output;
-        EXPECT_EQ(result.output, "0|" + expand(TypeParam::c_newer ? c.newer : c.older));
+        const std::string path = c.path ? WithInstallDirAndHome(c.path) : std::string();
+        EXPECT_EQ(FilledLibraryPath<TypeParam>(this->agent, c.path ? path.c_str() : nullptr, c_home),
+                  "0|" + WithInstallDirAndHome(TypeParam::c_newer ? c.newer : c.older));
+    }
+}
+
+// The loader reads a relative entry from the tools' current folder, as it
+// reads an empty one: every entry of the tools' path is an absolute folder.
+// An inherited relative entry goes, and a home that is not one absolute
+// folder (relative, empty, holding ":" that would split it into another
+// user's folder, or a control byte) adds no entry.
+TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyAbsoluteFolders)
+{
+    using Of = EnvironmentOf<TypeParam>;
+    struct Case {
+        const char* name;
+        const char* path;
+        std::string home;
+        const char* newer;
+        const char* older;
+    } cases[] = {
+        {"inherited .", ".", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"inherited lib", "lib", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"inherited ./x", "./x", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"inherited ../x", "../x", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
+        {"relative among absolute", "/a:.:lib:/b:./x:../x", c_home, "B:H/lib64:H/lib:/a:/b",
+         "/a:/b:B:B64:H/lib64:H/lib"},
+        {"inherited entry with a newline", "/a:/b\n/c", c_home, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"relative home", "/a", "u01/db", "B:/a", "/a:B:B64"},
+        {"home with a colon", "/a", "/u01/db:/tmp/theirs", "B:/a", "/a:B:B64"},
+        {"home with a newline", "/a", "/u01/db\n/tmp/theirs", "B:/a", "/a:B:B64"},
+        {"home with another control byte", "/a", "/u01/db\x7f", "B:/a", "/a:B:B64"},
+        {"empty home", "/a", "", "B:/a", "/a:B:B64"},
+    };
+    Of::ForInstance(this->agent, this->event);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FilledLibraryPath<TypeParam>(this->agent, c.path, c.home),
+                  "0|" + WithInstallDirAndHome(TypeParam::c_newer ? c.newer : c.older));
+    }
+}
+
+// What that means for a tool: started in a folder a local user owns, with
+// copies of the library it needs planted wherever a relative entry, a
+// relative home or a home holding ":" would lead, it loads its own copy and
+// nothing of that user's, run as the agent and as the Oracle user.
+TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
+{
+    using Of = EnvironmentOf<TypeParam>;
+    const std::string probe = ORA_LOADER_PROBE;
+    const std::string mark = ORA_LOADER_MARK;
+    const std::string markLeaf = mark.substr(mark.rfind('/'));
+    const auto copy = [](const std::string& from, const std::string& to) {
+        {
+            std::ifstream in(from, std::ios::binary);
+            std::ofstream out(to, std::ios::binary);
+            out << in.rdbuf();
+        }
+        return ::chmod(to.c_str(), 0755) == 0;
+    };
+    // The tool and its own library, in a folder of root's.
+    ASSERT_TRUE(TestOracleUser::LetThrough(this->TempDir()));
+    const std::string tool = this->TempDir() + "/tool";
+    ASSERT_EQ(::mkdir(tool.c_str(), 0755), 0);
+    ASSERT_TRUE(copy(probe, tool + "/probe"));
+    ASSERT_TRUE(copy(mark, tool + markLeaf));
+    // The user's folders: the tool starts in work/.
+    const std::string owned = this->TempDir() + "/owned";
+    const std::string work = owned + "/work";
+    for (const char* folder : {"", "/work", "/work/lib", "/work/x", "/x", "/work/u01", "/work/u01/db",
+                               "/work/u01/db/lib64", "/work/u01/db/lib", "/theirs", "/theirs/lib64", "/theirs/lib"})
+        ASSERT_TRUE(TestOracleUser::MakeFolder(owned + folder, 0755)) << folder;
+    for (const char* planted : {"/work", "/work/lib", "/work/x", "/x", "/work/u01/db/lib64", "/work/u01/db/lib",
+                                "/theirs/lib64", "/theirs/lib"}) {
+        ASSERT_TRUE(copy(mark, owned + planted + markLeaf)) << planted;
+        ASSERT_TRUE(TestOracleUser::Give(owned + planted + markLeaf, 0755)) << planted;
+    }
+    HostUser oracleUser;
+    const bool asUser = TestOracleUser::Privileged() && HostUsers::ByName(TestOracleUser::Name(), oracleUser);
+    const HostProcess::Limits limits{4096, 30};
+    const std::vector<std::string> argv{"/usr/bin/env", "-C", work, tool + "/probe"};
+
+    const struct {
+        const char* name;
+        const char* path;
+        std::string home;
+    } cases[] = {
+        {"inherited relative entries", ".:lib:./x:../x", c_home},
+        {"relative home", nullptr, "u01/db"},
+        {"home with a colon", nullptr, "/nonexistent:" + owned + "/theirs"},
+    };
+    Of::ForInstance(this->agent, this->event);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string filled = FilledLibraryPath<TypeParam>(this->agent, c.path, c.home);
+        ASSERT_EQ(filled.substr(0, 2), "0|") << filled;
+        const HostProcess::Variables variables{"LD_LIBRARY_PATH=" + filled.substr(2)};
+        std::string output;
+        std::string error;
+        EXPECT_EQ(HostProcess::Run(argv, limits, output, error, false, variables), 0) << error;
+        EXPECT_EQ(output, "loaded " + tool + markLeaf + "\n") << "as the agent, with " << filled;
+        if (!asUser)
+            continue;
+        EXPECT_EQ(HostProcess::RunAsUser(argv, oracleUser, limits, output, error, variables), 0) << error;
+        EXPECT_EQ(output, "loaded " + tool + markLeaf + "\n") << "as the Oracle user, with " << filled;
     }
 }
 

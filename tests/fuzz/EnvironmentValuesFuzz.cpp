@@ -8,15 +8,18 @@
 //   file, else none, and stays within its buffer; a value longer than the
 //   agent reads counts as not set; the control host is the one given;
 // - the level asks for an incremental backup only as exactly "1";
-// - both agents' tool path keeps every entry of the process's path that is
-//   not the home's or the install directory, with the install directory and
-//   the home's libraries (for the newer agent, a home entry that stands right
-//   after the install directory stands for them), or, when the path is longer
-//   than the agent reads, fails without a path; and never an empty entry
-//   (a leading, trailing or doubled ":"), which the loader would read as the
-//   tools' current folder.
+// - both agents' tool path keeps every absolute entry of the process's path
+//   that is not the home's or the install directory, with the install
+//   directory and the home's libraries (for the newer agent, a home entry
+//   that stands right after the install directory stands for them), or, when
+//   the path is longer than the agent reads, fails without a path; a home
+//   that is not one absolute folder (empty, relative, holding ":" or a
+//   control byte) adds no entry; and every entry is an absolute folder
+//   without a control byte: never an empty or relative one, which the loader
+//   would read from the tools' current folder.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -116,15 +119,28 @@ std::vector<std::string> Entries(const std::string& path)
     }
 }
 
-// Every entry of `path` that is neither the install directory nor of the
-// home stands in `built`, in the same order.
+// Whether `text` can stand in a library path as one folder: absolute, without
+// ":" or a control byte.
+bool IsFolder(const std::string& text)
+{
+    if (text.empty() || text[0] != '/')
+        return false;
+    for (const char c : text)
+        if (c == c_separator || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
+// Every folder entry of `path` that is neither the install directory nor of
+// the home stands in `built`, in the same order.
 bool KeepsOtherEntries(const std::string& path, const std::string& built, const std::string& installDir,
                        const std::string& home)
 {
     const std::vector<std::string> have = Entries(built);
     size_t at = 0;
     for (const std::string& entry : Entries(path)) {
-        if (entry.empty() || entry == installDir || entry == home || entry.compare(0, home.size() + 1, home + "/") == 0)
+        if (!IsFolder(entry) || entry == installDir || entry == home ||
+            entry.compare(0, home.size() + 1, home + "/") == 0)
             continue;
         while (at < have.size() && have[at] != entry)
             ++at;
@@ -243,10 +259,16 @@ void CheckToolPath(const std::string& built, bool filled, const Input& input, si
     const std::string path = input.given[eLibraryPath] ? input.values[eLibraryPath] : std::string();
     Check(HasEntry(built, installDir));
     for (const std::string& entry : Entries(built))
-        Check(!entry.empty());
-    // A home with a separator inside names no entry of its own.
-    if (home.find(c_separator) != std::string::npos)
+        Check(IsFolder(entry));
+    // A home that is no folder names no entry of its own: every entry is the
+    // install directory's (the older agent's two) or the process's.
+    if (!IsFolder(home)) {
+        const std::vector<std::string> given = Entries(path);
+        for (const std::string& entry : Entries(built))
+            Check(entry == installDir || entry == std::string(installDir) + "64" ||
+                  std::find(given.begin(), given.end(), entry) != given.end());
         return;
+    }
     // The newer agent takes a home entry right after the install directory
     // for the home's libraries.
     const std::vector<std::string> entries = Entries(built);

@@ -4,7 +4,8 @@
 # then configures, builds and runs a small agent executable that finds it with
 # find_package(oradbagent) and reads what the library hands it. Works for
 # either implementation the build names: the stand-ins, or library files
-# (which the package must then carry, each with its soname and plain name).
+# (which the package must then carry, each with its soname and plain name),
+# and no installed file's run path names a folder relative to where it runs.
 # Then a package installed without one of its components, or without a
 # platform library's soname link or the agent library's own soname link or
 # plain name, is refused by its config in words that name it.
@@ -55,6 +56,8 @@ for pair in "${expected[@]}"; do
     echo "shipped as another file: $name"; status=1
   fi
 done
+# The installed copies' run paths name no folder relative to where they run.
+bash "$(dirname "$0")/../check-run-paths.sh" "$prefix" || status=1
 # Neither the stand-ins' nor the simulated server's own headers are installed.
 while IFS= read -r dir; do
   echo "machinery headers installed: ${dir#"$prefix/"}"; status=1

@@ -11,7 +11,8 @@
 # refused when configuring, naming the file: a file that is no shared library,
 # a library named without one it needs, a library that needs another named
 # one without a run path of its own that reaches the package's folder, and two
-# files that would install under one name.
+# files that would install under one name. The library built there has a run
+# path with no empty or relative entry, as the installed copy has.
 #   check-named-implementation.sh <finished build> <new build folder>
 # ORA_BUILD_TYPE and ORA_WERROR are passed on as scripts/build.sh does.
 set -euo pipefail
@@ -86,5 +87,6 @@ done
 
 configure "$build_dir" "$standins;$sim" >/dev/null
 cmake --build "$build_dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target oradbagent
+bash "$root/tests/check-run-paths.sh" "$build_dir" || status=1
 bash "$root/tests/install/check-install.sh" "$build_dir" "$root/tests/install/consumer" || status=1
 exit $status
