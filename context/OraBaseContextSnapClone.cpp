@@ -10,7 +10,6 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"

@@ -11,7 +11,6 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "event/EvEvent.h"
