@@ -16,7 +16,6 @@
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"
 #include "common/host/UserEnvironment.h"

@@ -188,10 +188,18 @@ std::unique_ptr<Job> OrderingList(size_t n)
 }
 
 BENCH_ROW("context restore: archive-file list ordering", c_goal, [] {
-    // A list of 1000 entries stays in a core's own caches; the full sizes
-    // cost tens of milliseconds. A plain stable sort of the entries grows as
-    // n log n and moves each entry several times, so at 100,000 entries (far
-    // more than a restore lists) its ratio may read a little over the goal.
+    // A list of 1000 entries stays in a core's own caches, so the sizes are
+    // 10,000 and 100,000 entries; but 10,000 (a megabyte) still fit the
+    // processor's caches and 100,000 do not, and that is what the ratio
+    // measures here: one pass that moves each entry once into a new list
+    // grows 13 to 15 times between these sizes, and n log n alone 12.5
+    // times, both over the goal, which holds for rows whose lists cost work
+    // rather than memory. The stable sort reads about the same, 13 to 15.
+    // Grouping the files by job and moving each once into a new list reads
+    // 17 to 21: two or three times faster on these lists, but twice slower
+    // on the snapshot detection's list of 10,000 jobs of one file each;
+    // moving each in place keeps pace there but is slower than the sort
+    // here. So the sort stays, and this row reads over its goal.
     return Scaling(
         OrderingList, [](Job& job) { job.context.ReverseAFileListByJob(g_unordered); }, c_repeats, true);
 });

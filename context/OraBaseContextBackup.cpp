@@ -24,6 +24,7 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -48,28 +49,14 @@ using ctxfail::c_subclientOption;
 
 bool BeginsWithY(const char* value) { return value[0] == 'y' || value[0] == 'Y'; }
 
-// An option the sub-client does not carry leaves its preset; a query that
-// failed must not, or the backup would run without what the option asks for.
-TAVError OptionQueryFailed(const char* operation, const char* signature, int line, const char* option)
-{
-    return ctxfail::ReadFailed(operation, signature, line, c_subclientOption, option);
-}
-
-TAVError InstanceQueryFailed(const char* operation, const char* signature, int line, const char* property)
-{
-    return ctxfail::ReadFailed(operation, signature, line, c_instanceProperty, property);
-}
-
-TAVError TaskQueryFailed(const char* operation, const char* signature, int line, const char* option)
-{
-    return ctxfail::ReadFailed(operation, signature, line, c_backupOption, option);
-}
-
 // Backup options: the steps of FetchBackupOptions, whose log lines and
 // failures all name that operation.
 const char* const c_fetchTag = "OraBaseContext::FetchBackupOptions";
 const char* const c_fetchSig = "TAVError OraBaseContext::FetchBackupOptions()";
 const char* const c_fetchOp = "FetchBackupOptions";
+// An option the sub-client does not carry leaves its preset; a query that
+// failed must not, or the backup would run without what the option asks for.
+const ValueReads c_fetchReads(c_fetchOp, c_fetchSig, c_subclientOption);
 
 }  // namespace
 
@@ -125,14 +112,14 @@ TAVError OraBaseContext::ReadCommandToolOptions()
     if (!(GetJobMode() & eJmCommandTool) || !m_bkpTask)
         return TAVError::Success();
     bool flagOption = false;
-    if (ctxfail::TaskReadFailed(m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption)))
-        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "command-line tool flag");
+    ORA_READ_OR_RETURN(c_fetchReads, m_bkpTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, flagOption),
+                       c_backupOption, "command-line tool flag");
     m_cmdToolFlagOption = flagOption;
     if (m_cmdToolFlagOption)
         m_options |= eOptCommandToolFlag;
     std::string script;
-    if (ctxfail::TaskReadFailed(m_bkpTask->getStringOption(c_optTaskScript, script)))
-        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "task script");
+    ORA_READ_OR_RETURN(c_fetchReads, m_bkpTask->getStringOption(c_optTaskScript, script), c_backupOption,
+                       "task script");
     m_taskScriptText = script;
     if (!m_taskScriptText.empty()) {
         m_oraProp->m_lightOutParams = m_taskScriptText;
@@ -145,8 +132,8 @@ TAVError OraBaseContext::ReadCommandToolOptions()
 TAVError OraBaseContext::ReadCustomScript()
 {
     int32_t customScript = 0;
-    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getIntOption(c_optCustomScript, customScript)))
-        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "custom script");
+    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getIntOption(c_optCustomScript, customScript)))
+        return c_fetchReads.Unread(__LINE__, c_backupOption, "custom script");
     m_customScript = customScript != 0;
     if (m_customScript) {
         m_options |= eOptCustomScript;
@@ -159,8 +146,7 @@ TAVError OraBaseContext::ReadCustomScript()
 TAVError OraBaseContext::ReadInstanceBackupValue(OracleInstance& instance)
 {
     uint64_t backupSetting = 0;
-    if (PropertyQueryFailed(instance.getBackupSetting(backupSetting)))
-        return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupSetting");
+    ORA_READ_OR_RETURN(c_fetchReads, instance.getBackupSetting(backupSetting), c_instanceProperty, "getBackupSetting");
     m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
     return TAVError::Success();
 }
@@ -169,27 +155,21 @@ TAVError OraBaseContext::ReadInstanceBackupValue(OracleInstance& instance)
 TAVError OraBaseContext::ReadSubclientBackupValues(OracleBackpack& subclient)
 {
     bool flag = m_backupCtrlFiles;
-    if (PropertyQueryFailed(subclient.getBackupControlFiles(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupControlFiles");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getBackupControlFiles(flag), "getBackupControlFiles");
     m_backupCtrlFiles = flag;
     int value = 0;
-    if (PropertyQueryFailed(subclient.GetBackupSPFile(value)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "GetBackupSPFile");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.GetBackupSPFile(value), "GetBackupSPFile");
     m_backupSPFile = value != 0;
     flag = false;
-    if (PropertyQueryFailed(subclient.getProtectBkupRecoveryArea(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getProtectBkupRecoveryArea");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getProtectBkupRecoveryArea(flag), "getProtectBkupRecoveryArea");
     Priv().m_bkpRecoveryArea = flag;
     value = 0;
-    if (PropertyQueryFailed(subclient.getDisableSwitch(value)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getDisableSwitch");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getDisableSwitch(value), "getDisableSwitch");
     m_disableLogSwitch = value != 0;
     value = 0;
-    if (PropertyQueryFailed(subclient.GetValidate(value)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "GetValidate");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.GetValidate(value), "GetValidate");
     m_validate = value != 0;
-    if (PropertyQueryFailed(subclient.getBackupMode(m_oraBkpMode)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getBackupMode");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getBackupMode(m_oraBkpMode), "getBackupMode");
     ORA_DEBUG_LVL(Ev(), c_fetchTag, 3, "Subclient backup mode=[%d]", m_oraBkpMode);
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
@@ -204,15 +184,15 @@ TAVError OraBaseContext::ApplyLogSwitchRule(OracleBackpack& subclient)
     if (!m_disableLogSwitch || !(GetJobMode() & eJmLogsPhase))
         return TAVError::Success();
     uint64_t logsToBackup = 0;
-    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup)))
-        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "logs to back up");
+    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getInt64Option(c_optLogsToBackup, logsToBackup)))
+        return c_fetchReads.Unread(__LINE__, c_backupOption, "logs to back up");
     if (logsToBackup == 0)
         logsToBackup = 7;
     bool useArchLogDests = false;
-    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests)))
-        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "use archive log destinations");
-    if (!useArchLogDests && PropertyQueryFailed(subclient.getUseBackupArchiveLogDests(useArchLogDests)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getUseBackupArchiveLogDests");
+    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getBoolOption(c_optUseArchLogDests, useArchLogDests)))
+        return c_fetchReads.Unread(__LINE__, c_backupOption, "use archive log destinations");
+    if (!useArchLogDests && ValueReads::Failed(subclient.getUseBackupArchiveLogDests(useArchLogDests)))
+        return c_fetchReads.Unread(__LINE__, "getUseBackupArchiveLogDests");
     if (useArchLogDests && logsToBackup == 7)
         logsToBackup = 6;
     if (logsToBackup <= 6 && m_oraBkpMode == c_bkpModeDefault) {
@@ -226,8 +206,7 @@ TAVError OraBaseContext::ApplyLogSwitchRule(OracleBackpack& subclient)
 TAVError OraBaseContext::ReadTableBrowse(OracleBackpack& subclient)
 {
     bool flag = false;
-    if (PropertyQueryFailed(subclient.getEnableTableBrowse(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getEnableTableBrowse");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getEnableTableBrowse(flag), "getEnableTableBrowse");
     if (flag)
         AddJobMode(eJmTableBrowse);
     return TAVError::Success();
@@ -239,8 +218,7 @@ TAVError OraBaseContext::ReadDiscoverySnapshot(OracleBackpack& subclient)
     if (!(GetJobMode() & eJmDiscover))
         return TAVError::Success();
     bool flag = false;
-    if (PropertyQueryFailed(subclient.isSnapBackupEnabled(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "isSnapBackupEnabled");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.isSnapBackupEnabled(flag), "isSnapBackupEnabled");
     if (flag)
         AddJobMode(eJmSnapshot);
     if (IsCDMBkp())
@@ -254,8 +232,7 @@ TAVError OraBaseContext::ReadVssSnapshot(OracleBackpack& subclient)
     if (!(GetJobMode() & eJmBackup) || !(GetJobMode() & eJmSnapshot))
         return TAVError::Success();
     bool flag = false;
-    if (PropertyQueryFailed(subclient.isAllowVssForSnapbackup(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "isAllowVssForSnapbackup");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.isAllowVssForSnapbackup(flag), "isAllowVssForSnapbackup");
     if (flag) {
         ORA_DEBUG(Ev(), c_fetchTag, "Doing VSS backup");
         AddJobMode(eJmVss);
@@ -271,8 +248,7 @@ TAVError OraBaseContext::ReadLightOutScript(OracleBackpack& subclient)
     if (!(GetJobMode() & eJmDataPhase))
         return TAVError::Success();
     bool flag = m_lightOutBackup;
-    if (PropertyQueryFailed(subclient.getLightOutScript(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getLightOutScript");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getLightOutScript(flag), "getLightOutScript");
     m_lightOutBackup = flag;
     if (!m_lightOutBackup)
         CheckForOfflineByDefault();
@@ -290,8 +266,8 @@ TAVError OraBaseContext::ReadBaselineForSync()
     if (!(GetJobMode() & eJmLogsPhase))
         return TAVError::Success();
     bool flag = false;
-    if (m_bkpTask && ctxfail::TaskReadFailed(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag)))
-        return TaskQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "baseline job for synchronisation");
+    if (m_bkpTask && ValueReads::Failed(m_bkpTask->getBoolOption(c_optBaseLineForSync, flag)))
+        return c_fetchReads.Unread(__LINE__, c_backupOption, "baseline job for synchronisation");
     Priv().m_baseLineJobForSync = flag;
     if (flag) {
         ORA_DEBUG(Ev(), c_fetchTag, "Base line Job for Mirrorlane = [TRUE]");
@@ -306,21 +282,18 @@ TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBac
     if (!(GetJobMode() & eJmSnapshot))
         return TAVError::Success();
     bool flag = false;
-    if (PropertyQueryFailed(subclient.getSqlIntegrityCheck(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getSqlIntegrityCheck");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getSqlIntegrityCheck(flag), "getSqlIntegrityCheck");
     if (flag)
         m_options |= eOptSnapIntegrityCheck;
     else
         ORA_DEBUG(Ev(), c_fetchTag, "Skipping snap validate as Oracle Integrity check not selected");
 
     flag = false;
-    if (PropertyQueryFailed(subclient.getSnapImageCopy(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getSnapImageCopy");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getSnapImageCopy(flag), "getSnapImageCopy");
     if (flag) {
         Priv().m_imageCopyBkp = true;
         std::string dir;
-        if (PropertyQueryFailed(subclient.getImageCopyDir(dir)))
-            return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getImageCopyDir");
+        ORA_READ_OR_RETURN(c_fetchReads, subclient.getImageCopyDir(dir), "getImageCopyDir");
         Priv().m_imageCopyDir = dir;
         ORA_LOG(0, c_fetchSig, __LINE__, "this is image copy backup at %s", dir);
     }
@@ -338,10 +311,9 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
 {
     std::string dbName;
     if (GetAppType() == KY_APPTYPE_ORACLE_RAC) {
-        if (PropertyQueryFailed(instance.getDBUniqueName(dbName)))
-            return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getDBUniqueName");
-    } else if (PropertyQueryFailed(instance.getInstanceName(dbName))) {
-        return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getInstanceName");
+        ORA_READ_OR_RETURN(c_fetchReads, instance.getDBUniqueName(dbName), c_instanceProperty, "getDBUniqueName");
+    } else if (ValueReads::Failed(instance.getInstanceName(dbName))) {
+        return c_fetchReads.Unread(__LINE__, c_instanceProperty, "getInstanceName");
     }
     boost::algorithm::to_upper(dbName);
     const std::string key = c_imageCopyXportKeyPrefix + dbName;
@@ -369,8 +341,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
 TAVError OraBaseContext::ReadBlockLevelBackup(OracleBackpack& subclient)
 {
     int copyInterface = 0;
-    if (PropertyQueryFailed(subclient.getOraBackupCopyInterface(copyInterface)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getOraBackupCopyInterface");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getOraBackupCopyInterface(copyInterface), "getOraBackupCopyInterface");
     if (copyInterface != c_copyInterfaceBlockLevel)
         return TAVError::Success();
     Priv().m_blockLevelBackup = true;
@@ -394,11 +365,9 @@ TAVError OraBaseContext::ApplyStandbyRule(OracleInstance& instance, OracleBackpa
     if (!(GetJobMode() & eJmDataPhase) || (GetJobMode() & eJmDiscover) || GetOraRunDataBackupOnStandby() == 0)
         return TAVError::Success();
     std::string role;
-    if (PropertyQueryFailed(instance.getDatabaseRole(role)))
-        return InstanceQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getDatabaseRole");
+    ORA_READ_OR_RETURN(c_fetchReads, instance.getDatabaseRole(role), c_instanceProperty, "getDatabaseRole");
     int skipReadOnly = static_cast<int>(KY_DEFAULT_INT_PROP_VALUE);
-    if (PropertyQueryFailed(subclient.getSkipReadOnly(skipReadOnly)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getSkipReadOnly");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getSkipReadOnly(skipReadOnly), "getSkipReadOnly");
     if (skipReadOnly != 0 && !role.empty()) {
         Priv().m_standbySkipReadOnly = skipReadOnly;
         m_oraObjNameList = c_objListBrowseOnly;
@@ -413,8 +382,7 @@ TAVError OraBaseContext::ReadMergeIncrementals(OracleBackpack& subclient)
     if (GetAppType() != KY_APPTYPE_ORACLE && GetAppType() != KY_APPTYPE_ORACLE_RAC)
         return TAVError::Success();
     bool flag = m_mergeIncrementals;
-    if (PropertyQueryFailed(subclient.getMergeIncrementalsImageCopy(flag)))
-        return OptionQueryFailed(c_fetchOp, c_fetchSig, __LINE__, "getMergeIncrementalsImageCopy");
+    ORA_READ_OR_RETURN(c_fetchReads, subclient.getMergeIncrementalsImageCopy(flag), "getMergeIncrementalsImageCopy");
     m_mergeIncrementals = flag;
     return TAVError::Success();
 }
@@ -423,30 +391,24 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
 {
     static const char* const sig = "TAVError OraBaseContext::LoadLightOutBackupOptions()";
     static const char* const op = "LoadLightOutBackupOptions";
+    const ValueReads reads(op, sig, c_subclientOption);
     AddJobMode(eJmLightOut);
     OracleBackpack* subclient = GetOracleBackpack();
     if (!subclient)
         return ctxfail::Text(true, op, sig, __LINE__,
                              ORA_MAKE_STRING("Sub-client object of the job is not an Oracle sub-client"));
     bool useSql = false;
-    if (PropertyQueryFailed(subclient->getUseSQLConnect(useSql)))
-        return OptionQueryFailed(op, sig, __LINE__, "getUseSQLConnect");
+    ORA_READ_OR_RETURN(reads, subclient->getUseSQLConnect(useSql), "getUseSQLConnect");
     if (useSql)
         AddJobMode(eJmLightOutSql);
 
     uint64_t values[6] = {0, 0, 0, 0, 0, 0};
-    if (PropertyQueryFailed(subclient->GetBackupLOSDelayMin(values[0])))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSDelayMin");
-    if (PropertyQueryFailed(subclient->GetBackupLOSSleepTimeMin(values[1])))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSSleepTimeMin");
-    if (PropertyQueryFailed(subclient->GetBackupLOSSleepTimeSec(values[2])))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSSleepTimeSec");
-    if (PropertyQueryFailed(subclient->GetBackupLOSMaxTriesSec(values[3])))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSMaxTriesSec");
-    if (PropertyQueryFailed(subclient->GetBackupLOSMaxTriesMin(values[4])))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSMaxTriesMin");
-    if (PropertyQueryFailed(subclient->GetBackupLOSWarning(values[5])))
-        return OptionQueryFailed(op, sig, __LINE__, "GetBackupLOSWarning");
+    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSDelayMin(values[0]), "GetBackupLOSDelayMin");
+    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSSleepTimeMin(values[1]), "GetBackupLOSSleepTimeMin");
+    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSSleepTimeSec(values[2]), "GetBackupLOSSleepTimeSec");
+    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSMaxTriesSec(values[3]), "GetBackupLOSMaxTriesSec");
+    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSMaxTriesMin(values[4]), "GetBackupLOSMaxTriesMin");
+    ORA_READ_OR_RETURN(reads, subclient->GetBackupLOSWarning(values[5]), "GetBackupLOSWarning");
     char arguments[128];
     std::snprintf(arguments, sizeof(arguments), "%ld;%ld;%ld;%ld;%ld;%ld", static_cast<long>(values[0]),
                   static_cast<long>(values[1]), static_cast<long>(values[2]), static_cast<long>(values[3]),
@@ -455,8 +417,7 @@ TAVError OraBaseContext::LoadLightOutBackupOptions()
 
     AllocateOracleProp();
     std::string pfile;
-    if (PropertyQueryFailed(subclient->getStartupPFilePath(pfile)))
-        return OptionQueryFailed(op, sig, __LINE__, "getStartupPFilePath");
+    ORA_READ_OR_RETURN(reads, subclient->getStartupPFilePath(pfile), "getStartupPFilePath");
     m_oraProp->m_pfilePath = pfile;
     ORA_DEBUG(Ev(), "OraBaseContext::LoadLightOutBackupOptions", "PFilePath = [%s]", pfile);
     return TAVError::Success();
@@ -467,6 +428,7 @@ TAVError OraBaseContext::LockLightOutMutex()
     static const char* const tag = "OraBaseContext::LockLightOutMutex";
     static const char* const sig = "TAVError OraBaseContext::LockLightOutMutex()";
     static const char* const op = "LockLightOutMutex";
+    const ValueReads reads(op, sig, c_instanceProperty);
 
     if (m_lightOutMutex)
         return TAVError::Success();
@@ -477,8 +439,7 @@ TAVError OraBaseContext::LockLightOutMutex()
     // The lock is named after the instance: a name that could not be read
     // would name another lock, and two jobs would back the instance up at once.
     std::string instanceName;
-    if (PropertyQueryFailed(m_instance->getInstanceName(instanceName)))
-        return InstanceQueryFailed(op, sig, __LINE__, "getInstanceName");
+    ORA_READ_OR_RETURN(reads, m_instance->getInstanceName(instanceName), "getInstanceName");
     // Cut at a NUL inside, the name would be the lock of the instance that
     // the part before the NUL names.
     if (!SystemName::IsWhole(m_clientName) || !SystemName::IsWhole(instanceName)) {
@@ -517,6 +478,7 @@ TAVError OraBaseContext::GetBackupStreams()
 {
     static const char* const tag = "OraBaseContext::GetBackupStreams";
     static const char* const sig = "TAVError OraBaseContext::GetBackupStreams()";
+    const ValueReads reads("GetBackupStreams", sig, c_subclientOption);
     int streams = 0;
     ORA_DEBUG_LVL(Ev(), tag, 6, "Enter");
     const unsigned long long mode = GetJobMode();
@@ -541,10 +503,10 @@ TAVError OraBaseContext::GetBackupStreams()
             m_selOnlineLogStreams <= 0) {
             OracleBackpack* subclient = GetOracleBackpack();
             bool onlineFull = false;
-            if (subclient && PropertyQueryFailed(subclient->getOnlineFull(onlineFull)))
-                return OptionQueryFailed("GetBackupStreams", sig, __LINE__, "getOnlineFull");
-            if (onlineFull && PropertyQueryFailed(subclient->getDataBackupStreams(m_selOnlineLogStreams)))
-                return OptionQueryFailed("GetBackupStreams", sig, __LINE__, "getDataBackupStreams");
+            if (subclient && ValueReads::Failed(subclient->getOnlineFull(onlineFull)))
+                return reads.Unread(__LINE__, "getOnlineFull");
+            if (onlineFull && ValueReads::Failed(subclient->getDataBackupStreams(m_selOnlineLogStreams)))
+                return reads.Unread(__LINE__, "getDataBackupStreams");
         }
         if (notRac && m_selOnlineLogStreams != 0) {
             ORA_DEBUG_LVL(Ev(), tag, 6, "selOnline streams = %d", m_selOnlineLogStreams);

@@ -11,6 +11,7 @@
 #include "common/ShownFormat.h"
 #include "common/SystemWords.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"
 #include "util/CommandLineToArgv.h"
@@ -132,8 +133,9 @@ TAVError OraBaseContext::FillCommandLineArgs()
             // The VSS bit changes how the peer runs the snapshot; a failed read
             // would silently send a line without it.
             OracleBackpack* subclient = GetOracleBackpack();
-            if (subclient && PropertyQueryFailed(subclient->isAllowVssForSnapbackup(allowVss, nullptr)))
-                return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_subclientOption, "isAllowVssForSnapbackup");
+            const ValueReads reads(op, sig, ctxfail::c_subclientOption);
+            if (subclient && ValueReads::Failed(subclient->isAllowVssForSnapbackup(allowVss, nullptr)))
+                return reads.Unread(__LINE__, "isAllowVssForSnapbackup");
             if (allowVss) {
                 ORA_DEBUG(Ev(), tag, "Doing VSS backup");
                 AddJobMode(eJmVss);

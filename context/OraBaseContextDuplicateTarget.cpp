@@ -15,11 +15,11 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
 #include "context/RacNodeStatus.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "orainfo/OraInfoBase.h"
@@ -44,22 +44,18 @@ const int c_sysbackupRole = OraInfoBase::eConnectAsSysBackup;
 const char* const c_nodeDecipherFailed = "Target instance %s password decrypt failed";
 const char* const c_instanceDecipherFailed = "Target instance password decrypt failed";
 
-TAVError Fail(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
-
-// A value the records do not hold is judged below; one whose query failed
-// would set up the duplicate with something nobody chose.
-TAVError Unread(int line, const char* record, const char* what)
-{
-    return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
-}
-
 using ctxfail::c_instanceProperty;
 using ctxfail::c_restoreOption;
 
+// A value the records do not hold is judged below; one whose query failed
+// would set up the duplicate with something nobody chose.
+const ValueReads c_reads(c_op, c_sig, c_instanceProperty);
+const ValueReads c_byDbNameReads(c_byDbNameOp, c_byDbNameSig, c_instanceProperty);
+
 TAVError TooLong(int line, const std::string& whose)
 {
-    return Fail(line, ORA_MAKE_STRING("Stored password of %s is longer than %d characters", whose.c_str(),
-                                      static_cast<int>(ctxpwd::c_bufferSize - 1)));
+    return c_reads.Failure(line, ORA_MAKE_STRING("Stored password of %s is longer than %d characters", whose.c_str(),
+                                                 static_cast<int>(ctxpwd::c_bufferSize - 1)));
 }
 
 }  // namespace
@@ -68,25 +64,25 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 {
     OracleInstance* instance = GetOracleInstance();
     bool wallet = GetWalletAuthentication();
-    if (instance && PropertyQueryFailed(instance->getWalletAuthentication(wallet)))
-        return Unread(__LINE__, c_instanceProperty, "getWalletAuthentication");
+    if (instance && ValueReads::Failed(instance->getWalletAuthentication(wallet)))
+        return c_reads.Unread(__LINE__, "getWalletAuthentication");
     SetWalletAuthentication(wallet);
     if (wallet)
         ORA_DEBUG(Ev(), c_tag, "Wallet authentication enabled on the target");
 
     std::string dupName;
-    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optDuplicateName, dupName)))
-        return Unread(__LINE__, c_restoreOption, "duplicate database name");
+    if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optDuplicateName, dupName)))
+        return c_reads.Unread(__LINE__, c_restoreOption, "duplicate database name");
     if (dupName.empty())
-        return Fail(__LINE__, ORA_MAKE_STRING("Duplicate DB name is empty"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Duplicate DB name is empty"));
 
     m_dupTargetProp.reset(new DuplicateTargetProp_t());
     DuplicateTargetProp_t& target = *m_dupTargetProp;
     target.m_detailsGiven = true;
 
     uint64_t taskId = dstInstanceId;
-    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(taskId)))
-        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+    if (m_rstTask && ValueReads::Failed(m_rstTask->getDestInstanceId(taskId)))
+        return c_reads.Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
     dstInstanceId = static_cast<unsigned long>(taskId);
     if (dstInstanceId == 0) {
         int64_t found = 0;
@@ -94,7 +90,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         const int byNameAnswer =
             byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dupName, found);
         if (byNameAnswer < 0)
-            return Unread(__LINE__, "instance", dupName.c_str());
+            return c_reads.Unread(__LINE__, "instance", dupName.c_str());
         if (byNameAnswer != 1) {
             unsigned long byDbName = 0;
             const TAVError byDbNameError = GetInstanceIdFromDBName(static_cast<unsigned long>(m_dstClientId),
@@ -117,7 +113,7 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
 
     ORA_DEBUG(Ev(), c_tag, "Got Duplicate InstanceId %ld for name %s", static_cast<long>(dstInstanceId), dupName);
     if (dstInstanceId == 0 || static_cast<long>(dstInstanceId) == GetInstanceId())
-        return Fail(__LINE__, ORA_MAKE_STRING("Duplicate restore instance is same as source instance"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Duplicate restore instance is same as source instance"));
 
     // Only logged here: the cross-instance rule reads the option for what the job does.
     int32_t dataMasking = 0;
@@ -127,29 +123,29 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         ORA_DEBUG(Ev(), c_tag, "Duplicate with Data masking:set destination instance %ld name %s",
                   static_cast<long>(dstInstanceId), dupName);
 
-    if (instance && PropertyQueryFailed(instance->getOracleBackupRole(target.m_backupRole)))
-        return Unread(__LINE__, c_instanceProperty, "getOracleBackupRole");
+    if (instance && ValueReads::Failed(instance->getOracleBackupRole(target.m_backupRole)))
+        return c_reads.Unread(__LINE__, "getOracleBackupRole");
 
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient) != 0)
-        return Unread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
+        return c_reads.Unread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
     const bool rac = m_client && racClient;
     if (rac) {
         std::vector<OracleRacInstanceInfo> nodes;
         OracleRacInstance racInstance;
         if (racInstance.getRacInstanceList(GetInstanceId(), nodes) != 0) {
             ORA_DEBUG(Ev(), c_tag, "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
-            return Fail(__LINE__, ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
         }
         const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
         if (!chosen)
-            return Fail(__LINE__,
-                        ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
-                                        "once instance is OPEN/MOUNTED mode and resume the job"));
+            return c_reads.Failure(
+                __LINE__, ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
+                                          "once instance is OPEN/MOUNTED mode and resume the job"));
         const OracleRacInstanceInfo& node = *chosen;
         ORA_DEBUG(Ev(), c_tag, "Using RAC instance %s as target forduplicate operation", node.m_instanceName);
         if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
-            return Fail(__LINE__, ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
 
         target.m_targetName = dupName;
         target.m_connectUser = node.m_connectUser;
@@ -158,9 +154,9 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         if (outcome == ctxpwd::eTooLong)
             return TooLong(__LINE__, "target " + node.m_instanceName);
         if (outcome == ctxpwd::eNotDeciphered)
-            return Fail(__LINE__, ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
         if (outcome == ctxpwd::eDecipheredEmpty)
-            return Fail(
+            return c_reads.Failure(
                 __LINE__,
                 ORA_MAKE_STRING("Target instance Password decryption failed. Check target %s password is not empty",
                                 node.m_instanceName));
@@ -170,31 +166,32 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
         target.m_detailsGiven = true;
     } else {
         std::string sid, user;
-        if (instance && PropertyQueryFailed(instance->getInstanceName(sid)))
-            return Unread(__LINE__, c_instanceProperty, "getInstanceName");
-        if (instance && PropertyQueryFailed(instance->getConnectUser(user)))
-            return Unread(__LINE__, c_instanceProperty, "getConnectUser");
+        if (instance && ValueReads::Failed(instance->getInstanceName(sid)))
+            return c_reads.Unread(__LINE__, "getInstanceName");
+        if (instance && ValueReads::Failed(instance->getConnectUser(user)))
+            return c_reads.Unread(__LINE__, "getConnectUser");
         if (sid.empty())
-            return Fail(__LINE__, ORA_MAKE_STRING("Target instance SID is empty"));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Target instance SID is empty"));
         if (!wallet && user.empty())
-            return Fail(__LINE__, ORA_MAKE_STRING("Target instance User is empty"));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Target instance User is empty"));
         SecretText password;
         if (!user.empty() && user != OracleProp_t::c_osAuthUser) {
             std::string stored;
-            if (instance && PropertyQueryFailed(instance->getConnectPassword(stored)))
-                return Unread(__LINE__, c_instanceProperty, "getConnectPassword");
+            if (instance && ValueReads::Failed(instance->getConnectPassword(stored)))
+                return c_reads.Unread(__LINE__, "getConnectPassword");
             const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, password);
             if (outcome == ctxpwd::eTooLong)
                 return TooLong(__LINE__, "the target instance");
             if (outcome == ctxpwd::eNotDeciphered)
-                return Fail(__LINE__, ORA_MAKE_STRING(c_instanceDecipherFailed));
+                return c_reads.Failure(__LINE__, ORA_MAKE_STRING(c_instanceDecipherFailed));
             if (outcome == ctxpwd::eDecipheredEmpty)
-                return Fail(__LINE__, ORA_MAKE_STRING("Target instance Password decryption failed. Check your target "
-                                                      "password is not empty"));
+                return c_reads.Failure(__LINE__,
+                                       ORA_MAKE_STRING("Target instance Password decryption failed. Check your target "
+                                                       "password is not empty"));
         }
         std::string service;
-        if (instance && PropertyQueryFailed(instance->getConnectService(service)))
-            return Unread(__LINE__, c_instanceProperty, "getConnectService");
+        if (instance && ValueReads::Failed(instance->getConnectService(service)))
+            return c_reads.Unread(__LINE__, "getConnectService");
         target.m_targetName = dupName;
         target.m_connectUser = user;
         target.m_connectPassword = std::move(password);
@@ -224,8 +221,7 @@ TAVError OraBaseContext::GetInstanceIdFromDBName(unsigned long clientId, unsigne
     for (int64_t id : ids) {
         OracleInstance candidate(id);
         std::string name;
-        if (PropertyQueryFailed(candidate.getDatabaseName(name)))
-            return ctxfail::ReadFailed(c_byDbNameOp, c_byDbNameSig, __LINE__, c_instanceProperty, "getDatabaseName");
+        ORA_READ_OR_RETURN(c_byDbNameReads, candidate.getDatabaseName(name), "getDatabaseName");
         if (name == dbName) {
             instanceId = static_cast<unsigned long>(id);
             ORA_DEBUG(Ev(), c_byDbNameTag, "Found instance Id = %lu", instanceId);

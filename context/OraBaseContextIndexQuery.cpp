@@ -14,6 +14,7 @@
 #include "context/FetchIndexInfoSendResOra.h"
 #include "context/IndexPaths.h"
 #include "context/TableBrowseLists.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "index/FetchIndexInfo.h"
 #include "jobmgr/EvRstTask.h"
@@ -23,6 +24,7 @@ namespace {
 const char* const c_tag = "OraBaseContext::FetchInfoFromIndexQuery";
 const char* const c_sig = "TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string&, const unsigned int&)";
 const char* const c_op = "FetchInfoFromIndexQuery";
+const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreTaskValue);
 
 const uint32_t c_allInitFlags = 0xffffffff;
 const uint32_t c_lookupInitFlags = 0x18040;
@@ -38,11 +40,9 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     // A value not held keeps its preset; a query that failed would ask the
     // index about another time, type or instance, or leave the dependencies out.
     int64_t fromTime = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBrowseFromTime(fromTime)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "browse from-time");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBrowseFromTime(fromTime), "browse from-time");
     int64_t appType = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "source application type");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(appType), "source application type");
 
     std::list<std::string> queries;
     for (const char* path = m_rstTask->getFirstPath(RP_SOURCE); path; path = m_rstTask->getNextPath()) {
@@ -55,10 +55,10 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
     AllocateOracleProp();
     OracleProp_t& prop = *m_oraProp;
     OracleInstance* instance = GetOracleInstance();
-    if (prop.m_oraVersion.empty() && instance && PropertyQueryFailed(instance->getOracleVersion(prop.m_oraVersion)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleVersion");
-    if (prop.m_sid.empty() && instance && PropertyQueryFailed(instance->getOracleSid(prop.m_sid)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleSid");
+    if (prop.m_oraVersion.empty() && instance && ValueReads::Failed(instance->getOracleVersion(prop.m_oraVersion)))
+        return c_reads.Unread(__LINE__, ctxfail::c_instanceProperty, "getOracleVersion");
+    if (prop.m_sid.empty() && instance && ValueReads::Failed(instance->getOracleSid(prop.m_sid)))
+        return c_reads.Unread(__LINE__, ctxfail::c_instanceProperty, "getOracleSid");
     if (idxpath::HasDependencies(prop.m_oraVersion)) {
         const std::string pattern = idxpath::c_dependencyRoot + prop.m_sid + "/**/*";
         ORA_DEBUG_LVL(Ev(), c_tag, 2, "tablespace_pattern = [%s]", pattern);

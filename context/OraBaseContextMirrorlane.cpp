@@ -11,6 +11,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "msg/App/MirrorlaneReplicationInfo.h"
@@ -28,10 +29,7 @@ const char* const c_op = "QueryBackupPiecesForMirrorlane";
 
 // A synchronisation that could not read its state would apply another set of
 // backups than the one the standby lacks (or none, and end as a success).
-TAVError Unread(int line, const char* record, const char* what)
-{
-    return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
-}
+const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreOption);
 
 }  // namespace
 
@@ -40,35 +38,33 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     if (!m_rstTask)
         return TAVError::Success();
     bool mirrorlane = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr)))
-        return Unread(__LINE__, ctxfail::c_restoreOption, "Mirrorlane restore");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optMirrorlane, mirrorlane, nullptr), "Mirrorlane restore");
     if (!mirrorlane)
         return TAVError::Success();
     SetMirrorlaneFlag(true);
     bool standbySync = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr)))
-        return Unread(__LINE__, ctxfail::c_restoreOption, "standby synchronisation");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optStandbySync, standbySync, nullptr),
+                       "standby synchronisation");
     SetIsStandBySync(standbySync);
     uint64_t baselineJob = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr)))
-        return Unread(__LINE__, ctxfail::c_restoreOption, "baseline job");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getInt64Option(c_optBaselineJob, baselineJob, nullptr), "baseline job");
     SetBaseLineJobIDForSync(static_cast<long long>(baselineJob));
     m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
     SetOpenReadOnlyFlag(true);
 
     uint64_t dstInstanceId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dstInstanceId, nullptr)))
-        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getDestInstanceId(dstInstanceId, nullptr), ctxfail::c_restoreTaskValue,
+                       "destination instance id");
     uint64_t lastSyncTime = 0;
     if (dstInstanceId != 0) {
         OracleInstance destination(static_cast<long long>(dstInstanceId));
-        if (PropertyQueryFailed(destination.getLastSyncTime(lastSyncTime, nullptr)))
-            return Unread(__LINE__, ctxfail::c_instanceProperty, "getLastSyncTime");
+        ORA_READ_OR_RETURN(c_reads, destination.getLastSyncTime(lastSyncTime, nullptr), ctxfail::c_instanceProperty,
+                           "getLastSyncTime");
     }
     // No record makes a baseline restore; a query that failed makes nothing.
     long long syncedJobId = 0;
     if (GetLastSyncedBkpJob(syncedJobId) == c_syncQueryFailed)
-        return Unread(__LINE__, "Mirrorlane replication", "last synchronised job");
+        return c_reads.Unread(__LINE__, "Mirrorlane replication", "last synchronised job");
     ORA_DEBUG(Ev(), c_tag, "Mirrorlane Restore: last Sync Time [%lu], last synced backup jobid [%lld]",
               static_cast<unsigned long>(lastSyncTime), syncedJobId);
     // Without a synchronised job there is nothing to be incremental to: a baseline.
@@ -79,11 +75,11 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
 
     const int64_t now = KyGetTime();
     uint64_t copyPrec = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrec, nullptr)))
-        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "copy precedence");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getCopyPrecedence(copyPrec, nullptr), ctxfail::c_restoreTaskValue,
+                       "copy precedence");
     int64_t taskAppType = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(taskAppType, nullptr)))
-        return Unread(__LINE__, ctxfail::c_restoreTaskValue, "source application type");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(taskAppType, nullptr), ctxfail::c_restoreTaskValue,
+                       "source application type");
     ORA_LOG(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
     m_copyPrec = static_cast<int>(static_cast<uint32_t>(copyPrec));
 

@@ -9,6 +9,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "jobmgr/KYJobClient.h"
@@ -25,6 +26,9 @@ using namespace taskopt::restore;
 using namespace taskopt::snapshot;
 
 using ctxfail::c_restoreOption;
+
+const ValueReads c_restoreReads("CheckIfNothingToRestore", "TAVError OraBaseContext::CheckIfNothingToRestore(bool&)",
+                                c_restoreOption);
 
 // The job's archive files of one type. A failed query answers no files, so
 // that the phase goes ahead; the caller logs the failure. Only a skip can
@@ -145,8 +149,6 @@ TAVError OraBaseContext::CheckIfNothingToBackup(bool& goAhead)
 TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
 {
     static const char* const tag = "OraBaseContext::CheckIfNothingToRestore";
-    static const char* const sig = "TAVError OraBaseContext::CheckIfNothingToRestore(bool&)";
-    static const char* const op = "CheckIfNothingToRestore";
     const unsigned long long mode = GetJobMode();
     if (!(mode & eJmRestore)) {
         ORA_DEBUG(Ev(), tag, "not restore job");
@@ -158,11 +160,9 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
     // asked for", it would skip the restore and the job would end as a success.
     TAVError unread;
     auto readInt = [this, &unread](uint32_t id, const char* name, int32_t& value) {
-        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(id, value))) {
-            unread = ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, name);
-            return false;
-        }
-        return true;
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(id, value)))
+            unread = c_restoreReads.Unread(__LINE__, name);
+        return !unread.IsError();
     };
     const bool snapshot = (mode & eJmSnapshot) != 0;
 
@@ -186,8 +186,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
 
     const bool ctrlPhase = (mode & eJmCtrlRestorePhase) != 0;
     if (!ctrlPhase && !(mode & eJmDataRestorePhase))
-        return ctxfail::Text(true, op, sig, __LINE__,
-                             ORA_MAKE_STRING("Did not get either CTRL OR DATA PHASE for phase value"));
+        return c_restoreReads.Failure(__LINE__,
+                                      ORA_MAKE_STRING("Did not get either CTRL OR DATA PHASE for phase value"));
 
     if (ctrlPhase) {
         ORA_DEBUG(Ev(), tag, "checking restore for control files");
@@ -221,8 +221,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             if (recover != 0)
                 m_snapRecoverAsked = true;
             bool recoverByOracle = true;
-            if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle)))
-                return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "restore through the file-system agent");
+            if (m_rstTask && ValueReads::Failed(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle)))
+                return c_restoreReads.Unread(__LINE__, "restore through the file-system agent");
             if (!goAhead && (m_snapshotKind == c_snapKindCopy || !recoverByOracle)) {
                 ORA_DEBUG(Ev(), tag,
                           "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
@@ -241,8 +241,8 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         ORA_DEBUG(Ev(), tag, "checking if any thing to restore for data");
         if (m_rstTask) {
             uint64_t extended = Priv().m_extendedRestoreOptions;
-            if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optExtendedOptions, extended)))
-                return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "extended restore options");
+            ORA_READ_OR_RETURN(c_restoreReads, m_rstTask->getInt64Option(c_optExtendedOptions, extended),
+                               "extended restore options");
             Priv().m_extendedRestoreOptions = extended;
         }
         if (IsPDBClone()) {

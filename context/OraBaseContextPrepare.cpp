@@ -5,6 +5,7 @@
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
 
@@ -19,6 +20,7 @@ TAVError OraBaseContext::PrepareBaseContext()
     static const char* const tag = "OraBaseContext::PrepareBaseContext";
     static const char* const sig = "TAVError OraBaseContext::PrepareBaseContext()";
     static const char* const op = "PrepareBaseContext";
+    const ValueReads reads(op, sig, ctxfail::c_instanceProperty);
 
     if (!m_initialized)
         return ctxfail::Text(false, op, sig, __LINE__,
@@ -88,8 +90,7 @@ TAVError OraBaseContext::PrepareBaseContext()
     // database; with one whose flag could not be read it counts as nothing.
     if (OracleInstance* oracle = GetOracleInstance()) {
         bool cdb = m_isCdb;
-        if (PropertyQueryFailed(oracle->getCDBInstance(cdb, nullptr)))
-            return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_instanceProperty, "getCDBInstance");
+        ORA_READ_OR_RETURN(reads, oracle->getCDBInstance(cdb, nullptr), "getCDBInstance");
         m_isCdb = cdb;
     }
     if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {

@@ -11,6 +11,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
@@ -26,6 +27,8 @@ const char* const c_nidOption =
     "Failed to get the option ORACLECROSSMACHINERSTOPTIONS_DO_NID_FOR_CROSS_MACHINE_RESTORE";
 using ctxfail::c_instanceProperty;
 using ctxfail::c_restoreOption;
+
+const ValueReads c_reads(c_op, c_sig, c_restoreOption);
 
 // An option of the cross-instance rule; -1 when the task does not hold it.
 // A query that failed is a reported failure with the same text: skipping the
@@ -54,8 +57,8 @@ TAVError OraBaseContext::FindRestoreInstances()
             return TAVError(err, false);
     }
     int32_t duplicate = 0;
-    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optDuplicate, duplicate, nullptr)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_restoreOption, "duplicate");
+    if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optDuplicate, duplicate, nullptr)))
+        return c_reads.Unread(__LINE__, "duplicate");
     if (duplicate == 1)
         m_duplicate = true;
 
@@ -71,8 +74,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         return err.IsError() ? TAVError(err, false) : err;
     } else if (mode & (eJmCtrlRestorePhase | eJmDataRestorePhase)) {
         uint64_t dst = 0;
-        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dst, nullptr)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getDestInstanceId(dst, nullptr)))
+            return c_reads.Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
         candidate = static_cast<unsigned long>(dst);
     } else {
         candidate = static_cast<unsigned long>(GetInstanceId());
@@ -89,8 +92,8 @@ TAVError OraBaseContext::FindRestoreInstances()
         m_dstInstanceId = static_cast<long>(candidate);
     } else {
         uint64_t dst = static_cast<uint64_t>(m_dstInstanceId);
-        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getDestInstanceId(dst, nullptr)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getDestInstanceId(dst, nullptr)))
+            return c_reads.Unread(__LINE__, ctxfail::c_restoreTaskValue, "destination instance id");
         m_dstInstanceId = static_cast<long>(dst);
     }
     if (m_dstInstanceId == 0) {
@@ -120,8 +123,7 @@ TAVError OraBaseContext::FindRestoreInstances()
     if (IsPDBClone()) {
         OracleInstance destination(m_dstInstanceId);
         bool cdb = m_isCdb;
-        if (PropertyQueryFailed(destination.getCDBInstance(cdb, nullptr)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_instanceProperty, "getCDBInstance");
+        ORA_READ_OR_RETURN(c_reads, destination.getCDBInstance(cdb, nullptr), c_instanceProperty, "getCDBInstance");
         m_isCdb = cdb;
         if (!m_isCdb)
             return ctxfail::Text(
@@ -170,13 +172,12 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
 
     std::string source;
     std::string destination;
-    if (m_instance && PropertyQueryFailed(m_instance->getInstanceName(source, nullptr)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_instanceProperty, "getInstanceName");
-    if (m_dstInstance && PropertyQueryFailed(m_dstInstance->getInstanceName(destination, nullptr)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_instanceProperty, "getInstanceName");
+    if (m_instance && ValueReads::Failed(m_instance->getInstanceName(source, nullptr)))
+        return c_reads.Unread(__LINE__, c_instanceProperty, "getInstanceName");
+    if (m_dstInstance && ValueReads::Failed(m_dstInstance->getInstanceName(destination, nullptr)))
+        return c_reads.Unread(__LINE__, c_instanceProperty, "getInstanceName");
     int32_t dataMasking = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optDataMasking, dataMasking, nullptr)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, c_restoreOption, "data masking");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optDataMasking, dataMasking, nullptr), "data masking");
     bool cross = strcasecmp(source.c_str(), destination.c_str()) != 0;
     if (!cross) {
         TAVError err = CheckNidChangeForCrossMachineRestore(cross);

@@ -11,6 +11,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Dunmere.h"
 #include "jobmgr/EvRstTask.h"
@@ -29,15 +30,12 @@ const char* const c_openReadOnlyKey = "sOpenReadOnly";
 using ctxfail::c_restoreOption;
 using ctxfail::c_restoreTaskValue;
 
-TAVError Refuse(int line, const char* text)
-{
-    return ctxfail::Text(true, c_op, c_sig, line, ORA_MAKE_STRING("%s", text));
-}
-
 // An identifier the task does not hold keeps its preset and the checks below
 // judge it; one whose query failed would restore the wrong thing (a subclient
 // id of 0 goes on as "-a 1:0").
-TAVError Unread(int line, const char* what) { return ctxfail::ReadFailed(c_op, c_sig, line, c_restoreTaskValue, what); }
+const ValueReads c_reads(c_op, c_sig, c_restoreTaskValue);
+
+TAVError Refuse(int line, const char* text) { return c_reads.Failure(line, ORA_MAKE_STRING("%s", text)); }
 
 }  // namespace
 
@@ -49,23 +47,19 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         return Refuse(__LINE__, "No restore task was opened for the job");
 
     int64_t value = GetFendralId();
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcFendralId(value, nullptr)))
-        return Unread(__LINE__, "source Fendral id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcFendralId(value, nullptr), "source Fendral id");
     SetFendralId(static_cast<long>(value));
     if (GetAppType() == 0) {
         int64_t appType = 0;
-        if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType, nullptr)))
-            return Unread(__LINE__, "source application type");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(appType, nullptr), "source application type");
         SetAppType(static_cast<KYAppType>(static_cast<uint32_t>(appType)));
     }
     int64_t subclientId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(subclientId, nullptr)))
-        return Unread(__LINE__, "subclient id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSubclientId(subclientId, nullptr), "subclient id");
     SetSubclientId(static_cast<long>(subclientId));
 
     int64_t srcClientId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcClientId(srcClientId, nullptr)))
-        return Unread(__LINE__, "source client id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcClientId(srcClientId, nullptr), "source client id");
     SetClientId(static_cast<unsigned int>(srcClientId));
     if (srcClientId <= 0)
         return Refuse(__LINE__, "Got invalid source CLIENT ID from Task Manager");
@@ -73,8 +67,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
     ReplaceClient(new KYClient(static_cast<unsigned long long>(GetClientId())));
 
     value = GetInstanceId();
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcInstanceId(value, nullptr)))
-        return Unread(__LINE__, "source instance id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcInstanceId(value, nullptr), "source instance id");
     SetInstanceId(static_cast<long>(value));
     if (GetInstanceId() <= 0)
         return Refuse(__LINE__, "Got Invalid InstanceId received from Varnhub");
@@ -83,8 +76,7 @@ TAVError OraBaseContext::InitAppMgrForRestore()
         return Refuse(__LINE__, "creating instance object failed, perhaps insufficient memory");
 
     int64_t dstClientId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getDestClientId(dstClientId, nullptr)))
-        return Unread(__LINE__, "destination client id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getDestClientId(dstClientId, nullptr), "destination client id");
     m_dstClientId = static_cast<long>(dstClientId);
     if (m_dstClientId <= 0)
         return Refuse(__LINE__, "Invalid destination clientId received from Varnhub");
@@ -164,16 +156,16 @@ TAVError OraBaseContext::CheckSyncRestoreAllowed(bool& allowed)
 {
     static const char* const sig = "TAVError OraBaseContext::CheckSyncRestoreAllowed(bool&)";
     static const char* const op = "CheckSyncRestoreAllowed";
+    const ValueReads reads(op, sig, c_restoreOption);
     allowed = false;
     const unsigned long long mode = GetJobMode();
     if (!(mode & eJmDataRestorePhase) || (mode & eJmCtrlRestorePhase) || !m_rstTask)
         return TAVError::Success();
     int32_t restoreData = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreData, restoreData, nullptr)))
-        return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "ORACLEOPT_RESTORE_DATA");
+    ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optRestoreData, restoreData, nullptr),
+                       "ORACLEOPT_RESTORE_DATA");
     std::string recover;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, recover, nullptr)))
-        return ctxfail::ReadFailed(op, sig, __LINE__, c_restoreOption, "ORACLERSTOPTION_RECOVER");
+    ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optRecover, recover, nullptr), "ORACLERSTOPTION_RECOVER");
     allowed = restoreData != 1 && ctxnum::AtoL(recover) == 1;
     return TAVError::Success();
 }

@@ -10,6 +10,7 @@
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/DBPathsListSearch.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "tav/OracleDB2DatabasePaths.h"
@@ -20,14 +21,6 @@ namespace {
 using namespace taskopt::restore;
 
 using ctxfail::c_restoreOption;
-
-// An option the task does not hold keeps its preset; one whose query failed
-// must not, or the restore runs without what was chosen (another copy, the
-// data files left out).
-TAVError Unread(const char* operation, const char* signature, int line, const char* option)
-{
-    return ctxfail::ReadFailed(operation, signature, line, c_restoreOption, option);
-}
 
 // The per-process holder of the redirected datafile paths: filled once, by
 // the first call that has a redirect to fetch, and final from then on.
@@ -57,6 +50,10 @@ TAVError OraBaseContext::FetchRestoreOptions()
 {
     static const char* const sig = "TAVError OraBaseContext::FetchRestoreOptions()";
     static const char* const op = "FetchRestoreOptions";
+    // An option the task does not hold keeps its preset; one whose query failed
+    // must not, or the restore runs without what was chosen (another copy, the
+    // data files left out).
+    const ValueReads reads(op, sig, c_restoreOption);
     if (GetJobMode() & eJmSnapshot)
         return FetchSnapRestoreOptions();
     if (!m_rstTask)
@@ -65,27 +62,24 @@ TAVError OraBaseContext::FetchRestoreOptions()
     AllocateOracleProp();
 
     int32_t customScript = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optCustomScript, customScript)))
-        return Unread(op, sig, __LINE__, "custom script");
+    ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optCustomScript, customScript), "custom script");
     if (customScript == 1)
         m_customScript = true;
 
     bool restoreOption = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreOption, restoreOption)))
-        return Unread(op, sig, __LINE__, ctxfail::c_restoreOption);
+    ORA_READ_OR_RETURN(reads, m_rstTask->getBoolOption(c_optRestoreOption, restoreOption), ctxfail::c_restoreOption);
     if (!restoreOption)
         m_options |= eOptRestoreOption;
     if ((m_options & eOptRestoreOption) && IsMirrorlaneRestore())
         m_options &= ~static_cast<unsigned long>(eOptRestoreOption);
 
     if (GetJobMode() & eJmCommandTool) {
-        if (ctxfail::TaskReadFailed(
-                m_rstTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, m_cmdToolFlagOption)))
-            return Unread(op, sig, __LINE__, "command-line tool flag");
+        ORA_READ_OR_RETURN(reads,
+                           m_rstTask->getBoolOptionByGroup(c_groupCmdToolFlag, c_optCmdToolFlag, m_cmdToolFlagOption),
+                           "command-line tool flag");
         if (m_cmdToolFlagOption)
             m_options |= eOptCommandToolFlag;
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText)))
-            return Unread(op, sig, __LINE__, "task script");
+        ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optTaskScript, m_taskScriptText), "task script");
         if (!m_taskScriptText.empty()) {
             m_oraProp->m_lightOutParams = m_taskScriptText;
             m_options |= eOptTaskScript;
@@ -95,24 +89,22 @@ TAVError OraBaseContext::FetchRestoreOptions()
     bool datafileRestore = true;
     const int datafileAnswer =
         m_rstTask->getBoolOptionByGroup(c_groupDatafileRestore, c_optDatafileRestore, datafileRestore);
-    if (ctxfail::TaskReadFailed(datafileAnswer))
-        return Unread(op, sig, __LINE__, "restore the data files");
+    ORA_READ_OR_RETURN(reads, datafileAnswer, "restore the data files");
     if (datafileAnswer == 0)
         m_datafileRestore = datafileRestore;
 
     int32_t copyPrecedence = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence)))
-        return Unread(op, sig, __LINE__, "copy precedence");
+    ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optCopyPrecedence, copyPrecedence), "copy precedence");
     SetCopyPrec(copyPrecedence);
 
     if (GetJobMode() & eJmCtrlRestorePhase) {
         int32_t takeText = 0;
-        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optCtrlFileText, takeText)))
-            return Unread(op, sig, __LINE__, "control-file restore text chosen");
+        ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optCtrlFileText, takeText),
+                           "control-file restore text chosen");
         if (takeText == 1) {
             std::string text;
-            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optCtrlFileScript, text)))
-                return Unread(op, sig, __LINE__, "control-file restore text");
+            ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optCtrlFileScript, text),
+                               "control-file restore text");
             if (!text.empty())
                 m_oraProp->m_lightOutParams = text;
         }
@@ -120,12 +112,11 @@ TAVError OraBaseContext::FetchRestoreOptions()
     }
     if (GetJobMode() & eJmDataRestorePhase) {
         int32_t archiveLog = 0;
-        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optArchiveLog, archiveLog)))
-            return Unread(op, sig, __LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
+        ORA_READ_OR_RETURN(reads, m_rstTask->getIntOption(c_optArchiveLog, archiveLog), "ORACLERSTOPTION_ARCHIVE_LOG");
         if (archiveLog == 1) {
             std::string text;
-            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLogText, text)))
-                return Unread(op, sig, __LINE__, "archive log restore text");
+            ORA_READ_OR_RETURN(reads, m_rstTask->getStringOption(c_optArchiveLogText, text),
+                               "archive log restore text");
             if (!text.empty())
                 m_oraProp->m_archLogRestoreText = text;
         }
@@ -140,6 +131,7 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
     static const char* const tag = "OraBaseContext::FetchSnapRestoreOptions";
     static const char* const sig = "TAVError OraBaseContext::FetchSnapRestoreOptions()";
     static const char* const op = "FetchSnapRestoreOptions";
+    const ValueReads reads(op, sig, c_restoreOption);
     typedef Tav::OracleDB2DatabasePaths M;
 
     M paths;
@@ -165,8 +157,8 @@ TAVError OraBaseContext::FetchSnapRestoreOptions()
             search(entry);
         if (flags & DBPathsListSearch::c_asmDestination) {
             bool fileSystemRestore = true;
-            if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
-                return Unread(op, sig, __LINE__, "restore through the file-system agent");
+            if (m_rstTask && ValueReads::Failed(m_rstTask->getBoolOption(c_optRecoverByOracle, fileSystemRestore)))
+                return reads.Unread(__LINE__, "restore through the file-system agent");
             if (!fileSystemRestore)
                 return ctxfail::Text(
                     true, op, sig, __LINE__,
@@ -190,6 +182,7 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
 {
     static const char* const sig = "TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*&)";
     static const char* const op = "GetRestoreRedirectPathOfDF";
+    const ValueReads reads(op, sig, c_restoreOption);
     typedef Tav::OracleDB2DatabasePaths M;
     static OracleRestoreRedirectDatafilesPaths redirectDataPathStruct;
 
@@ -197,8 +190,8 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
         // An unread choice is no "no redirect": the data files would go back to
         // where they were. The holder stays empty, so a later call asks again.
         int32_t chosen = 0;
-        if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRedirectChosen, chosen)))
-            return Unread(op, sig, __LINE__, "redirected data file paths chosen");
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optRedirectChosen, chosen)))
+            return reads.Unread(__LINE__, "redirected data file paths chosen");
         if (chosen != 1) {
             ORA_LOG(3, sig, __LINE__, "no redirect chosen");
             return TAVError::Success();

@@ -8,10 +8,10 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
@@ -23,18 +23,14 @@ const char* const c_tag = "OraBaseContext::LoadRmanCatalogProp";
 const char* const c_sig = "TAVError OraBaseContext::LoadRmanCatalogProp()";
 const char* const c_op = "LoadRmanCatalogProp";
 
-const char* const c_instanceQueryFailed = "Query of instance property [%s] failed";
-const char* const c_optionQueryFailed = "Query of restore option [%s] failed";
 const char* const c_decipherFailed = "Catalog password decrypt failed";
 const char* const c_instanceTooLong = "Stored catalog password of the instance is longer than %d characters";
 const char* const c_restoreTooLong = "Catalog password given for the restore is longer than %d characters";
 
-TAVError Fail(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
-
 // A value the record or the task does not carry leaves its preset; a query
 // that failed must not, since the preset would decide whether and how RMAN
 // logs in to a catalog.
-bool QueryFailed(int answer) { return PropertyQueryFailed(answer); }
+const ValueReads c_reads(c_op, c_sig, ctxfail::c_instanceProperty);
 
 // Deciphers a stored catalog password; any failure, a stored form that does
 // not decipher included, is the load's failure.
@@ -42,9 +38,9 @@ TAVError Decipher(int line, const std::string& stored, const char* tooLong, Secr
 {
     outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong)
-        return Fail(line, ORA_MAKE_STRING(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)));
+        return c_reads.Failure(line, ORA_MAKE_STRING(tooLong, static_cast<int>(ctxpwd::c_bufferSize - 1)));
     if (outcome == ctxpwd::eNotDeciphered)
-        return Fail(line, ORA_MAKE_STRING(c_decipherFailed));
+        return c_reads.Failure(line, ORA_MAKE_STRING(c_decipherFailed));
     return TAVError::Success();
 }
 
@@ -57,12 +53,12 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     bool useCatalog = true;
     if (restore) {
         int32_t noCatalog = -1;
-        if (m_rstTask && QueryFailed(m_rstTask->getIntOption(c_optNoCatalog, noCatalog)))
-            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "no RMAN catalog"));
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optNoCatalog, noCatalog)))
+            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "no RMAN catalog");
         if (noCatalog == 1 || m_cmdToolFlagOption)
             useCatalog = false;
-    } else if (instance && QueryFailed(instance->getUseRmanCatalog(useCatalog))) {
-        return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getUseRmanCatalog"));
+    } else if (instance && ValueReads::Failed(instance->getUseRmanCatalog(useCatalog))) {
+        return c_reads.Unread(__LINE__, "getUseRmanCatalog");
     }
     if (!useCatalog) {
         m_rmanNoCatalog = true;
@@ -75,10 +71,10 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
     if (!restore) {
         std::string user, stored, service;
         if (instance) {
-            if (QueryFailed(instance->getRmanCatalogUser(user)))
-                return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogUser"));
-            if (QueryFailed(instance->getRmanCatalogPassword(stored)))
-                return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogPassword"));
+            if (ValueReads::Failed(instance->getRmanCatalogUser(user)))
+                return c_reads.Unread(__LINE__, "getRmanCatalogUser");
+            if (ValueReads::Failed(instance->getRmanCatalogPassword(stored)))
+                return c_reads.Unread(__LINE__, "getRmanCatalogPassword");
         }
         prop.m_catalogUser = user;
         SecretText plain;
@@ -90,27 +86,28 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         }
         if (outcome == ctxpwd::eDecipheredEmpty)
             ORA_DEBUG(Ev(), c_tag, "Empty catalog pwd");
-        if (instance && QueryFailed(instance->getRmanCatalogService(service)))
-            return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogService"));
+        if (instance && ValueReads::Failed(instance->getRmanCatalogService(service)))
+            return c_reads.Unread(__LINE__, "getRmanCatalogService");
         // The password goes into the record only with a catalog that is used.
         prop.m_catalogPassword = std::move(plain);
         prop.m_catalogService = service;
     } else {
         const bool wallet = GetWalletAuthentication();
         std::string user;
-        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogUser, user)))
-            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "RMAN catalog user"));
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optCatalogUser, user)))
+            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "RMAN catalog user");
         if (user.empty() && !wallet)
-            return Fail(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog user empty"));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog user empty"));
         prop.m_catalogUser = user;
 
         std::string stored;
-        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogPassword, stored)))
-            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "RMAN catalog password"));
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optCatalogPassword, stored)))
+            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "RMAN catalog password");
         SecretText plain;
         if (stored.empty()) {
             if (!wallet)
-                return Fail(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog  Password is empty"));
+                return c_reads.Failure(__LINE__,
+                                       ORA_MAKE_STRING("Use Catalog selected, but Catalog  Password is empty"));
         } else {
             ctxpwd::Outcome outcome = ctxpwd::eDeciphered;
             TAVError failed = Decipher(__LINE__, stored, c_restoreTooLong, plain, outcome);
@@ -119,8 +116,8 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
             if (outcome == ctxpwd::eDecipheredEmpty) {
                 ORA_DEBUG(Ev(), c_tag, "Catalog password empty");
                 std::string instanceStored;
-                if (instance && QueryFailed(instance->getRmanCatalogPassword(instanceStored)))
-                    return Fail(__LINE__, ORA_MAKE_STRING(c_instanceQueryFailed, "getRmanCatalogPassword"));
+                if (instance && ValueReads::Failed(instance->getRmanCatalogPassword(instanceStored)))
+                    return c_reads.Unread(__LINE__, "getRmanCatalogPassword");
                 failed = Decipher(__LINE__, instanceStored, c_instanceTooLong, plain, outcome);
                 if (failed.IsError())
                     return failed;
@@ -130,10 +127,10 @@ TAVError OraBaseContext::LoadRmanCatalogProp()
         }
 
         std::string service;
-        if (m_rstTask && QueryFailed(m_rstTask->getStringOption(c_optCatalogService, service)))
-            return Fail(__LINE__, ORA_MAKE_STRING(c_optionQueryFailed, "RMAN catalog service"));
+        if (m_rstTask && ValueReads::Failed(m_rstTask->getStringOption(c_optCatalogService, service)))
+            return c_reads.Unread(__LINE__, ctxfail::c_restoreOption, "RMAN catalog service");
         if (service.empty())
-            return Fail(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog Service is empty"));
+            return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Use Catalog selected, but Catalog Service is empty"));
         // An empty stored password under wallet authentication leaves the
         // record's password as it was.
         if (!stored.empty())

@@ -10,13 +10,13 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/NamedPath.h"
 #include "common/host/ActAsUser.h"
 #include "context/ContextFailure.h"
 #include "context/OracleHomeOwner.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Production.h"
 #include "jobmgr/EvRstTask.h"
@@ -42,15 +42,10 @@ const size_t c_rebalancePathBuffer = 2048;
 // A rebalance description is a small XML text; anything far larger is no such file.
 const uint64_t c_maxRebalanceFile = 4ull * 1024 * 1024;
 
-TAVError Failure(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
-
 // An option the task does not hold is judged below; one whose query failed
 // would set the clone up with something else (another user, staging folder
 // or parameter file) than was chosen.
-TAVError Unread(int line, const char* option)
-{
-    return ctxfail::ReadFailed(c_op, c_sig, line, ctxfail::c_restoreOption, option);
-}
+const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreOption);
 
 // A path the restore task names, which the executables are handed on: one
 // that plainly names its file or folder, else the failure that says why.
@@ -59,7 +54,7 @@ TAVError RefusedPath(int line, const char* what, const std::string& path)
     std::string refusal;
     if (NamedPath::IsConfined(path, refusal))
         return TAVError::Success();
-    return Failure(line, ORA_MAKE_STRING("%s is not a plain path: %s", what, refusal.c_str()));
+    return c_reads.Failure(line, ORA_MAKE_STRING("%s is not a plain path: %s", what, refusal.c_str()));
 }
 
 // Reads the rebalance file `path` names with the rights of `homeOwner`, the
@@ -80,6 +75,34 @@ bool ReadAsHomeOwner(EvEvent* event, const std::string& serverExecutable, std::s
     return acting.Take(homeOwner, refusal) && NamedPath::Read(path, c_maxRebalanceFile, content, refusal);
 }
 
+// Keeps the rebalance description `path` names in the clone's record, read
+// as ReadAsHomeOwner reads it. The path comes from the restore operator or
+// the configuration: it may name only a regular file, plainly, that the
+// owner of the clone's home may read, and what the file holds is never logged.
+TAVError LoadRebalanceInput(EvEvent* event, const std::string& serverExecutable, std::string& homeOwner,
+                            const std::string& path, CloneSnapParameters& clone)
+{
+    if (path.size() >= c_rebalancePathBuffer)
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Rebalance input file path is longer than %d characters",
+                                                         static_cast<int>(c_rebalancePathBuffer - 1)));
+    std::string content;
+    std::string refusal;
+    if (!ReadAsHomeOwner(event, serverExecutable, homeOwner, path, content, refusal))
+        return c_reads.Failure(
+            __LINE__, ORA_MAKE_STRING("Reading file path [%s] received error:%s", path.c_str(), refusal.c_str()));
+    if (content.empty())
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file [%s] ", path.c_str()));
+    content.resize(std::strlen(content.c_str()));
+    content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
+    ORA_LOG(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
+    Tav::ASMMirrorInfo mirrorInfo;
+    if (mirrorInfo.unserialize(content) != 0)
+        return c_reads.Failure(
+            __LINE__, ORA_MAKE_STRING("Invalid XML specified in file path [%s] unserialize failed", path.c_str()));
+    clone.m_asmRebalance = content;
+    return TAVError::Success();
+}
+
 }  // namespace
 
 TAVError OraBaseContext::LoadSnapCloneParameters()
@@ -89,61 +112,57 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         return TAVError::Success();
     }
     if (!m_rstTask)
-        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
     CloneSnapParameters& clone = m_cloneSnapParams;
 
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSid, clone.m_sid)))
-        return Unread(__LINE__, "clone SID");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optSid, clone.m_sid), "clone SID");
     if (clone.m_sid.empty())
-        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone SID is empty"));
 
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod)))
-        return Unread(__LINE__, "clone reserve period");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optReservePeriod, clone.m_reservePeriod),
+                       "clone reserve period");
     if (clone.m_reservePeriod < 1) {
         ORA_DEBUG(Ev(), c_tag, "Clone reserve time period should be greater than 0 ");
-        return Failure(__LINE__, ORA_MAKE_STRING("Clone reserve time period value should be greater than zero"));
+        return c_reads.Failure(__LINE__,
+                               ORA_MAKE_STRING("Clone reserve time period value should be greater than zero"));
     }
 
     // Each path is checked before the record holds it: a refused one must not
     // stay behind for a later step to hand on.
     std::string oracleHome = clone.m_oracleHome;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOracleHome, oracleHome)))
-        return Unread(__LINE__, "clone Oracle home");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optOracleHome, oracleHome), "clone Oracle home");
     if (oracleHome.empty())
-        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_HOME is empty"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_HOME is empty"));
     TAVError refused = RefusedPath(__LINE__, "Test Clone ORA_HOME", oracleHome);
     if (refused.IsError())
         return refused;
     clone.m_oracleHome = oracleHome;
 
     clone.m_oraOSUser.clear();
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser)))
-        return Unread(__LINE__, "clone OS user");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optOsUser, clone.m_oraOSUser), "clone OS user");
     const std::string serverExecutable = clone.m_oracleHome + "/" + "bin" + "/" + "oracle";
     std::string homeOwner;
     if (clone.m_oraOSUser.empty()) {
         const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
             ORA_LOG(-1, c_sig, __LINE__, "%s", err.AsString());
-            return Failure(__LINE__,
-                           ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
+            return c_reads.Failure(
+                __LINE__, ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
         clone.m_oraOSUser = homeOwner;
     }
 
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId)))
-        return Unread(__LINE__, "clone instance id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optInstanceId, clone.m_instanceId), "clone instance id");
     if (clone.m_oraOSUser.empty() && clone.m_instanceId >= 1) {
         OracleInstance instance(clone.m_instanceId);
-        if (PropertyQueryFailed(instance.getOracleUser(clone.m_oraOSUser)))
-            return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_instanceProperty, "getOracleUser");
+        ORA_READ_OR_RETURN(c_reads, instance.getOracleUser(clone.m_oraOSUser), ctxfail::c_instanceProperty,
+                           "getOracleUser");
     }
     if (clone.m_oraOSUser.empty())
-        return Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_USER is empty"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Test Clone ORA_USER is empty"));
 
     std::string stagingPath = clone.m_stagingPath;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath)))
-        return Unread(__LINE__, "clone staging path");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optStagingPath, stagingPath), "clone staging path");
     if (!stagingPath.empty()) {
         refused = RefusedPath(__LINE__, "Clone staging path", stagingPath);
         if (refused.IsError())
@@ -155,14 +174,14 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         clone.m_stagingPath = production.RegisterProductionDataMount(c_snapMountFunction, library, c_snapMountCleanup);
         if (clone.m_stagingPath.empty()) {
             ORA_LOG(-1, c_sig, __LINE__, "Unable to find snap volume mount path to use");
-            return Failure(__LINE__, ORA_MAKE_STRING("Error finding suitable snapshot mount path for staging location. "
-                                                     "Please retry with staging path selected"));
+            return c_reads.Failure(__LINE__,
+                                   ORA_MAKE_STRING("Error finding suitable snapshot mount path for staging location. "
+                                                   "Please retry with staging path selected"));
         }
     }
 
     std::string pfile = clone.m_pfile;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optPfile, pfile)))
-        return Unread(__LINE__, "clone parameter file");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optPfile, pfile), "clone parameter file");
     if (pfile.empty()) {
         ORA_DEBUG(Ev(), c_tag, "Test clone PFile path is empty. will use default on client side");
     } else {
@@ -171,8 +190,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
             return refused;
     }
     clone.m_pfile = pfile;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup)))
-        return Unread(__LINE__, "clone forced clean-up");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optForceCleanup, clone.m_forceCleanup),
+                       "clone forced clean-up");
     ORA_DEBUG(Ev(), c_tag,
               "Retrieved clone parameters: reservPeriod:%d|stagingPath:[%s]|PFile:[%s]|SID:[%s]|InstanceId:%d|"
               "forceCleanup:%d|OraHome:[%s]|OraUser:[%s]",
@@ -180,12 +199,10 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
               clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
 
     bool redoGiven = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven)))
-        return Unread(__LINE__, "clone redo logs given");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven), "clone redo logs given");
     if (redoGiven) {
         std::string redo;
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRedoLog, redo)))
-            return Unread(__LINE__, "clone redo logs");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRedoLog, redo), "clone redo logs");
         if (!redo.empty()) {
             clone.m_redoLogInfo = redo;
             ORA_DEBUG(Ev(), c_tag, "Clone Redo Log info :[%s]", redo.c_str());
@@ -193,8 +210,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     }
 
     int32_t pgaSga = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optPgaSga, pgaSga)))
-        return Unread(__LINE__, "clone PGA and SGA size");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optPgaSga, pgaSga), "clone PGA and SGA size");
     clone.m_pgaSgaSize = pgaSga;
     if (pgaSga != 0)
         ORA_LOG(0, c_sig, __LINE__, "PGA+SGA Size=[%d]", pgaSga);
@@ -203,8 +219,8 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     std::string rebalancePath;
     clone.m_rebalanceFile = false;
     bool rebalanceGiven = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven)))
-        return Unread(__LINE__, "clone rebalance file given");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven),
+                       "clone rebalance file given");
     if (!rebalanceGiven) {
         const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
         // One byte more than the path buffer, so that a value too long for it shows.
@@ -220,8 +236,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         }
     } else {
         std::string given;
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRebalancePath, given)))
-            return Unread(__LINE__, "clone rebalance file");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRebalancePath, given), "clone rebalance file");
         if (!given.empty()) {
             ORA_LOG(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", given.c_str());
             rebalancePath = given;
@@ -229,28 +244,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         }
     }
 
-    if (clone.m_rebalanceFile) {
-        if (rebalancePath.size() >= c_rebalancePathBuffer)
-            return Failure(__LINE__, ORA_MAKE_STRING("Rebalance input file path is longer than %d characters",
-                                                     static_cast<int>(c_rebalancePathBuffer - 1)));
-        // The path comes from the restore operator or the configuration: it
-        // may name only a regular file, plainly, that the owner of the
-        // clone's home may read, and what the file holds is never logged.
-        std::string content;
-        std::string refusal;
-        if (!ReadAsHomeOwner(m_event, serverExecutable, homeOwner, rebalancePath, content, refusal))
-            return Failure(__LINE__, ORA_MAKE_STRING("Reading file path [%s] received error:%s", rebalancePath.c_str(),
-                                                     refusal.c_str()));
-        if (content.empty())
-            return Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file [%s] ", rebalancePath.c_str()));
-        content.resize(std::strlen(content.c_str()));
-        content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
-        ORA_LOG(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
-        Tav::ASMMirrorInfo mirrorInfo;
-        if (mirrorInfo.unserialize(content) != 0)
-            return Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file path [%s] unserialize failed",
-                                                     rebalancePath.c_str()));
-        clone.m_asmRebalance = content;
-    }
+    if (clone.m_rebalanceFile)
+        return LoadRebalanceInput(m_event, serverExecutable, homeOwner, rebalancePath, clone);
     return TAVError::Success();
 }

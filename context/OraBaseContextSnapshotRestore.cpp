@@ -19,6 +19,7 @@
 #include "context/ContextFailure.h"
 #include "context/ContextNumbers.h"
 #include "context/TuningValueBuffers.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "index/IndexingV2.h"
 #include "jobmgr/CJobClientHelper.h"
@@ -69,23 +70,20 @@ bool HasCopyMarker(const ArchFileListByTimeElement_t& entry)
     return entry.m_snapCopy != 0 || entry.m_sourceSnapJob != 0;
 }
 
-TAVError Failure(bool report, int line, const char* text)
-{
-    return ctxfail::Text(report, c_op, c_sig, line, ORA_MAKE_STRING("%s", text));
-}
-
 // Detection that could not read what it needed must not decide "no snapshot":
 // the restore would read another copy than the one chosen. These failures are
 // reported, and initialisation ends on them.
-TAVError Unread(int line, const char* option)
+const ValueReads c_reads(c_op, c_sig, ctxfail::c_restoreOption);
+
+TAVError Failure(bool report, int line, const char* text)
 {
-    return ctxfail::ReadFailed(c_op, c_sig, line, ctxfail::c_restoreOption, option);
+    return c_reads.Failure(line, ORA_MAKE_STRING("%s", text), report);
 }
 
 TAVError JobInfoUnread(int line, long long jobId)
 {
     const std::string job = std::to_string(jobId);
-    return ctxfail::ReadFailed(c_op, c_sig, line, "job information of job", job.c_str());
+    return c_reads.Unread(line, "job information of job", job.c_str());
 }
 
 }  // namespace
@@ -131,16 +129,14 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     if (!m_rstTask)
         return TAVError::Success();
     int32_t duplicate = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optDuplicate, duplicate)))
-        return Unread(__LINE__, "duplicate");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optDuplicate, duplicate), "duplicate");
     if (duplicate == 1) {
         m_duplicate = true;
         ORA_DEBUG_LVL(Ev(), tag, 5, "no snap checks for duplicate");
         return TAVError::Success();
     }
     std::string text;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRmanRestoreTag, text)))
-        return Unread(__LINE__, "RMAN restore tag");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRmanRestoreTag, text), "RMAN restore tag");
     if (!text.empty()) {
         ORA_DEBUG(Ev(), tag,
                   "We do not support RMAN RESTORE TAG option for  snap based restores, so no snap checks done");
@@ -154,8 +150,7 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
     };
     for (const auto& option : asked) {
         text.clear();
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(option.first, text)))
-            return Unread(__LINE__, option.second);
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(option.first, text), option.second);
         if (ctxnum::AtoI(text) == 1) {
             needed = true;
             break;
@@ -165,16 +160,14 @@ TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
         needed = IsPDBClone();
     if (!needed) {
         text.clear();
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
-            return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
         needed = ctxnum::AtoI(text) == 1;
     }
     if (!needed) {
         text.clear();
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, text)))
-            return Unread(__LINE__, "ORACLERSTOPTION_RECOVER");
-        if (ctxnum::AtoI(text) == 1 && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreFromSnap, needed)))
-            return Unread(__LINE__, "restore from a snapshot");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecover, text), "ORACLERSTOPTION_RECOVER");
+        if (ctxnum::AtoI(text) == 1 && ValueReads::Failed(m_rstTask->getBoolOption(c_optRestoreFromSnap, needed)))
+            return c_reads.Unread(__LINE__, "restore from a snapshot");
     }
     if (!needed && IsSyncRestore())
         needed = true;
@@ -190,12 +183,10 @@ TAVError OraBaseContext::CheckForSnapRestore()
 
     SnapRun run;
     int32_t pointKind = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestorePointKind, pointKind)))
-        return Unread(__LINE__, "restore point kind");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optRestorePointKind, pointKind), "restore point kind");
     if (pointKind == c_restorePointByTime) {
         std::string time;
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRestorePointTime, time)))
-            return Unread(__LINE__, "restore point time");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRestorePointTime, time), "restore point time");
         if (!time.empty())
             run.restoreTime = ctxnum::AtoL(time);
     } else if (pointKind == c_restorePointByTag) {
@@ -204,15 +195,12 @@ TAVError OraBaseContext::CheckForSnapRestore()
     }
 
     int32_t restoreData = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreData, restoreData)))
-        return Unread(__LINE__, "ORACLEOPT_RESTORE_DATA");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optRestoreData, restoreData), "ORACLEOPT_RESTORE_DATA");
     if (restoreData == 1 || IsPDBClone())
         m_restoreDataAsked = true;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRevert, m_revert)))
-        return Unread(__LINE__, "revert");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optRevert, m_revert), "revert");
     bool cloneEnv = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv)))
-        return Unread(__LINE__, "snap clone environment");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBoolOption(c_optSnapCloneEnv, cloneEnv), "snap clone environment");
     if (cloneEnv) {
         AddJobMode(eJmSnapClone);
         ORA_DEBUG(Ev(), c_tag, "snap clone env...");
@@ -225,11 +213,11 @@ TAVError OraBaseContext::CheckForSnapRestore()
     GetArchFileListByTimeArgs_t query;
     GetArchFileListByTimeRet_t list;
     int64_t srcAppType = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(srcAppType)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "source application type");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(srcAppType), ctxfail::c_restoreTaskValue,
+                       "source application type");
     uint64_t copyPrecedence = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_restoreTaskValue, "copy precedence");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getCopyPrecedence(copyPrecedence), ctxfail::c_restoreTaskValue,
+                       "copy precedence");
     m_copyPrec = static_cast<int32_t>(static_cast<uint32_t>(copyPrecedence));
     query.m_appId = static_cast<int32_t>(GetSubclientId());
     query.m_instanceId = static_cast<int32_t>(GetInstanceId());
@@ -399,8 +387,8 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
 
     Priv().m_useIndexingV2 = false;
     uint64_t snapEngine = 0;
-    if (PropertyQueryFailed(subclient->getSnapEngineType(snapEngine)))
-        return ctxfail::ReadFailed(c_op, c_sig, __LINE__, ctxfail::c_subclientOption, "getSnapEngineType");
+    ORA_READ_OR_RETURN(c_reads, subclient->getSnapEngineType(snapEngine), ctxfail::c_subclientOption,
+                       "getSnapEngineType");
     const int v2Answer = shouldUseIndexingV2(files[0].m_fendralId, files[0].m_appId, Priv().m_useIndexingV2);
     if (v2Answer != 0)
         return Failure(true, __LINE__, "Varnhub Query to determine whether IndexingV2 is enabled failed");
@@ -451,21 +439,17 @@ TAVError OraBaseContext::RecordSnapCandidate(GetArchFileListByTimeArgs_t& query,
 TAVError OraBaseContext::ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, SnapRun& run, std::string& text,
                                             bool& ctrlFileOnly)
 {
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
-        return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
     if (ctxnum::AtoL(text) == 1) {
         // Archived logs only: the log range decides the before time and
         // neither the recovery point nor the control-file check applies.
         run.restoreTime = 0;
         text.clear();
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeKind, text)))
-            return Unread(__LINE__, "log range kind");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optLogRangeKind, text), "log range kind");
         if (ctxnum::AtoI(text) == c_logRangeByTime) {
-            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeStart, text)))
-                return Unread(__LINE__, "log range start");
+            ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optLogRangeStart, text), "log range start");
             if (!text.empty()) {
-                if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optLogRangeEnd, text)))
-                    return Unread(__LINE__, "log range end");
+                ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optLogRangeEnd, text), "log range end");
                 if (!text.empty())
                     run.restoreTime = ctxnum::AtoL(text);
             }
@@ -474,15 +458,12 @@ TAVError OraBaseContext::ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, 
         query.m_beforeTime = run.restoreTime;
         return TAVError::Success();
     }
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecover, text)))
-        return Unread(__LINE__, "ORACLERSTOPTION_RECOVER");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecover, text), "ORACLERSTOPTION_RECOVER");
     if (ctxnum::AtoL(text) == 1) {
         text.clear();
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointKind, text)))
-            return Unread(__LINE__, "recover point kind");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecoverPointKind, text), "recover point kind");
         if (ctxnum::AtoI(text) == c_recoverToTime) {
-            if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optRecoverPointTime, text)))
-                return Unread(__LINE__, "recover point time");
+            ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRecoverPointTime, text), "recover point time");
             if (!text.empty())
                 run.restoreTime = ctxnum::AtoL(text);
         }
@@ -491,12 +472,10 @@ TAVError OraBaseContext::ReadLogsBeforeTime(GetArchFileListByTimeArgs_t& query, 
     }
     // A restore of the control file or the SP file alone.
     text.clear();
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optCtrlFile, text)))
-        return Unread(__LINE__, "restore the control file");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optCtrlFile, text), "restore the control file");
     if (ctxnum::AtoI(text) != 1) {
         text.clear();
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optSpFile, text)))
-            return Unread(__LINE__, "restore the SP file");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optSpFile, text), "restore the SP file");
     }
     ctrlFileOnly = ctxnum::AtoI(text) == 1;
     if (ctrlFileOnly)
@@ -667,8 +646,7 @@ TAVError OraBaseContext::SnapLogsPhase(ArMgrClientAPI& archiveManager, GetArchFi
         std::vector<ArchFileListByTimeElement_t> cloneList;
         WalkSnapLogs(files, run, keepCloneList ? &cloneList : nullptr, namedSnapLog);
 
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optArchiveLog, text)))
-            return Unread(__LINE__, "ORACLERSTOPTION_ARCHIVE_LOG");
+        ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optArchiveLog, text), "ORACLERSTOPTION_ARCHIVE_LOG");
         if ((GetJobMode() & eJmDataRestorePhase) && (namedSnapLog || m_traditionalLogInSnapCycle) &&
             ctxnum::AtoL(text) == 1) {
             // The logs must come from ordinary backups: an ordinary RMAN restore.
@@ -690,11 +668,12 @@ TAVError OraBaseContext::CheckForUserSelectionBasedRestore()
 {
     static const char* const sig = "TAVError OraBaseContext::CheckForUserSelectionBasedRestore()";
     static const char* const op = "CheckForUserSelectionBasedRestore";
+    const ValueReads reads(op, sig, ctxfail::c_restoreOption);
     if (!(GetJobMode() & eJmRestore))
         return TAVError::Success();
     bool fromSnap = false;
-    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap)))
-        return ctxfail::ReadFailed(op, sig, __LINE__, ctxfail::c_restoreOption, "restore from a snapshot");
+    if (m_rstTask && ValueReads::Failed(m_rstTask->getBoolOption(c_optRestoreFromSnap, fromSnap)))
+        return reads.Unread(__LINE__, "restore from a snapshot");
     const bool clone = (GetJobMode() & eJmSnapClone) != 0;
     if (!clone && !fromSnap)
         return TAVError::Success();

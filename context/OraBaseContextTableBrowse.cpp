@@ -13,12 +13,12 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
 #include "context/ContextNumbers.h"
 #include "context/IndexPaths.h"
 #include "context/TableBrowseLists.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "index/IdxBrowseClient.h"
 #include "index/IdxUtil.h"
@@ -63,17 +63,12 @@ void AddPath(CNMessageList& list, const std::string& path)
     list.back().setstring(P::c_pathField, P::c_pathTag, path, P::c_classCheck, P::c_pathCheck);
 }
 
-TAVError Failure(int line, const Shown& text) { return ctxfail::Text(true, c_op, c_sig, line, text); }
+using ctxfail::c_restoreTaskValue;
 
 // A value the task or record does not hold keeps its preset; one whose query
 // failed would browse another backup set, copy or time range, or leave the
 // tablespaces the tables depend on out of the restore.
-TAVError Unread(int line, const char* record, const char* what)
-{
-    return ctxfail::ReadFailed(c_op, c_sig, line, record, what);
-}
-
-using ctxfail::c_restoreTaskValue;
+const ValueReads c_reads(c_op, c_sig, c_restoreTaskValue);
 
 std::string Unescaped(const std::string& names)
 {
@@ -99,21 +94,18 @@ TAVError OraBaseContext::FillBrowseEntity(CNMessageBase& entity)
 {
     typedef Req::Entity E;
     int64_t appType = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSrcAppType(appType)))
-        return Unread(__LINE__, c_restoreTaskValue, "source application type");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(appType), "source application type");
     entity.setint64(E::c_fendralField, E::c_fendralTag, Low32(GetFendralId()), E::c_classCheck, E::c_fendralCheck);
     entity.setint64(E::c_clientField, E::c_clientTag, Low32(GetClientId()), E::c_classCheck, E::c_clientCheck);
     entity.setint64(E::c_appTypeField, E::c_appTypeTag, Low32(appType), E::c_classCheck, E::c_appTypeCheck);
     entity.setint64(E::c_instanceField, E::c_instanceTag, Low32(GetInstanceId()), E::c_classCheck, E::c_instanceCheck);
 
     int64_t backupSetId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
-        return Unread(__LINE__, c_restoreTaskValue, "backup set id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBackupSetId(backupSetId), "backup set id");
     entity.setint64(E::c_backupSetField, E::c_backupSetTag, Low32(backupSetId), E::c_classCheck, E::c_backupSetCheck);
 
     int64_t taskSubclientId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getSubclientId(taskSubclientId)))
-        return Unread(__LINE__, c_restoreTaskValue, "subclient id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getSubclientId(taskSubclientId), "subclient id");
     if (taskSubclientId == 0) {
         entity.setint64(E::c_subclientField, E::c_subclientTag, c_noSubclient, E::c_classCheck, E::c_subclientCheck);
         m_rstTask->setSubclientId(c_noSubclient);
@@ -125,8 +117,7 @@ TAVError OraBaseContext::FillBrowseEntity(CNMessageBase& entity)
     }
 
     backupSetId = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBackupSetId(backupSetId)))
-        return Unread(__LINE__, c_restoreTaskValue, "backup set id");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBackupSetId(backupSetId), "backup set id");
     if (backupSetId == 0) {
         ORA_DEBUG_LVL(Ev(), c_tag, 3, "src fendralId=[%ld] clientId=[%u] appType=[%ld] instanceId=%lu", GetFendralId(),
                       GetClientId(), static_cast<long>(appType), static_cast<unsigned long>(GetInstanceId()));
@@ -135,7 +126,7 @@ TAVError OraBaseContext::FillBrowseEntity(CNMessageBase& entity)
             GetFendralId(), GetClientId(), static_cast<uint64_t>(appType), GetInstanceId(), 0, nullptr);
         BackupSet* backupSet = appId ? appId->getBackupSet(nullptr) : nullptr;
         if (backupSet && backupSet->getBackupSetId(backupSetId) != 0)
-            return Unread(__LINE__, "backup set", "backup set id");
+            return c_reads.Unread(__LINE__, "backup set", "backup set id");
         if (!backupSet)
             ORA_DEBUG_LVL(Ev(), c_tag, 3, "Check: AppIdPtr [%s]; getBackupSet [%s]", appId ? "NotNULL" : "NULL",
                           "NULL");
@@ -166,12 +157,10 @@ TAVError OraBaseContext::AddBrowsePaths(Req& request)
     std::string version;
     OracleInstance* instance = GetOracleInstance();
     const int versionAnswer = instance ? instance->getOracleVersion(version) : c_propertyNotSet;
-    if (PropertyQueryFailed(versionAnswer))
-        return Unread(__LINE__, ctxfail::c_instanceProperty, "getOracleVersion");
+    ORA_READ_OR_RETURN(c_reads, versionAnswer, ctxfail::c_instanceProperty, "getOracleVersion");
     if (versionAnswer == 0 && idxpath::HasDependencies(version)) {
         std::string sid;
-        if (PropertyQueryFailed(instance->getOracleSid(sid)))
-            return Unread(__LINE__, ctxfail::c_instanceProperty, "getOracleSid");
+        ORA_READ_OR_RETURN(c_reads, instance->getOracleSid(sid), ctxfail::c_instanceProperty, "getOracleSid");
         const std::string dependencies = idxpath::c_dependencyRoot + sid;
         const std::string backward = idxpath::Backslashed(dependencies);
         const std::string everything = backward + "\\**\\*";
@@ -199,12 +188,10 @@ TAVError OraBaseContext::FillBrowseRange(Req& request)
     CNMessageBase* range = request.getObject(Req::c_timeRangeField, Req::c_timeRangeTag, Req::c_classCheck,
                                              Req::c_timeRangeCheck, true, T::c_class, T::c_number);
     int64_t toTime = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBrowseToTime(toTime)))
-        return Unread(__LINE__, c_restoreTaskValue, "browse to-time");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBrowseToTime(toTime), "browse to-time");
     range->setint64(T::c_toField, T::c_toTag, toTime, T::c_classCheck, T::c_toCheck);
     int64_t fromTime = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBrowseFromTime(fromTime)))
-        return Unread(__LINE__, c_restoreTaskValue, "browse from-time");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getBrowseFromTime(fromTime), "browse from-time");
     range->setint64(T::c_fromField, T::c_fromTag, fromTime, T::c_classCheck, T::c_fromCheck);
 
     request.setObjectAccessor(nullptr, Req::c_field8, Req::c_tag8, Req::c_classCheck, Req::c_check8);
@@ -222,8 +209,7 @@ TAVError OraBaseContext::FillBrowseRange(Req& request)
         ->push_back(query);
 
     uint64_t copyPrecedence = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getCopyPrecedence(copyPrecedence)))
-        return Unread(__LINE__, c_restoreTaskValue, "copy precedence");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getCopyPrecedence(copyPrecedence), "copy precedence");
     request
         .getObject(Req::c_copyField, Req::c_copyTag, Req::c_classCheck, Req::c_copyCheck, true, Req::Copy::c_class,
                    Req::Copy::c_number)
@@ -237,8 +223,8 @@ TAVError OraBaseContext::FillBrowseRange(Req& request)
                    Req::Options::c_check2);
 
     std::string mover;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optMoverClient, mover)))
-        return Unread(__LINE__, ctxfail::c_restoreOption, "index data mover");
+    ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optMoverClient, mover), ctxfail::c_restoreOption,
+                       "index data mover");
     const long long moverClientId = mover.empty() ? 0 : ctxnum::LeadingNumber(mover, LLONG_MIN, LLONG_MAX);
     request
         .getObject(Req::c_moverField, Req::c_moverTag, Req::c_classCheck, Req::c_moverCheck, true, Req::Mover::c_class,
@@ -255,7 +241,7 @@ TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
     databrowse::BrowseResponseList responses;
     if (client.Browse(nullptr, responses) != 0) {
         ORA_DEBUG(Ev(), c_tag, "Error doing browse operation: check Browse.log on Quayhost");
-        return Failure(__LINE__, ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Error doing browse operation: check Browse.log on Quayhost"));
     }
     // The answer as text is large; it is made only for a line that is
     // written or for the failure that quotes it.
@@ -267,10 +253,10 @@ TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
     if (ReadTblBrowseResult(&responses) != 0) {
         if (xml.empty())
             responses.serialize(xml);
-        return Failure(__LINE__,
-                       ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
-                                       "response:[%s]",
-                                       xml));
+        return c_reads.Failure(__LINE__,
+                               ORA_MAKE_STRING("Browsing Index data for list of tables selected resulted in incomplete "
+                                               "response:[%s]",
+                                               xml));
     }
     return TAVError::Success();
 }
@@ -280,8 +266,8 @@ TAVError OraBaseContext::BrowseIndexV1(IdxBrowseClient& client)
     typedef Indexing::BrowseRequestV1 V1;
     CNMessageBase* v1 = client.getV1BrowseReq();
     if (!v1)
-        return Failure(__LINE__,
-                       ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
+        return c_reads.Failure(__LINE__,
+                               ORA_MAKE_STRING("Browse request initialize with Varnhub failed:Received empty handle"));
     std::string host = v1->getstring(V1::c_hostField, V1::c_hostTag, V1::c_classCheck, V1::c_hostCheck);
     const std::string subclient =
         v1->getstring(V1::c_subclientField, V1::c_subclientTag, V1::c_classCheck, V1::c_subclientCheck);
@@ -294,7 +280,8 @@ TAVError OraBaseContext::BrowseIndexV1(IdxBrowseClient& client)
         KYClient dataMover(clientName, false, 0);
         int64_t releaseId = 0;
         if (dataMover.getReleaseId(releaseId) != 0)
-            return Failure(__LINE__, ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
+            return c_reads.Failure(__LINE__,
+                                   ORA_MAKE_STRING("Error identifying release version of Quayhost [%s]", clientName));
     }
     const CNMessageList* cycles =
         v1->getlistobject(V1::c_cyclesField, V1::c_cyclesTag, V1::c_classCheck, V1::c_cyclesCheck);
@@ -314,7 +301,7 @@ TAVError OraBaseContext::GetBrowsePath()
     IdxMetadata::RegisterSubsystem();
     Common::RegisterSubsystem();
     if (!m_rstTask || !m_tableRestoreOptions)
-        return Failure(__LINE__, ORA_MAKE_STRING("No table restore options to fill from the index"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("No table restore options to fill from the index"));
 
     // Four paths to a selected table: once the client holds its copy, ours
     // goes, so that a long selection is not held twice while the answer comes.
@@ -338,7 +325,7 @@ TAVError OraBaseContext::GetBrowsePath()
         client.Initialize(request, nullptr, c_clientBrowseValue, nullptr, nullptr) == 0 && !client.isInitFailed();
     ownRequest.reset();
     if (!initialised)
-        return Failure(__LINE__, ORA_MAKE_STRING("Browse request initialize with Varnhub failed"));
+        return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Browse request initialize with Varnhub failed"));
 
     err = client.isIndexingV2BrowseRequest() ? BrowseIndexV2(client) : BrowseIndexV1(client);
     if (err.IsError())

@@ -24,6 +24,7 @@
 #include "context/ContextNumbers.h"
 #include "context/OracleHomeOwner.h"
 #include "context/RacNodeStatus.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 #include "orainfo/OraInfoBase.h"
@@ -100,15 +101,9 @@ struct Connection {
 
 // An option or property not held keeps its preset; one whose query failed
 // would restore the tables elsewhere, or with other export choices, than asked.
-TAVError TableUnread(int line, const char* record, const char* what)
-{
-    return ctxfail::ReadFailed("LoadTableRestoreProperties", c_sigTable, line, record, what);
-}
-
-TAVError AuxUnread(int line, const char* record, const char* what)
-{
-    return ctxfail::ReadFailed(c_opAux, c_sigAux, line, record, what);
-}
+const ValueReads c_tableReads("LoadTableRestoreProperties", c_sigTable, c_restoreOption);
+const ValueReads c_auxReads(c_opAux, c_sigAux, c_restoreOption);
+const ValueReads c_targetReads(c_opTarget, c_sigTarget, c_instanceProperty);
 
 // A name or path of the server or the restore task for a log line or a failure text.
 
@@ -191,16 +186,16 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     OracleInstance* source = GetOracleInstance();
 
     uint64_t importTarget = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr)))
-        return TableUnread(__LINE__, c_restoreOption, "import target");
+    ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getInt64Option(c_optImportTarget, importTarget, nullptr),
+                       "import target");
     options.m_importTarget = static_cast<int>(importTarget);
     if (options.m_importTarget == TableRestoreOptions::eImportToOther) {
         int32_t importClient = 0;
-        if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optImportClient, importClient, nullptr)))
-            return TableUnread(__LINE__, c_restoreOption, "import client");
+        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getIntOption(c_optImportClient, importClient, nullptr),
+                           "import client");
         options.m_importClientId = static_cast<unsigned long long>(static_cast<int64_t>(importClient));
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr)))
-            return TableUnread(__LINE__, c_restoreOption, "import SID");
+        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getStringOption(c_optImportSid, options.m_impSid, nullptr),
+                           "import SID");
         ORA_DEBUG(Ev(), c_tagTable, "Import DB SID = %s Client %ld", options.m_impSid.c_str(),
                   static_cast<long>(options.m_importClientId));
         int64_t found = 0;
@@ -208,14 +203,14 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
         const int answer =
             lookup.getInstanceId(options.m_importClientId, KY_APPTYPE_ORACLE, options.m_impSid, found, nullptr);
         if (answer < 0)
-            return TableUnread(__LINE__, "instance", options.m_impSid.c_str());
+            return c_tableReads.Unread(__LINE__, "instance", options.m_impSid.c_str());
         if (answer == 1) {
             ORA_DEBUG(Ev(), c_tagTable, "Import instance found %ld", static_cast<long>(found));
             if (const char* unread =
                     Connection{options.m_impConnectUser, options.m_impConnectPassword, options.m_impConnectService,
                                options.m_impDbName, options.m_impOracleHome, options.m_impOsUser}
                         .ReadFrom(OracleInstance(found)))
-                return TableUnread(__LINE__, c_instanceProperty, unread);
+                return c_tableReads.Unread(__LINE__, c_instanceProperty, unread);
             ORA_DEBUG(Ev(), c_tagTable, "Import instance details:\n User=%s Service=%s Home=%s OSUser=%s",
                       options.m_impConnectUser.c_str(), options.m_impConnectService.c_str(),
                       options.m_impOracleHome.c_str(), options.m_impOsUser.c_str());
@@ -226,16 +221,16 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             options.m_impDbName = options.m_impSid;
         }
     } else if (options.m_importTarget == TableRestoreOptions::eImportToSource) {
-        if (PropertyQueryFailed(source->getOracleSid(options.m_impSid, nullptr)))
-            return TableUnread(__LINE__, c_instanceProperty, "getOracleSid");
-        if (PropertyQueryFailed(source->getConnectUser(options.m_impConnectUser, nullptr)))
-            return TableUnread(__LINE__, c_instanceProperty, "getConnectUser");
+        ORA_READ_OR_RETURN(c_tableReads, source->getOracleSid(options.m_impSid, nullptr), c_instanceProperty,
+                           "getOracleSid");
+        ORA_READ_OR_RETURN(c_tableReads, source->getConnectUser(options.m_impConnectUser, nullptr), c_instanceProperty,
+                           "getConnectUser");
         std::string stored;
-        if (PropertyQueryFailed(source->getConnectPassword(stored, nullptr)))
-            return TableUnread(__LINE__, c_instanceProperty, "getConnectPassword");
+        ORA_READ_OR_RETURN(c_tableReads, source->getConnectPassword(stored, nullptr), c_instanceProperty,
+                           "getConnectPassword");
         options.m_impConnectPassword = std::move(stored);
-        if (PropertyQueryFailed(source->getConnectService(options.m_impConnectService, nullptr)))
-            return TableUnread(__LINE__, c_instanceProperty, "getConnectService");
+        ORA_READ_OR_RETURN(c_tableReads, source->getConnectService(options.m_impConnectService, nullptr),
+                           c_instanceProperty, "getConnectService");
         options.m_impDbName.clear();
         options.m_importClientId = GetClientId();
         ORA_DEBUG(Ev(), c_tagTable, "Import to source chosen");
@@ -256,8 +251,7 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
     }
 
     bool flag = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optDataPump, flag, nullptr)))
-        return TableUnread(__LINE__, c_restoreOption, "use Data Pump");
+    ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getBoolOption(c_optDataPump, flag, nullptr), "use Data Pump");
     if (flag) {
         options.m_AdvImportOptions |= TableRestoreOptions::eUseDataPump;
         ORA_DEBUG_LVL(Ev(), c_tagTable, 3, "Use DATA PUMP");
@@ -282,20 +276,19 @@ TAVError OraBaseContext::LoadTableRestoreProperties()
             !(options.m_AdvImportOptions & TableRestoreOptions::eUseDataPump))
             continue;
         bool include = false;
-        if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(exclusion.option, include, nullptr)))
-            return TableUnread(__LINE__, c_restoreOption, exclusion.name);
+        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getBoolOption(exclusion.option, include, nullptr), exclusion.name);
         if (!include) {
             options.m_AdvImportOptions |= exclusion.bit;
             ORA_DEBUG_LVL(Ev(), c_tagTable, 3, "%s", exclusion.line);
         }
     }
     flag = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr)))
-        return TableUnread(__LINE__, c_restoreOption, "additional export parameters given");
+    ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getBoolOption(c_optExportParameters, flag, nullptr),
+                       "additional export parameters given");
     if (flag) {
         std::string parameters;
-        if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr)))
-            return TableUnread(__LINE__, c_restoreOption, "additional export parameters");
+        ORA_READ_OR_RETURN(c_tableReads, m_rstTask->getStringOption(c_optExportParametersText, parameters, nullptr),
+                           "additional export parameters");
         // A cut parameter list would export something else than asked.
         if (!CopyBounded(options.m_AdvImportOptionsString, parameters))
             return ctxfail::Text(true, "LoadTableRestoreProperties", c_sigTable, __LINE__,
@@ -318,8 +311,8 @@ TAVError OraBaseContext::CheckTargetConnectUser(OracleInstance& source, bool wal
     TAVError catalog = LoadRmanCatalogProp();
     if (catalog.IsError())
         return TAVError(catalog, false);
-    if (PropertyQueryFailed(source.getConnectUser(options.m_tgtConnectUser, nullptr)))
-        return AuxUnread(__LINE__, c_instanceProperty, "getConnectUser");
+    ORA_READ_OR_RETURN(c_auxReads, source.getConnectUser(options.m_tgtConnectUser, nullptr), c_instanceProperty,
+                       "getConnectUser");
     const std::string user = options.m_tgtConnectUser;
     options.m_tgtConnectUser.clear();
     if (!wallet && user.empty())
@@ -338,8 +331,7 @@ TAVError OraBaseContext::ReadStagingPath(const char* kind)
 {
     TableRestoreOptions& options = *m_tableRestoreOptions;
     std::string stagingPath;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "staging path");
+    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getStringOption(c_optStagingPath, stagingPath, nullptr), "staging path");
     if (stagingPath.empty())
         return ctxfail::Text(true, c_opAux, c_sigAux, __LINE__,
                              ORA_MAKE_STRING("Staging path received for %s is empty", kind));
@@ -363,11 +355,9 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
     TableRestoreOptions& options = *m_tableRestoreOptions;
     ORA_DEBUG(Ev(), c_tagAux, "Auxiliary instance specified");
     options.m_auxSpecified = 1;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "auxiliary SID");
+    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getStringOption(c_optAuxSid, options.m_auxSid, nullptr), "auxiliary SID");
     int32_t auxClient = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "auxiliary client");
+    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getIntOption(c_optAuxClient, auxClient, nullptr), "auxiliary client");
     options.m_auxClientId =
         auxClient != 0 ? static_cast<unsigned long long>(static_cast<int64_t>(auxClient)) : GetClientId();
     ORA_DEBUG(Ev(), c_tagAux, "Auxiliary SID=[%s] PFILE=[%s] ClientId=[%ld]", options.m_auxSid.c_str(),
@@ -382,7 +372,7 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
     InstanceByName lookup;
     const int answer = lookup.getInstanceId(options.m_auxClientId, KY_APPTYPE_ORACLE, options.m_auxSid, found, nullptr);
     if (answer < 0)
-        return AuxUnread(__LINE__, "instance", options.m_auxSid.c_str());
+        return c_auxReads.Unread(__LINE__, "instance", options.m_auxSid.c_str());
     if (answer != 1) {
         ORA_DEBUG(Ev(), c_tagAux, "Auxiliary on source");
         options.m_auxConnectUser = OracleProp_t::c_osAuthUser;
@@ -400,7 +390,7 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
                 Connection{options.m_auxConnectUser, options.m_auxConnectPassword, options.m_auxConnectMachine,
                            options.m_auxDbName, options.m_auxOracleHome, options.m_auxOsUser}
                     .ReadFrom(OracleInstance(found)))
-            return AuxUnread(__LINE__, c_instanceProperty, unread);
+            return c_auxReads.Unread(__LINE__, c_instanceProperty, unread);
     }
     m_dstClientId = static_cast<long>(options.m_auxClientId);
     if (options.m_auxClientId != GetClientId()) {
@@ -408,9 +398,9 @@ TAVError OraBaseContext::UseNamedAuxiliary(const std::string& auxPfile, const ch
         ORA_DEBUG(Ev(), c_tagAux, "Different auxiliary client");
         m_dstClient.reset(new KYClient(static_cast<unsigned long long>(m_dstClientId)));
         if (m_dstClient->getClientName(m_clientName, nullptr) != 0)
-            return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getClientName");
+            return c_auxReads.Unread(__LINE__, ctxfail::c_clientProperty, "getClientName");
         if (m_dstClient->getNetworkHostnameMangled(m_clientHostnameMangled, nullptr) != 0)
-            return AuxUnread(__LINE__, ctxfail::c_clientProperty, "getNetworkHostnameMangled");
+            return c_auxReads.Unread(__LINE__, ctxfail::c_clientProperty, "getNetworkHostnameMangled");
         options.m_auxInstanceId = static_cast<unsigned long long>(found);
         options.m_srcClientId = GetClientId();
     }
@@ -474,8 +464,8 @@ TAVError OraBaseContext::FillTableRestoreTarget(OracleInstance& source, bool rac
         if (err.IsError())
             return TAVError(err, false);
         int role = 0;
-        if (PropertyQueryFailed(source.getOracleBackupRole(role, nullptr)))
-            return AuxUnread(__LINE__, c_instanceProperty, "getOracleBackupRole");
+        ORA_READ_OR_RETURN(c_auxReads, source.getOracleBackupRole(role, nullptr), c_instanceProperty,
+                           "getOracleBackupRole");
         options.m_tgtOsUser = role == c_sysbackupRole ? c_sysbackupSuffix : "";
         options.m_remoteTarget = 1;
         return TAVError::Success();
@@ -493,8 +483,8 @@ TAVError OraBaseContext::FillTableRestoreTarget(OracleInstance& source, bool rac
 TAVError OraBaseContext::ReadAuxiliaryCleanup()
 {
     bool cleanup = false;
-    if (ctxfail::TaskReadFailed(m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "clean up the auxiliary instance");
+    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getBoolOption(c_optCleanupAux, cleanup, nullptr),
+                       "clean up the auxiliary instance");
     if (cleanup) {
         m_tableRestoreOptions->m_AdvImportOptions |= TableRestoreOptions::eCleanupAuxiliary;
         ORA_DEBUG(Ev(), c_tagAux, "CLEANUP AUXILIARY");
@@ -515,16 +505,16 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
     AllocateOracleProp();
 
     bool wallet = GetWalletAuthentication();
-    if (PropertyQueryFailed(source->getWalletAuthentication(wallet, nullptr)))
-        return AuxUnread(__LINE__, c_instanceProperty, "getWalletAuthentication");
+    ORA_READ_OR_RETURN(c_auxReads, source->getWalletAuthentication(wallet, nullptr), c_instanceProperty,
+                       "getWalletAuthentication");
     SetWalletAuthentication(wallet);
     if (wallet)
         ORA_DEBUG(Ev(), c_tagAux, "Wallet authentication enabled on the target");
     uint64_t flags = 0;
-    if (ctxfail::TaskReadFailed(m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "table restore flags");
-    if (PropertyQueryFailed(source->getRollbackSegments(m_rollbackSegments, nullptr)))
-        return AuxUnread(__LINE__, c_instanceProperty, "getRollbackSegments");
+    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getInt64Option(c_optTableRestoreFlags, flags, nullptr),
+                       "table restore flags");
+    ORA_READ_OR_RETURN(c_auxReads, source->getRollbackSegments(m_rollbackSegments, nullptr), c_instanceProperty,
+                       "getRollbackSegments");
     ORA_DEBUG(Ev(), c_tagAux, " Rollback segments to include %s", m_rollbackSegments.c_str());
 
     m_tableRestoreOptions.reset(new TableRestoreOptions());
@@ -534,7 +524,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
 
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient, nullptr) != 0)
-        return AuxUnread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
+        return c_auxReads.Unread(__LINE__, ctxfail::c_clientProperty, "isRacClient");
     TAVError err = racClient ? TAVError::Success() : CheckTargetConnectUser(*source, wallet, mode);
     if (err.IsError())
         return err;
@@ -546,14 +536,13 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
         options.m_dropTable = true;
     }
     std::string version;
-    if (PropertyQueryFailed(source->getOracleVersion(version, nullptr)))
-        return AuxUnread(__LINE__, c_instanceProperty, "getOracleVersion");
+    ORA_READ_OR_RETURN(c_auxReads, source->getOracleVersion(version, nullptr), c_instanceProperty, "getOracleVersion");
     options.m_oraVersion = ctxnum::AtoI(version);
     options.m_auxClientId = GetClientId();
     // Held apart until it is checked or replaced by the generated file.
     std::string auxPfile = options.m_auxPfile;
-    if (ctxfail::TaskReadFailed(m_rstTask->getStringOption(c_optAuxPfile, auxPfile, nullptr)))
-        return AuxUnread(__LINE__, c_restoreOption, "auxiliary parameter file");
+    ORA_READ_OR_RETURN(c_auxReads, m_rstTask->getStringOption(c_optAuxPfile, auxPfile, nullptr),
+                       "auxiliary parameter file");
 
     if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
         ORA_LOG(0, c_sigAux, __LINE__,
@@ -605,20 +594,19 @@ TAVError OraBaseContext::PopulateSrcInstanceTargetDetails(bool racClient)
                                  ORA_MAKE_STRING("Table restore target User is empty"));
         options.m_tgtConnectPassword = chosen->m_connectPassword;
         options.m_tgtConnectService = chosen->m_connectService;
-        if (source && PropertyQueryFailed(source->getDatabaseName(options.m_tgtDbName, nullptr)))
-            return ctxfail::ReadFailed(c_opTarget, c_sigTarget, __LINE__, c_instanceProperty, "getDatabaseName");
+        if (source && ValueReads::Failed(source->getDatabaseName(options.m_tgtDbName, nullptr)))
+            return c_targetReads.Unread(__LINE__, "getDatabaseName");
         options.m_tgtOracleHome = m_oraProp->m_oracleHome;
         options.m_tgtOsUser = m_oraProp->m_oraOSUser;
         return TAVError::Success();
     }
     if (source) {
-        if (PropertyQueryFailed(source->getInstanceName(options.m_tgtSid, nullptr)))
-            return ctxfail::ReadFailed(c_opTarget, c_sigTarget, __LINE__, c_instanceProperty, "getInstanceName");
+        ORA_READ_OR_RETURN(c_targetReads, source->getInstanceName(options.m_tgtSid, nullptr), "getInstanceName");
         if (const char* unread =
                 Connection{options.m_tgtConnectUser, options.m_tgtConnectPassword, options.m_tgtConnectService,
                            options.m_tgtDbName, options.m_tgtOracleHome, options.m_tgtOsUser}
                     .ReadFrom(*source))
-            return ctxfail::ReadFailed(c_opTarget, c_sigTarget, __LINE__, c_instanceProperty, unread);
+            return c_targetReads.Unread(__LINE__, unread);
     }
     return TAVError::Success();
 }

@@ -13,6 +13,7 @@
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -31,20 +32,6 @@ const char* const c_client = "client";
 using ctxfail::c_instanceProperty;
 const char* const c_dctmInstance = "Documentum instance";
 const char* const c_instance = "instance";
-
-// A value the subclient does not hold keeps its preset; one whose query failed
-// would back up without the files the subclient asks for, or skip a phase.
-TAVError Unread(const char* operation, const char* signature, int line, const char* getter)
-{
-    return ctxfail::ReadFailedAt(c_unit, operation, signature, line, c_subclientOption, getter);
-}
-
-// A failed read of the restore destination: going on would keep the client
-// and instance the task names, which may be another host's.
-TAVError DestinationUnread(const char* operation, const char* signature, int line, const char* record, const char* what)
-{
-    return ctxfail::ReadFailedAt(c_unit, operation, signature, line, record, what);
-}
 
 // A configuration value of the section that begins with "Y" or "y"; a value
 // that cannot be read counts as not set.
@@ -92,23 +79,23 @@ TAVError DctmContext::FetchBackupOptions()
 {
     static const char* const sig = "virtual TAVError DctmContext::FetchBackupOptions()";
     static const char* const op = "FetchBackupOptions";
+    // A value the subclient does not hold keeps its preset; one whose query failed
+    // would back up without the files the subclient asks for, or skip a phase.
+    const ValueReads reads(op, sig, c_subclientOption, c_unit);
     if (DocumentumInstance* instance = GetDctmInstance()) {
         uint64_t backupSetting = 0;
-        if (PropertyQueryFailed(instance->getBackupSetting(backupSetting)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getBackupSetting");
+        ORA_READ_OR_RETURN(reads, instance->getBackupSetting(backupSetting), ctxfail::c_instanceProperty,
+                           "getBackupSetting");
         m_instanceBackupValue = static_cast<int>(static_cast<uint32_t>(backupSetting));
     }
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
         bool flag = m_backupCtrlFiles;
-        if (PropertyQueryFailed(subclient->getControlFileBackup(flag)))
-            return Unread(op, sig, __LINE__, "getControlFileBackup");
+        ORA_READ_OR_RETURN(reads, subclient->getControlFileBackup(flag), "getControlFileBackup");
         m_backupCtrlFiles = flag;
         flag = m_backupSPFile;
-        if (PropertyQueryFailed(subclient->getSpFileBackup(flag)))
-            return Unread(op, sig, __LINE__, "getSpFileBackup");
+        ORA_READ_OR_RETURN(reads, subclient->getSpFileBackup(flag), "getSpFileBackup");
         m_backupSPFile = flag;
-        if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
-            return Unread(op, sig, __LINE__, "getBackupMode");
+        ORA_READ_OR_RETURN(reads, subclient->getBackupMode(m_oraBkpMode), "getBackupMode");
     }
     if (m_oraBkpMode == c_bkpModeOffline)
         AddJobMode(eJmOffline);
@@ -121,10 +108,10 @@ TAVError DctmContext::CheckForOfflineByDefault()
 {
     static const char* const tag = "DctmContext::CheckForOfflineByDefault";
     m_lightOutBackup = true;
+    const ValueReads reads("CheckForOfflineByDefault", "virtual TAVError DctmContext::CheckForOfflineByDefault()",
+                           c_subclientOption, c_unit);
     if (DocumentumSubclient* subclient = GetDctmSubclient())
-        if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
-            return Unread("CheckForOfflineByDefault", "virtual TAVError DctmContext::CheckForOfflineByDefault()",
-                          __LINE__, "getBackupMode");
+        ORA_READ_OR_RETURN(reads, subclient->getBackupMode(m_oraBkpMode), "getBackupMode");
     if (m_oraBkpMode != c_bkpModeOfflineLightOut)
         return TAVError::Success();
 
@@ -146,21 +133,17 @@ TAVError DctmContext::CheckIfNothingToBackup(bool& goAhead)
 {
     static const char* const sig = "virtual TAVError DctmContext::CheckIfNothingToBackup(bool&)";
     static const char* const op = "CheckIfNothingToBackup";
+    const ValueReads reads(op, sig, c_subclientOption, c_unit);
     bool archiveLogs = false;
     bool controlFile = false;
     bool spFile = false;
     bool database = false;
     if (DocumentumSubclient* subclient = GetDctmSubclient()) {
-        if (PropertyQueryFailed(subclient->getBackupArchiveLog(archiveLogs)))
-            return Unread(op, sig, __LINE__, "getBackupArchiveLog");
-        if (PropertyQueryFailed(subclient->getControlFileBackup(controlFile)))
-            return Unread(op, sig, __LINE__, "getControlFileBackup");
-        if (PropertyQueryFailed(subclient->getSpFileBackup(spFile)))
-            return Unread(op, sig, __LINE__, "getSpFileBackup");
-        if (PropertyQueryFailed(subclient->getBackupDB(database)))
-            return Unread(op, sig, __LINE__, "getBackupDB");
-        if (PropertyQueryFailed(subclient->getBackupMode(m_oraBkpMode)))
-            return Unread(op, sig, __LINE__, "getBackupMode");
+        ORA_READ_OR_RETURN(reads, subclient->getBackupArchiveLog(archiveLogs), "getBackupArchiveLog");
+        ORA_READ_OR_RETURN(reads, subclient->getControlFileBackup(controlFile), "getControlFileBackup");
+        ORA_READ_OR_RETURN(reads, subclient->getSpFileBackup(spFile), "getSpFileBackup");
+        ORA_READ_OR_RETURN(reads, subclient->getBackupDB(database), "getBackupDB");
+        ORA_READ_OR_RETURN(reads, subclient->getBackupMode(m_oraBkpMode), "getBackupMode");
     }
     const unsigned long long mode = GetJobMode();
     const bool incremental = GetBkpLevel() == KYBKPLEVEL_INCR;
@@ -183,6 +166,9 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     static const char* const tag = "DctmContext::CheckDctmRestoreInstances";
     static const char* const sig = "virtual void DctmContext::CheckDctmRestoreInstances(unsigned long&)";
     static const char* const op = "CheckDctmRestoreInstances";
+    // A failed read of the restore destination: going on would keep the client
+    // and instance the task names, which may be another host's.
+    const ValueReads reads(op, sig, c_instanceProperty, c_unit);
     m_dctmRestoreFailure = TAVError::Success();
     DocumentumInstance repository(dstInstanceId != 0 ? static_cast<long long>(dstInstanceId) : GetInstanceId());
 
@@ -193,7 +179,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     m_dstClient.reset(new KYClient(m_clientName, false, 0));
     uint64_t clientId = 0;
     if (m_dstClient->lookup() != 0 || m_dstClient->getClientId(clientId) != 0 || clientId == 0) {
-        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_client, m_clientName.c_str());
+        m_dctmRestoreFailure = reads.Unread(__LINE__, c_client, m_clientName.c_str());
         return;
     }
     m_dstClientId = static_cast<long>(clientId);
@@ -203,7 +189,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
 
     uint32_t dbClientId = 0;
     if (PropertyQueryFailed(repository.getDbClientId(dbClientId))) {
-        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_instanceProperty, "getDbClientId");
+        m_dctmRestoreFailure = reads.Unread(__LINE__, c_instanceProperty, "getDbClientId");
         return;
     }
     if (static_cast<long>(dbClientId) == m_dstClientId) {
@@ -214,7 +200,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
 
     std::string dbName;
     if (PropertyQueryFailed(repository.getOracleSid(dbName))) {
-        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_instanceProperty, "getOracleSid");
+        m_dctmRestoreFailure = reads.Unread(__LINE__, c_instanceProperty, "getOracleSid");
         return;
     }
     uint64_t dctmClientId = 0;
@@ -222,7 +208,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     DocInstance lookup;
     if (lookup.getDocumentumInstanceId(static_cast<unsigned long long>(m_dstClientId), dbName, dctmClientId,
                                        dctmInstanceId) != 0) {
-        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_dctmInstance, dbName.c_str());
+        m_dctmRestoreFailure = reads.Unread(__LINE__, c_dctmInstance, dbName.c_str());
         return;
     }
     if (dctmInstanceId != 0) {
@@ -240,7 +226,7 @@ void DctmContext::CheckDctmRestoreInstances(unsigned long& dstInstanceId)
     const int found = byName.getInstanceId(static_cast<unsigned long long>(m_dstClientId), KY_APPTYPE_ORACLE, dbName,
                                            oracleInstanceId);
     if (found < 0) {
-        m_dctmRestoreFailure = DestinationUnread(op, sig, __LINE__, c_instance, dbName.c_str());
+        m_dctmRestoreFailure = reads.Unread(__LINE__, c_instance, dbName.c_str());
         return;
     }
     // No instance of the database there: the restore-instance lookup goes on by name.

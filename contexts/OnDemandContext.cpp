@@ -12,6 +12,7 @@
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "scheduler/SchedularInterfaceNet.h"
 
@@ -90,6 +91,7 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
     static const char* const tag = "OnDemandContext::LoadPropertiesForODInstances";
     static const char* const sig = "TAVError OnDemandContext::LoadPropertiesForODInstances()";
     static const char* const op = "LoadPropertiesForODInstances";
+    const ValueReads reads(op, sig, ctxfail::c_instanceProperty, c_unit);
 
     std::vector<int64_t> ids;
     std::vector<std::string> names;
@@ -114,8 +116,7 @@ TAVError OnDemandContext::LoadPropertiesForODInstances()
             // An on-demand instance whose flag could not be read would be
             // loaded and backed up as a regular one.
             bool onDemand = false;
-            if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
-                return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "isOnDemand");
+            ORA_READ_OR_RETURN(reads, OracleInstance(id).isOnDemand(onDemand), "isOnDemand");
             if (onDemand) {
                 ORA_DEBUG(Ev(), tag, "Skipping On-Demand instanec:%lu", static_cast<unsigned long>(id));
                 continue;

@@ -11,6 +11,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"
 #include "scheduler/SchedularInterfaceNet.h"
@@ -119,14 +120,14 @@ TAVError OnDemandContextRAC::LoadInstance()
 {
     static const char* const tag = "OnDemandContextRAC::LoadInstance";
     static const char* const sig = "virtual TAVError OnDemandContextRAC::LoadInstance()";
+    const ValueReads reads("LoadInstance", sig, ctxfail::c_instanceProperty, c_unit);
 
     // A count that is not set stays 0; a failed read would reserve no streams.
     int32_t streams = 0;
     const bool dataPhase = (GetJobMode() & eJmDataPhase) != 0;
     if (m_bkpTask &&
-        ctxfail::TaskReadFailed(m_bkpTask->getIntOption(dataPhase ? c_optStreamsData : c_optStreamsLogs, streams)))
-        return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, ctxfail::c_backupOption,
-                                     dataPhase ? "data streams" : "log streams");
+        ValueReads::Failed(m_bkpTask->getIntOption(dataPhase ? c_optStreamsData : c_optStreamsLogs, streams)))
+        return reads.Unread(__LINE__, ctxfail::c_backupOption, dataPhase ? "data streams" : "log streams");
     SetStreams(streams);
     ORA_DEBUG(Ev(), tag, "Streams Count =[%u]", static_cast<unsigned>(streams));
 
@@ -148,9 +149,7 @@ TAVError OnDemandContextRAC::LoadInstance()
             // An on-demand instance whose flag could not be read would be
             // loaded and backed up as a regular one.
             bool onDemand = false;
-            if (PropertyQueryFailed(OracleInstance(id).isOnDemand(onDemand)))
-                return ctxfail::ReadFailedAt(c_unit, "LoadInstance", sig, __LINE__, ctxfail::c_instanceProperty,
-                                             "isOnDemand");
+            ORA_READ_OR_RETURN(reads, OracleInstance(id).isOnDemand(onDemand), "isOnDemand");
             if (onDemand) {
                 ORA_DEBUG(Ev(), tag, "Skipping On-Demand instance:%lu", static_cast<unsigned long>(id));
                 continue;

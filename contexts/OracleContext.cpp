@@ -5,6 +5,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
 
@@ -43,10 +44,11 @@ TAVError OracleContext::GetRestoreStreams()
 {
     // A count the task does not hold means one stream; one whose query failed
     // is no count at all.
+    const ValueReads reads("GetRestoreStreams", "virtual TAVError OracleContext::GetRestoreStreams()",
+                           ctxfail::c_restoreOption, c_unit);
     int32_t streams = 0;
-    if (m_rstTask && ctxfail::TaskReadFailed(m_rstTask->getIntOption(c_optRestoreStreams, streams)))
-        return ctxfail::ReadFailedAt(c_unit, "GetRestoreStreams", "virtual TAVError OracleContext::GetRestoreStreams()",
-                                     __LINE__, ctxfail::c_restoreOption, "restore streams");
+    if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optRestoreStreams, streams)))
+        return reads.Unread(__LINE__, "restore streams");
     if (streams <= 0)
         streams = 1;
     SetStreams(streams);

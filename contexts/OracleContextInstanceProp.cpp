@@ -15,6 +15,7 @@
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/OracleHomeOwner.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "oracle/OraHelpers.h"
 #include "orainfo/OraInfoBase.h"
@@ -34,10 +35,7 @@ using ctxfail::c_instanceProperty;
 
 // A property the record does not carry keeps its preset; one whose query
 // failed must not: the job would connect or run with something it was not given.
-TAVError Unread(int line, const char* getter)
-{
-    return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, line, c_instanceProperty, getter);
-}
+const ValueReads c_loadReads(c_loadOp, c_loadSig, c_instanceProperty, c_unit);
 
 }  // namespace
 
@@ -45,16 +43,14 @@ TAVError OracleContext::ReadConnectCredentials(OracleInstance& instance, bool wa
 {
     OracleProp_t& prop = *m_oraProp;
     std::string text;
-    if (PropertyQueryFailed(instance.getConnectService(text)))
-        return Unread(__LINE__, "getConnectService");
+    ORA_READ_OR_RETURN(c_loadReads, instance.getConnectService(text), "getConnectService");
     if (text.empty())
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                ORA_MAKE_STRING("Oracle TNS service name is empty"));
     prop.m_connectService = text;
 
     std::string stored;
-    if (PropertyQueryFailed(instance.getConnectPassword(stored)))
-        return Unread(__LINE__, "getConnectPassword");
+    ORA_READ_OR_RETURN(c_loadReads, instance.getConnectPassword(stored), "getConnectPassword");
     if (wallet && prop.m_connectUser.empty()) {
         prop.m_connectPassword = stored;
         return TAVError::Success();
@@ -107,15 +103,13 @@ TAVError OracleContext::ReadJobDatabaseNames(OracleInstance& instance)
     if (GetJobMode() & eJmRestore) {
         if (prop.m_oraVersion.empty()) {
             if (OracleInstance* source = GetOracleInstance()) {
-                if (PropertyQueryFailed(source->getOracleVersion(text)))
-                    return Unread(__LINE__, "getOracleVersion");
+                ORA_READ_OR_RETURN(c_loadReads, source->getOracleVersion(text), "getOracleVersion");
                 prop.m_oraVersion = text;
             }
         }
         if (prop.m_uniqueDbName.empty()) {
             text.clear();
-            if (PropertyQueryFailed(instance.getDatabaseName(text)))
-                return Unread(__LINE__, "getDatabaseName");
+            ORA_READ_OR_RETURN(c_loadReads, instance.getDatabaseName(text), "getDatabaseName");
             prop.m_uniqueDbName = text;
         }
     } else if (GetJobMode() & eJmBackup) {
@@ -123,8 +117,7 @@ TAVError OracleContext::ReadJobDatabaseNames(OracleInstance& instance)
         const int answer = own ? own->getDatabaseName(text) : c_propertyNotSet;
         // A name the server does not hold yet is only logged; a query that
         // failed is not: the name goes into what the job reports.
-        if (PropertyQueryFailed(answer))
-            return Unread(__LINE__, "getDatabaseName");
+        ORA_READ_OR_RETURN(c_loadReads, answer, "getDatabaseName");
         if (answer != 0)
             ORA_LOG(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
         prop.m_dbName = text;
@@ -142,12 +135,10 @@ TAVError OracleContext::LoadDatabaseProps(OracleInstance& instance, bool wallet)
     }
 
     std::string text;
-    if (PropertyQueryFailed(instance.getOracleVersion(text)))
-        return Unread(__LINE__, "getOracleVersion");
+    ORA_READ_OR_RETURN(c_loadReads, instance.getOracleVersion(text), "getOracleVersion");
     prop.m_oraVersion = text;
     text.clear();
-    if (PropertyQueryFailed(instance.getDBUniqueName(text)))
-        return Unread(__LINE__, "getDBUniqueName");
+    ORA_READ_OR_RETURN(c_loadReads, instance.getDBUniqueName(text), "getDBUniqueName");
     prop.m_uniqueDbName = text;
 
     if (GetJobId() == 0 && GetAppType() == KY_APPTYPE_ORACLE &&
@@ -161,8 +152,7 @@ TAVError OracleContext::LoadDatabaseProps(OracleInstance& instance, bool wallet)
         return result;
 
     text.clear();
-    if (PropertyQueryFailed(instance.getSbtLibName(text)))
-        return Unread(__LINE__, "getSbtLibName");
+    ORA_READ_OR_RETURN(c_loadReads, instance.getSbtLibName(text), "getSbtLibName");
     prop.m_sbtLibName = text;
     ORA_DEBUG(Ev(), c_loadTag,
               "ORACLE_HOME=[%s] SID=[%s] OS user=[%s] connect user=[%s] Password = *** service=[%s] "
@@ -200,43 +190,43 @@ TAVError OracleContext::LoadInstanceProp(unsigned long long instanceId)
     OracleProp_t& prop = *m_oraProp;
 
     std::string text;
-    if (PropertyQueryFailed(instance->getOracleHome(text)))
-        return TAVError(Unread(__LINE__, "getOracleHome"), false);
+    if (ValueReads::Failed(instance->getOracleHome(text)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getOracleHome"), false);
     prop.m_oracleHome = text;
 
     text.clear();
-    if (GetAppType() == KY_APPTYPE_DOCUMENTUM && PropertyQueryFailed(instance->getOracleSid(text)))
-        return TAVError(Unread(__LINE__, "getOracleSid"), false);
-    if (text.empty() && PropertyQueryFailed(instance->getInstanceName(text)))
-        return TAVError(Unread(__LINE__, "getInstanceName"), false);
+    if (GetAppType() == KY_APPTYPE_DOCUMENTUM && ValueReads::Failed(instance->getOracleSid(text)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getOracleSid"), false);
+    if (text.empty() && ValueReads::Failed(instance->getInstanceName(text)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getInstanceName"), false);
     prop.m_sid = text;
 
     if (AutoSetOSUser(instance, instanceId) == c_osUserUnread)
-        return TAVError(Unread(__LINE__, "getOracleUser"), false);
+        return TAVError(c_loadReads.Unread(__LINE__, "getOracleUser"), false);
 
     bool archiveLog = prop.m_archLogMode;
-    if (PropertyQueryFailed(instance->getArchiveLogMode(archiveLog)))
-        return TAVError(Unread(__LINE__, "getArchiveLogMode"), false);
+    if (ValueReads::Failed(instance->getArchiveLogMode(archiveLog)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getArchiveLogMode"), false);
     prop.m_archLogMode = archiveLog;
     bool wallet = false;
-    if (PropertyQueryFailed(instance->getWalletAuthentication(wallet)))
-        return TAVError(Unread(__LINE__, "getWalletAuthentication"), false);
+    if (ValueReads::Failed(instance->getWalletAuthentication(wallet)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getWalletAuthentication"), false);
     SetWalletAuthentication(wallet);
 
     text.clear();
-    if (PropertyQueryFailed(instance->getTnsAdmin(text)))
-        return TAVError(Unread(__LINE__, "getTnsAdmin"), false);
+    if (ValueReads::Failed(instance->getTnsAdmin(text)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getTnsAdmin"), false);
     prop.m_tnsAdmin = text;
     text.clear();
-    if (PropertyQueryFailed(instance->getConnectUser(text)))
-        return TAVError(Unread(__LINE__, "getConnectUser"), false);
+    if (ValueReads::Failed(instance->getConnectUser(text)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getConnectUser"), false);
     KyOracleToLowerCase(text);
     prop.m_connectUser = text;
 
     // An unread role would connect as SYSDBA, the stronger default, in place of SYSBACKUP.
     int role = 0;
-    if (PropertyQueryFailed(instance->getOracleBackupRole(role)))
-        return TAVError(Unread(__LINE__, "getOracleBackupRole"), false);
+    if (ValueReads::Failed(instance->getOracleBackupRole(role)))
+        return TAVError(c_loadReads.Unread(__LINE__, "getOracleBackupRole"), false);
     SetBackupUserRole(role);
 
     prop.m_connectPassword = KY_DEFAULT_STR_PROP_VALUE;

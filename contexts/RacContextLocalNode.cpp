@@ -11,9 +11,9 @@
 #include "common/OracleProp_t.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "context/ContextPassword.h"
+#include "context/ValueReads.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"
 #include "registry/Registry.h"
@@ -43,9 +43,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
 
     // Settings the record does not hold keep their presets; a query that
     // failed would connect in another role or with another version's rules.
-    auto unread = [](int line, const char* getter) {
-        return ctxfail::ReadFailedAt(c_unit, op, sig, line, c_instanceProperty, getter);
-    };
+    const ValueReads reads(op, sig, c_instanceProperty, c_unit);
     bool wallet = false;
     int role = 0;
     OracleInstance* settings = nullptr;
@@ -60,14 +58,11 @@ TAVError RacContext::SetLocalNodeOracleProp()
         settings = GetOracleInstance();
     }
     if (settings) {
-        if (PropertyQueryFailed(settings->getWalletAuthentication(wallet)))
-            return unread(__LINE__, "getWalletAuthentication");
-        if (PropertyQueryFailed(settings->getOracleBackupRole(role)))
-            return unread(__LINE__, "getOracleBackupRole");
-        if (PropertyQueryFailed(settings->getOracleVersion(prop.m_oraVersion)))
-            return unread(__LINE__, "getOracleVersion");
-        if (!(mode & eJmRestore) && PropertyQueryFailed(settings->getDatabaseName(prop.m_dbName)))
-            return unread(__LINE__, "getDatabaseName");
+        ORA_READ_OR_RETURN(reads, settings->getWalletAuthentication(wallet), "getWalletAuthentication");
+        ORA_READ_OR_RETURN(reads, settings->getOracleBackupRole(role), "getOracleBackupRole");
+        ORA_READ_OR_RETURN(reads, settings->getOracleVersion(prop.m_oraVersion), "getOracleVersion");
+        if (!(mode & eJmRestore) && ValueReads::Failed(settings->getDatabaseName(prop.m_dbName)))
+            return reads.Unread(__LINE__, "getDatabaseName");
     }
     SetWalletAuthentication(wallet);
     if (wallet)
@@ -81,7 +76,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
     const std::string localName = KYPI_Focus::getFocusClientName(true);
     KYClient local(localName, false, 0);
     if ((local.lookup() != 0 || local.getClientId(localClientId) != 0) && !(mode & eJmDiscover))
-        return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, "client", localName.c_str());
+        return reads.Unread(__LINE__, "client", localName.c_str());
 
     for (KyOracleRacInstance& node : m_racInstances) {
         const OracleRacInstanceInfo info = node.GetOracleInstanceInfo(false);
@@ -121,7 +116,7 @@ TAVError RacContext::SetLocalNodeOracleProp()
             SetInstallInstanceName(KYPI_Focus::getFocus());
         ORA_DEBUG(Ev(), tag, "Loaded local node properties");
         if (!SendConnectStringChangeEvent())
-            return unread(__LINE__, "getStorageType");
+            return reads.Unread(__LINE__, "getStorageType");
         return TAVError::Success();
     }
 

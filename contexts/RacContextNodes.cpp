@@ -16,6 +16,7 @@
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvRstTask.h"
@@ -328,11 +329,11 @@ TAVError RacContext::FilterUnSelectedInstances()
                                    ORA_MAKE_STRING("Error identifying RAC nodes/streams selected for restore"));
     } else {
         bool scriptNamesNodes = false;
+        const ValueReads reads(op, sig, ctxfail::c_restoreOption, c_unit);
         // A failed read would remove the nodes an RMAN script restore names.
         if ((mode & eJmRestore) && GetRstTask() &&
-            ctxfail::TaskReadFailed(GetRstTask()->getBoolOption(c_optScriptRestoreKeepsNodes, scriptNamesNodes)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_restoreOption,
-                                         "script restore keeps nodes");
+            ValueReads::Failed(GetRstTask()->getBoolOption(c_optScriptRestoreKeepsNodes, scriptNamesNodes)))
+            return reads.Unread(__LINE__, "script restore keeps nodes");
         const bool ignoreMissing = (mode & eJmTableRestore) || IsPDBClone();
         if (!scriptNamesNodes && util.RemoveUnAllocatedInstances(m_racInstances, ids, streams, ignoreMissing) != 0)
             return ctxfail::TextAt(

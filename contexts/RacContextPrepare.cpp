@@ -8,6 +8,7 @@
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 
 namespace {
 
@@ -37,17 +38,16 @@ TAVError RacContext::PrepareRacContextForBackup()
 {
     static const char* const sig = "TAVError RacContext::PrepareRacContextForBackup()";
     static const char* const op = "PrepareRacContextForBackup";
+    const ValueReads reads(op, sig, ctxfail::c_subclientOption, c_unit);
     const unsigned long long mode = GetJobMode();
     OracleBackpack* subclient = GetOracleBackpack();
 
     if ((mode & eJmBackup) && subclient) {
         bool lightOut = m_lightOutBackup;
-        if (PropertyQueryFailed(subclient->getLightOutScript(lightOut)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_subclientOption, "getLightOutScript");
+        ORA_READ_OR_RETURN(reads, subclient->getLightOutScript(lightOut), "getLightOutScript");
         m_lightOutBackup = lightOut;
         int validate = 0;
-        if (PropertyQueryFailed(subclient->GetValidate(validate)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_subclientOption, "GetValidate");
+        ORA_READ_OR_RETURN(reads, subclient->GetValidate(validate), "GetValidate");
         if (validate != 0)
             m_validate = true;
     }
@@ -80,16 +80,15 @@ TAVError RacContext::PrepareRacContextForRestore()
 {
     static const char* const sig = "TAVError RacContext::PrepareRacContextForRestore()";
     static const char* const op = "PrepareRacContextForRestore";
+    const ValueReads reads(op, sig, ctxfail::c_instanceProperty, c_unit);
     const unsigned long long mode = GetJobMode();
     const bool controlRestore = (mode & eJmCtrlRestorePhase) != 0;
     if (!controlRestore && !(mode & eJmDataRestorePhase))
         m_dstInstanceId = GetInstanceId();
     AllocateOracleProp();
     if (m_dstInstance) {
-        if (PropertyQueryFailed(m_dstInstance->getDatabaseName(m_oraProp->m_dbName)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getDatabaseName");
-        if (PropertyQueryFailed(m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName)))
-            return ctxfail::ReadFailedAt(c_unit, op, sig, __LINE__, ctxfail::c_instanceProperty, "getDBUniqueName");
+        ORA_READ_OR_RETURN(reads, m_dstInstance->getDatabaseName(m_oraProp->m_dbName), "getDatabaseName");
+        ORA_READ_OR_RETURN(reads, m_dstInstance->getDBUniqueName(m_oraProp->m_uniqueDbName), "getDBUniqueName");
         if (m_oraProp->m_uniqueDbName.empty())
             m_oraProp->m_uniqueDbName = m_oraProp->m_dbName;
     }

@@ -10,7 +10,6 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
-#include "common/ShownText.h"
 #include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"
 #include "event/EvEvent.h"

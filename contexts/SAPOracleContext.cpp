@@ -5,6 +5,7 @@
 #include "common/MakeString.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
+#include "context/ValueReads.h"
 
 namespace {
 
@@ -47,23 +48,18 @@ TAVError SAPOracleContext::LoadInstPropsForOracleDerivedAgents(OracleInstance* i
     // A value the record does not hold keeps its preset (an empty folder is
     // refused below); a query that failed would connect without the secure
     // store the instance uses.
+    const ValueReads reads(c_loadOp, c_loadSig, ctxfail::c_instanceProperty, c_unit);
     std::string dir;
-    if (PropertyQueryFailed(sap->getSAPExeDir(dir)))
-        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,
-                                     "getSAPExeDir");
+    ORA_READ_OR_RETURN(reads, sap->getSAPExeDir(dir), "getSAPExeDir");
     m_sapExeDir = dir;
     dir.clear();
-    if (PropertyQueryFailed(sap->getSAPDataHome(dir)))
-        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,
-                                     "getSAPDataHome");
+    ORA_READ_OR_RETURN(reads, sap->getSAPDataHome(dir), "getSAPDataHome");
     m_sapDataHome = dir;
     if (m_sapExeDir.empty() || m_sapDataHome.empty())
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                ORA_MAKE_STRING("Empty values in SAP instance properties"));
     bool secureStore = m_useSecureStore;
-    if (PropertyQueryFailed(sap->isUseSAPSecureStore(secureStore)))
-        return ctxfail::ReadFailedAt(c_unit, c_loadOp, c_loadSig, __LINE__, ctxfail::c_instanceProperty,
-                                     "isUseSAPSecureStore");
+    ORA_READ_OR_RETURN(reads, sap->isUseSAPSecureStore(secureStore), "isUseSAPSecureStore");
     m_useSecureStore = secureStore;
     return TAVError::Success();
 }
