@@ -17,6 +17,10 @@ void Samples()
     return requests.Fail(tag, false, "answer [%s]", answer);        // refused
     auto show = [](const char* text) { std::printf("%s", text); };  // refused
     void Log(const char* text) { puts(text); }                      // refused
+    dprintf(descriptor, "%s\n", text);                              // refused
+    std::vprintf(format, args);                                     // refused
+    syslog(LOG_ERR, "%s", text);                                    // refused
+    vsyslog(LOG_ERR, format, args);                                 // refused
     // clang-format off
     Ev()
         .Debug(c_tag, "%s", text);                                  // refused
