@@ -15,6 +15,7 @@
 #include "common/AsciiControl.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"

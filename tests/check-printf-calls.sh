@@ -40,7 +40,8 @@ agent/OraAgentBase20JobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its
 legacy/OraAgentBaseJobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its values on
 agentshared/OraInfoRequests.h\t^Fail$\tdeclares it
 agentshared/OraInfoRequests.cpp\t^(Fail|Record)$\tFail hands its values on
-common/TAVError.cpp\t^AppendArguments$\traises an event message whose arguments came through the entry'
+common/TAVError.cpp\t^AppendArguments$\traises an event message whose arguments came through the entry
+common/EvMessageContainer.h\t^AddArgument$\tthe event message\x27s own appenders, which the core cannot call'
 # Called on an object: the event library's debug log; the log writer's line;
 # the core's first error and failed information request; an event's
 # arguments.

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The core compiles with common/RawEventArguments.h in front of each source, so
-# a raw text, a number or an argument list handed to an event object, a job
-# client, an event message or an argument list with `<<` does not compile,
-# while the entry's ORA_EVENT_ARGS does; tests/check-printf-calls.sh refuses
-# what the compiler cannot, `operator<<` named outright. Each sample of
-# boundary/event-argument-samples.cpp is compiled so, and each raw one must be
-# refused by one of the two.
+# A core source that includes the event classes includes
+# common/RawEventArguments.h beside them (tests/check-includes.sh), so a raw
+# text, a number or an argument list handed to an event object, a job client,
+# an event message or an argument list with `<<` does not compile, while the
+# entry's ORA_EVENT_ARGS does; tests/check-printf-calls.sh refuses what the
+# compiler cannot, `operator<<` named outright. Each sample of
+# boundary/event-argument-samples.cpp is compiled as a core source is, and
+# each raw one must be refused by one of the two.
 set -euo pipefail
 compiler=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 compile() {
   "$compiler" -std=c++17 -fsyntax-only -Wall -Werror -I"$root" -I"$root/platform" \
-    -include "$root/common/RawEventArguments.h" -DSAMPLE="$1" "$samples" 2>&1
+    -DORADBAGENT_BUILDING -DSAMPLE="$1" "$samples" 2>&1
 }
 # The lines of one sample, as the printf-call check reads a core file.
 sample_lines() {

@@ -1,9 +1,10 @@
 // Samples for tests/check-raw-event-arguments.sh, compiled as the core's
-// sources are: SAMPLE 0 hands arguments through the entry and must compile;
+// sources are (with the include the core's rule asks for): SAMPLE 0 hands arguments through the entry and must compile;
 // each other SAMPLE hands an event something raw and must be refused, by the
 // compiler (`<<`) or by tests/check-printf-calls.sh (a named `operator<<`).
 #include <string>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "jobmgr/KYJobClient.h"
 
