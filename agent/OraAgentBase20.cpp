@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"
 #include "net/CKyNetwork.h"

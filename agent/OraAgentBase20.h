@@ -13,6 +13,7 @@
 #include "agentshared/TotalBytesDiff.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraExport.h"
+#include "common/RawEventArguments.h"
 #include "common/TAVError.h"
 #include "context/OraBaseContext.h"
 #include "dbcontext/DbContext.h"

@@ -15,6 +15,7 @@
 #include "appmgr/MySqlInstance.h"
 #include "appmgr/OracleInstance.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"

@@ -19,6 +19,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/RacClientInstance.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"

@@ -8,6 +8,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/Instance.h"
 #include "appmgr/KYClient.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "dbcontext/DbContextPrivate.h"
 #include "event/EvEvent.h"

@@ -15,6 +15,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/OracleRacInstance.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "common/files/OwnerOnlyFile.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "agent/JobResultsPath.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"

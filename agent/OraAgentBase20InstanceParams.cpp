@@ -14,6 +14,7 @@
 #include "appmgr/OracleRacInstance.h"
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "util/KyEnvironment.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "appmgr/OracleInstance.h"
+#include "common/RawEventArguments.h"
 #include "job/OraJobObject.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "msg/JobManager/BkpJobDetailsXml.h"

@@ -6,6 +6,7 @@
 
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"

@@ -7,6 +7,7 @@
 
 #include "appmgr/KYAppType.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"

@@ -9,6 +9,7 @@
 #include "agentshared/JobWords.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "contexts/RacContext.h"
 #include "event/EvEvent.h"

@@ -6,6 +6,7 @@
 #include "agentshared/OraInfoText.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"

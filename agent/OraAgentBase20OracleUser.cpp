@@ -15,6 +15,7 @@
 #include "common/AsciiControl.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/SystemName.h"
 #include "common/host/HostUsers.h"

@@ -4,6 +4,7 @@
 
 #include "agentshared/JobReports.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "contexts/SAPHanaContext.h"
 #include "event/EvEvent.h"

@@ -7,6 +7,7 @@
 #include "appmgr/ApplProperties.h"
 #include "appmgr/KYAppType.h"
 #include "appmgr/SAPInstance.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 

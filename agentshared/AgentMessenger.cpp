@@ -5,6 +5,7 @@
 
 #include "common/OraBrowseErr_t.h"
 #include "common/OraRmanLog_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"

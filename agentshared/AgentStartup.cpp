@@ -8,6 +8,7 @@
 
 #include "appmgr/KYClient.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "info/KYPI_Focus.h"

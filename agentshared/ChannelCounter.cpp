@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "agentshared/JobWords.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 

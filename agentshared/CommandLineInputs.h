@@ -5,6 +5,7 @@
 #include <string>
 
 #include "appmgr/KYAppType.h"
+#include "common/RawEventArguments.h"
 #include "jobmgr/KYBkpJobClient.h"
 
 class EvEvent;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/ArgumentLine.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "event/EvEvent.h"

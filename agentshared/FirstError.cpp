@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/PendingReason.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"

@@ -1,6 +1,7 @@
 #include "agentshared/InstanceConnection.h"
 
 #include "appmgr/OracleInstance.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 

@@ -9,6 +9,7 @@
 #include "appmgr/ApplicationId.h"
 #include "appmgr/DocumentumSubclient.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "job/OraJobObject.h"

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "common/RawEventArguments.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "msg/JobManager/JobInfo.h"
 

@@ -8,6 +8,7 @@
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
 #include "agentshared/ColonValue.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ValuedWords.h"
 #include "context/OraBaseContext.h"

@@ -6,6 +6,7 @@
 
 #include "appmgr/KYGlobalParam.h"
 #include "common/PendingReason.h"
+#include "common/RawEventArguments.h"
 #include "common/StringTrim.h"
 #include "context/ContextNumbers.h"
 #include "jobmgr/KYJobClient.h"

@@ -7,6 +7,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "info/KyPaths.h"

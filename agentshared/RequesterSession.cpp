@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "net/CKyNetwork.h"

@@ -10,6 +10,7 @@
 #include "appmgr/KYFendral.h"
 #include "appmgr/Subclient.h"
 #include "common/AsciiControl.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "appmgr/KYAppType.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/files/NamedPath.h"
 #include "dbcontext/RunStatus.h"

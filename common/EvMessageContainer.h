@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/EvMessageEntities.h"
+#include "common/RawEventArguments.h"
 #include "event/ArgumentInfo.h"
 
 // One event message: an event id and its arguments. Failure sites fill one and
@@ -49,14 +50,16 @@ public:
     ArgumentInfo* GetArguments() { return &m_arguments; }
     const ArgumentInfo* GetArguments() const { return &m_arguments; }
 
+    // For the executables: the core's own sources cannot reach these
+    // (common/RawEventArguments.h), so they append without the list's `<<`.
     EvMessageContainer& operator<<(int32_t value)
     {
-        m_arguments << value;
+        m_arguments.AddArgument(&value, EV_ARG_INT32);
         return *this;
     }
     EvMessageContainer& operator<<(const char* text)
     {
-        m_arguments << text;
+        m_arguments.AddArgument(text, EV_ARG_STRING);
         return *this;
     }
 

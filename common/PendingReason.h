@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "common/RawEventArguments.h"
 #include "jobmgr/KYJobClient.h"
 
 // The values a pending reason goes out with on the job client

@@ -24,6 +24,7 @@
 
 #include "common/EvMessageContainer.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownText.h"
 #include "event/ArgumentInfo.h"
 #include "event/EvEvent.h"

@@ -57,8 +57,10 @@ Shown ShownText::Cut(const Shown& text, size_t maxBytes)
     const std::string& whole = text.str();
     if (whole.size() <= maxBytes)
         return text;
+    // No room for the whole mark: as much of it as fits, which still shows
+    // the cut, since every backslash of a whole text starts "\x".
     if (maxBytes < c_unitSize)
-        return Shown();
+        return Shown(std::string(c_cutMark, maxBytes));
     size_t end = maxBytes - c_unitSize;
     // A backslash fewer than four bytes before the end starts a unit the cut
     // would split: the cut goes before it.
@@ -107,8 +109,11 @@ void ShownText::Share(size_t room, Shown* values, size_t count)
         }
         left -= sizes[i];
     }
+    // A value that is cut keeps room for its cut mark, so that it never
+    // looks absent: in a room too small for that, the whole goes over it.
+    const size_t cutTo = std::max(share, c_unitSize);
     for (size_t i = 0; i < count; ++i) {
         if (values[i].size() > share)
-            values[i] = Cut(values[i], share);
+            values[i] = Cut(values[i], cutTo);
     }
 }

@@ -87,8 +87,9 @@ public:
     static const Shown& Of(const Shown& text) { return text; }
 
     // `text` in at most `maxBytes` bytes: whole when it fits, else cut before
-    // any escape or cut mark that would be split, with the cut mark behind.
-    // So a cut text never shows as one that fills the room whole.
+    // any escape or cut mark that would be split, with the cut mark behind
+    // (in a room under its four bytes, as much of the mark as fits). So a cut
+    // text never shows as one that fills the room whole, nor as no text.
     static Shown Cut(const Shown& text, size_t maxBytes);
     // Writes `text`, cut as above, and its terminator into a fixed buffer of
     // `size` bytes; answers what the buffer holds.
@@ -100,11 +101,14 @@ public:
     }
     // Cuts the longest of the `count` texts at `values` until together they
     // take at most `room` bytes: those shorter than their share stay whole.
+    // A cut one keeps at least its cut mark, even where that takes more than
+    // the room, so that no value looks absent or whole.
     static void Share(size_t room, Shown* values, size_t count);
     // Keeps in `buffer` the text that `compose` makes of `values`, texts from
     // outside that it sets among the code's own words: the values are shown
     // and, where the whole does not fit, the longest of them cut, so that the
-    // code's own words stay whole.
+    // code's own words stay whole. A buffer too small for the words and a cut
+    // mark for each cut value cuts the whole at its end, mark behind.
     template <size_t N, class Compose, class... Values>
     static Shown KeepComposed(char (&buffer)[N], Compose compose, const Values&... values)
     {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/PendingReason.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "event/EvEvent.h"

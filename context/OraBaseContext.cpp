@@ -14,6 +14,7 @@
 #include "appmgr/SAPInstance.h"
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "jobmgr/EvBkpTask.h"

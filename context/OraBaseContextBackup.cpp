@@ -19,6 +19,7 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/SystemName.h"
 #include "common/TaskOptionIds.h"

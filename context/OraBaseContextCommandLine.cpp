@@ -8,6 +8,7 @@
 #include "common/ArgumentLine.h"
 #include "common/EvMessageContainer.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/SystemWords.h"
 #include "context/ContextFailure.h"

@@ -13,6 +13,7 @@
 #include "appmgr/OracleRacInstanceInfo.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/IndexPaths.h"
 #include "context/TableBrowseLists.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/TuningValueBuffers.h"
 #include "event/EvEvent.h"

@@ -6,6 +6,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/MakeString.h"
 #include "common/PendingReason.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"

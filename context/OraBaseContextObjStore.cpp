@@ -5,6 +5,7 @@
 
 #include "armgr/ArMgrClientAPI.h"
 #include "common/ArchDataTypes.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/SystemWords.h"
 #include "event/EvEvent.h"

@@ -3,6 +3,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/ValueReads.h"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "common/SystemName.h"

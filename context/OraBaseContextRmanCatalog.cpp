@@ -6,6 +6,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"

@@ -10,6 +10,7 @@
 #include "appmgr/SAPInstance.h"
 #include "appmgr/Subclient.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"

@@ -9,6 +9,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "event/EvEvent.h"

@@ -14,6 +14,7 @@
 #include "common/ArchDataTypes.h"
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"

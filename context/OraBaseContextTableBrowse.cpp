@@ -12,6 +12,7 @@
 #include "appmgr/OracleInstance.h"
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"

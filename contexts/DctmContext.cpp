@@ -10,6 +10,7 @@
 #include "appmgr/KYClient.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "context/TuningValueBuffers.h"

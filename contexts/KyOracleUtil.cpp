@@ -5,6 +5,7 @@
 
 #include "common/ArgumentLine.h"
 #include "common/LogWriter.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "contexts/RacOptionLine.h"
 #include "event/EvEvent.h"

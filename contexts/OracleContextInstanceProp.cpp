@@ -11,6 +11,7 @@
 #include "common/LogWriter.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"

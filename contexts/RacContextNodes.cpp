@@ -13,6 +13,7 @@
 #include "appmgr/Subclient.h"
 #include "common/MakeString.h"
 #include "common/OracleProp_t.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/TaskOptionIds.h"
 #include "context/ContextFailure.h"

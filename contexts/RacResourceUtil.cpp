@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYJobCtrlClient.h"

@@ -9,6 +9,7 @@
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
 #include "common/MakeString.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/ContextFailure.h"
 #include "contexts/KyOracleUtil.h"

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "appmgr/App_ExecuteSP.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "msg/JobManager/AddOracleRACStreamInfoReq.h"

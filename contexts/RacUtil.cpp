@@ -1,5 +1,6 @@
 #include "contexts/RacUtil.h"
 
+#include "common/RawEventArguments.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "event/EvEvent.h"
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/RawEventArguments.h"
 #include "event/EvEvent.h"
 
 // The event object a job service logs to: its owner's, or a stand-in of its

@@ -6,6 +6,7 @@
 
 #include "common/JobModeBits.h"
 #include "common/OraExport.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownText.h"
 #include "job/JobEvent.h"
 #include "jobmgr/KYBkpJobClient.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "jobmgr/KYJobCtrlClient.h"
 #include "net/CKyNetwork.h"

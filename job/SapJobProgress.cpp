@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/files/OwnerOnlyFile.h"
 #include "common/host/HostFolders.h"

@@ -6,6 +6,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/RequesterSession.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"

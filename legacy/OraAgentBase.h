@@ -12,6 +12,7 @@
 #include "common/CloneSnapParameters.h"
 #include "common/DataPathOption_p.h"
 #include "common/OraExport.h"
+#include "common/RawEventArguments.h"
 #include "context/OraBaseContext.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYJobReq.h"

@@ -13,6 +13,7 @@
 #include "agentshared/OraEnvLists.h"
 #include "appmgr/KYClient.h"
 #include "appmgr/OracleInstance.h"
+#include "common/RawEventArguments.h"
 #include "common/SecretText.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"

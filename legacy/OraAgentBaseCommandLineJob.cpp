@@ -23,6 +23,7 @@
 #include "appmgr/OracleInstance.h"
 #include "appmgr/RacClientInstance.h"
 #include "appmgr/SAPInstance.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ShownText.h"
 #include "context/OraBaseContext.h"

@@ -14,6 +14,7 @@
 #include "agentshared/OraConnectString.h"
 #include "agentshared/OraToolEnvironment.h"
 #include "common/PathList.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/host/HostFolders.h"
 #include "common/host/HostUsers.h"

@@ -6,6 +6,7 @@
 #include "agentshared/FirstError.h"
 #include "agentshared/JobReports.h"
 #include "appmgr/KYAppType.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/OraBaseContext.h"
 #include "dbcontext/RunStatus.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/StringTrim.h"
 #include "common/files/NamedPath.h"

@@ -10,6 +10,7 @@
 #include "agentshared/ColonValue.h"
 #include "agentshared/JobWords.h"
 #include "appmgr/KYAppType.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"

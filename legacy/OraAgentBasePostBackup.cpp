@@ -6,6 +6,7 @@
 
 #include "agentshared/OraInfoText.h"
 #include "appmgr/KYAppType.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
 #include "orainfo/ClOraInfo.h"

@@ -5,6 +5,7 @@
 
 #include "agentshared/AgentWords.h"
 #include "agentshared/RmanNaming.h"
+#include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/StringTrim.h"
 #include "event/EvEvent.h"

@@ -17,7 +17,13 @@
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant;
 # - a macro of common/ names nothing declared only in a folder above it: it
-#   expands in its caller's file, where no include shows what it reaches.
+#   expands in its caller's file, where no include shows what it reaches;
+# - a core file that includes a declaration of an event object or an
+#   argument list (the event headers, the job clients, which are event
+#   objects) includes common/RawEventArguments.h beside it, so that `<<` into
+#   an event does not compile there; the host services and the file helpers
+#   reach no such declaration at all, and the build forces no header in
+#   front of a source.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -176,5 +182,70 @@ done < <(perl -e '
     }
   }
 ')
+# Where the event classes come in, the deleted `<<` of RawEventArguments.h
+# comes in beside them (its own class, the event message, included); the
+# host services and file helpers, meant to stay as they are when the
+# product's libraries go in, reach none of them.
+while IFS= read -r hit; do
+  echo "$hit"; status=1
+done < <(perl -e '
+  my %includes;
+  sub includes {
+    my $file = shift;
+    return @{ $includes{$file} } if $includes{$file};
+    my @found;
+    if (open(my $in, "<", $file)) {
+      while (<$in>) { push @found, $1 if /^\s*#\s*include\s*"([^"]+)"/ }
+      close $in;
+    }
+    $includes{$file} = \@found;
+    return @found;
+  }
+  # The file a quoted include names: a core header, or a declaration.
+  sub resolve { my $path = shift; -f $path ? $path : -f "platform/$path" ? "platform/$path" : undef }
+  my %events;
+  sub brings_events {
+    my ($file, $seen) = @_;
+    return $events{$file} if exists $events{$file};
+    return 0 if $seen->{$file}++;
+    my $brings = $file =~ m{^platform/event/(EvEvent|ArgumentInfo)\.h$} ? 1 : 0;
+    for my $path (includes($file)) {
+      my $to = resolve($path);
+      $brings ||= $to && $to =~ m{^platform/} && brings_events($to, $seen);
+    }
+    return $events{$file} = $brings;
+  }
+  my $rule = "common/RawEventArguments.h";
+  my @core = split /\n/, `git ls-files "common/*" "context/*" "contexts/*" "job/*" "agentshared/*" "agent/*" "legacy/*" | grep -E "\\.(cpp|h)\$"`;
+  for my $file (@core) {
+    next if $file eq $rule;
+    my @paths = includes($file);
+    next if grep { $_ eq $rule } @paths;
+    for my $path (@paths) {
+      my $to = resolve($path);
+      next unless $to && $to =~ m{^platform/} && brings_events($to, {});
+      print "$file includes $path, which brings the event classes, without $rule\n";
+      last;
+    }
+  }
+  for my $file (grep { m{^common/(host|files)/} } @core) {
+    my @pending = ($file);
+    my %seen;
+    while (defined(my $at = shift @pending)) {
+      next if $seen{$at}++;
+      if ($at eq $rule || ($at =~ m{^platform/} && brings_events($at, {}))) {
+        print "$file reaches the event library\x27s headers ($at)\n";
+        last;
+      }
+      push @pending, grep { defined } map { resolve($_) } includes($at);
+    }
+  }
+')
+# A header forced in front of every source by the build would reach the host
+# services and file helpers unseen, and hide from a reader what a file is
+# compiled with: each file names what it includes.
+while IFS= read -r hit; do
+  echo "a header forced in front of sources by the build: $hit"; status=1
+done < <(git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' | xargs grep -nE '(^|[^A-Za-z0-9_-])-include([^A-Za-z0-9_-]|$)' || true)
 [ $status -eq 0 ] && echo "includes ok"
 exit $status

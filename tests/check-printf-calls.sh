@@ -8,6 +8,11 @@
 # function counts, whatever shape its line has (a one-line lambda, a call
 # split over lines, a parameter list beside it). Only the entry and the files
 # that declare or define a function (for that function alone) may name it.
+# A name counts however it is reached: through an object with or without its
+# class's name, qualified, or taken by address. An event's `operator<<` is
+# named by the core only where one is declared: `x.operator<<(text)`,
+# `&EvEvent::operator<<` or a using-declaration of it step round the deleted
+# overloads of common/RawEventArguments.h, which only the `<<` form meets.
 # A format's precision on %s cuts a shown text, maybe inside an escape, and is
 # refused in every literal: the raw value is cut with ShownText::Of(text, n).
 # With --files, checks the given files instead (the check's own test).
@@ -35,19 +40,26 @@ agent/OraAgentBase20JobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its
 legacy/OraAgentBaseJobObject.cpp\t^(SetFirstErr|Record)$\tSetFirstErr hands its values on
 agentshared/OraInfoRequests.h\t^Fail$\tdeclares it
 agentshared/OraInfoRequests.cpp\t^(Fail|Record)$\tFail hands its values on
-common/TAVError.cpp\t^AppendArguments$\traises an event message whose arguments came through the entry'
+common/TAVError.cpp\t^AppendArguments$\traises an event message whose arguments came through the entry
+common/EvMessageContainer.h\t^AddArgument$\tthe event message\x27s own appenders, which the core cannot call'
 # Called on an object: the event library's debug log; the log writer's line;
 # the core's first error and failed information request; an event's
 # arguments.
 members='Debug|DebugLvl|Error|WriteV|SetFirstErr|Fail|addArgument|AddArgument|AppendArguments'
 # Called by name, qualified or not: the utility library's error, MakeString,
 # the first error and its record, the log writer's line, the C library's
-# printing; and the process-wide log writer's Write.
-functions='ErrorErrNo|MakeString|SetFirstErr|Record|Writer|printf|fprintf|dprintf|vprintf|vfprintf|vdprintf|puts|fputs|syslog|vsyslog'
+# printing, an event's appenders (from a class derived from one); and the
+# process-wide log writer's Write.
+functions='ErrorErrNo|MakeString|SetFirstErr|Record|Writer|printf|fprintf|dprintf|vprintf|vfprintf|vdprintf|puts|fputs|syslog|vsyslog|addArgument|AddArgument|AppendArguments'
 
 ALLOWED=$allowed MEMBERS=$members FUNCTIONS=$functions perl -e '
   my @allowed = map { [ (split /\t/)[0, 1] ] } split /\n/, $ENV{ALLOWED};
-  my $calls = qr/(?:(?:\.|->)\s*($ENV{MEMBERS})|\bg_ptrLogWriter\s*->\s*(Write)|(?<![\w.>])(?:[\w:]*::)?($ENV{FUNCTIONS}))\s*\(/;
+  my $qualified = qr/(?:template\s+)?(?:(?:\w+\s*)?::\s*)*/;
+  my $calls = qr/(?:(?:\.|->)\s*$qualified($ENV{MEMBERS})|\bg_ptrLogWriter\s*->\s*(Write)|(?<![\w.>])(?:[\w:]*::)?($ENV{FUNCTIONS}))\s*\(/;
+  # Taken by address: called later through a pointer that no check reads.
+  my $address = qr/&\s*$qualified\b($ENV{MEMBERS}|$ENV{FUNCTIONS})\b(?!\s*\()/;
+  # Words after which `operator<<` is an expression, not a declared name.
+  my $expressionWords = qr/^(?:return|using|throw|else|do|case|co_return|co_yield|co_await|new|delete|sizeof|typeid|template|not|and|or|xor|bitand|bitor|compl)$/;
   my $precision = qr/%[-+ #0]*(?:\d+|\*)?\.(?:\d+|\*)?s/;
   my $status = 0;
   for my $file (@ARGV) {
@@ -80,12 +92,46 @@ ALLOWED=$allowed MEMBERS=$members FUNCTIONS=$functions perl -e '
         $code .= $&;
       }
     }
+    my $codeReport = sub {
+      my ($at, $what) = @_;
+      my $n = 1 + (substr($code, 0, $at) =~ tr/\n//);
+      print "$file:$n: $what: $lines[$n - 1]\n";
+      $status = 1;
+    };
+    my $mayName = sub { my $name = shift; grep { $_->[0] eq $file && $name =~ /$_->[1]/ } @allowed };
     while ($code =~ /$calls/g) {
       my $name = $1 // $2 // $3;
-      next if grep { $_->[0] eq $file && $name =~ /$_->[1]/ } @allowed;
-      my $n = 1 + (substr($code, 0, $-[0]) =~ tr/\n//);
-      print "$file:$n: a printf-style call outside the formatting entry ($name): $lines[$n - 1]\n";
-      $status = 1;
+      $codeReport->($-[0], "a printf-style call outside the formatting entry ($name)") unless $mayName->($name);
+    }
+    while ($code =~ /$address/g) {
+      $codeReport->($-[0], "a printf-style function taken by address ($1)") unless $mayName->($1);
+    }
+    # Preprocessor directives, continued lines included: a macro may spell
+    # what the code then does not.
+    my @directives;
+    push @directives, [ $-[0], $+[0] ] while $code =~ /^[ \t]*#(?:[^\n]*\\\n)*[^\n]*/mg;
+    while ($code =~ /\boperator\b(\s*<<(?!=))?/g) {
+      my ($at, $shift) = ($-[0], defined $1);
+      if (grep { $at >= $_->[0] && $at < $_->[1] } @directives) {
+        $codeReport->($at, "an operator named in a macro");
+        next;
+      }
+      next unless $shift;
+      # What stands before the name, its qualification (`EvEvent::`, `::`)
+      # set aside: a type (or `&`/`*` behind one) declares it; anything else
+      # calls it, refers to it or takes its address.
+      my $before = substr($code, 0, $at);
+      1 while $before =~ s/\s*::\s*$// && $before =~ s/\s*(?:\w+\s*(?:<[^<>;{}()]*>)?)?$//;
+      $before =~ s/\s+$//;
+      my $declared = 0;
+      if ($before =~ /(\w+)$/) {
+        $declared = $1 !~ $expressionWords;
+      } elsif ($before =~ /(?:\w|>)\s*(?:&&?|\*)$/) {
+        $declared = 1 unless $before =~ /(\w+)\s*(?:&&?|\*)$/ && $1 =~ $expressionWords;
+      } elsif ($before =~ /\w\s*<[^<>;{}()]*>$/) {
+        $declared = 1;
+      }
+      $codeReport->($at, "operator<< named outside a declaration") unless $declared;
     }
   }
   print "printf-style calls go through the formatting entry\n" unless $status;

@@ -290,6 +290,76 @@ TEST(ShownTextTest, TextsThatDifferOnlyPastTheCutShowApart)
     EXPECT_EQ(ORA_MAKE_STRING("%s", made.substr(1) + "\xff").str(), made.substr(4) + "\\....");
 }
 
+// A cut text shows that it was cut whatever its room: one under the mark's
+// four bytes keeps as much of the mark as fits, never an empty text that
+// reads as no value; shared among values, each cut one keeps its whole mark.
+TEST(ShownTextTest, ACutShowsItsMarkInEveryRoom)
+{
+    const Shown longText = ShownText::Of("abcdefghij");
+    const Shown escaped = ShownText::Of("\n\n\n");
+    const struct {
+        size_t room;
+        const char* cut;
+        const char* escapedCut;
+        const char* sharedLong;
+        const char* sharedShort;
+    } rooms[] = {
+        {0, "", "", "\\...", "ab"},
+        {1, "\\", "\\", "\\...", "ab"},
+        {2, "\\.", "\\.", "\\...", "ab"},
+        {3, "\\..", "\\..", "\\...", "ab"},
+        {4, "\\...", "\\...", "\\...", "ab"},
+        {5, "a\\...", "\\...", "\\...", "ab"},
+        {6, "ab\\...", "\\...", "\\...", "ab"},
+        {7, "abc\\...", "\\...", "a\\...", "ab"},
+        {8, "abcd\\...", "\\x0A\\...", "ab\\...", "ab"},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE("room " + std::to_string(r.room));
+        EXPECT_EQ(ShownText::Cut(longText, r.room).str(), r.cut);
+        EXPECT_EQ(ShownText::Cut(escaped, r.room).str(), r.escapedCut);
+        char buffer[9];
+        EXPECT_EQ(ShownText::Keep(buffer, r.room + 1, longText).str(), r.cut);
+        EXPECT_STREQ(buffer, r.cut);
+
+        Shown shared[] = {longText, ShownText::Of("ab")};
+        ShownText::Share(r.room, shared, 2);
+        EXPECT_EQ(shared[0].str(), r.sharedLong);
+        EXPECT_EQ(shared[1].str(), r.sharedShort);
+        // Alone, a value gets the room to itself, and its mark.
+        Shown alone[] = {longText};
+        ShownText::Share(r.room, alone, 1);
+        EXPECT_EQ(alone[0].str(), r.room < 4 ? "\\..." : r.cut);
+    }
+}
+
+// An escape at any position around a cut: the cut goes before it when the
+// mark would split it, else as far as the room allows; what is kept is the
+// start of the whole shown text up to a whole escape.
+TEST(ShownTextTest, ACutNeverSplitsAnEscapeWhereverItStands)
+{
+    const size_t c_unit = 4;
+    for (size_t room = c_unit; room <= 16; ++room) {
+        for (size_t at = 0; at <= room + 2; ++at) {
+            SCOPED_TRACE("room " + std::to_string(room) + ", escape at " + std::to_string(at));
+            const Shown whole = ShownText::Of(std::string(at, 'a') + "\x01" + std::string(room, 'b'));
+            const std::string cut = ShownText::Cut(whole, room).str();
+            ASSERT_LE(cut.size(), room);
+            ASSERT_GE(cut.size(), c_unit);
+            const std::string kept = cut.substr(0, cut.size() - c_unit);
+            EXPECT_EQ(cut.substr(kept.size()), "\\...");
+            EXPECT_EQ(whole.str().compare(0, kept.size(), kept), 0);
+            // The escape stands at `at` in the shown text: kept whole or
+            // not at all, and no more cut than the mark needs.
+            const bool splits = kept.size() > at && kept.size() < at + c_unit;
+            EXPECT_FALSE(splits);
+            const size_t longest = room - c_unit;
+            const bool escapeInTheWay = at < longest && longest < at + c_unit;
+            EXPECT_EQ(kept.size(), escapeInTheWay ? at : longest);
+        }
+    }
+}
+
 // Texts from outside set among the code's own words in a fixed buffer: the
 // longest value is cut, a short one and the words stay whole.
 TEST(ShownTextTest, TheCodesOwnWordsAroundCutValuesStayWhole)

@@ -1,6 +1,8 @@
 // The shown form of outside text: the plain check answers as a byte-by-byte
 // reading does wherever a text starts and ends, and the shown form holds only
-// printable ASCII and reads back to the text it shows.
+// printable ASCII and reads back to the text it shows. Cut to any room, it
+// stays within the room, keeps the start of the shown form up to a whole
+// escape and ends in as much of the cut mark as the room holds.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +22,8 @@ const char c_escape = '\\';
 const char c_hex = 'x';
 const size_t c_escapeSize = 4;  // "\xNN"
 const int c_hexBase = 16;
+const size_t c_rooms = 64;
+const std::string c_cutMark = "\\...";
 
 bool ShowsAsItIs(unsigned char c) { return c >= c_firstPlain && c < c_delete && c != c_escape; }
 
@@ -77,5 +81,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if ((shown.str() == text) != ShownText::IsPlain(bytes, size))
         std::abort();
+    for (size_t room = 0; room <= std::min(shown.size(), c_rooms); ++room) {
+        const std::string cut = ShownText::Cut(shown, room).str();
+        if (shown.size() <= room) {
+            if (cut != shown.str())
+                std::abort();
+            continue;
+        }
+        const size_t mark = std::min(room, c_cutMark.size());
+        if (cut.size() > room || cut.size() < mark || cut.compare(cut.size() - mark, mark, c_cutMark, 0, mark) != 0)
+            std::abort();
+        const std::string kept = cut.substr(0, cut.size() - mark);
+        if (shown.str().compare(0, kept.size(), kept) != 0)
+            std::abort();
+        // No shorter than the mark needs: the next whole unit would not fit.
+        const size_t next = shown.str()[kept.size()] == c_escape ? c_escapeSize : 1;
+        if (kept.size() + next + mark <= room)
+            std::abort();
+        ReadBack(kept);
+    }
     return 0;
 }
