@@ -35,12 +35,7 @@ uint64_t Fnv1a(const std::string& text)
 
 }  // namespace
 
-std::string KyLockFile::DefaultDirectory()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
-    return base + "/oralocks-" + std::to_string(static_cast<unsigned long>(geteuid()));
-}
+std::string KyLockFile::DefaultDirectory() { return StandinSettings::PrivateDefault("oralocks"); }
 
 std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& name)
 {

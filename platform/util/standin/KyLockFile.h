@@ -21,7 +21,8 @@ public:
     int32_t Count() const;
     const std::string& Path() const { return m_path; }
 
-    // The lock directory when ORA_LOCK_DIR is not set: ${TMPDIR:-/tmp}/oralocks-<uid>.
+    // The lock directory when ORA_LOCK_DIR is not set: one no other user can
+    // make first (StandinSettings::PrivateDefault, "oralocks").
     static std::string DefaultDirectory();
     static std::string FileNameFor(const std::string& kind, const std::string& name);
     // The file of `name` in the lock directory; empty when the directory is
