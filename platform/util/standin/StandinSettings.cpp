@@ -1,6 +1,7 @@
 #include "util/standin/StandinSettings.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ Told& TheTold()
 {
     static Told* told = [] {
         Told* made = new Told();  // never destroyed: stand-ins may tell during exit
+        // A child forked while another thread tells would never get the lock.
+        ::pthread_atfork([] { TheTold().mutex.lock(); }, [] { TheTold().mutex.unlock(); },
+                         [] { TheTold().mutex.unlock(); });
         sim::Simulation::Get().RegisterReset([made] {
             std::lock_guard<std::mutex> lock(made->mutex);
             made->texts.clear();
