@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/host/FlockFile.h"
 #include "event/EvEvent.h"
 #include "job/SapJobProgress.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -56,6 +57,28 @@ public:
 
 private:
     KySemaphoreLock m_lock;
+};
+
+// The helper under them all, the SAP progress lock's too.
+class CopiedFlockFile : public CopiedLock {
+public:
+    explicit CopiedFlockFile(std::string path) : m_path(std::move(path)) {}
+    bool Lock(uint32_t waitMs) override
+    {
+        return (m_file.IsOpen() || m_file.Open(AT_FDCWD, m_path, 0600, O_RDONLY, FlockFile::Owner::eAnyone)) &&
+               m_file.TakeWithin(waitMs);
+    }
+    bool Unlock() override
+    {
+        const bool held = m_file.Held();
+        m_file.Release();
+        return held;
+    }
+    int Count() const override { return m_file.Held() ? 1 : 0; }
+
+private:
+    std::string m_path;
+    FlockFile m_file;
 };
 
 struct CopiedKind {
@@ -127,9 +150,11 @@ protected:
 
 TEST_F(ForkedLockCopiesTest, AChildsCopyNeitherTakesNorReleases)
 {
+    const std::string flock = TempDir() + "/helper.lock";
     const CopiedKind kinds[] = {
         {"file lock", [] { return std::unique_ptr<CopiedLock>(new CopiedFileLock()); }},
         {"semaphore lock", [] { return std::unique_ptr<CopiedLock>(new CopiedSemaphoreLock()); }},
+        {"flock helper", [flock] { return std::unique_ptr<CopiedLock>(new CopiedFlockFile(flock)); }},
     };
     const std::pair<ChildDoes, const char*> actions[] = {
         {ChildDoes::eDestroysItsCopy, "destroys its copy"},

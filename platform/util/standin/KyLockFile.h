@@ -4,6 +4,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "common/host/FlockFile.h"
+
 // The file-lock machinery under KyNamedMutex and KyNamedSemaphore: an flock on
 // a file in an owner-only directory, counted in nested levels. Internal to the
 // utility library.
@@ -33,10 +35,8 @@ private:
     // Opens the file anew in a forked child, which must not share the
     // parent's open file and its lock.
     bool Open();
-    void UnlockFile();
 
     std::string m_path;
-    int m_fd;
-    pid_t m_opener;  // the process that opened m_fd
+    FlockFile m_file;
     int32_t m_count;
 };
