@@ -19,6 +19,8 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/files/OwnerOnlyFile.h"
+#include "common/host/FileDescriptor.h"
+#include "common/host/FlockFile.h"
 #include "common/host/HostFolders.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "util/KyTime.h"
@@ -126,38 +128,26 @@ public:
     {
         const std::string path = directory + "/" + c_lockFile;
         std::string refusal;
+        FileDescriptor file;
         // Made by whichever process of the job comes first; taken only as the job's own.
-        for (int look = 0; look < c_lockLooks && !m_file.IsOpen(); ++look) {
-            m_file = OwnerOnlyFile::Open(path, O_RDWR, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayRead,
-                                         refusal);
-            if (!m_file.IsOpen() && errno == ENOENT)
-                m_file =
+        for (int look = 0; look < c_lockLooks && !file.IsOpen(); ++look) {
+            file = OwnerOnlyFile::Open(path, O_RDWR, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_othersMayRead,
+                                       refusal);
+            if (!file.IsOpen() && errno == ENOENT)
+                file =
                     OwnerOnlyFile::Create(path, OwnerOnlyFile::eSharedFolder, OwnerOnlyFile::c_ownerOnlyMode, refusal);
-            if (!m_file.IsOpen() && errno != EEXIST)
+            if (!file.IsOpen() && errno != EEXIST)
                 break;
         }
-        if (!m_file.IsOpen())
+        if (!file.IsOpen())
             return;
-        int rc;
-        do
-            rc = ::flock(m_file.Get(), LOCK_EX);
-        while (rc < 0 && errno == EINTR);
-        m_locked = rc == 0;
+        m_lock.Adopt(file.Release());
+        m_lock.Take(LOCK_EX);
     }
-    // Given back before the close: a child forked meanwhile shares the open
-    // file, and would keep the lock for as long as it lives.
-    ~ProgressLock()
-    {
-        if (m_locked)
-            while (::flock(m_file.Get(), LOCK_UN) != 0 && errno == EINTR) {
-            }
-    }
-    ProgressLock(const ProgressLock&) = delete;
-    ProgressLock& operator=(const ProgressLock&) = delete;
 
 private:
-    FileDescriptor m_file;
-    bool m_locked = false;
+    // Given back before the close, and never by a forked child's copy.
+    FlockFile m_lock;
 };
 
 // The debug switch counts only as a regular file of the agent's own user, so

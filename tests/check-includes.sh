@@ -14,6 +14,9 @@
 #   built without ours, so a record its interface passes is declared with it;
 # - the simulated server (platform/sim/) includes no core header either: it
 #   plays the product's servers, which speak only the product's records;
+# - a stand-in includes of the core only the host services (common/host/),
+#   which stay when the product's libraries go in (and share a helper, such
+#   as the file lock, header-only, so nothing of the core is linked);
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant;
 # - a macro of common/ names nothing declared only in a folder above it: it
@@ -130,6 +133,14 @@ while IFS= read -r hit; do
     echo "simulated server includes a core header: ${hit%:*}: $path"; status=1
   fi
 done < <(quoted_includes $(find platform/sim -name '*.cpp' -o -name '*.h'))
+
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  path=${hit##*:}
+  if is_core_path "$path" && [[ $path != common/host/* ]]; then
+    echo "stand-in includes a core header beyond the host services: ${hit%:*}: $path"; status=1
+  fi
+done < <(quoted_includes $(find platform -path platform/sim -prune -o \( -name '*.cpp' -o -name '*.h' \) -print))
 
 while IFS= read -r hit; do
   echo "call name made outside sim/CallNames.h: $hit"; status=1

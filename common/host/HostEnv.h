@@ -7,8 +7,9 @@ struct pollfd;
 
 // What the core's own waits ask of the host: a clock and a wait on
 // descriptors that follows it. The host's (real time, poll) serves unless
-// another is put in place: tests put one that runs on their virtual clock, so
-// the core never asks whether it runs under test.
+// another is put in place: the one clock a test changes. Tests put one that
+// runs on the stand-ins' virtual clock, so the core never asks whether it
+// runs under test.
 class HostEnv {
 public:
     virtual ~HostEnv() = default;
@@ -19,6 +20,11 @@ public:
     // look) have passed on NowMs's clock: >0 ready, 0 time-out, -1 error
     // (errno set). Without descriptors it only lets the time pass.
     virtual int Poll(pollfd* fds, size_t count, int64_t timeoutMs) = 0;
+    // Whether the time limit of a program run (HostProcess) is kept on this
+    // clock. A clock that moves only as the code waits, which a running
+    // program does not follow, answers false: the runs are then timed on the
+    // host's.
+    virtual bool TimesPrograms() const { return true; }
 
     // The environment in place.
     static HostEnv& Current();

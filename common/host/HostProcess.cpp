@@ -1,7 +1,6 @@
 #include "common/host/HostProcess.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -39,15 +38,12 @@ const char* const c_unwatched = "cannot watch the command's output";
 // runner's (the agent's working folder lies inside root's own).
 const char* const c_startFolder = "/";
 
-// The host's clock and waits unless a test put others in place. Not the
-// environment the core's waits follow (HostEnv::Current): a child process
-// does not run on a test's virtual clock.
-std::atomic<HostEnv*> g_clock{nullptr};
-
+// The clock the core's waits follow, unless a program run would not keep
+// time on it (a virtual clock moves only as the code waits): the host's then.
 HostEnv& Clock()
 {
-    HostEnv* clock = g_clock.load();
-    return clock ? *clock : HostEnv::Host();
+    HostEnv& current = HostEnv::Current();
+    return current.TimesPrograms() ? current : HostEnv::Host();
 }
 
 // Who the command runs as: ids and groups worked out before the fork, as its
@@ -366,5 +362,3 @@ int HostProcess::RunAsUser(const std::vector<std::string>& argv, const HostUser&
     std::vector<char*> environment = EnvironmentOf(variables);
     return Start(argv, limits, output, error, false, &as, environment.data());
 }
-
-HostEnv* HostProcess::UseClock(HostEnv* clock) { return g_clock.exchange(clock); }

@@ -6,8 +6,6 @@
 
 #include "common/host/HostUser.h"
 
-class HostEnv;
-
 // Runs programs of the host. A command is always an argument vector handed to
 // execvp: no shell and no splitter ever sees it, so quotes, blanks, ';', '|',
 // '$' and the like in an argument stay literal characters of that argument.
@@ -71,11 +69,4 @@ public:
     // (c_cannotStart).
     static int RunAsUser(const std::vector<std::string>& argv, const HostUser& user, const Limits& limits,
                          std::string& output, std::string& error, const Variables& given = Variables());
-
-    // Puts `clock` in place for the runs' time limits (null: the host's real
-    // clock and waits again) and answers the one it replaces (null: the
-    // host's). For tests, whose clock can let a limit pass without the time
-    // passing; never a virtual clock of the stand-ins, which a child process
-    // does not follow. The caller keeps `clock` alive while it is in place.
-    static HostEnv* UseClock(HostEnv* clock);
 };

@@ -1,5 +1,7 @@
 #include "sim/SimOraInfo.h"
 
+#include <pthread.h>
+
 #include "sim/Simulation.h"
 
 namespace sim {
@@ -60,7 +62,13 @@ const bool g_registered = (SimOraInfo::Get(), true);
 
 SimOraInfo& SimOraInfo::Get()
 {
-    static SimOraInfo* instance = new SimOraInfo();  // never destroyed: its hooks stay registered
+    static SimOraInfo* instance = [] {
+        SimOraInfo* made = new SimOraInfo();  // never destroyed: its hooks stay registered
+        // A child forked while another thread notes would never get the lock.
+        ::pthread_atfork([] { Get().m_unansweredMutex.lock(); }, [] { Get().m_unansweredMutex.unlock(); },
+                         [] { Get().m_unansweredMutex.unlock(); });
+        return made;
+    }();
     return *instance;
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,7 +117,13 @@ bool ParseBool(const std::string& text, bool& value)
 
 Simulation& Simulation::Get()
 {
-    static Simulation* instance = new Simulation();  // never destroyed: stand-ins may record during exit
+    static Simulation* instance = [] {
+        Simulation* made = new Simulation();  // never destroyed: stand-ins may record during exit
+        // A child forked while another thread records would never get the
+        // lock: the fork waits for it, and parent and child each let it go.
+        ::pthread_atfork([] { Get().m_mutex.lock(); }, [] { Get().m_mutex.unlock(); }, [] { Get().m_mutex.unlock(); });
+        return made;
+    }();
     return *instance;
 }
 

@@ -1,7 +1,8 @@
 // The folder settings read from the environment: ORA_SYSTEM_TEMP_DIR,
-// ORA_SYSTEM_CONFIG_DIR and TMPDIR (the lock folder's base). Whatever a
-// setting holds, the folder is the setting without its closing '/'s when it
-// is an absolute path, else the default; never empty, never relative.
+// ORA_SYSTEM_CONFIG_DIR and TMPDIR. Whatever a setting holds, the folder is
+// the setting without its closing '/'s when it is an absolute path, else the
+// default; never empty, never relative. The lock folder's default is no place
+// in the shared temporary folder: TMPDIR moves it nowhere.
 #include <cstdlib>
 #include <string>
 
@@ -44,9 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& folder : {temp, config})
         Check(!folder.empty() && folder[0] == '/' && (folder.size() == 1 || folder.back() != '/'));
 
-    const std::string locks = KyLockFile::DefaultDirectory();
-    const std::string base = value.empty() || value[0] != '/' ? std::string("/tmp") : value;
-    Check(locks.compare(0, base.size(), base) == 0);
-    Check(locks.find('/', base.size()) == base.size() && locks.find('/', base.size() + 1) == std::string::npos);
+    static const std::string locksUnmoved = [] {
+        const char* const tmp = std::getenv("TMPDIR");
+        const std::string kept = tmp ? tmp : "";
+        ::unsetenv("TMPDIR");
+        const std::string locks = KyLockFile::DefaultDirectory();
+        if (tmp)
+            ::setenv("TMPDIR", kept.c_str(), 1);
+        return locks;
+    }();
+    Check(KyLockFile::DefaultDirectory() == locksUnmoved);
     return 0;
 }

@@ -10,6 +10,8 @@ class StandinClockEnv : public HostEnv {
 public:
     int64_t NowMs() override;
     int Poll(pollfd* fds, size_t count, int64_t timeoutMs) override;
+    // A program runs on real time, not on the virtual clock.
+    bool TimesPrograms() const override { return false; }
 
     static StandinClockEnv& Get();
 };

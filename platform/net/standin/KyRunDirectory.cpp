@@ -1,14 +1,12 @@
 #include "net/standin/KyRunDirectory.h"
 
-#include <unistd.h>
-
 #include "util/standin/StandinSettings.h"
 
 namespace kynet {
 
 namespace {
 
-const char* const c_defaultRunDirPrefix = "/tmp/kynet-";
+const char* const c_defaultRunLeaf = "kynet";
 
 std::string SafeFileName(const std::string& service)
 {
@@ -33,7 +31,7 @@ std::string RunDirectory(std::string* why)
 {
     std::string problem;
     const std::string dir = StandinSettings::OwnerOnlyFolder(
-        StandinSettings::c_runDir, c_defaultRunDirPrefix + std::to_string(::geteuid()), problem);
+        StandinSettings::c_runDir, StandinSettings::PrivateDefault(c_defaultRunLeaf), problem);
     if (dir.empty()) {
         StandinSettings::Tell(problem);
         if (why)

@@ -4,7 +4,8 @@
 
 // Where the network stand-in keeps its services: each service name is a
 // Unix-domain socket in the run directory (the setting ORA_RUN_DIR, default
-// /tmp/kynet-<uid>), an owner-only folder of the current user
+// "kynet" in a place no other user can make it first:
+// StandinSettings::PrivateDefault), an owner-only folder of the current user
 // (StandinSettings::OwnerOnlyFolder).
 namespace kynet {
 

@@ -3,11 +3,12 @@
 #include <string>
 #include <sys/types.h>
 
-// An exclusive flock on a lock file, held for one scope and given back before
-// the file is closed. The lock belongs to the open file, which a child forked
-// meanwhile shares until it runs a program: a close alone would leave the
-// lock held for as long as that child lives, and the child's own next lock,
-// on a file it opens anew, would wait for itself.
+#include "common/host/FlockFile.h"
+
+// An exclusive flock on a lock file, held for one scope, with FlockFile's
+// rules: given back before the file is closed (a child forked meanwhile
+// would otherwise keep it), never through a link, and a forked child's copy
+// neither held nor released by the child.
 //
 // The file is opened for reading only (all an flock needs), so a lock file
 // that a strict umask once left without its write bit still serves, and one
@@ -17,12 +18,11 @@ public:
     // The lock file `name` in the folder `folderFd` (a path for AT_FDCWD),
     // made when missing, never reached through a link.
     HeldFileLock(int folderFd, const std::string& name, mode_t mode);
-    ~HeldFileLock();
     HeldFileLock(const HeldFileLock&) = delete;
     HeldFileLock& operator=(const HeldFileLock&) = delete;
 
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_file.IsOpen(); }
 
 private:
-    int m_fd;
+    FlockFile m_file;
 };

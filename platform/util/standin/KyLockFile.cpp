@@ -1,15 +1,9 @@
 #include "util/standin/KyLockFile.h"
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "util/standin/StandinSettings.h"
 
@@ -35,12 +29,7 @@ uint64_t Fnv1a(const std::string& text)
 
 }  // namespace
 
-std::string KyLockFile::DefaultDirectory()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp == '/') ? tmp : "/tmp";
-    return base + "/oralocks-" + std::to_string(static_cast<unsigned long>(geteuid()));
-}
+std::string KyLockFile::DefaultDirectory() { return StandinSettings::PrivateDefault("oralocks"); }
 
 std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& name)
 {
@@ -75,60 +64,25 @@ std::string KyLockFile::PathFor(const char* kind, const char* name)
     return dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
 }
 
-KyLockFile::KyLockFile(const char* kind, const char* name)
-    : m_path(PathFor(kind, name)), m_fd(-1), m_opener(0), m_count(0)
-{}
+KyLockFile::KyLockFile(const char* kind, const char* name) : m_path(PathFor(kind, name)), m_count(0) {}
 
-KyLockFile::~KyLockFile()
-{
-    if (m_fd < 0)
-        return;
-    // Given back before the close: a child forked meanwhile shares the open
-    // file, and would keep the lock for as long as it lives.
-    if (m_count > 0 && m_opener == getpid())
-        UnlockFile();
-    close(m_fd);
-}
+KyLockFile::~KyLockFile() = default;
 
 bool KyLockFile::Open()
 {
-    if (m_fd >= 0 && m_opener == getpid())
+    if (m_file.IsOpen())
         return true;
-    if (m_fd >= 0) {
-        // A forked child: the inherited descriptor shares the parent's open
-        // file, whose lock would count as the child's too. Closing its copy
-        // leaves the parent's lock alone.
-        close(m_fd);
-        m_fd = -1;
-    }
-    if (m_path.empty())
-        return false;
     // An flock needs no write access, so a file a strict umask once left
-    // read-only still serves.
-    const int fd = open(m_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, c_fileMode);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ((st.st_mode & 07777) != c_fileMode && st.st_uid == geteuid() && fchmod(fd, c_fileMode) != 0)) {
-        close(fd);
-        return false;
-    }
-    m_fd = fd;
-    m_opener = getpid();
-    return true;
-}
-
-void KyLockFile::UnlockFile()
-{
-    while (flock(m_fd, LOCK_UN) != 0 && errno == EINTR) {
-    }
+    // read-only still serves. A forked child opens its own: the inherited
+    // descriptor shares the parent's open file, whose lock would count as
+    // the child's too.
+    return !m_path.empty() && m_file.Open(AT_FDCWD, m_path, c_fileMode, O_RDONLY, FlockFile::Owner::eAnyone);
 }
 
 bool KyLockFile::Lock(bool forever, uint32_t waitMs)
 {
     // What a forked child inherited is the parent's hold, not its own.
-    if (m_count > 0 && m_opener != getpid())
+    if (m_count > 0 && !m_file.IsOpen())
         m_count = 0;
     if (m_count > 0) {
         ++m_count;
@@ -136,35 +90,19 @@ bool KyLockFile::Lock(bool forever, uint32_t waitMs)
     }
     if (!Open())
         return false;
-    if (forever) {
-        while (flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR)
-                return false;
-        }
-        m_count = 1;
-        return true;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        if (flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-            m_count = 1;
-            return true;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            return false;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!(forever ? m_file.Take(LOCK_EX) : m_file.TakeWithin(waitMs)))
+        return false;
+    m_count = 1;
+    return true;
 }
 
-int32_t KyLockFile::Count() const { return m_opener == getpid() ? m_count : 0; }
+int32_t KyLockFile::Count() const { return m_file.IsOpen() ? m_count : 0; }
 
 bool KyLockFile::Unlock()
 {
-    if (m_count <= 0 || m_opener != getpid())
+    if (m_count <= 0 || !m_file.IsOpen())
         return false;
     if (--m_count == 0)
-        UnlockFile();
+        m_file.Release();
     return true;
 }

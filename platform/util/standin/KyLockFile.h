@@ -4,6 +4,8 @@
 #include <string>
 #include <sys/types.h>
 
+#include "common/host/FlockFile.h"
+
 // The file-lock machinery under KyNamedMutex and KyNamedSemaphore: an flock on
 // a file in an owner-only directory, counted in nested levels. Internal to the
 // utility library.
@@ -21,7 +23,8 @@ public:
     int32_t Count() const;
     const std::string& Path() const { return m_path; }
 
-    // The lock directory when ORA_LOCK_DIR is not set: ${TMPDIR:-/tmp}/oralocks-<uid>.
+    // The lock directory when ORA_LOCK_DIR is not set: one no other user can
+    // make first (StandinSettings::PrivateDefault, "oralocks").
     static std::string DefaultDirectory();
     static std::string FileNameFor(const std::string& kind, const std::string& name);
     // The file of `name` in the lock directory; empty when the directory is
@@ -32,10 +35,8 @@ private:
     // Opens the file anew in a forked child, which must not share the
     // parent's open file and its lock.
     bool Open();
-    void UnlockFile();
 
     std::string m_path;
-    int m_fd;
-    pid_t m_opener;  // the process that opened m_fd
+    FlockFile m_file;
     int32_t m_count;
 };

@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/sem.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "util/standin/KyLockFile.h"
@@ -30,15 +29,6 @@ union SemArg {
     int val;
     struct semid_ds* buf;
 };
-
-bool FileLock(int fd, int how)
-{
-    while (flock(fd, how) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
 
 bool ReadRecord(int fd, Record& record)
 {
@@ -93,64 +83,44 @@ int Create(int fd)
 }  // namespace
 
 KySemaphoreLock::KySemaphoreLock(const char* name)
-    : m_path(KyLockFile::PathFor("semaphore", name)), m_fd(-1), m_opener(0), m_id(-1), m_holder(0), m_count(0)
+    : m_path(KyLockFile::PathFor("semaphore", name)), m_id(-1), m_holder(0), m_count(0)
 {}
 
 KySemaphoreLock::~KySemaphoreLock()
 {
     if (m_count > 0 && m_holder == getpid())
         Release();
-    if (m_fd >= 0)
-        close(m_fd);
 }
 
 bool KySemaphoreLock::Open()
 {
-    if (m_fd >= 0 && m_opener == getpid())
-        return true;
-    if (m_fd >= 0) {
-        close(m_fd);
-        m_fd = -1;
-    }
-    if (m_path.empty())
-        return false;
-    const int fd = open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, c_fileMode);
-    if (fd < 0)
-        return false;
     // The file names the object every taker waits on: only ours will do. Its
     // mode is set whatever the umask took, so it can be opened again.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
-        ((st.st_mode & 07777) != c_fileMode && fchmod(fd, c_fileMode) != 0)) {
-        close(fd);
-        return false;
-    }
-    m_fd = fd;
-    m_opener = getpid();
-    return true;
+    return m_file.IsOpen() ||
+           (!m_path.empty() && m_file.Open(AT_FDCWD, m_path, c_fileMode, O_RDWR, FlockFile::Owner::eThisUser));
 }
 
 int KySemaphoreLock::Published()
 {
     Record record;
-    return ReadRecord(m_fd, record) && IsTheRecordedObject(record) ? record.id : -1;
+    return ReadRecord(m_file.Fd(), record) && IsTheRecordedObject(record) ? record.id : -1;
 }
 
 int KySemaphoreLock::Attach()
 {
-    if (!Open() || !FileLock(m_fd, LOCK_SH))
+    if (!Open() || !m_file.Take(LOCK_SH))
         return -1;
     int id = Published();
-    FileLock(m_fd, LOCK_UN);
+    m_file.Release();
     if (id >= 0)
         return id;
     // Made under the exclusive lock, so two takers never publish two objects.
-    if (!FileLock(m_fd, LOCK_EX))
+    if (!m_file.Take(LOCK_EX))
         return -1;
     id = Published();
     if (id < 0)
-        id = Create(m_fd);
-    FileLock(m_fd, LOCK_UN);
+        id = Create(m_file.Fd());
+    m_file.Release();
     return id;
 }
 
@@ -221,16 +191,16 @@ void KySemaphoreLock::Release()
     // Nobody waits: remove the object rather than leave it behind. Under the
     // exclusive file lock nobody reads the file; whoever read it before and
     // has not waited yet finds the object gone and starts over.
-    if (!FileLock(m_fd, LOCK_EX)) {
+    if (!m_file.Take(LOCK_EX)) {
         semop(m_id, &give, 1);
         return;
     }
     Record record;
-    const bool published = ReadRecord(m_fd, record) && record.id == m_id;
+    const bool published = ReadRecord(m_file.Fd(), record) && record.id == m_id;
     const Record cleared = {0, -1, 0};
-    if (semctl(m_id, 0, GETNCNT) == 0 && (!published || WriteRecord(m_fd, cleared)))
+    if (semctl(m_id, 0, GETNCNT) == 0 && (!published || WriteRecord(m_file.Fd(), cleared)))
         semctl(m_id, 0, IPC_RMID);
     else
         semop(m_id, &give, 1);
-    FileLock(m_fd, LOCK_UN);
+    m_file.Release();
 }

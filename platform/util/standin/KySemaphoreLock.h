@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include "common/host/FlockFile.h"
+
 // The lock under KyNamedSemaphore: a one-count kernel semaphore taken with
 // undo, so the kernel gives it back when its holder dies, and handed to one
 // waiter at a time in the order they came (no herd of waiters woken per
@@ -43,8 +45,7 @@ private:
     void Release();
 
     std::string m_path;
-    int m_fd;
-    pid_t m_opener;  // the process that opened m_fd
+    FlockFile m_file;
     int m_id;        // the object held, while m_count > 0
     pid_t m_holder;  // a forked child's copy holds nothing
     int32_t m_count;

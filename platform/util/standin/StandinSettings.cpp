@@ -1,6 +1,7 @@
 #include "util/standin/StandinSettings.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ const char* const c_tag = "StandinSettings";
 const char* const c_echoOn = "1";
 const char* const c_echoOff = "0";
 const mode_t c_ownerOnly = 0700;
+const char* const c_rootDefaults = "/run/";
 const mode_t c_othersBits = 077;
 const mode_t c_othersWrites = S_IWGRP | S_IWOTH;
 const unsigned char c_firstPrintable = 0x20;
@@ -37,6 +39,9 @@ Told& TheTold()
 {
     static Told* told = [] {
         Told* made = new Told();  // never destroyed: stand-ins may tell during exit
+        // A child forked while another thread tells would never get the lock.
+        ::pthread_atfork([] { TheTold().mutex.lock(); }, [] { TheTold().mutex.unlock(); },
+                         [] { TheTold().mutex.unlock(); });
         sim::Simulation::Get().RegisterReset([made] {
             std::lock_guard<std::mutex> lock(made->mutex);
             made->texts.clear();
@@ -419,12 +424,19 @@ std::string StandinSettings::NotOwnerOnly(const std::string& spelled)
     const int error = errno;
     struct stat st {};
     const bool linkOrFile = fd < 0 && ::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const auto othersFolder = [&path](uid_t owner) {
+        return "folder " + Shown(path) + " belongs to user id " + std::to_string(owner) + ", not to this user (" +
+               std::to_string(::geteuid()) + ")";
+    };
     ::close(parent);
     if (fd < 0) {
         if (linkOrFile && S_ISLNK(st.st_mode))
             return Shown(path) + " is a symbolic link, not a folder";
-        if (linkOrFile)
+        if (linkOrFile && !S_ISDIR(st.st_mode))
             return Shown(path) + " is not a folder";
+        // Another user's folder closed to this one is named as theirs.
+        if (linkOrFile && st.st_uid != ::geteuid())
+            return othersFolder(st.st_uid);
         return Shown(path) + ": " + std::strerror(error);
     }
     const bool read = ::fstat(fd, &st) == 0;
@@ -432,33 +444,35 @@ std::string StandinSettings::NotOwnerOnly(const std::string& spelled)
     if (!read)
         return Shown(path) + ": " + std::strerror(errno);
     if (st.st_uid != ::geteuid())
-        return "folder " + Shown(path) + " belongs to user id " + std::to_string(st.st_uid) + ", not to this user (" +
-               std::to_string(::geteuid()) + ")";
+        return othersFolder(st.st_uid);
     if ((st.st_mode & c_othersBits) != 0)
         return "folder " + Shown(path) + " is open to others (mode " + Mode(st.st_mode) +
                "); a folder this program did not make keeps its mode: use one of mode 0700";
     return std::string();
 }
 
-std::string StandinSettings::OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem)
+namespace {
+
+// The owner-only folder `folder` as OwnerOnlyFolder takes it: made when
+// missing, else judged; empty, with the problem, when refused.
+std::string UsableOwnerOnly(const char* setting, std::string folder, std::string& problem)
 {
-    std::string folder;
-    if (!Folder(setting, folder, problem))
+    if (folder.empty()) {
+        problem = StandinSettings::Named(setting) + ": this user has no runtime or home folder to keep it in";
         return std::string();
-    if (folder.empty())
-        folder = fallback;
+    }
     std::string plain;
-    if (folder.empty() || folder[0] != '/' || !PlainFolder(folder, plain)) {
-        problem = Named(setting) + ": " + Shown(folder) +
-                  (folder.empty() || folder[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
+    if (folder[0] != '/' || !PlainFolder(folder, plain)) {
+        problem = StandinSettings::Named(setting) + ": " + StandinSettings::Shown(folder) +
+                  (folder[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
         return std::string();
     }
     folder = plain;
     // Made in the folder reached through the checked way, never through a link.
     std::string why;
-    const int parent = OpenWay(folder, false, why);
+    const int parent = StandinSettings::OpenWay(folder, false, why);
     if (parent < 0) {
-        problem = Named(setting) + ": " + why;
+        problem = StandinSettings::Named(setting) + ": " + why;
         return std::string();
     }
     const std::string leaf = folder.substr(folder.find_last_of('/') + 1);
@@ -470,15 +484,48 @@ std::string StandinSettings::OwnerOnlyFolder(const char* setting, const std::str
             ::close(fd);
         }
     } else if (!leaf.empty() && errno != EEXIST) {
-        problem = Named(setting) + ": cannot make folder " + Shown(folder) + ": " + std::strerror(errno);
+        problem = StandinSettings::Named(setting) + ": cannot make folder " + StandinSettings::Shown(folder) + ": " +
+                  std::strerror(errno);
         ::close(parent);
         return std::string();
     }
     ::close(parent);
-    why = NotOwnerOnly(folder);
+    why = StandinSettings::NotOwnerOnly(folder);
     if (!why.empty()) {
-        problem = Named(setting) + ": " + why;
+        problem = StandinSettings::Named(setting) + ": " + why;
         return std::string();
     }
     return folder;
+}
+
+}  // namespace
+
+std::string StandinSettings::PrivateDefault(const std::string& leaf)
+{
+    if (::geteuid() == 0)
+        return c_rootDefaults + leaf;
+    // A user's own settings name a folder of theirs; the way to it is still
+    // judged as any other's.
+    for (const auto& place : {std::make_pair("XDG_RUNTIME_DIR", ""), std::make_pair("HOME", ".")}) {
+        std::string base = Value(place.first);
+        while (base.size() > 1 && base.back() == '/')
+            base.pop_back();
+        if (!base.empty() && base[0] == '/')
+            return (base == "/" ? "" : base) + "/" + place.second + leaf;
+    }
+    return std::string();
+}
+
+std::string StandinSettings::OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem)
+{
+    std::string folder;
+    if (!Folder(setting, folder, problem))
+        return std::string();
+    const bool byDefault = folder.empty();
+    folder = UsableOwnerOnly(setting, folder.empty() ? fallback : folder, problem);
+    if (!folder.empty() || !byDefault)
+        return folder;
+    // Whoever made the default folder first, the user can name another.
+    problem += "; set " + std::string(setting) + " to a folder of this user";
+    return std::string();
 }

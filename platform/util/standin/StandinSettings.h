@@ -55,8 +55,15 @@ public:
     // changed. The folder is judged and answered as plainly spelled (without
     // ".", empty parts or a closing "/"), the one a name of any spelling
     // reaches; a ".." part is refused. Empty, with the problem naming the
-    // setting, otherwise.
+    // setting, otherwise; a problem with the fallback (or an empty one) ends
+    // saying to set the setting.
     static std::string OwnerOnlyFolder(const char* setting, const std::string& fallback, std::string& problem);
+    // Where a stand-in keeps `leaf` when its setting is unset: a folder no
+    // other user can make first. Root's is "/run/<leaf>" (only root makes
+    // folders there, and the agent runs as root); another user's is
+    // "<runtime folder>/<leaf>" (XDG_RUNTIME_DIR), else "<home>/.<leaf>"
+    // (HOME), each only as an absolute path. Empty when the user has neither.
+    static std::string PrivateDefault(const std::string& leaf);
     // What stops a folder that the stand-in did not make from being used as
     // an owner-only folder: empty when it is a real folder (no link) of this
     // user closed to everybody else, reached through folders only root or

@@ -221,6 +221,8 @@ public:
             m_nowMs += timeoutMs;
         return ready;
     }
+    // Made for the runs' limits: one passes at once.
+    bool TimesPrograms() const override { return true; }
 
 private:
     int64_t m_nowMs = 0;
@@ -229,8 +231,8 @@ private:
 // Puts a clock in place for the runner while it lives.
 class RunnerClock {
 public:
-    explicit RunnerClock(HostEnv& clock) : m_previous(HostProcess::UseClock(&clock)) {}
-    ~RunnerClock() { HostProcess::UseClock(m_previous); }
+    explicit RunnerClock(HostEnv& clock) : m_previous(HostEnv::Use(&clock)) {}
+    ~RunnerClock() { HostEnv::Use(m_previous); }
     RunnerClock(const RunnerClock&) = delete;
     RunnerClock& operator=(const RunnerClock&) = delete;
 

@@ -24,6 +24,7 @@
 #include "net/standin/CKyNetworkServerImpl.h"
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/kysDatabuf_v2Impl.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/NetTestSupport.h"
 #include "tests/support/WaitUntil.h"
 #include "util/KyTime.h"
@@ -106,6 +107,30 @@ TEST_F(CKyNetworkTest, RunDirectoryMustBePrivate)
     struct stat st {};
     ASSERT_EQ(stat(fresh.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Unset, the run directory is in a place no other user can make it first:
+// the user's runtime folder, not the shared temporary folder.
+TEST_F(CKyNetworkTest, DefaultRunDirectoryIsTheUsersOwn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can act as another user";
+    const uid_t user = 4242;
+    const std::string runtime = TempDir() + "/runtime";
+    ASSERT_EQ(chmod(TempDir().c_str(), 0711), 0);
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    ASSERT_EQ(chown(runtime.c_str(), user, user), 0);
+    unsetenv("ORA_RUN_DIR");
+    setenv("TMPDIR", TempDir().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const ChildResult result = RunInChild([user](ChildChannel& out) {
+        if (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0)
+            return 2;
+        out.Say(kynet::RunDirectory());
+        return 0;
+    });
+    ASSERT_TRUE(result.Succeeded()) << result.output;
+    EXPECT_EQ(result.output, runtime + "/kynet");
 }
 
 TEST_F(CKyNetworkTest, ServiceNamesMapToFilesInsideTheRunDirectory)

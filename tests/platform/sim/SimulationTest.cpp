@@ -1,10 +1,17 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include "sim/SimOraInfo.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
+#include "util/KyNamedMutex.h"
+#include "util/standin/StandinSettings.h"
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
@@ -116,6 +123,52 @@ TEST_F(SimulationTest, AFaultArmedHereThatFiresInAChildCountsAsFired)
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(Sim().Count(c_query), 0u);  // the call itself was the child's
     EXPECT_TRUE(Sim().UnfiredFaults().empty());
+}
+
+// A child forked while other threads are inside the simulation's locks (a
+// recorded call, a named mutex, a told problem, a noted statement) gets each
+// lock at its own first use: the fork waits for them and leaves them free.
+TEST_F(SimulationTest, AChildForkedWhileOthersRecordMakesItsOwnCalls)
+{
+    const int forks = 40;
+    const std::chrono::seconds childLimit(10);
+    setenv("ORA_LOCK_DIR", (TempDir() + "/locks").c_str(), 1);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    busy.emplace_back([&stop] {
+        while (!stop)
+            sim::Hit(c_first, {"busy"});
+    });
+    busy.emplace_back([&stop] {
+        KyNamedMutex mutex("busy");
+        while (!stop && mutex.lock(0))
+            mutex.unlock();
+    });
+    busy.emplace_back([&stop] {
+        while (!stop)
+            StandinSettings::Tell("a problem told over and over");
+    });
+    busy.emplace_back([&stop] {
+        while (!stop) {
+            sim::OraInfo().NoteUnanswered(false, "select 1 from dual");
+            sim::OraInfo().TakeUnanswered();
+        }
+    });
+    for (int i = 0; i < forks && !HasFailure(); ++i) {
+        const ChildResult child = RunInChild(
+            [](ChildChannel&) {
+                KyNamedMutex mutex("child");
+                const bool locked = mutex.lock(0) && mutex.unlock();
+                StandinSettings::Tell("a problem of the child's");
+                sim::OraInfo().NoteUnanswered(true, "child");
+                return !sim::Hit(c_second) && locked ? 0 : 1;
+            },
+            childLimit);
+        EXPECT_TRUE(child.Succeeded()) << "fork " << i << (child.timedOut ? ": the child hung" : "");
+    }
+    stop = true;
+    for (std::thread& thread : busy)
+        thread.join();
 }
 
 TEST_F(SimulationTest, AChildThatLeavesItsOwnFaultUnfiredFails)

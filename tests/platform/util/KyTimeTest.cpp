@@ -21,20 +21,24 @@ TEST_F(UtilCoreTest, VirtualSleepAdvancesTheClockAtOnce)
     EXPECT_EQ(KyVirtualClock::PolledMs(), 0);
 }
 
-// A wait for a peer moves the virtual clock by its time-out but is no sleep of
-// the code's: however long the real wait took, the slept total stays exact.
+// A wait for a peer moves the virtual clock by its time-out, to the
+// millisecond (one under a second, one across whole seconds), but is no sleep
+// of the code's: however long the real wait took, the slept total stays exact.
 TEST_F(UtilCoreTest, VirtualPollMovesTheClockApartFromTheSleeps)
 {
-    const int64_t c_timeoutMs = 10000;
     int quiet[2];
     ASSERT_EQ(::pipe(quiet), 0);
-    KyVirtualClock::Enable(1000000);
-    KyMilliSleep(250);
-    pollfd nothing{quiet[0], POLLIN, 0};
-    EXPECT_EQ(KyVirtualClock::Poll(&nothing, 1, c_timeoutMs), 0);
-    EXPECT_EQ(KyGetTimeMs(), 1000000 + 250 + c_timeoutMs);
-    EXPECT_EQ(KyVirtualClock::SleptMs(), 250);
-    EXPECT_EQ(KyVirtualClock::PolledMs(), c_timeoutMs);
+    for (const int64_t timeoutMs : {1, 300, 999, 1000, 1001, 2500, 10000}) {
+        SCOPED_TRACE(timeoutMs);
+        KyVirtualClock::Enable(1000000);
+        KyMilliSleep(250);
+        pollfd nothing{quiet[0], POLLIN, 0};
+        EXPECT_EQ(KyVirtualClock::Poll(&nothing, 1, timeoutMs), 0);
+        EXPECT_EQ(KyGetTimeMs(), 1000000 + 250 + timeoutMs);
+        EXPECT_EQ(KyGetTime(), (1000000 + 250 + timeoutMs) / 1000);
+        EXPECT_EQ(KyVirtualClock::SleptMs(), 250);
+        EXPECT_EQ(KyVirtualClock::PolledMs(), timeoutMs);
+    }
     ::close(quiet[0]);
     ::close(quiet[1]);
 }

@@ -12,6 +12,7 @@
 #include "event/standin/DebugLevel.h"
 #include "info/KyPaths.h"
 #include "registry/standin/RegistryStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
 #include "util/KyNamedMutex.h"
 #include "util/standin/KyLockFile.h"
@@ -207,7 +208,7 @@ TEST_F(StandinSettingsTest, ALinkOrAnotherUsersFolderIsRefused)
     // The default is named as such when the setting is not set.
     unsetenv("ORA_RUN_DIR");
     EXPECT_EQ(StandinSettings::OwnerOnlyFolder("ORA_RUN_DIR", file, problem), "");
-    EXPECT_EQ(problem, "ORA_RUN_DIR (not set): " + file + " is not a folder");
+    EXPECT_EQ(problem, "ORA_RUN_DIR (not set): " + file + " is not a folder; set ORA_RUN_DIR to a folder of this user");
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give a folder to another user";
@@ -216,6 +217,69 @@ TEST_F(StandinSettingsTest, ALinkOrAnotherUsersFolderIsRefused)
     setenv("ORA_RUN_DIR", real.c_str(), 1);
     EXPECT_EQ(StandinSettings::OwnerOnlyFolder("ORA_RUN_DIR", "/unused", problem), "");
     EXPECT_EQ(problem, "ORA_RUN_DIR: folder " + real + " belongs to user id 4242, not to this user (0)");
+}
+
+// With ORA_LOCK_DIR unset, the lock folder is one no other user can make
+// first: root's under /run whatever TMPDIR says, another user's in their
+// runtime folder or home. A default folder someone else made is refused,
+// naming it and the setting that names another.
+TEST_F(StandinSettingsTest, DefaultLockFolderIsNoSharedPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can act as another user";
+    setenv("TMPDIR", TempDir().c_str(), 1);
+    EXPECT_EQ(KyLockFile::DefaultDirectory(), "/run/oralocks");
+
+    const uid_t user = 4242;
+    ASSERT_EQ(::chmod(TempDir().c_str(), 0711), 0);
+    const std::string runtime = TempDir() + "/runtime";
+    const std::string home = TempDir() + "/home";
+    const std::string taken = TempDir() + "/taken";
+    for (const std::string& dir : {runtime, home, taken}) {
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+    }
+    // Made first by another user (root here) in the user's runtime folder.
+    ASSERT_EQ(::mkdir((taken + "/oralocks").c_str(), 0700), 0);
+    const std::string hint = "; set ORA_LOCK_DIR to a folder of this user";
+    const std::string unset = "(unset)";
+    struct Case {
+        std::string runtime;  // XDG_RUNTIME_DIR
+        std::string home;     // HOME
+        std::string used;     // empty: refused
+        std::string problem;
+    } cases[] = {
+        {runtime, home, runtime + "/oralocks", ""},
+        {unset, home, home + "/.oralocks", ""},
+        {"runtime", home + "/", home + "/.oralocks", ""},
+        {"runtime", "home", "", "ORA_LOCK_DIR (not set): this user has no runtime or home folder to keep it in" + hint},
+        {unset, unset, "", "ORA_LOCK_DIR (not set): this user has no runtime or home folder to keep it in" + hint},
+        {taken, home, "",
+         "ORA_LOCK_DIR (not set): folder " + taken + "/oralocks belongs to user id 0, not to this user (4242)" + hint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.runtime + " " + c.home);
+        const ChildResult result = RunInChild([&c, &unset, user](ChildChannel& out) {
+            if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+                return 2;
+            for (const auto& setting : {std::make_pair("XDG_RUNTIME_DIR", c.runtime), std::make_pair("HOME", c.home)}) {
+                if (setting.second == unset)
+                    unsetenv(setting.first);
+                else
+                    setenv(setting.first, setting.second.c_str(), 1);
+            }
+            std::string problem;
+            const std::string used =
+                StandinSettings::OwnerOnlyFolder(StandinSettings::c_lockDir, KyLockFile::DefaultDirectory(), problem);
+            out.Say(used + "|" + problem);
+            return 0;
+        });
+        ASSERT_TRUE(result.Succeeded()) << result.output;
+        EXPECT_EQ(result.output, c.used + "|" + c.problem);
+        if (!c.used.empty()) {
+            EXPECT_EQ(ModeOf(c.used), 0700u);
+        }
+    }
 }
 
 // A problem is told once until the simulation is reset.
