@@ -55,7 +55,9 @@ bool Longest(const std::vector<SimOraInfo::Entry>& entries, const std::string& t
     return true;
 }
 
-// Scenario sections must be known before the first scenario is loaded.
+// Scenario sections must be known before the first scenario is loaded, and
+// the lock made before any thread can fork: a child forked while another
+// thread is still making it would wait for it forever.
 const bool g_registered = (SimOraInfo::Get(), true);
 
 }  // namespace

@@ -127,6 +127,14 @@ Simulation& Simulation::Get()
     return *instance;
 }
 
+namespace {
+
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_madeAtLoad = (Simulation::Get(), true);
+
+}  // namespace
+
 void Simulation::Reset()
 {
     std::vector<std::function<void()>> hooks;

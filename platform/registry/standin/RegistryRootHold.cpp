@@ -126,6 +126,10 @@ RegistryRootHold::Outcome Walk(const std::string& root, OwnedFolder& folder)
     return RegistryRootHold::Outcome::Refused;
 }
 
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_holderMadeAtLoad = (Holder::Get(), true);
+
 }  // namespace
 
 void RegistryRootHold::SetBetweenLookAndMake(BetweenLookAndMake hook) { MakeHook() = std::move(hook); }

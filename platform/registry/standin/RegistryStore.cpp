@@ -538,6 +538,10 @@ bool SectionMissing(const std::string& section, const RegistryView& view)
     return ::fstatat(dir, place.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_cacheMadeAtLoad = (SectionCache::Get(), true);
+
 }  // namespace
 
 const uint64_t RegistryStore::c_maxSectionBytes = 16ull * 1024 * 1024;

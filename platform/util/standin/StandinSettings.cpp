@@ -86,6 +86,10 @@ bool PlainFolder(const std::string& path, std::string& plain)
     return true;
 }
 
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_toldMadeAtLoad = (TheTold(), true);
+
 }  // namespace
 
 bool StandinSettings::Folder(const char* setting, std::string& folder, std::string& problem)
