@@ -8,6 +8,7 @@
 #include "appmgr/KYAppType.h"
 #include "common/LogWriter.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"

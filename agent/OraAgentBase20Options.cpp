@@ -10,6 +10,7 @@
 #include "common/LogWriter.h"
 #include "common/OracleProp_t.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "contexts/RacContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -22,7 +23,6 @@ const char* const c_tag = "::ParseArgs";
 using oraagent::ArgWords;
 using oraagent::JobSetting;
 using oraagent::JobWordValue;
-using oraagent::WordNumber64;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
@@ -154,7 +154,7 @@ public:
         } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
                 return false;
-            ctx.SetInstanceId(oraagent::WordNumber32(value));
+            ctx.SetInstanceId(WordNumber32(value));
         } else if (Is(word, agentword::c_racInstanceWord)) {
             if (!(value = words.Next()))
                 return false;
