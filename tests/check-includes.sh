@@ -14,6 +14,10 @@
 #   built without ours, so a record its interface passes is declared with it;
 # - the simulated server (platform/sim/) includes no core header either: it
 #   plays the product's servers, which speak only the product's records;
+# - nor a stand-in's header (standin/): the stand-ins record into the server,
+#   never the other way; it may include a declaration header for a record
+#   type, but calls nothing of the stand-ins (its library links with
+#   --no-undefined, and not with them);
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant;
 # - a macro of common/ names nothing declared only in a folder above it: it
@@ -122,6 +126,8 @@ while IFS= read -r hit; do
   path=${hit##*:}
   if [[ $path == *..* ]] || is_core_path "$path"; then
     echo "simulated server includes a core header: ${hit%:*}: $path"; status=1
+  elif [[ $path == */standin/* ]]; then
+    echo "simulated server includes a stand-in's header: ${hit%:*}: $path"; status=1
   fi
 done < <(quoted_includes $(find platform/sim -name '*.cpp' -o -name '*.h'))
 
