@@ -25,4 +25,5 @@ for area in harness platform platform/net common context contexts job agentshare
     status=1
   fi
 done
+[ $status -eq 0 ] && echo "test file-local names ok"
 exit $status
