@@ -21,19 +21,19 @@ namespace wholejob {
 
 namespace {
 
-using demorun::c_debugValue;
-using demorun::c_eventValue;
-using demorun::c_logName;
-using demorun::c_mb;
-using demorun::c_platformType;
-using demorun::CommandLine;
+using demoagent::c_debugValue;
+using demoagent::c_eventValue;
+using demoagent::c_logName;
+using demoagent::c_mb;
+using demoagent::c_platformType;
+using demoagent::CommandLine;
 
 void RegisterSections()
 {
     // Written straight into the store: the client's configuration is where a
     // job starts from, not something the job does.
-    demorun::RegisterLocalConfig(
-        [](const demorun::LocalValue& v) { RegistryStore::Write(v.section, v.name, v.value); });
+    demoagent::RegisterLocalConfig(
+        [](const demoagent::LocalValue& v) { RegistryStore::Write(v.section, v.name, v.value); });
 }
 
 // A secret compared, not shown: its length and a digest.
@@ -142,7 +142,7 @@ SweepOutcome RunNewer(const ScenarioJob& job)
           << "streams=" << ctx.GetStreams() << " go ahead=" << goAhead << " role=" << ctx.GetBackupUserRole()
           << " wallet=" << ctx.GetWalletAuthentication() << " cdb=" << ctx.IsContainerDatabase()
           << " no catalog=" << ctx.IsRmanNoCatalog() << " level=" << ctx.GetBkpLevel() << "\n"
-          << "command line=" << demorun::Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
+          << "command line=" << demoagent::Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
     DescribeProp(state, ctx.GetOracleProp());
     state << "files=" << agent.m_filesReported << " bytes=" << agent.m_bytesReported << std::hex << " attributes=0x"
           << agent.m_backupAttrib << std::dec << " first error=" << agent.m_firstErr << "\n";
@@ -163,7 +163,7 @@ SweepOutcome RunOlder(const ScenarioJob& job)
     if (agent.Run() != 0)
         return Failed("job", agent.m_firstErr);
     // The older executable asks for the post-backup information itself.
-    agent.m_lastArchFName = demorun::LegacyLastArchFile();
+    agent.m_lastArchFName = demoagent::LegacyLastArchFile();
     if (agent.PostBrowse() != 0)
         return Failed("post-backup information", agent.m_firstErr);
     agent.SetFullOfflineBackup();
@@ -207,11 +207,11 @@ const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Fin
 bool MakeFolders(const std::string& root)
 {
     // The stand-ins use the folders by name; the test's own folder is nobody else's.
-    demorun::HeldFolders held;
-    return demorun::MakeFolders(root, true, held).empty();
+    demoagent::HeldFolders held;
+    return demoagent::MakeFolders(root, true, held).empty();
 }
 
-void ForgetFolders() { demorun::ForgetFolders(); }
+void ForgetFolders() { demoagent::ForgetFolders(); }
 
 SweepOutcome Run(const ScenarioJob& job, Agent agent)
 {

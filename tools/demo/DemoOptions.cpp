@@ -4,7 +4,7 @@
 
 #include "common/ShownText.h"
 
-namespace demorun {
+namespace demoagent {
 
 std::string ParseOptions(int argc, char** argv, Options& options)
 {
@@ -43,4 +43,4 @@ std::string ParseOptions(int argc, char** argv, Options& options)
     return std::string();
 }
 
-}  // namespace demorun
+}  // namespace demoagent
