@@ -9,6 +9,7 @@
 #include "common/LogWriter.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"

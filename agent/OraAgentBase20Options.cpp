@@ -11,6 +11,7 @@
 #include "common/OracleProp_t.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "contexts/RacContext.h"
 #include "event/EvEvent.h"
 #include "info/KYPlatformInfo.h"
@@ -23,7 +24,6 @@ const char* const c_tag = "::ParseArgs";
 using oraagent::ArgWords;
 using oraagent::JobSetting;
 using oraagent::JobWordValue;
-using oraagent::WordNumber64;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 
@@ -155,7 +155,7 @@ public:
         } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
                 return false;
-            ctx.SetInstanceId(oraagent::WordNumber32(value));
+            ctx.SetInstanceId(WordNumber32(value));
         } else if (Is(word, agentword::c_racInstanceWord)) {
             if (!(value = words.Next()))
                 return false;

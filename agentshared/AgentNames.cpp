@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "agentshared/JobWords.h"
 #include "appmgr/KYClient.h"
+#include "common/WordNumber.h"
 #include "info/KYPI_Base.h"
 
 int AgentNames::TrelvanBasePath(char* buffer, size_t size)
@@ -63,7 +63,7 @@ int AgentNames::ParseNameList(int count, const char* text, const char* const* na
 
 int AgentNames::DataMoverHostName(const char* clientIdWord, std::string& name)
 {
-    KYClient mover(static_cast<unsigned long long>(oraagent::WordNumber64(clientIdWord)));
+    KYClient mover(static_cast<unsigned long long>(WordNumber64(clientIdWord)));
     std::string mangled;
     if (mover.lookup() != 0 || mover.getNetworkHostnameMangled(mangled) != 0)
         return -1;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "agentshared/JobWords.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "event/EvEvent.h"
 
 ColonValue::ColonValue(const char* value)
@@ -19,11 +19,11 @@ ColonValue::ColonValue(const char* value)
     const std::string firstPart = colon ? std::string(first, colon) : std::string(first);
     if (!firstPart.empty()) {
         m_hasFirst = true;
-        m_first = oraagent::WordNumber32(firstPart.c_str());
+        m_first = WordNumber32(firstPart.c_str());
     }
     if (colon && colon[1] != '\0') {
         m_hasSecond = true;
-        m_second = oraagent::WordNumber32(colon + 1);
+        m_second = WordNumber32(colon + 1);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "agentshared/JobWords.h"
 
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,6 +9,7 @@
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "common/ValuedWords.h"
+#include "common/WordNumber.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "jobmgr/KYBkpJobClient.h"
@@ -153,14 +152,6 @@ const char* ArgWords::Next()
     if (m_read >= m_last)
         return nullptr;
     return At(++m_read);
-}
-
-long long WordNumber64(const char* word) { return word ? std::strtoll(word, nullptr, 10) : 0; }
-
-int WordNumber32(const char* word)
-{
-    const long long value = WordNumber64(word);
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 bool ReadJobWords(int argc, char** argv, JobWordReader& reader, EvEvent& event, const char* tag)

@@ -31,11 +31,6 @@ private:
     int m_read = -1;  // the word or value handed out last
 };
 
-// Numbers of the words: decimal, leading blanks and a sign allowed, digits up
-// to the first other character, 0 without digits; out-of-range values saturate.
-long long WordNumber64(const char* word);
-int WordNumber32(const char* word);
-
 // What a word that both agents read the same way sets. Each agent stores it
 // where it keeps that setting (the context or its own members).
 enum class JobSetting {

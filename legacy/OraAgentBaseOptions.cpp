@@ -12,6 +12,7 @@
 #include "appmgr/KYAppType.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
+#include "common/WordNumber.h"
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "util/FXString.h"
@@ -36,8 +37,6 @@ const unsigned long long c_modeSnapToTape = C::eJmBackup | C::eJmRun;
 using oraagent::ArgWords;
 using oraagent::JobSetting;
 using oraagent::JobWordValue;
-using oraagent::WordNumber32;
-using oraagent::WordNumber64;
 
 bool Is(const char* word, const char* text) { return std::strcmp(word, text) == 0; }
 

@@ -17,6 +17,10 @@
 # - a stand-in includes of the core only the host services (common/host/),
 #   which stay when the product's libraries go in (and share a helper, such
 #   as the file lock, header-only, so nothing of the core is linked);
+# - nor a stand-in's header (standin/): the stand-ins record into the server,
+#   never the other way; it may include a declaration header for a record
+#   type, but calls nothing of the stand-ins (its library links with
+#   --no-undefined, and not with them);
 # - call names are made only in platform/sim/CallNames.h, so every other file
 #   names a call through its constant;
 # - a macro of common/ names nothing declared only in a folder above it: it
@@ -131,6 +135,8 @@ while IFS= read -r hit; do
   path=${hit##*:}
   if [[ $path == *..* ]] || is_core_path "$path"; then
     echo "simulated server includes a core header: ${hit%:*}: $path"; status=1
+  elif [[ $path == */standin/* ]]; then
+    echo "simulated server includes a stand-in's header: ${hit%:*}: $path"; status=1
   fi
 done < <(quoted_includes $(find platform/sim -name '*.cpp' -o -name '*.h'))
 

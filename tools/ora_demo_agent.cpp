@@ -64,18 +64,18 @@
 
 namespace {
 
-using demorun::c_debugValue;
-using demorun::c_eventValue;
-using demorun::c_homeOption;
-using demorun::c_legacyOption;
-using demorun::c_logName;
-using demorun::c_mb;
-using demorun::c_platformType;
-using demorun::CommandLine;
-using demorun::DebugLog;
-using demorun::Options;
-using demorun::ParseOptions;
-using demorun::Shown;
+using demoagent::c_debugValue;
+using demoagent::c_eventValue;
+using demoagent::c_homeOption;
+using demoagent::c_legacyOption;
+using demoagent::c_logName;
+using demoagent::c_mb;
+using demoagent::c_platformType;
+using demoagent::CommandLine;
+using demoagent::DebugLog;
+using demoagent::Options;
+using demoagent::ParseOptions;
+using demoagent::Shown;
 
 // The core's host services read it; an empty or relative value counts as not set.
 const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
@@ -114,11 +114,11 @@ const std::map<KYAppType, const char*> c_appTypeNames = {
 // gives the value: a value it cannot hold fails no write after the home is made.
 // The passwords it gives in the clear are kept aside as well, to be stored
 // once the key they are enciphered with is written.
-void RegisterDemoSections(std::vector<demorun::LocalValue>& local, std::vector<demorun::ClearPassword>& passwords)
+void RegisterDemoSections(std::vector<demoagent::LocalValue>& local, std::vector<demoagent::ClearPassword>& passwords)
 {
     sim::ScenarioJobs::Reset();
-    demorun::RegisterLocalConfig([&local](const demorun::LocalValue& value) { local.push_back(value); });
-    demorun::RegisterClearPasswords(passwords);
+    demoagent::RegisterLocalConfig([&local](const demoagent::LocalValue& value) { local.push_back(value); });
+    demoagent::RegisterClearPasswords(passwords);
 }
 
 // The folder for everything the platform stand-ins write, set before the
@@ -143,13 +143,13 @@ public:
             if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0)
                 return "cannot make a private folder " + ShownText::Of(m_path).str() + ": " + std::strerror(errno);
         }
-        return m_keep ? demorun::MakeKeptHome(m_path, m_held) : demorun::MakeFolders(m_path, false, m_held);
+        return m_keep ? demoagent::MakeKeptHome(m_path, m_held) : demoagent::MakeFolders(m_path, false, m_held);
     }
     const std::string& Path() const { return m_path; }
     // The kept home's debug log, opened for appending.
     FileDescriptor TakeLog() { return std::move(m_held.log); }
     // A run refused after the home was set up leaves it as it was.
-    void Refused() { demorun::RemoveMade(m_held); }
+    void Refused() { demoagent::RemoveMade(m_held); }
     ~DemoFolder()
     {
         std::error_code ignored;
@@ -160,7 +160,7 @@ public:
 private:
     std::string m_path;
     bool m_keep = false;
-    demorun::HeldFolders m_held;
+    demoagent::HeldFolders m_held;
 };
 
 std::string JobModeText(unsigned long long mode)
@@ -523,7 +523,7 @@ int RunLegacyJob(const std::string& name, const sim::ScenarioJob& job)
 
     // The older executable asks for the post-backup information itself: the
     // next change and the date of the backup of its last archive file.
-    agent.m_lastArchFName = demorun::LegacyLastArchFile();
+    agent.m_lastArchFName = demoagent::LegacyLastArchFile();
     const bool informed = agent.PostBrowse() == 0;
     if (!Step("post-backup information (PostBrowse)", informed, calls, agent))
         return 1;
@@ -602,12 +602,12 @@ int main(int argc, char** argv)
     // user set is not used, and the user is told so. They are unset until
     // then, so that only the other settings are checked.
     std::vector<std::pair<const char*, std::string>> replaced;
-    for (const auto& folder : demorun::c_folders) {
+    for (const auto& folder : demoagent::c_folders) {
         const char* value = std::getenv(folder.first);
         if (value && *value)
             replaced.emplace_back(folder.first, value);
     }
-    demorun::ForgetFolders();
+    demoagent::ForgetFolders();
     // Everything is checked before anything is made: the settings, the whole
     // scenario and its job; a refused run leaves no folder and no log.
     std::string problems;
@@ -618,8 +618,8 @@ int main(int argc, char** argv)
         return Refuse(program.c_str(), problems);
     KyVirtualClock::Enable();
     sim::Simulation::Get().SetLogLimit(1000);
-    std::vector<demorun::LocalValue> local;
-    std::vector<demorun::ClearPassword> passwords;
+    std::vector<demoagent::LocalValue> local;
+    std::vector<demoagent::ClearPassword> passwords;
     RegisterDemoSections(local, passwords);
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
@@ -633,7 +633,7 @@ int main(int argc, char** argv)
     if (!job)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
-    const std::string unstorable = demorun::CheckClearPasswords(scenario, passwords, local);
+    const std::string unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
     if (!unstorable.empty())
         return Refuse(program.c_str(), ShownLines(unstorable));
 
@@ -649,16 +649,16 @@ int main(int argc, char** argv)
                   << " is not used\n";
     // The values go in before the job's log starts: a run refused for one
     // leaves a kept demo.log as it was.
-    std::string unwritten = demorun::ApplyLocalConfig(local);
+    std::string unwritten = demoagent::ApplyLocalConfig(local);
     if (unwritten.empty())
-        unwritten = demorun::StoreClearPasswords(passwords);
+        unwritten = demoagent::StoreClearPasswords(passwords);
     if (!unwritten.empty()) {
         folder.Refused();
         return Refuse(program.c_str(), unwritten);
     }
     DebugLog log;
     if (options.homeGiven)
-        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demorun::c_debugLogFile).str());
+        log.Use(folder.TakeLog(), ShownText::Of(folder.Path() + demoagent::c_debugLogFile).str());
     log.Start(scenario, name);
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())

@@ -1,6 +1,7 @@
 #include "appmgr/App_ExecuteSP.h"
 
 #include "appmgr/standin/AppMgrSupport.h"
+#include "appmgr/standin/ServerProcedures.h"
 #include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
@@ -12,12 +13,13 @@ int App_ExecuteSP::executeStoredProcedure(unsigned int requestId, const std::str
         AppMgrSetAdapterError(m_errorText, err, "stored procedure failed");
         return armed != 0 ? static_cast<int>(armed) : -1;
     }
-    const sim::SimAppManager::StoredProcedure* procedure = sim::AppMgr().FindStoredProcedure(requestId);
-    if (!procedure) {
+    int result = -1;
+    if (const sim::SimAppManager::StoredProcedure* procedure = sim::AppMgr().FindStoredProcedure(requestId)) {
+        result = (*procedure)(request, answer);
+    } else if (!serverprocedure::Run(requestId, request, answer, result)) {
         AppMgrSetAdapterError(m_errorText, err, "no stored procedure " + sim::Hex(requestId));
         return -1;
     }
-    const int result = (*procedure)(request, answer);
     if (result != 0)
         AppMgrSetAdapterError(m_errorText, err, "stored procedure " + sim::Hex(requestId) + " failed");
     return result;

@@ -23,6 +23,7 @@
 
 #include "msg/CNSession/kysExecuteRemoteCommandType.h"
 #include "net/KysOraMessages.h"
+#include "net/OraControlAgentCreateJob_t.h"
 #include "net/standin/KyFrame.h"
 #include "net/standin/KyRunDirectory.h"
 #include "net/standin/KysXdr.h"
@@ -88,6 +89,23 @@ using kyframe::eAttach;
 using kyframe::eAttachReply;
 using kyframe::eDisconnect;
 using kyframe::eMessage;
+
+// The simulated remote-command service's answer to a start request, as the
+// session receives it: its message type and, for a failed create, the record,
+// written into `buffer` when it holds one.
+uint64_t AnswerControlAgentStart(kysDatabuf_v2& buffer)
+{
+    const sim::ControlAgentStartAnswer& answer = sim::GetControlAgentStartAnswer();
+    const uint64_t type = answer.type ? answer.type : static_cast<uint64_t>(KELBRANT_CREAT_SUCCESS);
+    if (type == KELBRANT_CREAT_FAILED && buffer.getData() && buffer.getSize() >= sizeof(OraControlAgentCreateJob_t)) {
+        OraControlAgentCreateJob_t reply;
+        reply.m_kind = answer.kind;
+        reply.m_errorCode = answer.code;
+        reply.m_errorText = kysDatabuf_v2::Impl::KeepText(buffer, answer.text.c_str(), answer.text.size());
+        std::memcpy(buffer.getData(), &reply, sizeof(reply));
+    }
+    return type;
+}
 
 int64_t RealMs()
 {
@@ -793,7 +811,7 @@ CXqError CKyNetwork::Impl::ReceiveXDRMessage(uint64_t& msgType, kysDatabuf_v2& b
     if (m_remoteCommand && !m_remoteCommandAnswered) {
         m_remoteCommandAnswered = true;
         kysDatabuf_v2::Impl::FreeTexts(buffer);
-        msgType = sim::AnswerControlAgentStart(buffer);
+        msgType = AnswerControlAgentStart(buffer);
         header = kysHostProtocolHeader();
         header.msgType = msgType;
         return CXqError::Success();

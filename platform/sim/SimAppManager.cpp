@@ -481,10 +481,7 @@ bool SimAppManager::GlobalParam(const std::string& name, std::string& value) con
 const SimAppManager::StoredProcedure* SimAppManager::FindStoredProcedure(unsigned int requestId) const
 {
     auto it = m_procedures.find(requestId);
-    if (it != m_procedures.end())
-        return &it->second;
-    it = m_builtInProcedures.find(requestId);
-    return it == m_builtInProcedures.end() ? nullptr : &it->second;
+    return it == m_procedures.end() ? nullptr : &it->second;
 }
 
 int64_t SimAppManager::PhaseSkip(int phase) const

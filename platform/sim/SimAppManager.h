@@ -145,14 +145,10 @@ public:
     void SetGlobalParam(const std::string& name, const std::string& value) { m_globalParams[name] = value; }
     bool GlobalParam(const std::string& name, std::string& value) const;
 
-    // A test's own answer for a procedure; it replaces the server's built-in
-    // one until the next Reset.
+    // A test's own answer for a procedure, until the next Reset; it replaces
+    // the answer the procedure's stand-in makes from the server's records
+    // (SimRac, SimOscSubclients).
     void SetStoredProcedure(unsigned int requestId, StoredProcedure handler) { m_procedures[requestId] = handler; }
-    // The server's own answer for a procedure, from its records; kept across Reset.
-    void SetBuiltInProcedure(unsigned int requestId, StoredProcedure handler)
-    {
-        m_builtInProcedures[requestId] = handler;
-    }
     const StoredProcedure* FindStoredProcedure(unsigned int requestId) const;
 
     // Tuning values the server holds for fetchRegKeys; a name without a value
@@ -190,7 +186,6 @@ private:
     std::map<std::string, std::string> m_globalParams;
     std::map<int64_t, uint64_t> m_fendralNumbers;
     std::map<unsigned int, StoredProcedure> m_procedures;
-    std::map<unsigned int, StoredProcedure> m_builtInProcedures;
     std::map<std::string, std::string> m_tuning;
     std::set<std::string> m_tuningNoValue;
     std::vector<std::string> m_tuningAsked;

@@ -1,34 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <string>
-#include <vector>
 
-class kysDatabuf_v2;
-
-// The control agent of command-line jobs as the channels meet it: a process
-// that listens on the control agent's service over the local network library
-// and answers each channel's job-info query with the job id and the next
-// channel number (1, 2, ...). The start request itself goes through the
-// simulated remote-command service (CKyNetwork::Attach_RemoteCommand).
-//
-// Run it in a process of its own. It serves `queries` queries (each on its own
-// session, in arrival order) and answers 0; non-zero when it cannot listen or
-// a channel's session fails before its query is read. `record` receives one
-// line per query: "query <command id> subclient <id> instance <id> channel <n>".
+// The control agent of command-line jobs as the simulated remote-command
+// service holds it: how it answers a start request
+// (CKyNetwork::Attach_RemoteCommand). The peer that answers the channels'
+// job-info queries in its place is a stand-in of the network library
+// (net/standin/ControlAgentPeer.h).
 namespace sim {
-
-struct ControlAgentPeerOptions {
-    std::string service;
-    int64_t jobId = 0;
-    int queries = 1;
-    int waitSec = 30;  // for each channel to attach and send
-    // Answered in place of the job-info record when not 0 (a peer that speaks
-    // another message).
-    uint64_t replyType = 0;
-};
 
 // How the simulated remote-command service answers a start request of the
 // control agent: KELBRANT_CREAT_SUCCESS unless a test sets another answer
@@ -42,18 +22,5 @@ struct ControlAgentStartAnswer {
 };
 void SetControlAgentStartAnswer(const ControlAgentStartAnswer& answer);
 const ControlAgentStartAnswer& GetControlAgentStartAnswer();
-// The answer as the start request's session receives it: its message type,
-// and for a failed create the record, written into `buffer` when it holds one.
-uint64_t AnswerControlAgentStart(kysDatabuf_v2& buffer);
-
-// How the control agent reads the argument line of its start request: the
-// words at blanks, as CommandLineToArgv splits them (quotes and their escapes
-// undone), and each option ("-" and a name) with the word after it as its
-// value, or an empty value when that word is an option too or there is none.
-std::vector<std::string> ReadStartLineWords(const std::string& line);
-std::multimap<std::string, std::string> ReadStartLineOptions(const std::string& line);
-
-int RunControlAgentPeer(const ControlAgentPeerOptions& options, const std::function<void(const std::string&)>& record,
-                        const std::function<void()>& listening = nullptr);
 
 }  // namespace sim

@@ -5,10 +5,11 @@
 #include <tuple>
 #include <vector>
 
-// The Varnhub server's answer to the stored procedure that names an instance's
-// log-only (OSC) and default subclients (request id 0x16f7e9b7): a list of
-// entries per client, application type and instance, answered in order. A test
-// that needs another answer (a broken one, say) sets its own procedure with
+// What the Varnhub server answers to the stored procedure that names an
+// instance's log-only (OSC) and default subclients (request id 0x16f7e9b7): a
+// list of entries per client, application type and instance, answered in
+// order (the procedure's stand-in encodes them). A test that needs another
+// answer (a broken one, say) sets its own procedure with
 // SimAppManager::SetStoredProcedure.
 //
 // Scenario section, one entry per occurrence:

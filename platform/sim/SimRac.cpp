@@ -1,18 +1,10 @@
 #include "sim/SimRac.h"
 
-#include "msg/JobManager/AddOracleRACStreamInfoReq.h"
-#include "msg/JobManager/AddOracleRACStreamInfoResp.h"
-#include "msg/JobManager/GetOracleRACStreamInfoReq.h"
-#include "msg/JobManager/GetOracleRACStreamInfoResp.h"
-#include "msg/JobManager/OracleRACStreamInfo.h"
-#include "sim/SimAppManager.h"
 #include "sim/Simulation.h"
 
 namespace sim {
 
 namespace {
-
-typedef JobManager::OracleRACStreamInfo Info;
 
 bool Phase(const Section& v) { return v.Word("phase", {"data", "log"}, "data") == "log"; }
 
@@ -78,15 +70,6 @@ void LoadGrant(const Section& v)
         SimRac::Get().Grant(job, logPhase, instance, client, streams);
 }
 
-// The error object a refusing procedure puts into its reply.
-CNMessageBase RefusalObject(int code)
-{
-    CNMessageBase error;
-    error.setint64(1, 1, code);
-    error.setstring(2, 2, "request refused by the Varnhub server");
-    return error;
-}
-
 }  // namespace
 
 SimRac& SimRac::Get()
@@ -103,16 +86,10 @@ SimRac::SimRac()
                               {"clientplatform", {"client", "types"}, LoadPlatform},
                               {"storagepolicy", {"client", "data", "log"}, LoadStoragePolicy},
                               {"racgrant", {"job", "phase", "instance", "client", "streams"}, LoadGrant}});
-    SimAppManager::Get().SetBuiltInProcedure(
-        c_reserveProcedure,
-        [this](const std::string& request, std::string& answer) { return Reserve(request, answer); });
-    SimAppManager::Get().SetBuiltInProcedure(c_grantProcedure, [this](const std::string& request, std::string& answer) {
-        return AnswerGrant(request, answer);
-    });
 }
 
 namespace {
-// Registers the reset hook, the scenario sections and the procedures when the library loads.
+// Registers the reset hook and the scenario sections when the library loads.
 const bool g_registered = (SimRac::Get(), true);
 }  // namespace
 
@@ -186,77 +163,10 @@ SimRac& SimRac::Grant(int64_t jobId, bool logPhase, int64_t instanceId, int64_t 
     return *this;
 }
 
-int SimRac::Reserve(const std::string& request, std::string& answer)
+const std::vector<SimRacStreamEntry>* SimRac::Grants(int64_t jobId, bool logPhase) const
 {
-    typedef JobManager::AddOracleRACStreamInfoReq Req;
-    typedef JobManager::AddOracleRACStreamInfoResp Resp;
-    ++m_reservationRequests;
-    if (m_reserveRefusal != 0) {
-        Resp reply;
-        const CNMessageBase error = RefusalObject(m_reserveRefusal);
-        reply.setObjectAccessor(&error, Resp::c_errorField, Resp::c_errorTag, Resp::c_classCheck, Resp::c_errorCheck);
-        reply.serialize(answer);
-        return m_reserveRefusal;
-    }
-    Req req;
-    if (req.unserialize(request) != 0)
-        return -1;
-    const CNMessageList* entries = static_cast<const Req&>(req).getlistobject(Req::c_entriesField, Req::c_entriesTag,
-                                                                              Req::c_classCheck, Req::c_entriesCheck);
-    if (entries) {
-        for (const CNMessageBase& e : *entries) {
-            SimRacStreamEntry entry;
-            entry.jobId = e.getint64(Info::c_jobTag, Info::c_classCheck, Info::c_jobCheck);
-            entry.instanceId = e.getint64(Info::c_instanceTag, Info::c_classCheck, Info::c_instanceCheck);
-            entry.clientId = e.getint64(Info::c_clientTag, Info::c_classCheck, Info::c_clientCheck);
-            entry.dataStreams = e.getint64(Info::c_dataAskedTag, Info::c_classCheck, Info::c_dataAskedCheck);
-            entry.logStreams = e.getint64(Info::c_logAskedTag, Info::c_classCheck, Info::c_logAskedCheck);
-            m_reservations.push_back(entry);
-        }
-    }
-    answer.clear();
-    return 0;
-}
-
-int SimRac::AnswerGrant(const std::string& request, std::string& answer)
-{
-    typedef JobManager::GetOracleRACStreamInfoReq Req;
-    typedef JobManager::GetOracleRACStreamInfoResp Resp;
-    Resp reply;
-    if (m_grantRefusal != 0) {
-        const CNMessageBase error = RefusalObject(m_grantRefusal);
-        reply.setObjectAccessor(&error, Resp::c_errorField, Resp::c_errorTag, Resp::c_classCheck, Resp::c_errorCheck);
-        reply.serialize(answer);
-        return m_grantRefusal;
-    }
-    Req req;
-    int64_t job = 0;
-    int64_t phase = 0;
-    if (req.unserialize(request) != 0 ||
-        req.getint64ByRef(Req::c_jobField, Req::c_jobTag, job, Req::c_classCheck, Req::c_jobCheck) != 0 ||
-        req.getint64ByRef(Req::c_phaseField, Req::c_phaseTag, phase, Req::c_classCheck, Req::c_phaseCheck) != 0)
-        return -1;
-    const bool logPhase = phase == 0;
-    CNMessageList granted;
-    auto it = m_grants.find({job, logPhase});
-    if (it != m_grants.end()) {
-        for (const SimRacStreamEntry& g : it->second) {
-            Info entry;
-            entry.setint64(Info::c_jobField, Info::c_jobTag, g.jobId, Info::c_classCheck, Info::c_jobCheck);
-            entry.setint64(Info::c_instanceField, Info::c_instanceTag, g.instanceId, Info::c_classCheck,
-                           Info::c_instanceCheck);
-            entry.setint64(Info::c_clientField, Info::c_clientTag, g.clientId, Info::c_classCheck, Info::c_clientCheck);
-            if (logPhase)
-                entry.setint64(Info::c_logGrantedField, Info::c_logGrantedTag, g.logStreams, Info::c_classCheck,
-                               Info::c_logGrantedCheck);
-            else
-                entry.setint64(Info::c_dataGrantedField, Info::c_dataGrantedTag, g.dataStreams, Info::c_classCheck,
-                               Info::c_dataGrantedCheck);
-            granted.push_back(entry);
-        }
-    }
-    reply.setlistobject(Resp::c_entriesField, Resp::c_entriesTag, granted, Resp::c_classCheck, Resp::c_entriesCheck);
-    return reply.serialize(answer);
+    auto it = m_grants.find({jobId, logPhase});
+    return it == m_grants.end() ? nullptr : &it->second;
 }
 
 }  // namespace sim

@@ -12,10 +12,10 @@
 // storage policies, the nodes' database roles, the job manager's stream grants
 // and the reservations the agent sent.
 //
-// It serves the two stored procedures of RAC stream reservation:
-//   0x15A8753B  takes an AddOracleRACStreamInfoReq and keeps its entries;
-//   0x15E56630  answers a GetOracleRACStreamInfoReq with the job's grants of
-//               the asked phase.
+// It holds what the two stored procedures of RAC stream reservation read and
+// keep (their stand-in decodes the requests and encodes the answers):
+//   0x15A8753B  keeps the entries of a reservation;
+//   0x15E56630  answers the job's grants of the asked phase.
 // Both can be scripted to refuse (RefuseReservation, RefuseGrantQuery): the
 // procedure then answers the given code with an error object in its reply.
 // Every call is recorded by App_ExecuteSP and can be failed by name there.
@@ -83,10 +83,21 @@ public:
     void RefuseReservation(int code) { m_reserveRefusal = code; }
     void RefuseGrantQuery(int code) { m_grantRefusal = code; }
 
+    // A reservation request arriving: counted, whatever it holds; the scripted
+    // refusal (0: taken). A taken request's entries follow one by one.
+    int ReservationArrived()
+    {
+        ++m_reservationRequests;
+        return m_reserveRefusal;
+    }
+    void Reserve(const SimRacStreamEntry& entry) { m_reservations.push_back(entry); }
+    // The scripted refusal of a grant query (0: answered), and the grants it
+    // answers for a job and phase, in the order given; null when none.
+    int GrantQueryRefusal() const { return m_grantRefusal; }
+    const std::vector<SimRacStreamEntry>* Grants(int64_t jobId, bool logPhase) const;
+
 private:
     SimRac();
-    int Reserve(const std::string& request, std::string& answer);
-    int AnswerGrant(const std::string& request, std::string& answer);
 
     std::map<std::pair<int64_t, bool>, std::vector<SimRacStreams>> m_subclientStreams;
     std::map<uint64_t, uint64_t> m_platformTypes;

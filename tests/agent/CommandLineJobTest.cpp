@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "net/CKyNetwork.h"
-#include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
 #include "sim/SimRacClients.h"
 #include "tests/agent/AgentTestSupport.h"

@@ -12,7 +12,6 @@
 #include "appmgr/KYAppType.h"
 #include "jobmgr/KYRstRequest.h"
 #include "net/CKyNetwork.h"
-#include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
 #include "tests/agent/AgentTestSupport.h"
 #include "tests/agentshared/ArgumentlessRun.h"

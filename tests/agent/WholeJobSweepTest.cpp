@@ -19,7 +19,7 @@ namespace call = sim::call;
 // The shipped demo scenario, and its variant with an RMAN catalog, a stored
 // connect password and copy precedence 2 on the restore (loaded after it).
 const char* const c_demoScenario = ORA_TEST_SOURCE_DIR "/../tools/demo/varnhub.scenario";
-const char* const c_catalogVariant = ORA_TEST_SOURCE_DIR "/demo/varnhub-catalog.scenario";
+const char* const c_catalogVariant = ORA_TEST_SOURCE_DIR "/tools/demo/varnhub-catalog.scenario";
 
 // What every job may do with a failed call without changing what it tells.
 void AllowCommon(FaultSweep& sweep)

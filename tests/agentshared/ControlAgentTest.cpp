@@ -20,6 +20,7 @@
 #include "info/HostNames.h"
 #include "net/CKyNetwork.h"
 #include "net/KysOraMessages.h"
+#include "net/standin/ControlAgentPeer.h"
 #include "sim/SimAppManager.h"
 #include "sim/SimControlAgent.h"
 #include "sim/SimRacClients.h"
@@ -599,7 +600,7 @@ TYPED_TEST(ControlAgentTest, EveryValueComesBackWholeFromTheLine)
         W tail = Of::TokenWords(c.tokenFile);
         tail.insert(tail.end(), {"-kyorasbtparams", c.mediaFile});
         words.insert(words.end(), tail.begin(), tail.end());
-        EXPECT_EQ(sim::ReadStartLineWords(this->StartLine()), words);
+        EXPECT_EQ(controlpeer::ReadStartLineWords(this->StartLine()), words);
 
         unlink(this->LockFile().c_str());
         Of::SetMediaFile(this->agent, c.mediaFile);
@@ -609,7 +610,7 @@ TYPED_TEST(ControlAgentTest, EveryValueComesBackWholeFromTheLine)
         words.insert(words.end(), tail.begin(), tail.end());
         const W backupTail = Of::BackupTail(this->agent);
         words.insert(words.end(), backupTail.begin(), backupTail.end());
-        EXPECT_EQ(sim::ReadStartLineWords(this->StartLine()), words);
+        EXPECT_EQ(controlpeer::ReadStartLineWords(this->StartLine()), words);
     }
     KyVirtualClock::Disable();
 }

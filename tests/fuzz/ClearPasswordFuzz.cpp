@@ -21,28 +21,28 @@ using fuzz::Check;
 const char* const c_clearOrigin = "fuzz.scenario";
 const size_t c_clearMaxInput = 1 << 16;
 
-std::vector<demorun::LocalValue>& Local()
+std::vector<demoagent::LocalValue>& Local()
 {
-    static std::vector<demorun::LocalValue> local;
+    static std::vector<demoagent::LocalValue> local;
     return local;
 }
 
-std::vector<demorun::ClearPassword>& Passwords()
+std::vector<demoagent::ClearPassword>& Passwords()
 {
-    static std::vector<demorun::ClearPassword> passwords;
+    static std::vector<demoagent::ClearPassword> passwords;
     return passwords;
 }
 
 bool Register()
 {
     fuzz::PrepareAgentFolders();
-    demorun::RegisterLocalConfig([](const demorun::LocalValue& v) { Local().push_back(v); });
-    demorun::RegisterClearPasswords(Passwords());
+    demoagent::RegisterLocalConfig([](const demoagent::LocalValue& v) { Local().push_back(v); });
+    demoagent::RegisterClearPasswords(Passwords());
     return true;
 }
 
 // What the record of `p` holds now.
-std::string Stored(const demorun::ClearPassword& p)
+std::string Stored(const demoagent::ClearPassword& p)
 {
     if (p.ofInstance) {
         const sim::SimInstance* instance = sim::SimAppManager::Get().FindInstance(p.instance);
@@ -71,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(errors.rfind(std::string(c_clearOrigin) + ":", 0) == 0);
         return 0;
     }
-    if (!demorun::CheckClearPasswords(c_clearOrigin, Passwords(), Local()).empty() ||
-        !demorun::ApplyLocalConfig(Local()).empty())
+    if (!demoagent::CheckClearPasswords(c_clearOrigin, Passwords(), Local()).empty() ||
+        !demoagent::ApplyLocalConfig(Local()).empty())
         return 0;
-    Check(demorun::StoreClearPasswords(Passwords()).empty());
-    for (const demorun::ClearPassword& p : Passwords()) {
+    Check(demoagent::StoreClearPasswords(Passwords()).empty());
+    for (const demoagent::ClearPassword& p : Passwords()) {
         const std::string stored = Stored(p);
         std::string plain;
         Check(PasswordCodec::Decipher(stored, plain));

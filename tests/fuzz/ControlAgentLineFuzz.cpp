@@ -32,9 +32,9 @@
 #include "context/OraBaseContext.h"
 #include "event/EvEvent.h"
 #include "legacy/OraAgentBase.h"
+#include "net/standin/ControlAgentPeer.h"
 #include "sim/CallNames.h"
 #include "sim/SimAppManager.h"
-#include "sim/SimControlAgent.h"
 #include "sim/Simulation.h"
 #include "util/CommandLineToArgv.h"
 #include "util/standin/KyVirtualClock.h"
@@ -156,9 +156,9 @@ bool StartLine(std::string& line)
 // option may stand twice.
 void CheckOptions(const std::string& line, const Options& expected)
 {
-    if (SplitAtQuotesOnly(line) != sim::ReadStartLineWords(line))
+    if (SplitAtQuotesOnly(line) != controlpeer::ReadStartLineWords(line))
         std::abort();
-    const Options read = sim::ReadStartLineOptions(line);
+    const Options read = controlpeer::ReadStartLineOptions(line);
     for (const auto& option : read)
         if (read.count(option.first) != 1)
             std::abort();

@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Words words(data, size, c_maxWords);
     std::vector<std::string> given(words.argv() + 1, words.argv() + words.argc());
 
-    demorun::Options options;
-    const std::string wrong = demorun::ParseOptions(words.argc(), words.argv(), options);
+    demoagent::Options options;
+    const std::string wrong = demoagent::ParseOptions(words.argc(), words.argv(), options);
     if (!wrong.empty()) {
         Check(!HoldsControl(wrong));
         return 0;
@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int legacies = 0;
     std::string homeWord;
     for (size_t i = 0; i < given.size(); ++i) {
-        if (given[i] == demorun::c_homeOption) {
+        if (given[i] == demoagent::c_homeOption) {
             Check(i + 1 < given.size());
             homeWord = given[++i];
             ++homes;
-        } else if (given[i] == demorun::c_legacyOption) {
+        } else if (given[i] == demoagent::c_legacyOption) {
             ++legacies;
         } else {
             Check(given[i].empty() || given[i][0] != '-');

@@ -16,7 +16,6 @@
 #include "jobmgr/KYRstRequest.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
-#include "sim/SimControlAgent.h"
 #include "sim/SimJobRequests.h"
 #include "sim/SimOraInfo.h"
 #include "sim/SimRacClients.h"

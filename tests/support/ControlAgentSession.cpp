@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/SimControlAgent.h"
+#include "net/standin/ControlAgentPeer.h"
 
 namespace controlagent {
 
@@ -14,7 +14,7 @@ const int c_peerWaitSec = 20;
 
 std::unique_ptr<ChildProcess> StartPeer(const std::string& service, long long jobId, int queries, uint64_t replyType)
 {
-    sim::ControlAgentPeerOptions options;
+    controlpeer::PeerOptions options;
     options.service = service;
     options.jobId = jobId;
     options.queries = queries;
@@ -22,7 +22,7 @@ std::unique_ptr<ChildProcess> StartPeer(const std::string& service, long long jo
     options.replyType = replyType;
     std::unique_ptr<ChildProcess> peer(new ChildProcess(
         [options](ChildChannel& say) {
-            return sim::RunControlAgentPeer(
+            return controlpeer::RunPeer(
                 options, [&say](const std::string& line) { say.Say(line + "\n"); }, [&say] { say.Say("listening\n"); });
         },
         c_limit));

@@ -9,7 +9,7 @@
 #include "tests/support/ChildProcess.h"
 
 // One RMAN session's channels meeting the control agent, each in a process of
-// its own, against the control agent's peer process (sim/SimControlAgent.h).
+// its own, against the control agent's peer process (net/standin/ControlAgentPeer.h).
 namespace controlagent {
 
 const std::chrono::milliseconds c_limit{60000};

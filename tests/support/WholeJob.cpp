@@ -22,18 +22,18 @@ namespace wholejob {
 
 namespace {
 
-using demorun::c_debugValue;
-using demorun::c_eventValue;
-using demorun::c_logName;
-using demorun::c_mb;
-using demorun::c_platformType;
-using demorun::CommandLine;
+using demoagent::c_debugValue;
+using demoagent::c_eventValue;
+using demoagent::c_logName;
+using demoagent::c_mb;
+using demoagent::c_platformType;
+using demoagent::CommandLine;
 
 // The passwords the files being loaded give in the clear, stored once all
 // of them are loaded, their key among their values.
-std::vector<demorun::ClearPassword>& ClearPasswords()
+std::vector<demoagent::ClearPassword>& ClearPasswords()
 {
-    static std::vector<demorun::ClearPassword> passwords;
+    static std::vector<demoagent::ClearPassword> passwords;
     return passwords;
 }
 
@@ -41,9 +41,9 @@ void RegisterSections()
 {
     // Written straight into the store: the client's configuration is where a
     // job starts from, not something the job does.
-    demorun::RegisterLocalConfig(
-        [](const demorun::LocalValue& v) { RegistryStore::Write(v.section, v.name, v.value); });
-    demorun::RegisterClearPasswords(ClearPasswords());
+    demoagent::RegisterLocalConfig(
+        [](const demoagent::LocalValue& v) { RegistryStore::Write(v.section, v.name, v.value); });
+    demoagent::RegisterClearPasswords(ClearPasswords());
 }
 
 // A secret compared, not shown: its length and a digest.
@@ -152,7 +152,7 @@ SweepOutcome RunNewer(const ScenarioJob& job)
           << "streams=" << ctx.GetStreams() << " go ahead=" << goAhead << " role=" << ctx.GetBackupUserRole()
           << " wallet=" << ctx.GetWalletAuthentication() << " cdb=" << ctx.IsContainerDatabase()
           << " no catalog=" << ctx.IsRmanNoCatalog() << " level=" << ctx.GetBkpLevel() << "\n"
-          << "command line=" << demorun::Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
+          << "command line=" << demoagent::Shown(ctx.GetClientCommandLine() ? ctx.GetClientCommandLine() : "") << "\n";
     DescribeProp(state, ctx.GetOracleProp());
     state << "files=" << agent.m_filesReported << " bytes=" << agent.m_bytesReported << std::hex << " attributes=0x"
           << agent.m_backupAttrib << std::dec << " first error=" << agent.m_firstErr << "\n";
@@ -173,7 +173,7 @@ SweepOutcome RunOlder(const ScenarioJob& job)
     if (agent.Run() != 0)
         return Failed("job", agent.m_firstErr);
     // The older executable asks for the post-backup information itself.
-    agent.m_lastArchFName = demorun::LegacyLastArchFile();
+    agent.m_lastArchFName = demoagent::LegacyLastArchFile();
     if (agent.PostBrowse() != 0)
         return Failed("post-backup information", agent.m_firstErr);
     agent.SetFullOfflineBackup();
@@ -210,7 +210,7 @@ std::string Load(const std::vector<std::string>& files)
         if (!problem.empty())
             return problem;
     }
-    return demorun::StoreClearPasswords(ClearPasswords());
+    return demoagent::StoreClearPasswords(ClearPasswords());
 }
 
 const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Find(name); }
@@ -218,11 +218,11 @@ const ScenarioJob* Find(const std::string& name) { return sim::ScenarioJobs::Fin
 bool MakeFolders(const std::string& root)
 {
     // The stand-ins use the folders by name; the test's own folder is nobody else's.
-    demorun::HeldFolders held;
-    return demorun::MakeFolders(root, true, held).empty();
+    demoagent::HeldFolders held;
+    return demoagent::MakeFolders(root, true, held).empty();
 }
 
-void ForgetFolders() { demorun::ForgetFolders(); }
+void ForgetFolders() { demoagent::ForgetFolders(); }
 
 SweepOutcome Run(const ScenarioJob& job, Agent agent)
 {

@@ -5,7 +5,7 @@
 
 #include "common/SystemWords.h"
 
-namespace demorun {
+namespace demoagent {
 
 namespace {
 
@@ -53,4 +53,4 @@ char* LegacyLastArchFile()
     return text;
 }
 
-}  // namespace demorun
+}  // namespace demoagent

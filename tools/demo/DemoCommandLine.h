@@ -9,7 +9,7 @@
 // How the demo agent hands a scenario's job to the agent, shared with the
 // tests that run whole jobs the same way: what the executable names and the
 // agent's command line.
-namespace demorun {
+namespace demoagent {
 
 // The debug value the executable names, its log name and event value, and
 // the platform type its job object is made with.
@@ -41,4 +41,4 @@ struct CommandLine {
 // The older executable's last archive file, as a new[] text the agent owns.
 char* LegacyLastArchFile();
 
-}  // namespace demorun
+}  // namespace demoagent

@@ -16,7 +16,7 @@
 #include "common/ShownText.h"
 #include "common/files/PathWalk.h"
 
-namespace demorun {
+namespace demoagent {
 
 namespace {
 
@@ -316,4 +316,4 @@ void ForgetFolders()
         unsetenv(folder.first);
 }
 
-}  // namespace demorun
+}  // namespace demoagent

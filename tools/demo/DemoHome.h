@@ -13,7 +13,7 @@
 
 // The demo's home: the folder the stand-ins write to, checked, made where it
 // is missing and held open for as long as they use it by name.
-namespace demorun {
+namespace demoagent {
 
 // The folder settings of the stand-ins and of the core's host services, and
 // each folder's name under the root.
@@ -88,4 +88,4 @@ void RemoveMade(HeldFolders& held);
 // The stand-ins' folder settings taken back.
 void ForgetFolders();
 
-}  // namespace demorun
+}  // namespace demoagent

@@ -5,7 +5,7 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/Simulation.h"
 
-namespace demorun {
+namespace demoagent {
 
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
 {
@@ -73,4 +73,4 @@ std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
     return std::string();
 }
 
-}  // namespace demorun
+}  // namespace demoagent

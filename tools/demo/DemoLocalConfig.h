@@ -8,7 +8,7 @@
 
 // The local client's configuration a scenario gives ([localconfig]): how its
 // lines are checked and how its values reach the client's registry.
-namespace demorun {
+namespace demoagent {
 
 // A registry value of the local client's configuration: section, name, value.
 struct LocalValue {
@@ -38,4 +38,4 @@ void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep);
 // again). Answers what failed, naming the value, or an empty text.
 std::string ApplyLocalConfig(const std::vector<LocalValue>& local);
 
-}  // namespace demorun
+}  // namespace demoagent

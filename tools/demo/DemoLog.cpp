@@ -11,7 +11,7 @@
 #include "common/ShownText.h"
 #include "sim/Simulation.h"
 
-namespace demorun {
+namespace demoagent {
 
 namespace {
 
@@ -101,4 +101,4 @@ DebugLog::~DebugLog()
     }
 }
 
-}  // namespace demorun
+}  // namespace demoagent

@@ -6,7 +6,7 @@
 
 #include "common/host/FileDescriptor.h"
 
-namespace demorun {
+namespace demoagent {
 
 class TimedLines;
 
@@ -29,4 +29,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace demorun
+}  // namespace demoagent

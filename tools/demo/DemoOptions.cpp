@@ -5,7 +5,7 @@
 
 #include "common/ShownText.h"
 
-namespace demorun {
+namespace demoagent {
 
 std::string ParseOptions(int argc, char** argv, Options& options)
 {
@@ -52,4 +52,4 @@ std::string ParseOptions(int argc, char** argv, Options& options)
     return std::string();
 }
 
-}  // namespace demorun
+}  // namespace demoagent

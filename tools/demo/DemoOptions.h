@@ -5,7 +5,7 @@
 
 // The demo agent's own command line, read apart from the run so that the fuzz
 // target reads it as the executable does.
-namespace demorun {
+namespace demoagent {
 
 const char* const c_homeOption = "--home";
 const char* const c_legacyOption = "--legacy";
@@ -21,4 +21,4 @@ struct Options {
 // Answers an empty text, or what is wrong with the command line.
 std::string ParseOptions(int argc, char** argv, Options& options);
 
-}  // namespace demorun
+}  // namespace demoagent

@@ -10,7 +10,7 @@
 #include "sim/Simulation.h"
 #include "tav/standin/PasswordCodec.h"
 
-namespace demorun {
+namespace demoagent {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::string StoreClearPasswords(const std::vector<ClearPassword>& passwords)
     return std::string();
 }
 
-}  // namespace demorun
+}  // namespace demoagent

@@ -10,7 +10,7 @@
 // Passwords a scenario gives in the clear ([clearpassword]), stored in the
 // simulated server's records as the server stores them: enciphered with the
 // local client's key, which the agents decipher them with.
-namespace demorun {
+namespace demoagent {
 
 // A password of a task option (`job`, `option`) or of an instance's property
 // (`instance`, `property`), and where the scenario gives it.
@@ -39,4 +39,4 @@ std::string CheckClearPasswords(const std::string& scenario, const std::vector<C
 // its record. Answers what failed, or an empty text.
 std::string StoreClearPasswords(const std::vector<ClearPassword>& passwords);
 
-}  // namespace demorun
+}  // namespace demoagent

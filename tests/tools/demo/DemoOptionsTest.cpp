@@ -30,12 +30,12 @@ TEST(DemoOptionsTest, AHomeIsTakenAsTheSystemReachesIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
-        std::vector<std::string> words = {"ora_demo_agent", "demo.scenario", "backup", demorun::c_homeOption, c.home};
+        std::vector<std::string> words = {"ora_demo_agent", "demo.scenario", "backup", demoagent::c_homeOption, c.home};
         std::vector<char*> argv;
         for (auto& word : words)
             argv.push_back(&word[0]);
-        demorun::Options options;
-        const std::string wrong = demorun::ParseOptions(static_cast<int>(argv.size()), argv.data(), options);
+        demoagent::Options options;
+        const std::string wrong = demoagent::ParseOptions(static_cast<int>(argv.size()), argv.data(), options);
         if (c.refusal.empty()) {
             EXPECT_EQ(wrong, "");
             EXPECT_EQ(options.home, c.taken);

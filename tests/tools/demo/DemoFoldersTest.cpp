@@ -26,8 +26,8 @@ class DemoFoldersTest : public SimFixture {
 protected:
     void TearDown() override
     {
-        demorun::CheckHook() = nullptr;
-        demorun::ForgetFolders();
+        demoagent::CheckHook() = nullptr;
+        demoagent::ForgetFolders();
         SimFixture::TearDown();
     }
     bool Exists(const std::string& path) const
@@ -120,8 +120,8 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);
         const std::string home = TempDir() + c.home;
-        demorun::HeldFolders held;
-        const std::string refusal = demorun::MakeFolders(home, false, held);
+        demoagent::HeldFolders held;
+        const std::string refusal = demoagent::MakeFolders(home, false, held);
         if (c.refusal.empty()) {
             EXPECT_EQ(refusal, "");
             EXPECT_TRUE(Exists(home + "/registry"));
@@ -130,7 +130,7 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
             EXPECT_THAT(refusal, ::testing::HasSubstr(c.refusal));
             EXPECT_FALSE(Exists(home + "/registry"));
         }
-        demorun::ForgetFolders();
+        demoagent::ForgetFolders();
     }
     EXPECT_FALSE(Exists(target + "/registry"));
     EXPECT_FALSE(Exists(target + "/home"));
@@ -144,8 +144,8 @@ TEST_F(DemoFoldersTest, TheWayToTheHomeIsChecked)
 TEST_F(DemoFoldersTest, AFailedWayLeavesNothingMade)
 {
     const std::string tooLong(NAME_MAX + 1, 'n');
-    demorun::HeldFolders held;
-    EXPECT_THAT(demorun::MakeFolders(TempDir() + "/made/on/" + tooLong + "/home", false, held),
+    demoagent::HeldFolders held;
+    EXPECT_THAT(demoagent::MakeFolders(TempDir() + "/made/on/" + tooLong + "/home", false, held),
                 ::testing::HasSubstr("cannot make folder " + tooLong));
     EXPECT_FALSE(Exists(TempDir() + "/made"));
 }
@@ -155,8 +155,8 @@ TEST_F(DemoFoldersTest, AFailedWayLeavesNothingMade)
 TEST_F(DemoFoldersTest, TheFoldersMadeOnTheWayAreOwnerOnly)
 {
     const mode_t before = ::umask(0277);
-    demorun::HeldFolders held;
-    const std::string refusal = demorun::MakeFolders(TempDir() + "/a/b/home", false, held);
+    demoagent::HeldFolders held;
+    const std::string refusal = demoagent::MakeFolders(TempDir() + "/a/b/home", false, held);
     ::umask(before);
     EXPECT_EQ(refusal, "");
     for (const char* made : {"/a", "/a/b", "/a/b/home", "/a/b/home/registry"}) {
@@ -178,12 +178,12 @@ TEST_F(DemoFoldersTest, ARealFolderSwappedInIsNoticed)
     const std::string moved = TempDir() + "/moved";
     const std::string other = TempDir() + "/other";
     MakeDir(other, 0700);
-    demorun::CheckHook() = [&](const std::string&) {
+    demoagent::CheckHook() = [&](const std::string&) {
         ASSERT_EQ(::rename(home.c_str(), moved.c_str()), 0);
         ASSERT_EQ(::rename(other.c_str(), home.c_str()), 0);
     };
-    demorun::HeldFolders held;
-    EXPECT_EQ(demorun::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
+    demoagent::HeldFolders held;
+    EXPECT_EQ(demoagent::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
     EXPECT_TRUE(Exists(moved));
     EXPECT_FALSE(Exists(moved + "/registry"));
     EXPECT_TRUE(Exists(home));
@@ -200,14 +200,14 @@ TEST_F(DemoFoldersTest, ASwapAfterTheCheckChangesNothingElsewhere)
     const std::string moved = TempDir() + "/moved";
     const std::string elsewhere = TempDir() + "/elsewhere";
     MakeDir(elsewhere, 0700);
-    demorun::ForgetFolders();
-    demorun::CheckHook() = [&](const std::string& root) {
+    demoagent::ForgetFolders();
+    demoagent::CheckHook() = [&](const std::string& root) {
         ASSERT_EQ(root, home);
         ASSERT_EQ(::rename(home.c_str(), moved.c_str()), 0);
         ASSERT_EQ(::symlink(elsewhere.c_str(), home.c_str()), 0);
     };
-    demorun::HeldFolders held;
-    EXPECT_EQ(demorun::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
+    demoagent::HeldFolders held;
+    EXPECT_EQ(demoagent::MakeFolders(home, false, held), "folder " + home + " was replaced while it was set up");
     EXPECT_FALSE(Exists(moved + "/registry"));
     EXPECT_FALSE(Exists(moved + "/locks"));
     EXPECT_TRUE(Exists(home));
@@ -236,8 +236,8 @@ TEST_F(DemoFoldersTest, ASubfolderIsUsedOnlyAsItIs)
             ASSERT_EQ(::symlink(elsewhere.c_str(), (home + "/registry").c_str()), 0);
         else
             MakeDir(home + "/registry", 0755);
-        demorun::HeldFolders held;
-        EXPECT_THAT(demorun::MakeFolders(home, false, held), ::testing::HasSubstr(home + c.refusal));
+        demoagent::HeldFolders held;
+        EXPECT_THAT(demoagent::MakeFolders(home, false, held), ::testing::HasSubstr(home + c.refusal));
     }
     struct stat st {};
     ASSERT_EQ(::stat((TempDir() + "/open/registry").c_str(), &st), 0);
@@ -307,8 +307,8 @@ TEST_F(DemoFoldersTest, ARefusedKeptHomeIsLeftAsItWas)
         MakeDir(home, 0700);
         c.setup(home);
         const std::string before = Listing(home);
-        demorun::HeldFolders held;
-        EXPECT_THAT(demorun::MakeKeptHome(home, held), ::testing::HasSubstr(home + c.refusal));
+        demoagent::HeldFolders held;
+        EXPECT_THAT(demoagent::MakeKeptHome(home, held), ::testing::HasSubstr(home + c.refusal));
         EXPECT_EQ(Listing(home), before);
         EXPECT_FALSE(held.log.IsOpen());
         EXPECT_EQ(std::getenv(c_registrySetting), nullptr);
@@ -324,8 +324,8 @@ TEST_F(DemoFoldersTest, AKeptHomeGetsWhatItLacks)
     MakeDir(home, 0700);
     MakeDir(home + "/registry", 0700);
     const mode_t before = ::umask(0277);
-    demorun::HeldFolders held;
-    const std::string refusal = demorun::MakeKeptHome(home, held);
+    demoagent::HeldFolders held;
+    const std::string refusal = demoagent::MakeKeptHome(home, held);
     ::umask(before);
     EXPECT_EQ(refusal, "");
     EXPECT_TRUE(held.log.IsOpen());
@@ -339,15 +339,15 @@ TEST_F(DemoFoldersTest, AHomeLongerThanTheJobsTakeIsRefused)
 {
     const std::string base = TempDir() + "/long";
     MakeDir(base, 0700);
-    const std::string atBound = LongName(base, demorun::MaxHomeLength());
-    const std::string beyond = LongName(base, demorun::MaxHomeLength() + 1);
-    demorun::HeldFolders refused;
-    EXPECT_EQ(demorun::MakeFolders(beyond, false, refused),
+    const std::string atBound = LongName(base, demoagent::MaxHomeLength());
+    const std::string beyond = LongName(base, demoagent::MaxHomeLength() + 1);
+    demoagent::HeldFolders refused;
+    EXPECT_EQ(demoagent::MakeFolders(beyond, false, refused),
               "the folder's name is " + std::to_string(beyond.size()) + " bytes long, more than the " +
-                  std::to_string(demorun::MaxHomeLength()) + " the jobs' buffers hold");
+                  std::to_string(demoagent::MaxHomeLength()) + " the jobs' buffers hold");
     EXPECT_EQ(Listing(base), "");
-    demorun::HeldFolders held;
-    EXPECT_EQ(demorun::MakeFolders(atBound, false, held), "");
+    demoagent::HeldFolders held;
+    EXPECT_EQ(demoagent::MakeFolders(atBound, false, held), "");
     EXPECT_TRUE(Exists(atBound + "/registry"));
     // The READMEs give the bound.
     for (const char* readme : {c_demoHomeReadme, c_demoFormatReadme}) {
@@ -356,7 +356,7 @@ TEST_F(DemoFoldersTest, AHomeLongerThanTheJobsTakeIsRefused)
         std::string text;
         for (std::string word; in >> word;)
             text += word + " ";
-        EXPECT_THAT(text, ::testing::HasSubstr(" " + std::to_string(demorun::MaxHomeLength()) + " bytes"));
+        EXPECT_THAT(text, ::testing::HasSubstr(" " + std::to_string(demoagent::MaxHomeLength()) + " bytes"));
     }
 }
 
@@ -368,12 +368,12 @@ TEST_F(DemoFoldersTest, EveryJobRunsInTheLongestHome)
     const std::string debugOn = TempDir() + "/debug.scenario";
     {
         std::ofstream out(debugOn);
-        out << "[localconfig]\nOracleAgent/" << demorun::c_debugValue << " = Y\n";
+        out << "[localconfig]\nOracleAgent/" << demoagent::c_debugValue << " = Y\n";
     }
     const std::string base = TempDir() + "/long";
     MakeDir(base, 0700);
-    const std::string home = LongName(base, demorun::MaxHomeLength());
-    ASSERT_EQ(home.size(), demorun::MaxHomeLength());
+    const std::string home = LongName(base, demoagent::MaxHomeLength());
+    ASSERT_EQ(home.size(), demoagent::MaxHomeLength());
     const struct {
         const char* job;
         wholejob::Agent agent;

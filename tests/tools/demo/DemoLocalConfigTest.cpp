@@ -32,9 +32,10 @@ protected:
             for (const auto& key : keys)
                 section.Add(key.first, key.second, ++line);
             section.SetGiven(&given);
-            demorun::LoadLocalConfig(section, [this](const std::string& s, const std::string& n, const std::string& v) {
-                m_loaded.push_back({s, n, v});
-            });
+            demoagent::LoadLocalConfig(section,
+                                       [this](const std::string& s, const std::string& n, const std::string& v) {
+                                           m_loaded.push_back({s, n, v});
+                                       });
             for (const std::string& error : section.Errors(true))
                 errors += (errors.empty() ? "" : "\n") + error;
         }
@@ -46,7 +47,7 @@ protected:
         return RegistryStore::Read(section, name, value) ? value : "(missing)";
     }
 
-    std::vector<demorun::LocalValue> m_loaded;
+    std::vector<demoagent::LocalValue> m_loaded;
 };
 
 // Every name and value is checked as the file loads: one the registry cannot
@@ -95,9 +96,10 @@ TEST_F(DemoLocalConfigTest, ValuesAreComparedWhole)
 {
     const std::string stored(600, 'a');
     ASSERT_TRUE(RegistryStore::Write("Base", "sLong", stored));
-    const std::vector<demorun::LocalValue> local = {{"Base", "sLong", stored.substr(0, 511)}, {"~Base", "sSame", "v"}};
+    const std::vector<demoagent::LocalValue> local = {{"Base", "sLong", stored.substr(0, 511)},
+                                                      {"~Base", "sSame", "v"}};
     ASSERT_TRUE(RegistryStore::Write("Base", "sSame", "v"));
-    EXPECT_EQ(demorun::ApplyLocalConfig(local), "");
+    EXPECT_EQ(demoagent::ApplyLocalConfig(local), "");
     EXPECT_EQ(Stored("Base", "sLong"), stored.substr(0, 511));
     // The value already stored is not written again.
     EXPECT_EQ(Sim().Count(call::Registry::SetRegString), 1u);
@@ -108,7 +110,7 @@ TEST_F(DemoLocalConfigTest, ValuesAreComparedWhole)
 TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
 {
     ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
-    const std::vector<demorun::LocalValue> local = {
+    const std::vector<demoagent::LocalValue> local = {
         {"Base", "sOld", "after"}, {"Base", "sNew", "made"}, {"Other", "sLast", "x\x1b"}};
     struct Case {
         const char* name;
@@ -126,7 +128,7 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
         Sim().Fail(call::Registry::SetRegString, c.failingWrite);
         if (c.deleteFails)
             Sim().Fail(call::Registry::DeleteRegistry, 1);
-        const std::string answer = demorun::ApplyLocalConfig(local);
+        const std::string answer = demoagent::ApplyLocalConfig(local);
         EXPECT_THAT(answer, HasSubstr(c.answer));
         EXPECT_EQ(Stored("Base", "sOld"), "before");
         EXPECT_EQ(Stored("Base", "sNew"), c.deleteFails ? "made" : "(missing)");
@@ -135,7 +137,7 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
     }
     // Nothing fails: all is written.
     Sim().Reset();
-    EXPECT_EQ(demorun::ApplyLocalConfig(local), "");
+    EXPECT_EQ(demoagent::ApplyLocalConfig(local), "");
     EXPECT_EQ(Stored("Base", "sOld"), "after");
     EXPECT_EQ(Stored("Other", "sLast"), "x\x1b");
 }

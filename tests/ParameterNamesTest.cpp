@@ -1,14 +1,12 @@
-#pragma once
-
 #include <string>
 
 #include <gtest/gtest.h>
 
 // gtest prints a parameter type it has no printer for as a dump of its bytes,
-// which then stands in every failure line and ctest name of its cases. Each
-// binary with value-parameterised tests checks that all of its parameters
-// print as text: a table case gets a PrintTo naming it.
-inline void ExpectEveryParameterPrintsAsText()
+// which then stands in every failure line and ctest name of its cases. Every
+// test binary links this one test, which checks that all of that binary's
+// parameters print as text: a table case gets a PrintTo naming it.
+TEST(ParameterNames, EveryCaseOfATablePrintsAsText)
 {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
     for (int i = 0; i < unit.total_test_suite_count(); ++i) {

@@ -1,3 +1,0 @@
-#include "tests/support/ParameterNames.h"
-
-TEST(ParameterNames, EveryCaseOfATablePrintsAsText) { ExpectEveryParameterPrintsAsText(); }
