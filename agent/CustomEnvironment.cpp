@@ -27,12 +27,12 @@ void CustomEnvironment::Parse(const std::vector<std::string>& entries, std::map<
         const size_t equals = entry.find('=');
         // A name or value cut at a NUL would set another variable, or another value.
         if (equals == std::string::npos || equals == 0 || equals + 1 == entry.size() || !SystemName::IsWhole(entry)) {
-            ORA_LOG(-1, tag, __LINE__, "Ignoring string [%s]", entry);
+            ORA_LOG(-1, tag, "Ignoring string [%s]", entry);
             continue;
         }
         const std::string name = Trimmed(entry.substr(0, equals));
         const std::string value = Trimmed(entry.substr(equals + 1));
-        ORA_LOG(3, tag, __LINE__, "Env [%s]  set to value [%s]", name, value);
+        ORA_LOG(3, tag, "Env [%s]  set to value [%s]", name, value);
         variables[name] = value;
     }
 }

@@ -30,7 +30,7 @@ int OraAgentBase20::GetLastArchFileNameOfJob()
     OraBaseContext& ctx = *m_context;
     const unsigned long long jobMode = ctx.GetJobMode();
     if ((jobMode & C::eJmPreview) || !(jobMode & (C::eJmBackup | C::eJmSnapToTape))) {
-        ORA_LOG(3, c_restartTag, __LINE__, " this is preview/just browse, need not check for restart ");
+        ORA_LOG(3, c_restartTag, " this is preview/just browse, need not check for restart ");
         ctx.SetRestartMode(false);
         return 0;
     }

@@ -209,7 +209,7 @@ int OraAgentBase20::QuerySessionCommandId(const InstanceConnection& connection, 
 
     CommandIdText::SessionAnswer answer;
     if (!CommandIdText::ParseSessionAnswer(m_oraInfoReturn, answer)) {
-        ORA_LOG(-1, c_signature, __LINE__, "Not found PID/MACHINE from Query output: [%s]",
+        ORA_LOG(-1, c_signature, "Not found PID/MACHINE from Query output: [%s]",
                 ShownText::Of(m_oraInfoReturn, CommandIdText::c_maxAnswer));
         return -1;
     }
@@ -219,7 +219,7 @@ int OraAgentBase20::QuerySessionCommandId(const InstanceConnection& connection, 
         ctx.SetCtrlClientName(ConvertCtrlClientToMangledName(host, nullptr));
     }
     if (parts.namePart.empty()) {
-        ORA_LOG(-1, c_signature, __LINE__, "Found empty DB/Instance name to be used for command Id");
+        ORA_LOG(-1, c_signature, "Found empty DB/Instance name to be used for command Id");
         return -1;
     }
     bool dropped = false;

@@ -66,8 +66,8 @@ int OraAgentBase20::FindInstanceBySubclient(CommandLineJobValues& job)
                                  static_cast<unsigned long>(ctx.GetSubclientId()));
         job.found = true;
     } else {
-        ORA_LOG(-1, c_signature, __LINE__, "AppMgr lookup failed for appid [%lu:%lu}",
-                static_cast<unsigned long>(job.fendralId), static_cast<unsigned long>(ctx.GetSubclientId()));
+        ORA_LOG(-1, c_signature, "AppMgr lookup failed for appid [%lu:%lu}", static_cast<unsigned long>(job.fendralId),
+                static_cast<unsigned long>(ctx.GetSubclientId()));
     }
     return 0;
 }
@@ -310,7 +310,7 @@ int OraAgentBase20::RecvArgsForCommandLine(const char* dbName)
     job.argName = dbName ? dbName : "";
     unsigned long long mode = ctx.GetJobMode();
     if ((mode & C::eJmOscDiskBackup) && (mode & C::eJmLogsPhase)) {
-        ORA_LOG(0, c_signature, __LINE__, "Skipping command line args for OSC log backup to disk");
+        ORA_LOG(0, c_signature, "Skipping command line args for OSC log backup to disk");
         return 0;
     }
     ctx.SetStreams(1);

@@ -158,10 +158,10 @@ void FetchCachedOscScript(FactoryRun& run, const char* instanceName, bool logBac
                                                 v.appType, v.jobMode, v.startTime, run.cachedScript);
     run.fromSbt = fromSbt;
     if (run.cachedScript && fromSbt) {
-        ORA_LOG(0, run.sig, __LINE__, "Setting VH offline for SBT backup vhOffline ");
+        ORA_LOG(0, run.sig, "Setting VH offline for SBT backup vhOffline ");
         v.vhOffline = true;
     }
-    ORA_LOG(0, run.sig, __LINE__,
+    ORA_LOG(0, run.sig,
             " argc = [%d] JobMode=[%llx] logBackup =[%s] subTaskId=[%lld] OraOscDiskBackupMode=[%s], fromSbt ={%s]",
             run.argc, v.jobMode, BoolText(logBackup), v.subTaskId,
             BoolText((v.jobMode & OraBaseContext::eJmOscDiskBackup) != 0), BoolText(fromSbt));
@@ -181,13 +181,13 @@ void PrepareOscContext(FactoryRun& run)
     ctx.AllocateOracleProp();
     ctx.AllocateContextPrivate();
     ctx.SetBackupStartTime(v.startTime);
-    ORA_LOG(0, run.sig, __LINE__, "SubTaskId [%lld]", v.subTaskId);
+    ORA_LOG(0, run.sig, "SubTaskId [%lld]", v.subTaskId);
     ctx.SetJobMode(v.jobMode);
     ctx.SetSubTaskId(static_cast<unsigned long long>(v.subTaskId), run.fromSbt);
     if (run.fromSbt && ctx.GetJobId() == 0)
         ctx.SetJobId(v.subTaskId);
     if (v.vhOffline)
-        ORA_LOG(0, run.sig, __LINE__, "setting VH offline");
+        ORA_LOG(0, run.sig, "setting VH offline");
     ctx.SetVHOffline(v.vhOffline);
 }
 
@@ -206,7 +206,7 @@ int FillFromOscCache(FactoryRun& run)
     ctx.SetSubclientId(v.subclientId);
     ctx.SetOscSubclientId(static_cast<unsigned long long>(static_cast<long long>(v.subclientId)));
     if (!cache)
-        ORA_LOG(0, run.sig, __LINE__, "Script Cache not present or may be corrupt, retrieving options from VH");
+        ORA_LOG(0, run.sig, "Script Cache not present or may be corrupt, retrieving options from VH");
     if (status == 0)
         status = ctx.PopulateContextFromOSCBackupCache();
     return status;
@@ -225,13 +225,13 @@ OscOutcome ContextFromOscCache(FactoryRun& run)
     PrepareOscContext(run);
     const int status = FillFromOscCache(run);
     if (status == 0) {
-        ORA_LOG(0, run.sig, __LINE__, "Successfully created context");
+        ORA_LOG(0, run.sig, "Successfully created context");
         return OscOutcome::eMade;
     }
-    ORA_LOG(-1, run.sig, __LINE__, "OSC Rman script cache is corrupt, therefore retrieving from Varnhub");
+    ORA_LOG(-1, run.sig, "OSC Rman script cache is corrupt, therefore retrieving from Varnhub");
     if (!(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse) && v.forceDiskBackup &&
         !run.holder->GetDBLogBackupWriterPtr(0, false)) {
-        ORA_LOG(-1, run.sig, __LINE__, "Failed to initialize DataServer context");
+        ORA_LOG(-1, run.sig, "Failed to initialize DataServer context");
         UpdateOSCRACDBStatus(status, v.subclientId);
         return OscOutcome::eFailed;
     }
@@ -358,7 +358,7 @@ bool ReadRestoreDestination(FactoryRun& run)
     }
     if (taskValue != 0)
         v.appType = static_cast<unsigned long>(taskValue);
-    ORA_LOG(3, run.sig, __LINE__, "Got appTypeId [%lu] ", v.appType);
+    ORA_LOG(3, run.sig, "Got appTypeId [%lu] ", v.appType);
     if (v.appType != static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC))
         return true;
     ORA_DEBUG_LVL(event, c_tag, 3, "destClientId=[%ld]", static_cast<long>(run.dstClientId));
@@ -390,7 +390,7 @@ bool FindRacControlHost(FactoryRun& run)
     // Only a task without a source client goes on unasked; a named one that
     // cannot be asked could be the RAC control host.
     if (srcClient.isRacClient(srcIsRac) != 0) {
-        ORA_LOG(-1, run.sig, __LINE__, "Failed to look up clientid [%ld]", static_cast<long>(srcClientId));
+        ORA_LOG(-1, run.sig, "Failed to look up clientid [%ld]", static_cast<long>(srcClientId));
         if (srcClientId != 0)
             return false;
     }
@@ -399,18 +399,17 @@ bool FindRacControlHost(FactoryRun& run)
     std::vector<OracleRacInstanceInfo> nodes;
     OracleRacInstance racInstance;
     if (racInstance.getRacInstanceList(srcInstanceId, nodes) != 0) {
-        ORA_LOG(-1, run.sig, __LINE__, "Query of the RAC nodes of srcInstanceId [%ld] failed",
-                static_cast<long>(srcInstanceId));
+        ORA_LOG(-1, run.sig, "Query of the RAC nodes of srcInstanceId [%ld] failed", static_cast<long>(srcInstanceId));
         return false;
     }
     if (nodes.empty()) {
-        ORA_LOG(-1, run.sig, __LINE__, "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
+        ORA_LOG(-1, run.sig, "Failed to get RAC instance for srcInstanceId [%ld] clientid [%ld] ",
                 static_cast<long>(srcInstanceId), static_cast<long>(run.dstClientId));
         return true;
     }
     for (const OracleRacInstanceInfo& node : nodes) {
         if (static_cast<long long>(node.m_clientId) == run.dstClientId) {
-            ORA_LOG(0, run.sig, __LINE__, "Using RAC client as the controlhost for tablerestore");
+            ORA_LOG(0, run.sig, "Using RAC client as the controlhost for tablerestore");
             run.v.appType = static_cast<unsigned long>(KY_APPTYPE_ORACLE_RAC);
             break;
         }
@@ -513,8 +512,7 @@ void HandOverIdentifiers(FactoryRun& run)
         ctx.SetVHName(v.vhName);
     if (!v.vmName.empty())
         ctx.SetVMName(v.vmName);
-    ORA_LOG(3, run.sig, __LINE__, "fdId:%lu appId:%ld", static_cast<unsigned long>(ctx.GetFendralId()),
-            ctx.GetSubclientId());
+    ORA_LOG(3, run.sig, "fdId:%lu appId:%ld", static_cast<unsigned long>(ctx.GetFendralId()), ctx.GetSubclientId());
 }
 
 // Completion: the objects, the cross-check script and the flags of the job on the context.
@@ -552,7 +550,7 @@ bool CompleteContext(FactoryRun& run, unsigned long long callerMode)
         return false;
     }
     v.jobMode |= callerMode;
-    ORA_LOG(3, run.sig, __LINE__, "SubTaskId [%lld] mode {%llx]", v.subTaskId, v.jobMode);
+    ORA_LOG(3, run.sig, "SubTaskId [%lld] mode {%llx]", v.subTaskId, v.jobMode);
     if (v.subTaskId != 0 && (v.jobMode & OraBaseContext::eJmOscDiskBackup) &&
         (v.jobMode & OraBaseContext::eJmLogsPhase) && !(v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse))
         run.holder->SetSubTaskId(static_cast<unsigned long long>(v.subTaskId), run.fromSbt);

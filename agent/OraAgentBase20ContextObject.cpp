@@ -32,23 +32,23 @@ void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::sha
     try {
         switch (appType) {
         case KY_APPTYPE_ORACLE_RAC:
-            ORA_LOG(0, sig, __LINE__, "RAC AppType");
+            ORA_LOG(0, sig, "RAC AppType");
             if ((jobMode & c_modeRacOnDemand) && onDemand) {
                 holder = boost::make_shared<OnDemandContextRAC>();
             } else if (controlHost) {
-                ORA_LOG(0, sig, __LINE__, "control host");
+                ORA_LOG(0, sig, "control host");
                 boost::shared_ptr<RacContext> rac = boost::make_shared<RacContext>();
                 rac->SetDstClientId(static_cast<long>(dstClientId));
                 holder = rac;
             } else {
-                ORA_LOG(0, sig, __LINE__, "non-control host, removing Run/Backup/Restore modes if any");
+                ORA_LOG(0, sig, "non-control host, removing Run/Backup/Restore modes if any");
                 jobMode &= ~c_modeRunBackupRestore;
-                ORA_LOG(0, sig, __LINE__, "jobMode = [0x%llX]", jobMode);
+                ORA_LOG(0, sig, "jobMode = [0x%llX]", jobMode);
                 holder = boost::make_shared<RacContext>();
             }
             break;
         case KY_APPTYPE_SAP_ORACLE:
-            ORA_LOG(0, sig, __LINE__, "SAP for Oracle AppType");
+            ORA_LOG(0, sig, "SAP for Oracle AppType");
             if ((jobMode & c_modeBackup) && onDemand)
                 holder = boost::make_shared<OnDemandContext>();
             else
@@ -60,25 +60,25 @@ void OraAgentBase20::CreateContextObject(unsigned long long& jobMode, boost::sha
         case KY_APPTYPE_ORACLE_OLD:
         case KY_APPTYPE_ORACLE:
         case KY_APPTYPE_ORACLE_ALT:
-            ORA_LOG(0, sig, __LINE__, "Oracle AppType");
+            ORA_LOG(0, sig, "Oracle AppType");
             if ((jobMode & c_modeBackup) && onDemand)
                 holder = boost::make_shared<OnDemandContext>();
             else
                 holder = boost::make_shared<OracleContext>();
             break;
         case KY_APPTYPE_DOCUMENTUM:
-            ORA_LOG(0, sig, __LINE__, "Documentum AppType");
+            ORA_LOG(0, sig, "Documentum AppType");
             holder = boost::make_shared<DctmContext>();
             break;
         case KY_APPTYPE_MYSQL:
-            ORA_LOG(0, sig, __LINE__, "MySQL AppType");
+            ORA_LOG(0, sig, "MySQL AppType");
             holder = boost::make_shared<OracleContext>();
             break;
         default:
-            ORA_LOG(0, sig, __LINE__, "AppType not supported");
+            ORA_LOG(0, sig, "AppType not supported");
             break;
         }
     } catch (...) {
-        ORA_LOG(-1, sig, __LINE__, "Exception reception while creating context variable");
+        ORA_LOG(-1, sig, "Exception reception while creating context variable");
     }
 }

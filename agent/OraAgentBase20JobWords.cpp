@@ -119,7 +119,7 @@ public:
         const char* value = nullptr;
         if (Is(word, agentword::c_backupWord)) {
             if (v.jobMode & OraBaseContext::eJmRacNonCtrlBrowse)
-                ORA_LOG(0, m_signature, __LINE__, "Not setting OraBackupMode");
+                ORA_LOG(0, m_signature, "Not setting OraBackupMode");
             else
                 v.jobMode = c_modeBackup;
         } else if (Is(word, agentword::c_restoreWord)) {
@@ -206,16 +206,16 @@ public:
             v.volumeRestore = true;
         } else if (Is(word, agentword::c_subTaskIdWord)) {
             if (!(value = words.Next())) {
-                ORA_LOG(-1, m_signature, __LINE__, "Failed to get subTaskId but -at is passed");
+                ORA_LOG(-1, m_signature, "Failed to get subTaskId but -at is passed");
                 return false;
             }
             v.subTaskId = WordNumber64(value);
         } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
-            ORA_LOG(0, m_signature, __LINE__, "VH is offline");
+            ORA_LOG(0, m_signature, "VH is offline");
             v.vhOffline = true;
         } else if (Is(word, agentword::c_startTimeWord)) {
             if (!(value = words.Next())) {
-                ORA_LOG(-1, m_signature, __LINE__, "Failed to get startTime");
+                ORA_LOG(-1, m_signature, "Failed to get startTime");
                 return false;
             }
             v.startTime = WordNumber64(value);

@@ -150,7 +150,7 @@ public:
                 m_vmNameTaken = true;
             }
         } else if (FXString::CompareNoCase(word, agentword::c_serverOfflineWord) == 0) {
-            ORA_LOG(0, m_signature, __LINE__, "VH is offline");
+            ORA_LOG(0, m_signature, "VH is offline");
             ctx.SetVHOffline(true);
         } else if (Is(word, agentword::c_sidWord)) {
             if (!(value = words.Next()))
@@ -196,13 +196,13 @@ public:
             ctx.SetOscSubclientId(static_cast<unsigned long long>(WordNumber64(value)));
         } else if (Is(word, "-lognumth")) {
             if (!(value = words.Next())) {
-                ORA_LOG(0, m_signature, __LINE__, "Invalid argument for lognumth");
+                ORA_LOG(0, m_signature, "Invalid argument for lognumth");
                 return false;
             }
             ctx.SetNumOfLogsThreshold(static_cast<unsigned long>(WordNumber64(value)));
         } else if (Is(word, "-spaceth")) {
             if (!(value = words.Next())) {
-                ORA_LOG(0, m_signature, __LINE__, "Invalid argument for spaceth");
+                ORA_LOG(0, m_signature, "Invalid argument for spaceth");
                 return false;
             }
             ctx.SetLogSpaceThreshold(static_cast<unsigned long>(WordNumber64(value)));

@@ -80,8 +80,7 @@ int OraAgentBase20::BrowseInit(ClOraInfo* info, char* oraOSUser, char** names, c
     const OracleProp_t* prop = ctx.GetOracleProp();
     const OracleProp_t none;
     const OracleProp_t& p = prop ? *prop : none;
-    ORA_LOG(0, sig, __LINE__, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s]) \n", p.m_oraOSUser, p.m_oracleHome,
-            p.m_sid);
+    ORA_LOG(0, sig, "Initialize0(oraUser[%s] oraHome=[%s] oraSID=[%s]) \n", p.m_oraOSUser, p.m_oracleHome, p.m_sid);
     if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsSysBackup)
         info->connectAsSysBackup();
     else if (ctx.GetBackupUserRole() == OraInfoBase::eConnectAsNormalUser)
@@ -135,7 +134,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
     KYPlatformInfo platform;
     if (platform.getNumber(c_oracleAgentSection, c_useOnlyLastArchFileValue, useOnlyLast)) {
         useOnlyLast = static_cast<uint32_t>(useOnlyLast);
-        ORA_LOG(0, sig, __LINE__, "Registry key UseOnlyLastArchFile set to [%d]", static_cast<int>(useOnlyLast));
+        ORA_LOG(0, sig, "Registry key UseOnlyLastArchFile set to [%d]", static_cast<int>(useOnlyLast));
     } else {
         useOnlyLast = 0;
     }
@@ -148,7 +147,7 @@ int OraAgentBase20::GetBackupCompletionTime(ClOraInfo* info, bool browse)
                                       count, refused))
         return ORA_FIRST_ERR(*this, c_completionTag, true, "Archive file name [%s] holds a quote; no request sent",
                              refused);
-    ORA_LOG(3, sig, __LINE__, "OraObjectList [%s] count =[%d]", request, count);
+    ORA_LOG(3, sig, "OraObjectList [%s] count =[%d]", request, count);
 
     std::string answerText;
     if (InfoRequests().ArchDate(

@@ -186,7 +186,7 @@ void OraAgentBase20::SetCustomizedEnvironment()
             found = info.getStringList(ctx.GetRegSectionName(), valueName, entries, delim) == 1;
         }
         if (found) {
-            ORA_LOG(0, c_customTag, __LINE__, "Registry key [%s] set for customizing environment", valueName);
+            ORA_LOG(0, c_customTag, "Registry key [%s] set for customizing environment", valueName);
             CustomEnvironment::Parse(entries, *customizedEnvPtr, c_customTag);
         }
     }
@@ -197,36 +197,35 @@ void OraAgentBase20::SetCustomizedEnvironment()
         UserEnvironment::Keep(variable.first);
         errno = 0;
         SETENVIRONMENTVARIABLE(variable.first.c_str(), variable.second.c_str());
-        ORA_LOG(2, c_customTag, __LINE__, "setEnvironment variable[%s=%s] errno =[%d]", variable.first, variable.second,
-                errno);
+        ORA_LOG(2, c_customTag, "setEnvironment variable[%s=%s] errno =[%d]", variable.first, variable.second, errno);
     }
 }
 
 void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracleBase, const char* oraOSUser)
 {
     if (!oracleHome) {
-        ORA_LOG(-1, c_baseTag, __LINE__, "ORACLE_HOME is null");
+        ORA_LOG(-1, c_baseTag, "ORACLE_HOME is null");
         return;
     }
     if (SETENVIRONMENTVARIABLE(c_oracleHomeVariable, oracleHome) == 0) {
-        ORA_LOG(-1, c_baseTag, __LINE__, "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
+        ORA_LOG(-1, c_baseTag, "Failed to set \"ORACLE_HOME\" environment to [%s] skipping ORACLE_BASE check",
                 oracleHome);
         return;
     }
-    ORA_LOG(2, c_baseTag, __LINE__, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", oracleHome);
+    ORA_LOG(2, c_baseTag, "SETENVIRONMENTVARIABLE(ORACLE_HOME=%s)", oracleHome);
     const std::string utility = OraBaseUtility::Path(oracleHome);
     std::string output;
     std::string error;
     int rc = -1;
     int errorNumber = 0;
     if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
-        ORA_LOG(-1, c_baseTag, __LINE__, "[%s] utility does not exist errno [%d]", utility, errorNumber);
+        ORA_LOG(-1, c_baseTag, "[%s] utility does not exist errno [%d]", utility, errorNumber);
     } else {
         rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
         if (rc != 0)
-            ORA_LOG(-1, c_baseTag, __LINE__, "Failed to execute [%s] retCode [%d[ error [%s]", utility, rc, error);
+            ORA_LOG(-1, c_baseTag, "Failed to execute [%s] retCode [%d[ error [%s]", utility, rc, error);
         else
-            ORA_LOG(3, c_baseTag, __LINE__, "Command [%s] output [%s] error[%s] rc=0", utility, output, error);
+            ORA_LOG(3, c_baseTag, "Command [%s] output [%s] error[%s] rc=0", utility, output, error);
     }
     // The output of a failed run is no ORACLE_BASE: keeping it would also stop
     // every later search. Nor is what the home's program says unless it is one
@@ -235,13 +234,12 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     std::string problem;
     if (rc != 0 || !OraBaseUtility::BaseOf(output, oracleBase, problem)) {
         if (rc == 0)
-            ORA_LOG(-1, c_baseTag, __LINE__, "Refused the output [%s] of [%s] as ORACLE_BASE: %s", output, utility,
-                    problem);
+            ORA_LOG(-1, c_baseTag, "Refused the output [%s] of [%s] as ORACLE_BASE: %s", output, utility, problem);
         oracleBase.clear();
-        ORA_LOG(-1, c_baseTag, __LINE__, "Failed to get ORACLE_BASE environment");
+        ORA_LOG(-1, c_baseTag, "Failed to get ORACLE_BASE environment");
         return;
     }
-    ORA_LOG(0, c_baseTag, __LINE__, "Setting ORACLE_BASE to [%s]", oracleBase);
+    ORA_LOG(0, c_baseTag, "Setting ORACLE_BASE to [%s]", oracleBase);
     SETENVIRONMENTVARIABLE(c_oracleBase, oracleBase.c_str());
 }
 

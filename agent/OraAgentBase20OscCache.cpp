@@ -105,12 +105,12 @@ uint64_t DirtyTime(const std::string& text)
 std::string OraAgentBase20::GetOSCLogBackupScriptCacheDirectoryPath(long oscAppId)
 {
     if (oscAppId == 0) {
-        ORA_LOG(c_errorLevel, c_sigDir, __LINE__, "OSC Appid not initialized");
+        ORA_LOG(c_errorLevel, c_sigDir, "OSC Appid not initialized");
         return std::string();
     }
     std::string jobResults;
     if (!JobResultsPath::Directory(jobResults)) {
-        ORA_LOG(c_errorLevel, c_sigDir, __LINE__, "Couldn't retrieve physical machine client name");
+        ORA_LOG(c_errorLevel, c_sigDir, "Couldn't retrieve physical machine client name");
         return std::string();
     }
     return jobResults + c_cacheLeaf + std::to_string(oscAppId);
@@ -121,32 +121,32 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     OraBaseContext& ctx = *context;
     std::unique_ptr<Cache>& holder = ctx.GetOSCBackupScriptCachePtr(false);
     if (!holder) {
-        ORA_LOG(c_infoLevel, c_sigStore, __LINE__, "Not storing as scriptObjPtr is null");
+        ORA_LOG(c_infoLevel, c_sigStore, "Not storing as scriptObjPtr is null");
         return 0;
     }
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(ctx.GetSubclientId());
     if (dir.empty()) {
-        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Failed to retrieve OSC rman script cache directory");
+        ORA_LOG(c_errorLevel, c_sigStore, "Failed to retrieve OSC rman script cache directory");
         return -1;
     }
     const CXqError dirError = CXqDirectory::Create(dir, true);
     if (dirError.IsError()) {
-        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir, dirError.AsString());
+        ORA_LOG(c_errorLevel, c_sigStore, "Error creating directory [%s]:[%s]", dir, dirError.AsString());
         return -1;
     }
     // Whatever created the directory earlier, others must not reach the cache.
     std::string refusal;
     if (!OwnerOnlyFile::IsPrivateDirectory(dir, refusal)) {
-        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Error creating directory [%s]:[%s]", dir, refusal.c_str());
+        ORA_LOG(c_errorLevel, c_sigStore, "Error creating directory [%s]:[%s]", dir, refusal.c_str());
         return -1;
     }
     const std::string path = dir + "/" + c_cacheFile;
     std::string xml;
     int result = holder->serialize(xml, false);
     if (result != 0) {
-        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Failed to write xml to file [%s] rc = [%d]", path, result);
+        ORA_LOG(c_errorLevel, c_sigStore, "Failed to write xml to file [%s] rc = [%d]", path, result);
     } else if (!OwnerOnlyFile::Write(path, xml, OwnerOnlyFile::ePrivateFolder, refusal)) {
-        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Error opening [%s] for writing:%s", path, refusal.c_str());
+        ORA_LOG(c_errorLevel, c_sigStore, "Error opening [%s] for writing:%s", path, refusal.c_str());
         return -1;
     }
 
@@ -154,7 +154,7 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
     // Cut at a NUL inside, the name would be the value of the instance that
     // the part before the NUL names: nothing is read, written or deleted.
     if (!SystemName::IsWhole(name)) {
-        ORA_LOG(c_errorLevel, c_sigStore, __LINE__, c_nameHoldsNul, name);
+        ORA_LOG(c_errorLevel, c_sigStore, c_nameHoldsNul, name);
         return result;
     }
     char current[c_valueBufferSize] = {};
@@ -170,18 +170,17 @@ int OraAgentBase20::StoreOSCLogBackupXML(boost::shared_ptr<OraBaseContext>& cont
             FXNamedMutex lock(name);
             lock.Lock();
             if (!SetRegString(c_writeSection, name, wanted))
-                ORA_LOG(c_errorLevel, c_sigStore, __LINE__, "Failed to set the registry [%s] ==> value [%s]", name,
-                        wanted);
+                ORA_LOG(c_errorLevel, c_sigStore, "Failed to set the registry [%s] ==> value [%s]", name, wanted);
             else
-                ORA_LOG(c_infoLevel, c_sigStore, __LINE__, "Registry [%s] updated successfully to [%s]", name, wanted);
+                ORA_LOG(c_infoLevel, c_sigStore, "Registry [%s] updated successfully to [%s]", name, wanted);
             lock.Unlock();
         }
     } else if (found) {
         FXNamedMutex lock(name);
         lock.Lock();
-        ORA_LOG(c_infoLevel, c_sigStore, __LINE__, "Deleting registry [%s] value [%s]", name, current);
+        ORA_LOG(c_infoLevel, c_sigStore, "Deleting registry [%s] value [%s]", name, current);
         if (!DeleteRegistry(c_writeSection, name))
-            ORA_LOG(c_errorLevel, c_sigStore, __LINE__,
+            ORA_LOG(c_errorLevel, c_sigStore,
                     "Failed to delete registry[%s] under OracleAgent, schedule based OSC backups may not "
                     "work. Please delete this manually",
                     name);
@@ -194,14 +193,14 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
 {
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscAppId));
     if (dir.empty()) {
-        ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to retrieve OSC rman script cache directory");
+        ORA_LOG(c_errorLevel, c_sigRetrieve, "Failed to retrieve OSC rman script cache directory");
         return -1;
     }
     const std::string path = dir + "/" + c_cacheFile;
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0) {
-        ORA_LOG(c_infoLevel, c_sigRetrieve, __LINE__,
-                "OSC log backup script Cache file [%s] does not exist errno = [%d]", path, errno);
+        ORA_LOG(c_infoLevel, c_sigRetrieve, "OSC log backup script Cache file [%s] does not exist errno = [%d]", path,
+                errno);
         return -1;
     }
     const uint64_t mtime = static_cast<uint64_t>(info.st_mtime);
@@ -213,32 +212,30 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     if (OwnerOnlyFile::Read(dirtyPath, c_maxDirtyBytes, OwnerOnlyFile::ePrivateFolder,
                             OwnerOnlyFile::c_othersMayNothing, dirtyText, refusal)) {
         dirtyTime = DirtyTime(dirtyText);
-        ORA_LOG(c_level3, c_sigRetrieve, __LINE__, "Got dirty cache time [%lu]", static_cast<unsigned long>(dirtyTime));
+        ORA_LOG(c_level3, c_sigRetrieve, "Got dirty cache time [%lu]", static_cast<unsigned long>(dirtyTime));
     } else if (errno == ENOENT) {
-        ORA_LOG(c_level2, c_sigRetrieve, __LINE__, "dirty cache indicator file does not exist [%s] errno =[%d]",
-                dirtyPath, errno);
+        ORA_LOG(c_level2, c_sigRetrieve, "dirty cache indicator file does not exist [%s] errno =[%d]", dirtyPath,
+                errno);
     } else {
-        ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__, "Unable to access dirty cache indicator file [%s] errno =[%d]",
-                dirtyPath, errno);
+        ORA_LOG(c_errorLevel, c_sigRetrieve, "Unable to access dirty cache indicator file [%s] errno =[%d]", dirtyPath,
+                errno);
     }
-    ORA_LOG(c_level2, c_sigRetrieve, __LINE__, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
+    ORA_LOG(c_level2, c_sigRetrieve, "Cache mtime [%lu] OSC Refresh Indicaation Time [%lu] ",
             static_cast<unsigned long>(mtime), static_cast<unsigned long>(dirtyTime));
 
     if (!ignoreAge) {
         if (mtime < dirtyTime) {
-            ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__,
-                    "DISCARDING cache as scheduler requested to refresh the schedule");
+            ORA_LOG(c_errorLevel, c_sigRetrieve, "DISCARDING cache as scheduler requested to refresh the schedule");
             return -1;
         }
         // Unsigned on purpose: a modification time in the future is too old.
         const uint64_t age = static_cast<uint64_t>(std::time(nullptr)) - mtime;
         if (age > c_maxCacheAgeSeconds) {
-            ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__,
-                    "Discarding cache as mtime of the rman script crossed 8 hours");
+            ORA_LOG(c_errorLevel, c_sigRetrieve, "Discarding cache as mtime of the rman script crossed 8 hours");
             const time_t created = static_cast<time_t>(mtime);
             char when[64] = {};
             ctime_r(&created, when);
-            ORA_LOG(c_infoLevel, c_sigRetrieve, __LINE__,
+            ORA_LOG(c_infoLevel, c_sigRetrieve,
                     "Reading from VH since cache is very old, cache was created at time [%s]", when);
             return -1;
         }
@@ -248,13 +245,12 @@ int OraAgentBase20::RetrieveOSCLogBackupXML(uint32_t oscAppId, bool ignoreAge, s
     std::string xml;
     if (!OwnerOnlyFile::Read(path, c_maxCacheBytes, OwnerOnlyFile::ePrivateFolder, OwnerOnlyFile::c_othersMayNothing,
                              xml, refusal)) {
-        ORA_LOG(c_errorLevel, c_sigRetrieve, __LINE__, "Failed to Open file [%s] for read error = [%s] ", path,
-                refusal.c_str());
+        ORA_LOG(c_errorLevel, c_sigRetrieve, "Failed to Open file [%s] for read error = [%s] ", path, refusal.c_str());
         return -1;
     }
     holder.reset(new Cache());
     const int result = holder->unserialize(xml);
-    ORA_LOG(c_infoLevel, c_sigRetrieve, __LINE__, "readXmlFromFile returned [%d] ", result);
+    ORA_LOG(c_infoLevel, c_sigRetrieve, "readXmlFromFile returned [%d] ", result);
     if (result != 0)
         holder.reset();
     return result;
@@ -264,42 +260,41 @@ void OraAgentBase20::MakeTheOscScriptCacheDirty()
 {
     OracleInstance* instance = m_context->GetOracleInstance();
     if (!instance) {
-        ORA_LOG(c_level3, c_sigDirty, __LINE__, "Instance object is nullptr");
+        ORA_LOG(c_level3, c_sigDirty, "Instance object is nullptr");
         return;
     }
     // Unmarked, later runs would go on with a script the schedule no longer
     // wants; a mark too many only costs a load from the server.
     int sweep = 0;
     if (PropertyQueryFailed(instance->isInstanceAssociatedToDumpSweepSchedule(sweep, nullptr))) {
-        ORA_LOG(c_errorLevel, c_sigDirty, __LINE__,
+        ORA_LOG(c_errorLevel, c_sigDirty,
                 "Query of instance property [isInstanceAssociatedToDumpSweepSchedule] failed");
         sweep = 1;
     }
     if (sweep == 0) {
-        ORA_LOG(c_level3, c_sigDirty, __LINE__, "Sweep not enabled for the instance");
+        ORA_LOG(c_level3, c_sigDirty, "Sweep not enabled for the instance");
         return;
     }
     m_context->PopulateOSCSubclient();
     const uint64_t oscSubclientId = m_context->GetOscLogBackupSweepObj().m_oscSubclientId;
     if (oscSubclientId == 0) {
-        ORA_LOG(c_errorLevel, c_sigDirty, __LINE__, "Failed to get OSC subclientId [%lu] ",
+        ORA_LOG(c_errorLevel, c_sigDirty, "Failed to get OSC subclientId [%lu] ",
                 static_cast<unsigned long>(oscSubclientId));
         return;
     }
     const std::string dir = GetOSCLogBackupScriptCacheDirectoryPath(static_cast<long>(oscSubclientId));
     struct stat info;
     if (dir.empty() || ::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        ORA_LOG(c_level3, c_sigDirty, __LINE__, "OSC Cache Directory does not exist for appId [%lu] errno =[%d]",
+        ORA_LOG(c_level3, c_sigDirty, "OSC Cache Directory does not exist for appId [%lu] errno =[%d]",
                 static_cast<unsigned long>(oscSubclientId), errno);
         return;
     }
     const std::string text = std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
     std::string refusal;
     if (OwnerOnlyFile::Write(dir + "/" + c_dirtyFile, text, OwnerOnlyFile::ePrivateFolder, refusal))
-        ORA_LOG(c_infoLevel, c_sigDirty, __LINE__, "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.",
-                dir);
+        ORA_LOG(c_infoLevel, c_sigDirty, "Successfully updated file [%s/OSCCacheDirty] for refreshing cache.", dir);
     else
-        ORA_LOG(c_errorLevel, c_sigDirty, __LINE__, "Failed to open file [%s/OSCCacheDirty] errno =[%d]", dir, errno);
+        ORA_LOG(c_errorLevel, c_sigDirty, "Failed to open file [%s/OSCCacheDirty] errno =[%d]", dir, errno);
 }
 
 bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName, bool logBackup, int& subclientId,
@@ -315,13 +310,13 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
     {
         FXNamedMutex lock(name);
         lock.Lock();
-        ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Fetching key = [%s} ", name);
+        ORA_LOG(c_infoLevel, c_sigFetch, "Fetching key = [%s} ", name);
         if (!KYPlatformInfo().getStringTrim(c_oracleAgentSection, name, value)) {
             lock.Unlock();
-            ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Registry key not found");
+            ORA_LOG(c_infoLevel, c_sigFetch, "Registry key not found");
             return true;
         }
-        ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Fetched Key = [%s] value = [%s]", name, value);
+        ORA_LOG(c_infoLevel, c_sigFetch, "Fetched Key = [%s] value = [%s]", name, value);
         lock.Unlock();
     }
 
@@ -342,13 +337,13 @@ bool OraAgentBase20::FetchOscBackupXMLForCLI(int argc, const char* instanceName,
             appType = static_cast<unsigned long>(ctxnum::AtoL(parts[2]));
     }
     if (subclientId == 0 || subTaskId == 0) {
-        ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "Failed to parse registry value [%s]", value);
+        ORA_LOG(c_infoLevel, c_sigFetch, "Failed to parse registry value [%s]", value);
         return true;
     }
     startTime = GetProcessTimeRoundedOffInMinutes();
-    ORA_LOG(c_infoLevel, c_sigFetch, __LINE__, "StartTime = [%lld]", startTime);
+    ORA_LOG(c_infoLevel, c_sigFetch, "StartTime = [%lld]", startTime);
     if (RetrieveOSCLogBackupXML(static_cast<uint32_t>(subclientId), true, holder) != 0) {
-        ORA_LOG(c_errorLevel, c_sigFetch, __LINE__,
+        ORA_LOG(c_errorLevel, c_sigFetch,
                 "Failed to read from cache for appid [%d] disabling direct log backup to QH datapath ", subclientId);
         subclientId = 0;
         subTaskId = 0;

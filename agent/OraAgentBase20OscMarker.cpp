@@ -29,14 +29,14 @@ int OraAgentBase20::CreateRegistryForOSCLogBackupToDisk(long long jobId)
     const std::string name = MarkerName(jobId);
     const int current = GetRegInt(c_markerSection, name, c_markerAbsent);
     if (current > 0) {
-        ORA_LOG(0, sig, __LINE__, "Registry key [Tavcore/%s] already set to [%d]", name, current);
+        ORA_LOG(0, sig, "Registry key [Tavcore/%s] already set to [%d]", name, current);
         return 0;
     }
     if (!SetRegInt(c_markerSection, name, c_markerSet)) {
-        ORA_LOG(-1, sig, __LINE__, "Failed to set registry [%s] for avoiding JM communication", name);
+        ORA_LOG(-1, sig, "Failed to set registry [%s] for avoiding JM communication", name);
         return -1;
     }
-    ORA_LOG(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully set", name);
+    ORA_LOG(0, sig, "Registry key [Tavcore/%s] successfully set", name);
     return 0;
 }
 
@@ -45,13 +45,13 @@ int OraAgentBase20::DeleteRegistryForOSCLogBackupToDisk(long long jobId)
     const char* const sig = __PRETTY_FUNCTION__;
     const std::string name = MarkerName(jobId);
     if (GetRegInt(c_markerSection, name, c_markerAbsent) == c_markerAbsent) {
-        ORA_LOG(0, sig, __LINE__, "Registry key ~/Tavcore/%s does not exist", name);
+        ORA_LOG(0, sig, "Registry key ~/Tavcore/%s does not exist", name);
         return 0;
     }
     if (!DeleteRegistry(c_markerSection, name)) {
-        ORA_LOG(-1, sig, __LINE__, "Failed to delete registry ~/Tavcore/%s  for Data backup ", name);
+        ORA_LOG(-1, sig, "Failed to delete registry ~/Tavcore/%s  for Data backup ", name);
         return -1;
     }
-    ORA_LOG(0, sig, __LINE__, "Registry key [Tavcore/%s] successfully deleted", name);
+    ORA_LOG(0, sig, "Registry key [Tavcore/%s] successfully deleted", name);
     return 0;
 }

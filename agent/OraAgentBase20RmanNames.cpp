@@ -55,7 +55,7 @@ std::string OraAgentBase20::GetCustomBackupPieceFormat(boost::shared_ptr<OraBase
     std::string format;
     if (!context || !KYPlatformInfo().getStringTrim(context->GetRegSectionName(), c_customPieceFormatValue, format))
         return std::string();
-    ORA_LOG(0, c_customTag, __LINE__, "Using custom backup peice format:%s", format);
+    ORA_LOG(0, c_customTag, "Using custom backup peice format:%s", format);
     if (context->GetJobMode() & C::eJmPreview)
         return format;
     return RmanNaming::ReplaceJobIdMarkers(format, PieceJobId(*context));
@@ -69,7 +69,7 @@ void OraAgentBase20::BackupPieceFormat(std::string& format, bool view)
     }
     format = GetCustomBackupPieceFormat(m_context);
     if (!format.empty()) {
-        ORA_LOG(0, c_pieceTag, __LINE__, "Using backup piece format [%s] ", format);
+        ORA_LOG(0, c_pieceTag, "Using backup piece format [%s] ", format);
         return;
     }
     const OraBaseContext& ctx = *m_context;

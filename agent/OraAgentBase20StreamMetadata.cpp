@@ -71,7 +71,7 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
     if (!m_context || (m_context->GetJobMode() & oscLogs) != oscLogs)
         return 0;
     if (m_pieceStore.IsEmpty()) {
-        ORA_LOG(c_errorLevel, sig, __LINE__, "Empty backup piece list during OSC log backup to disk");
+        ORA_LOG(c_errorLevel, sig, "Empty backup piece list during OSC log backup to disk");
         return 0;
     }
     OraBaseContext& ctx = *m_context;
@@ -111,10 +111,10 @@ int OraAgentBase20::PostOSCLogBackupAction(char* nextChange)
     if (!instance)
         instance = dynamic_cast<OracleInstance*>(appId.getInstance(nullptr));
     if (!instance)
-        ORA_LOG(c_errorLevel, sig, __LINE__, "Failed to lookup varnhub for updating Log backup SLA ");
+        ORA_LOG(c_errorLevel, sig, "Failed to lookup varnhub for updating Log backup SLA ");
     std::string dumpInfo;
     if (database.serialize(dumpInfo, false) == 0 && instance && instance->setLastLogDumpInfo(dumpInfo, nullptr) != 0)
-        ORA_LOG(c_errorLevel, sig, __LINE__, "Failed to update SLA property ");
+        ORA_LOG(c_errorLevel, sig, "Failed to update SLA property ");
 
     if (written.IsError())
         return ORA_FIRST_ERR(*this, c_tag, true, "%s", written.AsString());

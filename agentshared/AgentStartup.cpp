@@ -78,8 +78,7 @@ long long AgentStartup::TotalBytesDiff(bool serverView)
     const long long megabytes = DecimalValue(value);
     // A negative threshold would hand bytes over on every progress report.
     if (megabytes < 0) {
-        ORA_LOG(0, c_sigTotalBytesDiff, __LINE__, c_negativeBytesDiff, c_totalBytesDiff, megabytes,
-                c_defaultBytesDiffMB);
+        ORA_LOG(0, c_sigTotalBytesDiff, c_negativeBytesDiff, c_totalBytesDiff, megabytes, c_defaultBytesDiffMB);
         return c_defaultBytesDiffMB * c_bytesPerMegabyte;
     }
     // Megabytes into bytes; a value no byte count can reach saturates.
@@ -97,7 +96,7 @@ int AgentStartup::SecondsToWait(bool serverView, bool commandLineRun)
     const long long seconds = DecimalValue(value);
     // A negative interval would send a job update on every progress report.
     if (seconds < 0) {
-        ORA_LOG(0, c_sigSecondsToWait, __LINE__, c_negativeSecondsToWait, c_secondsToWaitValue, seconds, byDefault);
+        ORA_LOG(0, c_sigSecondsToWait, c_negativeSecondsToWait, c_secondsToWaitValue, seconds, byDefault);
         return byDefault;
     }
     return seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
@@ -118,7 +117,7 @@ AgentStartup::ClientHost AgentStartup::LookUpSourceClient(const char* signature,
 {
     const std::string localClient = KYPI_Focus::getFocusClientName(true);
     if (localClient != clientName)
-        ORA_LOG(0, signature, __LINE__, "%s names client [%s], not this client [%s]", c_srcClientVariable, clientName,
+        ORA_LOG(0, signature, "%s names client [%s], not this client [%s]", c_srcClientVariable, clientName,
                 localClient);
     return LookUp(clientName);
 }

@@ -202,7 +202,7 @@ int JobReports::Complete(const Completion& job)
         // information could not be read ends without a final status, its
         // pending reason saying why.
         if (job.postBackup && job.postBackup() != 0) {
-            ORA_LOG(-1, job.signature, __LINE__, "Post Backup browse received errors");
+            ORA_LOG(-1, job.signature, "Post Backup browse received errors");
             return m_fail(tag, "Post Backup browse received errors");
         }
         if (job.sendAttributes && job.attributes != 0) {

@@ -216,9 +216,11 @@ void AddArguments(To& to, const Values&... values)
 #define ORA_DEBUG(event, tag, ...) (event).Debug(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
 #define ORA_DEBUG_LVL(event, tag, level, ...) (event).DebugLvl(tag, level, ORA_SHOWN_FORMAT(__VA_ARGS__))
 #define ORA_ERROR(event, tag, ...) (event).Error(tag, ORA_SHOWN_FORMAT(__VA_ARGS__))
-// A line through the process-wide log writer (common/LogWriter.h).
-#define ORA_LOG(level, signature, line, ...) \
-    (::logwriter::Writes(level) ? ::logwriter::Writer(level, signature, line, ORA_SHOWN_FORMAT(__VA_ARGS__)) : void())
+// A line through the process-wide log writer (common/LogWriter.h), located at
+// the caller's source line.
+#define ORA_LOG(level, signature, ...)                                                                           \
+    (::logwriter::Writes(level) ? ::logwriter::Writer(level, signature, __LINE__, ORA_SHOWN_FORMAT(__VA_ARGS__)) \
+                                : void())
 // The utility library's error for an error number at a location (util/FXErrorUtil.h).
 #define ORA_ERRNO(location, errNo, ...) ::FXErrorUtil::ErrorErrNo(location, errNo, ORA_SHOWN_FORMAT(__VA_ARGS__))
 // Arguments for the next event of an event object or job client, or for an

@@ -169,7 +169,7 @@ void OraBaseContext::SetListenerPort(const char* port)
 std::string OraBaseContext::GetBkpIndexMangledQH()
 {
     if (!Priv().m_bkpIndexMangledQH.empty()) {
-        ORA_LOG(3, "std::string OraBaseContext::GetBkpIndexMangledQH()", __LINE__, "-idxqh being used:[%s]",
+        ORA_LOG(3, "std::string OraBaseContext::GetBkpIndexMangledQH()", "-idxqh being used:[%s]",
                 Priv().m_bkpIndexMangledQH);
         return Priv().m_bkpIndexMangledQH;
     }

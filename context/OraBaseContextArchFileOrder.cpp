@@ -15,16 +15,16 @@ int OraBaseContext::ReverseAFileListByJob(GetArchFileListByTimeRet_t& list)
         "Snap Archive file in the cycle archfile id = %d archfile name = %s jobid = %d snap data = %d, snap copy = %d, "
         "Org SnapJob = %d CopyId = %d";
     std::vector<ArchFileListByTimeElement_t>& files = list.m_files;
-    ORA_LOG(3, sig, __LINE__, "Before reversing");
+    ORA_LOG(3, sig, "Before reversing");
     if (logwriter::Writes(7))
         for (const ArchFileListByTimeElement_t& e : files)
-            ORA_LOG(7, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
-                    e.m_sourceSnapJob, e.m_copyId);
+            ORA_LOG(7, sig, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob,
+                    e.m_copyId);
     archorder::NewestJobFirst(files);
-    ORA_LOG(3, sig, __LINE__, "After reversing");
+    ORA_LOG(3, sig, "After reversing");
     if (logwriter::Writes(3))
         for (const ArchFileListByTimeElement_t& e : files)
-            ORA_LOG(3, sig, __LINE__, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy,
-                    e.m_sourceSnapJob, e.m_copyId);
+            ORA_LOG(3, sig, format, e.m_archFileId, e.m_name, e.m_jobId, e.m_snapData, e.m_snapCopy, e.m_sourceSnapJob,
+                    e.m_copyId);
     return 0;
 }

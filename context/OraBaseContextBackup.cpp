@@ -296,7 +296,7 @@ TAVError OraBaseContext::ReadSnapshotOptions(OracleInstance& instance, OracleBac
         std::string dir;
         ORA_READ_OR_RETURN(c_fetchReads, subclient.getImageCopyDir(dir), "getImageCopyDir");
         Priv().m_imageCopyDir = dir;
-        ORA_LOG(0, c_fetchSig, __LINE__, "this is image copy backup at %s", dir);
+        ORA_LOG(0, c_fetchSig, "this is image copy backup at %s", dir);
     }
 
     if (IsImageCopyBkp()) {
@@ -324,7 +324,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     if (!SystemName::IsWhole(key) ||
         GetRegistryItemValue(key.c_str(), xport, sizeof(xport), nullptr, false, m_regSectionName.c_str()) != 0)
         return TAVError::Success();
-    ORA_LOG(0, c_fetchSig, __LINE__, "Detected setting <%s>=<%s>", key, xport);
+    ORA_LOG(0, c_fetchSig, "Detected setting <%s>=<%s>", key, xport);
     if (xport[0] == '\0')
         return TAVError::Success();
     // Decimal like atoi, but a number beyond the int range is not taken rather
@@ -333,7 +333,7 @@ TAVError OraBaseContext::ReadImageCopyTransport(OracleInstance& instance)
     const long parsed = std::strtol(xport, nullptr, 10);
     if (errno != ERANGE && parsed >= INT_MIN && parsed <= INT_MAX) {
         Priv().m_imageCopyBkpForXport = static_cast<int>(parsed);
-        ORA_LOG(0, c_fetchSig, __LINE__, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
+        ORA_LOG(0, c_fetchSig, "Detected value <%d>", Priv().m_imageCopyBkpForXport);
     }
     return TAVError::Success();
 }
@@ -352,7 +352,7 @@ TAVError OraBaseContext::ReadBlockLevelBackup(OracleBackpack& subclient)
     if (GetRegistryItemValue(c_disableBlockTrackingKey, disable, sizeof(disable), nullptr, false,
                              m_regSectionName.c_str()) == 0 &&
         BeginsWithY(disable)) {
-        ORA_LOG(0, c_fetchSig, __LINE__,
+        ORA_LOG(0, c_fetchSig,
                 "This client has sSNAP_BACKUP_DISABLE_BLOCK_TRACKING setting ON, no block level "
                 "process turned on");
         Priv().m_blockLevelBackup = false;
@@ -519,7 +519,7 @@ TAVError OraBaseContext::GetBackupStreams()
         }
     }
     SetStreams(streams);
-    ORA_LOG(6, sig, __LINE__, "m_streamsToUse :%d", streams);
+    ORA_LOG(6, sig, "m_streamsToUse :%d", streams);
     return TAVError::Success();
 }
 
@@ -528,7 +528,7 @@ void OraBaseContext::InitSnapIndexType()
     static const char* const sig = "void OraBaseContext::InitSnapIndexType()";
     if (!(GetJobMode() & eJmSnapshot))
         return;
-    ORA_LOG(2, sig, __LINE__, "m_backupLevel = [%d]", m_backupLevel);
+    ORA_LOG(2, sig, "m_backupLevel = [%d]", m_backupLevel);
     if ((GetJobMode() & eJmTableBrowse) || m_backupLevel != KYBKPLEVEL_INCR)
         return;
 
@@ -549,16 +549,16 @@ void OraBaseContext::InitSnapIndexType()
     // cycle once more, which loses nothing.
     if (answer.m_files.empty()) {
         if (result == 1)
-            ORA_LOG(0, sig, __LINE__, " no arch files found for appId %d time %ld copy %d", query.m_appId,
+            ORA_LOG(0, sig, " no arch files found for appId %d time %ld copy %d", query.m_appId,
                     static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         else if (result != 0)
-            ORA_LOG(0, sig, __LINE__, "getArchFileListByTIme return error %d for appId %d time %ld copy %d", result,
+            ORA_LOG(0, sig, "getArchFileListByTIme return error %d for appId %d time %ld copy %d", result,
                     query.m_appId, static_cast<long>(query.m_beforeTime), query.m_copyPrecedence);
         m_options |= eOptNoSnapIndexFile;
         return;
     }
     const ArchFileListByTimeElement_t& first = answer.m_files.front();
-    ORA_LOG(0, sig, __LINE__,
+    ORA_LOG(0, sig,
             "Detected entry for index archfile in the cycle archFileId %d name %s jobId %d snap data %d snap copy "
             "%d  original snapjob %d copy precedence %d",
             first.m_archFileId, first.m_name, first.m_jobId, first.m_snapData, first.m_snapCopy, first.m_sourceSnapJob,

@@ -66,8 +66,8 @@ TAVError OraBaseContext::FetchInfoFromIndexQuery(std::string& host, const unsign
         queries.push_back(pattern);
         queries.push_back(idxpath::Backslashed(pattern));
     } else {
-        ORA_LOG(0, c_sig, __LINE__, "tablespace_pattern = [%s] not added as Oracle [%s] not requires",
-                idxpath::c_dependencyRoot, prop.m_oraVersion);
+        ORA_LOG(0, c_sig, "tablespace_pattern = [%s] not added as Oracle [%s] not requires", idxpath::c_dependencyRoot,
+                prop.m_oraVersion);
     }
 
     m_tableFilterPaths.clear();

@@ -81,7 +81,7 @@ TAVError OraBaseContext::QueryBackupPiecesForMirrorlane()
     int64_t taskAppType = 0;
     ORA_READ_OR_RETURN(c_reads, m_rstTask->getSrcAppType(taskAppType, nullptr), ctxfail::c_restoreTaskValue,
                        "source application type");
-    ORA_LOG(3, c_sig, __LINE__, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
+    ORA_LOG(3, c_sig, "Got Copy Precedence [%lu]", static_cast<unsigned long>(copyPrec));
     m_copyPrec = static_cast<int>(static_cast<uint32_t>(copyPrec));
 
     GetArchFileListByTimeArgs_t query;

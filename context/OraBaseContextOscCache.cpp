@@ -114,7 +114,7 @@ int DecipherCached(const std::string& stored, SecretText& plain)
     // A stored form cut to the buffer would decipher to a wrong password.
     const ctxpwd::Outcome outcome = ctxpwd::Decipher(stored, ctxpwd::c_bufferSize, plain);
     if (outcome == ctxpwd::eTooLong || outcome == ctxpwd::eNotDeciphered) {
-        ORA_LOG(-1, c_sigDecrypt, __LINE__, "Failed  to decrypt  the password");
+        ORA_LOG(-1, c_sigDecrypt, "Failed  to decrypt  the password");
         return -1;
     }
     return 0;
@@ -141,25 +141,25 @@ int OraBaseContext::PopulateOSCSubclient()
                               Req::c_instanceCheck);
     std::string input;
     request.serialize(input);
-    ORA_LOG(4, c_sigSubclient, __LINE__, "App_ExecuteSP Input XML [%s]", input);
+    ORA_LOG(4, c_sigSubclient, "App_ExecuteSP Input XML [%s]", input);
 
     App_ExecuteSP procedure;
     std::string output;
     const int answer = procedure.executeStoredProcedure(c_spLogOnlyAndDefaultSubclient, input, output, nullptr);
     if (answer != 0) {
-        ORA_LOG(4, c_sigSubclient, __LINE__, "App_ExecuteSP::executeStoredProcedure failed. Error code [%d]", answer);
+        ORA_LOG(4, c_sigSubclient, "App_ExecuteSP::executeStoredProcedure failed. Error code [%d]", answer);
         return -1;
     }
-    ORA_LOG(4, c_sigSubclient, __LINE__, "App_ExecuteSP Response XML [%s]", output);
+    ORA_LOG(4, c_sigSubclient, "App_ExecuteSP Response XML [%s]", output);
     Resp response;
     if (response.unserialize(output) != 0) {
-        ORA_LOG(-1, c_sigSubclient, __LINE__, "Unserialize response failed. Response XML [%s]", output);
+        ORA_LOG(-1, c_sigSubclient, "Unserialize response failed. Response XML [%s]", output);
         return -1;
     }
     const CNMessageList* entries = static_cast<const Resp&>(response).getlistobject(
         Resp::c_entriesField, Resp::c_entriesTag, Resp::c_classCheck, Resp::c_entriesCheck);
     if (!entries) {
-        ORA_LOG(-1, c_sigSubclient, __LINE__, "Unable to find OSC subclient or default subclient");
+        ORA_LOG(-1, c_sigSubclient, "Unable to find OSC subclient or default subclient");
         return 0;
     }
     for (const CNMessageBase& entry : *entries) {
@@ -181,16 +181,16 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
     std::unique_ptr<Cache>* holder = m_ctxPrivate ? &GetOscLogBackupSweepObj().m_oscScriptCache : nullptr;
     int result = -1;
     if (!holder || !*holder) {
-        ORA_LOG(-1, c_sigFromCache, __LINE__, "Cache empty, loading from VH");
+        ORA_LOG(-1, c_sigFromCache, "Cache empty, loading from VH");
     } else {
         Cache& cache = **holder;
         std::string commandLine =
             Text(cache, Cache::c_commandLineField, Cache::c_commandLineTag, Cache::c_commandLineCheck);
         std::string script = Text(cache, Cache::c_rmanScriptField, Cache::c_rmanScriptTag, Cache::c_rmanScriptCheck);
         if (commandLine.empty()) {
-            ORA_LOG(-1, c_sigFromCache, __LINE__, "Commandline argument from Cache is empty");
+            ORA_LOG(-1, c_sigFromCache, "Commandline argument from Cache is empty");
         } else if (script.empty()) {
-            ORA_LOG(-1, c_sigFromCache, __LINE__, "Rman script from OSC cache is empty, need to fetch from VH");
+            ORA_LOG(-1, c_sigFromCache, "Rman script from OSC cache is empty, need to fetch from VH");
         } else {
             char formatted[128];
             std::snprintf(formatted, sizeof(formatted), c_startTimeFormat, GetBackupStartTime());
@@ -209,9 +209,8 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
 
             if (commandLine.size() >= sizeof(m_clientCmdLine)) {
                 // A cut line would run the backup with options missing.
-                ORA_LOG(-1, c_sigFromCache, __LINE__,
-                        "Commandline argument from Cache of %zu characters is longer than %zu", commandLine.size(),
-                        sizeof(m_clientCmdLine) - 1);
+                ORA_LOG(-1, c_sigFromCache, "Commandline argument from Cache of %zu characters is longer than %zu",
+                        commandLine.size(), sizeof(m_clientCmdLine) - 1);
             } else {
                 std::memcpy(m_clientCmdLine, commandLine.c_str(), commandLine.size() + 1);
                 if (FillContextFromCache(cache))
@@ -226,10 +225,10 @@ int OraBaseContext::PopulateContextFromOSCBackupCache()
         const time_t startTime = static_cast<time_t>(GetBackupStartTime());
         char calendar[512] = {0};
         ctime_r(&startTime, calendar);
-        ORA_LOG(0, c_sigFromCache, __LINE__, "Successfully populated the context startTime = [%lld] startTime  = [%s]",
+        ORA_LOG(0, c_sigFromCache, "Successfully populated the context startTime = [%lld] startTime  = [%s]",
                 GetBackupStartTime(), calendar);
     } else {
-        ORA_LOG(-1, c_sigFromCache, __LINE__, "Failed to populate context, resetting it");
+        ORA_LOG(-1, c_sigFromCache, "Failed to populate context, resetting it");
         if (holder)
             holder->reset();
     }
@@ -276,7 +275,7 @@ bool OraBaseContext::FillContextFromCache(const Tav::OracleOSCBackupScriptCache&
         if (DecipherCached(
                 Text(cache, Cache::c_catalogPasswordField, Cache::c_catalogPasswordTag, Cache::c_catalogPasswordCheck),
                 password) != 0) {
-            ORA_LOG(-1, c_sigFromCache, __LINE__, "Failed to decrypt catalog password");
+            ORA_LOG(-1, c_sigFromCache, "Failed to decrypt catalog password");
             return false;
         }
         prop.m_catalogPassword = std::move(password);
@@ -296,7 +295,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
 {
     std::unique_ptr<Cache>* holder = m_ctxPrivate ? &GetOscLogBackupSweepObj().m_oscScriptCache : nullptr;
     if (!holder || !*holder) {
-        ORA_LOG(-1, c_sigToCache, __LINE__, "Cache empty, loading properties from VH");
+        ORA_LOG(-1, c_sigToCache, "Cache empty, loading properties from VH");
         return -1;
     }
     Cache& cache = **holder;
@@ -322,7 +321,7 @@ int OraBaseContext::PopulateOSCBackupCacheFromContext(const std::string& rmanScr
             unread = "getConnectPassword";
     }
     if (unread) {
-        ORA_LOG(-1, c_sigToCache, __LINE__, "Query of instance property [%s] failed, cache not stored", unread);
+        ORA_LOG(-1, c_sigToCache, "Query of instance property [%s] failed, cache not stored", unread);
         holder->reset();
         return -1;
     }

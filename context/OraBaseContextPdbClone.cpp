@@ -39,10 +39,10 @@ TAVError OraBaseContext::PopulateRenameInfoDetails()
     std::vector<OracleRstRenameInfo>& renames = *Priv().m_renameInfoList;
     typedef TMMsg::OracleObjectRenameInfo M;
     for (const std::string& text : texts) {
-        ORA_LOG(6, sig, __LINE__, "PDB Clone XML str = [%s]", text);
+        ORA_LOG(6, sig, "PDB Clone XML str = [%s]", text);
         M message;
         if (message.unserialize(text) != 0) {
-            ORA_LOG(0, sig, __LINE__, "Failed to unserialize string [%s]", text);
+            ORA_LOG(0, sig, "Failed to unserialize string [%s]", text);
             return ctxfail::Text(true, op, sig, __LINE__,
                                  ORA_MAKE_STRING("Failed to unserialize PDB clone restore task  option."));
         }

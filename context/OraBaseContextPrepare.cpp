@@ -95,7 +95,7 @@ TAVError OraBaseContext::PrepareBaseContext()
         m_isCdb = cdb;
     }
     if ((GetJobMode() & eJmBackup) && !m_isCdb && IsImageCopyBkp()) {
-        ORA_LOG(0, sig, __LINE__, " Image Copy backups do TableBrowse backup");
+        ORA_LOG(0, sig, " Image Copy backups do TableBrowse backup");
         AddJobMode(eJmTableBrowse);
     }
     return TAVError::Success();

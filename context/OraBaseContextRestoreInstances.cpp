@@ -39,7 +39,7 @@ int32_t RuleOption(EvRstTask& task, uint32_t optionId, const char* failureLine, 
     int32_t value = 0;
     const int answer = task.getIntOption(optionId, value, nullptr);
     if (answer != 0) {
-        ORA_LOG(-1, c_sig, __LINE__, "%s", failureLine);
+        ORA_LOG(-1, c_sig, "%s", failureLine);
         if (ctxfail::TaskReadFailed(answer) && !failure.IsError())
             failure = ctxfail::Text(true, c_op, c_sig, __LINE__, ORA_MAKE_STRING("%s", failureLine));
         return -1;
@@ -164,7 +164,7 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
         return TAVError(failure, false);
     // Options the task does not hold: only logged, the restore stays one to its own instance.
     if (restoreData == -1 || partialRestore == -1 || archiveLog == -1 || recover == -1) {
-        ORA_LOG(0, c_sig, __LINE__, "Skipping check for Cross-instance restore");
+        ORA_LOG(0, c_sig, "Skipping check for Cross-instance restore");
         return TAVError::Success();
     }
     if (partialRestore != 0 || recover != 1 || m_duplicate || (GetJobMode() & eJmTableRestore) ||
@@ -189,8 +189,7 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
         cross = true;
     if (!cross)
         return TAVError::Success();
-    ORA_LOG(1, c_sig, __LINE__, "Cross Instance restore srcInstance [%s] Destination instance [%s]", source,
-            destination);
+    ORA_LOG(1, c_sig, "Cross Instance restore srcInstance [%s] Destination instance [%s]", source, destination);
     SetCrossInstanceRestore(true);
     AddJobMode(eJmListing);
     RemoveJobMode(eJmListObjects);

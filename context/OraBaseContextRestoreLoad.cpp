@@ -183,6 +183,6 @@ TAVError OraBaseContext::CheckForOracleExtendedOptions()
         Priv().m_extendedRestoreOptions = options;
     }
     if (IsPDBClone())
-        ORA_LOG(1, "TAVError OraBaseContext::CheckForOracleExtendedOptions()", __LINE__, "PDB clone job");
+        ORA_LOG(1, "TAVError OraBaseContext::CheckForOracleExtendedOptions()", "PDB clone job");
     return TAVError::Success();
 }

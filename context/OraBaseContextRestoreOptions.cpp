@@ -194,7 +194,7 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
         if (m_rstTask && ValueReads::Failed(m_rstTask->getIntOption(c_optRedirectChosen, chosen)))
             return reads.Unread(__LINE__, "redirected data file paths chosen");
         if (chosen != 1) {
-            ORA_LOG(3, sig, __LINE__, "no redirect chosen");
+            ORA_LOG(3, sig, "no redirect chosen");
             return TAVError::Success();
         }
         redirectDataPathStruct.m_paths.reset(new M());
@@ -203,7 +203,7 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
             TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), answer, 0);
         int code = 0;
         if (ServerFailed(result, answer, code)) {
-            ORA_LOG(0, sig, __LINE__, "getting redirect restore paths failed errorCode [%d]", code);
+            ORA_LOG(0, sig, "getting redirect restore paths failed errorCode [%d]", code);
             redirectDataPathStruct.m_result = ctxfail::Text(
                 true, op, sig, __LINE__, ORA_MAKE_STRING("Error receiving redirect restore paths from Varnhub "));
         }

@@ -95,7 +95,7 @@ TAVError LoadRebalanceInput(EvEvent* event, const std::string& serverExecutable,
         return c_reads.Failure(__LINE__, ORA_MAKE_STRING("Invalid XML specified in file [%s] ", path.c_str()));
     content.resize(std::strlen(content.c_str()));
     content.erase(std::remove(content.begin(), content.end(), '\n'), content.end());
-    ORA_LOG(3, c_sig, __LINE__, "trimmed rebalance input to [%zu] bytes", content.size());
+    ORA_LOG(3, c_sig, "trimmed rebalance input to [%zu] bytes", content.size());
     Tav::ASMMirrorInfo mirrorInfo;
     if (mirrorInfo.unserialize(content) != 0)
         return c_reads.Failure(
@@ -146,7 +146,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     if (clone.m_oraOSUser.empty()) {
         const CXqError err = OracleHomeOwner::Find(m_event, serverExecutable, homeOwner);
         if (err.IsError()) {
-            ORA_LOG(-1, c_sig, __LINE__, "%s", err.AsString());
+            ORA_LOG(-1, c_sig, "%s", err.AsString());
             return c_reads.Failure(
                 __LINE__, ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
         }
@@ -174,7 +174,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         KYPI_Production production;
         clone.m_stagingPath = production.RegisterProductionDataMount(c_snapMountFunction, library, c_snapMountCleanup);
         if (clone.m_stagingPath.empty()) {
-            ORA_LOG(-1, c_sig, __LINE__, "Unable to find snap volume mount path to use");
+            ORA_LOG(-1, c_sig, "Unable to find snap volume mount path to use");
             return c_reads.Failure(__LINE__,
                                    ORA_MAKE_STRING("Error finding suitable snapshot mount path for staging location. "
                                                    "Please retry with staging path selected"));
@@ -214,7 +214,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
     ORA_READ_OR_RETURN(c_reads, m_rstTask->getIntOption(c_optPgaSga, pgaSga), "clone PGA and SGA size");
     clone.m_pgaSgaSize = pgaSga;
     if (pgaSga != 0)
-        ORA_LOG(0, c_sig, __LINE__, "PGA+SGA Size=[%d]", pgaSga);
+        ORA_LOG(0, c_sig, "PGA+SGA Size=[%d]", pgaSga);
 
     // The rebalance input path: from the restore or from the configuration.
     std::string rebalancePath;
@@ -231,7 +231,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         if (SystemName::IsWhole(key))
             GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
         if (value[0] != '\0') {
-            ORA_LOG(0, c_sig, __LINE__, "keyname[%s] found value[%s]", key.c_str(), value);
+            ORA_LOG(0, c_sig, "keyname[%s] found value[%s]", key.c_str(), value);
             rebalancePath = value;
             clone.m_rebalanceFile = true;
         }
@@ -239,7 +239,7 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
         std::string given;
         ORA_READ_OR_RETURN(c_reads, m_rstTask->getStringOption(c_optRebalancePath, given), "clone rebalance file");
         if (!given.empty()) {
-            ORA_LOG(0, c_sig, __LINE__, "GUI supplied rebalance input filepath=[%s]", given.c_str());
+            ORA_LOG(0, c_sig, "GUI supplied rebalance input filepath=[%s]", given.c_str());
             rebalancePath = given;
             clone.m_rebalanceFile = true;
         }

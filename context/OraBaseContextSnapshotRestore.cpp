@@ -488,21 +488,21 @@ void OraBaseContext::ChooseLogsCopyPrecedence(GetArchFileListByTimeArgs_t& query
 {
     bool useCopyPrec = false;
     if (IsBlockLevelBackup()) {
-        ORA_LOG(0, c_sig, __LINE__,
+        ORA_LOG(0, c_sig,
                 "CopyPrec=%d used for archive log query from BLB data. Logs must be available on this "
                 "copy.",
                 query.m_copyPrecedence);
         useCopyPrec = true;
     } else {
-        ORA_LOG(0, c_sig, __LINE__, "Default Copy Prec used for Log Query");
+        ORA_LOG(0, c_sig, "Default Copy Prec used for Log Query");
     }
     char value[16];
     std::memset(value, 0, sizeof(value));
     if (GetRegistryItemValue(c_copyPrecCloneRecoveryKey, value, sizeof(value), nullptr, false,
                              m_regSectionName.c_str()) == 0) {
-        ORA_LOG(0, c_sig, __LINE__, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
+        ORA_LOG(0, c_sig, "Detected registry key [sUSE_COPYPREC_CLONE_RECOVERY]=[%s]", value);
         useCopyPrec = value[0] == 'y' || value[0] == 'Y';
-        ORA_LOG(0, c_sig, __LINE__, "%s",
+        ORA_LOG(0, c_sig, "%s",
                 useCopyPrec ? "Using CopyPrec given for Log Query" : " Using Default CopyPrec for Log Query");
     }
     if (!useCopyPrec)
@@ -512,8 +512,7 @@ void OraBaseContext::ChooseLogsCopyPrecedence(GetArchFileListByTimeArgs_t& query
 TAVError OraBaseContext::QueryLogArchFiles(ArMgrClientAPI& archiveManager, GetArchFileListByTimeArgs_t& query,
                                            GetArchFileListByTimeRet_t& list, bool ctrlFileOnly)
 {
-    ORA_LOG(0, c_sig, __LINE__,
-            "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
+    ORA_LOG(0, c_sig, "getArchFileListByTime args:appId %d clientId %d  instanceId %d dataType %d copyPrec %d time=%lu",
             query.m_appId, query.m_clientId, query.m_instanceId, query.m_dataType, query.m_copyPrecedence,
             static_cast<unsigned long>(query.m_beforeTime));
     list.m_files.clear();
@@ -544,7 +543,7 @@ void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>
         ORA_DEBUG(Ev(), c_tag, "snapDataJobTime = [%ld] archFileId %d cTime %d", static_cast<long>(run.chosenTime),
                   entry.m_archFileId, entry.m_createTime);
         if (!(static_cast<long long>(entry.m_createTime) >= run.chosenTime || (run.clone && run.chosenSelectionOne))) {
-            ORA_LOG(6, c_sig, __LINE__, "Skipping this afile as its older than snap job");
+            ORA_LOG(6, c_sig, "Skipping this afile as its older than snap job");
             continue;
         }
         if (cloneList)
@@ -578,7 +577,7 @@ void OraBaseContext::WalkSnapLogs(const std::vector<ArchFileListByTimeElement_t>
             continue;
         }
         if (!knownFendralIds.count(entry.m_fendralId) || !knownJobIds.count(entry.m_jobId)) {
-            ORA_LOG(3, c_sig, __LINE__, "adding jobId %d", entry.m_jobId);
+            ORA_LOG(3, c_sig, "adding jobId %d", entry.m_jobId);
             m_snapFendralIds.push_back(entry.m_fendralId);
             m_snapJobIds.push_back(entry.m_jobId);
             knownFendralIds.insert(entry.m_fendralId);

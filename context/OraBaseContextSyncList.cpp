@@ -82,7 +82,7 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
             return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
                                  ORA_MAKE_STRING("Query of the OSC log backup subclient failed"));
         if (sweep.m_oscSubclientId == 0) {
-            ORA_LOG(-1, sig, __LINE__, "Failed to get the OSC SubclientId");
+            ORA_LOG(-1, sig, "Failed to get the OSC SubclientId");
             return TAVError::Success();
         }
     }
@@ -99,30 +99,30 @@ TAVError OraBaseContext::GetOscBackupPieces(long beforeTime)
     const int lastAnswer = archiveManager.getLastArchFileByApp(&lastQuery, &last);
     if (lastAnswer == 0) {
         sweep.m_lastArchTime = last.m_lastArchTime;
-        ORA_LOG(0, sig, __LINE__, "found last archive time %lu will schedule m_runIndexRestore",
+        ORA_LOG(0, sig, "found last archive time %lu will schedule m_runIndexRestore",
                 static_cast<unsigned long>(last.m_lastArchTime));
     } else if (lastAnswer == ArMgrClientAPI::c_nothingMatched) {
-        ORA_LOG(0, sig, __LINE__, "No archfiles found");
+        ORA_LOG(0, sig, "No archfiles found");
     } else {
         // Only logged: the lookup starts from the time held before, no later
         // than the one asked for, so it finds more pieces, never fewer.
-        ORA_LOG(-1, sig, __LINE__, "getJobListByAppId=%lu retCode=%d\n",
-                static_cast<unsigned long>(sweep.m_oscSubclientId), lastAnswer);
+        ORA_LOG(-1, sig, "getJobListByAppId=%lu retCode=%d\n", static_cast<unsigned long>(sweep.m_oscSubclientId),
+                lastAnswer);
     }
 
     TavUtilBrowse::TavUtilBrowseItem* item = nullptr;
     const int answer = OscLogBackupUtility::LookupIndexForBackupPiece(*this, "", item, sweep.m_lastArchTime);
     const std::unique_ptr<std::list<TavUtilBrowse::TavUtilBrowseItem>>& items = sweep.m_browseResponse.m_items;
     if (answer != 0) {
-        ORA_LOG(-1, sig, __LINE__, "Failed to browse Index, please check the browse logs");
+        ORA_LOG(-1, sig, "Failed to browse Index, please check the browse logs");
         return ctxfail::Text(true, "GetOscBackupPieces", sig, __LINE__,
                              ORA_MAKE_STRING("Failed to browse Index, please check the browse logs"));
     }
     if (!items || items->empty()) {
-        ORA_LOG(0, sig, __LINE__, "No OSC log backups found");
+        ORA_LOG(0, sig, "No OSC log backups found");
         return TAVError::Success();
     }
-    ORA_LOG(0, sig, __LINE__, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
+    ORA_LOG(0, sig, "Got [%lu] items from index", static_cast<unsigned long>(items->size()));
     // Every pass of snapshot detection looks the pieces up again; each piece
     // goes into the synchronisation list once.
     std::vector<ArchFileListByTimeElement_t> pieces;

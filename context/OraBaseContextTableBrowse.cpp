@@ -170,7 +170,7 @@ TAVError OraBaseContext::AddBrowsePaths(Req& request)
         AddPath(*paths, everything);
         AddPath(*paths, idxpath::Slashed(everything));
     } else {
-        ORA_LOG(0, c_sig, __LINE__, "Oracle version [%s] is less than [11.2]", version);
+        ORA_LOG(0, c_sig, "Oracle version [%s] is less than [11.2]", version);
     }
 
     CNMessageList* filters =
@@ -249,7 +249,7 @@ TAVError OraBaseContext::BrowseIndexV2(IdxBrowseClient& client)
     std::string xml;
     if (logwriter::Writes(9)) {
         responses.serialize(xml);
-        ORA_LOG(9, c_sig, __LINE__, "response brXml %s", xml);
+        ORA_LOG(9, c_sig, "response brXml %s", xml);
     }
     if (ReadTblBrowseResult(&responses) != 0) {
         if (xml.empty())

@@ -546,8 +546,7 @@ TAVError OraBaseContext::LoadAuxiliaryInstance()
                        "auxiliary parameter file");
 
     if ((mode & eJmTableRestore) && (flags & c_flagAuxiliaryNamed) && IsBlockLevelBackup()) {
-        ORA_LOG(0, c_sigAux, __LINE__,
-                "Ignoring user specified auxiliary instance for table restores from Block level backups");
+        ORA_LOG(0, c_sigAux, "Ignoring user specified auxiliary instance for table restores from Block level backups");
         flags &= ~c_flagAuxiliaryNamed;
     }
     err = (flags & c_flagAuxiliaryNamed) && !IsPDBClone() ? UseNamedAuxiliary(auxPfile, kind)

@@ -114,7 +114,7 @@ int KyOracleUtil::RemoveUnAllocatedInstances(std::vector<KyOracleRacInstance>& n
     }
     if (!found) {
         if (nodes.empty()) {
-            ORA_LOG(0, sig, __LINE__, "Could not find any local instances, failing the job");
+            ORA_LOG(0, sig, "Could not find any local instances, failing the job");
             return -1;
         }
         ORA_DEBUG(ev, tag, " Local Inst id not found the list defaulting to 2 streams");

@@ -88,7 +88,7 @@ TAVError OracleContext::UseCloudDatabaseHome()
     std::string owner;
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), home, owner);
     if (ownerError.IsError()) {
-        ORA_LOG(-1, c_loadSig, __LINE__, "%s", ownerError.AsString());
+        ORA_LOG(-1, c_loadSig, "%s", ownerError.AsString());
         return ctxfail::TextAt(c_unit, true, c_loadOp, c_loadSig, __LINE__,
                                ORA_MAKE_STRING("Invalid ORACLE_HOME:sqlplus executable properties retrieval failed"));
     }
@@ -120,7 +120,7 @@ TAVError OracleContext::ReadJobDatabaseNames(OracleInstance& instance)
         // failed is not: the name goes into what the job reports.
         ORA_READ_OR_RETURN(c_loadReads, answer, "getDatabaseName");
         if (answer != 0)
-            ORA_LOG(0, c_loadSig, __LINE__, "DB Name not populated yet in VH DB");
+            ORA_LOG(0, c_loadSig, "DB Name not populated yet in VH DB");
         prop.m_dbName = text;
     }
     return TAVError::Success();
@@ -251,14 +251,14 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     // A home that is not absolute would name some other file than the
     // server executable.
     if (prop.m_oracleHome.empty() || prop.m_oracleHome[0] != '/') {
-        ORA_LOG(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]", path,
+        ORA_LOG(-1, c_osUserSig, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]", path,
                 "ORACLE_HOME is not an absolute path");
         return -1;
     }
     std::string owner;
     const CXqError ownerError = OracleHomeOwner::Find(&Ev(), path, owner);
     if (ownerError.IsError()) {
-        ORA_LOG(-1, c_osUserSig, __LINE__, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]", path,
+        ORA_LOG(-1, c_osUserSig, "Soft Error => Unable to find OSUser for oracle binary [%s]:[%s]", path,
                 ownerError.AsString());
         return -1;
     }
@@ -273,6 +273,6 @@ int OracleContext::AutoSetOSUser(OracleInstance* instance, unsigned long long in
     if (writers.GetLockCount() > 0)
         instance->setOracleUser(owner);
     else
-        ORA_LOG(-1, c_osUserSig, __LINE__, "Could not take mutex %s; OS user %s not written back", name, owner);
+        ORA_LOG(-1, c_osUserSig, "Could not take mutex %s; OS user %s not written back", name, owner);
     return 0;
 }

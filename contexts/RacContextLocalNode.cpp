@@ -183,6 +183,6 @@ TAVError RacContext::InitializeOneNodeRAC(bool* unread)
         m_validateDBProps = false;
         ORA_DEBUG(Ev(), tag, "m_policyManagedRAC = true");
     }
-    ORA_LOG(0, sig, __LINE__, " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
+    ORA_LOG(0, sig, " ValidateDBProps = [%s]", m_validateDBProps ? "TRUE" : "FALSE");
     return TAVError::Success();
 }

@@ -174,14 +174,14 @@ int RacContext::PopulateContextFromOSCBackupCache()
         }
         // Logged from the cache: reading the node's host name here would load
         // its client names and change what the local-node test compares.
-        ORA_LOG(0, c_sigFromCache, __LINE__, "RAC Instance[%d] ClientHostNameMangled [%s] sid [%s]",
-                static_cast<int>(i + 1), cachedHost, info.m_instanceName);
+        ORA_LOG(0, c_sigFromCache, "RAC Instance[%d] ClientHostNameMangled [%s] sid [%s]", static_cast<int>(i + 1),
+                cachedHost, info.m_instanceName);
 
         if (localClient.empty() || FXString::CompareNoCase(localClient, node.GetClientName()) != 0)
             continue;
         const std::string host = node.GetClientHostNameMangled();
         if (!IsHostNameText(host)) {
-            ORA_LOG(-1, c_sigFromCache, __LINE__,
+            ORA_LOG(-1, c_sigFromCache,
                     "Host name of RAC instance [%s] is no host name; the cached script keeps its -mhn",
                     info.m_instanceName);
         } else {

@@ -50,7 +50,7 @@ void Samples()
     ORA_DEBUG(Ev(), c_tag, "name [%s]", name);
     ORA_ERROR(Ev(), c_tag, "id [%s] %.2f", ShownText::Of(id, 127), share);
     ORA_FIRST_ERR(*this, c_tag, true, "%s", text);
-    ORA_LOG(0, c_sig, __LINE__, "Ev().Debug(%s)", text);
+    ORA_LOG(0, c_sig, "Ev().Debug(%s)", text);
     std::snprintf(name, sizeof(name), "%s_%d", service, channel);
     // Ev().Debug(c_tag, "in a comment");
     ThreadCapabilities::Write(none);

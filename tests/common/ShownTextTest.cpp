@@ -400,10 +400,10 @@ TEST(ShownTextTest, ALogLineWhoseLevelIsOffEvaluatesNoValue)
         ++evaluated;
         return std::string("v\n");
     };
-    ORA_LOG(3, "void Off()", __LINE__, "off [%s]", value());
+    ORA_LOG(3, "void Off()", "off [%s]", value());
     EXPECT_EQ(evaluated, 0);
     EXPECT_FALSE(sim::Simulation::Get().HasLog("off ["));
-    ORA_LOG(2, "void On()", __LINE__, "on [%s]", value());
+    ORA_LOG(2, "void On()", "on [%s]", value());
     EXPECT_EQ(evaluated, 1);
     EXPECT_TRUE(sim::Simulation::Get().HasLog("on [v\\x0A]"));
     writer->SetLogLevel(before);
