@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "index/standin/DBLogBackupDataWriterImpl.h"
 #include "sim/Simulation.h"
 #include "util/FXErrorUtil.h"
+#include "util/standin/FileWrites.h"
 #include "util/standin/StandinSettings.h"
 
 namespace {
@@ -26,39 +26,9 @@ bool IsPlainName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-// Random bytes in a temporary file's name, and the names tried before giving up.
-const size_t c_tempRandomBytes = 6;
+// The names tried before giving up.
 const int c_tempAttempts = 8;
 const mode_t c_metadataMode = 0600;
-
-// `name` with ".tmp." and random characters: a name nobody can plant a link at beforehand.
-bool TempName(const std::string& name, std::string& temp)
-{
-    unsigned char random[c_tempRandomBytes] = {};
-    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
-        return false;
-    static const char hex[] = "0123456789abcdef";
-    temp = name + ".tmp.";
-    for (const unsigned char b : random) {
-        temp += hex[b >> 4];
-        temp += hex[b & 0xF];
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& content)
-{
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -118,7 +88,7 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < c_tempAttempts && fd < 0; ++attempt) {
-        if (!TempName(fileName, temp))
+        if (!filewrites::RandomName(fileName, ".tmp.", temp))
             break;
         fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_metadataMode);
         if (fd < 0 && errno != EEXIST)
@@ -126,7 +96,7 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
     }
     if (fd < 0)
         return Failure(sig, errno, "cannot create a temporary file for [" + path + "]");
-    const bool written = WriteAll(fd, content);
+    const bool written = filewrites::WriteAll(fd, content.data(), content.size());
     if (::close(fd) != 0 || !written) {
         ::unlinkat(dir, temp.c_str(), 0);
         return Failure(sig, EIO, "cannot write [" + m_impl->directory + "/" + temp + "]");

@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "util/FXErrorUtil.h"
+#include "util/standin/FileWrites.h"
 
 namespace {
 
@@ -48,36 +48,6 @@ bool ModeFlags(const char* mode, int& flags)
 }
 
 const int c_copyAttempts = 8;
-const size_t c_copyRandomBytes = 6;
-
-// `name` with ".copy." and random characters.
-bool CopyName(const std::string& name, std::string& temp)
-{
-    unsigned char random[c_copyRandomBytes] = {};
-    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
-        return false;
-    static const char hex[] = "0123456789abcdef";
-    temp = name + ".copy.";
-    for (const unsigned char b : random) {
-        temp += hex[b >> 4];
-        temp += hex[b & 0xF];
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -227,7 +197,7 @@ CXqError CXqFile::Copy(const std::string& from, const std::string& to)
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < c_copyAttempts && fd < 0; ++attempt) {
-        if (!CopyName(name, temp))
+        if (!filewrites::RandomName(name, ".copy.", temp))
             break;
         fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
@@ -242,7 +212,7 @@ CXqError CXqFile::Copy(const std::string& from, const std::string& to)
     for (;;) {
         uint32_t got = 0;
         rc = source.Read(chunk.data(), static_cast<uint32_t>(chunk.size()), got);
-        if (!rc.IsError() && got > 0 && !WriteAll(fd, chunk.data(), got)) {
+        if (!rc.IsError() && got > 0 && !filewrites::WriteAll(fd, chunk.data(), got)) {
             const int err = errno ? errno : EIO;
             rc = FXErrorUtil::ErrorErrNo(here, err, "Cannot write a copy of [%s]: %s", to.c_str(), std::strerror(err));
         }

@@ -17,6 +17,7 @@
 
 #include "info/KyPaths.h"
 #include "registry/standin/RegistryRootHold.h"
+#include "util/standin/FileWrites.h"
 #include "util/standin/HeldFileLock.h"
 #include "util/standin/StandinSettings.h"
 
@@ -221,20 +222,6 @@ bool ReadAllFrom(int fd, uint64_t size, std::string& text)
     return true;
 }
 
-bool WriteAllTo(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // ---- the parsed sections of this process ----
 //
 // A section is parsed once per version of its file. Writers never change a
@@ -427,8 +414,8 @@ bool Store(int dirFd, const std::string& leaf, const std::string& path, const Sh
         return false;
     // The mode is set whatever the umask took: a section its owner could not
     // read back or replace would refuse every later run.
-    const bool written =
-        ::fchmod(file.get(), c_fileMode) == 0 && WriteAllTo(file.get(), text) && ::fsync(file.get()) == 0;
+    const bool written = ::fchmod(file.get(), c_fileMode) == 0 &&
+                         filewrites::WriteAll(file.get(), text.data(), text.size()) && ::fsync(file.get()) == 0;
     if (!written || ::renameat(dirFd, temp.c_str(), dirFd, leaf.c_str()) != 0) {
         ::unlinkat(dirFd, temp.c_str(), 0);
         return false;
