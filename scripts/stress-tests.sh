@@ -7,6 +7,8 @@
 #
 #   -r N     shuffled repetitions per copy (--gtest_repeat), default 20
 #   -c N     copies of each binary run at once, default 2
+#   -e       each test in a process of its own, as ctest runs them: every
+#            chosen test N times (-r) in a shuffled order, N at once (-c)
 #   -l N     busy loops beside them, default 2
 #   -C LIST  the cores everything is pinned to (taskset), default 0,1
 #   -t SECS  the whole run's limit, default 1800: a run still going then is
@@ -27,14 +29,16 @@ loads=2
 cores=0,1
 limit=1800
 seed=$(($(date +%s) % 50000 + 1))
+each=0
 usage() {
-    sed -n '5,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '6,20p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
-while getopts 'r:c:l:C:t:s:h' option; do
+while getopts 'r:c:el:C:t:s:h' option; do
     case $option in
     r) repeat=$OPTARG ;;
     c) copies=$OPTARG ;;
+    e) each=1 ;;
     l) loads=$OPTARG ;;
     C) cores=$OPTARG ;;
     t) limit=$OPTARG ;;
@@ -79,30 +83,67 @@ for ((i = 0; i < loads; i++)); do
     load_pids+=($!)
 done
 
-# Every copy of every binary starts at once, each with its own seed; timeout
-# ends each at the whole run's limit, so nothing outlives it.
+# Each run leaves its output and, once over, its exit status beside it.
+run() {
+    local log=$1
+    shift
+    printf '%s\n' "$*" >"$log"
+    (
+        left=$((deadline - SECONDS))
+        timeout -k 10 "$((left > 0 ? left : 1))" "${pin[@]}" "$@" --gtest_color=no </dev/null >>"$log" 2>&1 &
+        child=$!
+        # Stopping the whole run stops the test too.
+        trap 'kill "$child" 2>/dev/null; exit 143' TERM
+        status=0
+        wait "$child" || status=$?
+        echo "$status" >"$log.status"
+    ) &
+    run_pids+=($!)
+    runs+=("$log")
+}
 start=$SECONDS
+deadline=$((SECONDS + limit))
 runs=()
-for spec in "$@"; do
-    binary=${spec%%=*}
-    filter=*
-    [ "$spec" = "$binary" ] || filter=${spec#*=}
-    for ((copy = 1; copy <= copies; copy++)); do
-        log="$logs/${#runs[@]}-$binary.$copy.log"
-        printf '%s --gtest_filter=%s --gtest_shuffle --gtest_repeat=%s --gtest_random_seed=%s\n' \
-            "$build/$binary" "$filter" "$repeat" "$seed" >"$log"
-        timeout -k 10 "$limit" "${pin[@]}" "$build/$binary" --gtest_filter="$filter" --gtest_shuffle \
-            --gtest_repeat="$repeat" --gtest_random_seed="$seed" --gtest_color=no >>"$log" 2>&1 &
-        run_pids+=($!)
-        runs+=("$log")
-        seed=$(((seed + repeat) % 99000 + 1))
+not_run=0
+if [ "$each" = 0 ]; then
+    # Every copy of every binary starts at once, each with its own seeds.
+    for spec in "$@"; do
+        binary=${spec%%=*}
+        filter=*
+        [ "$spec" = "$binary" ] || filter=${spec#*=}
+        for ((copy = 1; copy <= copies; copy++)); do
+            run "$logs/${#runs[@]}-$binary.$copy.log" "$build/$binary" --gtest_filter="$filter" --gtest_shuffle \
+                --gtest_repeat="$repeat" --gtest_random_seed="$seed"
+            seed=$(((seed + repeat) % 99000 + 1))
+        done
     done
-done
-statuses=()
+else
+    # Each test in a process of its own, as ctest runs them: the list of all
+    # chosen tests, each `repeat` times, shuffled, `copies` at a time.
+    for spec in "$@"; do
+        binary=${spec%%=*}
+        filter=*
+        [ "$spec" = "$binary" ] || filter=${spec#*=}
+        "$build/$binary" --gtest_filter="$filter" --gtest_list_tests |
+            awk -v binary="$binary" -v repeat="$repeat" '
+                !/^ / && $1 ~ /\.$/ { suite = $1; next }
+                /^  [^ ]/ && suite != "" { for (i = 0; i < repeat; i++) print binary "\t" suite $1 }'
+    done | shuf --random-source=<(yes "$seed") >"$logs/order"
+    while IFS=$'\t' read -r binary test; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            not_run=$((not_run + 1))
+            continue
+        fi
+        while [ "$(jobs -rp | wc -l)" -ge $((copies + loads)) ]; do
+            wait -n || true
+        done
+        run "$logs/${#runs[@]}-$binary.log" "$build/$binary" --gtest_filter="$test"
+    done <"$logs/order"
+fi
+# Those reaped by wait -n above are no longer children: their status is in
+# their file.
 for pid in "${run_pids[@]}"; do
-    status=0
-    wait "$pid" || status=$?
-    statuses+=("$status")
+    wait "$pid" 2>/dev/null || true
 done
 run_pids=()
 elapsed=$((SECONDS - start))
@@ -113,9 +154,8 @@ elapsed=$((SECONDS - start))
 failed=0
 report="$logs/failures"
 : >"$report"
-for i in "${!runs[@]}"; do
-    log=${runs[$i]}
-    status=${statuses[$i]}
+for log in "${runs[@]}"; do
+    status=$(cat "$log.status" 2>/dev/null || echo 137)
     awk -v status="$status" -v file="$log" '
         /^\[ RUN      \] / { test = $4; n = 0; next }
         /^\[       OK \] / { test = ""; next }
@@ -134,10 +174,13 @@ for i in "${!runs[@]}"; do
                 print "@@ (outside-any-test) (" file ")"; print "exit " status
             }
         }' "$log" >>"$report"
-    iterations=$(grep -c '^Repeating all tests' "$log" || true)
-    printf '%s: exit %s, %s of %s repetitions started\n' "$(head -1 "$log")" "$status" "${iterations:-0}" "$repeat"
+    if [ "$each" = 0 ]; then
+        iterations=$(grep -c '^Repeating all tests' "$log" || true)
+        printf '%s: exit %s, %s of %s repetitions started\n' "$(head -1 "$log")" "$status" "${iterations:-0}" "$repeat"
+    fi
     [ "$status" = 0 ] || failed=1
 done
+[ "$each" = 0 ] || printf '%s runs of one test each, %s not started within the limit\n' "${#runs[@]}" "$not_run"
 printf 'ran %ss on cores %s beside %s busy loops; logs in %s\n' "$elapsed" "$cores" "$loads" "$logs"
 
 # Each failing test once, with its first failure and how often it failed.
