@@ -31,6 +31,7 @@
 #include "tests/support/SimFixture.h"
 #include "tests/support/TestOracleUser.h"
 #include "tests/support/UserDatabaseOverlay.h"
+#include "tests/support/WaitUntil.h"
 #include "util/CXqFile.h"
 #include "util/CommandLineToArgv.h"
 
@@ -54,6 +55,22 @@ std::vector<std::string> Words(const std::string& line)
         argv.push_back(words[i]);
     std::free(words);
     return argv;
+}
+
+// Whether process `pid` is blocked in a poll. A process whose state this one
+// may not read counts as blocked: there is nothing better to wait for.
+bool BlockedInPoll(pid_t pid)
+{
+    std::string word;
+    std::ifstream("/proc/" + std::to_string(pid) + "/syscall") >> word;
+    if (word.empty())
+        return true;
+    const long number = std::strtol(word.c_str(), nullptr, 10);
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return word != "running" && number == SYS_ppoll;
 }
 
 HostUser Nobody()
@@ -638,7 +655,9 @@ TEST_F(HostProcessTest, PollFailureKillsAndReapsTheCommand)
     const ChildResult result = RunInChild(
         [&](ChildChannel& say) {
             // A helper process squeezes this one's descriptor limit once the
-            // command runs, then lets the command go on.
+            // command runs and the runner waits for it, then lets the command
+            // go on. Squeezed before its wait, the runner fails elsewhere: a
+            // sanitizer's first check of a call needs a descriptor.
             const pid_t runner = ::getpid();
             struct rlimit usual;
             if (::getrlimit(RLIMIT_NOFILE, &usual) != 0)
@@ -648,6 +667,10 @@ TEST_F(HostProcessTest, PollFailureKillsAndReapsTheCommand)
                 std::string commandPid;
                 if (!std::getline(readyIn, commandPid))
                     return 1;
+                if (!PollUntil([runner] { return BlockedInPoll(runner); }, std::chrono::seconds(5))) {
+                    std::ofstream(go) << "go\n";
+                    return 3;
+                }
                 const struct rlimit one = {1, usual.rlim_max};
                 if (::prlimit(runner, RLIMIT_NOFILE, &one, nullptr) != 0)
                     return 2;

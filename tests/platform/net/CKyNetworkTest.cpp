@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -47,16 +49,34 @@ CXqError ReceiveOne(CKyNetwork& session, int timeoutSec, size_t* textsKept = nul
     return error;
 }
 
-size_t OpenDescriptors()
+// The descriptors of this process whose socket is connected to a socket bound
+// inside `folder`. Each is told by what it is, not by how many there are, so
+// another thread opening or closing its own descriptors changes nothing.
+std::vector<int> SocketsConnectedInto(const std::string& folder)
 {
-    size_t count = 0;
+    std::vector<int> found;
     DIR* dir = opendir("/proc/self/fd");
-    while (dir && readdir(dir))
-        ++count;
+    while (dir) {
+        const dirent* entry = readdir(dir);
+        if (!entry)
+            break;
+        const int fd = atoi(entry->d_name);
+        sockaddr_un peer{};
+        socklen_t length = sizeof(peer);
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9' ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sun_family != AF_UNIX ||
+            length <= offsetof(sockaddr_un, sun_path))
+            continue;
+        const std::string path(peer.sun_path, strnlen(peer.sun_path, length - offsetof(sockaddr_un, sun_path)));
+        if (path.rfind(folder + "/", 0) == 0)
+            found.push_back(fd);
+    }
     if (dir)
         closedir(dir);
-    return count;
+    return found;
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 void Send(int fd, const std::vector<unsigned char>& bytes) { ASSERT_TRUE(nettest::RawSend(fd, bytes)); }
 
@@ -486,6 +506,12 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
 {
     CKyNetwork listener, server, client;
     Connect(listener, server, client);
+    // The client's is the one socket connected into this test's run directory.
+    const std::vector<int> clients = SocketsConnectedInto(RunDir());
+    ASSERT_EQ(clients.size(), 1u);
+    const int clientFd = clients[0];
+    struct stat clientSocket {};
+    ASSERT_EQ(fstat(clientFd, &clientSocket), 0);
     std::atomic<bool> stop{false};
     std::atomic<int> sent{0};
     std::thread sender([&] {
@@ -499,7 +525,6 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
     });
     WaitUntil([&] { return sent >= 10; }, c_testWaitLimit, "ten messages sent");
     server.AbortConnection(KysAbortStatus{2, -1, 2, ""}, 5);
-    const size_t before = OpenDescriptors();
     CXqError error;
     bool timedOut = true;
     WaitUntil(
@@ -510,19 +535,25 @@ TEST_F(CKyNetworkTest, FailedReceiveLeavesTheDescriptorToTheOwner)
         c_testWaitLimit, "a receive that fails once the connection is aborted");
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(client.IsConnected());
-    // The failed receive shut the connection down; it did not free the number.
+    // The failed receive shut the connection down; it did not free the number,
+    // so a file opened now, while the sender still sends, gets another one.
     const std::string probe = TempDir() + "/probe";
     const int file = open(probe.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(file, 0);
-    EXPECT_EQ(OpenDescriptors(), before + 1);
+    struct stat held {};
+    EXPECT_EQ(fstat(clientFd, &held), 0) << "the failed receive closed descriptor " << clientFd;
+    EXPECT_TRUE(SameFile(held, clientSocket)) << "descriptor " << clientFd << " names another file";
     stop = true;
     sender.join();
     struct stat st {};
     ASSERT_EQ(fstat(file, &st), 0);
     EXPECT_EQ(st.st_size, 0);
     close(file);
+    // Every thread of the test is done: nothing can take the number once Reset frees it.
     client.Reset();
-    EXPECT_EQ(OpenDescriptors(), before - 1);
+    const int afterReset = fstat(clientFd, &held);
+    const int why = errno;
+    EXPECT_TRUE(afterReset != 0 && why == EBADF) << "Reset left descriptor " << clientFd << " open";
 }
 
 TEST_F(CKyNetworkTest, PostMessageSessionsGoToTheSimulatedServer)
