@@ -143,7 +143,7 @@ TEST_F(CKyNetworkTest, DefaultRunDirectoryIsTheUsersOwn)
     unsetenv("ORA_RUN_DIR");
     setenv("TMPDIR", TempDir().c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    const ChildResult result = RunInChild([user](ChildChannel& out) {
+    const ChildResult result = RunInChild([](ChildChannel& out) {
         if (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0)
             return 2;
         out.Say(kynet::RunDirectory());

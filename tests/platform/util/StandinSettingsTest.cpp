@@ -259,7 +259,7 @@ TEST_F(StandinSettingsTest, DefaultLockFolderIsNoSharedPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.runtime + " " + c.home);
-        const ChildResult result = RunInChild([&c, &unset, user](ChildChannel& out) {
+        const ChildResult result = RunInChild([&c, &unset](ChildChannel& out) {
             if (::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
                 return 2;
             for (const auto& setting : {std::make_pair("XDG_RUNTIME_DIR", c.runtime), std::make_pair("HOME", c.home)}) {
