@@ -50,8 +50,8 @@ shift $((OPTIND - 1))
 [ $# -ge 2 ] || usage
 build=$(cd "$1" && pwd)
 shift
-for spec in "$@"; do
-    [ -x "$build/${spec%%=*}" ] || { echo "no test binary $build/${spec%%=*}" >&2; exit 2; }
+for entry in "$@"; do
+    [ -x "$build/${entry%%=*}" ] || { echo "no test binary $build/${entry%%=*}" >&2; exit 2; }
 done
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:quarantine_size_mb=8:thread_local_quarantine_size_kb=64}
@@ -107,10 +107,10 @@ runs=()
 not_run=0
 if [ "$each" = 0 ]; then
     # Every copy of every binary starts at once, each with its own seeds.
-    for spec in "$@"; do
-        binary=${spec%%=*}
+    for entry in "$@"; do
+        binary=${entry%%=*}
         filter=*
-        [ "$spec" = "$binary" ] || filter=${spec#*=}
+        [ "$entry" = "$binary" ] || filter=${entry#*=}
         for ((copy = 1; copy <= copies; copy++)); do
             run "$logs/${#runs[@]}-$binary.$copy.log" "$build/$binary" --gtest_filter="$filter" --gtest_shuffle \
                 --gtest_repeat="$repeat" --gtest_random_seed="$seed"
@@ -120,10 +120,10 @@ if [ "$each" = 0 ]; then
 else
     # Each test in a process of its own, as ctest runs them: the list of all
     # chosen tests, each `repeat` times, shuffled, `copies` at a time.
-    for spec in "$@"; do
-        binary=${spec%%=*}
+    for entry in "$@"; do
+        binary=${entry%%=*}
         filter=*
-        [ "$spec" = "$binary" ] || filter=${spec#*=}
+        [ "$entry" = "$binary" ] || filter=${entry#*=}
         "$build/$binary" --gtest_filter="$filter" --gtest_list_tests |
             awk -v binary="$binary" -v repeat="$repeat" '
                 !/^ / && $1 ~ /\.$/ { suite = $1; next }
