@@ -9,7 +9,7 @@ step() { echo "== test step $1/$steps: $2 =="; }
 
 # The first build is the long part; README.md gives its time.
 if [ ! -f "$build_dir/build.ninja" ]; then
-  echo "== the first run builds everything (step 1), the long part: about 8 minutes on two cores;" \
+  echo "== the first run builds everything (step 1), the long part: about 5 minutes on two cores;" \
     "later runs rebuild only what changed =="
 fi
 step 1 "building everything into $build_dir (the Debian packages the build needs, configuring, then ninja's [done/total] count)"
