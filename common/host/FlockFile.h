@@ -114,6 +114,8 @@ inline bool FlockFile::TakeWithin(uint32_t waitMs)
             return true;
         if (!IsOpen() || errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
             return false;
+        // flock has no timed wait and nothing tells when another process lets
+        // go: a try every millisecond until the deadline is the only way.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
