@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# A check that judges the tree (its spelling, and its core's sources as the
+# compiler reads them) refuses each sample breach and passes the clean tree,
+# so that it can fail where it must: a rule switched off fails here. The
+# clean tree is tests/boundary/sample-tree.txt; each sample of <samples> puts
+# its files into it (beside the clean ones, or in their place) and names by
+# its "refused:" lines the messages the check must give, each at least once,
+# and no other. A sample marked "compiles" also compiles as a core source
+# does, so that nothing but the check stands in its way.
+#   check-tree-samples.sh <compiler> <check script> <samples>
+set -euo pipefail
+[ $# -eq 3 ] || { echo "usage: check-tree-samples.sh <compiler> <check script> <samples>"; exit 2; }
+compiler=$1
+check=$2
+samples=$3
+here=$(cd "$(dirname "$0")" && pwd)
+clean=$here/boundary/sample-tree.txt
+export LC_ALL=C
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Writes the clean tree and, for a sample number above 0, that sample's files.
+write_tree() {
+  awk -v want="$2" -v dir="$1" -v clean="$clean" '
+    function done_file() { if (file != "") close(file); file = "" }
+    FNR == 1 { done_file(); section = 0 }
+    /^=== / { done_file(); section++; next }
+    /^--- / {
+      done_file()
+      if (FILENAME == clean || section == want) {
+        file = dir "/" substr($0, 5)
+        path = file
+        sub(/\/[^\/]*$/, "", path)
+        system("mkdir -p \"" path "\"")
+        printf "" >file
+      }
+      next
+    }
+    file != "" { print >file }
+    END { done_file() }' "$clean" "$samples"
+}
+# The lines of a sample before its first file.
+sample_head() {
+  awk -v want="$1" '/^=== / { section++; inside = section == want; next }
+                    /^--- / { inside = 0 }
+                    inside' "$samples"
+}
+core_sources() {
+  (cd "$1" && find common context contexts job agentshared agent legacy -name '*.cpp' 2>/dev/null | sort)
+}
+compile_database() {
+  local tree=$1 first=1 source
+  echo "["
+  while IFS= read -r source; do
+    [ $first -eq 1 ] || echo ","
+    first=0
+    printf '{"directory": "%s", "file": "%s/%s", "command": "%s -std=c++17 -DORADBAGENT_BUILDING -I%s -I%s/platform -o %s.o -c %s/%s"}' \
+      "$tree" "$tree" "$source" "$compiler" "$tree" "$tree" "${source##*/}" "$tree" "$source"
+  done < <(core_sources "$tree")
+  echo "]"
+}
+
+# Judges one sample (0: the clean tree); says what is wrong, or nothing.
+judge_sample() {
+  local number=$1 tree=$work/tree$1 name head prepared out source refused report checked wrong message line
+  mkdir -p "$tree"
+  write_tree "$tree" "$number"
+  if [ "$number" -eq 0 ]; then
+    name="the clean tree"
+    head=
+  else
+    name=$(sed -n 's/^=== //p' "$samples" | sed -n "${number}p")
+    head=$(sample_head "$number")
+  fi
+  compile_database "$tree" >"$tree/compile_commands.json"
+  if ! prepared=$(bash "$here/preprocess-core.sh" "$tree" "$tree/compile_commands.json" "$work/compiled$number" 2>&1); then
+    echo "sample \"$name\" does not preprocess:"; echo "$prepared"; return
+  fi
+  if grep -qx 'compiles' <<<"$head"; then
+    while IFS= read -r source; do
+      if ! out=$("$compiler" -std=c++17 -fsyntax-only -DORADBAGENT_BUILDING -I"$tree" -I"$tree/platform" "$tree/$source" 2>&1); then
+        echo "sample \"$name\" does not compile ($source):"; echo "$out"
+      fi
+    done < <(core_sources "$tree")
+  fi
+  refused=$(sed -n 's/^refused: //p' <<<"$head")
+  checked=0
+  report=$(bash "$check" --root "$tree" --compiled "$work/compiled$number") || checked=$?
+  if [ -z "$refused" ]; then
+    [ $checked -eq 0 ] || { echo "the check refuses $name:"; echo "$report"; }
+    return
+  fi
+  wrong=
+  [ $checked -ne 0 ] || wrong="it passes"
+  while IFS= read -r message; do
+    grep -qF -- "$message" <<<"$report" || wrong+="${wrong:+; }no refusal \"$message\""
+  done <<<"$refused"
+  while IFS= read -r line; do
+    grep -qF -f <(printf '%s\n' "$refused") <<<"$line" || wrong+="${wrong:+; }another refusal: $line"
+  done <<<"$report"
+  if [ -n "$wrong" ]; then
+    echo "sample \"$name\": $wrong"
+    echo "  reported:"; sed 's/^/    /' <<<"$report"
+  fi
+}
+export -f judge_sample write_tree sample_head core_sources compile_database
+export compiler check samples here clean work
+
+count=$(grep -c '^=== ' "$samples")
+# Side by side: each sample preprocesses and compiles a few small sources.
+seq 0 "$count" | xargs -P "$(nproc)" -I{} bash -c 'judge_sample {} >"$work/wrong{}" 2>&1'
+status=0
+for number in $(seq 0 "$count"); do
+  if [ -s "$work/wrong$number" ]; then
+    cat "$work/wrong$number"; status=1
+  fi
+done
+[ $status -eq 0 ] && echo "$count samples of $(basename "$samples") refused as they must, the clean tree passes"
+exit $status
