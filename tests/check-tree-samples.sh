@@ -5,8 +5,8 @@
 # clean tree is tests/boundary/sample-tree.txt; each sample of <samples> puts
 # its files into it (beside the clean ones, or in their place) and names by
 # its "refused:" lines the messages the check must give, each at least once,
-# and no other. A sample marked "compiles" also compiles as a core source
-# does, so that nothing but the check stands in its way.
+# and no other. The clean tree, and a sample marked "compiles", also compile
+# as a core source does: nothing but the check stands in such a sample's way.
 #   check-tree-samples.sh <compiler> <check script> <samples>
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: check-tree-samples.sh <compiler> <check script> <samples>"; exit 2; }
@@ -19,31 +19,40 @@ export LC_ALL=C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Writes the clean tree and, for a sample number above 0, that sample's files.
+# Writes the clean tree and, for a sample number above 0, that sample's files
+# over it; prints the sample's name, then the lines before its first file.
 write_tree() {
-  awk -v want="$2" -v dir="$1" -v clean="$clean" '
-    function done_file() { if (file != "") close(file); file = "" }
-    FNR == 1 { done_file(); section = 0 }
-    /^=== / { done_file(); section++; next }
-    /^--- / {
-      done_file()
-      if (FILENAME == clean || section == want) {
-        file = dir "/" substr($0, 5)
-        path = file
-        sub(/\/[^\/]*$/, "", path)
-        system("mkdir -p \"" path "\"")
-        printf "" >file
+  perl -MFile::Path=make_path -MFile::Basename=dirname -e '
+    my ($dir, $want, $clean, $samples) = @ARGV;
+    my %files;
+    for my $list ($clean, $samples) {
+      open(my $in, "<", $list) or die "$list: $!\n";
+      my ($section, $file, $taken) = (0, undef, 0);
+      while (my $line = <$in>) {
+        if ($line =~ /^=== (.*)$/) {
+          $section++;
+          undef $file;
+          $taken = $list eq $clean || $section == $want;
+          print "$1\n" if $list ne $clean && $taken;
+        } elsif (!$taken) {
+        } elsif ($line =~ /^--- (.*)$/) {
+          $file = $1;
+          $files{$file} = "";
+        } elsif (defined $file) {
+          $files{$file} .= $line;
+        } elsif ($list ne $clean) {
+          print $line;
+        }
       }
-      next
+      close $in;
     }
-    file != "" { print >file }
-    END { done_file() }' "$clean" "$samples"
-}
-# The lines of a sample before its first file.
-sample_head() {
-  awk -v want="$1" '/^=== / { section++; inside = section == want; next }
-                    /^--- / { inside = 0 }
-                    inside' "$samples"
+    for my $file (sort keys %files) {
+      make_path(dirname("$dir/$file"));
+      open(my $out, ">", "$dir/$file") or die "$dir/$file: $!\n";
+      print $out $files{$file};
+      close $out;
+    }
+  ' "$1" "$2" "$clean" "$samples"
 }
 core_sources() {
   (cd "$1" && find common context contexts job agentshared agent legacy -name '*.cpp' 2>/dev/null | sort)
@@ -64,19 +73,17 @@ compile_database() {
 judge_sample() {
   local number=$1 tree=$work/tree$1 name head prepared out source refused report checked wrong message line
   mkdir -p "$tree"
-  write_tree "$tree" "$number"
+  head=$(write_tree "$tree" "$number")
   if [ "$number" -eq 0 ]; then
     name="the clean tree"
-    head=
   else
-    name=$(sed -n 's/^=== //p' "$samples" | sed -n "${number}p")
-    head=$(sample_head "$number")
+    name=$(head -n 1 <<<"$head")
   fi
   compile_database "$tree" >"$tree/compile_commands.json"
   if ! prepared=$(bash "$here/preprocess-core.sh" "$tree" "$tree/compile_commands.json" "$work/compiled$number" 2>&1); then
     echo "sample \"$name\" does not preprocess:"; echo "$prepared"; return
   fi
-  if grep -qx 'compiles' <<<"$head"; then
+  if [ "$number" -eq 0 ] || grep -qx 'compiles' <<<"$head"; then
     while IFS= read -r source; do
       if ! out=$("$compiler" -std=c++17 -fsyntax-only -DORADBAGENT_BUILDING -I"$tree" -I"$tree/platform" "$tree/$source" 2>&1); then
         echo "sample \"$name\" does not compile ($source):"; echo "$out"
@@ -103,7 +110,7 @@ judge_sample() {
     echo "  reported:"; sed 's/^/    /' <<<"$report"
   fi
 }
-export -f judge_sample write_tree sample_head core_sources compile_database
+export -f judge_sample write_tree core_sources compile_database
 export compiler check samples here clean work
 
 count=$(grep -c '^=== ' "$samples")
