@@ -65,7 +65,7 @@ else
   build_files=$(find . -name CMakeLists.txt -o -name '*.cmake' | sed 's|^\./||' | sort)
 fi
 
-ROOT=$root COMPILED=$compiled BUILD_FILES=$build_files perl -I"$here" - <<'PERL'
+HERE=$here ROOT=$root COMPILED=$compiled BUILD_FILES=$build_files perl -I"$here" - <<'PERL'
 use strict;
 use warnings;
 use Cwd qw(realpath);
@@ -74,7 +74,10 @@ use File::Find;
 use CompiledUnits;
 
 my $root = $ENV{ROOT};
-my @core = qw(common context contexts job agentshared agent legacy);
+my @core = do {
+  open(my $in, "<", "$ENV{HERE}/boundary/core-folders.txt") or die "core-folders.txt: $!\n";
+  grep { length && !/^#/ } map { s/\s+$//r } <$in>;
+};
 # The folders each core folder may include from, besides its own and the
 # platform's declarations.
 my %below = (

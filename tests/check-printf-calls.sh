@@ -43,8 +43,8 @@ while [ $# -gt 0 ]; do
 done
 cd "$root"
 if [ "$mode" = tree ]; then
-  mapfile -t files < <(find common context contexts job agentshared agent legacy \( -name '*.cpp' -o -name '*.h' \) \
-    -type f 2>/dev/null | sort)
+  mapfile -t core < <(grep -v '^#' "$here/boundary/core-folders.txt")
+  mapfile -t files < <(find "${core[@]}" \( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
 fi
 # file<TAB>the functions it may name (a pattern)<TAB>why.
 allowed=$'common/ShownFormat.h\t.\tthe entry itself

@@ -55,7 +55,9 @@ write_tree() {
   ' "$1" "$2" "$clean" "$samples"
 }
 core_sources() {
-  (cd "$1" && find common context contexts job agentshared agent legacy -name '*.cpp' 2>/dev/null | sort)
+  local core
+  mapfile -t core < <(grep -v '^#' "$here/boundary/core-folders.txt")
+  (cd "$1" && find "${core[@]}" -name '*.cpp' 2>/dev/null | sort)
 }
 compile_database() {
   local tree=$1 first=1 source

@@ -38,9 +38,12 @@ bash "$here/check-printf-calls.sh" --entry-shadow "$root" "$out/shadow"
 
 # Each unit's words, NUL-separated, in <n>.args: its folder, then the
 # compiler's words (the build's own command, its output and -c left out).
-ROOT=$root OUT=$out perl -MJSON::PP -MText::ParseWords -MCwd=realpath -MFile::Find -e '
+HERE=$here ROOT=$root OUT=$out perl -MJSON::PP -MText::ParseWords -MCwd=realpath -MFile::Find -e '
   my ($root, $out) = ($ENV{ROOT}, $ENV{OUT});
-  my @core = qw(common context contexts job agentshared agent legacy);
+  my @core = do {
+    open(my $in, "<", "$ENV{HERE}/boundary/core-folders.txt") or die "core-folders.txt: $!\n";
+    grep { length && !/^#/ } map { s/\s+$//r } <$in>;
+  };
   my $entries = do { local $/; open(my $in, "<", $ARGV[0]) or die "$ARGV[0]: $!\n"; decode_json(<$in>) };
   my (@units, %compiled);
   for my $entry (@$entries) {
