@@ -69,6 +69,13 @@ TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
         {"home with a colon adds nothing", "/a", ":/u01/db", "/opt/p:/a"},
         {"home with a colon removes nothing", "/u01/db/lib:/a", "/u01/db:/a", "/opt/p:/u01/db/lib:/a"},
         {"relative entries dropped", ".:lib:/x:./y:../z", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        // The loader splits at ";" too: an entry it reads is moved or removed
+        // as any other.
+        {"install dir after a semicolon", "/x;/opt/p", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        {"home entry after a semicolon goes", "/x;/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        {"home after the install dir, split at a semicolon", "/opt/p;/u01/db/lib;/x", "/u01/db",
+         "/opt/p:/u01/db/lib:/x"},
+        {"home with a semicolon removes nothing", "/u01/db/lib:/a", "/u01/db;/a", "/opt/p:/u01/db/lib:/a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

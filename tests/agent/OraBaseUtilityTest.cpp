@@ -115,27 +115,45 @@ TEST_F(OraBaseUtilityTest, RefusesAUserThatWouldLendRootsGroupOrAnotherName)
     EXPECT_EQ(result.output, "refused|refused|refused|");
 }
 
-// The utility's library path names the home's lib64 and lib only when the home
-// is one folder there: a home holding ":" would split into entries, one of
-// them a folder another user chose, and one holding a control byte is no
-// folder the list can name. Either runs the utility with an empty path.
+// The utility's library path names the home's lib64 and lib only when the
+// loader reads the home as that one folder: a home holding ":" or ";" would
+// split into entries, one of them a folder another user chose; one holding
+// $ORIGIN, $LIB or $PLATFORM (or ${ORIGIN}, ...) would be replaced by another
+// folder; one holding a control byte is no folder the list can name. Each runs
+// the utility with an empty path; a relative or empty home runs nothing.
 TEST_F(OraBaseUtilityTest, LibraryPathNamesOnlyAHomeThatIsOneFolder)
 {
     const std::string user = TestOracleUser::Name();
     const std::string plain = m_home;
-    const std::string colon = TempDir() + "/db:" + TempDir() + "/theirs";
-    const std::string newline = TempDir() + "/db\n" + TempDir() + "/theirs";
+    const std::string dir = TempDir();
     const struct {
         const char* name;
         std::string home;
-        std::string seen;
+        std::string seen;  // "not run": refused before it runs
     } cases[] = {
         {"one folder", plain, plain + "/lib64:" + plain + "/lib"},
-        {"holding a colon", colon, ""},
-        {"holding a newline", newline, ""},
+        {"holding a $ the loader leaves as written", dir + "/db$ORIGIN_2$x",
+         dir + "/db$ORIGIN_2$x/lib64:" + dir + "/db$ORIGIN_2$x/lib"},
+        {"holding a colon", dir + "/db:" + dir + "/theirs", ""},
+        {"holding a semicolon", dir + "/db;" + dir + "/theirs", ""},
+        {"holding a semicolon before a relative folder", dir + "/db;lib", ""},
+        {"holding $ORIGIN", dir + "/$ORIGIN/db", ""},
+        {"holding ${ORIGIN}", dir + "/db${ORIGIN}", ""},
+        {"holding $LIB", dir + "/db/$LIB", ""},
+        {"holding $PLATFORM", dir + "/db/$PLATFORM/x", ""},
+        {"holding a newline", dir + "/db\n" + dir + "/theirs", ""},
+        {"holding DEL", dir + "/db\x7f", ""},
+        {"relative", "oracle", "not run"},
+        {"empty", "", "not run"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.seen == "not run") {
+            std::string output;
+            std::string error;
+            EXPECT_EQ(OraBaseUtility::Run(c.home, user, output, error), HostProcess::c_notRun);
+            continue;
+        }
         m_home = c.home;
         const std::string bin = m_home + "/bin";
         for (size_t slash = bin.find('/', 1);; slash = bin.find('/', slash + 1)) {

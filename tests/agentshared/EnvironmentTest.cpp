@@ -211,12 +211,14 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
     }
 }
 
-// The loader reads a relative entry from the tools' current folder, as it
-// reads an empty one: every entry of the tools' path is an absolute folder.
-// An inherited relative entry goes, and a home that is not one absolute
-// folder (relative, empty, holding ":" that would split it into another
-// user's folder, or a control byte) adds no entry.
-TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyAbsoluteFolders)
+// Every entry of the tools' path is a folder the loader reads as written. It
+// reads a relative entry from the tools' current folder, as it reads an empty
+// one; it splits at ";" as at ":"; and it replaces $ORIGIN, $LIB and
+// $PLATFORM (or ${ORIGIN}, ...) with folders of the program it loads for. An
+// inherited entry is read as the loader read it for the agent: of "/opt/x;lib"
+// the absolute "/opt/x" stays; one the loader would replace goes. A home that
+// is not one such folder adds no entry.
+TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
 {
     using Of = EnvironmentOf<TypeParam>;
     struct Case {
@@ -233,8 +235,24 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyAbsoluteFolders)
         {"relative among absolute", "/a:.:lib:/b:./x:../x", c_home, "B:H/lib64:H/lib:/a:/b",
          "/a:/b:B:B64:H/lib64:H/lib"},
         {"inherited entry with a newline", "/a:/b\n/c", c_home, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"inherited entry with a semicolon", "/opt/x;lib", c_home, "B:H/lib64:H/lib:/opt/x",
+         "/opt/x:B:B64:H/lib64:H/lib"},
+        {"inherited semicolons between folders", ";/a;;/b;", c_home, "B:H/lib64:H/lib:/a:/b",
+         "/a:/b:B:B64:H/lib64:H/lib"},
+        {"inherited $ORIGIN", "/a:/$ORIGIN/../x:/b", c_home, "B:H/lib64:H/lib:/a:/b", "/a:/b:B:B64:H/lib64:H/lib"},
+        {"inherited ${ORIGIN}", "/a:/opt/${ORIGIN}", c_home, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"inherited $LIB", "/opt/$LIB;/a", c_home, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"inherited $PLATFORM", "/opt/$PLATFORM/x:/a", c_home, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
+        {"inherited $ the loader leaves as written", "/opt/$ORIGIN_2:/opt/$x", c_home,
+         "B:H/lib64:H/lib:/opt/$ORIGIN_2:/opt/$x", "/opt/$ORIGIN_2:/opt/$x:B:B64:H/lib64:H/lib"},
         {"relative home", "/a", "u01/db", "B:/a", "/a:B:B64"},
         {"home with a colon", "/a", "/u01/db:/tmp/theirs", "B:/a", "/a:B:B64"},
+        {"home with a semicolon", "/a", "/u01/db;lib", "B:/a", "/a:B:B64"},
+        {"home with a semicolon before another folder", "/a", "/u01/db;/tmp/theirs", "B:/a", "/a:B:B64"},
+        {"home with $ORIGIN", "/a", "/$ORIGIN/../db", "B:/a", "/a:B:B64"},
+        {"home with ${ORIGIN}", "/a", "/u01/${ORIGIN}", "B:/a", "/a:B:B64"},
+        {"home with $LIB", "/a", "/u01/$LIB/db", "B:/a", "/a:B:B64"},
+        {"home with $PLATFORM", "/a", "/u01/db/$PLATFORM", "B:/a", "/a:B:B64"},
         {"home with a newline", "/a", "/u01/db\n/tmp/theirs", "B:/a", "/a:B:B64"},
         {"home with another control byte", "/a", "/u01/db\x7f", "B:/a", "/a:B:B64"},
         {"empty home", "/a", "", "B:/a", "/a:B:B64"},
@@ -249,8 +267,10 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyAbsoluteFolders)
 
 // What that means for a tool: started in a folder a local user owns, with
 // copies of the library it needs planted wherever a relative entry, a
-// relative home or a home holding ":" would lead, it loads its own copy and
-// nothing of that user's, run as the agent and as the Oracle user.
+// relative home, a home or an entry split at ":" or ";", or one the loader
+// replaces $ORIGIN in (the tool's own folder, then out of it) would lead, it
+// loads its own copy and nothing of that user's, run as the agent and as the
+// Oracle user.
 TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
 {
     using Of = EnvironmentOf<TypeParam>;
@@ -295,6 +315,10 @@ TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
         {"inherited relative entries", ".:lib:./x:../x", c_home},
         {"relative home", nullptr, "u01/db"},
         {"home with a colon", nullptr, "/nonexistent:" + owned + "/theirs"},
+        {"home with a semicolon", nullptr, "/nonexistent;" + owned + "/theirs"},
+        {"inherited entry with a semicolon", "/opt/x;lib", c_home},
+        {"inherited $ORIGIN entry", "/$ORIGIN/../owned/x", c_home},
+        {"home with ${ORIGIN}", nullptr, "/${ORIGIN}/../owned/theirs"},
     };
     Of::ForInstance(this->agent, this->event);
     for (const auto& c : cases) {
