@@ -53,6 +53,8 @@ HostProcess::Variables UtilityVariables(const std::string& oracleHome)
 
 std::string OraBaseUtility::Path(const std::string& oracleHome) { return oracleHome + c_utilityLeaf; }
 
+const char* OraBaseUtility::LibraryPathRefusal(const std::string& oracleHome) { return PathList::Refusal(oracleHome); }
+
 bool OraBaseUtility::Exists(const std::string& oracleHome, int& errorNumber)
 {
     struct stat info;

@@ -7,6 +7,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
+#include "common/PathList.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
@@ -32,9 +33,9 @@ void OraToolEnvironment::Value(char** values, Index index, const std::string& va
     values[index] = ::strdup(value.c_str());
 }
 
-OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** values, const Entries& entries,
-                                                       size_t libraryPathRoom, LibraryPathRule libraryPath,
-                                                       std::string& failure)
+OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const char* tag, char** names, char** values,
+                                                       const Entries& entries, size_t libraryPathRoom,
+                                                       LibraryPathRule libraryPath, std::string& failure)
 {
     for (int i = eHome; i <= eNlsLang; ++i)
         Name(names, static_cast<Index>(i));
@@ -56,6 +57,8 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** valu
     }
     const std::string path = length > 0 ? std::string(current.data()) : std::string();
     Value(values, eLibraryPath, libraryPath(path, installDir, entries.home));
+    if (const char* why = PathList::Refusal(entries.home))
+        ORA_ERROR(event, tag, "Oracle home [%s] not used for LD_LIBRARY_PATH: %s", entries.home, why);
     Value(values, eUser, entries.user);
     if (!entries.tnsAdmin.empty()) {
         Name(names, eTnsAdmin);

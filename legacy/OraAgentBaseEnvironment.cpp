@@ -111,7 +111,8 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
     }
     std::string failure;
     const E::Entries entries{home, useSid, nlsLang, user, TextOf(m_oraTnsAdmin)};
-    const E::Fill filled = E::FillLists(names, values, entries, c_libraryPathSize, &LegacyLibraryPath, failure);
+    const E::Fill filled =
+        E::FillLists(Ev(), c_fillTag, names, values, entries, c_libraryPathSize, &LegacyLibraryPath, failure);
     if (filled == E::eNoInstallDir)
         return -1;
     if (filled != E::eFilled)

@@ -120,7 +120,8 @@ TEST_F(OraBaseUtilityTest, RefusesAUserThatWouldLendRootsGroupOrAnotherName)
 // split into entries, one of them a folder another user chose; one holding
 // $ORIGIN, $LIB or $PLATFORM (or ${ORIGIN}, ...) would be replaced by another
 // folder; one holding a control byte is no folder the list can name. Each runs
-// the utility with an empty path; a relative or empty home runs nothing.
+// the utility with an empty path, and the reason is there for the caller's
+// line; a relative or empty home runs nothing.
 TEST_F(OraBaseUtilityTest, LibraryPathNamesOnlyAHomeThatIsOneFolder)
 {
     const std::string user = TestOracleUser::Name();
@@ -130,24 +131,30 @@ TEST_F(OraBaseUtilityTest, LibraryPathNamesOnlyAHomeThatIsOneFolder)
         const char* name;
         std::string home;
         std::string seen;  // "not run": refused before it runs
+        const char* why;   // what the reason names; null: none
     } cases[] = {
-        {"one folder", plain, plain + "/lib64:" + plain + "/lib"},
+        {"one folder", plain, plain + "/lib64:" + plain + "/lib", nullptr},
         {"holding a $ the loader leaves as written", dir + "/db$ORIGIN_2$x",
-         dir + "/db$ORIGIN_2$x/lib64:" + dir + "/db$ORIGIN_2$x/lib"},
-        {"holding a colon", dir + "/db:" + dir + "/theirs", ""},
-        {"holding a semicolon", dir + "/db;" + dir + "/theirs", ""},
-        {"holding a semicolon before a relative folder", dir + "/db;lib", ""},
-        {"holding $ORIGIN", dir + "/$ORIGIN/db", ""},
-        {"holding ${ORIGIN}", dir + "/db${ORIGIN}", ""},
-        {"holding $LIB", dir + "/db/$LIB", ""},
-        {"holding $PLATFORM", dir + "/db/$PLATFORM/x", ""},
-        {"holding a newline", dir + "/db\n" + dir + "/theirs", ""},
-        {"holding DEL", dir + "/db\x7f", ""},
-        {"relative", "oracle", "not run"},
-        {"empty", "", "not run"},
+         dir + "/db$ORIGIN_2$x/lib64:" + dir + "/db$ORIGIN_2$x/lib", nullptr},
+        {"holding a colon", dir + "/db:" + dir + "/theirs", "", "\":\""},
+        {"holding a semicolon", dir + "/db;" + dir + "/theirs", "", "\";\""},
+        {"holding a semicolon before a relative folder", dir + "/db;lib", "", "\";\""},
+        {"holding $ORIGIN", dir + "/$ORIGIN/db", "", "$ORIGIN"},
+        {"holding ${ORIGIN}", dir + "/db${ORIGIN}", "", "$ORIGIN"},
+        {"holding $LIB", dir + "/db/$LIB", "", "$LIB"},
+        {"holding $PLATFORM", dir + "/db/$PLATFORM/x", "", "$PLATFORM"},
+        {"holding a newline", dir + "/db\n" + dir + "/theirs", "", "control byte"},
+        {"holding DEL", dir + "/db\x7f", "", "control byte"},
+        {"relative", "oracle", "not run", "not an absolute path"},
+        {"empty", "", "not run", "empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const char* const why = OraBaseUtility::LibraryPathRefusal(c.home);
+        if (c.why)
+            EXPECT_NE(std::string(why ? why : "").find(c.why), std::string::npos) << (why ? why : "no reason");
+        else
+            EXPECT_EQ(why, nullptr) << why;
         if (c.seen == "not run") {
             std::string output;
             std::string error;
