@@ -85,6 +85,14 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
         return;
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
+    // SQL*Plus reads SQLPATH as a list of folders split at ":" and runs the
+    // login script it finds in one: a product home that the list would not
+    // read as that one folder (by the loader's rule, the stricter) leaves
+    // SQLPATH as it was.
+    if (const char* why = PathList::Refusal(sqlPath)) {
+        ORA_ERROR(event, tag, "SQLPATH not set to [%s]: %s", sqlPath, why);
+        return;
+    }
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
         ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath, GETLASTERROR());
     else

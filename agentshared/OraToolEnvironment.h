@@ -48,6 +48,7 @@ public:
 
     // Sets a process variable; false with the failure's text in `failure`.
     static bool Set(const char* name, const char* value, std::string& failure);
-    // SQLPATH: the product's home and "/Tavcore"; a failure is only logged.
+    // SQLPATH: the product's home and "/Tavcore"; a failure, or a home that
+    // would not stand in the list as one folder (PathList), is only logged.
     static void SetSqlPath(EvEvent& event, const char* tag);
 };

@@ -250,11 +250,13 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
 // $PLATFORM (or ${ORIGIN}, ...) with folders of the program it loads for. An
 // inherited entry is read as the loader read it for the agent: of "/opt/x;lib"
 // the absolute "/opt/x" stays; one the loader would replace goes. A home that
-// is not one such folder adds no entry, and a line says why.
+// is not one such folder adds no entry, and a line says why; a product home
+// that is not one names neither its libraries nor SQLPATH, and a line says so.
 TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
 {
     using Of = EnvironmentOf<TypeParam>;
     const char* const c_notUsed = "] not used for LD_LIBRARY_PATH: ";
+    const char* const c_sqlPathNotSet = "SQLPATH not set to [";
     const char* const c_relative = "it is not an absolute path: in a list of folders, a folder below the current one";
     const char* const c_empty = "it is empty: in a list of folders, the current folder";
     const char* const c_colon = "it holds \":\", which splits a list of folders";
@@ -314,6 +316,14 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
         {"home with another control byte", "/a", "/u01/db\x7f", nullptr, "B:/a", "/a:B:B64",
          std::string("[/u01/db\\x7F") + c_notUsed + c_control},
         {"empty home", "/a", "", nullptr, "B:/a", "/a:B:B64", std::string("[") + c_notUsed + c_empty},
+        {"product home with a semicolon", "/a", c_home, "/opt/t;/tmp/theirs", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/t;/tmp/theirs/Tavcore]: " + c_semicolon},
+        {"product home with a colon", "/a", c_home, "/opt/t:lib", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/t:lib/Tavcore]: " + c_colon},
+        {"product home with ${ORIGIN}", "/a", c_home, "/opt/${ORIGIN}/t", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/${ORIGIN}/t/Tavcore]: " + c_origin},
+        {"product home with a newline", "/a", c_home, "/opt/t\n/tmp/theirs", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/t\\x0A/tmp/theirs/Tavcore]: " + c_control},
     };
     const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
     Of::ForInstance(this->agent, this->event);
