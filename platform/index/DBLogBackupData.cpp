@@ -80,8 +80,9 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
     if (m_impl->held < 0) {
         std::string why;
         m_impl->held = StandinSettings::HoldOwnFolder(m_impl->directory, false, why);
+        const int error = errno;
         if (m_impl->held < 0)
-            return Failure(sig, errno, "cannot use folder [" + m_impl->directory + "]");
+            return Failure(sig, error, "cannot use folder [" + m_impl->directory + "]: " + why);
     }
     const int dir = m_impl->held;
     const std::string path = m_impl->directory + "/" + fileName;
