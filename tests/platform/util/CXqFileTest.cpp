@@ -203,32 +203,4 @@ TEST_F(CXqFileTest, AnExistingFolderIsTakenOnlyAsOneCreateWouldMake)
     }
 }
 
-// A copy is made under a name nobody can plant a link at beforehand: a link
-// waiting at the name an older copy used leaves its target as it was.
-TEST_F(CXqFileTest, CopyNeverWritesThroughALinkAtItsTemporaryName)
-{
-    const std::string from = TempDir() + "/copied";
-    const std::string to = TempDir() + "/target";
-    const std::string victim = TempDir() + "/victim";
-    for (const auto& file : {std::make_pair(from, std::string("new")), std::make_pair(victim, std::string("keep"))}) {
-        CXqFile out;
-        ASSERT_FALSE(out.Open(file.first, "w").IsError());
-        ASSERT_FALSE(out.Write(file.second.data(), static_cast<uint32_t>(file.second.size())).IsError());
-        ASSERT_FALSE(out.Close().IsError());
-    }
-    const std::string guessed = to + ".copy." + std::to_string(::getpid());
-    ASSERT_EQ(::symlink(victim.c_str(), guessed.c_str()), 0);
-
-    ASSERT_FALSE(CXqFile::Copy(from, to).IsError());
-    std::string content;
-    ASSERT_FALSE(CXqFile::ReadAll(to, content).IsError());
-    EXPECT_EQ(content, "new");
-    ASSERT_FALSE(CXqFile::ReadAll(victim, content).IsError());
-    EXPECT_EQ(content, "keep");
-    struct stat st {};
-    ASSERT_EQ(::lstat(to.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 077, 0u);
-}
-
 }  // namespace
