@@ -45,3 +45,10 @@ bool PrivateMounts::MountProcAt(const std::string& folder, std::string& why)
     return OwnNamespace(why) && (::mount(c_procType, folder.c_str(), c_procType, 0, nullptr) == 0 ||
                                  Failed(why, "cannot mount the process table"));
 }
+
+bool PrivateMounts::MountSmallDevice(const std::string& folder, size_t bytes, std::string& why)
+{
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    return OwnNamespace(why) && (::mount(c_emptyType, folder.c_str(), c_emptyType, 0, options.c_str()) == 0 ||
+                                 Failed(why, "cannot mount a small device"));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Mounts that only the calling process (a test's forked child) sees: the
@@ -12,4 +13,7 @@ public:
     static bool HideProc(std::string& why);
     // Mounts the process table at `folder` too, as another name for it.
     static bool MountProcAt(const std::string& folder, std::string& why);
+    // Mounts an empty owner-only file system of `bytes` at `folder`: a write
+    // that would fill it past that fails part way, as on a full device.
+    static bool MountSmallDevice(const std::string& folder, size_t bytes, std::string& why);
 };
