@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Keeps the layers and the seam plain:
+# Keeps the layers and the seam plain (CONTRIBUTING.md, "The layers" and "The
+# seam's rules", says why each rule holds):
+# - an include names its file plainly: quoted, from a literal, by its path
+#   from the root (a core header) or from platform/ (a declaration), never
+#   with angle brackets, through a macro, by a relative path or by another
+#   path that finds it;
 # - each core folder includes only its own headers and those of the layers
 #   below it: legacy/ and agent/ (the two agent classes) above agentshared/
 #   (what both share), above contexts/, above context/ and job/, above common/;
@@ -27,165 +32,299 @@
 #   expands in its caller's file, where no include shows what it reaches;
 # - a core file that includes a declaration of an event object or an
 #   argument list (the event headers, the job clients, which are event
-#   objects) includes common/RawEventArguments.h beside it, so that `<<` into
-#   an event does not compile there; the host services and the file helpers
-#   reach no such declaration at all, and the build forces no header in
-#   front of a source.
+#   objects) includes common/RawEventArguments.h beside it, and each core
+#   source reads that header's deleted operators before any `<<` of the core
+#   that follows the event classes, so that `<<` into an event does not
+#   compile; the host services and the file helpers reach no such declaration
+#   at all, and the build forces no header in front of a source.
+#
+# Each rule judges the includes as they are spelled in every file of the
+# tree, and, given the core's sources as the compiler read them
+# (tests/preprocess-core.sh, --compiled), the includes the compiler met and
+# what each names: a header reached by a name the spelling hides, or an
+# include that a condition drops, is judged as compiled.
+#   check-includes.sh [--root <tree>] [--compiled <preprocessed folder>]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
-status=0
-core=(common context contexts job agentshared agent legacy)
-existing=()
-for dir in "${core[@]}"; do
-  [ -d "$dir" ] && existing+=("$dir")
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd -P)
+compiled=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --root) root=$(cd "$2" && pwd -P); shift 2 ;;
+    --compiled) compiled=$(cd "$2" && pwd -P); shift 2 ;;
+    *) echo "usage: check-includes.sh [--root <tree>] [--compiled <preprocessed folder>]"; exit 2 ;;
+  esac
 done
-
-# Machinery of the stand-ins: the simulated server and every standin/ folder.
-is_machinery() { [[ $1 == sim/* || $1 == */standin/* ]]; }
-is_core_path() {
-  local dir
-  for dir in "${core[@]}"; do
-    [[ $1 == "$dir"/* ]] && return 0
-  done
-  return 1
-}
-
-# Every quoted include of a file, as "file:line:path".
-quoted_includes() {
-  grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' "$@" \
-    | sed -E 's/^([^:]+:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1:\2/' || true
-}
-
-if [ ${#existing[@]} -gt 0 ]; then
-  while IFS= read -r hit; do
-    [ -n "$hit" ] || continue
-    path=${hit##*:}
-    where=${hit%:*}
-    if [[ $path == *..* ]]; then
-      echo "core includes by a relative path: $where: $path"; status=1
-    elif is_core_path "$path" && [ -f "$path" ]; then
-      :
-    elif [ -f "platform/$path" ] && is_machinery "$path"; then
-      echo "core includes stand-in machinery: $where: $path"; status=1
-    elif [ -f "platform/$path" ]; then
-      :
-    else
-      echo "core includes neither its own header nor a declaration: $where: $path"; status=1
-    fi
-  done < <(quoted_includes $(find "${existing[@]}" -name '*.cpp' -o -name '*.h'))
+cd "$root"
+export LC_ALL=C
+# The build's own files: the tracked ones in a work tree (a build folder holds
+# CMake's), every one elsewhere.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null || true)" = "$root" ]; then
+  build_files=$(git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake')
+else
+  build_files=$(find . -name CMakeLists.txt -o -name '*.cmake' | sed 's|^\./||' | sort)
 fi
 
+HERE=$here ROOT=$root COMPILED=$compiled BUILD_FILES=$build_files perl -I"$here" - <<'PERL'
+use strict;
+use warnings;
+use Cwd qw(realpath);
+use File::Basename qw(dirname);
+use File::Find;
+use CompiledUnits;
+
+my $root = $ENV{ROOT};
+my @core = do {
+  open(my $in, "<", "$ENV{HERE}/boundary/core-folders.txt") or die "core-folders.txt: $!\n";
+  grep { length && !/^#/ } map { s/\s+$//r } <$in>;
+};
 # The folders each core folder may include from, besides its own and the
 # platform's declarations.
-declare -A below=(
-  [common]=""
-  [context]="common"
-  [job]="common"
-  [contexts]="context common"
-  [agentshared]="contexts context job common"
-  [agent]="agentshared contexts context job common"
-  [legacy]="agentshared contexts context job common"
-)
-for dir in "${existing[@]}"; do
-  while IFS= read -r hit; do
-    [ -n "$hit" ] || continue
-    path=${hit##*:}
-    to=${path%%/*}
-    [[ $path == */* ]] && is_core_path "$path" || continue
-    [ "$to" = "$dir" ] && continue
-    [[ " ${below[$dir]} " == *" $to "* ]] && continue
-    echo "$dir/ includes a layer above or beside it: ${hit%:*}: $path"; status=1
-  done < <(quoted_includes $(find "$dir" -name '*.cpp' -o -name '*.h'))
-done
+my %below = (
+  common      => [],
+  context     => [qw(common)],
+  job         => [qw(common)],
+  contexts    => [qw(context common)],
+  agentshared => [qw(contexts context job common)],
+  agent       => [qw(agentshared contexts context job common)],
+  legacy      => [qw(agentshared contexts context job common)],
+);
+my $rawRule = "common/RawEventArguments.h";
+my $eventHeader = qr{^platform/event/(?:EvEvent|ArgumentInfo)\.h$};
+
+my $status = 0;
+my %said;
+sub Refuse {
+  my ($line) = @_;
+  print "$line\n" unless $said{$line}++;
+  $status = 1;
+}
+
+sub CoreFolder { $_[0] =~ m{^(@{[join "|", @core]})/} ? $1 : undef }
+sub IsCore { defined CoreFolder($_[0]) }
+# Machinery of the stand-ins: the simulated server and every standin/ folder.
+sub IsMachinery { $_[0] =~ m{^platform/(?:sim/|(?:.+/)?standin/)} }
+sub IsDeclaration { $_[0] =~ m{^platform/.+\.h$} && !IsMachinery($_[0]) }
+sub IsSim { $_[0] =~ m{^platform/sim/} }
+sub IsStandin { $_[0] =~ m{^platform/} && !IsSim($_[0]) && !IsDeclaration($_[0]) }
+
+sub Files {
+  my @folders = grep { -d } @_;
+  my @files;
+  find({ wanted => sub { push @files, $File::Find::name if -f && /\.(?:cpp|h)$/ }, no_chdir => 1 }, @folders) if @folders;
+  return sort @files;
+}
+sub Lines {
+  my ($file) = @_;
+  open(my $in, "<", $file) or die "$file: $!\n";
+  my @lines = <$in>;
+  close $in;
+  chomp @lines;
+  return @lines;
+}
+sub InTree {
+  my ($path) = @_;
+  my $real = realpath($path) // return undef;
+  return $real =~ m{^\Q$root\E/(.+)$} ? $1 : undef;
+}
+
+# Every include: {from, line, word, kind (`"`, `<`, or `macro` for a computed
+# one), name, to (the tree file it names; undef for the system's), view}.
+my @edges;
+
+# As spelled: in every file of the core and the platform, and in every file
+# of the tree those include, whatever its name. A quoted name is looked for
+# beside its file first, as the compiler does, then from the root and from
+# platform/ (the core's include path).
+my %spelled;
+my @pending = (Files(@core), Files("platform"));
+while (defined(my $file = shift @pending)) {
+  next if $spelled{$file}++;
+  my @lines = Lines($file);
+  for (my $n = 0; $n < @lines; $n++) {
+    my $line = $lines[$n];
+    my $at = $n + 1;
+    $line .= " " . $lines[++$n] while $line =~ s/\\$// && $n + 1 < @lines;
+    next unless $line =~ /^\s*#\s*(include|include_next|import)\b\s*(.*)$/;
+    my ($word, $rest) = ($1, $2);
+    my ($kind, $name);
+    if ($rest =~ /^"([^"]*)"/) {
+      ($kind, $name) = ('"', $1);
+    } elsif ($rest =~ /^<([^>]*)>/) {
+      ($kind, $name) = ('<', $1);
+    } else {
+      ($kind, $name) = ("macro", $rest =~ s{\s*(?://.*|/\*.*)?$}{}r);
+    }
+    my $to;
+    if ($kind ne "macro") {
+      my @folders = $kind eq '"' ? (dirname($file), ".", "platform") : (".", "platform");
+      for my $folder ($name =~ m{^/} ? ("") : @folders) {
+        my $path = $folder eq "" ? $name : "$folder/$name";
+        next unless -f $path;
+        $to = InTree($path);
+        last;
+      }
+    }
+    push @edges, { view => "spelled", from => $file, line => $at, word => $word, kind => $kind, name => $name, to => $to };
+    push @pending, $to if defined $to && !$spelled{$to};
+  }
+}
+
+# As compiled: the includes each core source met, and the order in which it
+# read the event classes, their deleted operators and the core's `<<`.
+my @units;
+if ($ENV{COMPILED} ne "") {
+  CompiledUnits::Each($ENV{COMPILED}, sub {
+    my ($unit, $items) = @_;
+    my @order;
+    for my $item (@$items) {
+      my ($what, @rest) = @$item;
+      if ($what eq "include") {
+        my ($from, $line, $kind, $name, $to) = @rest;
+        push @edges, { view => "compiled", unit => $unit->{source}, from => $from, line => $line, word => "include",
+                       kind => $kind, name => $name, to => $to };
+      } elsif ($what eq "enter") {
+        push @order, [ "enter", $rest[0] ] if $rest[0] =~ $eventHeader;
+      } elsif ($rest[0] eq $rawRule || $rest[0] !~ m{^(?:/|<|platform/)}) {
+        push @order, [ "text", @rest ];
+      }
+    }
+    push @units, { source => $unit->{source}, order => \@order };
+  });
+}
+
+sub At {
+  my ($edge) = @_;
+  return "$edge->{from}:$edge->{line}: $edge->{name}";
+}
+
+# ---- The rules, one each.
+
+# An include names its file plainly, by the path a reader finds it at.
+sub RulePlainNames {
+  for my $edge (@edges) {
+    next unless IsCore($edge->{from}) || $edge->{from} =~ m{^platform/};
+    if ($edge->{word} ne "include") {
+      Refuse("an include that searches another path (#$edge->{word}): " . At($edge));
+    } elsif ($edge->{kind} eq "macro") {
+      Refuse("a computed include (a macro names the header): " . At($edge));
+    } elsif (!defined $edge->{to}) {
+      next;
+    } elsif ($edge->{kind} eq "<") {
+      Refuse("a header of the tree included with angle brackets: " . At($edge));
+    } elsif ($edge->{name} ne ($edge->{to} =~ s{^platform/}{}r)) {
+      Refuse(($edge->{name} =~ m{(?:^|/)\.\.?(?:/|$)} ? "an include names its file by a relative path"
+                                                        : "an include names its file by another path than its own")
+             . ": " . At($edge));
+    }
+  }
+}
+
+# The core includes its own headers and the platform's declarations.
+sub RuleCoreReadsDeclarations {
+  for my $edge (@edges) {
+    next unless IsCore($edge->{from}) && $edge->{kind} ne "macro";
+    my $to = $edge->{to};
+    if (defined $to ? !IsCore($to) && !IsDeclaration($to) && !IsMachinery($to) : $edge->{kind} eq '"') {
+      Refuse("core includes neither its own header nor a declaration: " . At($edge));
+    } elsif (defined $to && IsMachinery($to)) {
+      Refuse("core includes stand-in machinery: " . At($edge));
+    }
+  }
+}
+
+sub RuleLayers {
+  for my $edge (@edges) {
+    my $from = CoreFolder($edge->{from});
+    my $to = defined $edge->{to} ? CoreFolder($edge->{to}) : undef;
+    next unless defined $from && defined $to && $from ne $to;
+    next if grep { $_ eq $to } @{ $below{$from} };
+    Refuse("$from/ includes a layer above or beside it: " . At($edge));
+  }
+}
 
 # The host services stand below the file helpers built on them: common/host/
 # includes nothing else of common/.
-while IFS= read -r hit; do
-  [ -n "$hit" ] || continue
-  path=${hit##*:}
-  [[ $path == common/* && $path != common/host/* ]] || continue
-  echo "common/host/ includes a helper above it: ${hit%:*}: $path"; status=1
-done < <(quoted_includes $(find common/host -name '*.cpp' -o -name '*.h'))
+sub RuleHostServicesBelowHelpers {
+  for my $edge (@edges) {
+    next unless $edge->{from} =~ m{^common/host/} && defined $edge->{to};
+    next unless $edge->{to} =~ m{^common/} && $edge->{to} !~ m{^common/host/};
+    Refuse("common/host/ includes a helper above it: " . At($edge));
+  }
+}
 
-declarations=()
-while IFS= read -r header; do
-  declarations+=("$header")
-done < <(find platform -name '*.h' -not -path 'platform/sim/*' -not -path '*/standin/*' | sort)
-if [ ${#declarations[@]} -gt 0 ]; then
-  while IFS= read -r hit; do
-    [ -n "$hit" ] || continue
-    path=${hit##*:}
-    if [[ $path == *..* ]] || is_machinery "$path"; then
-      echo "declaration includes stand-in machinery: ${hit%:*}: $path"; status=1
-    elif is_core_path "$path"; then
-      echo "declaration includes a core header: ${hit%:*}: $path"; status=1
-    fi
-  done < <(quoted_includes "${declarations[@]}")
+sub RuleDeclarations {
+  for my $edge (@edges) {
+    next unless IsDeclaration($edge->{from}) && defined $edge->{to};
+    if (IsMachinery($edge->{to})) {
+      Refuse("declaration includes stand-in machinery: " . At($edge));
+    } elsif (IsCore($edge->{to})) {
+      Refuse("declaration includes a core header: " . At($edge));
+    }
+  }
   # Code only: a comment may say what the stand-in does.
-  while IFS= read -r hit; do
-    echo "declaration names the simulated server: $hit"; status=1
-  done < <(awk '{ code = $0; sub(/\/\/.*/, "", code) }
-                code ~ /(^|[^A-Za-z0-9_])(sim::|namespace[ \t]+sim([^A-Za-z0-9_]|$)|Sim[A-Z])/ { print FILENAME ":" FNR ": " $0 }' \
-             "${declarations[@]}")
-fi
+  for my $file (grep { IsDeclaration($_) } Files("platform")) {
+    my @lines = Lines($file);
+    for my $n (0 .. $#lines) {
+      (my $code = $lines[$n]) =~ s{//.*}{};
+      next unless $code =~ /(?:^|[^A-Za-z0-9_])(?:sim::|namespace[ \t]+sim(?:[^A-Za-z0-9_]|$)|Sim[A-Z])/;
+      Refuse("declaration names the simulated server: $file:" . ($n + 1) . ": $lines[$n]");
+    }
+  }
+}
 
-while IFS= read -r hit; do
-  [ -n "$hit" ] || continue
-  path=${hit##*:}
-  if [[ $path == *..* ]] || is_core_path "$path"; then
-    echo "simulated server includes a core header: ${hit%:*}: $path"; status=1
-  elif [[ $path == */standin/* ]]; then
-    echo "simulated server includes a stand-in's header: ${hit%:*}: $path"; status=1
-  fi
-done < <(quoted_includes $(find platform/sim -name '*.cpp' -o -name '*.h'))
+sub RuleSimulatedServer {
+  for my $edge (@edges) {
+    next unless IsSim($edge->{from}) && defined $edge->{to};
+    if (IsCore($edge->{to})) {
+      Refuse("simulated server includes a core header: " . At($edge));
+    } elsif (IsMachinery($edge->{to}) && !IsSim($edge->{to})) {
+      Refuse("simulated server includes a stand-in's header: " . At($edge));
+    }
+  }
+}
 
-while IFS= read -r hit; do
-  [ -n "$hit" ] || continue
-  path=${hit##*:}
-  if is_core_path "$path" && [[ $path != common/host/* ]]; then
-    echo "stand-in includes a core header beyond the host services: ${hit%:*}: $path"; status=1
-  fi
-done < <(quoted_includes $(find platform -path platform/sim -prune -o \( -name '*.cpp' -o -name '*.h' \) -print))
+sub RuleStandins {
+  for my $edge (@edges) {
+    next unless IsStandin($edge->{from}) && defined $edge->{to};
+    next unless IsCore($edge->{to}) && $edge->{to} !~ m{^common/host/};
+    Refuse("stand-in includes a core header beyond the host services: " . At($edge));
+  }
+}
 
-while IFS= read -r hit; do
-  echo "call name made outside sim/CallNames.h: $hit"; status=1
-done < <(grep -rnE '\bCallName( +[A-Za-z_][A-Za-z0-9_]*)? *[({] *"|SIM_(FREE_)?CALL\(' --include='*.cpp' --include='*.h' \
-           common context contexts job agentshared agent legacy platform tests bench tools 2>/dev/null \
-         | grep -v '^platform/sim/CallNames.h:' || true)
+sub RuleCallNames {
+  for my $file (Files(@core, qw(platform tests bench tools))) {
+    next if $file eq "platform/sim/CallNames.h";
+    my @lines = Lines($file);
+    for my $n (0 .. $#lines) {
+      next unless $lines[$n] =~ /\bCallName( +[A-Za-z_][A-Za-z0-9_]*)? *[({] *"|SIM_(FREE_)?CALL\(/;
+      Refuse("call name made outside sim/CallNames.h: $file:" . ($n + 1) . ":$lines[$n]");
+    }
+  }
+}
+
 # A macro of common/ expands in its caller's file, where no include shows what
 # it names: a name it uses (but a member of an argument) must be declared in
 # common/ or the platform's declarations, never only in a folder above.
-while IFS= read -r hit; do
-  echo "a macro of common/ names a symbol of a higher folder: $hit"; status=1
-done < <(perl -e '
+sub RuleCommonMacros {
   my (%low, %high);
   # The names a header declares at its top: namespaces, types, aliases and
   # free functions (a declaration that starts its line).
-  sub declared {
+  my $declared = sub {
     my ($file, $into, $folder) = @_;
-    open(my $in, "<", $file) or die "$file: $!\n";
-    while (my $line = <$in>) {
+    for my $line (Lines($file)) {
       $line =~ s{//.*}{};
       $into->{$1} //= $folder while $line =~ /\b(?:namespace|class|struct|enum(?:\s+class)?|using)\s+(\w+)/g;
       $into->{$1} //= $folder if $line =~ /^typedef\b.*\b(\w+)\s*;/;
       $into->{$1} //= $folder if $line =~ /^(?!return\b|#)[A-Za-z_][\w:<>,\s\*&]*?\b(\w+)\s*\(/;
     }
-    close $in;
+  };
+  $declared->($_, \%low, "common") for grep { /\.h$/ && !IsMachinery($_) } Files("common", "platform");
+  for my $folder (grep { $_ ne "common" } @core) {
+    $declared->($_, \%high, $folder) for grep { /\.h$/ } Files($folder);
   }
-  my @core = qw(context contexts job agentshared agent legacy);
-  for my $file (split /\n/, `git ls-files "common/*.h" "platform/*.h"`) {
-    next if $file =~ m{^platform/(sim/|.*/standin/)};
-    declared($file, \%low, "common");
-  }
-  for my $folder (@core) {
-    declared($_, \%high, $folder) for split /\n/, `git ls-files "$folder/*.h"`;
-  }
-  for my $file (split /\n/, `git ls-files "common/*.h" "common/*.cpp"`) {
-    open(my $in, "<", $file) or die "$file: $!\n";
-    my $text = do { local $/; <$in> };
-    close $in;
-    $text =~ s/\\\n/ /g;
+  for my $file (Files("common")) {
+    (my $text = join("\n", Lines($file)) . "\n") =~ s/\\\n/ /g;
     while ($text =~ /^[ \t]*#[ \t]*define[ \t]+(\w+)(?:\(([^)]*)\))?(.*)$/mg) {
       my ($macro, $parameters, $body) = ($1, $2 // "", $3);
       my %parameter = map { s/\s//gr => 1 } split /,/, $parameters;
@@ -194,75 +333,132 @@ done < <(perl -e '
       my %seen;
       for my $name ($body =~ /\b([A-Za-z_]\w*)\b/g) {
         next if $parameter{$name} || $seen{$name}++ || exists $low{$name} || !exists $high{$name};
-        print "$file: $macro names $name of $high{$name}/\n";
+        Refuse("a macro of common/ names a symbol of a higher folder: $file: $macro names $name of $high{$name}/");
       }
     }
   }
-')
+}
+
 # Where the event classes come in, the deleted `<<` of RawEventArguments.h
 # comes in beside them (its own class, the event message, included); the
 # host services and file helpers, meant to stay as they are when the
 # product's libraries go in, reach none of them.
-while IFS= read -r hit; do
-  echo "$hit"; status=1
-done < <(perl -e '
-  my %includes;
-  sub includes {
-    my $file = shift;
-    return @{ $includes{$file} } if $includes{$file};
-    my @found;
-    if (open(my $in, "<", $file)) {
-      while (<$in>) { push @found, $1 if /^\s*#\s*include\s*"([^"]+)"/ }
-      close $in;
+# The platform's files that bring the event classes, through the platform's
+# own includes.
+my %bringsEvents;
+{
+  my @platformIncludes = grep { $_->{from} =~ m{^platform/} && defined $_->{to} && $_->{to} =~ m{^platform/} } @edges;
+  $bringsEvents{$_} = 1 for grep { $_ =~ $eventHeader } map { $_->{to} } @platformIncludes;
+  my $grew = 1;
+  while ($grew) {
+    $grew = 0;
+    for my $edge (@platformIncludes) {
+      next if $bringsEvents{ $edge->{from} } || !$bringsEvents{ $edge->{to} };
+      $bringsEvents{ $edge->{from} } = $grew = 1;
     }
-    $includes{$file} = \@found;
-    return @found;
   }
-  # The file a quoted include names: a core header, or a declaration.
-  sub resolve { my $path = shift; -f $path ? $path : -f "platform/$path" ? "platform/$path" : undef }
-  my %events;
-  sub brings_events {
-    my ($file, $seen) = @_;
-    return $events{$file} if exists $events{$file};
-    return 0 if $seen->{$file}++;
-    my $brings = $file =~ m{^platform/event/(EvEvent|ArgumentInfo)\.h$} ? 1 : 0;
-    for my $path (includes($file)) {
-      my $to = resolve($path);
-      $brings ||= $to && $to =~ m{^platform/} && brings_events($to, $seen);
-    }
-    return $events{$file} = $brings;
+}
+sub BringsEvents { $_[0] =~ $eventHeader || $bringsEvents{ $_[0] } }
+
+# Each file, in each view (and each source that compiled it), includes the
+# rule beside a header that brings the event classes.
+sub RuleEventRuleBeside {
+  my %groups;
+  for my $edge (@edges) {
+    next unless IsCore($edge->{from}) && $edge->{from} ne $rawRule;
+    push @{ $groups{ join "\t", $edge->{view}, $edge->{unit} // "", $edge->{from} } }, $edge;
   }
-  my $rule = "common/RawEventArguments.h";
-  my @core = split /\n/, `git ls-files "common/*" "context/*" "contexts/*" "job/*" "agentshared/*" "agent/*" "legacy/*" | grep -E "\\.(cpp|h)\$"`;
-  for my $file (@core) {
-    next if $file eq $rule;
-    my @paths = includes($file);
-    next if grep { $_ eq $rule } @paths;
-    for my $path (@paths) {
-      my $to = resolve($path);
-      next unless $to && $to =~ m{^platform/} && brings_events($to, {});
-      print "$file includes $path, which brings the event classes, without $rule\n";
+  for my $key (sort keys %groups) {
+    my @includes = @{ $groups{$key} };
+    next if grep { ($_->{to} // "") eq $rawRule } @includes;
+    for my $edge (@includes) {
+      next unless defined $edge->{to} && $edge->{to} =~ m{^platform/} && BringsEvents($edge->{to});
+      Refuse("$edge->{from} includes $edge->{name}, which brings the event classes, without $rawRule");
       last;
     }
   }
-  for my $file (grep { m{^common/(host|files)/} } @core) {
-    my @pending = ($file);
-    my %seen;
-    while (defined(my $at = shift @pending)) {
-      next if $seen{$at}++;
-      if ($at eq $rule || ($at =~ m{^platform/} && brings_events($at, {}))) {
-        print "$file reaches the event library\x27s headers ($at)\n";
-        last;
+}
+
+# As compiled, a source reads the deleted operators before any `<<` of the
+# core that follows the event classes: the overloads a `<<` is judged
+# against are those declared before it. They count once all of them are
+# read as written: a macro that renames what they take, or a condition that
+# drops them, leaves the class's own `<<` alone.
+sub RuleEventRuleFirst {
+  my %written = map { s/\s+//gr => 1 } grep { /=\s*delete\b/ } Lines($rawRule);
+  Refuse("$rawRule declares no deleted operator") unless %written;
+  for my $unit (@units) {
+    my ($events, $deleted, %read) = (undef, 0);
+    my @early;
+    for my $step (@{ $unit->{order} }) {
+      my ($what, $file, $line, $text) = @$step;
+      if ($what eq "enter") {
+        $events //= $file;
+      } elsif ($file eq $rawRule) {
+        $read{ $text =~ s/\s+//gr } = 1;
+        $deleted ||= !grep { !$read{$_} } keys %written;
+      } elsif (defined $events && !$deleted) {
+        (my $code = $text) =~ s/"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'/""/g;
+        push @early, "$file:$line: $text" if $code =~ /<<(?!=)/;
       }
-      push @pending, grep { defined } map { resolve($_) } includes($at);
+    }
+    next unless defined $events;
+    if (!$deleted) {
+      Refuse("$unit->{source} reads the event classes ($events) without the deleted operators of $rawRule");
+    } else {
+      Refuse("`<<` before the deleted operators of $rawRule are read ($unit->{source} read $events): $_") for @early;
     }
   }
-')
+}
+
+sub RuleHostServicesReachNoEvents {
+  my %includes;
+  push @{ $includes{ $_->{from} } }, $_->{to} for grep { defined $_->{to} } @edges;
+  my %from = map { $_->{from} => 1 } @edges;
+  for my $file (sort grep { m{^common/(?:host|files)/} } keys %from) {
+    my @queue = ($file);
+    my %seen;
+    while (defined(my $at = shift @queue)) {
+      next if $seen{$at}++;
+      if ($at eq $rawRule || ($at =~ m{^platform/} && BringsEvents($at))) {
+        Refuse("$file reaches the event library's headers ($at)");
+        last;
+      }
+      push @queue, @{ $includes{$at} // [] };
+    }
+  }
+}
+
 # A header forced in front of every source by the build would reach the host
 # services and file helpers unseen, and hide from a reader what a file is
 # compiled with: each file names what it includes.
-while IFS= read -r hit; do
-  echo "a header forced in front of sources by the build: $hit"; status=1
-done < <(git ls-files 'CMakeLists.txt' '*/CMakeLists.txt' '*.cmake' | xargs grep -nE '(^|[^A-Za-z0-9_-])-include([^A-Za-z0-9_-]|$)' || true)
-[ $status -eq 0 ] && echo "includes ok"
-exit $status
+sub RuleNoForcedHeader {
+  for my $file (grep { length } split /\n/, $ENV{BUILD_FILES}) {
+    my @lines = Lines($file);
+    for my $n (0 .. $#lines) {
+      next unless $lines[$n] =~ /(?:^|[^A-Za-z0-9_-])-include(?:[^A-Za-z0-9_-]|$)/;
+      Refuse("a header forced in front of sources by the build: $file:" . ($n + 1) . ":$lines[$n]");
+    }
+  }
+}
+
+RulePlainNames();
+RuleCoreReadsDeclarations();
+RuleLayers();
+RuleHostServicesBelowHelpers();
+RuleDeclarations();
+RuleSimulatedServer();
+RuleStandins();
+RuleCallNames();
+RuleCommonMacros();
+RuleEventRuleBeside();
+RuleEventRuleFirst();
+RuleHostServicesReachNoEvents();
+RuleNoForcedHeader();
+
+if ($status == 0) {
+  print $ENV{COMPILED} ne "" ? "includes ok, as spelled and as compiled\n"
+                             : "includes ok as spelled (--compiled judges them as compiled too)\n";
+}
+exit $status;
+PERL

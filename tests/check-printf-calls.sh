@@ -15,17 +15,36 @@
 # overloads of common/RawEventArguments.h, which only the `<<` form meets.
 # A format's precision on %s cuts a shown text, maybe inside an escape, and is
 # refused in every literal: the raw value is cut with ShownText::Of(text, n).
-# With --files, checks the given files instead (the check's own test).
+#
+# The same rules then judge each core source as the compiler read it
+# (tests/preprocess-core.sh, given with --compiled): a name made by token
+# pasting or by a macro of another name, or written in a file of another kind
+# that a source includes, is a call there. The entry's own macros that make
+# such a call are read unexpanded (--entry-shadow writes the header that keeps
+# them so), so what they expand to is the entry's, not the caller's.
+#   check-printf-calls.sh [--root <tree>] [--compiled <preprocessed folder>]
+#   check-printf-calls.sh --files <file>...      (the check's own samples)
+#   check-printf-calls.sh --entry-shadow <tree> <folder>
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
 export LC_ALL=C
-if [ "${1:-}" = "--files" ]; then
-  shift
-  files=("$@")
-else
-  mapfile -t files < <(git ls-files 'common/*' 'context/*' 'contexts/*' 'job/*' 'agentshared/*' 'agent/*' 'legacy/*' |
-    grep -E '\.(cpp|h)$')
+mode=tree
+compiled=
+files=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --files) mode=files; shift; files=("$@"); break ;;
+    --root) root=$(cd "$2" && pwd -P); shift 2 ;;
+    --compiled) compiled=$(cd "$2" && pwd -P); shift 2 ;;
+    --entry-shadow) mode=shadow; root=$(cd "$2" && pwd -P); shadow=$3; shift 3 ;;
+    *) echo "usage: check-printf-calls.sh [--root <tree>] [--compiled <folder>] | --files <file>... | --entry-shadow <tree> <folder>"; exit 2 ;;
+  esac
+done
+cd "$root"
+if [ "$mode" = tree ]; then
+  mapfile -t core < <(grep -v '^#' "$here/boundary/core-folders.txt")
+  mapfile -t files < <(find "${core[@]}" \( -name '*.cpp' -o -name '*.h' \) -type f 2>/dev/null | sort)
 fi
 # file<TAB>the functions it may name (a pattern)<TAB>why.
 allowed=$'common/ShownFormat.h\t.\tthe entry itself
@@ -52,88 +71,151 @@ members='Debug|DebugLvl|Error|WriteV|SetFirstErr|Fail|addArgument|AddArgument|Ap
 # process-wide log writer's Write.
 functions='ErrorErrNo|MakeString|SetFirstErr|Record|Writer|printf|fprintf|dprintf|vprintf|vfprintf|vdprintf|puts|fputs|syslog|vsyslog|addArgument|AddArgument|AppendArguments'
 
-ALLOWED=$allowed MEMBERS=$members FUNCTIONS=$functions perl -e '
-  my @allowed = map { [ (split /\t/)[0, 1] ] } split /\n/, $ENV{ALLOWED};
-  my $qualified = qr/(?:template\s+)?(?:(?:\w+\s*)?::\s*)*/;
-  my $calls = qr/(?:(?:\.|->)\s*$qualified($ENV{MEMBERS})|\bg_ptrLogWriter\s*->\s*(Write)|(?<![\w.>])(?:[\w:]*::)?($ENV{FUNCTIONS}))\s*\(/;
-  # Taken by address: called later through a pointer that no check reads.
-  my $address = qr/&\s*$qualified\b($ENV{MEMBERS}|$ENV{FUNCTIONS})\b(?!\s*\()/;
-  # Words after which `operator<<` is an expression, not a declared name.
-  my $expressionWords = qr/^(?:return|using|throw|else|do|case|co_return|co_yield|co_await|new|delete|sizeof|typeid|template|not|and|or|xor|bitand|bitor|compl)$/;
-  my $precision = qr/%[-+ #0]*(?:\d+|\*)?\.(?:\d+|\*)?s/;
-  my $status = 0;
-  for my $file (@ARGV) {
-    open(my $in, "<", $file) or die "$file: $!\n";
-    my $text = do { local $/; <$in> };
-    close $in;
-    my @lines = split /\n/, $text;
-    my $lineOf = sub { 1 + (substr($text, 0, $_[0]) =~ tr/\n//) };
-    my $report = sub {
-      my ($at, $what) = @_;
-      my $n = $lineOf->($at);
-      print "$file:$n: $what: $lines[$n - 1]\n";
-      $status = 1;
-    };
-    # Comments and literals blanked, their line breaks kept: they say nothing
-    # about calls.
-    my $code = "";
-    while ($text =~ m{\G(?:(//[^\n]*)|(/\*.*?\*/)|(R"([^(\s]*)\(.*?\)\4")|("(?:[^"\\\n]|\\.)*")|(\x27(?:[^\x27\\\n]|\\.)*\x27)|([^/"\x27R]+|.))}gs) {
-      my $start = $-[0];
-      if (defined $1 || defined $2) {
-        (my $kept = $&) =~ s/[^\n]//g;
-        $code .= $kept;
-      } elsif (defined $3 || defined $5) {
-        $report->($start, "a text cut by its format\x27s precision") if $& =~ $precision;
-        (my $kept = $&) =~ s/[^\n]//g;
-        $code .= "\"\"" . $kept;
-      } elsif (defined $6) {
-        $code .= "\x27\x27";
-      } else {
-        $code .= $&;
-      }
-    }
-    my $codeReport = sub {
-      my ($at, $what) = @_;
-      my $n = 1 + (substr($code, 0, $at) =~ tr/\n//);
-      print "$file:$n: $what: $lines[$n - 1]\n";
-      $status = 1;
-    };
-    my $mayName = sub { my $name = shift; grep { $_->[0] eq $file && $name =~ /$_->[1]/ } @allowed };
-    while ($code =~ /$calls/g) {
-      my $name = $1 // $2 // $3;
-      $codeReport->($-[0], "a printf-style call outside the formatting entry ($name)") unless $mayName->($name);
-    }
-    while ($code =~ /$address/g) {
-      $codeReport->($-[0], "a printf-style function taken by address ($1)") unless $mayName->($1);
-    }
-    # Preprocessor directives, continued lines included: a macro may spell
-    # what the code then does not.
-    my @directives;
-    push @directives, [ $-[0], $+[0] ] while $code =~ /^[ \t]*#(?:[^\n]*\\\n)*[^\n]*/mg;
-    while ($code =~ /\boperator\b(\s*<<(?!=))?/g) {
-      my ($at, $shift) = ($-[0], defined $1);
-      if (grep { $at >= $_->[0] && $at < $_->[1] } @directives) {
-        $codeReport->($at, "an operator named in a macro");
-        next;
-      }
-      next unless $shift;
-      # What stands before the name, its qualification (`EvEvent::`, `::`)
-      # set aside: a type (or `&`/`*` behind one) declares it; anything else
-      # calls it, refers to it or takes its address.
-      my $before = substr($code, 0, $at);
-      1 while $before =~ s/\s*::\s*$// && $before =~ s/\s*(?:\w+\s*(?:<[^<>;{}()]*>)?)?$//;
-      $before =~ s/\s+$//;
-      my $declared = 0;
-      if ($before =~ /(\w+)$/) {
-        $declared = $1 !~ $expressionWords;
-      } elsif ($before =~ /(?:\w|>)\s*(?:&&?|\*)$/) {
-        $declared = 1 unless $before =~ /(\w+)\s*(?:&&?|\*)$/ && $1 =~ $expressionWords;
-      } elsif ($before =~ /\w\s*<[^<>;{}()]*>$/) {
-        $declared = 1;
-      }
-      $codeReport->($at, "operator<< named outside a declaration") unless $declared;
+MODE=$mode ROOT=$root COMPILED=$compiled SHADOW=${shadow:-} ALLOWED=$allowed MEMBERS=$members FUNCTIONS=$functions \
+  perl -I"$here" - "${files[@]}" <<'PERL'
+use strict;
+use warnings;
+use CompiledUnits;
+use File::Path qw(make_path);
+use File::Basename qw(dirname);
+
+my @allowed = map { [ (split /\t/)[0, 1] ] } split /\n/, $ENV{ALLOWED};
+my $qualified = qr/(?:template\s+)?(?:(?:\w+\s*)?::\s*)*/;
+my $calls = qr/(?:(?:\.|->)\s*$qualified($ENV{MEMBERS})|\bg_ptrLogWriter\s*->\s*(Write)|(?<![\w.>])(?:[\w:]*::)?($ENV{FUNCTIONS}))\s*\(/;
+# Taken by address: called later through a pointer that no check reads.
+my $address = qr/&\s*$qualified\b($ENV{MEMBERS}|$ENV{FUNCTIONS})\b(?!\s*\()/;
+# Words after which `operator<<` is an expression, not a declared name.
+my $expressionWords = qr/^(?:return|using|throw|else|do|case|co_return|co_yield|co_await|new|delete|sizeof|typeid|template|not|and|or|xor|bitand|bitor|compl)$/;
+my $precision = qr/%[-+ #0]*(?:\d+|\*)?\.(?:\d+|\*)?s/;
+my $status = 0;
+my %said;
+my $mayName = sub {
+  my ($file, $name) = @_;
+  grep { $_->[0] eq $file && $name =~ /$_->[1]/ } @allowed;
+};
+
+# Judges one file's text; $shown holds the lines a report quotes (the file's
+# own, where the text is what the compiler read of it), $as what the text is.
+sub Judge {
+  my ($file, $text, $shown, $as) = @_;
+  my $say = sub {
+    my ($n, $what) = @_;
+    my $line = "$file:$n: $what$as: " . ($shown->[$n - 1] // "") . "\n";
+    print $line unless $said{$line}++;
+    $status = 1;
+  };
+  # Comments and literals blanked, their line breaks kept: they say nothing
+  # about calls.
+  my $code = "";
+  while ($text =~ m{\G(?:(//[^\n]*)|(/\*.*?\*/)|(R"([^(\s]*)\(.*?\)\4")|("(?:[^"\\\n]|\\.)*")|('(?:[^'\\\n]|\\.)*')|([^/"'R]+|.))}gs) {
+    my $start = $-[0];
+    if (defined $1 || defined $2) {
+      (my $kept = $&) =~ s/[^\n]//g;
+      $code .= $kept;
+    } elsif (defined $3 || defined $5) {
+      $say->(1 + (substr($text, 0, $start) =~ tr/\n//), "a text cut by its format's precision") if $& =~ $precision;
+      (my $kept = $&) =~ s/[^\n]//g;
+      $code .= "\"\"" . $kept;
+    } elsif (defined $6) {
+      $code .= "''";
+    } else {
+      $code .= $&;
     }
   }
-  print "printf-style calls go through the formatting entry\n" unless $status;
-  exit $status;
-' "${files[@]}"
+  my $codeSay = sub { my ($at, $what) = @_; $say->(1 + (substr($code, 0, $at) =~ tr/\n//), $what) };
+  while ($code =~ /$calls/g) {
+    my $name = $1 // $2 // $3;
+    $codeSay->($-[0], "a printf-style call outside the formatting entry ($name)") unless $mayName->($file, $name);
+  }
+  while ($code =~ /$address/g) {
+    $codeSay->($-[0], "a printf-style function taken by address ($1)") unless $mayName->($file, $1);
+  }
+  # Preprocessor directives, continued lines included: a macro may spell
+  # what the code then does not.
+  my @directives;
+  push @directives, [ $-[0], $+[0] ] while $code =~ /^[ \t]*#(?:[^\n]*\\\n)*[^\n]*/mg;
+  while ($code =~ /\boperator\b(\s*<<(?!=))?/g) {
+    my ($at, $shift) = ($-[0], defined $1);
+    if (grep { $at >= $_->[0] && $at < $_->[1] } @directives) {
+      $codeSay->($at, "an operator named in a macro");
+      next;
+    }
+    next unless $shift;
+    # What stands before the name, its qualification (`EvEvent::`, `::`)
+    # set aside: a type (or `&`/`*` behind one) declares it; anything else
+    # calls it, refers to it or takes its address.
+    my $before = substr($code, 0, $at);
+    1 while $before =~ s/\s*::\s*$// && $before =~ s/\s*(?:\w+\s*(?:<[^<>;{}()]*>)?)?$//;
+    $before =~ s/\s+$//;
+    my $declared = 0;
+    if ($before =~ /(\w+)$/) {
+      $declared = $1 !~ $expressionWords;
+    } elsif ($before =~ /(?:\w|>)\s*(?:&&?|\*)$/) {
+      $declared = 1 unless $before =~ /(\w+)\s*(?:&&?|\*)$/ && $1 =~ $expressionWords;
+    } elsif ($before =~ /\w\s*<[^<>;{}()]*>$/) {
+      $declared = 1;
+    }
+    $codeSay->($at, "operator<< named outside a declaration") unless $declared;
+  }
+}
+
+sub Read {
+  my ($file) = @_;
+  open(my $in, "<", $file) or die "$file: $!\n";
+  my $text = do { local $/; <$in> };
+  close $in;
+  return $text;
+}
+
+# The allowed headers' macros that make a call they may name, kept as a call
+# of a name of their own: a shadow header, found before the real one, takes
+# the real one in and defines them again.
+if ($ENV{MODE} eq "shadow") {
+  for my $entry (@allowed) {
+    my ($file, $names) = @$entry;
+    next unless $file =~ /\.h$/ && -f "$ENV{ROOT}/$file";
+    (my $text = Read("$ENV{ROOT}/$file")) =~ s/\\\n/ /g;
+    my @kept;
+    while ($text =~ /^[ \t]*#[ \t]*define[ \t]+(\w+)(\(?)(.*)$/mg) {
+      my ($macro, $takes, $body) = ($1, $2, $3);
+      my $makes = 0;
+      while ($body =~ /$calls/g) { $makes = 1 if ($1 // $2 // $3) =~ /$names/ }
+      push @kept, $takes ? "#undef $macro\n#define $macro(...) ${macro}_entry_call_(__VA_ARGS__)\n"
+                         : "#undef $macro\n#define $macro ${macro}_entry_call_\n" if $makes;
+    }
+    next unless @kept;
+    make_path(dirname("$ENV{SHADOW}/$file"));
+    open(my $out, ">", "$ENV{SHADOW}/$file") or die "$ENV{SHADOW}/$file: $!\n";
+    print $out "#pragma once\n#include \"$ENV{ROOT}/$file\"\n", @kept;
+    close $out;
+  }
+  exit 0;
+}
+
+Judge($_, Read($_), [ split /\n/, Read($_) ], "") for @ARGV;
+
+# Each core source as compiled: the lines of every file it read but the
+# platform's declarations (the product's own code), each file's lines put
+# back at their numbers.
+if ($ENV{COMPILED} ne "") {
+  my %judged;
+  CompiledUnits::Each($ENV{COMPILED}, sub {
+    my ($unit, $items) = @_;
+    my %lines;
+    for my $item (@$items) {
+      next unless $item->[0] eq "text";
+      my (undef, $file, $n, $text) = @$item;
+      next if $n < 1 || $file =~ m{^(?:/|<|platform/)};
+      my $at = \$lines{$file}[$n - 1];
+      $$at = defined $$at ? "$$at $text" : $text;
+    }
+    for my $file (sort keys %lines) {
+      my $text = join("\n", map { $_ // "" } @{ $lines{$file} }) . "\n";
+      next if $judged{$file}{$text}++;
+      Judge($file, $text, [ split /\n/, Read($file) ], " (as $unit->{source} compiles it)");
+    }
+  });
+}
+print "printf-style calls go through the formatting entry\n" unless $status;
+exit $status;
+PERL
