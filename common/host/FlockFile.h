@@ -14,8 +14,9 @@
 
 // An flock on a lock file, with the steps every file lock of the agent and of
 // its stand-ins shares:
-// - the file is opened without following a link, and one of this user gets
-//   its mode whatever the umask;
+// - the file is opened without following a link and without waiting (a FIFO
+//   or a device at its name is refused, never waited on), and one of this
+//   user gets its mode whatever the umask;
 // - the lock is given back before the file is closed: it belongs to the open
 //   file, which a child forked meanwhile shares until it runs a program, so a
 //   close alone would leave it held for as long as that child lives;
@@ -36,7 +37,9 @@ public:
     // Opens `name` in the folder `folderFd` (a path for AT_FDCWD), made with
     // `mode` when missing, never through a link; `access` is O_RDONLY (all an
     // flock needs, so a file a strict umask left read-only still serves) or
-    // O_RDWR. Only a regular file will do. False, with errno, otherwise.
+    // O_RDWR. Only a regular file will do: anything else at the name (a FIFO,
+    // a socket, a device) is refused at once, with EINVAL or the open's own
+    // errno. False, with errno, otherwise.
     bool Open(int folderFd, const std::string& name, mode_t mode, int access, Owner owner);
     // Takes over a descriptor the caller opened by rules of its own.
     void Adopt(int fd);
@@ -65,15 +68,22 @@ private:
 inline bool FlockFile::Open(int folderFd, const std::string& name, mode_t mode, int access, Owner owner)
 {
     Close();
-    const int fd = ::openat(folderFd, name.c_str(), access | O_CREAT | O_NOFOLLOW | O_CLOEXEC, mode);
+    // Not waited on: a FIFO's open waits for its other end, and a device's
+    // may wait for its line or take the process's terminal. Judged below on
+    // what was opened; a socket does not open at all.
+    const int fd =
+        ::openat(folderFd, name.c_str(), access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
     struct stat st {};
     int error = 0;
+    const int flags = ::fcntl(fd, F_GETFL);
     if (::fstat(fd, &st) != 0)
         error = errno;
     else if (!S_ISREG(st.st_mode))
         error = EINVAL;
+    else if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        error = errno;
     else if (st.st_uid != ::geteuid() && owner == Owner::eThisUser)
         error = EPERM;
     else if (st.st_uid == ::geteuid() && (st.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0)

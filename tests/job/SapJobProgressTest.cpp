@@ -376,6 +376,7 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
     ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/" + c_countFile).c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/data.percent").c_str()), 0);
     ASSERT_EQ(mkfifo((TempDir() + "/log.percent").c_str(), 0600), 0);  // no reader may hang on it
+    ASSERT_EQ(mkfifo((TempDir() + "/progress.lock").c_str(), 0600), 0);  // nor the lock
     KYBkpJobClient client;
     SapJobProgress progress = Make(false, c_utilFile, &client);
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);

@@ -45,3 +45,9 @@ bool PrivateMounts::MountProcAt(const std::string& folder, std::string& why)
     return OwnNamespace(why) && (::mount(c_procType, folder.c_str(), c_procType, 0, nullptr) == 0 ||
                                  Failed(why, "cannot mount the process table"));
 }
+
+bool PrivateMounts::BindOver(const std::string& source, const std::string& target, std::string& why)
+{
+    return OwnNamespace(why) && (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 ||
+                                 Failed(why, "cannot put " + source + " over " + target));
+}

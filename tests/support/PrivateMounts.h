@@ -12,4 +12,7 @@ public:
     static bool HideProc(std::string& why);
     // Mounts the process table at `folder` too, as another name for it.
     static bool MountProcAt(const std::string& folder, std::string& why);
+    // Puts the file `source` over the file `target`, which must be there: a
+    // device that only a mount can put at a name elsewhere (a terminal).
+    static bool BindOver(const std::string& source, const std::string& target, std::string& why);
 };
