@@ -18,8 +18,9 @@ bool OfHome(const std::string& entry, const std::string& home)
 
 std::string LibraryPath::Build(const std::string& current, const std::string& installDir, const std::string& oracleHome)
 {
-    // Entries, not text: an empty or relative one the process was started
-    // with would make the tools search their current folder.
+    // Entries as the loader splits them, not text: an empty or relative one
+    // the process was started with would make the tools search their current
+    // folder.
     std::vector<std::string> entries = PathList::Entries(current);
 
     // The install directory's entry goes first, once.
@@ -30,8 +31,9 @@ std::string LibraryPath::Build(const std::string& current, const std::string& in
         entries.insert(entries.begin(), installDir);
     }
 
-    // A home that is no single absolute folder (empty, relative, holding ":"
-    // or a control byte) names no folder of the list: none is added or removed.
+    // A home the loader would not read as that one folder (empty, relative,
+    // holding ":", ";", a control byte or a name it replaces) names no folder
+    // of the list: none is added or removed.
     if (!PathList::IsEntry(oracleHome))
         return PathList::Join(entries);
 

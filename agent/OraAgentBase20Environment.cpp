@@ -162,7 +162,8 @@ int OraAgentBase20::FillUnixEnv(char** names, char** values, const char* sid, co
     }
     const OracleProp_t* prop = ctx.GetOracleProp();
     const E::Entries entries{home, useSid, nlsLang, user, prop ? prop->m_tnsAdmin : std::string()};
-    const E::Fill filled = E::FillLists(names, values, entries, c_libraryPathSize, &LibraryPath::Build, failure);
+    const E::Fill filled =
+        E::FillLists(Ev(), c_fillTag, names, values, entries, c_libraryPathSize, &LibraryPath::Build, failure);
     if (filled == E::eNoInstallDir)
         return -1;
     if (filled != E::eFilled)

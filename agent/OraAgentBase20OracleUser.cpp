@@ -221,6 +221,10 @@ void OraAgentBase20::SetOracleBaseEnv(const char* oracleHome, std::string& oracl
     if (!OraBaseUtility::Exists(oracleHome, errorNumber)) {
         ORA_LOG(-1, c_baseTag, "[%s] utility does not exist errno [%d]", utility, errorNumber);
     } else {
+        // It runs all the same: it may need none of the home's libraries.
+        if (const char* why = OraBaseUtility::LibraryPathRefusal(oracleHome))
+            ORA_LOG(-1, c_baseTag, "Oracle home [%s] not used for LD_LIBRARY_PATH of [%s]: %s", oracleHome, utility,
+                    why);
         rc = OraBaseUtility::Run(oracleHome, oraOSUser ? oraOSUser : "", output, error);
         if (rc != 0)
             ORA_LOG(-1, c_baseTag, "Failed to execute [%s] retCode [%d[ error [%s]", utility, rc, error);

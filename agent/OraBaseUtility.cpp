@@ -36,20 +36,24 @@ const char* const c_longBase = "it is longer than a path can be";
 
 // The utility may need the home's own libraries, and nothing of the path the
 // agent was started with: its folders are the runner's, and an empty entry
-// would make the loader search the utility's working folder. A home that
-// cannot name its folders in the list (one holding ":" or a control byte)
-// names none: the list then is empty, which the loader reads as no folder.
+// would make the loader search the utility's working folder. A home that the
+// loader would not read as that one folder (one holding ":", ";", a control
+// byte or a name it replaces) names none: the list then is empty, which the
+// loader reads as no folder.
 HostProcess::Variables UtilityVariables(const std::string& oracleHome)
 {
     std::vector<std::string> folders;
-    for (const char* leaf : c_libraryLeaves)
-        folders.push_back(oracleHome + leaf);
+    if (PathList::IsEntry(oracleHome))
+        for (const char* leaf : c_libraryLeaves)
+            folders.push_back(oracleHome + leaf);
     return {c_libraryPathVariable + PathList::Join(folders)};
 }
 
 }  // namespace
 
 std::string OraBaseUtility::Path(const std::string& oracleHome) { return oracleHome + c_utilityLeaf; }
+
+const char* OraBaseUtility::LibraryPathRefusal(const std::string& oracleHome) { return PathList::Refusal(oracleHome); }
 
 bool OraBaseUtility::Exists(const std::string& oracleHome, int& errorNumber)
 {

@@ -17,6 +17,11 @@ public:
     // system's error number of the test (0 for an entry of another kind).
     static bool Exists(const std::string& oracleHome, int& errorNumber);
 
+    // Why the utility's LD_LIBRARY_PATH names none of the home's folders, in
+    // words for a log line: the loader would not read the home as that one
+    // folder (PathList). Null when it names them.
+    static const char* LibraryPathRefusal(const std::string& oracleHome);
+
     // Runs the utility and answers its exit code with its output; -1 when it
     // was not run or not let end, with the reason in `error`: a home that is
     // not absolute, no regular file at the utility's path, (privileged) a

@@ -7,6 +7,7 @@
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/AgentWords.h"
+#include "common/PathList.h"
 #include "common/RawEventArguments.h"
 #include "common/ShownFormat.h"
 #include "event/EvEvent.h"
@@ -32,9 +33,9 @@ void OraToolEnvironment::Value(char** values, Index index, const std::string& va
     values[index] = ::strdup(value.c_str());
 }
 
-OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** values, const Entries& entries,
-                                                       size_t libraryPathRoom, LibraryPathRule libraryPath,
-                                                       std::string& failure)
+OraToolEnvironment::Fill OraToolEnvironment::FillLists(EvEvent& event, const char* tag, char** names, char** values,
+                                                       const Entries& entries, size_t libraryPathRoom,
+                                                       LibraryPathRule libraryPath, std::string& failure)
 {
     for (int i = eHome; i <= eNlsLang; ++i)
         Name(names, static_cast<Index>(i));
@@ -56,6 +57,8 @@ OraToolEnvironment::Fill OraToolEnvironment::FillLists(char** names, char** valu
     }
     const std::string path = length > 0 ? std::string(current.data()) : std::string();
     Value(values, eLibraryPath, libraryPath(path, installDir, entries.home));
+    if (const char* why = PathList::Refusal(entries.home))
+        ORA_ERROR(event, tag, "Oracle home [%s] not used for LD_LIBRARY_PATH: %s", entries.home, why);
     Value(values, eUser, entries.user);
     if (!entries.tnsAdmin.empty()) {
         Name(names, eTnsAdmin);
@@ -82,6 +85,14 @@ void OraToolEnvironment::SetSqlPath(EvEvent& event, const char* tag)
         return;
     }
     const std::string sqlPath = std::string(productHome) + c_sqlPathLeaf;
+    // SQL*Plus reads SQLPATH as a list of folders split at ":" and runs the
+    // login script it finds in one: a product home that the list would not
+    // read as that one folder (by the loader's rule, the stricter) leaves
+    // SQLPATH as it was.
+    if (const char* why = PathList::Refusal(sqlPath)) {
+        ORA_ERROR(event, tag, "SQLPATH not set to [%s]: %s", sqlPath, why);
+        return;
+    }
     if (SETENVIRONMENTVARIABLE(c_sqlPathName, sqlPath.c_str()) == 0)
         ORA_ERROR(event, tag, "SETENVIRONMENTVARIABLE(SQLPATH=%s) failed, lastError = [%d]", sqlPath, GETLASTERROR());
     else

@@ -39,12 +39,16 @@ public:
     // Fills both lists with the entries and the library path. The process's
     // LD_LIBRARY_PATH is read into `libraryPathRoom` bytes; one that does not
     // fit is no empty path (the tools would lose its entries):
-    // eLibraryPathUnread, with `failure` telling so.
-    static Fill FillLists(char** names, char** values, const Entries& entries, size_t libraryPathRoom,
-                          LibraryPathRule libraryPath, std::string& failure);
+    // eLibraryPathUnread, with `failure` telling so. A home that names no
+    // folder of the library path is said in `event`'s log under `tag`, with
+    // why: a tool that then misses the home's libraries fails without a word
+    // of its own on the home.
+    static Fill FillLists(EvEvent& event, const char* tag, char** names, char** values, const Entries& entries,
+                          size_t libraryPathRoom, LibraryPathRule libraryPath, std::string& failure);
 
     // Sets a process variable; false with the failure's text in `failure`.
     static bool Set(const char* name, const char* value, std::string& failure);
-    // SQLPATH: the product's home and "/Tavcore"; a failure is only logged.
+    // SQLPATH: the product's home and "/Tavcore"; a failure, or a home that
+    // would not stand in the list as one folder (PathList), is only logged.
     static void SetSqlPath(EvEvent& event, const char* tag);
 };

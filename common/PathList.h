@@ -3,21 +3,28 @@
 #include <string>
 #include <vector>
 
-// A list of folders joined by ":", as the dynamic loader and the shell read
-// LD_LIBRARY_PATH or PATH. An empty entry (a leading, trailing or doubled
-// ":") reads as the current folder, and a relative one as a folder below it,
-// searched before the system's: a list handed to another program holds
-// neither, since whoever owns the program's working folder would choose what
-// it loads.
+// A list of folders as the dynamic loader reads LD_LIBRARY_PATH, and the shell
+// or SQL*Plus a path of folders. The loader first replaces $ORIGIN, $LIB and
+// $PLATFORM (or ${ORIGIN}, ...) wherever they stand, then splits at ":" and
+// at ";"; an empty entry (a leading, trailing or doubled separator) reads as
+// the current folder, and a relative one as a folder below it, searched
+// before the system's. A list handed to another program holds only entries
+// that the loader reads as the very folder written: whoever owns the
+// program's working folder, or the folder a replacement leads to, would
+// otherwise choose what it loads.
 class PathList {
 public:
+    // What this list is joined with; ";" splits it as well.
     static constexpr char c_separator = ':';
 
-    // Whether `folder` can stand in a list as one entry: an absolute path
-    // with no ":" (it would split into entries of somebody else's choosing)
-    // and no control byte.
-    static bool IsEntry(const std::string& folder);
-    // The entries of `list` that can stand in a list, in order.
+    // Why `folder` cannot stand in a list as one entry naming that folder,
+    // in words for a log line; null when it can: an absolute path with no
+    // ":" or ";", no control byte and nothing the loader replaces.
+    static const char* Refusal(const std::string& folder);
+    static bool IsEntry(const std::string& folder) { return Refusal(folder) == nullptr; }
+    // The entries of `list` as the loader splits it (at ":" and ";") that can
+    // stand in a list, in order: of "/opt/x;lib" the loader reads "/opt/x"
+    // and "lib", and "/opt/x" is kept.
     static std::vector<std::string> Entries(const std::string& list);
     // The entries that can stand in a list, joined by one ":" each; every
     // other one is left out whole.

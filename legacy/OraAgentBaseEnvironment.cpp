@@ -42,9 +42,10 @@ const char* const c_oratabLeaf = "/oratab";
 std::string TextOf(const char* text) { return text ? std::string(text) : std::string(); }
 
 // The older tools find the product's libraries and both of the home's library
-// directories after whatever path the agent was started with, less its empty
-// and relative entries (the loader would read them from the tools' current
-// folder). A home that is not one absolute folder adds no entry.
+// directories after whatever path the agent was started with, split as the
+// loader splits it, less its empty and relative entries (the loader would read
+// them from the tools' current folder) and those it would not read as written
+// (PathList). A home that is not one such folder adds no entry.
 std::string LegacyLibraryPath(const std::string& current, const std::string& base, const std::string& home)
 {
     std::vector<std::string> entries = PathList::Entries(current);
@@ -110,7 +111,8 @@ int OraAgentBase::FillUnixEnv(char** names, char** values, const char* sid, cons
     }
     std::string failure;
     const E::Entries entries{home, useSid, nlsLang, user, TextOf(m_oraTnsAdmin)};
-    const E::Fill filled = E::FillLists(names, values, entries, c_libraryPathSize, &LegacyLibraryPath, failure);
+    const E::Fill filled =
+        E::FillLists(Ev(), c_fillTag, names, values, entries, c_libraryPathSize, &LegacyLibraryPath, failure);
     if (filled == E::eNoInstallDir)
         return -1;
     if (filled != E::eFilled)

@@ -20,6 +20,9 @@ const mode_t c_folderOthersBits = 077;
 // Random bytes in a temporary file's name, and the names tried before giving up.
 const size_t c_tempRandomBytes = 6;
 const int c_tempAttempts = 8;
+// A temporary file's name where the caller names none; the dot keeps it out
+// of what a reader of visible names lists.
+const char* const c_tempStem = ".tmp";
 
 // The folder part and the name of `path`; false for a path that names no file.
 bool Split(const std::string& path, std::string& folder, std::string& name)
@@ -151,7 +154,9 @@ bool OwnerOnlyFile::Write(const std::string& path, const std::string& content, F
 bool OwnerOnlyFile::WriteAt(int folderFd, const std::string& name, const std::string& content, std::string& refusal,
                             mode_t mode, const std::string& tempStem)
 {
-    const std::string stem = tempStem.empty() ? name : tempStem;
+    // Not built on the file's name: a file may have the longest name a
+    // folder takes, and the temporary one must still fit beside it.
+    const std::string stem = tempStem.empty() ? c_tempStem : tempStem;
     std::string temp;
     FileDescriptor fd;
     for (int attempt = 0; attempt < c_tempAttempts && !fd.IsOpen(); ++attempt) {

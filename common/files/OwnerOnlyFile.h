@@ -34,9 +34,10 @@ public:
     static constexpr mode_t c_ownerOnlyMode = 0600;
 
     // Replaces `path` whole with `content`: a temporary file whose name
-    // begins with `tempStem` (the file's own name when empty) and ends in
-    // random characters is created exclusively with exactly `mode` (whatever
-    // the process's umask), written, synced and renamed over the file.
+    // begins with `tempStem` (".tmp" when empty, whatever the file's name)
+    // and ends in random characters is created exclusively with exactly
+    // `mode` (whatever the process's umask), written, synced and renamed over
+    // the file.
     static bool Write(const std::string& path, const std::string& content, Folder folder, std::string& refusal,
                       mode_t mode = c_ownerOnlyMode, const std::string& tempStem = std::string());
     // The same within a folder already open as `folderFd`.

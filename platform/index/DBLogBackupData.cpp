@@ -26,8 +26,6 @@ bool IsPlainName(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-// The names tried before giving up.
-const int c_tempAttempts = 8;
 const mode_t c_metadataMode = 0600;
 
 }  // namespace
@@ -80,26 +78,25 @@ CXqError DBLogBackupDataWriter::writeMetadata(const std::string& content, const 
     if (m_impl->held < 0) {
         std::string why;
         m_impl->held = StandinSettings::HoldOwnFolder(m_impl->directory, false, why);
+        const int error = errno;
         if (m_impl->held < 0)
-            return Failure(sig, errno, "cannot use folder [" + m_impl->directory + "]");
+            return Failure(sig, error, "cannot use folder [" + m_impl->directory + "]: " + why);
     }
     const int dir = m_impl->held;
     const std::string path = m_impl->directory + "/" + fileName;
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < c_tempAttempts && fd < 0; ++attempt) {
-        if (!filewrites::RandomName(fileName, ".tmp.", temp))
-            break;
-        fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_metadataMode);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    const int fd = filewrites::CreateTemp(dir, c_metadataMode, temp);
+    if (fd < 0) {
+        const int error = errno;
+        return Failure(sig, error, "cannot create a temporary file for [" + path + "]");
     }
-    if (fd < 0)
-        return Failure(sig, errno, "cannot create a temporary file for [" + path + "]");
     const bool written = filewrites::WriteAll(fd, content.data(), content.size());
-    if (::close(fd) != 0 || !written) {
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        const int error = written ? errno : writeError;
         ::unlinkat(dir, temp.c_str(), 0);
-        return Failure(sig, EIO, "cannot write [" + m_impl->directory + "/" + temp + "]");
+        return Failure(sig, error, "cannot write [" + m_impl->directory + "/" + temp + "]");
     }
     if (::renameat(dir, temp.c_str(), dir, fileName.c_str()) != 0) {
         const int e = errno;

@@ -15,7 +15,7 @@ CXqError CXqDirectory::Create(const std::string& path, bool withParents)
     const int fd = StandinSettings::HoldOwnFolder(path, withParents, why);
     if (fd < 0) {
         const int err = errno == ELOOP ? ENOTDIR : errno;
-        return FXErrorUtil::ErrorErrNo(here, err, "Cannot create directory [%s]", path.c_str());
+        return FXErrorUtil::ErrorErrNo(here, err, "Cannot create directory [%s]: %s", path.c_str(), why.c_str());
     }
     ::close(fd);
     return CXqError::Success();

@@ -47,7 +47,7 @@ bool ModeFlags(const char* mode, int& flags)
     return true;
 }
 
-const int c_copyAttempts = 8;
+const mode_t c_copyMode = 0600;
 
 }  // namespace
 
@@ -195,14 +195,7 @@ CXqError CXqFile::Copy(const std::string& from, const std::string& to)
         return FXErrorUtil::ErrorErrNo(here, err, "Cannot open the folder of [%s]: %s", to.c_str(), std::strerror(err));
     }
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < c_copyAttempts && fd < 0; ++attempt) {
-        if (!filewrites::RandomName(name, ".copy.", temp))
-            break;
-        fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = filewrites::CreateTemp(dir, c_copyMode, temp);
     if (fd < 0) {
         const int err = errno;
         ::close(dir);

@@ -69,6 +69,13 @@ TEST(LibraryPathBuild, InstallDirFirstThenTheHome)
         {"home with a colon adds nothing", "/a", ":/u01/db", "/opt/p:/a"},
         {"home with a colon removes nothing", "/u01/db/lib:/a", "/u01/db:/a", "/opt/p:/u01/db/lib:/a"},
         {"relative entries dropped", ".:lib:/x:./y:../z", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        // The loader splits at ";" too: an entry it reads is moved or removed
+        // as any other.
+        {"install dir after a semicolon", "/x;/opt/p", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        {"home entry after a semicolon goes", "/x;/u01/db/lib", "/u01/db", "/opt/p:/u01/db/lib64:/u01/db/lib:/x"},
+        {"home after the install dir, split at a semicolon", "/opt/p;/u01/db/lib;/x", "/u01/db",
+         "/opt/p:/u01/db/lib:/x"},
+        {"home with a semicolon removes nothing", "/u01/db/lib:/a", "/u01/db;/a", "/opt/p:/u01/db/lib:/a"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +412,55 @@ TEST_F(ContextEnvironmentTest, OrabaseOutputIsTakenOnlyAsOneAbsolutePath)
         EXPECT_EQ(said.at("env.ORACLE_BASE"), c.expected.empty() ? "/before" : c.expected);
         EXPECT_EQ(said.at("refusedLine"), *c.shown ? "1" : "0");
         EXPECT_EQ(said.at("anyRefusedLine"), c.expected.empty() ? "1" : "0");
+    }
+}
+
+// A home that gives the utility none of its library folders (the loader would
+// not read it as that one folder) leaves an error line saying so and why, the
+// home shown; the utility runs all the same.
+TEST_F(ContextEnvironmentTest, OrabaseWithoutTheHomesLibrariesIsSaid)
+{
+    const std::string split = TempDir() + "/db;lib";
+    const std::string control = TempDir() + "/db\nx";
+    const std::string shownControl = TempDir() + "/db\\x0Ax";
+    const std::string replaced = TempDir() + "/db/$ORIGIN";
+    const struct {
+        const char* name;
+        std::string home;
+        std::string line;  // empty: none
+    } cases[] = {
+        {"one folder", m_oracleHome, ""},
+        {"holding a semicolon", split,
+         "Oracle home [" + split + "] not used for LD_LIBRARY_PATH of [" + split +
+             "/bin/orabase]: it holds \";\", at which the loader splits a list of folders"},
+        {"holding $ORIGIN", replaced,
+         "Oracle home [" + replaced + "] not used for LD_LIBRARY_PATH of [" + replaced +
+             "/bin/orabase]: it holds $ORIGIN, which the loader replaces with the folder of the program it loads for"},
+        {"holding a newline", control,
+         "Oracle home [" + shownControl + "] not used for LD_LIBRARY_PATH of [" + shownControl +
+             "/bin/orabase]: it holds a control byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_oracleHome = c.home;
+        for (const std::string& folder : {TempDir() + "/db", c.home, c.home + "/bin"})
+            ::mkdir(folder.c_str(), 0755);
+        WriteOrabase(std::string("#!/bin/sh\necho ") + c_orabaseOutput + "\n");
+        const auto said = InChild([&](std::ostringstream& out) {
+            std::string base;
+            agent.SetOracleBaseEnv(c.home.c_str(), base, c_oracleUser);
+            out << "base=" << base << '\n';
+            std::string lines;
+            // Each without the source line the writer adds.
+            for (const sim::LogLine& line : Sim().Logs())
+                if (line.text.find("LD_LIBRARY_PATH") != std::string::npos)
+                    lines += line.kind + " " + std::to_string(line.level) + " " + line.tag + ": " +
+                             line.text.substr(0, line.text.rfind(" (line ")) + "|";
+            out << "lines=" << lines << '\n';
+        });
+        EXPECT_EQ(said.at("base"), c_orabaseOutput);
+        EXPECT_EQ(said.at("lines"),
+                  c.line.empty() ? "" : "Writer -1 OraAgentBase20::SetOracleBaseEnv: " + c.line + "|");
     }
 }
 

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -401,6 +404,29 @@ TEST_F(JobDetailsTest, NothingToDo)
         EXPECT_FALSE(std::filesystem::exists(TempDir() + "/temp/LogBackup_1234/" + c_metadataFile));
         EXPECT_STREQ(one.m_firstErr, "");
     }
+}
+
+// A metadata folder that the writer will not use fails the step with the
+// writer's reason, the folder's name shown once in the first error.
+TEST_F(JobDetailsTest, AMetadataFolderTheWriterRefusesIsNamedWithItsReason)
+{
+    const std::string temp = TempDir() + "/te\nmp";
+    const std::string folder = temp + "/LogBackup_1234";
+    ASSERT_EQ(::mkdir(temp.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ::setenv("ORA_TEMP_DIR", temp.c_str(), 1);
+    Start(c_oscLogs);
+    GiveOracleInstance();
+    agent.m_pieceStore.AddPiece("p", {0, 3, 4}, 4, 1);
+
+    EXPECT_EQ(PostOsc("5"), -1);
+    const std::string shown = TempDir() + "/te\\x0Amp/LogBackup_1234";
+    EXPECT_NE(std::string(agent.m_firstErr)
+                  .find("cannot use folder [" + shown + "]: folder " + shown + " is open to others (mode 0777)"),
+              std::string::npos)
+        << agent.m_firstErr;
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 TEST_F(JobDetailsTest, WriterFailureStillUpdatesTheInstance)

@@ -115,27 +115,52 @@ TEST_F(OraBaseUtilityTest, RefusesAUserThatWouldLendRootsGroupOrAnotherName)
     EXPECT_EQ(result.output, "refused|refused|refused|");
 }
 
-// The utility's library path names the home's lib64 and lib only when the home
-// is one folder there: a home holding ":" would split into entries, one of
-// them a folder another user chose, and one holding a control byte is no
-// folder the list can name. Either runs the utility with an empty path.
+// The utility's library path names the home's lib64 and lib only when the
+// loader reads the home as that one folder: a home holding ":" or ";" would
+// split into entries, one of them a folder another user chose; one holding
+// $ORIGIN, $LIB or $PLATFORM (or ${ORIGIN}, ...) would be replaced by another
+// folder; one holding a control byte is no folder the list can name. Each runs
+// the utility with an empty path, and the reason is there for the caller's
+// line; a relative or empty home runs nothing.
 TEST_F(OraBaseUtilityTest, LibraryPathNamesOnlyAHomeThatIsOneFolder)
 {
     const std::string user = TestOracleUser::Name();
     const std::string plain = m_home;
-    const std::string colon = TempDir() + "/db:" + TempDir() + "/theirs";
-    const std::string newline = TempDir() + "/db\n" + TempDir() + "/theirs";
+    const std::string dir = TempDir();
     const struct {
         const char* name;
         std::string home;
-        std::string seen;
+        std::string seen;  // "not run": refused before it runs
+        const char* why;   // what the reason names; null: none
     } cases[] = {
-        {"one folder", plain, plain + "/lib64:" + plain + "/lib"},
-        {"holding a colon", colon, ""},
-        {"holding a newline", newline, ""},
+        {"one folder", plain, plain + "/lib64:" + plain + "/lib", nullptr},
+        {"holding a $ the loader leaves as written", dir + "/db$ORIGIN_2$x",
+         dir + "/db$ORIGIN_2$x/lib64:" + dir + "/db$ORIGIN_2$x/lib", nullptr},
+        {"holding a colon", dir + "/db:" + dir + "/theirs", "", "\":\""},
+        {"holding a semicolon", dir + "/db;" + dir + "/theirs", "", "\";\""},
+        {"holding a semicolon before a relative folder", dir + "/db;lib", "", "\";\""},
+        {"holding $ORIGIN", dir + "/$ORIGIN/db", "", "$ORIGIN"},
+        {"holding ${ORIGIN}", dir + "/db${ORIGIN}", "", "$ORIGIN"},
+        {"holding $LIB", dir + "/db/$LIB", "", "$LIB"},
+        {"holding $PLATFORM", dir + "/db/$PLATFORM/x", "", "$PLATFORM"},
+        {"holding a newline", dir + "/db\n" + dir + "/theirs", "", "control byte"},
+        {"holding DEL", dir + "/db\x7f", "", "control byte"},
+        {"relative", "oracle", "not run", "not an absolute path"},
+        {"empty", "", "not run", "empty"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const char* const why = OraBaseUtility::LibraryPathRefusal(c.home);
+        if (c.why)
+            EXPECT_NE(std::string(why ? why : "").find(c.why), std::string::npos) << (why ? why : "no reason");
+        else
+            EXPECT_EQ(why, nullptr) << why;
+        if (c.seen == "not run") {
+            std::string output;
+            std::string error;
+            EXPECT_EQ(OraBaseUtility::Run(c.home, user, output, error), HostProcess::c_notRun);
+            continue;
+        }
         m_home = c.home;
         const std::string bin = m_home + "/bin";
         for (size_t slash = bin.find('/', 1);; slash = bin.find('/', slash + 1)) {

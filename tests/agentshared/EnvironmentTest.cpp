@@ -12,6 +12,7 @@
 #include "common/OracleProp_t.h"
 #include "common/host/HostProcess.h"
 #include "common/host/HostUsers.h"
+#include "sim/Simulation.h"
 #include "tests/agentshared/BothAgents.h"
 #include "tests/agentshared/EnvEntries.h"
 #include "tests/support/ChildProcess.h"
@@ -82,10 +83,16 @@ std::string WithInstallDirAndHome(std::string text)
     return text;
 }
 
-// The tools' library path an agent of the kind fills, started with `path` as
-// its LD_LIBRARY_PATH (null: unset), for the home `home`: "<rc>|<path>".
+// What an agent of the kind fills for the tools, started with `path` as its
+// LD_LIBRARY_PATH (null: unset), for the home `home`, with the product's home
+// `base` (null: the fixture's).
+struct FilledForTools {
+    std::string path;     // "<rc>|<library path>"
+    std::string sqlPath;  // the process's SQLPATH after the fill, "(unset)" for none
+    std::string lines;    // the log lines on either, "<kind> <tag>: <text>" each, one a line
+};
 template <class Kind, class Agent>
-std::string FilledLibraryPath(Agent& agent, const char* path, const std::string& home)
+FilledForTools FilledFor(Agent& agent, const char* path, const std::string& home, const char* base = nullptr)
 {
     // In a child: the variables set are the process's.
     const ChildResult result = RunInChild([&](ChildChannel& out) {
@@ -93,13 +100,39 @@ std::string FilledLibraryPath(Agent& agent, const char* path, const std::string&
             setenv("LD_LIBRARY_PATH", path, 1);
         else
             unsetenv("LD_LIBRARY_PATH");
+        if (base)
+            setenv("ORA_HOME_DIR", base, 1);
+        unsetenv("SQLPATH");
         EnvEntries env;
         const int rc = EnvironmentOf<Kind>::Fill(agent, env, home);
-        out.Say(std::to_string(rc) + "|" + (env.values[2] ? env.values[2] : "(null)"));
+        std::string said =
+            std::to_string(rc) + "|" + (env.values[2] ? env.values[2] : "(null)") + "\n" + EnvOrUnset("SQLPATH") + "\n";
+        // Detail aside: what the agent says of either at any level an
+        // administrator reads.
+        for (const sim::LogLine& line : sim::Simulation::Get().Logs())
+            if (line.kind != "DebugLvl" && (line.text.find("LD_LIBRARY_PATH") != std::string::npos ||
+                                            line.text.find("SQLPATH") != std::string::npos))
+                said += line.kind + " " + line.tag + ": " + line.text + "\n";
+        out.Say(said);
         return 0;
     });
     EXPECT_TRUE(result.Succeeded()) << result.output;
-    return result.output;
+    FilledForTools filled;
+    const size_t pathEnd = result.output.find('\n');
+    const size_t sqlPathEnd = result.output.find('\n', pathEnd + 1);
+    filled.path = result.output.substr(0, pathEnd);
+    if (pathEnd != std::string::npos && sqlPathEnd != std::string::npos) {
+        filled.sqlPath = result.output.substr(pathEnd + 1, sqlPathEnd - pathEnd - 1);
+        filled.lines = result.output.substr(sqlPathEnd + 1);
+    }
+    return filled;
+}
+
+// The tools' library path alone: "<rc>|<path>".
+template <class Kind, class Agent>
+std::string FilledLibraryPath(Agent& agent, const char* path, const std::string& home)
+{
+    return FilledFor<Kind>(agent, path, home).path;
 }
 
 TYPED_TEST_SUITE(EnvironmentTest, BothAgents, AgentKindName);
@@ -211,46 +244,105 @@ TYPED_TEST(EnvironmentTest, LibraryPathHoldsNoEmptyEntry)
     }
 }
 
-// The loader reads a relative entry from the tools' current folder, as it
-// reads an empty one: every entry of the tools' path is an absolute folder.
-// An inherited relative entry goes, and a home that is not one absolute
-// folder (relative, empty, holding ":" that would split it into another
-// user's folder, or a control byte) adds no entry.
-TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyAbsoluteFolders)
+// Every entry of the tools' path is a folder the loader reads as written. It
+// reads a relative entry from the tools' current folder, as it reads an empty
+// one; it splits at ";" as at ":"; and it replaces $ORIGIN, $LIB and
+// $PLATFORM (or ${ORIGIN}, ...) with folders of the program it loads for. An
+// inherited entry is read as the loader read it for the agent: of "/opt/x;lib"
+// the absolute "/opt/x" stays; one the loader would replace goes. A home that
+// is not one such folder adds no entry, and a line says why; a product home
+// that is not one names neither its libraries nor SQLPATH, and a line says so.
+TYPED_TEST(EnvironmentTest, LibraryPathHoldsOnlyFoldersTheLoaderReadsAsWritten)
 {
     using Of = EnvironmentOf<TypeParam>;
+    const char* const c_notUsed = "] not used for LD_LIBRARY_PATH: ";
+    const char* const c_sqlPathNotSet = "SQLPATH not set to [";
+    const char* const c_relative = "it is not an absolute path: in a list of folders, a folder below the current one";
+    const char* const c_empty = "it is empty: in a list of folders, the current folder";
+    const char* const c_colon = "it holds \":\", which splits a list of folders";
+    const char* const c_semicolon = "it holds \";\", at which the loader splits a list of folders";
+    const char* const c_control = "it holds a control byte";
+    const char* const c_origin = "it holds $ORIGIN, which the loader replaces with the folder of the program it "
+                                 "loads for";
+    const char* const c_lib = "it holds $LIB, which the loader replaces with the name of its own library folder";
+    const char* const c_platform = "it holds $PLATFORM, which the loader replaces with the name of the processor";
     struct Case {
         const char* name;
         const char* path;
         std::string home;
+        const char* base;  // the product's home; null: the fixture's
         const char* newer;
         const char* older;
+        std::string line;  // the line on the home, or on the product's home, as shown; empty: none
     } cases[] = {
-        {"inherited .", ".", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
-        {"inherited lib", "lib", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
-        {"inherited ./x", "./x", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
-        {"inherited ../x", "../x", c_home, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib"},
-        {"relative among absolute", "/a:.:lib:/b:./x:../x", c_home, "B:H/lib64:H/lib:/a:/b",
-         "/a:/b:B:B64:H/lib64:H/lib"},
-        {"inherited entry with a newline", "/a:/b\n/c", c_home, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib"},
-        {"relative home", "/a", "u01/db", "B:/a", "/a:B:B64"},
-        {"home with a colon", "/a", "/u01/db:/tmp/theirs", "B:/a", "/a:B:B64"},
-        {"home with a newline", "/a", "/u01/db\n/tmp/theirs", "B:/a", "/a:B:B64"},
-        {"home with another control byte", "/a", "/u01/db\x7f", "B:/a", "/a:B:B64"},
-        {"empty home", "/a", "", "B:/a", "/a:B:B64"},
+        {"inherited .", ".", c_home, nullptr, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib", ""},
+        {"inherited lib", "lib", c_home, nullptr, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib", ""},
+        {"inherited ./x", "./x", c_home, nullptr, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib", ""},
+        {"inherited ../x", "../x", c_home, nullptr, "B:H/lib64:H/lib", "B:B64:H/lib64:H/lib", ""},
+        {"relative among absolute", "/a:.:lib:/b:./x:../x", c_home, nullptr, "B:H/lib64:H/lib:/a:/b",
+         "/a:/b:B:B64:H/lib64:H/lib", ""},
+        {"inherited entry with a newline", "/a:/b\n/c", c_home, nullptr, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib",
+         ""},
+        {"inherited entry with a semicolon", "/opt/x;lib", c_home, nullptr, "B:H/lib64:H/lib:/opt/x",
+         "/opt/x:B:B64:H/lib64:H/lib", ""},
+        {"inherited semicolons between folders", ";/a;;/b;", c_home, nullptr, "B:H/lib64:H/lib:/a:/b",
+         "/a:/b:B:B64:H/lib64:H/lib", ""},
+        {"inherited $ORIGIN", "/a:/$ORIGIN/../x:/b", c_home, nullptr, "B:H/lib64:H/lib:/a:/b",
+         "/a:/b:B:B64:H/lib64:H/lib", ""},
+        {"inherited ${ORIGIN}", "/a:/opt/${ORIGIN}", c_home, nullptr, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib",
+         ""},
+        {"inherited $LIB", "/opt/$LIB;/a", c_home, nullptr, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib", ""},
+        {"inherited $PLATFORM", "/opt/$PLATFORM/x:/a", c_home, nullptr, "B:H/lib64:H/lib:/a", "/a:B:B64:H/lib64:H/lib",
+         ""},
+        {"inherited $ the loader leaves as written", "/opt/$ORIGIN_2:/opt/$x", c_home, nullptr,
+         "B:H/lib64:H/lib:/opt/$ORIGIN_2:/opt/$x", "/opt/$ORIGIN_2:/opt/$x:B:B64:H/lib64:H/lib", ""},
+        {"relative home", "/a", "u01/db", nullptr, "B:/a", "/a:B:B64", std::string("[u01/db") + c_notUsed + c_relative},
+        {"home with a colon", "/a", "/u01/db:/tmp/theirs", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/db:/tmp/theirs") + c_notUsed + c_colon},
+        {"home with a semicolon", "/a", "/u01/db;lib", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/db;lib") + c_notUsed + c_semicolon},
+        {"home with a semicolon before another folder", "/a", "/u01/db;/tmp/theirs", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/db;/tmp/theirs") + c_notUsed + c_semicolon},
+        {"home with $ORIGIN", "/a", "/$ORIGIN/../db", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/$ORIGIN/../db") + c_notUsed + c_origin},
+        {"home with ${ORIGIN}", "/a", "/u01/${ORIGIN}", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/${ORIGIN}") + c_notUsed + c_origin},
+        {"home with $LIB", "/a", "/u01/$LIB/db", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/$LIB/db") + c_notUsed + c_lib},
+        {"home with $PLATFORM", "/a", "/u01/db/$PLATFORM", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/db/$PLATFORM") + c_notUsed + c_platform},
+        {"home with a newline", "/a", "/u01/db\n/tmp/theirs", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/db\\x0A/tmp/theirs") + c_notUsed + c_control},
+        {"home with another control byte", "/a", "/u01/db\x7f", nullptr, "B:/a", "/a:B:B64",
+         std::string("[/u01/db\\x7F") + c_notUsed + c_control},
+        {"empty home", "/a", "", nullptr, "B:/a", "/a:B:B64", std::string("[") + c_notUsed + c_empty},
+        {"product home with a semicolon", "/a", c_home, "/opt/t;/tmp/theirs", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/t;/tmp/theirs/Tavcore]: " + c_semicolon},
+        {"product home with a colon", "/a", c_home, "/opt/t:lib", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/t:lib/Tavcore]: " + c_colon},
+        {"product home with ${ORIGIN}", "/a", c_home, "/opt/${ORIGIN}/t", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/${ORIGIN}/t/Tavcore]: " + c_origin},
+        {"product home with a newline", "/a", c_home, "/opt/t\n/tmp/theirs", "H/lib64:H/lib:/a", "/a:H/lib64:H/lib",
+         std::string(c_sqlPathNotSet) + "/opt/t\\x0A/tmp/theirs/Tavcore]: " + c_control},
     };
+    const std::string tag = TypeParam::c_newer ? "OraAgentBase20::FillUnixEnv" : "OraAgentBase::FillUnixEnv";
     Of::ForInstance(this->agent, this->event);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FilledLibraryPath<TypeParam>(this->agent, c.path, c.home),
-                  "0|" + WithInstallDirAndHome(TypeParam::c_newer ? c.newer : c.older));
+        const FilledForTools filled = FilledFor<TypeParam>(this->agent, c.path, c.home, c.base);
+        EXPECT_EQ(filled.path, "0|" + WithInstallDirAndHome(TypeParam::c_newer ? c.newer : c.older));
+        const std::string line = c.line.empty() ? "" : "Error " + tag + ": " + (c.base ? "" : "Oracle home ") + c.line;
+        EXPECT_EQ(filled.lines, line.empty() ? "" : line + "\n");
+        EXPECT_EQ(filled.sqlPath, c.base ? "(unset)" : WithInstallDirAndHome("B/Tavcore"));
     }
 }
 
 // What that means for a tool: started in a folder a local user owns, with
 // copies of the library it needs planted wherever a relative entry, a
-// relative home or a home holding ":" would lead, it loads its own copy and
-// nothing of that user's, run as the agent and as the Oracle user.
+// relative home, a home or an entry split at ":" or ";", or one the loader
+// replaces $ORIGIN in (the tool's own folder, then out of it) would lead, it
+// loads its own copy and nothing of that user's, run as the agent and as the
+// Oracle user.
 TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
 {
     using Of = EnvironmentOf<TypeParam>;
@@ -295,6 +387,10 @@ TYPED_TEST(EnvironmentTest, ToolStartedInAUsersFolderLoadsNothingFromThere)
         {"inherited relative entries", ".:lib:./x:../x", c_home},
         {"relative home", nullptr, "u01/db"},
         {"home with a colon", nullptr, "/nonexistent:" + owned + "/theirs"},
+        {"home with a semicolon", nullptr, "/nonexistent;" + owned + "/theirs"},
+        {"inherited entry with a semicolon", "/opt/x;lib", c_home},
+        {"inherited $ORIGIN entry", "/$ORIGIN/../owned/x", c_home},
+        {"home with ${ORIGIN}", nullptr, "/${ORIGIN}/../owned/theirs"},
     };
     Of::ForInstance(this->agent, this->event);
     for (const auto& c : cases) {

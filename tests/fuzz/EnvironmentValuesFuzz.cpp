@@ -12,11 +12,14 @@
 //   that is not the home's or the install directory, with the install
 //   directory and the home's libraries (for the newer agent, a home entry
 //   that stands right after the install directory stands for them), or, when
-//   the path is longer than the agent reads, fails without a path; a home
-//   that is not one absolute folder (empty, relative, holding ":" or a
-//   control byte) adds no entry; and every entry is an absolute folder
-//   without a control byte: never an empty or relative one, which the loader
-//   would read from the tools' current folder.
+//   the path is longer than the agent reads, fails without a path; the
+//   process's path is read as the loader reads it, split at ":" and ";"; a
+//   home that is not one folder the loader reads as written (empty,
+//   relative, holding ":", ";", a control byte, or $ORIGIN, $LIB or
+//   $PLATFORM, bare or in braces, which the loader replaces) adds no entry;
+//   and every entry is such a folder: never an empty or relative one, which
+//   the loader would read from the tools' current folder, nor one it would
+//   split or replace into another.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,7 +60,10 @@ const char* const c_givenName = "orcl";
 const char* const c_clientHost = "cl1.example.com";
 const char* const c_unset = "(unset)";
 const char* const c_idPunctuation = "_$#.-";
-const char c_separator = ':';
+// What the loader splits a library path at.
+const char* const c_loaderSeparators = ":;";
+// The names the loader replaces after a "$", bare or in braces.
+const char* const c_replacedNames[] = {"ORIGIN", "LIB", "PLATFORM"};
 const int c_listSize = 10;
 
 struct Input {
@@ -106,12 +112,13 @@ bool NamesAFile(const std::string& id)
     return true;
 }
 
+// The entries of a library path as the loader splits it.
 std::vector<std::string> Entries(const std::string& path)
 {
     std::vector<std::string> entries;
     size_t start = 0;
     while (true) {
-        const size_t end = path.find(c_separator, start);
+        const size_t end = path.find_first_of(c_loaderSeparators, start);
         entries.push_back(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos)
             return entries;
@@ -119,14 +126,35 @@ std::vector<std::string> Entries(const std::string& path)
     }
 }
 
-// Whether `text` can stand in a library path as one folder: absolute, without
-// ":" or a control byte.
+// Whether the loader replaces something in `text`: "$NAME" where no letter,
+// digit or "_" follows the name, or "${NAME}".
+bool LoaderReplaces(const std::string& text)
+{
+    for (const char* name : c_replacedNames) {
+        const std::string braced = std::string("${") + name + "}";
+        if (text.find(braced) != std::string::npos)
+            return true;
+        const std::string bare = std::string("$") + name;
+        for (size_t at = text.find(bare); at != std::string::npos; at = text.find(bare, at + 1)) {
+            const size_t after = at + bare.size();
+            const char next = after < text.size() ? text[after] : '\0';
+            if (!((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || (next >= '0' && next <= '9') ||
+                  next == '_'))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether `text` can stand in a library path as one folder the loader reads
+// as written: absolute, without a separator, a control byte or a name the
+// loader replaces.
 bool IsFolder(const std::string& text)
 {
-    if (text.empty() || text[0] != '/')
+    if (text.empty() || text[0] != '/' || LoaderReplaces(text))
         return false;
     for (const char c : text)
-        if (c == c_separator || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+        if (std::strchr(c_loaderSeparators, c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return false;
     return true;
 }

@@ -51,3 +51,10 @@ bool PrivateMounts::BindOver(const std::string& source, const std::string& targe
     return OwnNamespace(why) && (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 ||
                                  Failed(why, "cannot put " + source + " over " + target));
 }
+
+bool PrivateMounts::MountSmallDevice(const std::string& folder, size_t bytes, std::string& why)
+{
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    return OwnNamespace(why) && (::mount(c_emptyType, folder.c_str(), c_emptyType, 0, options.c_str()) == 0 ||
+                                 Failed(why, "cannot mount a small device"));
+}

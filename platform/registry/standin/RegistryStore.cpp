@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <pthread.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -27,10 +26,6 @@ const char* const c_rootLeaf = "Registry";
 const char* const c_serverDir = ".server";
 const char* const c_instanceDir = ".instance";
 const char* const c_lockName = ".lock";
-const char c_tempInfix[] = ".tmp.";
-// The random bytes of a temporary name, each written as two hex digits.
-const size_t c_tempRandomBytes = 8;
-const int c_tempNameTries = 8;
 const mode_t c_folderMode = 0700;
 const mode_t c_fileMode = 0600;
 // Sections a process keeps parsed; each holds one descriptor.
@@ -375,22 +370,6 @@ bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedVal
     return true;
 }
 
-// A file name beside the section's that nobody can guess ahead of us.
-std::string TempName(const std::string& leaf)
-{
-    unsigned char random[c_tempRandomBytes] = {0};
-    if (::getrandom(random, sizeof(random), 0) != static_cast<ssize_t>(sizeof(random)))
-        return std::string();
-    static const char hex[] = "0123456789abcdef";
-    // A leading dot keeps the temporary name apart from every section's file name.
-    std::string name = "." + leaf + c_tempInfix;
-    for (const unsigned char b : random) {
-        name += hex[b >> 4];
-        name += hex[b & 0xF];
-    }
-    return name;
-}
-
 // Replaces the section file with `values`: an owner-only temporary file of an
 // unguessable name, created exclusively and never through a link, synced,
 // renamed over the section, and the rename synced with the directory. The
@@ -402,16 +381,7 @@ bool Store(int dirFd, const std::string& leaf, const std::string& path, const Sh
     if (text.size() > RegistryStore::c_maxSectionBytes)
         return false;
     std::string temp;
-    int fd = -1;
-    for (int i = 0; i < c_tempNameTries && fd < 0; ++i) {
-        temp = TempName(leaf);
-        if (temp.empty())
-            return false;
-        fd = ::openat(dirFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, c_fileMode);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    Fd file(fd);
+    Fd file(filewrites::CreateTemp(dirFd, c_fileMode, temp));
     if (file.get() < 0)
         return false;
     // The mode is set whatever the umask took: a section its owner could not
@@ -534,8 +504,8 @@ bool SectionMissing(const std::string& section, const RegistryView& view)
 }  // namespace
 
 const uint64_t RegistryStore::c_maxSectionBytes = 16ull * 1024 * 1024;
-// NAME_MAX less what the temporary name adds: a dot, the infix, the hex digits.
-const size_t RegistryStore::c_maxSectionFileName = NAME_MAX - 1 - (sizeof c_tempInfix - 1) - 2 * c_tempRandomBytes;
+// The temporary file's name is its own, whatever the section's.
+const size_t RegistryStore::c_maxSectionFileName = NAME_MAX;
 
 std::string RegistryStore::Unholdable(const std::string& section, const std::string& name, const std::string& value)
 {

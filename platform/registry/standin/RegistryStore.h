@@ -71,9 +71,8 @@ public:
 
     // The longest section name the store can keep, in the bytes of the
     // section's file name (each byte outside letters, digits, '_', '-' and a
-    // '.' that is not first written as three): the file name and that of the
-    // temporary file a write makes beside it must fit in a file name.
-    static const size_t c_maxSectionFileName;  // 233
+    // '.' that is not first written as three): a file name's bound.
+    static const size_t c_maxSectionFileName;  // NAME_MAX, 255
     // What keeps the store from holding the value, in words for a user, or
     // an empty text: no section, no name, a section name past
     // c_maxSectionFileName, or a value whose line alone would pass

@@ -186,7 +186,16 @@ std::string StandinSettings::Shown(const std::string& text)
     return out;
 }
 
-int StandinSettings::OpenWay(const std::string& path, bool last, std::string& why)
+namespace {
+
+// How a reason shows the paths it names: as the stand-ins' problems show them
+// (StandinSettings::Shown), or as they are, for an error text of the
+// libraries that whoever prints it shows.
+typedef std::string (*Show)(const std::string& text);
+
+std::string AsIs(const std::string& text) { return text; }
+
+int OpenWayShowing(const std::string& path, bool last, std::string& why, Show show)
 {
     std::vector<std::string> parts;
     for (size_t from = 0; from <= path.size();) {
@@ -199,7 +208,7 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
         from = slash + 1;
     }
     if (path.empty() || path[0] != '/') {
-        why = Shown(path) + " is not an absolute path";
+        why = show(path) + " is not an absolute path";
         errno = EINVAL;
         return -1;
     }
@@ -216,7 +225,7 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
     for (size_t i = 0; i < count; ++i) {
         reached += "/" + parts[i];
         if (parts[i] == "..") {
-            why = Shown(path) + " climbs out of a folder";
+            why = show(path) + " climbs out of a folder";
             ::close(fd);
             errno = EINVAL;
             return -1;
@@ -227,9 +236,9 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
         if (next < 0) {
             const bool link =
                 ::fstatat(fd, parts[i].c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
-            why = link ? Shown(reached) + " is a symbolic link, not a folder"
-                       : (error == ENOTDIR ? Shown(reached) + " is not a folder"
-                                           : Shown(reached) + ": " + std::strerror(error));
+            why = link ? show(reached) + " is a symbolic link, not a folder"
+                       : (error == ENOTDIR ? show(reached) + " is not a folder"
+                                           : show(reached) + ": " + std::strerror(error));
             ::close(fd);
             errno = link ? ELOOP : error;
             return -1;
@@ -237,7 +246,7 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
         ::close(fd);
         fd = next;
         if (::fstat(fd, &entry) != 0) {
-            why = Shown(reached) + ": " + std::strerror(errno);
+            why = show(reached) + ": " + std::strerror(errno);
             ::close(fd);
             return -1;
         }
@@ -246,8 +255,8 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
         const bool parentOpen = (folder.st_mode & c_othersWrites) != 0 && (folder.st_mode & S_ISVTX) == 0;
         if (!trustedOwner || parentOpen) {
             why = !trustedOwner
-                      ? "folder " + Shown(reached) + " on the way belongs to user id " + std::to_string(entry.st_uid)
-                      : "the folder holding " + Shown(reached) + " is open to others' writes (mode " +
+                      ? "folder " + show(reached) + " on the way belongs to user id " + std::to_string(entry.st_uid)
+                      : "the folder holding " + show(reached) + " is open to others' writes (mode " +
                             Mode(folder.st_mode) + ")";
             ::close(fd);
             errno = EPERM;
@@ -257,7 +266,7 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
     }
     // The caller makes or opens an entry in the folder that holds `path`.
     if (!last && (folder.st_mode & c_othersWrites) != 0 && (folder.st_mode & S_ISVTX) == 0) {
-        why = "the folder holding " + Shown(path) + " is open to others' writes (mode " + Mode(folder.st_mode) + ")";
+        why = "the folder holding " + show(path) + " is open to others' writes (mode " + Mode(folder.st_mode) + ")";
         ::close(fd);
         errno = EPERM;
         return -1;
@@ -265,11 +274,11 @@ int StandinSettings::OpenWay(const std::string& path, bool last, std::string& wh
     return fd;
 }
 
-int StandinSettings::MakeFolder(const std::string& path, std::string& why)
+int MakeFolderShowing(const std::string& path, std::string& why, Show show)
 {
     std::string plain;
     if (path.empty() || path[0] != '/' || !PlainFolder(path, plain)) {
-        why = Shown(path) + (path.empty() || path[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
+        why = show(path) + (path.empty() || path[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
         errno = EINVAL;
         return -1;
     }
@@ -280,7 +289,7 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
         from = slash + 1;
     }
     if (parts.empty())
-        return OpenWay(plain, true, why);
+        return OpenWayShowing(plain, true, why, show);
     // The deepest folder on the way that is there, held.
     size_t there = parts.size();
     int fd = -1;
@@ -290,7 +299,7 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
         reached.clear();
         for (size_t i = 0; i <= there; ++i)
             reached += "/" + parts[i];
-        fd = OpenWay(reached, false, why);
+        fd = OpenWayShowing(reached, false, why, show);
         if (fd < 0 && errno != ENOENT)
             return -1;
     }
@@ -311,15 +320,15 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
         ::close(fd);
         fd = next;
         if (fd < 0) {
-            why = link ? Shown(reached) + " is a symbolic link, not a folder"
-                       : "cannot make folder " + Shown(reached) + ": " +
+            why = link ? show(reached) + " is a symbolic link, not a folder"
+                       : "cannot make folder " + show(reached) + ": " +
                              std::strerror(made || error == EEXIST ? openError : error);
             errno = link ? ELOOP : (made || error == EEXIST ? openError : error);
             return -1;
         }
         // Made here: the owner's bits that the umask took are put back.
         if (made && ::fchmod(fd, c_ownerOnly) != 0) {
-            why = "cannot give folder " + Shown(reached) + " its mode: " + std::strerror(errno);
+            why = "cannot give folder " + show(reached) + " its mode: " + std::strerror(errno);
             ::close(fd);
             return -1;
         }
@@ -327,7 +336,7 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
             continue;
         // Made by someone else meanwhile: used only as one nobody else could change.
         if (::fstat(fd, &st) != 0) {
-            why = Shown(reached) + ": " + std::strerror(errno);
+            why = show(reached) + ": " + std::strerror(errno);
             ::close(fd);
             return -1;
         }
@@ -335,8 +344,8 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
         const bool open = (st.st_mode & c_othersWrites) != 0 && (st.st_mode & S_ISVTX) == 0;
         if (!trustedOwner || (open && i + 1 < parts.size())) {
             why = !trustedOwner
-                      ? "folder " + Shown(reached) + " on the way belongs to user id " + std::to_string(st.st_uid)
-                      : "folder " + Shown(reached) + " is open to others' writes (mode " + Mode(st.st_mode) + ")";
+                      ? "folder " + show(reached) + " on the way belongs to user id " + std::to_string(st.st_uid)
+                      : "folder " + show(reached) + " is open to others' writes (mode " + Mode(st.st_mode) + ")";
             ::close(fd);
             errno = EPERM;
             return -1;
@@ -345,21 +354,21 @@ int StandinSettings::MakeFolder(const std::string& path, std::string& why)
     return fd;
 }
 
-int StandinSettings::HoldOwnFolder(const std::string& path, bool parents, std::string& why)
+int HoldOwnFolderShowing(const std::string& path, bool parents, std::string& why, Show show)
 {
     std::string plain;
     if (path.empty() || path[0] != '/' || !PlainFolder(path, plain)) {
-        why = Shown(path) + (path.empty() || path[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
+        why = show(path) + (path.empty() || path[0] != '/' ? " is not an absolute path" : " climbs out of a folder");
         errno = EINVAL;
         return -1;
     }
     int fd = -1;
     if (parents || plain == "/") {
-        fd = parents ? MakeFolder(plain, why) : OpenWay(plain, true, why);
+        fd = parents ? MakeFolderShowing(plain, why, show) : OpenWayShowing(plain, true, why, show);
         if (fd < 0)
             return -1;
     } else {
-        const int parent = OpenWay(plain, false, why);
+        const int parent = OpenWayShowing(plain, false, why, show);
         if (parent < 0)
             return -1;
         const std::string leaf = plain.substr(plain.find_last_of('/') + 1);
@@ -374,15 +383,15 @@ int StandinSettings::HoldOwnFolder(const std::string& path, bool parents, std::s
             fd < 0 && ::fstatat(parent, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
         ::close(parent);
         if (fd < 0) {
-            why = link ? Shown(plain) + " is a symbolic link, not a folder"
-                       : "cannot make folder " + Shown(plain) + ": " + std::strerror(error);
+            why = link ? show(plain) + " is a symbolic link, not a folder"
+                       : "cannot make folder " + show(plain) + ": " + std::strerror(error);
             errno = link ? ELOOP : error;
             return -1;
         }
         // Made here: the owner's bits that the umask took are put back.
         if (made && ::fchmod(fd, c_ownerOnly) != 0) {
             const int chmodError = errno;
-            why = "cannot give folder " + Shown(plain) + " its mode: " + std::strerror(chmodError);
+            why = "cannot give folder " + show(plain) + " its mode: " + std::strerror(chmodError);
             ::close(fd);
             errno = chmodError;
             return -1;
@@ -392,24 +401,41 @@ int StandinSettings::HoldOwnFolder(const std::string& path, bool parents, std::s
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
-        why = Shown(plain) + ": " + std::strerror(error);
+        why = show(plain) + ": " + std::strerror(error);
         ::close(fd);
         errno = error;
         return -1;
     }
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-        why = "folder " + Shown(plain) + " belongs to user id " + std::to_string(st.st_uid);
+        why = "folder " + show(plain) + " belongs to user id " + std::to_string(st.st_uid);
         ::close(fd);
         errno = EPERM;
         return -1;
     }
     if ((st.st_mode & c_othersBits) != 0) {
-        why = "folder " + Shown(plain) + " is open to others (mode " + Mode(st.st_mode) + ")";
+        why = "folder " + show(plain) + " is open to others (mode " + Mode(st.st_mode) + ")";
         ::close(fd);
         errno = EPERM;
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int StandinSettings::OpenWay(const std::string& path, bool last, std::string& why)
+{
+    return OpenWayShowing(path, last, why, &Shown);
+}
+
+int StandinSettings::MakeFolder(const std::string& path, std::string& why)
+{
+    return MakeFolderShowing(path, why, &Shown);
+}
+
+int StandinSettings::HoldOwnFolder(const std::string& path, bool parents, std::string& why)
+{
+    return HoldOwnFolderShowing(path, parents, why, &AsIs);
 }
 
 std::string StandinSettings::NotOwnerOnly(const std::string& spelled)

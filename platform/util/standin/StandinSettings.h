@@ -93,7 +93,9 @@ public:
     // one MakeFolder would have made: root's or this user's, no bits for group
     // or others, reached without a link. So a folder that somebody else made
     // first, at a name they could guess, is never written in. -1, with errno
-    // and `why`, otherwise.
+    // and `why`, otherwise: which folder, and whose it is or what its mode,
+    // with the paths as given, for the error text of a library call that
+    // whoever prints it shows.
     static int HoldOwnFolder(const std::string& path, bool parents, std::string& why);
     // A value from outside as a problem shows it: every control character,
     // every byte beyond ASCII and the backslash as "\xNN" (upper-case hex),

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +275,21 @@ TEST_F(OwnerOnlyFileTest, WriteReplacesTheFileWholeAndNeverThroughALink)
         ++entries;
     }
     EXPECT_EQ(entries, 2u);
+}
+
+// The temporary file's name is not built on the file's: a file of the
+// longest name a folder takes is replaced whole like any other.
+TEST_F(OwnerOnlyFileTest, AFileOfTheLongestNameIsReplaced)
+{
+    const std::string longest(NAME_MAX, 'n');
+    std::string refusal;
+    for (const char* content : {"old", "new"})
+        ASSERT_TRUE(F::Write(In(longest), content, F::ePrivateFolder, refusal)) << content << ": " << refusal;
+    EXPECT_EQ(FileContent(In(longest)), "new");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_private))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{longest});
 }
 
 TEST_F(OwnerOnlyFileTest, CreateIsExclusiveAndRemoveTakesOnlyOwnFiles)

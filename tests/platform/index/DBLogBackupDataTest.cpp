@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +21,9 @@
 #include "tests/support/SimFixture.h"
 
 namespace {
+
+// Another user, whose folder the writer refuses.
+const uid_t c_refusedFolderOwner = 4242;
 
 class DBLogBackupDataTest : public SimFixture {
 protected:
@@ -37,28 +43,6 @@ protected:
         return names;
     }
 };
-
-// A link planted at the name a temporary file once had is left alone, and so
-// is the file it points at.
-TEST_F(DBLogBackupDataTest, PlantedLinkAtAGuessableTemporaryNameIsNotFollowed)
-{
-    const std::string dir = TempDir() + "/meta";
-    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
-    const std::string victim = TempDir() + "/victim";
-    std::ofstream(victim) << "keep";
-    const std::string guessed = dir + "/StreamMetadata_1.xml.tmp." + std::to_string(::getpid());
-    ASSERT_EQ(::symlink(victim.c_str(), guessed.c_str()), 0);
-
-    DBLogBackupDataWriter writer(dir);
-    ASSERT_FALSE(writer.writeMetadata("<meta/>", "StreamMetadata_1.xml").IsError());
-
-    EXPECT_EQ(Read(dir + "/StreamMetadata_1.xml"), "<meta/>");
-    EXPECT_EQ(Read(victim), "keep");
-    struct stat st {};
-    ASSERT_EQ(::lstat((dir + "/StreamMetadata_1.xml").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 077, 0u) << "written for its owner only";
-}
 
 // The metadata folder's name is guessable (a job id in the temporary folder,
 // which may be a shared sticky one): a folder another user made there first
@@ -94,6 +78,46 @@ TEST_F(DBLogBackupDataTest, AFolderAnotherUserMadeFirstIsRefused)
         EXPECT_TRUE(writer.writeMetadata("<meta/>", "StreamMetadata_1.xml").IsError());
         EXPECT_EQ(Names(dir), std::vector<std::string>()) << "nothing written in their folder";
         ASSERT_EQ(::rmdir(dir.c_str()), 0);
+    }
+}
+
+// A folder the writer will not use is refused with the reason: whose it
+// is, what its mode, or that it is a link. The folder is named as given,
+// a line break and all, for whoever prints the error to show it once.
+TEST_F(DBLogBackupDataTest, AFolderItWillNotUseIsRefusedSayingWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<int(const std::string& dir)> make;  // 0, else errno
+        std::string reason;                               // after the folder's name
+        bool needsSuperuser;
+    };
+    const Case cases[] = {
+        {"open to others",
+         [](const std::string& dir) { return ::mkdir(dir.c_str(), 0700) || ::chmod(dir.c_str(), 0777); },
+         " is open to others (mode 0777)", false},
+        {"another user's",
+         [](const std::string& dir) {
+             return ::mkdir(dir.c_str(), 0700) || ::chown(dir.c_str(), c_refusedFolderOwner, 0);
+         },
+         " belongs to user id " + std::to_string(c_refusedFolderOwner), true},
+        {"a link to a folder of this user's",
+         [this](const std::string& dir) { return ::symlink(TempDir().c_str(), dir.c_str()); },
+         " is a symbolic link, not a folder", false},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsSuperuser && ::geteuid() != 0)
+            continue;
+        const std::string dir = TempDir() + "/LogBackup\n_" + std::to_string(++row);
+        ASSERT_EQ(c.make(dir), 0) << std::strerror(errno);
+
+        DBLogBackupDataWriter writer(dir);
+        const std::string error = writer.writeMetadata("<meta/>", "StreamMetadata_1.xml").AsString();
+        EXPECT_NE(error.find("cannot use folder [" + dir + "]: "), std::string::npos) << error;
+        EXPECT_NE(error.find(dir + c.reason), std::string::npos) << error;
+        EXPECT_EQ(error.find("\\x"), std::string::npos) << "shown before it is printed: " << error;
     }
 }
 

@@ -147,7 +147,8 @@ TEST_F(CXqFileTest, DirectoriesAreNotMadeThroughALink)
 
 // An existing folder counts as made only when it is one Create would have
 // made: root's or this user's, no bits for group or others, no link. Anything
-// else is refused, with or without the parents, and keeps its owner and mode.
+// else is refused, with or without the parents, saying why, and keeps its
+// owner and mode.
 TEST_F(CXqFileTest, AnExistingFolderIsTakenOnlyAsOneCreateWouldMake)
 {
     const uid_t otherUser = 4242;
@@ -157,16 +158,17 @@ TEST_F(CXqFileTest, AnExistingFolderIsTakenOnlyAsOneCreateWouldMake)
         uid_t owner;  // 0: this process's user
         bool link;    // the name is a link to such a folder
         bool taken;
+        const char* reason;  // what the refusal says of the folder it names
     };
     const FolderCase cases[] = {
-        {"this user's, 0700", 0700, 0, false, true},
-        {"another user's, 0700", 0700, otherUser, false, false},
-        {"group may enter, 0710", 0710, 0, false, false},
-        {"group may write, 0770", 0770, 0, false, false},
-        {"others may read, 0704", 0704, 0, false, false},
-        {"others may enter, 0701", 0701, 0, false, false},
-        {"everybody's, sticky, 1777", 01777, 0, false, false},
-        {"a link to this user's 0700 folder", 0700, 0, true, false},
+        {"this user's, 0700", 0700, 0, false, true, ""},
+        {"another user's, 0700", 0700, otherUser, false, false, "belongs to user id 4242"},
+        {"group may enter, 0710", 0710, 0, false, false, "is open to others (mode 0710)"},
+        {"group may write, 0770", 0770, 0, false, false, "is open to others (mode 0770)"},
+        {"others may read, 0704", 0704, 0, false, false, "is open to others (mode 0704)"},
+        {"others may enter, 0701", 0701, 0, false, false, "is open to others (mode 0701)"},
+        {"everybody's, sticky, 1777", 01777, 0, false, false, "is open to others (mode 1777)"},
+        {"a link to this user's 0700 folder", 0700, 0, true, false, "is a symbolic link, not a folder"},
     };
     int row = 0;
     for (const FolderCase& c : cases) {
@@ -186,41 +188,19 @@ TEST_F(CXqFileTest, AnExistingFolderIsTakenOnlyAsOneCreateWouldMake)
                 ASSERT_EQ(::symlink(real.c_str(), folder.c_str()), 0);
             }
 
-            EXPECT_EQ(CXqDirectory::Create(folder, withParents).IsError(), !c.taken);
+            const CXqError made = CXqDirectory::Create(folder, withParents);
+            EXPECT_EQ(made.IsError(), !c.taken);
+            const std::string error = made.AsString();
+            EXPECT_TRUE(c.taken || (error.find("]: ") != std::string::npos &&
+                                    error.find(folder, error.find("]: ")) != std::string::npos &&
+                                    error.find(c.reason) != std::string::npos))
+                << error;
             struct stat st {};
             ASSERT_EQ(::lstat(real.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 07777, c.mode) << "a folder it did not make keeps its mode";
             EXPECT_EQ(st.st_uid, c.owner != 0 ? c.owner : ::geteuid());
         }
     }
-}
-
-// A copy is made under a name nobody can plant a link at beforehand: a link
-// waiting at the name an older copy used leaves its target as it was.
-TEST_F(CXqFileTest, CopyNeverWritesThroughALinkAtItsTemporaryName)
-{
-    const std::string from = TempDir() + "/copied";
-    const std::string to = TempDir() + "/target";
-    const std::string victim = TempDir() + "/victim";
-    for (const auto& file : {std::make_pair(from, std::string("new")), std::make_pair(victim, std::string("keep"))}) {
-        CXqFile out;
-        ASSERT_FALSE(out.Open(file.first, "w").IsError());
-        ASSERT_FALSE(out.Write(file.second.data(), static_cast<uint32_t>(file.second.size())).IsError());
-        ASSERT_FALSE(out.Close().IsError());
-    }
-    const std::string guessed = to + ".copy." + std::to_string(::getpid());
-    ASSERT_EQ(::symlink(victim.c_str(), guessed.c_str()), 0);
-
-    ASSERT_FALSE(CXqFile::Copy(from, to).IsError());
-    std::string content;
-    ASSERT_FALSE(CXqFile::ReadAll(to, content).IsError());
-    EXPECT_EQ(content, "new");
-    ASSERT_FALSE(CXqFile::ReadAll(victim, content).IsError());
-    EXPECT_EQ(content, "keep");
-    struct stat st {};
-    ASSERT_EQ(::lstat(to.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
 }  // namespace

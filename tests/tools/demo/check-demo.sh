@@ -199,7 +199,7 @@ long_section=$(printf 'S%.0s' {1..300})
 sed "s/^Base\/sClientName = /$long_section\/sClientName = /" "$scenario" >"$work/longsection.scenario"
 line=$(grep -n "^$long_section/" "$work/longsection.scenario" | cut -d: -f1)
 refused "a section name too long for the registry" \
-  "$work/longsection.scenario:$line: [localconfig] $long_section/sClientName: the section name is 300 bytes as a file name, more than the 233 the registry can hold" \
+  "$work/longsection.scenario:$line: [localconfig] $long_section/sClientName: the section name is 300 bytes as a file name, more than the 255 the registry can hold" \
   "$demo" "$work/longsection.scenario" backup
 
 # A refused run makes nothing: no home, no folder on the way, no demo.log.
