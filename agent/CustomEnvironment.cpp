@@ -43,6 +43,14 @@ std::unique_ptr<std::map<std::string, std::string>>& CustomEnvironment::ProcessV
     return variables;
 }
 
+namespace {
+
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_variablesMadeAtLoad = (CustomEnvironment::ProcessVariables(), true);
+
+}  // namespace
+
 void CustomEnvironment::Reset()
 {
     ProcessVariables().reset();

@@ -24,14 +24,18 @@ SapPhaseReport::Job JobOf(const OraBaseContext& ctx)
     return job;
 }
 
+// Made while the library loads, before any thread can fork: as a static of
+// its function it would be made at the first call, and a child forked while
+// another thread made it would wait for it forever.
+SapPhaseReport::ResultsDir g_resultsDir;
+
 }  // namespace
 
 long long OraAgentBase20::SapCountLines(const char* path) { return SapPhaseReport::CountLines(path); }
 
 std::string OraAgentBase20::SapCreateJobResultsDir()
 {
-    static SapPhaseReport::ResultsDir dir;
-    return dir.Get(m_context->GetFendralId(), m_context->GetJobId(), true, Ev(), c_dirTag);
+    return g_resultsDir.Get(m_context->GetFendralId(), m_context->GetJobId(), true, Ev(), c_dirTag);
 }
 
 void OraAgentBase20::SapStartPhase(const char* path, bool restore)

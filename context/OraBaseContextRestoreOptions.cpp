@@ -30,6 +30,11 @@ struct OracleRestoreRedirectDatafilesPaths {
     TAVError m_result = TAVError::Success();
 };
 
+// Made while the library loads, before any thread can fork: as a static of
+// its function it would be made at the first call, and a child forked while
+// another thread made it would wait for it forever.
+OracleRestoreRedirectDatafilesPaths g_redirectDataPaths;
+
 // The server failed the request: it answered non-zero, or set an error code.
 bool ServerFailed(int answer, const Tav::OracleDB2DatabasePaths& paths, int& code)
 {
@@ -185,9 +190,8 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
     static const char* const op = "GetRestoreRedirectPathOfDF";
     const ValueReads reads(op, sig, c_restoreOption);
     typedef Tav::OracleDB2DatabasePaths M;
-    static OracleRestoreRedirectDatafilesPaths redirectDataPathStruct;
 
-    if (!redirectDataPathStruct.m_paths) {
+    if (!g_redirectDataPaths.m_paths) {
         // An unread choice is no "no redirect": the data files would go back to
         // where they were. The holder stays empty, so a later call asks again.
         int32_t chosen = 0;
@@ -197,20 +201,20 @@ TAVError OraBaseContext::GetRestoreRedirectPathOfDF(Tav::OracleDB2DatabasePaths*
             ORA_LOG(3, sig, "no redirect chosen");
             return TAVError::Success();
         }
-        redirectDataPathStruct.m_paths.reset(new M());
-        M& answer = *redirectDataPathStruct.m_paths;
+        g_redirectDataPaths.m_paths.reset(new M());
+        M& answer = *g_redirectDataPaths.m_paths;
         const int result =
             TavBackup().getOracleDB2RedirectRestorePaths(static_cast<uint32_t>(GetAppType()), GetJobId(), answer, 0);
         int code = 0;
         if (ServerFailed(result, answer, code)) {
             ORA_LOG(0, sig, "getting redirect restore paths failed errorCode [%d]", code);
-            redirectDataPathStruct.m_result = ctxfail::Text(
+            g_redirectDataPaths.m_result = ctxfail::Text(
                 true, op, sig, __LINE__, ORA_MAKE_STRING("Error receiving redirect restore paths from Varnhub "));
         }
         if (!answer.isSet(M::c_pathsField, M::c_classCheck, M::c_pathsCheck))
-            redirectDataPathStruct.m_result = ctxfail::Text(
+            g_redirectDataPaths.m_result = ctxfail::Text(
                 true, op, sig, __LINE__, ORA_MAKE_STRING("Recieved empty redirect path list from Varnhub"));
     }
-    paths = redirectDataPathStruct.m_paths.get();
-    return TAVError(redirectDataPathStruct.m_result, false);
+    paths = g_redirectDataPaths.m_paths.get();
+    return TAVError(g_redirectDataPaths.m_result, false);
 }

@@ -1,5 +1,7 @@
 #include "contexts/RacUtil.h"
 
+#include <atomic>
+
 #include "common/RawEventArguments.h"
 #include "contexts/KyOracleRacInstance.h"
 #include "event/EvEvent.h"
@@ -14,8 +16,21 @@ namespace racutil {
 
 EvEvent& Ev(EvEvent* event)
 {
-    static EvEvent* const fallback = new EvEvent();  // lives as long as the process
-    return event ? *event : *fallback;
+    if (event)
+        return *event;
+    // Made at the first call, as the process's job is known by then, and
+    // published without a lock (or a static's guard) that a child forked
+    // meanwhile could inherit held; of two made at once, one is kept.
+    static std::atomic<EvEvent*> fallback{nullptr};
+    EvEvent* kept = fallback.load();
+    if (!kept) {
+        EvEvent* made = new EvEvent();  // lives as long as the process
+        if (fallback.compare_exchange_strong(kept, made))
+            kept = made;
+        else
+            delete made;
+    }
+    return *kept;
 }
 
 }  // namespace racutil

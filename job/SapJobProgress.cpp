@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,8 +52,16 @@ const char* const c_writeFailure = "[%lld] failed to open file [%s]";
 const char* const c_completionWriteFailure = "[%lld] failed to open file [%s] to signify [%s] phase completion";
 const char* const c_refusedShare = "[%lld] [%s] holds no share of 0 to 100; it counts as 0";
 
+// Held only to look at or swap the tracker, never while one is made or
+// destroyed: a tracker reads its files as it is made.
 std::mutex g_instanceMutex;
 std::unique_ptr<SapJobProgress> g_instance;
+
+// A child forked while another thread holds the lock gets it free at its
+// first use: the fork takes it, and parent and child each give it back.
+// Registered while the library loads, before any thread can fork.
+[[maybe_unused]] const int g_instanceForkRule = ::pthread_atfork(
+    [] { g_instanceMutex.lock(); }, [] { g_instanceMutex.unlock(); }, [] { g_instanceMutex.unlock(); });
 
 bool KnownInterface(const std::string& name)
 {
@@ -163,7 +172,7 @@ bool DebugSwitchIsSet()
 }  // namespace
 
 const char* const SapJobProgress::c_debugSwitchFileName = "SapJobProgress.debug";
-bool SapJobProgress::sapJobProgressDebug = false;
+std::atomic<bool> SapJobProgress::sapJobProgressDebug{false};
 
 SapJobProgress* SapJobProgress::GetInstance(const bool& restore, const bool& jobManagerRun,
                                             const std::string& directory, const int64_t& jobId,
@@ -171,17 +180,30 @@ SapJobProgress* SapJobProgress::GetInstance(const bool& restore, const bool& job
                                             const int64_t& controlCount, const int64_t& configCount,
                                             const int64_t& logCount, EvEvent* event, KYJobClient* jobClient)
 {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    {
+        const std::lock_guard<std::mutex> lock(g_instanceMutex);
+        if (g_instance)
+            return g_instance.get();
+    }
+    // Made outside the lock, so that no thread waits on its file reads and no
+    // child forked meanwhile inherits the lock held. Of two first calls at
+    // once, the tracker published first is the process's; the other is let go.
+    std::unique_ptr<SapJobProgress> made(new SapJobProgress(restore, jobManagerRun, directory, jobId, brInterface,
+                                                            dataCount, controlCount, configCount, logCount, event,
+                                                            jobClient));
+    const std::lock_guard<std::mutex> lock(g_instanceMutex);
     if (!g_instance)
-        g_instance.reset(new SapJobProgress(restore, jobManagerRun, directory, jobId, brInterface, dataCount,
-                                            controlCount, configCount, logCount, event, jobClient));
+        g_instance = std::move(made);
     return g_instance.get();
 }
 
 void SapJobProgress::ResetInstance()
 {
-    std::lock_guard<std::mutex> lock(g_instanceMutex);
-    g_instance.reset();
+    std::unique_ptr<SapJobProgress> forgotten;
+    {
+        const std::lock_guard<std::mutex> lock(g_instanceMutex);
+        forgotten = std::move(g_instance);
+    }
     sapJobProgressDebug = false;
 }
 

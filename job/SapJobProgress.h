@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,5 +95,6 @@ private:
     double m_PercentCompleted;
     uint64_t m_cumulative;
 
-    static bool sapJobProgressDebug;
+    // Set by every tracker made, and two may be made at once.
+    static std::atomic<bool> sapJobProgressDebug;
 };

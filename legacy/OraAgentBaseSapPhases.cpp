@@ -25,15 +25,19 @@ SapPhaseReport::Job JobOf(const OraAgentBase& agent)
     return job;
 }
 
+// Made while the library loads, before any thread can fork: as a static of
+// its function it would be made at the first call, and a child forked while
+// another thread made it would wait for it forever.
+SapPhaseReport::ResultsDir g_resultsDir;
+
 }  // namespace
 
 long long OraAgentBase::SapCountLines(const char* path) { return SapPhaseReport::CountLines(path); }
 
 std::string OraAgentBase::SapCreateJobResultsDir()
 {
-    static SapPhaseReport::ResultsDir dir;
     // The older executables expect the directory without a closing separator.
-    return dir.Get(static_cast<int32_t>(m_initArgs.fdId), m_initArgs.jobId, false, Ev(), c_dirTag);
+    return g_resultsDir.Get(static_cast<int32_t>(m_initArgs.fdId), m_initArgs.jobId, false, Ev(), c_dirTag);
 }
 
 void OraAgentBase::SapStartPhase(const char* path, bool restore)

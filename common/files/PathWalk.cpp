@@ -28,6 +28,10 @@ PathWalk::BetweenLookAndOpen& Hook()
     return hook;
 }
 
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_hookMadeAtLoad = (Hook(), true);
+
 // A component or path for a refusal, which it must not break into lines.
 
 // Whether the entry `fd` holds lies outside the kernel's process and system

@@ -14,6 +14,14 @@ HostEnv& HostEnv::Host()
     return host;
 }
 
+namespace {
+
+// Made while the library loads, before any thread can fork: a child forked
+// while another thread is still making it would wait for it forever.
+[[maybe_unused]] const bool g_hostMadeAtLoad = (HostEnv::Host(), true);
+
+}  // namespace
+
 HostEnv& HostEnv::Current()
 {
     HostEnv* env = g_current.load();

@@ -1,5 +1,6 @@
 #include "common/host/UserEnvironment.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,6 +27,14 @@ std::set<std::string>& KeptByName()
     static std::set<std::string> names;
     return names;
 }
+
+// A child forked while another thread reads or changes the kept names finds
+// the lock free: the fork takes it, and parent and child each give it back.
+// The names are made, and the rule registered, while the library loads,
+// before any thread can fork.
+[[maybe_unused]] const int g_keptForkRule =
+    (KeptByName(),
+     ::pthread_atfork([] { g_keptLock.lock(); }, [] { g_keptLock.unlock(); }, [] { g_keptLock.unlock(); }));
 
 bool StartsWith(const std::string& name, const char* prefix)
 {

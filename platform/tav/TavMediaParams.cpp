@@ -31,7 +31,9 @@ std::string Trim(const std::string& text)
 // The whole regular file, when it is not larger than `limit`.
 bool ReadBounded(const std::string& path, size_t limit, std::string& content)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // Neither waited on (a FIFO) nor taken as the process's terminal (a
+    // terminal's device), before it is judged.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};

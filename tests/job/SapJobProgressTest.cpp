@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -6,17 +8,20 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/files/PathWalk.h"
 #include "event/EvEvent.h"
 #include "job/SapJobProgress.h"
 #include "jobmgr/KYBkpJobClient.h"
 #include "jobmgr/KYRstJobClient.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "util/KyTime.h"
 #include "util/standin/KyVirtualClock.h"
 
@@ -375,7 +380,8 @@ TEST_F(SapJobProgressTest, FilesAreOwnerOnlyAndNeverReachedThroughALink)
     std::ofstream(victim) << "7";
     ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/" + c_countFile).c_str()), 0);
     ASSERT_EQ(symlink(victim.c_str(), (TempDir() + "/data.percent").c_str()), 0);
-    ASSERT_EQ(mkfifo((TempDir() + "/log.percent").c_str(), 0600), 0);  // no reader may hang on it
+    ASSERT_EQ(mkfifo((TempDir() + "/log.percent").c_str(), 0600), 0);    // no reader may hang on it
+    ASSERT_EQ(mkfifo((TempDir() + "/progress.lock").c_str(), 0600), 0);  // nor the lock
     KYBkpJobClient client;
     SapJobProgress progress = Make(false, c_utilFile, &client);
     EXPECT_DOUBLE_EQ(progress.PercentCompleted(), 0.0);
@@ -531,4 +537,39 @@ TEST_F(SapJobProgressTest, OnlyTheFirstInstanceCallCounts)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(b->Directory(), first);
+}
+
+// The tracker reads its files as it is made: a child forked while another
+// thread is still making it makes its own at its first call, rather than
+// wait for a thread it does not have.
+TEST_F(SapJobProgressTest, AChildForkedWhileTheTrackerIsMadeGetsOneAtItsFirstCall)
+{
+    Put("data.percent", "10");
+    const pid_t parent = ::getpid();
+    std::atomic<bool> making{false}, goOn{false};
+    PathWalk::SetBetweenLookAndOpen([&](int, const std::string&, int) {
+        if (::getpid() == parent && !making.exchange(true))
+            PollUntil([&] { return goOn.load(); }, c_testWaitLimit);
+    });
+    std::thread maker(
+        [this] { SapJobProgress::GetInstance(false, true, TempDir(), 7, c_utilFile, 1, 1, 1, 1, &m_event, nullptr); });
+    WaitUntil([&] { return making.load(); }, c_testWaitLimit, "the tracker to be in the making");
+    const ChildResult child = RunInChild(
+        [this](ChildChannel& out) {
+            const SapJobProgress* made =
+                SapJobProgress::GetInstance(false, true, TempDir(), 8, c_utilFile, 1, 1, 1, 1, &m_event, nullptr);
+            out.Say(made && made->PercentCompleted() == 10 ? "made" : "not made");
+            return 0;
+        },
+        std::chrono::milliseconds(10000));
+    goOn = true;
+    maker.join();
+    PathWalk::SetBetweenLookAndOpen(nullptr);
+    EXPECT_FALSE(child.timedOut) << "the child waited for the thread that was making the tracker";
+    EXPECT_EQ(child.output, "made");
+    // The parent's tracker is the one its thread made.
+    const std::string other = TempDir() + "/other";
+    EXPECT_EQ(
+        SapJobProgress::GetInstance(false, true, other, 9, c_utilFile, 1, 1, 1, 1, &m_event, nullptr)->Directory(),
+        TempDir());
 }

@@ -46,6 +46,12 @@ bool PrivateMounts::MountProcAt(const std::string& folder, std::string& why)
                                  Failed(why, "cannot mount the process table"));
 }
 
+bool PrivateMounts::BindOver(const std::string& source, const std::string& target, std::string& why)
+{
+    return OwnNamespace(why) && (::mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0 ||
+                                 Failed(why, "cannot put " + source + " over " + target));
+}
+
 bool PrivateMounts::MountSmallDevice(const std::string& folder, size_t bytes, std::string& why)
 {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";

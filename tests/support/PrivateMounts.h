@@ -13,6 +13,9 @@ public:
     static bool HideProc(std::string& why);
     // Mounts the process table at `folder` too, as another name for it.
     static bool MountProcAt(const std::string& folder, std::string& why);
+    // Puts the file `source` over the file `target`, which must be there: a
+    // device that only a mount can put at a name elsewhere (a terminal).
+    static bool BindOver(const std::string& source, const std::string& target, std::string& why);
     // Mounts an empty owner-only file system of `bytes` at `folder`: a write
     // that would fill it past that fails part way, as on a full device.
     static bool MountSmallDevice(const std::string& folder, size_t bytes, std::string& why);

@@ -350,7 +350,9 @@ bool Load(int dirFd, const std::string& leaf, const std::string& path, SharedVal
     if (values)
         return true;
 
-    const int fd = ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // What was looked at may have been replaced since: opened without waiting
+    // on a FIFO or taking a terminal, and judged again below.
+    const int fd = ::openat(dirFd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat opened;

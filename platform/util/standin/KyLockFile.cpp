@@ -1,5 +1,6 @@
 #include "util/standin/KyLockFile.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -11,6 +12,8 @@ namespace {
 
 const size_t c_maxNameChars = 160;
 const mode_t c_fileMode = 0600;
+const char* const c_lockSuffix = ".lock";
+const char* const c_gateSuffix = ".gate";
 
 bool SafeChar(char c)
 {
@@ -50,7 +53,7 @@ std::string KyLockFile::FileNameFor(const std::string& kind, const std::string& 
         std::snprintf(hash, sizeof(hash), "~%016llx", static_cast<unsigned long long>(Fnv1a(name)));
         encoded = encoded.substr(0, c_maxNameChars) + hash;
     }
-    return kind + "." + encoded + ".lock";
+    return kind + "." + encoded + c_lockSuffix;
 }
 
 std::string KyLockFile::PathFor(const char* kind, const char* name)
@@ -64,19 +67,31 @@ std::string KyLockFile::PathFor(const char* kind, const char* name)
     return dir + "/" + FileNameFor(kind ? kind : "lock", name ? name : "");
 }
 
+std::string KyLockFile::GatePathFor(const std::string& path)
+{
+    // An encoded name holds no '.', so no lock's file has a gate's name.
+    const size_t suffix = std::string(c_lockSuffix).size();
+    if (path.size() < suffix || path.compare(path.size() - suffix, suffix, c_lockSuffix) != 0)
+        return "";
+    return path.substr(0, path.size() - suffix) + c_gateSuffix;
+}
+
 KyLockFile::KyLockFile(const char* kind, const char* name) : m_path(PathFor(kind, name)), m_count(0) {}
 
 KyLockFile::~KyLockFile() = default;
 
 bool KyLockFile::Open()
 {
-    if (m_file.IsOpen())
+    if (m_file.IsOpen() && m_gate.IsOpen())
         return true;
     // An flock needs no write access, so a file a strict umask once left
     // read-only still serves. A forked child opens its own: the inherited
     // descriptor shares the parent's open file, whose lock would count as
     // the child's too.
-    return !m_path.empty() && m_file.Open(AT_FDCWD, m_path, c_fileMode, O_RDONLY, FlockFile::Owner::eAnyone);
+    const std::string gate = GatePathFor(m_path);
+    return !gate.empty() &&
+           (m_gate.IsOpen() || m_gate.Open(AT_FDCWD, gate, c_fileMode, O_RDONLY, FlockFile::Owner::eAnyone)) &&
+           (m_file.IsOpen() || m_file.Open(AT_FDCWD, m_path, c_fileMode, O_RDONLY, FlockFile::Owner::eAnyone));
 }
 
 bool KyLockFile::Lock(bool forever, uint32_t waitMs)
@@ -90,7 +105,12 @@ bool KyLockFile::Lock(bool forever, uint32_t waitMs)
     }
     if (!Open())
         return false;
-    if (!(forever ? m_file.Take(LOCK_EX) : m_file.TakeWithin(waitMs)))
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    if (!(forever ? m_gate.Take(LOCK_EX) : m_gate.TakeBy(deadline)))
+        return false;
+    const bool taken = forever ? m_file.Take(LOCK_EX) : m_file.TakeBy(deadline);
+    m_gate.Release();
+    if (!taken)
         return false;
     m_count = 1;
     return true;

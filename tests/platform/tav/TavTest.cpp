@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -5,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "appmgr/KYAppType.h"
+#include "jobmgr/DataPathOption.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
 #include "tav/DecryptThePassword.h"
@@ -12,7 +17,10 @@
 #include "tav/RegKey.h"
 #include "tav/RegKeyList.h"
 #include "tav/TavBackup.h"
+#include "tav/TavDBAgentsCommonUtils.h"
 #include "tav/standin/PasswordCodec.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PrivateMounts.h"
 #include "tests/support/RegistryFixture.h"
 
 using Tav::OraBkpPhaseCheck;
@@ -160,4 +168,41 @@ TEST_F(TavTest, PasswordsDecipherOnlyWithTheConfiguredKey)
     for (const auto& call : Sim().Calls())
         for (const auto& arg : call.args)
             EXPECT_EQ(arg.find("s3cr3t"), std::string::npos);
+}
+
+// The media-parameters and token files are named by the database's own
+// tools: a terminal at such a name is refused, and a process without a
+// terminal (an agent in a session of its own) does not take it as its own.
+TEST_F(TavTest, ATerminalAtAFilesNameIsRefusedAndNotTaken)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser can put a terminal at a name";
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const std::string file = TempDir() + "/named";
+    ASSERT_EQ(::close(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)), 0);
+    for (const bool token : {false, true}) {
+        SCOPED_TRACE(token ? "the token file" : "the media-parameters file");
+        const ChildResult child = RunInChild([&](ChildChannel& out) {
+            std::string why;
+            if (::setsid() < 0 || !PrivateMounts::BindOver(terminal, file, why)) {
+                out.Say("cannot put the terminal there: " + why);
+                return 2;
+            }
+            DataPathOption dataPath;
+            std::string tokenFile, value;
+            const int read =
+                token ? TavDBAgentsCommonUtils::GetXqKitToken(nullptr, "vh", file, value)
+                      : TavDBAgentsCommonUtils::ParseMediaParamsInputFile(nullptr, dataPath, file, tokenFile);
+            const int own = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+            out.Say(std::string(read == -1 ? "refused" : "read") + (own >= 0 ? ", with a terminal" : ""));
+            return 0;
+        });
+        EXPECT_TRUE(child.Succeeded()) << child.output;
+        EXPECT_EQ(child.output, "refused");
+    }
+    ::close(master);
 }

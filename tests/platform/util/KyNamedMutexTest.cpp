@@ -1,6 +1,8 @@
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +11,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SimFixture.h"
+#include "tests/support/WaitUntil.h"
 #include "util/KyNamedMutex.h"
 #include "util/KyNamedSemaphore.h"
 #include "util/standin/KyLockFile.h"
@@ -129,6 +132,45 @@ TEST_F(KyNamedMutexTest, WaitIsBoundedByTheGivenTime)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 100);
     EXPECT_LT(waited, 2000);
+}
+
+// Two threads that take the lock in a loop, each holding it for two
+// milliseconds' work, let it go many times while a third waits: the waiter
+// gets it within its wait, each time, though the one that let it go comes
+// back for it at once.
+TEST_F(KyNamedMutexTest, ATimedWaiterGetsTheLockThatLoopingHoldersLetGo)
+{
+    const char* const name = "contended";
+    const uint32_t waitMs = 100;
+    const int waits = 30;
+    const auto work = std::chrono::milliseconds(2);
+    std::atomic<bool> stop{false};
+    std::atomic<long> taken{0};
+    auto holdInALoop = [&] {
+        KyNamedMutex mutex(name);
+        while (!stop && mutex.lock()) {
+            ++taken;
+            const auto done = std::chrono::steady_clock::now() + work;
+            while (std::chrono::steady_clock::now() < done) {
+            }
+            mutex.unlock();
+        }
+    };
+    std::thread first(holdInALoop), second(holdInALoop);
+    int got = 0;
+    if (WaitUntil([&] { return taken > 100; }, c_testWaitLimit, "the holders to take the lock in turn")) {
+        for (int i = 0; i < waits; ++i) {
+            KyNamedMutex waiter(name);
+            if (waiter.lock(waitMs)) {
+                ++got;
+                waiter.unlock();
+            }
+        }
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(got, waits) << "the holders took it " << taken << " times meanwhile";
 }
 
 TEST_F(KyNamedMutexTest, NamesMapToFilesInsideAnOwnerOnlyDirectory)
