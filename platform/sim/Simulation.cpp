@@ -527,11 +527,14 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
             }
             // Only the blanks around the name are dropped.
             const std::string name = Trimmed(line.substr(1, line.size() - 2));
-            inUnknownSection = !loaders.count(name);
-            if (inUnknownSection)
+            const auto loader = loaders.find(name);
+            inUnknownSection = loader == loaders.end();
+            if (inUnknownSection) {
                 errors.push_back(where + "unknown section [" + name + "]");
-            else
+            } else {
                 parsed.emplace_back(origin, name, lineNo);
+                parsed.back().SetFormat(&loader->second.format);
+            }
             continue;
         }
         const auto eq = line.find('=');
@@ -544,17 +547,14 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
             continue;
         Section& section = parsed.back();
         if (!section.Add(key, Trimmed(line.substr(eq + 1)), lineNo))
-            errors.push_back(where + "[" + section.Name() + "] " + key + ": given twice (first at " + origin + ":" +
-                             std::to_string(section.LineOf(key)) + ")");
+            errors.push_back(section.GivenTwice(key, lineNo));
     }
     if (!errors.empty())
         return Joined(errors);
     Section::Given given;
     for (Section& section : parsed) {
-        const ScenarioSection& loader = loaders[section.Name()];
         section.SetGiven(&given);
-        section.SetFormat(&loader.format);
-        loader.load(section);
+        loaders[section.Name()].load(section);
         const std::vector<std::string> found = section.Errors(true);
         errors.insert(errors.end(), found.begin(), found.end());
     }

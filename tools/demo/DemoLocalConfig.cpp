@@ -7,14 +7,27 @@
 
 namespace demoagent {
 
+namespace {
+
+// Whether a key names a registry value ("Section/name"); a refusal quotes
+// only such a key: any other may be a mistyped line that holds the key the
+// passwords are enciphered with ("sPasswordKey: k3y=").
+bool NamesValue(const std::string& key)
+{
+    const size_t slash = key.find('/');
+    return slash != std::string::npos && slash != 0 && slash + 1 != key.size();
+}
+
+}  // namespace
+
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
 {
     v.ForEach([&](const std::string& key, const std::string& value) {
-        const size_t slash = key.find('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size()) {
+        if (!NamesValue(key)) {
             v.Refuse(key, "unknown key (a registry value is named Section/name)");
             return;
         }
+        const size_t slash = key.find('/');
         const std::string section = key.substr(0, slash);
         const std::string name = key.substr(slash + 1);
         const std::string stored = RegistryStore::NormalizeSection(section);
@@ -34,7 +47,7 @@ void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
 void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep)
 {
     sim::Simulation::Get().RegisterSection(
-        "localconfig", sim::SectionFormat::OwnNames(), [keep](const sim::Section& v) {
+        "localconfig", sim::SectionFormat::OwnNames().HoldingSecret(NamesValue), [keep](const sim::Section& v) {
             LoadLocalConfig(v, [&keep](const std::string& section, const std::string& name, const std::string& value) {
                 keep(LocalValue{section, name, value});
             });
