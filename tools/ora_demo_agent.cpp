@@ -648,10 +648,10 @@ int main(int argc, char** argv)
                   << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
     // The values go in before the job's log starts: a run refused for one
-    // leaves a kept demo.log as it was.
-    std::string unwritten = demoagent::ApplyLocalConfig(local);
-    if (unwritten.empty())
-        unwritten = demoagent::StoreClearPasswords(passwords);
+    // leaves a kept demo.log as it was. The passwords are stored with the
+    // key just written, and a failure there takes the values back too.
+    const std::string unwritten =
+        demoagent::ApplyLocalConfig(local, [&passwords] { return demoagent::StoreClearPasswords(passwords); });
     if (!unwritten.empty()) {
         folder.Refused();
         return Refuse(program.c_str(), unwritten);

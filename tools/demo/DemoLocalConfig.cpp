@@ -54,7 +54,7 @@ void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep)
         });
 }
 
-std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
+std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWrites& after)
 {
     struct Before {
         const LocalValue* value;
@@ -62,28 +62,31 @@ std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
         std::string old;
     };
     std::vector<Before> written;
+    std::string failed;
     for (const LocalValue& v : local) {
         std::string current;
         const bool had = RegistryStore::Read(v.section, v.name, current);
         if (had && current == v.value)
             continue;
-        if (SetRegString(v.section, v.name, v.value)) {
-            written.push_back({&v, had, current});
-            continue;
+        if (!SetRegString(v.section, v.name, v.value)) {
+            failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
+                     ": cannot write the value to the registry";
+            break;
         }
-        std::string failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
-                             ": cannot write the value to the registry";
-        for (auto back = written.rbegin(); back != written.rend(); ++back) {
-            const LocalValue& w = *back->value;
-            const bool undone =
-                back->had ? SetRegString(w.section, w.name, back->old) : DeleteRegistry(w.section, w.name);
-            if (!undone)
-                failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
-                          ": written, and cannot be put back as it was";
-        }
-        return failed;
+        written.push_back({&v, had, current});
     }
-    return std::string();
+    if (failed.empty() && after)
+        failed = after();
+    if (failed.empty())
+        return failed;
+    for (auto back = written.rbegin(); back != written.rend(); ++back) {
+        const LocalValue& w = *back->value;
+        const bool undone = back->had ? SetRegString(w.section, w.name, back->old) : DeleteRegistry(w.section, w.name);
+        if (!undone)
+            failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
+                      ": written, and cannot be put back as it was";
+    }
+    return failed;
 }
 
 }  // namespace demoagent

@@ -431,14 +431,15 @@ for job_output in "$backup" "$restore" "$legacy"; do
   grep -q "did not read" <<<"$job_output" && { echo "a shipped job names unread options: $(grep "did not read" <<<"$job_output")"; status=1; }
 done
 { cat "$scenario"; printf '[taskoption]\njob = 1001\noption = backup.streamsData\nvalue = 3\n\n'
-  printf '[taskoption]\njob = 1001\nid = 0x12345\nvalue = x\n\n[taskoption]\njob = 1001\ngroup = 4\nnumber = 2\nvalue = 1\n'; } \
+  printf '[taskoption]\njob = 1001\nid = 0x12345\nvalue = x\n\n[taskoption]\njob = 1001\ngroup = 4\nnumber = 2\nvalue = 1\n\n'
+  printf '[taskoption]\njob = 1001\noption = restore.pdbCloneList\nlist = 1\nvalue = PDB1|PDB2\n'; } \
   >"$work/unread.scenario"
 # The restore task's options (job 1002) are not the backup's to read.
 for job in backup "legacy-backup --legacy"; do
   # shellcheck disable=SC2086
   unread=$("$demo" "$work/unread.scenario" $job)
   expect_in_order "unread options of $job" "$unread" "finalize: ok
-task options of job 1001 in the scenario that the job did not read (they change nothing): option 0x12345, backup.streamsData (0x321a669a), flag 2 of group 4
+task options of job 1001 in the scenario that the job did not read (they change nothing): option 0x12345, backup.streamsData (0x321a669a), restore.pdbCloneList (0x6a4eda1a), flag 2 of group 4
 first error: (none)"
 done
 
@@ -475,7 +476,17 @@ refused "a password its option gives too" "$work/twice.scenario:$clear_line: [cl
 { cat "$catalog"; printf '\n[clearpassword]\ninstance = 99\nproperty = connectPassword\npassword = %s\n' "$secret"; } >"$work/noinstance.scenario"
 refused "a password of a missing instance" "[clearpassword] instance: the scenario holds no instance 99" \
   "$demo" "$work/noinstance.scenario" restore
-for bad in nokey twice noinstance; do
+{ cat "$catalog"; printf '\n[clearpassword]\ninstance = 7\nproperty = connectPassword\npassword = %s\n' "$secret"; } >"$work/instancetwice.scenario"
+refused "a password its instance gives too" "$work/instancetwice.scenario:$(($(wc -l <"$catalog") + 2)): [clearpassword]: the connectPassword of instance 7 is given in its own record too" \
+  "$demo" "$work/instancetwice.scenario" restore
+# A key that another section holds is no key: refused before a kept home's
+# registry is written.
+sed 's/^Base\/sPasswordKey = /Other\/sPasswordKey = /' "$catalog" >"$work/otherkey.scenario"
+before=$(registry_state)
+refused "a key in another section" "$work/otherkey.scenario:$clear_line: [clearpassword]: the password is stored enciphered with the client's key, and the scenario gives none" \
+  "$demo" "$work/otherkey.scenario" restore --home "$kept"
+[ "$(registry_state)" = "$before" ] || { echo "a key in another section: the kept home's registry or demo.log changed"; status=1; }
+for bad in nokey twice noinstance instancetwice otherkey; do
   "$demo" "$work/$bad.scenario" restore 2>&1 | grep -qF -- "$secret" && { echo "$bad: the refusal shows the password"; status=1; }
 done
 
