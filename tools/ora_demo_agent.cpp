@@ -79,6 +79,10 @@ using demoagent::Shown;
 
 // The core's host services read it; an empty or relative value counts as not set.
 const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
+// Where the private folder of a run without --home is made; the same holds
+// for a value that names no folder from /.
+const char* const c_tmpdirSetting = "TMPDIR";
+const char* const c_defaultTmpdir = "/tmp";
 // The exit code when what the user gave (options, settings, folders, the
 // scenario) cannot be used; a job that fails exits 1.
 const int c_exitRefused = 2;
@@ -122,7 +126,8 @@ void RegisterDemoSections(std::vector<demoagent::LocalValue>& local, std::vector
 }
 
 // The folder for everything the platform stand-ins write, set before the
-// first platform call: a private one removed at the end, or the given one.
+// first platform call: a private one in the temporary folder (TMPDIR, or /tmp
+// when that names no folder from /), removed at the end, or the given one.
 class DemoFolder {
 public:
     // Answers what was wrong, or an empty text.
@@ -131,30 +136,28 @@ public:
         if (!kept.empty()) {
             m_path = kept;
             m_keep = true;
-        } else {
-            const char* base = std::getenv("TMPDIR");
-            std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/ora_demo.XXXXXX";
-            if (!mkdtemp(&pattern[0]))
-                return "cannot make a private folder " + ShownText::Of(pattern).str() + ": " + std::strerror(errno);
-            m_path = pattern;
-            // mkdtemp's mode is what the umask leaves of 0700: under 0277 the
-            // owner could not make the folders in it.
-            const FileDescriptor made(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0)
-                return "cannot make a private folder " + ShownText::Of(m_path).str() + ": " + std::strerror(errno);
+            return demoagent::MakeKeptHome(m_path, m_held);
         }
-        return m_keep ? demoagent::MakeKeptHome(m_path, m_held) : demoagent::MakeFolders(m_path, false, m_held);
+        const char* tmpdir = std::getenv(c_tmpdirSetting);
+        const bool named = tmpdir && *tmpdir == '/';
+        const std::string base = named ? tmpdir : c_defaultTmpdir;
+        const std::string unusable = demoagent::MakePrivateFolder(base, m_path, m_held);
+        if (!unusable.empty())
+            return (named ? std::string(c_tmpdirSetting) + "=" + ShownText::Of(base).str()
+                          : std::string(c_defaultTmpdir) + " (" + c_tmpdirSetting + " names no folder)") +
+                   ": " + unusable + "; the demo makes its private folder in " + c_tmpdirSetting;
+        return demoagent::MakeFolders(m_path, false, m_held);
     }
     const std::string& Path() const { return m_path; }
     // The kept home's debug log, opened for appending.
     FileDescriptor TakeLog() { return std::move(m_held.log); }
     // A run refused after the home was set up leaves it as it was.
     void Refused() { demoagent::RemoveMade(m_held); }
+    // A private folder goes at the end, through the folder it was made in.
     ~DemoFolder()
     {
-        std::error_code ignored;
-        if (!m_path.empty() && !m_keep)
-            std::filesystem::remove_all(m_path, ignored);
+        if (!m_keep)
+            demoagent::RemoveMade(m_held);
     }
 
 private:

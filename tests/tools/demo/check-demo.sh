@@ -272,6 +272,13 @@ refused "an open lock folder under --home" "folder $work/open/locks is open to o
   "$demo" "$scenario" backup --home "$work/open"
 refused "an open --home" "folder $work/shared is open to others' writes (mode 0777)" \
   "$demo" "$scenario" backup --home "$work/shared"
+# The private folder is made in TMPDIR, which is judged as the way to a home
+# is, and named in its refusal; nothing is made there.
+refused "a missing TMPDIR" "TMPDIR=$work/none: cannot open the folder none: No such file or directory; the demo makes its private folder in TMPDIR" \
+  env TMPDIR="$work/none" "$demo" "$scenario" backup
+refused "a TMPDIR open to others" "TMPDIR=$work/shared: the folder is open to other users (mode 0777)" \
+  env TMPDIR="$work/shared" "$demo" "$scenario" backup
+[ -z "$(ls -A "$work/shared")" ] && [ ! -e "$work/none" ] || { echo "a refused TMPDIR: something was made"; status=1; }
 [ "$(stat -c %a "$work/open/locks")" = 1777 ] || { echo "the lock folder's mode was changed"; status=1; }
 [ "$(stat -c %a "$work/shared")" = 777 ] || { echo "the --home folder's mode was changed"; status=1; }
 
@@ -332,6 +339,52 @@ refused "a group-writable home" "folder $work/grouphome is open to others' write
 for made in made made/on made/on/way; do
   [ "$(stat -c %a "$work/$made")" = 700 ] || { echo "$made was made with mode $(stat -c %a "$work/$made")"; status=1; }
 done
+# A user who is not root cannot open a folder the umask left without its
+# owner's bits (root can): under umask 0700 and 0777 such a user's private
+# folder, new home and the folders of a kept home are 0700 all the same, and
+# a refused run leaves nothing behind. The user runs a copy of the demo agent
+# and its libraries, which the build's folder may not let it reach.
+if [ "$(id -u)" -eq 0 ]; then
+  user_tree=$(mktemp -d)
+  user_place=$(mktemp -d)
+  trap 'rm -rf "$work" "$user_tree" "$user_place"' EXIT
+  cp "$demo" "$scenario" "$user_tree/"
+  ldd "$demo" | awk -v b="$(dirname "$demo")/" 'index($3, b) == 1 { print $3 }' | xargs -r cp -t "$user_tree/"
+  chmod -R a+rX "$user_tree"
+  chown nobody "$user_place"
+  as_nobody() {
+    local mask=$1
+    shift
+    (cd "$user_tree" && TMPDIR=$user_place/tmp LD_LIBRARY_PATH=$user_tree setpriv --reuid=nobody --regid=nogroup \
+      --clear-groups -- bash -c 'umask "$1" && shift && exec "$@"' umask "$mask" "$@")
+  }
+  for mask in 0700 0777; do
+    as_nobody 0077 mkdir -p "$user_place/tmp"
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup 2>&1)
+    rc=$?
+    [ $rc -eq 0 ] || { echo "a private folder under umask $mask: exit $rc: $(tail -2 <<<"$out")"; status=1; }
+    [ -z "$(ls -A "$user_place/tmp")" ] || { echo "umask $mask: left in TMPDIR: $(ls -lA "$user_place/tmp")"; status=1; }
+    home=$user_place/new$mask/on/way
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup --home "$home" 2>&1)
+    rc=$?
+    [ $rc -eq 0 ] || { echo "a new home under umask $mask: exit $rc: $(tail -2 <<<"$out")"; status=1; }
+    rm -rf "$home/home"
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup --home "$home" 2>&1)
+    rc=$?
+    [ $rc -eq 0 ] || { echo "a kept home without its home folder under umask $mask: exit $rc: $(tail -2 <<<"$out")"; status=1; }
+    for made in "new$mask" "new$mask/on" "new$mask/on/way" "new$mask/on/way/home" "new$mask/on/way/registry"; do
+      [ "$(stat -c %a "$user_place/$made" 2>&1)" = 700 ] ||
+        { echo "umask $mask: $made has mode $(stat -c %a "$user_place/$made" 2>&1)"; status=1; }
+    done
+    # A name the system cannot make (longer than a file name may be) is
+    # refused once the folders before it are made: they are taken back.
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup --home "$user_place/gone$mask/$(printf 'n%.0s' {1..256})" 2>&1)
+    rc=$?
+    [ $rc -eq 2 ] || { echo "an unmakeable home under umask $mask: exit $rc"; status=1; }
+    [ -e "$user_place/gone$mask" ] && { echo "an unmakeable home under umask $mask left $(ls -ld "$user_place/gone$mask")"; status=1; }
+    as_nobody 0077 rm -rf "$user_place/tmp"
+  done
+fi
 
 # The debug log is opened only as the regular file it was judged to be: a
 # FIFO under its name is refused, not waited on, and a link is not followed.
