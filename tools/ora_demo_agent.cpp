@@ -565,15 +565,13 @@ std::string ConfigDirProblem()
     return std::string();
 }
 
-// Each line of a text from outside (the scenario loader's errors quote its
-// values) as shown.
-std::string ShownLines(const std::string& text)
+// Texts from outside (the scenario loader's errors quote its values and the
+// file's name, which may hold a line break) as shown, one a line.
+std::string ShownLines(const std::vector<std::string>& texts)
 {
-    std::istringstream lines(text);
-    std::string line;
     std::string shown;
-    while (std::getline(lines, line))
-        shown += ShownText::Of(line).str() + "\n";
+    for (const std::string& text : texts)
+        shown += ShownText::Of(text).str() + "\n";
     return shown;
 }
 
@@ -627,16 +625,16 @@ int main(int argc, char** argv)
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
     g_scenarioFile = scenario;
-    const std::string problem = sim::Simulation::Get().LoadScenario(scenario);
-    if (!problem.empty())
-        return Refuse(program.c_str(), ShownLines(problem));
+    const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario);
+    if (!loadErrors.empty())
+        return Refuse(program.c_str(), ShownLines(loadErrors));
     if (sim::ScenarioJobs::Count() == 0)
         return Refuse(program.c_str(), "scenario " + ShownText::Of(scenario).str() + " holds no job ([demojob])");
     const sim::ScenarioJob* job = sim::ScenarioJobs::Find(name);
     if (!job)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
-    const std::string unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
+    const std::vector<std::string> unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
     if (!unstorable.empty())
         return Refuse(program.c_str(), ShownLines(unstorable));
 

@@ -103,25 +103,25 @@ void RegisterClearPasswords(std::vector<ClearPassword>& keep)
                                            [&keep](const sim::Section& v) { LoadClearPassword(v, keep); });
 }
 
-std::string CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
-                                const std::vector<LocalValue>& local)
+std::vector<std::string> CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
+                                             const std::vector<LocalValue>& local)
 {
     const bool keyed = std::any_of(local.begin(), local.end(), [](const LocalValue& v) {
         return RegistryStore::NormalizeSection(v.section) == c_platformSection && v.name == c_keyName &&
                !v.value.empty();
     });
-    std::string problems;
+    std::vector<std::string> problems;
     for (const ClearPassword& p : passwords) {
         const std::string where = scenario + ":" + std::to_string(p.line) + ": [clearpassword]";
         if (!keyed)
-            problems += where +
-                        ": the password is stored enciphered with the client's key, and the scenario gives "
-                        "none: add [localconfig] " +
-                        std::string(c_platformSection) + "/" + c_keyName + "\n";
+            problems.push_back(where +
+                               ": the password is stored enciphered with the client's key, and the scenario gives "
+                               "none: add [localconfig] " +
+                               std::string(c_platformSection) + "/" + c_keyName);
         if (p.ofInstance && !sim::SimAppManager::Get().FindInstance(p.instance))
-            problems += where + " instance: the scenario holds no instance " + std::to_string(p.instance) + "\n";
+            problems.push_back(where + " instance: the scenario holds no instance " + std::to_string(p.instance));
         else if (GivenElsewhere(p))
-            problems += where + ": " + Described(p) + " is given in its own record too: give it once\n";
+            problems.push_back(where + ": " + Described(p) + " is given in its own record too: give it once");
     }
     return problems;
 }

@@ -188,11 +188,11 @@ TEST_F(DemoPasswordsTest, WhatKeepsAPasswordFromBeingStoredIsFoundFirst)
         }
         std::vector<demoagent::ClearPassword> passwords;
         passwords.push_back(std::move(password));
-        const std::string problem = demoagent::CheckClearPasswords("s.scenario", passwords, c.local);
+        const std::vector<std::string> problems = demoagent::CheckClearPasswords("s.scenario", passwords, c.local);
         if (c.problem.empty())
-            EXPECT_EQ(problem, "");
+            EXPECT_THAT(problems, ::testing::IsEmpty());
         else
-            EXPECT_THAT(problem, ::testing::HasSubstr(c.problem));
+            EXPECT_THAT(problems, ::testing::ElementsAre(::testing::HasSubstr(c.problem)));
     }
 }
 

@@ -539,6 +539,22 @@ before=$(registry_state)
 refused "a key in another section" "$work/otherkey.scenario:$clear_line: [clearpassword]: the password is stored enciphered with the client's key, and the scenario gives none" \
   "$demo" "$work/otherkey.scenario" restore --home "$kept"
 [ "$(registry_state)" = "$before" ] || { echo "a key in another section: the kept home's registry or demo.log changed"; status=1; }
+# A scenario's name reaches the screen shown, one refusal a line, though it
+# holds a line break: in a load's error, a check's, and an open's.
+broken_dir="$work/line
+break"
+mkdir "$broken_dir"
+cp "$work/nokey.scenario" "$broken_dir/nokey.scenario"
+sed 's/^files = 6$/files = six/' "$scenario" >"$broken_dir/bad.scenario"
+files_line=$(grep -n '^files = six$' "$broken_dir/bad.scenario" | head -1 | cut -d: -f1)
+for case in "bad.scenario|backup|:$files_line: [demojob] files" "nokey.scenario|restore|:$((clear_line - 1)): [clearpassword]: the password" \
+  "none.scenario|backup|: cannot open"; do
+  IFS='|' read -r file job says <<<"$case"
+  out=$("$demo" "$broken_dir/$file" "$job" 2>&1)
+  grep -qF -- "ora_demo_agent: $work/line\x0Abreak/$file$says" <<<"$out" ||
+    { echo "a scenario name with a line break ($file) is not shown: $out"; status=1; }
+  grep -q 'ora_demo_agent: break' <<<"$out" && { echo "a scenario name with a line break ($file) splits a line: $out"; status=1; }
+done
 for bad in nokey twice noinstance instancetwice otherkey; do
   "$demo" "$work/$bad.scenario" restore 2>&1 | grep -qF -- "$secret" && { echo "$bad: the refusal shows the password"; status=1; }
 done
