@@ -450,7 +450,10 @@ refused "a home longer than the jobs take" "bytes long, more than the" "$demo" "
 # shows them on stderr, "0" does not.
 home=$work/home
 for job in backup restore; do
-  out=$("$demo" "$scenario" "$job" --home "$home" 2>"$work/$job.err")
+  # A closing "/" names the same folder.
+  given=$home
+  [ "$job" = restore ] && given=$home/
+  out=$("$demo" "$scenario" "$job" --home "$given" 2>"$work/$job.err")
   rc=$?
   [ $rc -eq 0 ] || { echo "$job job with --home exited $rc"; status=1; }
   expect_in_order "$job with --home" "$out" "first error: (none)
