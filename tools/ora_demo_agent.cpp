@@ -13,7 +13,8 @@
 // stays, like a client's installation from one job to the next, where the
 // job's debug lines are appended to demo.log, each with its time, after a
 // line that names the job and the process. The exit code is 0 when every
-// step of the job succeeded, 1 when one failed, and 2 when what the user gave
+// step of the job succeeded, 1 when one failed or the report could not be
+// written to stdout, and 2 when what the user gave
 // (options, settings, folders, the scenario) cannot be used.
 
 #include <cxxabi.h>
@@ -84,8 +85,10 @@ const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
 const char* const c_tmpdirSetting = "TMPDIR";
 const char* const c_defaultTmpdir = "/tmp";
 // The exit code when what the user gave (options, settings, folders, the
-// scenario) cannot be used; a job that fails exits 1.
+// scenario) cannot be used; a job that fails, or whose report cannot be
+// written, exits 1.
 const int c_exitRefused = 2;
+const int c_exitJobFailed = 1;
 
 // The job-mode bits a reader cares about, by name.
 const std::pair<unsigned long long, const char*> c_modeNames[] = {
@@ -664,5 +667,15 @@ int main(int argc, char** argv)
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";
+    // The report is what the job tells its user: one that did not reach
+    // stdout (a full device) fails the run, whatever the job did.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::cerr << ShownText::Of(program).str() << ": cannot write the job's report to stdout"
+                  << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+        return c_exitJobFailed;
+    }
     return rc;
 }

@@ -133,6 +133,13 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# A report that does not reach stdout fails the run, whatever the job did.
+"$demo" "$scenario" backup >/dev/full 2>"$work/full.err"
+rc=$?
+[ $rc -eq 1 ] || { echo "a report written to a full device exited $rc, not 1"; status=1; }
+grep -qF "cannot write the job's report to stdout" "$work/full.err" ||
+  { echo "a report written to a full device is not told: $(tail -2 "$work/full.err")"; status=1; }
 broken=$work/broken.scenario
 sed 's/-a 1:11/-a 1:99/' "$scenario" >"$broken"
 failed=$("$demo" "$broken" backup)
