@@ -38,22 +38,28 @@ done
 
 step() { echo "== demo step $1/$steps: $2 =="; }
 
-# The first run's build is the long part; README.md gives its time.
-if [ ! -x "$build_dir/ora_demo_agent" ]; then
+# The build is the long part while most of the demo agent's steps remain (a
+# first run, or one after a configure alone); README.md gives its time.
+source "$root/scripts/build-steps.sh"
+read -r remaining total < <(build_steps "$build_dir" ora_demo_agent) || true
+if [ -z "${remaining:-}" ]; then
   echo "== the first run builds the library and the demo agent (step 3), the long part:" \
+    "about 5 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
+elif most_remains "$remaining" "$total"; then
+  echo "== $remaining of the demo agent's $total build steps remain (step 3), the long part: a whole build takes" \
     "about 5 minutes on two idle cores, 2 on eight, longer on a busy machine; later runs rebuild only what changed =="
 fi
 step 1 "the Debian packages the build needs (scripts/install-deps.sh)"
 bash "$root/scripts/install-deps.sh"
 step 2 "configuring the build in $build_dir"
 cmake -S "$root" -B "$build_dir" -G Ninja >/dev/null
-# Ninja's dry run stops at its check of the source folders, so the count
-# is that of every step the demo agent takes; a first build runs them all.
-total=$(ninja -C "$build_dir" -t commands ora_demo_agent | wc -l)
-if [ -x "$build_dir/ora_demo_agent" ]; then
-  step 3 "building the demo agent: what changed since the last build, of its $total steps (ninja counts them as [done/total])"
+read -r remaining total < <(build_steps "$build_dir" ora_demo_agent)
+if [ "$remaining" -eq "$total" ]; then
+  step 3 "building the demo agent: all $total build steps remain, the long part (ninja counts them as [done/total])"
+elif most_remains "$remaining" "$total"; then
+  step 3 "building the demo agent: $remaining of its $total build steps remain, the long part (ninja counts them as [done/total])"
 else
-  step 3 "building the demo agent: all $total build steps remain, the long part of the first run (ninja counts them as [done/total])"
+  step 3 "building the demo agent: what changed since the last build, $remaining of its $total steps (ninja counts them as [done/total])"
 fi
 cmake --build "$build_dir" -j"$(nproc)" --target ora_demo_agent
 

@@ -7,10 +7,16 @@ build_dir=${BUILD_DIR:-$root/build}
 steps=2
 step() { echo "== test step $1/$steps: $2 =="; }
 
-# The first build is the long part; README.md gives its time.
-if [ ! -f "$build_dir/build.ninja" ]; then
+# The build is the long part while most of it remains (a first run, or one
+# after the demo configured and built its part); README.md gives its time.
+source "$root/scripts/build-steps.sh"
+read -r remaining total < <(build_steps "$build_dir") || true
+if [ -z "${remaining:-}" ]; then
   echo "== the first run builds everything (step 1), the long part: about 5 minutes on two cores;" \
     "later runs rebuild only what changed =="
+elif most_remains "$remaining" "$total"; then
+  echo "== $remaining of the $total build steps remain (step 1), the long part: a whole build takes" \
+    "about 5 minutes on two cores; later runs rebuild only what changed =="
 fi
 step 1 "building everything into $build_dir (the Debian packages the build needs, configuring, then ninja's [done/total] count)"
 BUILD_DIR=$build_dir bash "$root/scripts/build.sh"

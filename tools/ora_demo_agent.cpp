@@ -13,7 +13,8 @@
 // stays, like a client's installation from one job to the next, where the
 // job's debug lines are appended to demo.log, each with its time, after a
 // line that names the job and the process. The exit code is 0 when every
-// step of the job succeeded, 1 when one failed, and 2 when what the user gave
+// step of the job succeeded, 1 when one failed or the report could not be
+// written to stdout, and 2 when what the user gave
 // (options, settings, folders, the scenario) cannot be used.
 
 #include <cxxabi.h>
@@ -79,9 +80,15 @@ using demoagent::Shown;
 
 // The core's host services read it; an empty or relative value counts as not set.
 const char* const c_configDirSetting = "ORA_SYSTEM_CONFIG_DIR";
+// Where the private folder of a run without --home is made; the same holds
+// for a value that names no folder from /.
+const char* const c_tmpdirSetting = "TMPDIR";
+const char* const c_defaultTmpdir = "/tmp";
 // The exit code when what the user gave (options, settings, folders, the
-// scenario) cannot be used; a job that fails exits 1.
+// scenario) cannot be used; a job that fails, or whose report cannot be
+// written, exits 1.
 const int c_exitRefused = 2;
+const int c_exitJobFailed = 1;
 
 // The job-mode bits a reader cares about, by name.
 const std::pair<unsigned long long, const char*> c_modeNames[] = {
@@ -122,7 +129,8 @@ void RegisterDemoSections(std::vector<demoagent::LocalValue>& local, std::vector
 }
 
 // The folder for everything the platform stand-ins write, set before the
-// first platform call: a private one removed at the end, or the given one.
+// first platform call: a private one in the temporary folder (TMPDIR, or /tmp
+// when that names no folder from /), removed at the end, or the given one.
 class DemoFolder {
 public:
     // Answers what was wrong, or an empty text.
@@ -131,30 +139,28 @@ public:
         if (!kept.empty()) {
             m_path = kept;
             m_keep = true;
-        } else {
-            const char* base = std::getenv("TMPDIR");
-            std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/ora_demo.XXXXXX";
-            if (!mkdtemp(&pattern[0]))
-                return "cannot make a private folder " + ShownText::Of(pattern).str() + ": " + std::strerror(errno);
-            m_path = pattern;
-            // mkdtemp's mode is what the umask leaves of 0700: under 0277 the
-            // owner could not make the folders in it.
-            const FileDescriptor made(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0)
-                return "cannot make a private folder " + ShownText::Of(m_path).str() + ": " + std::strerror(errno);
+            return demoagent::MakeKeptHome(m_path, m_held);
         }
-        return m_keep ? demoagent::MakeKeptHome(m_path, m_held) : demoagent::MakeFolders(m_path, false, m_held);
+        const char* tmpdir = std::getenv(c_tmpdirSetting);
+        const bool named = tmpdir && *tmpdir == '/';
+        const std::string base = named ? tmpdir : c_defaultTmpdir;
+        const std::string unusable = demoagent::MakePrivateFolder(base, m_path, m_held);
+        if (!unusable.empty())
+            return (named ? std::string(c_tmpdirSetting) + "=" + ShownText::Of(base).str()
+                          : std::string(c_defaultTmpdir) + " (" + c_tmpdirSetting + " names no folder)") +
+                   ": " + unusable + "; the demo makes its private folder in " + c_tmpdirSetting;
+        return demoagent::MakeFolders(m_path, false, m_held);
     }
     const std::string& Path() const { return m_path; }
     // The kept home's debug log, opened for appending.
     FileDescriptor TakeLog() { return std::move(m_held.log); }
     // A run refused after the home was set up leaves it as it was.
     void Refused() { demoagent::RemoveMade(m_held); }
+    // A private folder goes at the end, through the folder it was made in.
     ~DemoFolder()
     {
-        std::error_code ignored;
-        if (!m_path.empty() && !m_keep)
-            std::filesystem::remove_all(m_path, ignored);
+        if (!m_keep)
+            demoagent::RemoveMade(m_held);
     }
 
 private:
@@ -562,15 +568,13 @@ std::string ConfigDirProblem()
     return std::string();
 }
 
-// Each line of a text from outside (the scenario loader's errors quote its
-// values) as shown.
-std::string ShownLines(const std::string& text)
+// Texts from outside (the scenario loader's errors quote its values and the
+// file's name, which may hold a line break) as shown, one a line.
+std::string ShownLines(const std::vector<std::string>& texts)
 {
-    std::istringstream lines(text);
-    std::string line;
     std::string shown;
-    while (std::getline(lines, line))
-        shown += ShownText::Of(line).str() + "\n";
+    for (const std::string& text : texts)
+        shown += ShownText::Of(text).str() + "\n";
     return shown;
 }
 
@@ -624,16 +628,16 @@ int main(int argc, char** argv)
     const std::string& scenario = options.positional[0];
     const std::string& name = options.positional[1];
     g_scenarioFile = scenario;
-    const std::string problem = sim::Simulation::Get().LoadScenario(scenario);
-    if (!problem.empty())
-        return Refuse(program.c_str(), ShownLines(problem));
+    const std::vector<std::string> loadErrors = sim::Simulation::Get().LoadScenarioErrors(scenario);
+    if (!loadErrors.empty())
+        return Refuse(program.c_str(), ShownLines(loadErrors));
     if (sim::ScenarioJobs::Count() == 0)
         return Refuse(program.c_str(), "scenario " + ShownText::Of(scenario).str() + " holds no job ([demojob])");
     const sim::ScenarioJob* job = sim::ScenarioJobs::Find(name);
     if (!job)
         return Refuse(program.c_str(),
                       "scenario " + ShownText::Of(scenario).str() + " has no job named " + ShownText::Of(name).str());
-    const std::string unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
+    const std::vector<std::string> unstorable = demoagent::CheckClearPasswords(scenario, passwords, local);
     if (!unstorable.empty())
         return Refuse(program.c_str(), ShownLines(unstorable));
 
@@ -648,10 +652,10 @@ int main(int argc, char** argv)
                   << ShownText::Of(std::getenv(setting.first)).str() << "; " << ShownText::Of(setting.second).str()
                   << " is not used\n";
     // The values go in before the job's log starts: a run refused for one
-    // leaves a kept demo.log as it was.
-    std::string unwritten = demoagent::ApplyLocalConfig(local);
-    if (unwritten.empty())
-        unwritten = demoagent::StoreClearPasswords(passwords);
+    // leaves a kept demo.log as it was. The passwords are stored with the
+    // key just written, and a failure there takes the values back too.
+    const std::string unwritten =
+        demoagent::ApplyLocalConfig(local, [&passwords] { return demoagent::StoreClearPasswords(passwords); });
     if (!unwritten.empty()) {
         folder.Refused();
         return Refuse(program.c_str(), unwritten);
@@ -663,5 +667,15 @@ int main(int argc, char** argv)
     const int rc = options.legacy ? RunLegacyJob(name, *job) : RunJob(name, *job);
     if (!log.Path().empty())
         std::cout << "debug log: " << log.Path() << "\n";
+    // The report is what the job tells its user: one that did not reach
+    // stdout (a full device) fails the run, whatever the job did.
+    errno = 0;
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = errno;
+        std::cerr << ShownText::Of(program).str() << ": cannot write the job's report to stdout"
+                  << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+        return c_exitJobFailed;
+    }
     return rc;
 }

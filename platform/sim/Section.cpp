@@ -18,6 +18,25 @@ bool Section::Add(const std::string& key, const std::string& value, int line)
     return m_entries.emplace(key, Entry{value, line}).second;
 }
 
+std::string Section::GivenTwice(const std::string& key, int line) const
+{
+    return Where(m_origin, line) + "[" + m_name + "] " + KeyText(key) + "given twice (first at " + m_origin + ":" +
+           std::to_string(LineOf(key)) + ")";
+}
+
+bool Section::Documented(const std::string& key) const
+{
+    return m_format && std::find(m_format->keys.begin(), m_format->keys.end(), key) != m_format->keys.end();
+}
+
+std::string Section::KeyText(const std::string& key) const
+{
+    if (!m_format || !m_format->holdsSecret)
+        return key + ": ";
+    const bool named = m_format->named ? m_format->named(key) : Documented(key);
+    return named ? key + ": " : "this line's key: ";
+}
+
 int Section::LineOf(const std::string& key) const
 {
     const auto it = m_entries.find(key);
@@ -26,8 +45,7 @@ int Section::LineOf(const std::string& key) const
 
 const Section::Entry* Section::Find(const std::string& key) const
 {
-    if (m_format && !m_format->ownNames &&
-        std::find(m_format->keys.begin(), m_format->keys.end(), key) == m_format->keys.end())
+    if (m_format && !m_format->ownNames && !Documented(key))
         RefuseSection("the loader reads " + key + ", which its table of keys does not hold");
     const auto it = m_entries.find(key);
     if (it == m_entries.end())
@@ -38,8 +56,9 @@ const Section::Entry* Section::Find(const std::string& key) const
 
 void Section::BadValue(const std::string& key, const Entry& entry, const std::string& expected) const
 {
-    m_errors.push_back(Where(m_origin, entry.line) + "[" + m_name + "] " + key + ": \"" + entry.value + "\" is not " +
-                       expected);
+    const bool secret = m_format && m_format->holdsSecret;
+    m_errors.push_back(Where(m_origin, entry.line) + "[" + m_name + "] " + KeyText(key) +
+                       (secret ? std::string("the value") : "\"" + entry.value + "\"") + " is not " + expected);
 }
 
 bool Section::Has(const std::string& key) const { return Find(key) != nullptr; }
@@ -128,7 +147,7 @@ void Section::Refuse(const std::string& key, const std::string& what) const
 {
     const auto it = m_entries.find(key);
     const int line = it == m_entries.end() ? m_line : it->second.line;
-    m_errors.push_back(Where(m_origin, line) + "[" + m_name + "] " + key + ": " + what);
+    m_errors.push_back(Where(m_origin, line) + "[" + m_name + "] " + KeyText(key) + what);
 }
 
 void Section::RefuseSection(const std::string& what) const
@@ -161,11 +180,16 @@ bool Section::Once(const std::string& key, const std::string& identity, const st
 std::vector<std::string> Section::Errors(bool unknownKeys) const
 {
     std::vector<std::string> errors = m_errors;
-    if (unknownKeys)
-        for (const auto& entry : m_entries)
-            if (!entry.second.asked)
-                errors.push_back(Where(m_origin, entry.second.line) + "[" + m_name + "] " + entry.first +
-                                 ": unknown key");
+    if (!unknownKeys)
+        return errors;
+    for (const auto& entry : m_entries) {
+        // A refused section's documented keys were judged with it: what was
+        // wrong is told once, not again as keys nobody read.
+        if (entry.second.asked || (Failed() && Documented(entry.first)))
+            continue;
+        errors.push_back(Where(m_origin, entry.second.line) + "[" + m_name + "] " + KeyText(entry.first) +
+                         "unknown key");
+    }
     return errors;
 }
 

@@ -16,6 +16,11 @@
 // words the key knows) records an error naming the file, line, section and
 // key, and answers the fallback. A key that no read asked for is an unknown
 // key: once the loader is done, the scenario reports it the same way.
+//
+// A section that holds a secret (a password in the clear, the key passwords
+// are enciphered with) quotes no value in its errors, and no key that it does
+// not take for a name: a line mistyped there ("password: x=") may be all
+// secret, so such an error names the line and says "this line's key".
 namespace sim {
 
 // The keys a section's loader reads: its own table, which the format's
@@ -31,8 +36,19 @@ struct SectionFormat {
         format.ownNames = true;
         return format;
     }
+    // The same format, of a section that holds a secret; `named` tells the
+    // keys an error may quote, by default those of `keys`.
+    SectionFormat HoldingSecret(std::function<bool(const std::string& key)> named = nullptr) const
+    {
+        SectionFormat format = *this;
+        format.holdsSecret = true;
+        format.named = std::move(named);
+        return format;
+    }
     std::vector<std::string> keys;
     bool ownNames = false;
+    bool holdsSecret = false;
+    std::function<bool(const std::string& key)> named;
 };
 
 class Section {
@@ -44,6 +60,8 @@ public:
 
     // The parser's side. False when the key is already in the section.
     bool Add(const std::string& key, const std::string& value, int line);
+    // The error of `key` given again on `line`.
+    std::string GivenTwice(const std::string& key, int line) const;
     // The line of a key; 0 when it is not there.
     int LineOf(const std::string& key) const;
 
@@ -113,6 +131,10 @@ private:
         mutable bool asked = false;
     };
     const Entry* Find(const std::string& key) const;
+    // "<key>: ", or what stands for a key that a section holding a secret
+    // does not quote.
+    std::string KeyText(const std::string& key) const;
+    bool Documented(const std::string& key) const;
     void BadValue(const std::string& key, const Entry& entry, const std::string& expected) const;
 
     std::string m_origin;

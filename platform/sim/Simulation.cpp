@@ -478,21 +478,35 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
-// The errors of a load as one text, at most c_maxScenarioErrors of them.
+// The errors of a load that are told, at most c_maxScenarioErrors of them
+// and then how many more there are.
+std::vector<std::string> Told(std::vector<std::string> errors)
+{
+    if (errors.size() > Simulation::c_maxScenarioErrors) {
+        const size_t more = errors.size() - Simulation::c_maxScenarioErrors;
+        errors.resize(Simulation::c_maxScenarioErrors);
+        errors.push_back("(" + std::to_string(more) + " more errors)");
+    }
+    return errors;
+}
+
+// The errors of a load as one text, one a line.
 std::string Joined(const std::vector<std::string>& errors)
 {
     std::string text;
-    const size_t shown = std::min(errors.size(), Simulation::c_maxScenarioErrors);
-    for (size_t i = 0; i < shown; ++i)
+    for (size_t i = 0; i < errors.size(); ++i)
         text += (i ? "\n" : "") + errors[i];
-    if (errors.size() > shown)
-        text += "\n(" + std::to_string(errors.size() - shown) + " more errors)";
     return text;
 }
 
 }  // namespace
 
 std::string Simulation::LoadScenarioText(const std::string& text, const std::string& origin)
+{
+    return Joined(LoadText(text, origin));
+}
+
+std::vector<std::string> Simulation::LoadText(const std::string& text, const std::string& origin)
 {
     std::map<std::string, ScenarioSection> loaders;
     {
@@ -527,11 +541,14 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
             }
             // Only the blanks around the name are dropped.
             const std::string name = Trimmed(line.substr(1, line.size() - 2));
-            inUnknownSection = !loaders.count(name);
-            if (inUnknownSection)
+            const auto loader = loaders.find(name);
+            inUnknownSection = loader == loaders.end();
+            if (inUnknownSection) {
                 errors.push_back(where + "unknown section [" + name + "]");
-            else
+            } else {
                 parsed.emplace_back(origin, name, lineNo);
+                parsed.back().SetFormat(&loader->second.format);
+            }
             continue;
         }
         const auto eq = line.find('=');
@@ -544,29 +561,28 @@ std::string Simulation::LoadScenarioText(const std::string& text, const std::str
             continue;
         Section& section = parsed.back();
         if (!section.Add(key, Trimmed(line.substr(eq + 1)), lineNo))
-            errors.push_back(where + "[" + section.Name() + "] " + key + ": given twice (first at " + origin + ":" +
-                             std::to_string(section.LineOf(key)) + ")");
+            errors.push_back(section.GivenTwice(key, lineNo));
     }
     if (!errors.empty())
-        return Joined(errors);
+        return Told(errors);
     Section::Given given;
     for (Section& section : parsed) {
-        const ScenarioSection& loader = loaders[section.Name()];
         section.SetGiven(&given);
-        section.SetFormat(&loader.format);
-        loader.load(section);
+        loaders[section.Name()].load(section);
         const std::vector<std::string> found = section.Errors(true);
         errors.insert(errors.end(), found.begin(), found.end());
     }
-    return Joined(errors);
+    return Told(errors);
 }
 
-std::string Simulation::LoadScenario(const std::string& path)
+std::string Simulation::LoadScenario(const std::string& path) { return Joined(LoadScenarioErrors(path)); }
+
+std::vector<std::string> Simulation::LoadScenarioErrors(const std::string& path)
 {
     // Opened without waiting for a writer, so that a FIFO is refused, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return path + ": cannot open: " + std::strerror(errno);
+        return {path + ": cannot open: " + std::strerror(errno)};
     struct stat st {};
     std::string problem;
     if (::fstat(fd, &st) != 0)
@@ -591,7 +607,7 @@ std::string Simulation::LoadScenario(const std::string& path)
             text.append(buffer, static_cast<size_t>(got));
     }
     ::close(fd);
-    return problem.empty() ? LoadScenarioText(text, path) : problem;
+    return problem.empty() ? LoadText(text, path) : std::vector<std::string>{problem};
 }
 
 }  // namespace sim

@@ -143,6 +143,9 @@ public:
     static constexpr size_t c_maxScenarioErrors = 50;
     std::string LoadScenario(const std::string& path);
     std::string LoadScenarioText(const std::string& text, const std::string& origin = "scenario");
+    // The same errors one by one, for a caller that shows them: the file's
+    // name, whole in each, may hold a line break.
+    std::vector<std::string> LoadScenarioErrors(const std::string& path);
 
     // A forked child runs on a copy of the armed faults. The child names those
     // of its faults that fired; the parent marks the same faults fired, so a
@@ -155,6 +158,8 @@ public:
 
 private:
     Simulation() = default;
+    // A load's errors, as many as are told.
+    std::vector<std::string> LoadText(const std::string& text, const std::string& origin);
     struct Fault {
         uint64_t id;
         std::string name;

@@ -3,7 +3,7 @@
 // shown text (no control character of a word reaches the screen), or the
 // scenario file and job name as given, each option once, a folder after
 // "--home" that is neither empty nor an option nor holds a ".." part, made
-// absolute and plain (no "." left in it).
+// absolute and plain (no "." left in it, no closing "/" but the root's).
 #include <string>
 #include <vector>
 
@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A ".." part is the system's to resolve, never tidied as text.
         Check(!Climbs(homeWord));
         Check(IsPlainAbsolute(options.home));
+        // No closing "/" counts against the home's bound or doubles in a name.
+        Check(options.home == "/" || options.home.back() != '/');
     }
     return 0;
 }

@@ -8,7 +8,9 @@
 # and no installed file's run path names a folder relative to where it runs.
 # Then a package installed without one of its components, or without a
 # platform library's soname link or the agent library's own soname link or
-# plain name, is refused by its config in words that name it.
+# plain name, is refused by its config in words that name it, and so is one
+# where a library it needs of the system cannot be found (Boost, and the XML
+# library for the stand-ins).
 set -euo pipefail
 build_dir=$1
 consumer_src=$2
@@ -130,6 +132,28 @@ for case in "${cases[@]}"; do
     echo "accepted a package of [$components] less [$removed]"; status=1
   elif ! grep -qF -- "$says" <<<"$(tr -s ' \n' ' ' <<<"$refusal")"; then
     printf 'refused a package of [%s] less [%s] without saying: %s\n%s\n' "$components" "$removed" "$says" "$refusal"
+    status=1
+  fi
+done
+# What the package's libraries need of the system is found by its config,
+# which names what it misses: Boost for every package, the XML library for
+# the stand-ins, which a package of named files does not ask for. A find
+# module of the consumer's that finds nothing stands for a system without it.
+xml_refused=0
+[ "$named" = oraplatform_standins ] && xml_refused=1
+for missing in "Boost 1" "XercesC $xml_refused"; do
+  read -r package refused <<<"$missing"
+  rm -rf "$work/short-build" "$work/missing"
+  mkdir -p "$work/missing"
+  echo "set(${package}_FOUND FALSE)" >"$work/missing/Find$package.cmake"
+  if refusal=$(cmake -S "$consumer_src" -B "$work/short-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_MODULE_PATH="$work/missing" 2>&1); then
+    [ "$refused" = 1 ] && { echo "accepted the package where $package cannot be found"; status=1; }
+  elif [ "$refused" = 0 ]; then
+    printf 'refused the package where %s cannot be found, which it does not need:\n%s\n' "$package" "$refusal"
+    status=1
+  elif ! grep -qF -- "dependency $package could not be found" <<<"$(tr -s ' \n' ' ' <<<"$refusal")"; then
+    printf 'refused the package where %s cannot be found without naming it:\n%s\n' "$package" "$refusal"
     status=1
   fi
 done

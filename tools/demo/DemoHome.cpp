@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "agentshared/AgentNames.h"
 #include "agentshared/OraToolEnvironment.h"
@@ -20,8 +21,17 @@ namespace demoagent {
 
 namespace {
 
-// A log made here is the owner's alone.
+// A log made here is the owner's alone, and so is a folder.
 const mode_t c_logMode = 0600;
+const mode_t c_folderMode = 0700;
+// Where the process reaches the file a descriptor holds.
+const char* const c_heldFiles = "/proc/self/fd/";
+// The private folder's name before its random part, and that part's length.
+const char* const c_privatePrefix = "ora_demo.";
+const size_t c_privateRandom = 6;
+// Names tried before the private folder is refused: each is taken only by a
+// folder that is there, which a random part all but never meets.
+const int c_privateTries = 100;
 
 std::string ModeText(mode_t mode)
 {
@@ -36,8 +46,9 @@ void RemoveTreeAt(int folderFd, const char* name)
 {
     const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOTDIR || errno == ELOOP)
-            ::unlinkat(folderFd, name, 0);
+        // A folder the umask left without its owner's bits does not open,
+        // but goes while it is empty.
+        ::unlinkat(folderFd, name, errno == ENOTDIR || errno == ELOOP ? 0 : AT_REMOVEDIR);
         return;
     }
     DIR* dir = ::fdopendir(fd);
@@ -58,6 +69,34 @@ void Record(int folderFd, const std::string& name, int fd, HeldFolders& held)
     struct stat st {};
     if (::fstat(fd, &st) == 0)
         held.made.push_back(MadeEntry{FileDescriptor(::dup(folderFd)), name, st.st_dev, st.st_ino});
+}
+
+// Makes `name` in `folderFd` with mode 0700 and opens it, whatever the umask
+// took: a folder left without its owner's bits (umask 0700) opens for root
+// only, so it gets its mode through a hold that needs no rights on it. An
+// empty descriptor with errno set when it cannot be made or opened; `made`
+// tells whether this call made it, and so left it to be taken back.
+FileDescriptor MakeOwnFolder(int folderFd, const char* name, bool& made)
+{
+    made = ::mkdirat(folderFd, name, c_folderMode) == 0;
+    if (!made)
+        return FileDescriptor();
+    const FileDescriptor held(::openat(folderFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat madeInfo {};
+    if (!held.IsOpen() || ::fstat(held.Get(), &madeInfo) != 0)
+        return FileDescriptor();
+    if ((madeInfo.st_mode & 07777) != c_folderMode &&
+        ::chmod((c_heldFiles + std::to_string(held.Get())).c_str(), c_folderMode) != 0)
+        return FileDescriptor();
+    FileDescriptor fd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &opened) != 0)
+        return FileDescriptor();
+    if (opened.st_dev != madeInfo.st_dev || opened.st_ino != madeInfo.st_ino) {
+        errno = EAGAIN;
+        return FileDescriptor();
+    }
+    return fd;
 }
 
 // The name of a folder setting's folder under the home, with its "/".
@@ -157,15 +196,12 @@ FileDescriptor WalkMaking(const std::vector<std::string>& parts, std::string& re
     const FileDescriptor holderFd = std::move(reached);
     FileDescriptor parent(::dup(holderFd.Get()));
     for (size_t i = there; i < parts.size(); ++i) {
-        const char* name = parts[i].c_str();
-        FileDescriptor made;
-        if (::mkdirat(parent.Get(), name, 0700) == 0)
-            made = FileDescriptor(::openat(parent.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        // Whatever the umask took, a folder made here is the owner's alone.
-        if (!made.IsOpen() || ::fchmod(made.Get(), 0700) != 0) {
+        bool madeHere = false;
+        FileDescriptor made = MakeOwnFolder(parent.Get(), parts[i].c_str(), madeHere);
+        if (!made.IsOpen()) {
             refusal = "cannot make folder " + parts[i] + ": " + std::strerror(errno);
             // Nothing made here is left behind; what another made stays.
-            if (i > there || made.IsOpen())
+            if (i > there || madeHere)
                 RemoveTreeAt(holderFd.Get(), parts[there].c_str());
             if (i > there)
                 held.made.pop_back();
@@ -248,13 +284,15 @@ std::string Prepare(const std::string& root, bool empty, bool withLog, HeldFolde
             continue;
         const char* name = c_folders[i].second + 1;
         const std::string dir = ShownText::Of(under + c_folders[i].second).str();
-        if (::mkdirat(home, name, 0700) != 0)
-            return Refused("cannot make folder " + dir + ": " + std::strerror(errno), held);
-        folders[i] = FileDescriptor(::openat(home, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folders[i].IsOpen())
-            Record(home, name, folders[i].Get(), held);
-        if (!folders[i].IsOpen() || ::fchmod(folders[i].Get(), 0700) != 0)
-            return Refused("cannot make folder " + dir + ": " + std::strerror(errno), held);
+        bool madeHere = false;
+        folders[i] = MakeOwnFolder(home, name, madeHere);
+        if (!folders[i].IsOpen()) {
+            const std::string why = std::strerror(errno);
+            if (madeHere)
+                RemoveTreeAt(home, name);
+            return Refused("cannot make folder " + dir + ": " + why, held);
+        }
+        Record(home, name, folders[i].Get(), held);
     }
     if (withLog && !logThere) {
         held.log = FileDescriptor(::openat(home, c_debugLogFile + 1,
@@ -296,6 +334,52 @@ size_t MaxHomeLength()
     for (const HomeBuffer& buffer : HomeBuffers())
         longest = std::min(longest, buffer.size - 1 - buffer.leaf.size());
     return longest;
+}
+
+std::string MakePrivateFolder(const std::string& base, std::string& path, HeldFolders& held)
+{
+    std::string refusal;
+    if (!PathWalk::IsConfined(base, refusal))
+        return ShownText::Of(refusal).str();
+    std::string under;
+    for (const std::string& part : PathWalk::Components(base))
+        under += "/" + part;
+    const size_t length = under.size() + 1 + std::strlen(c_privatePrefix) + c_privateRandom;
+    if (length > MaxHomeLength())
+        return "the private folder's name would be " + std::to_string(length) + " bytes long, more than the " +
+               std::to_string(MaxHomeLength()) + " the jobs' buffers hold";
+    const FileDescriptor place =
+        PathWalk::Walk(PathWalk::Components(base), std::string::npos, PathWalk::eTrustedFolders, refusal);
+    struct stat st {};
+    if (!place.IsOpen())
+        return ShownText::Of(refusal).str();
+    if (::fstat(place.Get(), &st) != 0)
+        return std::strerror(errno);
+    // Nobody else may rename what is made there: a folder closed to others'
+    // writes, or a sticky one.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+        return "the folder is open to other users (mode " + ModeText(st.st_mode) + ")";
+    static const char c_letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<size_t> pick(0, sizeof c_letters - 2);
+    for (int tries = 0; tries < c_privateTries; ++tries) {
+        std::string name = c_privatePrefix;
+        for (size_t i = 0; i < c_privateRandom; ++i)
+            name += c_letters[pick(random)];
+        bool made = false;
+        const FileDescriptor fd = MakeOwnFolder(place.Get(), name.c_str(), made);
+        if (fd.IsOpen()) {
+            Record(place.Get(), name, fd.Get(), held);
+            path = under + "/" + name;
+            return std::string();
+        }
+        const int error = errno;
+        if (made)
+            RemoveTreeAt(place.Get(), name.c_str());
+        if (made || error != EEXIST)
+            return "cannot make a private folder there: " + std::string(std::strerror(error));
+    }
+    return "cannot make a private folder there: every name tried was taken";
 }
 
 void RemoveMade(HeldFolders& held)

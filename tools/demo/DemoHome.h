@@ -80,6 +80,14 @@ std::string MakeFolders(const std::string& root, bool empty, HeldFolders& held);
 // empty text.
 std::string MakeKeptHome(const std::string& root, HeldFolders& held);
 
+// The private folder of a run that keeps nothing: a new folder of a random
+// name in `base`, the owner's alone whatever the umask, its name in `path`.
+// `base` must be a folder nobody else could change (as MakeFolders judges
+// the way), so that nobody renames what is made in it. The folder is noted in
+// `held.made`, so RemoveMade takes it away. Answers what was wrong, or an
+// empty text; nothing is left behind on a refusal.
+std::string MakePrivateFolder(const std::string& base, std::string& path, HeldFolders& held);
+
 // Takes back what this run made of the home (a run refused after the home
 // was set up), the last made first; an entry whose name now reaches another
 // file stays.

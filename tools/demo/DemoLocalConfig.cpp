@@ -7,14 +7,27 @@
 
 namespace demoagent {
 
+namespace {
+
+// Whether a key names a registry value ("Section/name"); a refusal quotes
+// only such a key: any other may be a mistyped line that holds the key the
+// passwords are enciphered with ("sPasswordKey: k3y=").
+bool NamesValue(const std::string& key)
+{
+    const size_t slash = key.find('/');
+    return slash != std::string::npos && slash != 0 && slash + 1 != key.size();
+}
+
+}  // namespace
+
 void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
 {
     v.ForEach([&](const std::string& key, const std::string& value) {
-        const size_t slash = key.find('/');
-        if (slash == std::string::npos || slash == 0 || slash + 1 == key.size()) {
+        if (!NamesValue(key)) {
             v.Refuse(key, "unknown key (a registry value is named Section/name)");
             return;
         }
+        const size_t slash = key.find('/');
         const std::string section = key.substr(0, slash);
         const std::string name = key.substr(slash + 1);
         const std::string stored = RegistryStore::NormalizeSection(section);
@@ -34,14 +47,14 @@ void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write)
 void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep)
 {
     sim::Simulation::Get().RegisterSection(
-        "localconfig", sim::SectionFormat::OwnNames(), [keep](const sim::Section& v) {
+        "localconfig", sim::SectionFormat::OwnNames().HoldingSecret(NamesValue), [keep](const sim::Section& v) {
             LoadLocalConfig(v, [&keep](const std::string& section, const std::string& name, const std::string& value) {
                 keep(LocalValue{section, name, value});
             });
         });
 }
 
-std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
+std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWrites& after)
 {
     struct Before {
         const LocalValue* value;
@@ -49,28 +62,31 @@ std::string ApplyLocalConfig(const std::vector<LocalValue>& local)
         std::string old;
     };
     std::vector<Before> written;
+    std::string failed;
     for (const LocalValue& v : local) {
         std::string current;
         const bool had = RegistryStore::Read(v.section, v.name, current);
         if (had && current == v.value)
             continue;
-        if (SetRegString(v.section, v.name, v.value)) {
-            written.push_back({&v, had, current});
-            continue;
+        if (!SetRegString(v.section, v.name, v.value)) {
+            failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
+                     ": cannot write the value to the registry";
+            break;
         }
-        std::string failed = "[localconfig] " + ShownText::Of(v.section + "/" + v.name).str() +
-                             ": cannot write the value to the registry";
-        for (auto back = written.rbegin(); back != written.rend(); ++back) {
-            const LocalValue& w = *back->value;
-            const bool undone =
-                back->had ? SetRegString(w.section, w.name, back->old) : DeleteRegistry(w.section, w.name);
-            if (!undone)
-                failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
-                          ": written, and cannot be put back as it was";
-        }
-        return failed;
+        written.push_back({&v, had, current});
     }
-    return std::string();
+    if (failed.empty() && after)
+        failed = after();
+    if (failed.empty())
+        return failed;
+    for (auto back = written.rbegin(); back != written.rend(); ++back) {
+        const LocalValue& w = *back->value;
+        const bool undone = back->had ? SetRegString(w.section, w.name, back->old) : DeleteRegistry(w.section, w.name);
+        if (!undone)
+            failed += "\n[localconfig] " + ShownText::Of(w.section + "/" + w.name).str() +
+                      ": written, and cannot be put back as it was";
+    }
+    return failed;
 }
 
 }  // namespace demoagent

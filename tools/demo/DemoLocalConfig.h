@@ -32,10 +32,16 @@ void LoadLocalConfig(const sim::Section& v, const WriteLocalValue& write);
 // as each is checked.
 void RegisterLocalConfig(const std::function<void(const LocalValue&)>& keep);
 
+// What must follow the values' writes for the run to use them (the
+// passwords stored with the key just written); answers what failed, or an
+// empty text.
+typedef std::function<std::string()> AfterWrites;
+
 // Writes the local client's configuration, each value only where it differs
-// from what the client holds, whole or not at all: when a write fails, the
-// values written before it are put back as they were (a missing one removed
-// again). Answers what failed, naming the value, or an empty text.
-std::string ApplyLocalConfig(const std::vector<LocalValue>& local);
+// from what the client holds, whole or not at all: when a write fails, or
+// `after` once all are written, the values written are put back as they
+// were (a missing one removed again). Answers what failed, naming the value,
+// or an empty text.
+std::string ApplyLocalConfig(const std::vector<LocalValue>& local, const AfterWrites& after = nullptr);
 
 }  // namespace demoagent

@@ -34,8 +34,12 @@ std::string ParseOptions(int argc, char** argv, Options& options)
                 return std::string(c_homeOption) + " " + ShownText::Of(given.string()).str() +
                        ": cannot tell the current folder a relative name starts from (" + failed.message() +
                        "): name the folder from /";
-            // What is left to tidy ("." and doubled "/") means the same to the system.
+            // What is left to tidy ("." and doubled "/") means the same to the
+            // system, and so does a closing "/", which would count against the
+            // home's bound and double in the names built on it.
             options.home = absolute.lexically_normal().string();
+            while (options.home.size() > 1 && options.home.back() == '/')
+                options.home.pop_back();
             options.homeGiven = true;
         } else if (arg == c_legacyOption) {
             if (options.legacy)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "agentshared/OraConnectString.h"
+#include "context/ContextPassword.h"
 #include "info/standin/PlatformSettings.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/SimAppManager.h"
@@ -25,7 +27,20 @@ std::string Described(const ClearPassword& p)
     return std::string(known ? known->name : "an option") + " of job " + std::to_string(p.job);
 }
 
-// Its password is never quoted: a refusal names the line and key only.
+// The longest password in the clear whose stored form every buffer the
+// agents decipher it in holds, the terminator included: the context's, and
+// for an instance's connect password also the one its Oracle tools' connect
+// string is deciphered in.
+size_t LongestPassword(const ClearPassword& p)
+{
+    size_t buffer = ctxpwd::c_bufferSize;
+    if (p.ofInstance && p.property == "connectPassword")
+        buffer = std::min(buffer, OraConnectString::c_passwordSize);
+    return PasswordCodec::LongestPlain(buffer - 1);
+}
+
+// Its password is never quoted: the section holds a secret, so a refusal
+// names the line, and a key only where it is one the section knows.
 void LoadClearPassword(const sim::Section& v, std::vector<ClearPassword>& keep)
 {
     ClearPassword p;
@@ -59,6 +74,9 @@ void LoadClearPassword(const sim::Section& v, std::vector<ClearPassword>& keep)
     }
     if (password.find('\0') != std::string::npos)
         v.Refuse("password", "holds a NUL, where every reader of the password would stop");
+    else if (!v.Failed() && password.size() > LongestPassword(p))
+        v.Refuse("password", "longer than " + std::to_string(LongestPassword(p)) +
+                                 " bytes: its stored form would not fit the buffer the agents decipher it in");
     p.password = std::move(password);
     if (!v.Failed() && v.Once("password", record, "the password of " + Described(p)))
         keep.push_back(std::move(p));
@@ -80,29 +98,30 @@ bool GivenElsewhere(const ClearPassword& p)
 
 void RegisterClearPasswords(std::vector<ClearPassword>& keep)
 {
-    sim::Simulation::Get().RegisterSection("clearpassword", {"job", "option", "instance", "property", "password"},
+    const sim::SectionFormat format{"job", "option", "instance", "property", "password"};
+    sim::Simulation::Get().RegisterSection("clearpassword", format.HoldingSecret(),
                                            [&keep](const sim::Section& v) { LoadClearPassword(v, keep); });
 }
 
-std::string CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
-                                const std::vector<LocalValue>& local)
+std::vector<std::string> CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
+                                             const std::vector<LocalValue>& local)
 {
     const bool keyed = std::any_of(local.begin(), local.end(), [](const LocalValue& v) {
         return RegistryStore::NormalizeSection(v.section) == c_platformSection && v.name == c_keyName &&
                !v.value.empty();
     });
-    std::string problems;
+    std::vector<std::string> problems;
     for (const ClearPassword& p : passwords) {
         const std::string where = scenario + ":" + std::to_string(p.line) + ": [clearpassword]";
         if (!keyed)
-            problems += where +
-                        ": the password is stored enciphered with the client's key, and the scenario gives "
-                        "none: add [localconfig] " +
-                        std::string(c_platformSection) + "/" + c_keyName + "\n";
+            problems.push_back(where +
+                               ": the password is stored enciphered with the client's key, and the scenario gives "
+                               "none: add [localconfig] " +
+                               std::string(c_platformSection) + "/" + c_keyName);
         if (p.ofInstance && !sim::SimAppManager::Get().FindInstance(p.instance))
-            problems += where + " instance: the scenario holds no instance " + std::to_string(p.instance) + "\n";
+            problems.push_back(where + " instance: the scenario holds no instance " + std::to_string(p.instance));
         else if (GivenElsewhere(p))
-            problems += where + ": " + Described(p) + " is given in its own record too: give it once\n";
+            problems.push_back(where + ": " + Described(p) + " is given in its own record too: give it once");
     }
     return problems;
 }

@@ -28,12 +28,12 @@ struct ClearPassword {
 // goes to `keep`.
 void RegisterClearPasswords(std::vector<ClearPassword>& keep);
 
-// What keeps the passwords of `scenario` from being stored, one a line, or
-// an empty text: no key among its [localconfig] values (`local`), an
-// instance it does not hold, or a record that gives the value itself.
-// Checked before anything is made.
-std::string CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
-                                const std::vector<LocalValue>& local);
+// What keeps the passwords of `scenario` from being stored, one problem
+// each, naming the file whole: no key among its [localconfig] values
+// (`local`), an instance it does not hold, or a record that gives the value
+// itself. Checked before anything is made.
+std::vector<std::string> CheckClearPasswords(const std::string& scenario, const std::vector<ClearPassword>& passwords,
+                                             const std::vector<LocalValue>& local);
 
 // Stores each password, enciphered with the key the registry now holds, in
 // its record. Answers what failed, or an empty text.

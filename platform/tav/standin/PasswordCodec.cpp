@@ -70,3 +70,10 @@ std::string PasswordCodec::Encipher(const std::string& plain)
     }
     return out;
 }
+
+size_t PasswordCodec::LongestPlain(size_t storedBytes)
+{
+    // The prefix, then two hex digits a byte.
+    const size_t prefix = std::strlen(c_storedPrefix);
+    return storedBytes < prefix ? 0 : (storedBytes - prefix) / 2;
+}

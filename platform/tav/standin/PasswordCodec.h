@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The stand-ins' cipher of stored passwords, shared by DecryptThePassword and
@@ -14,4 +15,7 @@ public:
     static bool Decipher(const std::string& stored, std::string& plain);
     // The stored form of `plain`; empty when no key is configured.
     static std::string Encipher(const std::string& plain);
+    // The longest plain text (in bytes) whose stored form takes at most
+    // `storedBytes` bytes.
+    static size_t LongestPlain(size_t storedBytes);
 };

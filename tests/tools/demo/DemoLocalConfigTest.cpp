@@ -112,23 +112,28 @@ TEST_F(DemoLocalConfigTest, AFailedWriteLeavesTheRegistryAsItWas)
     ASSERT_TRUE(RegistryStore::Write("Base", "sOld", "before"));
     const std::vector<demoagent::LocalValue> local = {
         {"Base", "sOld", "after"}, {"Base", "sNew", "made"}, {"Other", "sLast", "x\x1b"}};
+    const char* const afterFailed = "[clearpassword] cannot store it";
     struct Case {
         const char* name;
-        int failingWrite;    // of SetRegString, counted from 1
+        int failingWrite;    // of SetRegString, counted from 1; 0: none
         bool deleteFails;    // the removal of the new value fails too
+        bool afterFails;     // what follows the writes fails
         std::string answer;  // a part of it
     } cases[] = {
-        {"the first write", 1, false, "[localconfig] Base/sOld: cannot write the value to the registry"},
-        {"the last write", 3, false, "[localconfig] Other/sLast: cannot write the value to the registry"},
-        {"the last write, and the removal", 3, true, "[localconfig] Base/sNew: written, and cannot be put back"},
+        {"the first write", 1, false, false, "[localconfig] Base/sOld: cannot write the value to the registry"},
+        {"the last write", 3, false, false, "[localconfig] Other/sLast: cannot write the value to the registry"},
+        {"the last write, and the removal", 3, true, false, "[localconfig] Base/sNew: written, and cannot be put back"},
+        {"what follows the writes", 0, false, true, afterFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Sim().Reset();
-        Sim().Fail(call::Registry::SetRegString, c.failingWrite);
+        if (c.failingWrite)
+            Sim().Fail(call::Registry::SetRegString, c.failingWrite);
         if (c.deleteFails)
             Sim().Fail(call::Registry::DeleteRegistry, 1);
-        const std::string answer = demoagent::ApplyLocalConfig(local);
+        const std::string answer = demoagent::ApplyLocalConfig(
+            local, [&c, afterFailed] { return c.afterFails ? std::string(afterFailed) : std::string(); });
         EXPECT_THAT(answer, HasSubstr(c.answer));
         EXPECT_EQ(Stored("Base", "sOld"), "before");
         EXPECT_EQ(Stored("Base", "sNew"), c.deleteFails ? "made" : "(missing)");

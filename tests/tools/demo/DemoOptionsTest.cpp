@@ -13,7 +13,7 @@ namespace {
 // The folder --home names is taken as the system reaches it: a ".." part,
 // which the system takes through whatever link comes before it, is refused
 // rather than tidied away as text; what tidying leaves the same ("." and a
-// doubled "/") is tidied.
+// doubled or closing "/") is tidied.
 TEST(DemoOptionsTest, AHomeIsTakenAsTheSystemReachesIt)
 {
     const std::string cwd = std::filesystem::current_path().string();
@@ -23,10 +23,18 @@ TEST(DemoOptionsTest, AHomeIsTakenAsTheSystemReachesIt)
         std::string refusal;  // a part of it; empty: taken as `taken`
         std::string taken;
     } cases[] = {
-        {"w/far/../home", climbs, ""},  {"/w/far/../home", climbs, ""},
-        {"../home", climbs, ""},        {"w/..", climbs, ""},
-        {"w/../", climbs, ""},          {"w/./home", "", cwd + "/w/home"},
-        {"/w//home/.", "", "/w/home/"}, {"w..x/home", "", cwd + "/w..x/home"},
+        {"w/far/../home", climbs, ""},
+        {"/w/far/../home", climbs, ""},
+        {"../home", climbs, ""},
+        {"w/..", climbs, ""},
+        {"w/../", climbs, ""},
+        {"w/./home", "", cwd + "/w/home"},
+        {"/w//home/.", "", "/w/home"},
+        {"w..x/home", "", cwd + "/w..x/home"},
+        {"h/", "", cwd + "/h"},
+        {"/w/home//", "", "/w/home"},
+        {"/", "", "/"},
+        {"//.", "", "/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.home);

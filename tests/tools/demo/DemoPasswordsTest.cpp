@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "tav/standin/PasswordCodec.h"
 #include "tests/support/SimFixture.h"
 #include "tests/support/WholeJob.h"
+#include "tools/demo/DemoPasswords.h"
 
 namespace {
 
@@ -24,10 +26,10 @@ protected:
     }
     std::string Write(const std::string& text)
     {
-        const std::string file = TempDir() + "/passwords.scenario";
-        std::ofstream(file) << text;
-        return file;
+        std::ofstream(Written()) << text;
+        return Written();
     }
+    std::string Written() const { return TempDir() + "/passwords.scenario"; }
 };
 
 // A password given in the clear lands in its record in the stored form the
@@ -66,28 +68,131 @@ TEST_F(DemoPasswordsTest, AClearPasswordIsStoredEnciphered)
     }
 }
 
-// A section that names its record wrongly is refused by its line, and no
-// refusal quotes the password.
-TEST_F(DemoPasswordsTest, AWronglyNamedPasswordIsRefusedUnquoted)
+// Every refusal of a section that holds a secret ([clearpassword], and
+// [localconfig] with the key passwords are enciphered with) names its line,
+// and a key only where it is one the section knows: a mistyped line may be
+// all secret. A section refused for how it names its record is told so once,
+// not again for the keys it judged. The secret stands in each line it could
+// reach a refusal from; a line that goes astray may also leave its section
+// short of a key, which is told as well.
+TEST_F(DemoPasswordsTest, ARefusalOfASecretSectionNamesItsLineOnly)
 {
-    const struct {
-        const char* section;
-        const char* refusal;
+    const std::string secret = "Zq9-Secr3t";
+    const std::string longer = secret + std::string(509 - secret.size(), 'x');
+    const std::string connectLonger = secret + std::string(125 - secret.size(), 'x');
+    const std::string task = "[clearpassword]\njob = 1\noption = restore.catalogPassword\n";
+    const std::string ofInstance = "[clearpassword]\ninstance = 7\nproperty = connectPassword\n";
+    const std::string bothRecords =
+        "[clearpassword]\njob = 1\ninstance = 7\noption = restore.catalogPassword\nproperty = connectPassword\n";
+    const std::string file = Written();
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string refusal;  // the first error, after "<file>:"
+        size_t errors;
     } cases[] = {
-        {"job = 1\noption = restore.catalogUser\n", "[clearpassword] option: \"restore.catalogUser\" is not one of"},
-        {"instance = 7\nproperty = oracleUser\n", "[clearpassword] property: \"oracleUser\" is not one of"},
-        {"job = 1\ninstance = 7\n", "give job and option, or instance and property, not both"},
-        {"job = 1\nproperty = connectPassword\n", "property goes with instance"},
-        {"instance = 7\noption = restore.catalogPassword\n", "option goes with job"},
-        {"", "has no job and option, or instance and property"},
+        {"a colon for =", task + "password: " + secret + "=\n", "1: [clearpassword] has no password", 2},
+        {"a mistyped line twice", task + "password = x\n" + secret + " = 1\n" + secret + " = 2\n",
+         "6: [clearpassword] this line's key: given twice (first at " + file + ":5)", 1},
+        {"a known key twice", task + "password = " + secret + "\npassword = " + secret + "\n",
+         "5: [clearpassword] password: given twice (first at " + file + ":4)", 1},
+        {"the job", "[clearpassword]\njob = " + secret + "\noption = restore.catalogPassword\npassword = x\n",
+         "2: [clearpassword] job: the value is not a whole number", 1},
+        {"the option", "[clearpassword]\njob = 1\noption = " + secret + "\npassword = x\n",
+         "3: [clearpassword] option: the value is not one of restore.catalogPassword", 1},
+        {"the instance", "[clearpassword]\ninstance = " + secret + "\nproperty = connectPassword\npassword = x\n",
+         "2: [clearpassword] instance: the value is not a whole number", 1},
+        {"the property", "[clearpassword]\ninstance = 7\nproperty = " + secret + "\npassword = x\n",
+         "3: [clearpassword] property: the value is not one of connectPassword, rmanCatalogPassword", 1},
+        {"a NUL in it", task + "password = " + secret + std::string(1, '\0') + "\n",
+         "4: [clearpassword] password: holds a NUL", 1},
+        {"longer than its stored form fits", task + "password = " + longer + "\n",
+         "4: [clearpassword] password: longer than 508 bytes", 1},
+        {"a connect password longer than its stored form fits", ofInstance + "password = " + connectLonger + "\n",
+         "4: [clearpassword] password: longer than 124 bytes", 1},
+        {"job and instance", bothRecords + "password = " + secret + "\n",
+         "3: [clearpassword] instance: give job and option, or instance and property, not both", 1},
+        {"option alone", "[clearpassword]\noption = restore.catalogPassword\npassword = " + secret + "\n",
+         "1: [clearpassword] has no job and option, or instance and property", 1},
+        {"no record", "[clearpassword]\npassword = " + secret + "\n",
+         "1: [clearpassword] has no job and option, or instance and property", 1},
+        {"a property with a job", "[clearpassword]\njob = 1\nproperty = connectPassword\npassword = " + secret + "\n",
+         "3: [clearpassword] property: property goes with instance", 2},
+        {"an option with an instance", ofInstance + "option = restore.catalogPassword\npassword = " + secret + "\n",
+         "4: [clearpassword] option: option goes with job", 1},
+        {"no password", "[clearpassword]\njob = 1\noption = restore.catalogPassword\npasword = " + secret + "\n",
+         "1: [clearpassword] has no password", 2},
+        {"a password given twice", task + "password = " + secret + "\n\n" + task + "password = " + secret + "\n",
+         "9: [clearpassword] password: the password of restore.catalogPassword of job 1 is given twice", 1},
+        {"the key without its section", "[localconfig]\nsPasswordKey: " + secret + " = \n",
+         "2: [localconfig] this line's key: unknown key (a registry value is named Section/name)", 1},
+        {"the key with an empty section", "[localconfig]\n/" + secret + " = x\n",
+         "2: [localconfig] this line's key: unknown key", 1},
+        {"the mistyped key twice", "[localconfig]\n" + secret + " = 1\n" + secret + " = 2\n",
+         "3: [localconfig] this line's key: given twice (first at " + file + ":2)", 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.section);
-        const std::string file =
-            Write(std::string("[clearpassword]\n") + c.section + "password = " + c_clearTaskPassword + "\n");
-        const std::string refusal = wholejob::Load({file});
-        EXPECT_THAT(refusal, ::testing::HasSubstr(c.refusal));
-        EXPECT_THAT(refusal, ::testing::Not(::testing::HasSubstr(c_clearTaskPassword)));
+        SCOPED_TRACE(c.what);
+        const std::string refusal = wholejob::Load({Write(c.text)});
+        EXPECT_EQ(static_cast<size_t>(std::count(refusal.begin(), refusal.end(), '\n')) + 1, c.errors) << refusal;
+        EXPECT_THAT(refusal, ::testing::StartsWith(file + ":" + c.refusal));
+        EXPECT_THAT(refusal, ::testing::Not(::testing::HasSubstr(secret)));
+    }
+}
+
+// What keeps a loaded password from being stored is found before anything is
+// written: the key only as the one value the codec reads (in its section,
+// however that is spelled, and not empty), the instance it names, and a value
+// its own record gives as well, of a task or of an instance.
+TEST_F(DemoPasswordsTest, WhatKeepsAPasswordFromBeingStoredIsFoundFirst)
+{
+    using demoagent::LocalValue;
+    const std::vector<LocalValue> keyed = {{"Base", "sPasswordKey", "demo-cipher-key"}};
+    const char* const noKey = "scenario gives none: add [localconfig] Base/sPasswordKey";
+    struct Case {
+        const char* what;
+        bool ofInstance;
+        std::vector<LocalValue> local;
+        bool givenInRecord;   // the record gives the value itself
+        std::string problem;  // a part of it; empty: none
+    } cases[] = {
+        {"a task's password", false, keyed, false, ""},
+        {"an instance's password", true, keyed, false, ""},
+        {"the key spelled with ~", true, {{"~Base", "sPasswordKey", "k"}}, false, ""},
+        {"the key in another section", false, {{"Other", "sPasswordKey", "k"}}, false, noKey},
+        {"another value of the section", false, {{"Base", "sPasswordKeys", "k"}}, false, noKey},
+        {"an empty key", true, {{"Base", "sPasswordKey", ""}}, false, noKey},
+        {"a task option given too", false, keyed, true,
+         "s.scenario:3: [clearpassword]: restore.catalogPassword of job 1002 is given in its own record too"},
+        {"an instance property given too", true, keyed, true,
+         "s.scenario:3: [clearpassword]: the connectPassword of instance 7 is given in its own record too"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sim().Reset();
+        sim::SimInstance& instance = sim::SimAppManager::Get().AddInstance(7, 2, 22, "ORCL");
+        demoagent::ClearPassword password;
+        password.line = 3;
+        password.password = c_clearTaskPassword;
+        if (c.ofInstance) {
+            password.ofInstance = true;
+            password.instance = 7;
+            password.property = "connectPassword";
+            if (c.givenInRecord)
+                instance.Set("connectPassword", "");
+        } else {
+            password.job = 1002;
+            password.option = taskopt::restore::c_optCatalogPassword;
+            if (c.givenInRecord)
+                sim::JobManager().SetOption(1002, taskopt::restore::c_optCatalogPassword, "");
+        }
+        std::vector<demoagent::ClearPassword> passwords;
+        passwords.push_back(std::move(password));
+        const std::vector<std::string> problems = demoagent::CheckClearPasswords("s.scenario", passwords, c.local);
+        if (c.problem.empty())
+            EXPECT_THAT(problems, ::testing::IsEmpty());
+        else
+            EXPECT_THAT(problems, ::testing::ElementsAre(::testing::HasSubstr(c.problem)));
     }
 }
 

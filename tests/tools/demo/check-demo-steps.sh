@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The demo command says, before its long first build, that the build is the
-# long part and how many build steps remain; a run on a built tree says it
-# rebuilds only what changed. The test command says what it does before its
-# build too. The command runs on a copy of itself with
-# stand-ins for the package step, cmake and ninja, so nothing is installed
-# or built.
+# The demo command says, before its build, that the build is the long part
+# while most of its steps remain (a first run, or a configured build that
+# has not run) and how many remain; a run on a built tree says it rebuilds
+# only what changed. The test command says what it does before its build
+# too, and that the build is the long part on the same terms. The commands
+# run on copies of themselves with stand-ins for the package step, cmake and
+# ninja, so nothing is installed or built.
 #
 #   check-demo-steps.sh <source folder>
 set -uo pipefail
@@ -14,12 +15,21 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 mkdir -p "$work/root/scripts" "$work/root/tools/demo" "$work/bin" "$work/build"
-cp "$source_dir/scripts/demo.sh" "$work/root/scripts/"
+cp "$source_dir/scripts/demo.sh" "$source_dir/scripts/build-steps.sh" "$work/root/scripts/"
 cp "$source_dir/tools/demo/varnhub.scenario" "$work/root/tools/demo/"
 printf '#!/usr/bin/env bash\nexit 0\n' >"$work/root/scripts/install-deps.sh"
-printf '#!/usr/bin/env bash\nexit 0\n' >"$work/bin/cmake"
-# Ninja's list of the demo agent's build commands: seven of them.
-printf '#!/usr/bin/env bash\nfor i in 1 2 3 4 5 6 7; do echo "c++ -c step$i.cpp"; done\n' >"$work/bin/ninja"
+# Configuring makes the build's manifest.
+printf '#!/usr/bin/env bash\n[ "$3" = -B ] && touch "$4/build.ninja"\nexit 0\n' >"$work/bin/cmake"
+# Ninja's list of a target's build commands (seven of them), and its dry run,
+# which runs as many as $work/remaining holds (all when it holds nothing).
+cat >"$work/bin/ninja" <<NINJA
+#!/usr/bin/env bash
+case " \$* " in
+  *" -t commands "*) for i in 1 2 3 4 5 6 7; do echo "c++ -c step\$i.cpp"; done ;;
+  *" -n "*) n=\$(cat "$work/remaining" 2>/dev/null || echo 7); for i in \$(seq 1 "\$n"); do echo "[\$i/\$n] c++ -c step\$i.cpp"; done ;;
+esac
+exit 0
+NINJA
 chmod +x "$work/bin/cmake" "$work/bin/ninja"
 
 run() { PATH="$work/bin:$PATH" BUILD_DIR="$work/build" bash "$work/root/scripts/demo.sh" --home "$work/home" 2>&1; }
@@ -32,12 +42,22 @@ grep -q '^== demo step 3/4: building the demo agent: all 7 build steps remain' <
 [ "$(grep -n 'the long part' <<<"$first" | head -1 | cut -d: -f1)" = 1 ] ||
   { echo "the long part is not told first"; status=1; }
 
-# A built tree: the demo agent is there (here one that only exits).
+# A configured build whose steps mostly remain: still the long part.
+rm -f "$work/build/ora_demo_agent"
+echo 5 >"$work/remaining"
+configured=$(run)
+grep -q '^== 5 of the demo agent.s 7 build steps remain (step 3), the long part' <<<"$configured" ||
+  { echo "a configured build does not say that its build is the long part: $(head -3 <<<"$configured")"; status=1; }
+grep -q '^== demo step 3/4: building the demo agent: 5 of its 7 build steps remain, the long part' <<<"$configured" ||
+  { echo "a configured build does not count the build steps: $(grep 'step 3' <<<"$configured")"; status=1; }
+# A built tree: the demo agent is there (here one that only exits), and one
+# step remains.
 printf '#!/usr/bin/env bash\nexit 0\n' >"$work/build/ora_demo_agent"
 chmod +x "$work/build/ora_demo_agent"
+echo 1 >"$work/remaining"
 again=$(run)
-grep -q 'the first run builds' <<<"$again" && { echo "a later run says it is the first"; status=1; }
-grep -q '^== demo step 3/4: building the demo agent: what changed since the last build, of its 7 steps' <<<"$again" ||
+grep -q 'the long part' <<<"$again" && { echo "a later run says its build is the long part"; status=1; }
+grep -q '^== demo step 3/4: building the demo agent: what changed since the last build, 1 of its 7 steps' <<<"$again" ||
   { echo "a later run does not say it rebuilds what changed: $(grep 'step 3' <<<"$again")"; status=1; }
 # The test command says what it does before its build prints anything, and
 # that a first build is the long part.
@@ -54,5 +74,17 @@ told=$(grep -n '^== test step 1/2: building everything' <<<"$tested" | cut -d: -
 [ -n "$told" ] && [ -n "$first_build" ] && [ "$told" -lt "$first_build" ] ||
   { echo "the test command does not say what it does before its build: $(head -4 <<<"$tested")"; status=1; }
 grep -q '^== test step 2/2: running every test' <<<"$tested" || { echo "the test command does not say it runs the tests"; status=1; }
+# After the demo has configured the build and built its part, most of the
+# whole build remains: the test command still says it is the long part; a
+# build with little left is not.
+: >"$work/test-build/build.ninja"
+for left in 5 1; do
+  echo "$left" >"$work/remaining"
+  tested=$(PATH="$work/bin:$PATH" BUILD_DIR="$work/test-build" bash "$work/root/scripts/test.sh" 2>&1)
+  told=$(grep -c 'the long part' <<<"$tested")
+  [ "$left" -eq 5 ] && ! grep -q "^== 5 of the 7 build steps remain (step 1), the long part" <<<"$tested" &&
+    { echo "a configured build with most of it left: no long part told: $(head -2 <<<"$tested")"; status=1; }
+  [ "$left" -eq 1 ] && [ "$told" -ne 0 ] && { echo "a build with one step left is told as the long part"; status=1; }
+done
 [ $status -eq 0 ] && echo "demo steps ok"
 exit $status

@@ -133,6 +133,13 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# A report that does not reach stdout fails the run, whatever the job did.
+"$demo" "$scenario" backup >/dev/full 2>"$work/full.err"
+rc=$?
+[ $rc -eq 1 ] || { echo "a report written to a full device exited $rc, not 1"; status=1; }
+grep -qF "cannot write the job's report to stdout" "$work/full.err" ||
+  { echo "a report written to a full device is not told: $(tail -2 "$work/full.err")"; status=1; }
 broken=$work/broken.scenario
 sed 's/-a 1:11/-a 1:99/' "$scenario" >"$broken"
 failed=$("$demo" "$broken" backup)
@@ -272,6 +279,13 @@ refused "an open lock folder under --home" "folder $work/open/locks is open to o
   "$demo" "$scenario" backup --home "$work/open"
 refused "an open --home" "folder $work/shared is open to others' writes (mode 0777)" \
   "$demo" "$scenario" backup --home "$work/shared"
+# The private folder is made in TMPDIR, which is judged as the way to a home
+# is, and named in its refusal; nothing is made there.
+refused "a missing TMPDIR" "TMPDIR=$work/none: cannot open the folder none: No such file or directory; the demo makes its private folder in TMPDIR" \
+  env TMPDIR="$work/none" "$demo" "$scenario" backup
+refused "a TMPDIR open to others" "TMPDIR=$work/shared: the folder is open to other users (mode 0777)" \
+  env TMPDIR="$work/shared" "$demo" "$scenario" backup
+[ -z "$(ls -A "$work/shared")" ] && [ ! -e "$work/none" ] || { echo "a refused TMPDIR: something was made"; status=1; }
 [ "$(stat -c %a "$work/open/locks")" = 1777 ] || { echo "the lock folder's mode was changed"; status=1; }
 [ "$(stat -c %a "$work/shared")" = 777 ] || { echo "the --home folder's mode was changed"; status=1; }
 
@@ -332,6 +346,52 @@ refused "a group-writable home" "folder $work/grouphome is open to others' write
 for made in made made/on made/on/way; do
   [ "$(stat -c %a "$work/$made")" = 700 ] || { echo "$made was made with mode $(stat -c %a "$work/$made")"; status=1; }
 done
+# A user who is not root cannot open a folder the umask left without its
+# owner's bits (root can): under umask 0700 and 0777 such a user's private
+# folder, new home and the folders of a kept home are 0700 all the same, and
+# a refused run leaves nothing behind. The user runs a copy of the demo agent
+# and its libraries, which the build's folder may not let it reach.
+if [ "$(id -u)" -eq 0 ]; then
+  user_tree=$(mktemp -d)
+  user_place=$(mktemp -d)
+  trap 'rm -rf "$work" "$user_tree" "$user_place"' EXIT
+  cp "$demo" "$scenario" "$user_tree/"
+  ldd "$demo" | awk -v b="$(dirname "$demo")/" 'index($3, b) == 1 { print $3 }' | xargs -r cp -t "$user_tree/"
+  chmod -R a+rX "$user_tree"
+  chown nobody "$user_place"
+  as_nobody() {
+    local mask=$1
+    shift
+    (cd "$user_tree" && TMPDIR=$user_place/tmp LD_LIBRARY_PATH=$user_tree setpriv --reuid=nobody --regid=nogroup \
+      --clear-groups -- bash -c 'umask "$1" && shift && exec "$@"' umask "$mask" "$@")
+  }
+  for mask in 0700 0777; do
+    as_nobody 0077 mkdir -p "$user_place/tmp"
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup 2>&1)
+    rc=$?
+    [ $rc -eq 0 ] || { echo "a private folder under umask $mask: exit $rc: $(tail -2 <<<"$out")"; status=1; }
+    [ -z "$(ls -A "$user_place/tmp")" ] || { echo "umask $mask: left in TMPDIR: $(ls -lA "$user_place/tmp")"; status=1; }
+    home=$user_place/new$mask/on/way
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup --home "$home" 2>&1)
+    rc=$?
+    [ $rc -eq 0 ] || { echo "a new home under umask $mask: exit $rc: $(tail -2 <<<"$out")"; status=1; }
+    rm -rf "$home/home"
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup --home "$home" 2>&1)
+    rc=$?
+    [ $rc -eq 0 ] || { echo "a kept home without its home folder under umask $mask: exit $rc: $(tail -2 <<<"$out")"; status=1; }
+    for made in "new$mask" "new$mask/on" "new$mask/on/way" "new$mask/on/way/home" "new$mask/on/way/registry"; do
+      [ "$(stat -c %a "$user_place/$made" 2>&1)" = 700 ] ||
+        { echo "umask $mask: $made has mode $(stat -c %a "$user_place/$made" 2>&1)"; status=1; }
+    done
+    # A name the system cannot make (longer than a file name may be) is
+    # refused once the folders before it are made: they are taken back.
+    out=$(as_nobody "$mask" ./ora_demo_agent varnhub.scenario backup --home "$user_place/gone$mask/$(printf 'n%.0s' {1..256})" 2>&1)
+    rc=$?
+    [ $rc -eq 2 ] || { echo "an unmakeable home under umask $mask: exit $rc"; status=1; }
+    [ -e "$user_place/gone$mask" ] && { echo "an unmakeable home under umask $mask left $(ls -ld "$user_place/gone$mask")"; status=1; }
+    as_nobody 0077 rm -rf "$user_place/tmp"
+  done
+fi
 
 # The debug log is opened only as the regular file it was judged to be: a
 # FIFO under its name is refused, not waited on, and a link is not followed.
@@ -397,7 +457,10 @@ refused "a home longer than the jobs take" "bytes long, more than the" "$demo" "
 # shows them on stderr, "0" does not.
 home=$work/home
 for job in backup restore; do
-  out=$("$demo" "$scenario" "$job" --home "$home" 2>"$work/$job.err")
+  # A closing "/" names the same folder.
+  given=$home
+  [ "$job" = restore ] && given=$home/
+  out=$("$demo" "$scenario" "$job" --home "$given" 2>"$work/$job.err")
   rc=$?
   [ $rc -eq 0 ] || { echo "$job job with --home exited $rc"; status=1; }
   expect_in_order "$job with --home" "$out" "first error: (none)
@@ -431,14 +494,15 @@ for job_output in "$backup" "$restore" "$legacy"; do
   grep -q "did not read" <<<"$job_output" && { echo "a shipped job names unread options: $(grep "did not read" <<<"$job_output")"; status=1; }
 done
 { cat "$scenario"; printf '[taskoption]\njob = 1001\noption = backup.streamsData\nvalue = 3\n\n'
-  printf '[taskoption]\njob = 1001\nid = 0x12345\nvalue = x\n\n[taskoption]\njob = 1001\ngroup = 4\nnumber = 2\nvalue = 1\n'; } \
+  printf '[taskoption]\njob = 1001\nid = 0x12345\nvalue = x\n\n[taskoption]\njob = 1001\ngroup = 4\nnumber = 2\nvalue = 1\n\n'
+  printf '[taskoption]\njob = 1001\noption = restore.pdbCloneList\nlist = 1\nvalue = PDB1|PDB2\n'; } \
   >"$work/unread.scenario"
 # The restore task's options (job 1002) are not the backup's to read.
 for job in backup "legacy-backup --legacy"; do
   # shellcheck disable=SC2086
   unread=$("$demo" "$work/unread.scenario" $job)
   expect_in_order "unread options of $job" "$unread" "finalize: ok
-task options of job 1001 in the scenario that the job did not read (they change nothing): option 0x12345, backup.streamsData (0x321a669a), flag 2 of group 4
+task options of job 1001 in the scenario that the job did not read (they change nothing): option 0x12345, backup.streamsData (0x321a669a), restore.pdbCloneList (0x6a4eda1a), flag 2 of group 4
 first error: (none)"
 done
 
@@ -475,7 +539,33 @@ refused "a password its option gives too" "$work/twice.scenario:$clear_line: [cl
 { cat "$catalog"; printf '\n[clearpassword]\ninstance = 99\nproperty = connectPassword\npassword = %s\n' "$secret"; } >"$work/noinstance.scenario"
 refused "a password of a missing instance" "[clearpassword] instance: the scenario holds no instance 99" \
   "$demo" "$work/noinstance.scenario" restore
-for bad in nokey twice noinstance; do
+{ cat "$catalog"; printf '\n[clearpassword]\ninstance = 7\nproperty = connectPassword\npassword = %s\n' "$secret"; } >"$work/instancetwice.scenario"
+refused "a password its instance gives too" "$work/instancetwice.scenario:$(($(wc -l <"$catalog") + 2)): [clearpassword]: the connectPassword of instance 7 is given in its own record too" \
+  "$demo" "$work/instancetwice.scenario" restore
+# A key that another section holds is no key: refused before a kept home's
+# registry is written.
+sed 's/^Base\/sPasswordKey = /Other\/sPasswordKey = /' "$catalog" >"$work/otherkey.scenario"
+before=$(registry_state)
+refused "a key in another section" "$work/otherkey.scenario:$clear_line: [clearpassword]: the password is stored enciphered with the client's key, and the scenario gives none" \
+  "$demo" "$work/otherkey.scenario" restore --home "$kept"
+[ "$(registry_state)" = "$before" ] || { echo "a key in another section: the kept home's registry or demo.log changed"; status=1; }
+# A scenario's name reaches the screen shown, one refusal a line, though it
+# holds a line break: in a load's error, a check's, and an open's.
+broken_dir="$work/line
+break"
+mkdir "$broken_dir"
+cp "$work/nokey.scenario" "$broken_dir/nokey.scenario"
+sed 's/^files = 6$/files = six/' "$scenario" >"$broken_dir/bad.scenario"
+files_line=$(grep -n '^files = six$' "$broken_dir/bad.scenario" | head -1 | cut -d: -f1)
+for case in "bad.scenario|backup|:$files_line: [demojob] files" "nokey.scenario|restore|:$((clear_line - 1)): [clearpassword]: the password" \
+  "none.scenario|backup|: cannot open"; do
+  IFS='|' read -r file job says <<<"$case"
+  out=$("$demo" "$broken_dir/$file" "$job" 2>&1)
+  grep -qF -- "ora_demo_agent: $work/line\x0Abreak/$file$says" <<<"$out" ||
+    { echo "a scenario name with a line break ($file) is not shown: $out"; status=1; }
+  grep -q 'ora_demo_agent: break' <<<"$out" && { echo "a scenario name with a line break ($file) splits a line: $out"; status=1; }
+done
+for bad in nokey twice noinstance instancetwice otherkey; do
   "$demo" "$work/$bad.scenario" restore 2>&1 | grep -qF -- "$secret" && { echo "$bad: the refusal shows the password"; status=1; }
 done
 

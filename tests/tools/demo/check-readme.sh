@@ -3,7 +3,8 @@
 # fenced) runs as written: it parses as a shell line, every file or script it
 # names is there (under build/: in the build), and the demo agent's one-job
 # lines run against the built tree and succeed, as root and, when run as
-# root, as nobody under umask 0277 and 0077. Nothing is built here.
+# root, as nobody under umask 0277, 0077, 0700 and 0777, leaving nothing in
+# the temporary folder. Nothing is built here.
 #
 #   check-readme.sh <source folder> <build folder>
 set -uo pipefail
@@ -70,7 +71,9 @@ for line in "${lines[@]}"; do
     if [ "$(id -u)" -eq 0 ]; then
       if [ -z "$user_tree" ]; then
         user_tree=$(mktemp -d)
-        trap 'rm -rf "$user_tree"' EXIT
+        user_tmp=$(mktemp -d)
+        trap 'rm -rf "$user_tree" "$user_tmp"' EXIT
+        chown nobody "$user_tmp"
         chmod 755 "$user_tree"
         mkdir -p "$user_tree/build"
         cp "$build_dir/ora_demo_agent" "$user_tree/build/"
@@ -84,12 +87,17 @@ for line in "${lines[@]}"; do
         esac
       done
       chmod -R a+rX "$user_tree"
-      for mask in 0277 0077; do
-        if ! out=$(cd "$user_tree" && TMPDIR=/tmp LD_LIBRARY_PATH="$user_tree/build" timeout "$job_seconds" \
+      for mask in 0277 0077 0700 0777; do
+        if ! out=$(cd "$user_tree" && TMPDIR=$user_tmp LD_LIBRARY_PATH="$user_tree/build" timeout "$job_seconds" \
           setpriv --reuid=nobody --regid=nogroup --clear-groups -- \
           bash -c 'umask "$1" && shift && exec "$@"' umask "$mask" "$demo_prefix" "${words[@]:1}" 2>&1); then
           echo "[$line] failed as nobody under umask $mask: $(tail -3 <<<"$out")"
           status=1
+        fi
+        if [ -n "$(ls -A "$user_tmp")" ]; then
+          echo "[$line] left in TMPDIR as nobody under umask $mask: $(ls -lA "$user_tmp" | tail -n +2)"
+          status=1
+          rm -rf "${user_tmp:?}"/*
         fi
         ran_as_user=$((ran_as_user + 1))
       done
