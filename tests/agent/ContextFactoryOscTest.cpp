@@ -227,15 +227,17 @@ TEST_F(OscFactoryTest, ArgumentLessLogBackupRunsFromTheCacheOffline)
                                                           "setting VH offline", "Successfully created context"}));
 }
 
-// A cache that cannot fill the context leaves the job to the server: the
-// factory then makes the context the normal way, from the subclient's
-// records, and the sub-task still names the job.
+// A cache that cannot fill the context, or a type of the words that no
+// context serves, leaves the job to the server: the factory then makes the
+// context the normal way, from the subclient's records, and the sub-task
+// still names the job.
 TEST_F(OscFactoryTest, UnusableCacheFallsBackToTheServer)
 {
     struct Case {
         const char* name;
         const char* script;   // the earlier run's script; null: no earlier run
         const char* garbage;  // written over the cache file, or null
+        const char* appType;  // of the words
         std::vector<std::string> lines;
     };
     const std::string notPresent = "Script Cache not present or may be corrupt, retrieving options from VH";
@@ -243,9 +245,10 @@ TEST_F(OscFactoryTest, UnusableCacheFallsBackToTheServer)
     const Case cases[] = {
         // The holder keeps the empty record it was made with: only a file read
         // and refused empties it.
-        {"no cache", nullptr, nullptr, {corrupt}},
-        {"a cache that is no message", c_cachedScript, "<not a message", {notPresent, corrupt}},
-        {"a cache without a script", "", nullptr, {corrupt}},
+        {"no cache", nullptr, nullptr, "22", {corrupt}},
+        {"a cache that is no message", c_cachedScript, "<not a message", "22", {notPresent, corrupt}},
+        {"a cache without a script", "", nullptr, "22", {corrupt}},
+        {"a type without a context", c_cachedScript, nullptr, "42", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,9 +261,10 @@ TEST_F(OscFactoryTest, UnusableCacheFallsBackToTheServer)
         }
         Sim().Reset();
         SeedBase();
-        const boost::shared_ptr<OraBaseContext> made = CreateFromWords(OscWords());
+        const boost::shared_ptr<OraBaseContext> made = CreateFromWords(OscWords({}, c.appType));
         ASSERT_TRUE(made);
         EXPECT_EQ(OscWriterLines(), c.lines);
+        EXPECT_EQ(made->GetAppType(), KY_APPTYPE_ORACLE);
         EXPECT_EQ(made->GetOSCRmanScript(), "");
         EXPECT_STREQ(made->GetClientCommandLine(), "");
         // Made from the server's records.
