@@ -41,6 +41,14 @@ std::vector<std::string> OscWords(const std::vector<std::string>& extra = {}, co
     return words;
 }
 
+// The same words on a RAC node that does not control the job.
+std::vector<std::string> NodeWords(const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> words = OscWords(extra, "80");
+    *(std::find(words.begin(), words.end(), "-jm") + 1) = std::to_string(C::eJmOscDiskBackup | C::eJmRacNonCtrlBrowse);
+    return words;
+}
+
 class OscFactoryTest : public AgentFixture {
 protected:
     std::string OscCacheDir() const
@@ -278,7 +286,8 @@ TEST_F(OscFactoryTest, UnusableCacheFallsBackToTheServer)
 }
 
 // A disk backup forced to the data server cannot go on without its cache:
-// no context, and the status goes to the RAC database's record.
+// no context, and the status goes to the RAC database's record (a RAC node
+// that does not control the job excepted).
 TEST_F(OscFactoryTest, ForcedDiskBackupWithoutACacheGetsNoContext)
 {
     const boost::shared_ptr<OraBaseContext> made = CreateFromWords(OscWords({"-forceDiskBackup"}));
@@ -297,6 +306,19 @@ TEST_F(OscFactoryTest, ForcedDiskBackupWithoutACacheGetsNoContext)
     ASSERT_TRUE(cached);
     EXPECT_EQ(cached->GetOSCRmanScript(), c_rewrittenScript);
     EXPECT_EQ(Sim().Count(call::UpdateOSCRACDBStatus), 0u);
+
+    // A RAC node that does not control the job runs no sub-task of its own:
+    // without a cache it falls back to the server, forced or not.
+    std::filesystem::remove_all(OscCacheDir());
+    Sim().Reset();
+    SeedBase();
+    const boost::shared_ptr<OraBaseContext> fellBack = CreateFromWords(NodeWords({"-forceDiskBackup"}));
+    ASSERT_TRUE(fellBack);
+    EXPECT_EQ(Sim().Count(call::UpdateOSCRACDBStatus), 0u);
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getApplicationId), 1u);
+    EXPECT_EQ(fellBack->GetSubTaskId(), 0u);
+    EXPECT_EQ(OscWriterLines(),
+              std::vector<std::string>{"OSC Rman script cache is corrupt, therefore retrieving from Varnhub"});
 }
 
 // A RAC log backup takes its node from the cache through the RAC context's own reading.
@@ -311,6 +333,13 @@ TEST_F(OscFactoryTest, RacCacheFillsTheNodes)
     ASSERT_EQ(rac->GetRacInstances().size(), 1u);
     EXPECT_EQ(made->GetOSCRmanScript(), c_rewrittenScript);
     EXPECT_EQ(CallNames(), std::vector<std::string>{});
+
+    // A node that does not control the job runs no sub-task of its own.
+    const boost::shared_ptr<OraBaseContext> node = CreateFromWords(NodeWords());
+    ASSERT_TRUE(node);
+    EXPECT_NE(dynamic_cast<const RacContext*>(node.get()), nullptr);
+    EXPECT_EQ(node->GetSubTaskId(), 0u);
+    EXPECT_EQ(node->GetJobId(), 0);
 }
 
 // The server's records decide the context of a fallback: where they name a
