@@ -235,6 +235,9 @@ OscOutcome ContextFromOscCache(FactoryRun& run)
         UpdateOSCRACDBStatus(status, v.subclientId);
         return OscOutcome::eFailed;
     }
+    // The normal way makes the context afresh; where it makes none, this
+    // unfilled one must not be handed out in its place.
+    run.holder.reset();
     return OscOutcome::eFallBack;
 }
 

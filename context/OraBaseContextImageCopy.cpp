@@ -37,6 +37,8 @@ int ErrNo(const CXqError& error) { return error.Detail() ? error.Detail()->errNo
 
 std::string ErrorText(const CXqError& error) { return error.Detail() ? error.Detail()->message : error.AsString(); }
 
+bool IsNoSuchValue(const CXqError& error) { return ErrNo(error) == c_errNoSuchKey || ErrNo(error) == c_errNoContainer; }
+
 }  // namespace
 
 TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned int fendralId, unsigned int appId)
@@ -97,6 +99,7 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
     if (error.IsError()) {
         ORA_DEBUG(Ev(), c_tag, "Error getting <%s> from RFC: [%s]:errno %d", c_keyTag, ErrorText(error), ErrNo(error));
         ORA_DEBUG(Ev(), c_tag, "Next, try to get from Index (Old way)");
+        const CXqError jobRead = error;
         container = c_containerIndex;
         readFlags = c_readFlagsIndex;
         error = reader->GetValueForKey(container, c_keyTag, tag, readFlags);
@@ -105,7 +108,11 @@ TAVError OraBaseContext::CheckForImageCopyTagOnJob(long long& jobId, unsigned in
             ORA_DEBUG(Ev(), c_tag, "JobId %lld has Tag %s", jobId, tag);
         } else {
             ORA_DEBUG(Ev(), c_tag, "error [%s]:errno %d ", ErrorText(error), ErrNo(error));
-            if (ErrNo(error) != c_errNoSuchKey && ErrNo(error) != c_errNoContainer)
+            // The old place holding no tag tells nothing when the job's own
+            // place could not be read: the tag may be there, unread.
+            if (IsNoSuchValue(error) && !IsNoSuchValue(jobRead))
+                error = jobRead;
+            if (!IsNoSuchValue(error))
                 return ctxfail::Text(
                     true, c_op, c_sig, __LINE__,
                     ORA_MAKE_STRING("Error reading ImageCopyTag from Index and RFC on Quayhost:%s", ErrorText(error)));

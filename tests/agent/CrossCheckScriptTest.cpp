@@ -214,4 +214,37 @@ TEST_F(CrossCheckScriptTest, ReadRefusesWhatIsNoScriptOfTheCrossCheckFolder)
     EXPECT_FALSE(std::filesystem::exists(empty)) << "an empty script inside the folder is removed";
 }
 
+// A cross-check run from a stored script is the job the script names: the
+// factory takes its subclient, instance, client, Fendral id, streams, job id,
+// type and job mode in place of the words' values, and the context is made
+// from the instance the script names.
+TEST_F(CrossCheckScriptTest, FactoryMakesTheJobTheScriptNames)
+{
+    auto context = Context(C::eJmCrossCheck);
+    context->SetFendralId(1);
+    Script stored;
+    ASSERT_EQ(OraAgentBase20::StoreCrossCheckScript(stored, context), 0);
+    Sim().Reset();
+    SeedBase();
+
+    EvEvent event;
+    Words words{"agent", "-runcrosscheck", "-script", ScriptPath().c_str(), "-j", "999", "-cl", "77", "-ins", "88"};
+    const boost::shared_ptr<OraBaseContext> made =
+        OraAgentBase20::CreateContext(words.argc(), words.argv(), 0, "oraagent", &event, eContextInitFull);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetJobId(), c_jobId);
+    EXPECT_EQ(made->GetInstanceId(), c_instanceId);
+    EXPECT_EQ(made->GetClientId(), c_clientId);
+    EXPECT_EQ(made->GetSubclientId(), c_subclientId);
+    EXPECT_EQ(made->GetFendralId(), 1);
+    EXPECT_EQ(made->GetAppType(), KY_APPTYPE_ORACLE);
+    EXPECT_EQ(made->GetJobMode(), C::eJmCrossCheck | C::eJmScriptCrossCheck);
+    EXPECT_EQ(made->GetStreams(), 1);
+    EXPECT_NE(made->GetOracleInstance(), nullptr);
+    EXPECT_TRUE(Sim().HasLog("clientId = [2]"));
+    EXPECT_TRUE(Sim().HasLog("CrossCheck Got instance Id = [7]"));
+    // The script names the instance: its subclient is not looked up.
+    EXPECT_EQ(Sim().Count(call::ApplicationId::getApplicationId), 0u);
+}
+
 }  // namespace

@@ -187,6 +187,36 @@ TEST_F(ImageCopyTest, DataMoverFailures)
     EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
     EXPECT_EQ(Sim().Count(c_read), 2u);
 
+    // The job's own place failing is no "no such value", whatever the old
+    // place says: without a tag there, raised; a tag there is taken.
+    const struct {
+        const char* name;
+        bool inIndex;
+        const char* tag;  // null: the lookup fails
+    } ownPlaceFails[] = {
+        {"no tag in the old place", false, nullptr},
+        {"a tag in the old place", true, "TAGI"},
+    };
+    for (const auto& c : ownPlaceFails) {
+        SCOPED_TRACE(c.name);
+        Sim().Reset();
+        if (c.inIndex)
+            sim::JobMetadata().SetValue(95, c_indexContainer, c_indexFlags, "RmanImageCopyTag", "TAGI");
+        Sim().Fail(c_read, 1, c_errIo);
+        Make(c_imageCopyRestore);
+        err = ctx->CheckForImageCopyTagOnJob(jobId, 1, 5);
+        EXPECT_EQ(ctx->GetImageCopyTag(), c.tag ? c.tag : "");
+        EXPECT_EQ(ctx->IsImageCopyBkp(), c.tag != nullptr);
+        if (c.tag) {
+            EXPECT_FALSE(err.IsError()) << err.GetErrorStr();
+            continue;
+        }
+        ASSERT_TRUE(err.IsError());
+        EXPECT_EQ(err.GetErrorStr(), "Error reading ImageCopyTag from Index and RFC on Quayhost:metadata read failed.");
+        EXPECT_EQ(Sim().Count(sim::call::EvEvent::MajorEvent), 1u);
+        EXPECT_FALSE(Sim().HasLog("Tag not found, not an Image Copy job"));
+    }
+
     // Content the job does not hold is no failure; content that could not be
     // read would leave a partial restore without its file list: raised.
     const struct {

@@ -13,8 +13,11 @@
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
 #include "sim/SimIndex.h"
+#include "sim/SimJobMetadata.h"
 #include "sim/SimRedirectPaths.h"
+#include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
+#include "snap/KYSnapClientAPI.h"
 #include "tav/ASMMirrorInfo.h"
 #include "tav/standin/PasswordCodec.h"
 #include "tests/context/RestoreTestSupport.h"
@@ -82,33 +85,56 @@ protected:
     }
 };
 
-// A snapshot job 50 with its metadata, and a log snapshot job 60 after it.
+// A snapshot job 50 with its metadata, and a log snapshot job 60 after it;
+// then the same on a subclient that indexing version 2 serves, whose snapshot
+// is an image copy on an NFS object store.
 TEST_F(RestoreSweepTest, SnapshotDetection)
 {
-    FaultSweep sweep(
-        [&] {
-            Base();
-            for (int32_t type : {archtype::c_data, archtype::c_snapMetadata}) {
-                sim::SimArchiveFile& f = AddFile(type == archtype::c_data ? 10 : 11, 50, type, 1000);
-                f.snapData = 1;
-                f.storagePolicyId = 4;
-                f.copyId = 2;
-            }
-            sim::SimArchiveFile& log = AddFile(20, 60, archtype::c_logs, 1500);
-            log.snapData = 1;
-            log.storagePolicyId = 4;
-            Task().SetOption(c_jobId, c_optRestorePointKind, 1);
-            Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(c_restorePointTime));
-            Task().SetOption(c_jobId, c_optRestoreData, 1);
-        },
-        [&] {
-            RestoreContext& rc = MakeRestore();
-            return Outcome(rc.CheckForSnapRestore(), Snapshot(rc));
-        });
-    ToleratePresetReads(sweep, {});
-    sweep.Tolerate(call::ArMgrClientAPI::getArchFileListForJob,
-                   "the prepared-job check asks the archive files by time next, which decides alike");
-    sweep.Run();
+    for (const bool indexingV2 : {false, true}) {
+        SCOPED_TRACE(indexingV2 ? "indexing version 2" : "indexing version 1");
+        FaultSweep sweep(
+            [&] {
+                Base();
+                for (int32_t type : {archtype::c_data, archtype::c_snapMetadata}) {
+                    sim::SimArchiveFile& f = AddFile(type == archtype::c_data ? 10 : 11, 50, type, 1000);
+                    f.snapData = 1;
+                    f.storagePolicyId = 4;
+                    f.copyId = 2;
+                }
+                sim::SimArchiveFile& log = AddFile(20, 60, archtype::c_logs, 1500);
+                log.snapData = 1;
+                log.storagePolicyId = 4;
+                Task().SetOption(c_jobId, c_optRestorePointKind, 1);
+                Task().SetOption(c_jobId, c_optRestorePointTime, std::to_string(c_restorePointTime));
+                Task().SetOption(c_jobId, c_optRestoreData, 1);
+                if (!indexingV2)
+                    return;
+                sim::AppMgr().FindSubclient(c_subclientId)->indexingV2 = true;
+                sim::JobMetadata().SetValue(50, "OracleImageCopy", 2, "RmanImageCopyTag", "TAG50");
+                sim::Snapshots().SetEngine(50, KYSnapClientAPI::c_engineNfsObjectStore);
+            },
+            [&] {
+                RestoreContext& rc = MakeRestore();
+                rc.SetBkpIndexMangledQH(c_indexMoverHost);
+                const TAVError err = rc.CheckForSnapRestore();
+                std::string copy;
+                RegistryStore::Read("Quayhost", "OBJSTORE_RESTORE_COPYID_" + std::to_string(c_jobId), copy);
+                return Outcome(err, Snapshot(rc) + " tag=" + rc.GetImageCopyTag() +
+                                        " objectStore=" + std::to_string(rc.IsObjStoreSnapBackup()) + " copy=" + copy);
+            });
+        ToleratePresetReads(sweep, {});
+        sweep
+            .Tolerate(call::ArMgrClientAPI::getArchFileListForJob,
+                      "the prepared-job check asks the archive files by time next, which decides alike")
+            .Tolerate(call::CJobInfoMetadataReaderManager::CJobInfoMetadataReaderManager,
+                      "making the metadata reader answers nothing; its reads are swept")
+            .TolerateLoss(call::KYSnapClientAPI::getVolumeSnaps,
+                          "a snapshot client that cannot be asked leaves the snapshot an ordinary one, logged, as "
+                          "one that does not know the job does")
+            .TolerateLoss(call::KYPlatformInfo::setNumber,
+                          "the object-store engine is told its copy on a best effort: a failed write is logged");
+        sweep.Run();
+    }
 }
 
 TEST_F(RestoreSweepTest, RestoreOptionsAndCatalog)

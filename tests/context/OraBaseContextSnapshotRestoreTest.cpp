@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "msg/JobManager/JobInfo.h"
 #include "registry/standin/RegistryStore.h"
 #include "sim/CallNames.h"
+#include "sim/SimJobMetadata.h"
+#include "sim/SimSnapshots.h"
 #include "sim/Simulation.h"
+#include "snap/KYSnapClientAPI.h"
 #include "tests/context/RestoreTestSupport.h"
 #include "tests/support/ReadAnswers.h"
 
@@ -191,6 +195,67 @@ INSTANTIATE_TEST_SUITE_P(
                       false, true, 1, {50}}),
     CaseName());
 // clang-format on
+
+// A snapshot on a subclient that indexing version 2 serves also tells, from
+// its job's metadata on the data mover, whether it was an image copy and
+// which RMAN tag restores it, and from the snapshot client whether it sits on
+// an NFS object store, whose engine is then told the copy to restore from.
+// Metadata that cannot be read fails the detection rather than restore
+// without the tag.
+TEST_F(SnapshotRestoreTest, IndexingVersion2SnapshotTakesItsImageCopyTagAndObjectStore)
+{
+    struct Case {
+        const char* name;
+        bool indexingV2;
+        bool objectStore;
+        bool readFails;
+        const char* tag;  // null: the detection fails
+    };
+    const Case cases[] = {
+        {"indexing version 1", false, true, false, ""},
+        {"indexing version 2", true, false, false, "TAG50"},
+        {"indexing version 2 on an object store", true, true, false, "TAG50"},
+        {"indexing version 2, metadata unreadable", true, false, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reseed();
+        std::error_code ignored;
+        std::filesystem::remove_all(RegistryRoot(), ignored);
+        SeedBase();
+        Subclient().indexingV2 = c.indexingV2;
+        DataFile(10, 50, 1000, 1);
+        DataFile(11, 50, 1000, 1, 0, 0, "", c_metadata);
+        LogFile(20, 60, 1500);
+        sim::JobMetadata().SetValue(50, "OracleImageCopy", 2, "RmanImageCopyTag", "TAG50");
+        if (c.objectStore)
+            sim::Snapshots().SetEngine(50, KYSnapClientAPI::c_engineNfsObjectStore);
+        if (c.readFails)
+            Sim().Fail(sim::call::CJobInfoMetadataReaderManager::GetValueForKey, 0, 5);
+        RestoreContext& rc = DataRestoreAt();
+        rc.SetBkpIndexMangledQH("qh1*qh1.example.com*7010*7012");
+        const TAVError err = rc.CheckForSnapRestore();
+        EXPECT_EQ(rc.IsUseIndexingV2(), c.indexingV2);
+        if (!c.tag) {
+            ASSERT_TRUE(err.IsError());
+            EXPECT_EQ(err.GetErrorStr().rfind("Error reading ImageCopyTag from Index and RFC on Quayhost:", 0), 0u)
+                << err.GetErrorStr();
+            EXPECT_FALSE(rc.SnapRestoreFound());
+            continue;
+        }
+        ASSERT_FALSE(err.IsError()) << err.GetErrorStr();
+        EXPECT_TRUE(rc.SnapRestoreFound());
+        EXPECT_EQ(rc.SnapJobIds(), std::vector<long long>{50});
+        EXPECT_EQ(rc.GetImageCopyTag(), c.tag);
+        EXPECT_EQ(rc.IsImageCopyBkp(), *c.tag != '\0');
+        EXPECT_EQ(Sim().Count(sim::call::CJobInfoMetadataReaderManager::GetValueForKey) != 0, c.indexingV2);
+        const bool onObjectStore = c.indexingV2 && c.objectStore;
+        EXPECT_EQ(rc.IsObjStoreSnapBackup(), onObjectStore);
+        std::string copy;
+        EXPECT_EQ(RegistryStore::Read("Quayhost", "OBJSTORE_RESTORE_COPYID_" + std::to_string(c_jobId), copy),
+                  onObjectStore);
+    }
+}
 
 TEST_F(SnapshotRestoreTest, ControlFileOnlyJobThatStartsAfterTheRestoreTimeEndsThePasses)
 {

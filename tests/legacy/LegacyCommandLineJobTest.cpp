@@ -388,6 +388,45 @@ TEST_F(LegacyCommandLineJobTest, CommandIdJobJoinsTheControlAgentsJob)
     }
 }
 
+// A command-id restore joins the control agent's job, which a peer process
+// answers on the service of the source instance's SID; a job id of 0 is no
+// job.
+TEST_F(LegacyCommandLineJobTest, CommandIdRestoreJoinsTheControlAgentsJob)
+{
+    ControlAgentDirectories();
+    Seed(true);
+    for (long long jobId : {5001LL, 0LL}) {
+        SCOPED_TRACE(jobId);
+        std::filesystem::remove(m_tempDir + "KY_COMMANDID_ORCL");
+        const auto peer = controlagent::StartPeer("KY_COMMANDID_ORCL", jobId, 1);
+        KyVirtualClock::Enable();
+        EvEvent runEvent;
+        TestLegacyAgent run;
+        run.SetEvent(&runEvent);
+        Prepare(run, OraAgentBase::c_roleRestore);
+        run.m_initArgs.fdId = 2;
+        run.m_initArgs.appId = static_cast<uint32_t>(c_subclientId);
+        const int result = run.InitializeCLRestore();
+        KyVirtualClock::Disable();
+
+        EXPECT_EQ(run.m_runStatus, 3u);
+        EXPECT_EQ(run.m_initArgs.jobId, jobId);
+        EXPECT_EQ(Sim().Count(call::KYRstRequest::initThirdParty2), 0u);
+        // The election lock file stays with the job and goes without one.
+        const bool locked = access((m_tempDir + "KY_COMMANDID_ORCL").c_str(), F_OK) == 0;
+        if (jobId > 0) {
+            EXPECT_EQ(result, 0) << run.m_firstErr;
+            EXPECT_TRUE(locked);
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_STREQ(run.m_firstErr, "Failed to get job id from control proc .");
+            EXPECT_FALSE(locked);
+        }
+        run.Finalize(false);
+        EXPECT_TRUE(peer->Wait().Succeeded());
+    }
+}
+
 TEST_F(LegacyCommandLineJobTest, SelfSubmittedBackupThroughTheFaultSweep)
 {
     FaultSweep sweep([this] { Seed(); }, [this] { return SelfSubmitted(0); });
