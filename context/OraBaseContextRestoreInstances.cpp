@@ -218,8 +218,7 @@ TAVError OraBaseContext::ApplyCrossInstanceRule()
 bool OraBaseContext::IsNidChangeSetForCrossMachineRestore()
 {
     bool nid = false;
-    CheckNidChangeForCrossMachineRestore(nid);
-    return nid;
+    return CheckNidChangeForCrossMachineRestore(nid).IsError() || nid;
 }
 
 TAVError OraBaseContext::CheckNidChangeForCrossMachineRestore(bool& nid)

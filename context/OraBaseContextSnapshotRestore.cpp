@@ -95,8 +95,7 @@ struct OraBaseContext::SnapRun {
 bool OraBaseContext::SnapCheckNeeded()
 {
     bool needed = false;
-    CheckSnapCheckNeeded(needed);
-    return needed;
+    return CheckSnapCheckNeeded(needed).IsError() || needed;
 }
 
 TAVError OraBaseContext::CheckSnapCheckNeeded(bool& needed)
