@@ -55,6 +55,43 @@ TAVError TooLong(const std::string& whose, int line = __builtin_LINE())
                          line);
 }
 
+// The duplicate's target on a RAC client: the first node that serves.
+TAVError RacTarget(EvEvent& event, long instanceId, bool wallet, const std::string& dupName,
+                   DuplicateTargetProp_t& target)
+{
+    std::vector<OracleRacInstanceInfo> nodes;
+    OracleRacInstance racInstance;
+    if (racInstance.getRacInstanceList(instanceId, nodes) != 0) {
+        ORA_DEBUG(event, c_dup.Tag(), "Unable to get RAC Instance List for instance Id = %ld", instanceId);
+        return c_dup.Failure(ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
+    }
+    const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
+    if (!chosen)
+        return c_dup.Failure(ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
+                                             "once instance is OPEN/MOUNTED mode and resume the job"));
+    const OracleRacInstanceInfo& node = *chosen;
+    ORA_DEBUG(event, c_dup.Tag(), "Using RAC instance %s as target forduplicate operation", node.m_instanceName);
+    if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
+        return c_dup.Failure(ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
+
+    target.m_targetName = dupName;
+    target.m_connectUser = node.m_connectUser;
+    SecretText plain;
+    const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
+    if (outcome == ctxpwd::eTooLong)
+        return TooLong("target " + node.m_instanceName);
+    if (outcome == ctxpwd::eNotDeciphered)
+        return c_dup.Failure(ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
+    if (outcome == ctxpwd::eDecipheredEmpty)
+        return c_dup.Failure(ORA_MAKE_STRING(
+            "Target instance Password decryption failed. Check target %s password is not empty", node.m_instanceName));
+    target.m_connectPassword = std::move(plain);
+    target.m_service = node.m_connectService;
+    target.m_sid = node.m_instanceName;
+    target.m_detailsGiven = true;
+    return TAVError::Success();
+}
+
 }  // namespace
 
 TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
@@ -139,40 +176,9 @@ TAVError OraBaseContext::LoadDupTargetProperties(unsigned long& dstInstanceId)
     bool racClient = false;
     if (m_client && m_client->isRacClient(racClient) != 0)
         return c_dup.Unread(ctxfail::c_clientProperty, "isRacClient");
-    const bool rac = m_client && racClient;
-    if (rac) {
-        std::vector<OracleRacInstanceInfo> nodes;
-        OracleRacInstance racInstance;
-        if (racInstance.getRacInstanceList(GetInstanceId(), nodes) != 0) {
-            ORA_DEBUG(Ev(), c_dup.Tag(), "Unable to get RAC Instance List for instance Id = %ld", GetInstanceId());
-            return c_dup.Failure(ORA_MAKE_STRING("Unable to get node list for the RAC instance"));
-        }
-        const OracleRacInstanceInfo* chosen = FirstServingRacNode(nodes);
-        if (!chosen)
-            return c_dup.Failure(
-                ORA_MAKE_STRING(" Not found valid RAC instance to do duplicate. Please make sure at least "
-                                "once instance is OPEN/MOUNTED mode and resume the job"));
-        const OracleRacInstanceInfo& node = *chosen;
-        ORA_DEBUG(Ev(), c_dup.Tag(), "Using RAC instance %s as target forduplicate operation", node.m_instanceName);
-        if (node.m_instanceName.empty() || (!wallet && node.m_connectUser.empty()))
-            return c_dup.Failure(ORA_MAKE_STRING("Target instance User AND/OR SID is empty"));
-
-        target.m_targetName = dupName;
-        target.m_connectUser = node.m_connectUser;
-        SecretText plain;
-        const ctxpwd::Outcome outcome = ctxpwd::Decipher(node.m_connectPassword, ctxpwd::c_bufferSize, plain);
-        if (outcome == ctxpwd::eTooLong)
-            return TooLong("target " + node.m_instanceName);
-        if (outcome == ctxpwd::eNotDeciphered)
-            return c_dup.Failure(ORA_MAKE_STRING(c_nodeDecipherFailed, node.m_instanceName));
-        if (outcome == ctxpwd::eDecipheredEmpty)
-            return c_dup.Failure(
-                ORA_MAKE_STRING("Target instance Password decryption failed. Check target %s password is not empty",
-                                node.m_instanceName));
-        target.m_connectPassword = std::move(plain);
-        target.m_service = node.m_connectService;
-        target.m_sid = node.m_instanceName;
-        target.m_detailsGiven = true;
+    if (m_client && racClient) {
+        if (TAVError e = RacTarget(Ev(), GetInstanceId(), wallet, dupName, target); e.IsError())
+            return e;
     } else {
         std::string sid, user;
         if (instance) {

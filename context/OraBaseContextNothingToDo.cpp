@@ -192,14 +192,10 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         int32_t value = 0;
         if (!readInt(c_optCtrlFile, "restore the control file", value))
             return unread;
-        if (value == 1) {
+        if (value != 1 && !readInt(c_optSpFile, "restore the SP file", value))
+            return unread;
+        if (value == 1)
             goAhead = true;
-        } else {
-            if (!readInt(c_optSpFile, "restore the SP file", value))
-                return unread;
-            if (value == 1)
-                goAhead = true;
-        }
 
         if (snapshot) {
             int32_t data = 0;
@@ -219,12 +215,11 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
             if (recover != 0)
                 m_snapRecoverAsked = true;
             bool recoverByOracle = true;
-            if (m_rstTask) {
-                if (TAVError e = op.Read(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle),
-                                         "restore through the file-system agent");
-                    e.IsError())
-                    return e;
-            }
+            if (m_rstTask)
+                unread = op.Read(m_rstTask->getBoolOption(c_optRecoverByOracle, recoverByOracle),
+                                 "restore through the file-system agent");
+            if (unread.IsError())
+                return unread;
             if (!goAhead && (m_snapshotKind == c_snapKindCopy || !recoverByOracle)) {
                 ORA_DEBUG(Ev(), op.Tag(),
                           "User has chosen FS restore for recovery, therefore restoring logs  and continuing control "
@@ -241,14 +236,12 @@ TAVError OraBaseContext::CheckIfNothingToRestore(bool& goAhead)
         }
     } else {
         ORA_DEBUG(Ev(), op.Tag(), "checking if any thing to restore for data");
-        if (m_rstTask) {
-            uint64_t extended = Priv().m_extendedRestoreOptions;
-            if (TAVError e =
-                    op.Read(m_rstTask->getInt64Option(c_optExtendedOptions, extended), "extended restore options");
-                e.IsError())
-                return e;
-            Priv().m_extendedRestoreOptions = extended;
-        }
+        uint64_t extended = Priv().m_extendedRestoreOptions;
+        if (m_rstTask)
+            unread = op.Read(m_rstTask->getInt64Option(c_optExtendedOptions, extended), "extended restore options");
+        if (unread.IsError())
+            return unread;
+        Priv().m_extendedRestoreOptions = extended;
         if (IsPDBClone()) {
             goAhead = true;
             return TAVError::Success();

@@ -101,6 +101,67 @@ TAVError LoadRebalanceInput(EvEvent* event, const std::string& serverExecutable,
     return TAVError::Success();
 }
 
+// The clone's redo logs, memory size and rebalance input path (the
+// restore's, else the configuration's for the clone's SID; left empty
+// without one).
+TAVError ReadCloneTuning(EvRstTask& task, EvEvent& event, const std::string& section, CloneSnapParameters& clone,
+                         std::string& rebalancePath)
+{
+    bool redoGiven = false;
+    if (TAVError e = c_clone.Read(task.getBoolOption(c_optRedoLogGiven, redoGiven), "clone redo logs given");
+        e.IsError())
+        return e;
+    if (redoGiven) {
+        std::string redo;
+        if (TAVError e = c_clone.Read(task.getStringOption(c_optRedoLog, redo), "clone redo logs"); e.IsError())
+            return e;
+        if (!redo.empty()) {
+            clone.m_redoLogInfo = redo;
+            ORA_DEBUG(event, c_clone.Tag(), "Clone Redo Log info :[%s]", redo.c_str());
+        }
+    }
+
+    int32_t pgaSga = 0;
+    if (TAVError e = c_clone.Read(task.getIntOption(c_optPgaSga, pgaSga), "clone PGA and SGA size"); e.IsError())
+        return e;
+    clone.m_pgaSgaSize = pgaSga;
+    if (pgaSga != 0)
+        ORA_LOG(0, c_clone.Signature(), "PGA+SGA Size=[%d]", pgaSga);
+
+    // The rebalance input path: from the restore or from the configuration.
+    clone.m_rebalanceFile = false;
+    bool rebalanceGiven = false;
+    if (TAVError e =
+            c_clone.Read(task.getBoolOption(c_optRebalanceGiven, rebalanceGiven), "clone rebalance file given");
+        e.IsError())
+        return e;
+    if (!rebalanceGiven) {
+        const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
+        // One byte more than the path buffer, so that a value too long for it shows.
+        char value[c_rebalancePathBuffer + 1];
+        std::memset(value, 0, sizeof(value));
+        // A SID with a NUL inside has no value of its own.
+        if (SystemName::IsWhole(key))
+            GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, section.c_str());
+        if (value[0] != '\0') {
+            ORA_LOG(0, c_clone.Signature(), "keyname[%s] found value[%s]", key.c_str(), value);
+            rebalancePath = value;
+            clone.m_rebalanceFile = true;
+        }
+    } else {
+        std::string given;
+        if (TAVError e = c_clone.Read(task.getStringOption(c_optRebalancePath, given), "clone rebalance file");
+            e.IsError())
+            return e;
+        if (!given.empty()) {
+            ORA_LOG(0, c_clone.Signature(), "GUI supplied rebalance input filepath=[%s]", given.c_str());
+            rebalancePath = given;
+            clone.m_rebalanceFile = true;
+        }
+    }
+    return TAVError::Success();
+}
+
 }  // namespace
 
 TAVError OraBaseContext::LoadSnapCloneParameters()
@@ -210,60 +271,9 @@ TAVError OraBaseContext::LoadSnapCloneParameters()
               clone.m_reservePeriod, clone.m_stagingPath.c_str(), clone.m_pfile.c_str(), clone.m_sid.c_str(),
               clone.m_instanceId, clone.m_forceCleanup, clone.m_oracleHome.c_str(), clone.m_oraOSUser.c_str());
 
-    bool redoGiven = false;
-    if (TAVError e = c_clone.Read(m_rstTask->getBoolOption(c_optRedoLogGiven, redoGiven), "clone redo logs given");
-        e.IsError())
-        return e;
-    if (redoGiven) {
-        std::string redo;
-        if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optRedoLog, redo), "clone redo logs"); e.IsError())
-            return e;
-        if (!redo.empty()) {
-            clone.m_redoLogInfo = redo;
-            ORA_DEBUG(Ev(), c_clone.Tag(), "Clone Redo Log info :[%s]", redo.c_str());
-        }
-    }
-
-    int32_t pgaSga = 0;
-    if (TAVError e = c_clone.Read(m_rstTask->getIntOption(c_optPgaSga, pgaSga), "clone PGA and SGA size"); e.IsError())
-        return e;
-    clone.m_pgaSgaSize = pgaSga;
-    if (pgaSga != 0)
-        ORA_LOG(0, c_clone.Signature(), "PGA+SGA Size=[%d]", pgaSga);
-
-    // The rebalance input path: from the restore or from the configuration.
     std::string rebalancePath;
-    clone.m_rebalanceFile = false;
-    bool rebalanceGiven = false;
-    if (TAVError e =
-            c_clone.Read(m_rstTask->getBoolOption(c_optRebalanceGiven, rebalanceGiven), "clone rebalance file given");
-        e.IsError())
+    if (TAVError e = ReadCloneTuning(*m_rstTask, Ev(), m_regSectionName, clone, rebalancePath); e.IsError())
         return e;
-    if (!rebalanceGiven) {
-        const std::string key = c_rebalanceKeyPrefix + boost::algorithm::to_upper_copy(clone.m_sid);
-        // One byte more than the path buffer, so that a value too long for it shows.
-        char value[c_rebalancePathBuffer + 1];
-        std::memset(value, 0, sizeof(value));
-        // A SID with a NUL inside has no value of its own.
-        if (SystemName::IsWhole(key))
-            GetRegistryItemValue(key.c_str(), value, sizeof(value), nullptr, false, m_regSectionName.c_str());
-        if (value[0] != '\0') {
-            ORA_LOG(0, c_clone.Signature(), "keyname[%s] found value[%s]", key.c_str(), value);
-            rebalancePath = value;
-            clone.m_rebalanceFile = true;
-        }
-    } else {
-        std::string given;
-        if (TAVError e = c_clone.Read(m_rstTask->getStringOption(c_optRebalancePath, given), "clone rebalance file");
-            e.IsError())
-            return e;
-        if (!given.empty()) {
-            ORA_LOG(0, c_clone.Signature(), "GUI supplied rebalance input filepath=[%s]", given.c_str());
-            rebalancePath = given;
-            clone.m_rebalanceFile = true;
-        }
-    }
-
     if (clone.m_rebalanceFile)
         return LoadRebalanceInput(m_event, serverExecutable, homeOwner, rebalancePath, clone);
     return TAVError::Success();
